@@ -2,6 +2,7 @@
 
 #include "foundation/base64.h"
 #include "foundation/open_ssl_exception.h"
+#include "foundation/open_ssl_files.h"
 #include "foundation/open_ssl_settings.h"
 #include "foundation/pem_text.h"
 #include "foundation/scoped_wipe.h"
@@ -11,7 +12,6 @@
 
 #include <array>
 #include <climits>
-#include <fstream>
 
 namespace ardela::foundation {
 
@@ -25,25 +25,6 @@ std::filesystem::path WithSuffix(const std::filesystem::path& root, const char* 
     std::filesystem::path file = root;
     file += suffix;
     return file;
-}
-
-void WriteTextFile(const std::filesystem::path& file, const std::string& text)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.close();
-    if (!out)
-        throw EOpenSSLException("Impossible d'écrire le fichier \"" + file.string() + "\"",
-                                EOpenSSLException::ceFile);
-}
-
-std::ifstream OpenForReading(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw EOpenSSLException("Impossible de lire le fichier \"" + file.string() + "\"",
-                                EOpenSSLException::ceFile);
-    return in;
 }
 
 // Every line of the PEM text ended by CR LF, whatever the file used.
@@ -288,10 +269,10 @@ void TOpenSSL::CreerCertificat(const std::filesystem::path& RacineFile, const st
 {
     PKeyPtr key = GenerateRsaKey(TailleRSA);
     const std::string privateKey = PrivateKeyPem(key.get(), PassWord);
-    WriteTextFile(WithSuffix(RacineFile, "_private.pem"), privateKey);
-    WriteTextFile(WithSuffix(RacineFile, "_public.pem"), PublicKeyPem(key.get()));
+    WriteFileBytes(WithSuffix(RacineFile, "_private.pem"), privateKey);
+    WriteFileBytes(WithSuffix(RacineFile, "_public.pem"), PublicKeyPem(key.get()));
     X509Ptr certificate = SelfSignedCertificate(key.get(), DureeEnJour);
-    WriteTextFile(WithSuffix(RacineFile, "_cert.pem"), CertificatePem(certificate.get()) + privateKey);
+    WriteFileBytes(WithSuffix(RacineFile, "_cert.pem"), CertificatePem(certificate.get()) + privateKey);
 }
 
 TCertificateSet TOpenSSL::GetCertificat(const std::filesystem::path& RacineFile)
