@@ -2,9 +2,7 @@
 
 #include <zip.h>
 
-#include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <fstream>
 
 namespace ardela::foundation {
@@ -49,16 +47,11 @@ void TZipWriter::AddFile(const std::filesystem::path& file, const std::string& e
 
 void TZipWriter::AddBuffer(std::string_view bytes, const std::string& entryName, int level)
 {
-    // The source keeps its own copy: the caller's buffer may be gone before Close writes it.
-    auto* copy = static_cast<char*>(malloc(bytes.empty() ? 1 : bytes.size()));
-    if (copy == nullptr)
-        RaiseZip("Mémoire insuffisante pour", fileName_, nullptr);
-    std::copy(bytes.begin(), bytes.end(), copy);
-    zip_source_t* source = zip_source_buffer(archive_.get(), copy, bytes.size(), 1);
-    if (source == nullptr) {
-        free(copy);
-        RaiseZip("Mémoire insuffisante pour", fileName_, archive_.get());
-    }
+    // libzip reads the bytes only when Close writes the archive: the writer keeps a copy until then.
+    const std::string& copy = buffers_.emplace_back(bytes);
+    zip_source_t* source = zip_source_buffer(archive_.get(), copy.data(), copy.size(), 0);
+    if (source == nullptr)
+        RaiseZip("Mémoire insuffisante pour l'archive", fileName_, archive_.get());
     Add(source, entryName, level);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/error.h"
 
 #include <filesystem>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,6 +40,7 @@ private:
     void Add(zip_source* source, const std::string& entryName, int level);
 
     std::filesystem::path fileName_;
+    std::list<std::string> buffers_; // declared before the archive, so freed after it
     ZipPtr archive_;
 };
 

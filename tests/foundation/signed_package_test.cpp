@@ -192,6 +192,26 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
     }
 }
 
+// A damaged or foreign file is no package either; the zip layer's error passes to the caller.
+TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
+{
+    std::string damaged = TemporaryFolder::Read(SignedDataPackage());
+    const auto member = damaged.find("data.bin") + 200;
+    damaged[member] = static_cast<char>(damaged[member] ^ 0xFF);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {{"flipped byte", damaged}, {"not a zip", "[Signature]\r\nData=abc\r\n"}, {"empty", ""}};
+    for (const auto& c : cases) {
+        const auto package = output.Write("paquet_abime.zip", c.bytes);
+        EXPECT_THROW(
+            TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path()),
+            Error)
+            << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(target.path())) << c.what;
+    }
+}
+
 TEST_F(SignedPackageTest, SignDirZipsTheFolderIntoArchiveZipAndSignsIt)
 {
     source.Write("paquet/programme", "binaire");
