@@ -54,9 +54,9 @@ PKeyPtr GenerateRsaKey(int bits)
     return key;
 }
 
-void Check(int result, const char* what)
+void Check(bool succeeded, const char* what)
 {
-    if (result != 1)
+    if (!succeeded)
         EOpenSSLException::Raise(std::string("Impossible de préparer le certificat : ") + what,
                                  EOpenSSLException::ceCertificate);
 }
@@ -66,17 +66,15 @@ void AddNameEntry(X509_NAME* name, const char* field, const std::string& value)
     if (value.empty())
         return;
     Check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
-                                     reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0),
+                                     reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) == 1,
           field);
 }
 
 void SetRandomSerial(X509* certificate)
 {
     BigNumPtr serial(BN_new());
-    Check(serial && BN_rand(serial.get(), 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1 ? 1 : 0,
-          "numéro de série");
-    Check(BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr ? 1 : 0,
-          "numéro de série");
+    Check(serial && BN_rand(serial.get(), 63, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY) == 1, "numéro de série");
+    Check(BN_to_ASN1_INTEGER(serial.get(), X509_get_serialNumber(certificate)) != nullptr, "numéro de série");
 }
 
 X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
@@ -85,11 +83,11 @@ X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
         throw EOpenSSLException("Durée de validité du certificat incorrecte : " + std::to_string(days),
                                 EOpenSSLException::ceCertificate);
     X509Ptr certificate(X509_new());
-    Check(certificate ? 1 : 0, "mémoire");
-    Check(X509_set_version(certificate.get(), X509_VERSION_3), "version");
+    Check(certificate != nullptr, "mémoire");
+    Check(X509_set_version(certificate.get(), X509_VERSION_3) == 1, "version");
     SetRandomSerial(certificate.get());
-    Check(X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0) != nullptr ? 1 : 0, "début de validité");
-    Check(X509_time_adj_ex(X509_getm_notAfter(certificate.get()), days, 0, nullptr) != nullptr ? 1 : 0,
+    Check(X509_gmtime_adj(X509_getm_notBefore(certificate.get()), 0) != nullptr, "début de validité");
+    Check(X509_time_adj_ex(X509_getm_notAfter(certificate.get()), days, 0, nullptr) != nullptr,
           "fin de validité");
 
     const TOpenSSLSettings& settings = OpenSSLSettings();
@@ -100,8 +98,8 @@ X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
     AddNameEntry(subject, "O", settings.EditeurOrganisation);
     AddNameEntry(subject, "CN", "ArDeLaWeb");
     AddNameEntry(subject, "emailAddress", settings.EditeurEMail);
-    Check(X509_set_issuer_name(certificate.get(), subject), "émetteur");
-    Check(X509_set_pubkey(certificate.get(), key), "clé publique");
+    Check(X509_set_issuer_name(certificate.get(), subject) == 1, "émetteur");
+    Check(X509_set_pubkey(certificate.get(), key) == 1, "clé publique");
     if (X509_sign(certificate.get(), key, EVP_sha256()) <= 0)
         EOpenSSLException::Raise("Impossible de signer le certificat", EOpenSSLException::ceCertificate);
     return certificate;

@@ -22,6 +22,8 @@ namespace ardela::foundation {
 namespace {
 
 constexpr int kDeflateLevel = 6;
+// "Information.ini" is a few hundred bytes: a larger one is no description of ours.
+constexpr std::size_t kMaxInformationBytes = 64 * 1024;
 constexpr const char* kSignatureSection = "Signature";
 constexpr const char* kSignatureKey = "Data";
 
@@ -239,7 +241,7 @@ std::filesystem::path TSignedPackage::ExtractSignedFile(const std::filesystem::p
 {
     const TZipReader reader(Package);
     const std::string signedName = SignedEntryName(reader, Package);
-    const std::string signature = SignatureData(reader.Read(kInformationFile));
+    const std::string signature = SignatureData(reader.Read(kInformationFile, kMaxInformationBytes));
 
     ScratchFile extracted(Folder);
     reader.ExtractTo(signedName, extracted.path());

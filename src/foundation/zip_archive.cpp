@@ -126,10 +126,14 @@ void TZipReader::ExtractTo(const std::string& entryName, const std::filesystem::
         RaiseZip("Impossible d'écrire le fichier", file, nullptr);
 }
 
-std::string TZipReader::Read(const std::string& entryName) const
+std::string TZipReader::Read(const std::string& entryName, std::size_t maxBytes) const
 {
     std::string bytes;
-    ReadEntry(entryName, [&](std::string_view piece) { bytes += piece; });
+    ReadEntry(entryName, [&](std::string_view piece) {
+        if (piece.size() > maxBytes - bytes.size())
+            RaiseZip("Entrée " + entryName + " trop grande dans l'archive", fileName_, nullptr);
+        bytes += piece;
+    });
     return bytes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <list>
 #include <memory>
@@ -52,7 +53,8 @@ public:
     std::vector<std::string> EntryNames() const;
     // Copies the entry into a file, in pieces.
     void ExtractTo(const std::string& entryName, const std::filesystem::path& file) const;
-    std::string Read(const std::string& entryName) const;
+    // The entry's bytes; an entry larger than maxBytes raises before it fills the memory.
+    std::string Read(const std::string& entryName, std::size_t maxBytes = SIZE_MAX) const;
 
 private:
     template <class Sink>

@@ -195,13 +195,22 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
 // A damaged or foreign file is no package either; the zip layer's error passes to the caller.
 TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
 {
-    std::string damaged = TemporaryFolder::Read(SignedDataPackage());
+    const auto package = SignedDataPackage();
+    std::string damaged = TemporaryFolder::Read(package);
     const auto member = damaged.find("data.bin") + 200;
     damaged[member] = static_cast<char>(damaged[member] ^ 0xFF);
     const struct {
         const char* what;
         std::string bytes;
-    } cases[] = {{"flipped byte", damaged}, {"not a zip", "[Signature]\r\nData=abc\r\n"}, {"empty", ""}};
+    } cases[] = {
+        {"flipped byte", damaged},
+        {"not a zip", "[Signature]\r\nData=abc\r\n"},
+        {"empty", ""},
+        {"oversized description",
+         TemporaryFolder::Read(
+             Rewritten(package, [](TZipWriter& writer, const std::string& name, const std::string& bytes) {
+                 writer.AddBuffer(name == "Information.ini" ? std::string(100000, ' ') + bytes : bytes, name);
+             }))}};
     for (const auto& c : cases) {
         const auto package = output.Write("paquet_abime.zip", c.bytes);
         EXPECT_THROW(
