@@ -146,6 +146,22 @@ TEST(OpenSSLCertificate, RefusesWhatCannotMakeACertificate)
     EXPECT_THROW(TOpenSSL::GetCertificat(folder.path() / "e"), EOpenSSLException);
 }
 
+// What the key store does for a new owner: a 70-character random password, a 2048-bit set valid
+// 10800 days, the three texts read back; the texts alone then sign and check.
+TEST(OpenSSLCertificate, KeyStoreSetSignsWithItsRandomPassword)
+{
+    TemporaryFolder folder;
+    const std::string password = TOpenSSL::GetAleatChaine(70);
+    TOpenSSL::CreerCertificat(folder.path() / "Certif", password, 2048, 10800);
+    const TCertificateSet set = TOpenSSL::GetCertificat(folder.path() / "Certif");
+    std::filesystem::remove_all(folder.path());
+
+    const std::string signature = TOpenSSL::GetTexteSignature(set.Certificat, "texte", password);
+    EXPECT_EQ(signature.size(), 344u); // 256 bytes in Base64
+    EXPECT_TRUE(TOpenSSL::CheckTexteSignature("texte", set.Certificat, signature));
+    EXPECT_THROW(ReadPrivateKeyPem(set.PrivateKey, password.substr(0, 69)), EOpenSSLException);
+}
+
 class OpenSSLSignatureTest : public ::testing::Test {
 protected:
     const testing::TestCertificate& signer = SignerCertificate();
