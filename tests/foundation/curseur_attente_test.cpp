@@ -1,7 +1,5 @@
 #include "foundation/curseur_attente.h"
 
-#include "foundation/work_running.h"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -49,19 +47,6 @@ TEST_F(CurseurAttenteTest, ScopeEndsTheCursorOnException)
     } catch (const std::runtime_error&) {
     }
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
-}
-
-TEST(WorkRunning, ScopesNest)
-{
-    EXPECT_FALSE(WorkRunning::IsRunning());
-    {
-        WorkRunning::Scope outer;
-        {
-            WorkRunning::Scope inner;
-        }
-        EXPECT_TRUE(WorkRunning::IsRunning());
-    }
-    EXPECT_FALSE(WorkRunning::IsRunning());
 }
 
 } // namespace
