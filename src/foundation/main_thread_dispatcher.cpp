@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <future>
+#include <memory>
 
 namespace ardela::foundation {
 
@@ -36,14 +37,16 @@ void MainThreadDispatcher::Invoke(const Task& task)
         task();
         return;
     }
-    std::promise<void> finished;
-    auto result = finished.get_future();
-    Post([&task, &finished] {
+    // Shared with the task, so that nothing of the caller's frame is touched once the caller
+    // has been released.
+    auto finished = std::make_shared<std::promise<void>>();
+    auto result = finished->get_future();
+    Post([task, finished] {
         try {
             task();
-            finished.set_value();
+            finished->set_value();
         } catch (...) {
-            finished.set_exception(std::current_exception());
+            finished->set_exception(std::current_exception());
         }
     });
     result.get();

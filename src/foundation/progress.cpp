@@ -54,7 +54,7 @@ TProgress::~TProgress()
     if (FPosition == FMaximum)
         return;
     // Freeing a progress reports its completion; a destructor must not throw, so a handler's
-    // failure at this point is dropped.
+    // failure at this point is dropped. (It goes to the log once the log manager exists.)
     try {
         SetValues(FMaximum, FMaximum, {});
     } catch (...) {

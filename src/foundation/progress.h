@@ -16,10 +16,10 @@ using TWeightArray = std::vector<int>;
 // Advance of a long operation. An operation receives an optional parent (nullptr allowed),
 // makes a sub-progress for its own steps and destroys it when done: the destruction completes
 // the step in the parent. Main thread only.
-class TProgress {
+class TProgress final {
 public:
     explicit TProgress(std::uint32_t aMaximum);
-    virtual ~TProgress();
+    ~TProgress();
 
     TProgress(const TProgress&) = delete;
     TProgress& operator=(const TProgress&) = delete;
@@ -36,8 +36,8 @@ public:
 
     std::uint32_t Position() const { return FPosition; }
     std::uint32_t Maximum() const { return FMaximum; }
-    virtual void SetPosition(std::uint32_t value) { SetValues(value, FMaximum, FMsg); }
-    virtual void SetMaximum(std::uint32_t value) { SetValues(FPosition, value, FMsg); }
+    void SetPosition(std::uint32_t value) { SetValues(value, FMaximum, FMsg); }
+    void SetMaximum(std::uint32_t value) { SetValues(FPosition, value, FMsg); }
 
     const std::string& Msg() const { return FMsg; }
     void SetMsg(const std::string& value) { SetValues(FPosition, FMaximum, value); }
@@ -53,10 +53,10 @@ public:
     void SetOnProgress(TProgressEvent handler) { FOnProgress = std::move(handler); }
     void SetOnPourcentProgess(TAvancementPourcentEvent handler) { FOnPourcentProgess = std::move(handler); }
 
-protected:
-    virtual void DoProgress(int Position, int Maximum, const std::string& Msg);
-
 private:
+    // Not virtual: the destructor reports through it, where an override would not be reached.
+    void DoProgress(int Position, int Maximum, const std::string& Msg);
+
     std::string FMsg;
     std::uint32_t FMaximum;
     std::uint32_t FPosition = 0;
