@@ -50,26 +50,16 @@ void BM_FormatCurrPicture(benchmark::State& state)
 }
 BENCHMARK(BM_FormatCurrPicture);
 
-void BM_FormatDateTime(benchmark::State& state)
+void BM_FormatDateTime(benchmark::State& state, const char* picture)
 {
     const TDateTime moment = EncodeDateTime(2026, 3, 5, 14, 7, 9, 250);
     const TFormatSettings& fr = FrenchFormatSettings();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatDateTime("dd/mm/yyyy hh:nn:ss", moment, fr));
+        benchmark::DoNotOptimize(FormatDateTime(picture, moment, fr));
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FormatDateTime);
-
-void BM_FormatDateTimeNames(benchmark::State& state)
-{
-    const TDateTime moment = EncodeDateTime(2026, 3, 5, 14, 7, 9, 250);
-    const TFormatSettings& fr = FrenchFormatSettings();
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(FormatDateTime("dddd d mmmm yyyy", moment, fr));
-    }
-    state.SetItemsProcessed(state.iterations());
-}
-BENCHMARK(BM_FormatDateTimeNames);
+BENCHMARK_CAPTURE(BM_FormatDateTime, numbers, "dd/mm/yyyy hh:nn:ss");
+BENCHMARK_CAPTURE(BM_FormatDateTime, names, "dddd d mmmm yyyy");
 
 } // namespace
