@@ -74,18 +74,19 @@ private:
         return args_[argIndex_++];
     }
 
-    // Digits, "*" (the next argument) or nothing.
+    // Digits, "*" (the next argument) or nothing. Widths and precisions are capped: beyond a
+    // million characters they are a mistake, not a layout, and must not exhaust memory.
     std::optional<std::int64_t> Number()
     {
+        constexpr std::int64_t kLimit = 1 << 20;
         if (Peek('*')) {
             ++pos_;
             const Value& arg = NextArgument();
-            return Converted([&] { return arg.ToInt64(); });
+            return std::clamp(Converted([&] { return arg.ToInt64(); }), -kLimit, kLimit);
         }
         std::optional<std::int64_t> n;
-        while (pos_ < format_.size() && format_[pos_] >= '0' && format_[pos_] <= '9') {
-            n = std::min<std::int64_t>(n.value_or(0) * 10 + (format_[pos_++] - '0'), 1 << 20);
-        }
+        while (pos_ < format_.size() && format_[pos_] >= '0' && format_[pos_] <= '9')
+            n = std::min(n.value_or(0) * 10 + (format_[pos_++] - '0'), kLimit);
         return n;
     }
 
@@ -139,7 +140,7 @@ private:
 
     std::string Convert(char type, const Value& arg, std::optional<std::int64_t> precision) const
     {
-        const int prec = static_cast<int>(std::clamp<std::int64_t>(precision.value_or(-1), -1, 1 << 20));
+        const int prec = static_cast<int>(std::max<std::int64_t>(precision.value_or(-1), -1));
         const Money* amount = arg.Get<Money>();
         const auto decimals = [&](int byDefault) { return prec >= 0 ? prec : byDefault; };
         const auto fixedLayout = [&](TFloatFormat layout, int byDefault) {

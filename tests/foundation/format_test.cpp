@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "foundation/format.h"
 #include "testing/core_values.h"
 
@@ -76,6 +78,15 @@ TEST(Format, MistakesGiveAnErrorTextOrRaiseInTheStrictForm)
             EXPECT_STREQ(e.what(), c.text);
         }
     }
+}
+
+TEST(Format, HugeWidthsAreCapped)
+{
+    const std::int64_t huge = std::numeric_limits<std::int64_t>::min();
+    EXPECT_EQ(Format("%*d", {huge, 1}, Fr()).size(), std::size_t{1} << 20);
+    EXPECT_EQ(Format("%99999999999999999999d", {1}, Fr()).size(), std::size_t{1} << 20);
+    EXPECT_EQ(Format("%.*d", {std::numeric_limits<std::int64_t>::max(), 1}, Fr()).size(),
+              std::size_t{1} << 20);
 }
 
 TEST(FormatFloat, PicturesOfThePlatform)
