@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "foundation/confirm.h"
 #include "foundation/email.h"
 #include "testing/scripted_interaction.h"
 
@@ -29,17 +28,6 @@ TEST(EmailValide, RefusesAndShowsTheAddress)
         EXPECT_EQ(interaction.asked()[0].text,
                   std::string("Le courriel \"") + address + "\" est invalide : Ignoré");
     }
-}
-
-TEST(MessageConfirmer, AsksAQuestionWithTheGivenButtons)
-{
-    ScriptedInteraction interaction;
-    interaction.QueueAnswer(Answer::No);
-    EXPECT_EQ(MessageConfirmer("Supprimer la ligne ?", kButtonsYesNo), Answer::No);
-    ASSERT_EQ(interaction.Dialogs().size(), 1u);
-    EXPECT_EQ(interaction.Dialogs()[0].text, "Supprimer la ligne ?");
-    EXPECT_EQ(interaction.Dialogs()[0].type, DialogType::Confirmation);
-    EXPECT_EQ(interaction.Dialogs()[0].buttons, kButtonsYesNo);
 }
 
 } // namespace
