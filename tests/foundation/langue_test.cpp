@@ -32,33 +32,34 @@ TEST(LocaleIdOfName, KnownLanguagesAndCountries)
         EXPECT_EQ(LocaleIdOfName(name), id) << name;
 }
 
+// Starts from settings with a decimal point, to see whether the call changed them.
 class InitFormatsLangueTest : public ::testing::Test {
 protected:
+    void SetUp() override
+    {
+        TFormatSettings other = FrenchFormatSettings();
+        other.DecimalSeparator = '.';
+        SetCurrentFormatSettings(other);
+    }
     void TearDown() override { SetCurrentFormatSettings(FrenchFormatSettings()); }
+
+    ScriptedInteraction interaction_;
 };
 
 TEST_F(InitFormatsLangueTest, FrenchSetsTheFrenchSettings)
 {
-    TFormatSettings other = FrenchFormatSettings();
-    other.DecimalSeparator = '.';
-    SetCurrentFormatSettings(other);
-    ScriptedInteraction interaction;
     InitFormatsLangue(12);
     EXPECT_EQ(CurrentFormatSettings().DecimalSeparator, ',');
     EXPECT_EQ(CurrentFormatSettings().ShortDateFormat, "dd/mm/yyyy");
-    EXPECT_TRUE(interaction.asked().empty());
+    EXPECT_TRUE(interaction_.asked().empty());
 }
 
 TEST_F(InitFormatsLangueTest, OtherLanguageIsRefusedAndChangesNothing)
 {
-    TFormatSettings other = FrenchFormatSettings();
-    other.DecimalSeparator = '.';
-    SetCurrentFormatSettings(other);
-    ScriptedInteraction interaction;
     InitFormatsLangue(9);
     EXPECT_EQ(CurrentFormatSettings().DecimalSeparator, '.');
-    ASSERT_EQ(interaction.asked().size(), 1u);
-    EXPECT_EQ(interaction.asked()[0].text, "Langue 9 non géré");
+    ASSERT_EQ(interaction_.asked().size(), 1u);
+    EXPECT_EQ(interaction_.asked()[0].text, "Langue 9 non géré");
 }
 
 } // namespace
