@@ -6,6 +6,7 @@
 
 #include "foundation/file_errors.h"
 #include "foundation/open_stream_thread.h"
+#include "foundation/text_codec.h"
 
 namespace ardela::foundation {
 
@@ -28,6 +29,11 @@ std::uint32_t CRC32Buffer(const void* buffer, std::size_t length, std::uint32_t 
 std::uint32_t CRC32ChaineOctets(std::string_view bytes)
 {
     return CRC32Final(CRC32Buffer(bytes.data(), bytes.size(), kCRC32Start));
+}
+
+std::uint32_t CRC32Texte(std::string_view text)
+{
+    return CRC32ChaineOctets(Utf8ToWindows1252(text));
 }
 
 std::uint32_t CRC32Fichier(const std::string& fileName)

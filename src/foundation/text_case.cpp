@@ -1,6 +1,6 @@
 #include "foundation/text_case.h"
 
-#include <cstdint>
+#include <algorithm>
 
 namespace ardela::foundation {
 
@@ -79,6 +79,12 @@ std::string Majuscule(std::string_view texte, bool sansAccent)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return result;
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 } // namespace ardela::foundation

@@ -41,5 +41,13 @@ TEST(Majuscule, SansAccentInvalidUtf8BecomesQuestionMark)
     EXPECT_EQ(MajusculeSansAccent("\xC3\x28"), "?(");
 }
 
+TEST(SameText, IgnoresTheCaseOfAsciiLettersOnly)
+{
+    EXPECT_TRUE(SameText("Montant", "MONTANT"));
+    EXPECT_TRUE(SameText("", ""));
+    EXPECT_FALSE(SameText("Montant", "Montants"));
+    EXPECT_FALSE(SameText("été", "ÉTÉ"));
+}
+
 } // namespace
 } // namespace ardela::foundation
