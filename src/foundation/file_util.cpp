@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "foundation/trim.h"
 #include "foundation/vortan_erreur.h"
 
 namespace ardela::foundation {
@@ -371,11 +372,7 @@ std::string NomFichierValide(const std::string& chemin)
         else
             name += Decode(row->replacement);
     }
-    std::string result = chemin.substr(0, nameStart) + Encode(name);
-    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    const auto first = std::find_if_not(result.begin(), result.end(), blank);
-    const auto last = std::find_if_not(result.rbegin(), result.rend(), blank).base();
-    return first < last ? std::string(first, last) : std::string();
+    return Trim(chemin.substr(0, nameStart) + Encode(name));
 }
 
 bool CorrespondMasque(const std::string& nomText, const std::string& masqueText, bool ignorerCasse)

@@ -20,12 +20,12 @@ bool LanceProgramme(const std::string& programme, const std::vector<std::string>
 
 // Starts a program in its own folder and, with `attendre`, waits for it; true when it started
 // and (unless `ignoreCode`) ended with the exit code 0. Failures are shown as error dialogs.
-bool ExecuteProgramme(const std::string& programme, const std::vector<std::string>& arguments, bool afficheErreur,
-                      bool ignoreCode, bool attendre);
+bool ExecuteProgramme(const std::string& programme, const std::vector<std::string>& arguments,
+                      bool afficheErreur, bool ignoreCode, bool attendre);
 
 // Opens an address (http, https, mailto) or a local file with the program the desktop associates
 // with it; any other kind of address is refused with EOuvreURL.
 void OuvreURL(const std::string& cible);
 void OuvreDocument(const std::string& nom);
 
-}  // namespace ardela::foundation
+} // namespace ardela::foundation
