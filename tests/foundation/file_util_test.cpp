@@ -22,6 +22,11 @@ protected:
             SetRetrySleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
     }
     void TearDown() override { SetRetrySleeper(previous_); }
+    std::string Path(const std::string& relative) const { return (temp_.path() / relative).string(); }
+    std::string Read(const std::string& relative) const
+    {
+        return testing::TempFolder::Read(temp_.path() / relative);
+    }
 
     testing::TempFolder temp_;
     std::vector<long> waits_;
@@ -70,39 +75,39 @@ TEST(NomFichierValide, ReplacesTheTableCharactersOfTheNameOnly)
 
 TEST_F(FileUtil, EffaceFichier)
 {
-    EXPECT_TRUE(EffaceFichier(temp_ / "absent"));
+    EXPECT_TRUE(EffaceFichier(Path("absent")));
     EXPECT_TRUE(waits_.empty());
-    temp_.WriteFile("a.txt", "x");
-    EXPECT_TRUE(EffaceFichier(temp_ / "a.txt"));
-    EXPECT_FALSE(fs::exists(temp_ / "a.txt"));
+    temp_.Write("a.txt", "x");
+    EXPECT_TRUE(EffaceFichier(Path("a.txt")));
+    EXPECT_FALSE(fs::exists(Path("a.txt")));
 }
 
 TEST_F(FileUtil, EffaceFichierRetriesTenTimesASecondApart)
 {
-    fs::create_directory(temp_ / "folder"); // a folder is no file: every try fails
-    EXPECT_FALSE(EffaceFichier(temp_ / "folder"));
+    fs::create_directory(Path("folder")); // a folder is no file: every try fails
+    EXPECT_FALSE(EffaceFichier(Path("folder")));
     EXPECT_EQ(waits_, std::vector<long>(9, 1000));
 }
 
 TEST_F(FileUtil, CopieFichier)
 {
-    temp_.WriteFile("src.txt", "nouveau");
-    temp_.WriteFile("dst/old.txt", "ancien");
-    EXPECT_EQ(CopieFichier(temp_ / "src.txt", temp_ / "src.txt"), 0);
-    EXPECT_EQ(temp_.ReadFile("src.txt"), "nouveau");
-    EXPECT_EQ(CopieFichier(temp_ / "src.txt", temp_ / "dst/old.txt"), 0);
-    EXPECT_EQ(temp_.ReadFile("dst/old.txt"), "nouveau");
-    EXPECT_EQ(CopieFichier(temp_ / "src.txt", temp_ / "new/deep/copy.txt"), 0);
-    EXPECT_EQ(temp_.ReadFile("new/deep/copy.txt"), "nouveau");
-    EXPECT_EQ(std::distance(fs::directory_iterator(temp_ / "dst"), fs::directory_iterator()), 1)
+    temp_.Write("src.txt", "nouveau");
+    temp_.Write("dst/old.txt", "ancien");
+    EXPECT_EQ(CopieFichier(Path("src.txt"), Path("src.txt")), 0);
+    EXPECT_EQ(Read("src.txt"), "nouveau");
+    EXPECT_EQ(CopieFichier(Path("src.txt"), Path("dst/old.txt")), 0);
+    EXPECT_EQ(Read("dst/old.txt"), "nouveau");
+    EXPECT_EQ(CopieFichier(Path("src.txt"), Path("new/deep/copy.txt")), 0);
+    EXPECT_EQ(Read("new/deep/copy.txt"), "nouveau");
+    EXPECT_EQ(std::distance(fs::directory_iterator(Path("dst")), fs::directory_iterator()), 1)
         << "no temporary copy is left behind";
 }
 
 TEST_F(FileUtil, CopieFichierThatFailsKeepsTheDestination)
 {
-    temp_.WriteFile("dst.txt", "ancien");
-    EXPECT_EQ(CopieFichier(temp_ / "missing.txt", temp_ / "dst.txt"), 1);
-    EXPECT_EQ(temp_.ReadFile("dst.txt"), "ancien");
+    temp_.Write("dst.txt", "ancien");
+    EXPECT_EQ(CopieFichier(Path("missing.txt"), Path("dst.txt")), 1);
+    EXPECT_EQ(Read("dst.txt"), "ancien");
     EXPECT_EQ(waits_, std::vector<long>(9, 100));
 }
 
@@ -124,12 +129,12 @@ TEST_F(FileUtil, ByteInsertAndDelete)
         {true, "ABC", 0, 0, "ABC"},
     };
     for (const Case& one : cases) {
-        temp_.WriteFile("f.bin", one.content);
+        temp_.Write("f.bin", one.content);
         if (one.insert)
-            InsereOctetsFichier(temp_ / "f.bin", one.position, one.count);
+            InsereOctetsFichier(Path("f.bin"), one.position, one.count);
         else
-            SupprimeOctetsFichier(temp_ / "f.bin", one.position, one.count);
-        EXPECT_EQ(temp_.ReadFile("f.bin"), one.expected) << one.insert << " " << one.position;
+            SupprimeOctetsFichier(Path("f.bin"), one.position, one.count);
+        EXPECT_EQ(Read("f.bin"), one.expected) << one.insert << " " << one.position;
     }
 }
 
@@ -138,19 +143,19 @@ TEST_F(FileUtil, ByteMovesAcrossSeveralBlocks)
     std::string content(200000, '\0');
     for (std::size_t i = 0; i < content.size(); ++i)
         content[i] = static_cast<char>(i * 7);
-    temp_.WriteFile("big.bin", content);
-    InsereOctetsFichier(temp_ / "big.bin", 1000, 70000);
+    temp_.Write("big.bin", content);
+    InsereOctetsFichier(Path("big.bin"), 1000, 70000);
     std::string expected = content;
     expected.insert(1000, std::string(70000, '\0'));
-    EXPECT_EQ(temp_.ReadFile("big.bin"), expected);
-    SupprimeOctetsFichier(temp_ / "big.bin", 1000, 70000);
-    EXPECT_EQ(temp_.ReadFile("big.bin"), content);
+    EXPECT_EQ(Read("big.bin"), expected);
+    SupprimeOctetsFichier(Path("big.bin"), 1000, 70000);
+    EXPECT_EQ(Read("big.bin"), content);
 }
 
 TEST_F(FileUtil, ByteMovesOnAMissingFileRaise)
 {
     try {
-        SupprimeOctetsFichier(temp_ / "missing", 0, 1);
+        SupprimeOctetsFichier(Path("missing"), 0, 1);
         FAIL();
     } catch (const TVortanErreur& e) {
         EXPECT_EQ(e.CodeErreur(), 9);
@@ -159,63 +164,62 @@ TEST_F(FileUtil, ByteMovesOnAMissingFileRaise)
 
 TEST_F(FileUtil, VideDossierWithAnExtensionMaskStaysInTheTopFolder)
 {
-    temp_.WriteFile("a.txt", "");
-    temp_.WriteFile("b.csv", "");
-    temp_.WriteFile("sub/c.txt", "");
-    EXPECT_EQ(VideDossier(temp_.path(), true, false, "*.txt"), 1);
-    EXPECT_FALSE(fs::exists(temp_ / "a.txt"));
-    EXPECT_TRUE(fs::exists(temp_ / "b.csv"));
-    EXPECT_TRUE(fs::exists(temp_ / "sub/c.txt"));
+    temp_.Write("a.txt", "");
+    temp_.Write("b.csv", "");
+    temp_.Write("sub/c.txt", "");
+    EXPECT_EQ(VideDossier(temp_.str(), true, false, "*.txt"), 1);
+    EXPECT_FALSE(fs::exists(Path("a.txt")));
+    EXPECT_TRUE(fs::exists(Path("b.csv")));
+    EXPECT_TRUE(fs::exists(Path("sub/c.txt")));
 }
 
 TEST_F(FileUtil, VideDossierCountsFilesAndFolders)
 {
-    temp_.WriteFile("tree/a", "");
-    temp_.WriteFile("tree/sub/b", "");
-    EXPECT_EQ(VideDossier(temp_ / "tree", false, true, "*.*"), 4);
-    EXPECT_FALSE(fs::exists(temp_ / "tree"));
-    EXPECT_EQ(VideDossier(temp_ / "tree", false, true, "*.*"), 0);
+    temp_.Write("tree/a", "");
+    temp_.Write("tree/sub/b", "");
+    EXPECT_EQ(VideDossier(Path("tree"), false, true, "*.*"), 4);
+    EXPECT_FALSE(fs::exists(Path("tree")));
+    EXPECT_EQ(VideDossier(Path("tree"), false, true, "*.*"), 0);
 }
 
 TEST_F(FileUtil, PurgeLeavesTheTargetsOfLinksAlone)
 {
-    temp_.WriteFile("outside/keep.txt", "garder");
-    temp_.WriteFile("purged/own.txt", "");
-    fs::create_directory_symlink(temp_ / "outside", temp_ / "purged/folderlink");
-    fs::create_symlink(temp_ / "outside/keep.txt", temp_ / "purged/filelink");
-    EXPECT_EQ(VideDossier(temp_ / "purged", true, true, "*.*"), 4);
-    EXPECT_FALSE(fs::exists(temp_ / "purged"));
-    EXPECT_EQ(temp_.ReadFile("outside/keep.txt"), "garder");
+    temp_.Write("outside/keep.txt", "garder");
+    temp_.Write("purged/own.txt", "");
+    fs::create_directory_symlink(Path("outside"), Path("purged/folderlink"));
+    fs::create_symlink(Path("outside/keep.txt"), Path("purged/filelink"));
+    EXPECT_EQ(VideDossier(Path("purged"), true, true, "*.*"), 4);
+    EXPECT_FALSE(fs::exists(Path("purged")));
+    EXPECT_EQ(Read("outside/keep.txt"), "garder");
 
-    fs::create_directory_symlink(temp_ / "outside", temp_ / "link");
-    EXPECT_EQ(VideDossier(temp_ / "link", true, true, "*.*"), 0)
-        << "a link given as the folder is not entered";
-    EXPECT_TRUE(fs::exists(temp_ / "outside/keep.txt"));
+    fs::create_directory_symlink(Path("outside"), Path("link"));
+    EXPECT_EQ(VideDossier(Path("link"), true, true, "*.*"), 0) << "a link given as the folder is not entered";
+    EXPECT_TRUE(fs::exists(Path("outside/keep.txt")));
 }
 
 TEST_F(FileUtil, ListeAndRechercheFichiers)
 {
-    temp_.WriteFile("a.txt", "");
-    temp_.WriteFile("B.TXT", "");
-    temp_.WriteFile(".cache.txt", "");
-    temp_.WriteFile("c.csv", "");
-    temp_.WriteFile("sub/d.txt", "");
-    temp_.WriteFile("outside/e.txt", "");
-    fs::create_directory_symlink(temp_ / "outside", temp_ / "sub/link");
+    temp_.Write("a.txt", "");
+    temp_.Write("B.TXT", "");
+    temp_.Write(".cache.txt", "");
+    temp_.Write("c.csv", "");
+    temp_.Write("sub/d.txt", "");
+    temp_.Write("outside/e.txt", "");
+    fs::create_directory_symlink(Path("outside"), Path("sub/link"));
 
     std::vector<std::string> liste{"stale"};
-    EXPECT_EQ(ListeFichiers(temp_.path(), "*.txt;*.csv", TTypeFichier::Normal | TTypeFichier::Folder, liste),
+    EXPECT_EQ(ListeFichiers(temp_.str(), "*.txt;*.csv", TTypeFichier::Normal | TTypeFichier::Folder, liste),
               4);
     EXPECT_EQ(liste, (std::vector<std::string>{".cache.txt", "B.TXT", "a.txt", "c.csv"}));
-    EXPECT_EQ(ListeFichiers(temp_.path(), "*.*", static_cast<TTypesFichier>(TTypeFichier::Folder), liste), 2);
+    EXPECT_EQ(ListeFichiers(temp_.str(), "*.*", static_cast<TTypesFichier>(TTypeFichier::Folder), liste), 2);
     EXPECT_EQ(liste, (std::vector<std::string>{"outside", "sub"}));
-    EXPECT_EQ(ListeFichiers(temp_ / "absent", "*.*", static_cast<TTypesFichier>(TTypeFichier::Normal), liste),
+    EXPECT_EQ(ListeFichiers(Path("absent"), "*.*", static_cast<TTypesFichier>(TTypeFichier::Normal), liste),
               0);
     EXPECT_TRUE(liste.empty());
 
     std::vector<std::string> found;
-    EXPECT_EQ(RechercheFichiers(temp_ / "sub", "*.TXT", found), 1) << "the link to a folder is not entered";
-    EXPECT_EQ(found, std::vector<std::string>{temp_ / "sub/d.txt"});
+    EXPECT_EQ(RechercheFichiers(Path("sub"), "*.TXT", found), 1) << "the link to a folder is not entered";
+    EXPECT_EQ(found, std::vector<std::string>{Path("sub/d.txt")});
 }
 
 } // namespace

@@ -14,10 +14,10 @@ TEST(ExecuteProgramme, PassesArgumentsWithoutAShell)
 {
     testing::TempFolder temp;
     testing::ScriptedInteraction scripted;
-    const std::string target = temp / "out; touch injected";
+    const std::string target = (temp.path() / "out; touch injected").string();
     EXPECT_TRUE(ExecuteProgramme("/usr/bin/touch", {target}, true, false, true));
     EXPECT_TRUE(std::filesystem::exists(target));
-    EXPECT_FALSE(std::filesystem::exists(temp / "injected"));
+    EXPECT_FALSE(std::filesystem::exists((temp.path() / "injected").string()));
     EXPECT_TRUE(scripted.asked().empty());
 }
 
@@ -39,10 +39,10 @@ TEST(ExecuteProgramme, RunsInTheProgramsFolder)
 {
     testing::TempFolder temp;
     testing::ScriptedInteraction scripted;
-    temp.WriteFile("bin/here.sh", "#!/bin/sh\ntouch created-here\n");
-    std::filesystem::permissions(temp / "bin/here.sh", std::filesystem::perms::owner_all);
-    EXPECT_TRUE(ExecuteProgramme(temp / "bin/here.sh", {}, true, false, true));
-    EXPECT_TRUE(std::filesystem::exists(temp / "bin/created-here"));
+    temp.Write("bin/here.sh", "#!/bin/sh\ntouch created-here\n");
+    std::filesystem::permissions((temp.path() / "bin/here.sh").string(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(ExecuteProgramme((temp.path() / "bin/here.sh").string(), {}, true, false, true));
+    EXPECT_TRUE(std::filesystem::exists((temp.path() / "bin/created-here").string()));
 }
 
 TEST(LanceProgramme, StartsOrSaysItCannot)
