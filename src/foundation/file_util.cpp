@@ -200,47 +200,67 @@ private:
     const char* proc_;
 };
 
-// Writes the copy beside the destination, flushed to the disk, then puts it in place in one step.
-int CopyOnce(const std::string& source, const std::string& destination)
+// Writes a new content beside the destination, flushed to the disk, then puts it in place in
+// one step: the old content stays whole until the new one is.
+int WriteBeside(const std::string& destination, mode_t mode, const std::function<int(int)>& write)
 {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    struct stat info {};
-    ::fstat(in, &info);
     std::string temporary = destination + ".XXXXXX";
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    int error = 0;
-    char buffer[kBlockSize];
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0) {
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        if (::write(out, buffer, static_cast<std::size_t>(got)) != got) {
-            error = errno != 0 ? errno : EIO;
-            break;
-        }
-    }
-    if (error == 0 && ::fchmod(out, info.st_mode & 07777) != 0)
+    if (out < 0)
+        return errno;
+    int error = write(out);
+    if (error == 0 && ::fchmod(out, mode) != 0)
         error = errno;
     if (error == 0 && ::fsync(out) != 0)
         error = errno;
-    ::close(in);
     if (::close(out) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0)
         error = errno;
     if (error != 0)
         ::unlink(temporary.c_str());
+    return error;
+}
+
+int WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int CopyOnce(const std::string& source, const std::string& destination)
+{
+    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(in, &info) != 0) {
+        const int error = errno;
+        ::close(in);
+        return error;
+    }
+    const int error = WriteBeside(destination, info.st_mode & 07777, [in](int out) {
+        char buffer[kBlockSize];
+        for (;;) {
+            const ssize_t got = ::read(in, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return got < 0 ? errno : 0;
+            if (const int failed = WriteAll(out, buffer, static_cast<std::size_t>(got)); failed != 0)
+                return failed;
+        }
+    });
+    ::close(in);
     return error;
 }
 
@@ -313,6 +333,14 @@ int CopieFichier(const std::string& source, const std::string& destination)
             return 1;
     }
     return Retry(kTries, kShortWait, [&] { return CopyOnce(source, destination); }) == 0 ? 0 : 1;
+}
+
+void EcritFichierSur(const std::string& fileName, const std::string& content)
+{
+    const int error = WriteBeside(
+        fileName, 0644, [&content](int out) { return WriteAll(out, content.data(), content.size()); });
+    if (error != 0)
+        throw TVortanErreur::ExceptionGetLastError(error, kUnit, "EcritFichierSur", fileName);
 }
 
 void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count)

@@ -37,6 +37,9 @@ bool SupprimeDossier(const std::string& dossier);
 // written beside it.
 int CopieFichier(const std::string& source, const std::string& destination);
 
+// Replaces a file's content; the old content stays whole until the new one is on the disk.
+void EcritFichierSur(const std::string& fileName, const std::string& content);
+
 // Removes `count` bytes at `position` (from 0) inside a file.
 void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count);
 // Makes room for `count` zero bytes at `position` inside a file.
