@@ -90,21 +90,7 @@ std::string FormatPercent(const std::string& format, const TArrayVarRec& args)
             text += c;
             continue;
         }
-        std::visit(
-            [&text](const auto& value) {
-                using T = std::decay_t<decltype(value)>;
-                if constexpr (std::is_same_v<T, std::string>)
-                    text += value;
-                else if constexpr (std::is_same_v<T, bool>)
-                    text += value ? "True" : "False";
-                else if constexpr (std::is_same_v<T, double>) {
-                    char buffer[64];
-                    std::snprintf(buffer, sizeof buffer, "%.3f", value);
-                    text += buffer;
-                } else
-                    text += std::to_string(value);
-            },
-            args[next++]);
+        text += args[next++].ToText();
     }
     return text;
 }

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "foundation/exception_trace.h"
+#include "foundation/format.h"
 #include "foundation/trim.h"
 
 namespace ardela::foundation {
@@ -163,9 +164,9 @@ std::int64_t IntegerArgument(const TArrayVarRec& args, std::size_t index)
 {
     if (index >= args.size())
         return 0;
-    if (const auto* value = std::get_if<std::int64_t>(&args[index]))
+    if (const auto* value = args[index].Get<std::int64_t>())
         return *value;
-    if (const auto* flag = std::get_if<bool>(&args[index]))
+    if (const auto* flag = args[index].Get<bool>())
         return *flag ? 1 : 0;
     return 0;
 }
@@ -198,7 +199,7 @@ TQuestion ChangesNotSavedQuestion(const TArrayVarRec& args)
 
 std::string WithArguments(const char* format, const TArrayVarRec& args)
 {
-    return FormatArgs(format, args);
+    return Format(format, args);
 }
 
 std::string UndescribedError(std::int64_t code)
@@ -225,8 +226,7 @@ std::string CodedErrorLine(int& code, const TArrayVarRec& args, const std::excep
 } // namespace
 
 ErrorArdeLa::ErrorArdeLa(int errCode, TArrayVarRec args)
-    : Error(TexteErreur(errCode) != nullptr ? FormatArgs(TexteErreur(errCode), args)
-                                            : UndescribedError(errCode),
+    : Error(TexteErreur(errCode) != nullptr ? Format(TexteErreur(errCode), args) : UndescribedError(errCode),
             errCode),
       args_(std::move(args))
 {}

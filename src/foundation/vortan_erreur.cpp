@@ -2,11 +2,13 @@
 
 #include <cerrno>
 
+#include "foundation/format.h"
+
 namespace ardela::foundation {
 
 TVortanErreur::TVortanErreur(const std::string& nomUnit, int errCode, const std::string& mess,
                              TArrayVarRec args)
-    : Error(FormatArgs(mess, args), errCode), fMess_(mess), fNomUnit_(nomUnit), args_(std::move(args))
+    : Error(Format(mess, args), errCode), fMess_(mess), fNomUnit_(nomUnit), args_(std::move(args))
 {}
 
 // The codes and texts stand for the file errors they always meant: missing, refused, in use,

@@ -56,7 +56,7 @@ TEST(VarArgs, AddVarRecStringCutsAt255Characters)
     for (int i = 0; i < 300; ++i)
         accents += "é";
     AddVarRecString(args, accents);
-    EXPECT_EQ(std::get<std::string>(args[0]).size(), 255u * 2);
+    EXPECT_EQ(args[0].Get<std::string>()->size(), 255u * 2);
 }
 
 } // namespace
