@@ -195,8 +195,11 @@ void TXmlSerializer::ReadFromBytes(Persistent& object, std::string_view bytes)
 {
     // No DTD is ever processed: a document that carries one is refused, and only the five
     // predefined entities and character references are expanded.
-    constexpr unsigned kParseOptions = (pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype) &
-                                       ~(pugi::parse_eol | pugi::parse_wconv_attribute);
+    // Texts keep their line breaks and blanks as written (an element holding only blanks
+    // included).
+    constexpr unsigned kParseOptions =
+        (pugi::parse_default | pugi::parse_declaration | pugi::parse_doctype | pugi::parse_ws_pcdata_single) &
+        ~(pugi::parse_eol | pugi::parse_wconv_attribute);
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size(), kParseOptions);
     if (!result)

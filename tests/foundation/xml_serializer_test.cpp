@@ -277,6 +277,7 @@ TEST(XmlSerializer, EncodesTheFiveCharactersAndKeepsLineBreaks)
     TPATest object;
     object.Libelle = "\"&'<>\r\n\t";
     object.Note = "<b>";
+    object.Lignes = {" ", ""};
     const std::string bytes = TXmlSerializer::WriteToBytes(object);
     EXPECT_NE(bytes.find("Libelle=\"&quot;&amp;&apos;&lt;&gt;\r\n\t\""), std::string::npos);
     EXPECT_NE(bytes.find("<Remarque>&lt;b&gt;</Remarque>"), std::string::npos);
@@ -284,6 +285,11 @@ TEST(XmlSerializer, EncodesTheFiveCharactersAndKeepsLineBreaks)
     TXmlSerializer::ReadFromBytes(read, bytes);
     EXPECT_EQ(read.Libelle, object.Libelle);
     EXPECT_EQ(read.Note, "<b>");
+    EXPECT_EQ(read.Lignes, object.Lignes);
+
+    object.Note = "  ";
+    TXmlSerializer::ReadFromBytes(read, TXmlSerializer::WriteToBytes(object));
+    EXPECT_EQ(read.Note, "  ");
 }
 
 class TXmlMapperCode : public TXmlMapper {
