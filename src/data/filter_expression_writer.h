@@ -8,8 +8,8 @@
 namespace ardela::data {
 
 // The canonical filter text of a tree: keywords in capitals, texts between single quotes with
-// doubled quotes, numbers with ".", parentheses only where the tree needs them. Parsing it gives
-// the same tree back.
+// doubled quotes, numbers with ".", an AND or OR inside another one or under NOT between
+// parentheses, conditions used as operands too. Parsing it gives the same tree back.
 std::string FilterToText(const FilterNode& node);
 
 // A literal as the filter language writes it: 'it''s', 12, 12.5, TRUE, NULL.
