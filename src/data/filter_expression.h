@@ -57,6 +57,7 @@ enum class FilterErrorCode {
     MissingClosingParenthesis = 4,
     PatternExpected = 5,
     UnknownField = 6,
+    TooDeep = 7,
 };
 
 // A filter that does not parse, or names a field the row does not have.

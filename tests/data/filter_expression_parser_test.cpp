@@ -101,6 +101,8 @@ TEST(FilterParser, CanonicalTexts)
         {"Montant = -3", "Montant = -3"},
         {"Montant = 3.0", "Montant = 3.0"},
         {"Taux = 0.000015", "Taux = 0.000015"},
+        {"Taux = 1000001000.000000008", "Taux = 1000001000.00000"},
+        {"Taux = 99999999999999999999", "Taux = 100000000000000000000.00000"},
         {"Groupe is null", "Groupe IS NULL"},
         {"x not like 'a%'", "x NOT LIKE 'a%'"},
         {"not not x", "NOT NOT x"},
@@ -206,6 +208,30 @@ TEST(FilterParser, ErrorsGiveLinePositionAndCode)
             EXPECT_EQ(error.code(), static_cast<int>(c.code)) << c.filter;
             EXPECT_EQ(error.Line(), c.line) << c.filter;
             EXPECT_EQ(error.Column(), c.column) << c.filter;
+        }
+    }
+}
+
+TEST(FilterParser, NestingIsBounded)
+{
+    const auto nested = [](int depth, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "x";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_NO_THROW(ParseFilter(nested(200, "(", ")")));
+    EXPECT_NO_THROW(ParseFilter(nested(200, "not ", "")));
+    for (const std::string& deep :
+         {nested(100000, "(", ")"), nested(201, "NOT ", ""), nested(150, "NOT (", ")")}) {
+        try {
+            ParseFilter(deep);
+            ADD_FAILURE() << deep.size();
+        } catch (const EFilterExpression& error) {
+            EXPECT_EQ(error.code(), static_cast<int>(FilterErrorCode::TooDeep));
         }
     }
 }
