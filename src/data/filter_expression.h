@@ -75,4 +75,7 @@ private:
     int column_;
 };
 
+// "Champ 'X' non trouvé" at the place of a field node.
+EFilterExpression UnknownFieldError(const FilterNode& field);
+
 } // namespace ardela::data
