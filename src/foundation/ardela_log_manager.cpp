@@ -13,6 +13,7 @@
 
 #include "foundation/common_ardela.h"
 #include "foundation/interaction.h"
+#include "foundation/local_time.h"
 #include "foundation/process_util.h"
 #include "foundation/program_folders.h"
 
@@ -62,22 +63,12 @@ const char* LevelTag(TSynLogInfo level)
 
 std::string TimeStamp(std::chrono::system_clock::time_point when)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    const auto centis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000 / 10;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d %02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(centis));
-    return text;
+    return FormatHeureLocale("yyyymmdd hhnnsszzz", when);
 }
 
 std::string FileStamp(std::chrono::system_clock::time_point when)
 {
-    std::string stamp = TimeStamp(when).substr(0, 15);
-    stamp[8] = '_';
-    return stamp;
+    return FormatHeureLocale("yyyymmdd_hhnnss", when);
 }
 
 // The log facility's own placeholders: each "%" takes the next argument.
