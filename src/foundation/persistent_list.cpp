@@ -6,7 +6,7 @@
 
 #include "foundation/bin_stream_io.h"
 #include "foundation/persistent_stream.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 
