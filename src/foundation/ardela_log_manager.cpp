@@ -314,11 +314,10 @@ std::string TArdelaLogManager::InfoDebug()
         levels += LevelName(static_cast<TSynLogInfo>(level));
         ++count;
     }
-    const std::string text = "**** INFO LOG *****\r  Chemin du fichier log : " + config_.LogPath + "\r" +
-                             "  Nom du fichier log : " + fs::path(CheminFichierLog()).filename().string() +
-                             "\r" + "  Level : " + levels + "\r\r" + ProgramName() + " " +
-                             TCommonArDeLa::VersionSoft() + " (pid " + std::to_string(::getpid()) + ") sur " +
-                             options_.computerName;
+    std::string text = "**** INFO LOG *****\r  Chemin du fichier log : " + config_.LogPath + "\r" +
+                       "  Nom du fichier log : " + fs::path(CheminFichierLog()).filename().string() + "\r" +
+                       "  Level : " + levels + "\r\r" + ProgramName() + " " + TCommonArDeLa::VersionSoft() +
+                       " (pid " + std::to_string(::getpid()) + ") sur " + options_.computerName;
     Log(sllInfo, text);
     Flush();
     return text;

@@ -163,7 +163,7 @@ std::string CreateUniqueName(const std::string& ending, Create create)
     const std::string stem =
         folders.temp + "Temp" + FormatHeureLocale("yyyymmddhhnnsszzz", std::chrono::system_clock::now());
     for (int counter = 0;; ++counter) {
-        const std::string name = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + ending;
+        std::string name = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + ending;
         const int error = create(name);
         if (error == 0)
             return name;
