@@ -136,7 +136,7 @@ TLogScope::~TLogScope()
 }
 
 TArdelaLogManager::TArdelaLogManager(TLogConfig config, TLogOptions options)
-    : config_(std::move(config)), options_(std::move(options))
+    : config_(std::move(config)), options_(std::move(options)), level_(config_.LogLevel)
 {
     if (!options_.clock)
         options_.clock = [] { return std::chrono::system_clock::now(); };
@@ -253,13 +253,13 @@ void TArdelaLogManager::SetModeDebugAvance(bool value)
     fModeDebugAvance_ = value;
     if (value) {
         fActiveEnvoiLogByEmail_ = true;
-        config_.LogLevel |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
+        level_ |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
     }
 }
 
 void TArdelaLogManager::Log(TSynLogInfo level, const std::string& text)
 {
-    if ((config_.LogLevel & LevelBit(level)) == 0)
+    if ((level_.load() & LevelBit(level)) == 0)
         return;
     file_->AddLine(TimeStamp(options_.clock()) + " T" + (ThreadTag() < 10 ? "0" : "") +
                    std::to_string(ThreadTag()) + " " + LevelTag(level) + " " + MasqueSecrets(text));
@@ -267,7 +267,7 @@ void TArdelaLogManager::Log(TSynLogInfo level, const std::string& text)
 
 void TArdelaLogManager::Log(TSynLogInfo level, const std::string& format, const TArrayVarRec& args)
 {
-    if ((config_.LogLevel & LevelBit(level)) != 0)
+    if ((level_.load() & LevelBit(level)) != 0)
         Log(level, FormatPercent(format, args));
 }
 
@@ -305,7 +305,7 @@ std::string TArdelaLogManager::InfoDebug()
     std::string levels;
     int count = 0;
     for (int level = 0; level < kLogLevelCount; ++level) {
-        if ((config_.LogLevel & LevelBit(static_cast<TSynLogInfo>(level))) == 0)
+        if ((Level() & LevelBit(static_cast<TSynLogInfo>(level))) == 0)
             continue;
         if (count > 0)
             levels += ", ";
@@ -334,7 +334,7 @@ bool TArdelaLogManager::EnvoiLog()
         return false;
     const std::string program = DossierProgramme() + "EnvoiLogDebug";
     const auto refuse = [this](const std::string& reason) {
-        config_.LogLevel |= LevelBit(sllError);
+        level_ |= LevelBit(sllError); // a refusal is always written
         Log(sllError, "Envoi du journal refusé : " + reason);
         Flush();
         return false;
