@@ -4,6 +4,8 @@
 #include "foundation/ardela_analyse.h"
 #include "foundation/ardela_log_manager.h"
 #include "foundation/build_version.h"
+#include "foundation/const_langages.h"
+#include "foundation/langue.h"
 #include "foundation/program_folders.h"
 #include "foundation/text_case.h"
 
@@ -26,6 +28,8 @@ void Demarre(int argc, char** argv)
     TArdelaLogManager::CreateAuto(true, DossierUserData());
     for (const char* unite : kUnitesDemarrees)
         LogInitialisationUnite(unite);
+    InitMotsBooleensSysteme();
+    InitFormatsLangue(12);
     if (TArdelaLogManager* log = TArdelaLogManager::Instance();
         log != nullptr && ModeDebugDemande(argc, argv)) {
         log->SetModeDebugAvance(true);
