@@ -169,6 +169,17 @@ void TBloqueFile::AppendFromStrings(const TStrings& S)
     Parse(S, true);
 }
 
+// The blanks the trim took off come back, except before a value that begins with a comment
+// marker: a blank there would turn the value into a comment on the next read.
+std::string TBloqueFile::WrittenKeyLine(const TLineBloqueFile& key) const
+{
+    const bool valueStartsWithMarker =
+        std::any_of(FCommentStartString.begin(), FCommentStartString.end(), [&](const std::string& marker) {
+            return !marker.empty() && key.Value().compare(0, marker.size(), marker) == 0;
+        });
+    return key.OriginalCle() + "=" + (valueStartsWithMarker ? key.Value() : key.OriginalValue());
+}
+
 TStrings TBloqueFile::GetStrings() const
 {
     TStrings out;
@@ -176,7 +187,7 @@ TStrings TBloqueFile::GetStrings() const
         out.push_back("[" + section.name + "]");
         for (const Line& line : section.lines) {
             if (line.key)
-                out.push_back(line.key->OriginalCle() + "=" + line.key->OriginalValue());
+                out.push_back(WrittenKeyLine(*line.key));
             else if (!line.text.empty())
                 out.push_back(line.text);
         }

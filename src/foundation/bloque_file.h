@@ -134,6 +134,7 @@ private:
 
     void Parse(const TStrings& list, bool merging);
     std::string CutComments(std::string line) const;
+    std::string WrittenKeyLine(const TLineBloqueFile& key) const;
     Section* FindSection(const std::string& name);
     const Section* FindSection(const std::string& name) const;
     Section& SectionForWrite(const std::string& name);

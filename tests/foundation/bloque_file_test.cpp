@@ -54,6 +54,19 @@ TEST(BloqueFileParsing, MarkersOneByOne)
     }
 }
 
+// A line that begins with a marker may hold the marker again in its value; the blank that a
+// trimmed control character leaves must not turn that value into a comment.
+TEST(BloqueFileParsing, ValueThatBeginsWithAMarkerSurvivesARewrite)
+{
+    for (const std::string line : {"!a =\x1a!1", "//a=\t//1"}) {
+        SCOPED_TRACE(line);
+        const TBloqueFile bf = TBloqueFile::CreateFromStr("[S]\n" + line + "\n[END]\n");
+        const TBloqueFile reread = TBloqueFile::CreateFromStr(bf.Text());
+        EXPECT_EQ(reread.ReadSectionValues("S"), bf.ReadSectionValues("S"));
+        EXPECT_EQ(reread.Text(), bf.Text());
+    }
+}
+
 TEST(BloqueFileParsing, SectionsIgnoreCaseAndDuplicatesKeepTheFirst)
 {
     const TBloqueFile bf =
