@@ -1,10 +1,12 @@
-// Hostile text for the sectioned-format reader. Besides not crashing, three properties must
-// hold: writing what was read and reading it again changes nothing; any value written comes
-// back (trimmed); StrDecode undoes StrEncode and refuses bad text only with its own error.
+// Hostile text for the sectioned-format reader. Besides not crashing, these must hold: writing
+// what was read and reading it again changes nothing, as text and as file bytes (byte-order
+// marks, ANSI); any value written comes back (trimmed); StrDecode undoes StrEncode and refuses
+// bad text only with its own error.
 #include "foundation/bloque_file.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 
 using ardela::foundation::EBloqueFileException;
@@ -40,6 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TBloqueFile read = TBloqueFile::CreateFromStr(input);
     const std::string written = read.Text();
     Check(TBloqueFile::CreateFromStr(written).Text() == written);
+
+    std::istringstream bytes(input, std::ios::binary);
+    TBloqueFile loaded;
+    loaded.LoadFromStream(bytes);
+    std::ostringstream saved(std::ios::binary);
+    loaded.SaveToStream(saved);
+    std::istringstream savedBytes(saved.str(), std::ios::binary);
+    TBloqueFile reloaded;
+    reloaded.LoadFromStream(savedBytes);
+    std::ostringstream savedAgain(std::ios::binary);
+    reloaded.SaveToStream(savedAgain);
+    Check(savedAgain.str() == saved.str());
     for (const std::string& section : read.ReadSections())
         for (const std::string& key : read.ReadSection(section))
             (void)read.ReadInteger(section, key, 0), (void)read.ReadExtended(section, key, 0),

@@ -1,27 +1,26 @@
 #include "foundation/bloque_file.h"
 
 #include "foundation/bloque_value_escape.h"
-#include "foundation/decimal_text.h"
+#include "foundation/bool_strings.h"
+#include "foundation/file_errors.h"
+#include "foundation/format_date_time.h"
 #include "foundation/format_settings.h"
+#include "foundation/number_text.h"
+#include "foundation/string_lines.h"
+#include "foundation/text_case.h"
+#include "foundation/text_codec.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cstdlib>
-#include <limits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
 namespace ardela::foundation {
 
 namespace {
-
-// Names and keys are compared without regard to ASCII case, as the files always were.
-bool SameText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
 
 bool IsTrimmed(unsigned char c)
 {
@@ -93,6 +92,19 @@ TBloqueFile TBloqueFile::CreateFromStr(const std::string& Value)
     TBloqueFile document;
     document.SetText(Value);
     return document;
+}
+
+TBloqueFile::TBloqueFile(const std::string& FileName, bool UpdateOnDestroy)
+    : FFileName(FileName), FUpdateOnDestroy(UpdateOnDestroy), FMode(TBloqueFileMode::bfmDisk)
+{
+    ReadFromDisk(FileName, false);
+}
+
+TBloqueFile::TBloqueFile(const std::string& FileName, const std::shared_ptr<TFileProvider>& AFileProvider)
+    : FFileName(FileName), FUpdateOnDestroy(true), FFileProvider(AFileProvider),
+      FMode(TBloqueFileMode::bfmProvider)
+{
+    ReadFromProvider(RequireProvider(AFileProvider, FileName), FileName, false);
 }
 
 TBloqueFile::~TBloqueFile()
@@ -201,28 +213,154 @@ TStrings TBloqueFile::GetStrings() const
 
 std::string TBloqueFile::Text() const
 {
-    std::string text;
-    for (const std::string& line : GetStrings())
-        text += line + "\r\n";
-    return text;
+    return LinesToText(GetStrings());
 }
 
-// Lines end with CR LF, LF or CR alone.
 void TBloqueFile::SetText(const std::string& Value)
 {
-    TStrings lines;
-    std::size_t start = 0;
-    while (start < Value.size()) {
-        const std::size_t end = Value.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back(Value.substr(start));
-            break;
-        }
-        lines.push_back(Value.substr(start, end - start));
-        start = end + (Value[end] == '\r' && end + 1 < Value.size() && Value[end + 1] == '\n' ? 2 : 1);
-    }
     Clear();
-    SetStrings(lines);
+    SetStrings(TextToLines(Value));
+}
+
+// ---- streams and files -------------------------------------------------------------------
+
+namespace {
+
+std::string ReadAll(std::istream& stream)
+{
+    return std::string(std::istreambuf_iterator<char>(stream), {});
+}
+
+} // namespace
+
+TFileProvider& TBloqueFile::RequireProvider(const std::shared_ptr<TFileProvider>& provider,
+                                            const std::string& fileName)
+{
+    if (!provider)
+        throw EBloqueFileException("Le fichier \"" + fileName + "\" demande un fournisseur de fichiers");
+    return *provider;
+}
+
+void TBloqueFile::ParseBytes(const std::string& bytes, bool merging)
+{
+    Parse(TextToLines(DecodeTextFileBytes(bytes)), merging);
+}
+
+bool TBloqueFile::ReadFromDisk(const std::string& fileName, bool merging)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error))
+        return false;
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in)
+        RaiseOpenError(fileName, LastSystemError());
+    ParseBytes(ReadAll(in), merging);
+    return true;
+}
+
+// A file the provider does not hold reads as nothing, as a missing disk file does.
+void TBloqueFile::ReadFromProvider(TFileProvider& provider, const std::string& fileName, bool merging)
+{
+    if (provider.FileExists(fileName))
+        Parse(provider.FileToStrings(fileName), merging);
+}
+
+void TBloqueFile::LoadFromStream(std::istream& Stream)
+{
+    Clear();
+    ParseBytes(ReadAll(Stream), false);
+}
+
+void TBloqueFile::LoadFromFile(const std::string& FileName)
+{
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in)
+        RaiseOpenError(FileName, LastSystemError());
+    LoadFromStream(in);
+    FFileName = FileName;
+    FMode = TBloqueFileMode::bfmDisk;
+}
+
+std::string TBloqueFile::EncodedText(std::string_view lineEnd) const
+{
+    return Utf8ToWindows1252(LinesToText(GetStrings(), lineEnd));
+}
+
+std::string_view TBloqueFile::StreamLineEnd() const
+{
+    return FCompression ? "\n" : "\r\n";
+}
+
+void TBloqueFile::WriteDiskFile(const std::string& fileName, std::string_view lineEnd) const
+{
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out)
+        RaiseOpenError(fileName, LastSystemError());
+    const std::string bytes = EncodedText(lineEnd);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        RaiseOSError("Écriture du fichier", fileName, LastSystemError());
+}
+
+void TBloqueFile::SaveToStream(std::ostream& Stream) const
+{
+    const std::string bytes = EncodedText(StreamLineEnd());
+    Stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void TBloqueFile::SaveToFile(const std::string& FileName) const
+{
+    WriteDiskFile(FileName, StreamLineEnd());
+}
+
+void TBloqueFile::UpdateFile()
+{
+    if (FFileName.empty() || FMode == TBloqueFileMode::bfmMem)
+        return;
+    try {
+        if (FMode == TBloqueFileMode::bfmDisk)
+            WriteDiskFile(FFileName, "\r\n");
+        else if (const auto provider = FFileProvider.lock())
+            provider->FileFromStrings(FFileName, GetStrings());
+    } catch (const std::exception& failure) {
+        throw EBloqueFileException("Impossible de sauvegarde le fichier " + FFileName + ".(" +
+                                   failure.what() + ")");
+    }
+}
+
+void TBloqueFile::AppendFromStream(std::istream& Stream)
+{
+    ParseBytes(ReadAll(Stream), true);
+}
+
+void TBloqueFile::AppendFromFile(const std::string& FileName)
+{
+    if (ReadFromDisk(FileName, true)) {
+        FFileName = FileName;
+        return;
+    }
+    if (const auto provider = FFileProvider.lock(); provider && FMode == TBloqueFileMode::bfmProvider)
+        ReadFromProvider(*provider, FileName, true);
+}
+
+void TBloqueFile::AppendFromFile(const std::string& FileName,
+                                 const std::shared_ptr<TFileProvider>& AFileProvider)
+{
+    ReadFromProvider(RequireProvider(AFileProvider, FileName), FileName, true);
+    FFileName = FileName;
+    FFileProvider = AFileProvider;
+    FMode = TBloqueFileMode::bfmProvider;
+}
+
+void TBloqueFile::UpdateFromFile(const std::string& FileName)
+{
+    ReadFromDisk(FileName, true);
+}
+
+void TBloqueFile::UpdateFromFile(const std::string& FileName, TFileProvider& FileProvider)
+{
+    ReadFromProvider(FileProvider, FileName, true);
 }
 
 void TBloqueFile::Assign(const TBloqueFile& value)
@@ -412,90 +550,115 @@ void TBloqueFile::DeleteValue(const std::string& Section, const std::string& Ide
 
 // ---- typed values ------------------------------------------------------------------------
 
-namespace {
-
-std::optional<double> ToDouble(const DecimalText& number)
-{
-    const std::string text = (number.negative ? "-" : "") + (number.digits.empty() ? "0" : number.digits) +
-                             "e" + std::to_string(number.exponent);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-// A decimal comma or a decimal point, never both, and no thousands separator.
-std::optional<double> ParseFloat(std::string_view text)
-{
-    const auto number = ScanDecimalText(text);
-    return number ? ToDouble(*number) : std::nullopt;
-}
-
-std::optional<int> ParseInteger(std::string_view text)
-{
-    text = TrimBlanks(text);
-    if (!text.empty() && text.front() == '+')
-        text.remove_prefix(1);
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-} // namespace
-
-template <typename Reader>
-auto TBloqueFile::ReadTyped(const std::string& Section, const std::string& Ident, Reader reader) const
-{
-    try {
-        return reader();
-    } catch (const std::exception& failure) {
-        throw EBloqueFileException("Erreur lecture \"TBloqueFile\"  (Section= " + Section +
-                                   " Ident= " + Ident + ") : " + failure.what());
-    }
-}
-
 bool TBloqueFile::ReadBool(const std::string& Section, const std::string& Ident, bool Default) const
 {
-    return ReadTyped(Section, Ident, [&] {
-        const std::string text = ReadString(Section, Ident, "");
-        if (const auto number = ScanDecimalText(text))
-            return !number->digits.empty();
-        return Default;
-    });
+    return TryStrToBool(ReadString(Section, Ident, "")).value_or(Default);
 }
 
 void TBloqueFile::WriteBool(const std::string& Section, const std::string& Ident, bool Value)
 {
-    WriteString(Section, Ident, Value ? "-1" : "0");
+    WriteString(Section, Ident, BoolToStr(Value));
 }
 
 int TBloqueFile::ReadInteger(const std::string& Section, const std::string& Ident, int Default) const
 {
-    return ReadTyped(Section, Ident,
-                     [&] { return ParseInteger(ReadString(Section, Ident, "")).value_or(Default); });
+    return TryStrToInt(ReadString(Section, Ident, "")).value_or(Default);
 }
 
 void TBloqueFile::WriteInteger(const std::string& Section, const std::string& Ident, int Value)
 {
-    WriteString(Section, Ident, std::to_string(Value));
+    WriteString(Section, Ident, IntToStr(Value));
 }
 
 double TBloqueFile::ReadExtended(const std::string& Section, const std::string& Ident, double Default) const
 {
-    return ParseFloat(ReadString(Section, Ident, "")).value_or(Default);
+    return TryTextToFloat(ReadString(Section, Ident, "")).value_or(Default);
 }
 
-// The shortest text that reads back as the same double, with the process's decimal separator.
 void TBloqueFile::WriteExtended(const std::string& Section, const std::string& Ident, double Value)
 {
-    char buffer[64];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), Value);
-    std::string text(buffer, result.ptr);
-    std::replace(text.begin(), text.end(), '.', CurrentFormatSettings().DecimalSeparator);
-    WriteString(Section, Ident, text);
+    WriteString(Section, Ident, FloatToStr(Value, CurrentFormatSettings()));
+}
+
+TDateTime TBloqueFile::ReadDate(const std::string& Section, const std::string& Ident, TDateTime Default) const
+{
+    return TryStrToDate(ReadString(Section, Ident, ""), CurrentFormatSettings()).value_or(Default);
+}
+
+void TBloqueFile::WriteDate(const std::string& Section, const std::string& Ident, TDateTime Value)
+{
+    WriteString(Section, Ident, DateToStr(Value, CurrentFormatSettings()));
+}
+
+TDateTime TBloqueFile::ReadDateTime(const std::string& Section, const std::string& Ident,
+                                    TDateTime Default) const
+{
+    return TryStrToDateTime(ReadString(Section, Ident, ""), CurrentFormatSettings()).value_or(Default);
+}
+
+void TBloqueFile::WriteDateTime(const std::string& Section, const std::string& Ident, TDateTime Value)
+{
+    WriteString(Section, Ident, DateTimeToStr(Value, CurrentFormatSettings()));
+}
+
+// Whole 64-bit integers and exact amounts: neither is cut down on its way to the file.
+void TBloqueFile::WriteVariant(const std::string& Section, const std::string& Ident, const Value& value)
+{
+    switch (value.Kind()) {
+    case ValueKind::Null:
+        DeleteValue(Section, Ident);
+        return;
+    case ValueKind::Int64:
+        WriteString(Section, Ident, IntToStr(*value.Get<std::int64_t>()));
+        return;
+    case ValueKind::Double:
+        WriteExtended(Section, Ident, *value.Get<double>());
+        return;
+    case ValueKind::Money:
+        WriteString(Section, Ident, CurrToStr(*value.Get<Money>(), CurrentFormatSettings()));
+        return;
+    case ValueKind::DateTime:
+        WriteDate(Section, Ident, *value.Get<TDateTime>());
+        return;
+    case ValueKind::Boolean:
+        WriteBool(Section, Ident, *value.Get<bool>());
+        return;
+    case ValueKind::Text:
+        WriteString(Section, Ident, *value.Get<std::string>());
+        return;
+    case ValueKind::Unassigned:
+    case ValueKind::Blob:
+    case ValueKind::Json:
+        break;
+    }
+    throw Error("Variant type not supported");
+}
+
+Value TBloqueFile::ReadVariant(const std::string& Section, const std::string& Ident,
+                               const Value& Default) const
+{
+    const std::string text = ReadString(Section, Ident, "");
+    switch (Default.Kind()) {
+    case ValueKind::Null:
+        return ValueExists(Section, Ident) ? Value(text) : Value::Null();
+    case ValueKind::Int64:
+        return TryStrToInt64(text).value_or(*Default.Get<std::int64_t>());
+    case ValueKind::Double:
+        return ReadExtended(Section, Ident, *Default.Get<double>());
+    case ValueKind::Money:
+        return TryStrToCurr(text).value_or(*Default.Get<Money>());
+    case ValueKind::DateTime:
+        return ReadDate(Section, Ident, *Default.Get<TDateTime>());
+    case ValueKind::Boolean:
+        return ReadBool(Section, Ident, *Default.Get<bool>());
+    case ValueKind::Text:
+        return ReadString(Section, Ident, *Default.Get<std::string>());
+    case ValueKind::Unassigned:
+    case ValueKind::Blob:
+    case ValueKind::Json:
+        break;
+    }
+    return Value();
 }
 
 namespace {

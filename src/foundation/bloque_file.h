@@ -1,13 +1,16 @@
 #pragma once
 
+#include "foundation/date_time.h"
 #include "foundation/error.h"
 #include "foundation/file_provider.h"
+#include "foundation/value.h"
 
 #include <functional>
 #include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ardela::foundation {
@@ -48,6 +51,10 @@ public:
     TBloqueFile();
     static TBloqueFile CreateMemory() { return TBloqueFile(); }
     static TBloqueFile CreateFromStr(const std::string& Value);
+    // Bound to a disk file, read when it exists.
+    explicit TBloqueFile(const std::string& FileName, bool UpdateOnDestroy = true);
+    // Bound to a file behind a provider (which must be given), read when it exists there.
+    TBloqueFile(const std::string& FileName, const std::shared_ptr<TFileProvider>& AFileProvider);
     ~TBloqueFile();
     TBloqueFile(TBloqueFile&&) = default;
     TBloqueFile& operator=(TBloqueFile&&) = default;
@@ -71,9 +78,6 @@ public:
     // The comment markers, "!" and "//" by default.
     const TStrings& CommentStartString() const { return FCommentStartString; }
     void SetCommentStartString(const TStrings& markers) { FCommentStartString = markers; }
-    // The pattern of WriteExtended; empty for the shortest text.
-    const std::string& FormatFloat() const { return FFormatFloat; }
-    void SetFormatFloat(const std::string& pattern) { FFormatFloat = pattern; }
     // The provider is held weakly: once it is gone, writing back through it writes nothing.
     std::shared_ptr<TFileProvider> FileProvider() const { return FFileProvider.lock(); }
     void SetFileProvider(const std::shared_ptr<TFileProvider>& provider) { FFileProvider = provider; }
@@ -88,7 +92,22 @@ public:
     TStrings GetStrings() const;
     std::string Text() const;
     void SetText(const std::string& Value);
+    // Text by its byte-order mark, else ANSI.
+    void LoadFromStream(std::istream& Stream);
+    // Reads a disk file and binds the document to it.
+    void LoadFromFile(const std::string& FileName);
+    // ANSI with CR LF; compact: LF alone. Never a byte-order mark.
+    void SaveToStream(std::ostream& Stream) const;
+    void SaveToFile(const std::string& FileName) const;
+    // Writes the document to the file it is bound to (nothing in memory, nor once the provider
+    // is gone); a failure raises "Impossible de sauvegarde le fichier %s.(%s)".
+    void UpdateFile();
     void AppendFromStrings(const TStrings& S);
+    void AppendFromStream(std::istream& Stream);
+    void AppendFromFile(const std::string& FileName);
+    void AppendFromFile(const std::string& FileName, const std::shared_ptr<TFileProvider>& AFileProvider);
+    void UpdateFromFile(const std::string& FileName);
+    void UpdateFromFile(const std::string& FileName, TFileProvider& FileProvider);
     void Assign(const TBloqueFile& value);
 
     // ---- sections and lines ----
@@ -111,13 +130,21 @@ public:
     void EraseSection(int numero);
     void DeleteValue(const std::string& Section, const std::string& Ident);
 
-    // ---- typed values ----
+    // ---- typed values: a text that does not read as the type gives Default ----
     bool ReadBool(const std::string& Section, const std::string& Ident, bool Default) const;
     void WriteBool(const std::string& Section, const std::string& Ident, bool Value);
     int ReadInteger(const std::string& Section, const std::string& Ident, int Default) const;
     void WriteInteger(const std::string& Section, const std::string& Ident, int Value);
     double ReadExtended(const std::string& Section, const std::string& Ident, double Default) const;
     void WriteExtended(const std::string& Section, const std::string& Ident, double Value);
+    TDateTime ReadDate(const std::string& Section, const std::string& Ident, TDateTime Default) const;
+    void WriteDate(const std::string& Section, const std::string& Ident, TDateTime Value);
+    TDateTime ReadDateTime(const std::string& Section, const std::string& Ident, TDateTime Default) const;
+    void WriteDateTime(const std::string& Section, const std::string& Ident, TDateTime Value);
+    // Null deletes the key; Unassigned, blobs and JSON raise "Variant type not supported".
+    void WriteVariant(const std::string& Section, const std::string& Ident, const Value& value);
+    // Typed like Default; a null Default gives the stored text, or null when the key is missing.
+    Value ReadVariant(const std::string& Section, const std::string& Ident, const Value& Default) const;
     TStrings ReadStrings(const std::string& Section, const std::string& Ident) const;
     void WriteStrings(const std::string& Section, const std::string& Ident, const TStrings& Strings);
     void EraseStrings(const std::string& Section, const std::string& Ident);
@@ -133,15 +160,20 @@ private:
     };
 
     void Parse(const TStrings& list, bool merging);
+    void ParseBytes(const std::string& bytes, bool merging);
+    void ReadFromProvider(TFileProvider& provider, const std::string& fileName, bool merging);
+    bool ReadFromDisk(const std::string& fileName, bool merging);
+    static TFileProvider& RequireProvider(const std::shared_ptr<TFileProvider>& provider,
+                                          const std::string& fileName);
+    std::string EncodedText(std::string_view lineEnd) const;
+    std::string_view StreamLineEnd() const;
+    void WriteDiskFile(const std::string& fileName, std::string_view lineEnd) const;
     std::string CutComments(std::string line) const;
     std::string WrittenKeyLine(const TLineBloqueFile& key) const;
     Section* FindSection(const std::string& name);
     const Section* FindSection(const std::string& name) const;
     Section& SectionForWrite(const std::string& name);
     static void SetKeyLine(Section& section, const std::string& ident, const std::string& value);
-    // Wraps a failure of a typed reader in the unit's error.
-    template <typename Reader>
-    auto ReadTyped(const std::string& Section, const std::string& Ident, Reader reader) const;
 
     std::string FFileName;
     std::vector<Section> FSections;
@@ -152,7 +184,6 @@ private:
     std::weak_ptr<TFileProvider> FFileProvider;
     TBloqueFileMode FMode = TBloqueFileMode::bfmMem;
     TStrings FCommentStartString{"!", "//"};
-    std::string FFormatFloat;
 };
 
 // Escapes a text as one line: characters below 32 and the apostrophe as "#" + decimal code,

@@ -221,6 +221,50 @@ TEST(BloqueFileTyped, TextsThatDoNotParseGiveTheDefault)
     }
 }
 
+TEST(BloqueFileTyped, BooleanWordsAndDates)
+{
+    TBloqueFile bf =
+        TBloqueFile::CreateFromStr("[S]\nt=TRUE\nf=false\nd=05/03/2026\nbad=31/02/2026\n[END]\n");
+    EXPECT_TRUE(bf.ReadBool("S", "t", false));
+    EXPECT_FALSE(bf.ReadBool("S", "f", true));
+    EXPECT_EQ(bf.ReadDate("S", "d", kNoDate), EncodeDate(2026, 3, 5));
+    EXPECT_EQ(bf.ReadDate("S", "bad", kNoDateSentinel), kNoDateSentinel);
+
+    bf.WriteDate("S", "w", EncodeDateTime(2026, 12, 21, 15, 30, 0, 0));
+    EXPECT_EQ(bf.ReadString("S", "w", ""), "21/12/2026");
+    bf.WriteDateTime("S", "midnight", EncodeDate(2026, 1, 2));
+    EXPECT_EQ(bf.ReadString("S", "midnight", ""), "02/01/2026");
+    bf.WriteDateTime("S", "dt", EncodeDateTime(2026, 1, 2, 8, 5, 9, 0));
+    EXPECT_EQ(bf.ReadDateTime("S", "dt", kNoDate), EncodeDateTime(2026, 1, 2, 8, 5, 9, 0));
+}
+
+TEST(BloqueFileTyped, Variants)
+{
+    TBloqueFile bf;
+    bf.WriteVariant("S", "big", Value(std::int64_t{5000000000}));
+    bf.WriteVariant("S", "amount", Value(Money::FromCents(123456)));
+    bf.WriteVariant("S", "real", Value(2.5));
+    bf.WriteVariant("S", "date", Value(EncodeDate(2026, 3, 5)));
+    bf.WriteVariant("S", "flag", Value(true));
+    bf.WriteVariant("S", "text", Value("mot"));
+    EXPECT_EQ(bf.ReadSectionValues("S"), (TStrings{"big=5000000000", "amount=1234,56", "real=2,5",
+                                                   "date=05/03/2026", "flag=-1", "text=mot"}));
+    bf.WriteVariant("S", "text", Value::Null());
+    EXPECT_FALSE(bf.ValueExists("S", "text"));
+    EXPECT_THROW(bf.WriteVariant("S", "x", Value()), Error);
+    EXPECT_THROW(bf.WriteVariant("S", "x", Value(Bytes{1, 2})), Error);
+
+    EXPECT_EQ(bf.ReadVariant("S", "big", Value(0)), Value(std::int64_t{5000000000}));
+    EXPECT_EQ(*bf.ReadVariant("S", "amount", Value(Money())).Get<Money>(), Money::FromCents(123456));
+    EXPECT_EQ(bf.ReadVariant("S", "real", Value(0.0)), Value(2.5));
+    EXPECT_EQ(bf.ReadVariant("S", "date", Value(kNoDate)), Value(EncodeDate(2026, 3, 5)));
+    EXPECT_EQ(bf.ReadVariant("S", "flag", Value(false)), Value(true));
+    EXPECT_EQ(bf.ReadVariant("S", "big", Value::Null()), Value("5000000000"));
+    EXPECT_TRUE(bf.ReadVariant("S", "missing", Value::Null()).IsNull());
+    EXPECT_EQ(bf.ReadVariant("S", "missing", Value("def")), Value("def"));
+    EXPECT_TRUE(bf.ReadVariant("S", "big", Value()).IsUnassigned());
+}
+
 TEST(BloqueFileTyped, StringListsStopAtTheFirstGap)
 {
     TBloqueFile bf;

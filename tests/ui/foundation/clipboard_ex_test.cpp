@@ -2,9 +2,8 @@
 
 #include "foundation/clipboard_layout.h"
 
-#include "testing/qt_application.h"
-
 #include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -75,7 +74,6 @@ protected:
         clipboard.EndAdd();
     }
 
-    QApplication& app = testing::EnsureQtApplication();
     TClipboardEx clipboard{QGuiApplication::clipboard()};
 };
 
