@@ -77,9 +77,11 @@ public:
     template <typename T>
     T* GetInstanceOf() const
     {
-        for (const auto& format : FFormat)
-            if (typeid(*format) == typeid(T))
+        for (const auto& format : FFormat) {
+            const TClipboardIdentifier& instance = *format;
+            if (typeid(instance) == typeid(T))
                 return static_cast<T*>(format.get());
+        }
         return nullptr;
     }
 
