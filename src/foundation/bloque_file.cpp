@@ -5,6 +5,7 @@
 #include "foundation/file_errors.h"
 #include "foundation/format_date_time.h"
 #include "foundation/format_settings.h"
+#include "foundation/interaction.h"
 #include "foundation/number_text.h"
 #include "foundation/string_lines.h"
 #include "foundation/text_case.h"
@@ -318,6 +319,7 @@ void TBloqueFile::UpdateFile()
 {
     if (FFileName.empty() || FMode == TBloqueFileMode::bfmMem)
         return;
+    Interaction().ProcessPendingEvents();
     try {
         if (FMode == TBloqueFileMode::bfmDisk)
             WriteDiskFile(FFileName, "\r\n");
