@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 1024 * 1024;
+constexpr std::size_t kCopyBlock = std::size_t{1024} * 1024;
 
 struct FolderEntry {
     std::string name;
@@ -78,7 +78,7 @@ void CreateParentFolder(const fs::path& path)
         RaiseOSError("Création du dossier", path.parent_path().string(), error);
 }
 
-fs::path WithoutFinalDelimiter(fs::path path)
+fs::path WithoutFinalDelimiter(const fs::path& path)
 {
     return !path.has_filename() && path.has_relative_path() ? path.parent_path() : path;
 }
