@@ -3,6 +3,7 @@
 #include "foundation/bloque_value_escape.h"
 #include "foundation/bool_strings.h"
 #include "foundation/file_errors.h"
+#include "foundation/format.h"
 #include "foundation/format_date_time.h"
 #include "foundation/format_settings.h"
 #include "foundation/interaction.h"
@@ -579,7 +580,10 @@ double TBloqueFile::ReadExtended(const std::string& Section, const std::string& 
 
 void TBloqueFile::WriteExtended(const std::string& Section, const std::string& Ident, double Value)
 {
-    WriteString(Section, Ident, FloatToStr(Value, CurrentFormatSettings()));
+    const TFormatSettings& settings = CurrentFormatSettings();
+    WriteString(Section, Ident,
+                FFormatFloat.empty() ? FloatToStr(Value, settings)
+                                     : foundation::FormatFloat(FFormatFloat, Value, settings));
 }
 
 TDateTime TBloqueFile::ReadDate(const std::string& Section, const std::string& Ident, TDateTime Default) const

@@ -78,6 +78,9 @@ public:
     // The comment markers, "!" and "//" by default.
     const TStrings& CommentStartString() const { return FCommentStartString; }
     void SetCommentStartString(const TStrings& markers) { FCommentStartString = markers; }
+    // The picture of WriteExtended (FormatFloat's); empty for the platform's shortest text.
+    const std::string& FormatFloat() const { return FFormatFloat; }
+    void SetFormatFloat(const std::string& picture) { FFormatFloat = picture; }
     // The provider is held weakly: once it is gone, writing back through it writes nothing.
     std::shared_ptr<TFileProvider> FileProvider() const { return FFileProvider.lock(); }
     void SetFileProvider(const std::shared_ptr<TFileProvider>& provider) { FFileProvider = provider; }
@@ -184,6 +187,7 @@ private:
     std::weak_ptr<TFileProvider> FFileProvider;
     TBloqueFileMode FMode = TBloqueFileMode::bfmMem;
     TStrings FCommentStartString{"!", "//"};
+    std::string FFormatFloat;
 };
 
 // Escapes a text as one line: characters below 32 and the apostrophe as "#" + decimal code,

@@ -189,7 +189,11 @@ TEST(BloqueFileTyped, BooleansIntegersAndFloats)
     EXPECT_EQ(bf.ReadString("S", "e", ""), "3,25");
     EXPECT_EQ(bf.ReadExtended("S", "e", 0), 3.25);
     bf.WriteExtended("S", "tiny", 0.1);
+    EXPECT_EQ(bf.ReadString("S", "tiny", ""), "0,1");
     EXPECT_EQ(bf.ReadExtended("S", "tiny", 0), 0.1);
+    bf.SetFormatFloat("0.00");
+    bf.WriteExtended("S", "pattern", 3.14159);
+    EXPECT_EQ(bf.ReadString("S", "pattern", ""), "3,14");
 }
 
 TEST(BloqueFileTyped, TextsThatDoNotParseGiveTheDefault)
