@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/ardela_log_manager.h"
 #include "foundation/bool_strings.h"
 #include "foundation/interaction.h"
 #include "foundation/langue.h"
@@ -40,6 +41,7 @@ void AjouteMotsBooleens(const std::string& motVrai, const std::string& motFaux)
 
 void InitMotsBooleens(int localeId)
 {
+    LogInitialisationUnite("ConstLangages");
     if (std::find(std::begin(kKnownLocales), std::end(kKnownLocales), localeId) == std::end(kKnownLocales))
         Interaction().ShowMessage(
             "Vous êtes sur un système d'exploitation non français:\rContactez l'assistance si "

@@ -26,6 +26,7 @@ TEST(Majuscule, SansAccentDropsFrenchAccents)
         {"Saint-Étienne", "SAINT-ETIENNE"},
         {"1\u00A0000 €", "1 000 ?"},
         {"日本", "??"},
+        {"a\U0001F600b", "A?B"},
         {"", ""},
     };
     for (const auto& c : cases)

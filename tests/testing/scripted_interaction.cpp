@@ -39,6 +39,8 @@ std::vector<ScriptedInteraction::Asked> ScriptedInteraction::Dialogs() const
 Answer ScriptedInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
     asked_.push_back({Kind::Message, request.text, request.type, request.buttons, request.helpContext});
+    if (request.buttons.Empty() && answers_.empty())
+        return Answer::None; // nothing to press: the dialog can only be closed
     if (request.buttons == foundation::kButtonsOk && answers_.empty())
         return Answer::Ok;
     const Answer answer = TakeFront(answers_, "the dialog \"" + request.text + "\"");

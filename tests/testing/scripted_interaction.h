@@ -12,7 +12,7 @@ namespace ardela::testing {
 // An IInteraction for tests: answers from queues and records everything that was asked.
 // It installs itself for its lifetime. A question without a queued answer, or an answer that
 // the dialog's buttons do not offer, fails loudly; a dialog with the OK button alone needs no
-// queued answer and answers OK.
+// queued answer and answers OK; one without buttons answers None.
 class ScriptedInteraction : public foundation::IInteraction {
 public:
     enum class Kind { Message, PlainMessage, Input, FileChoice, Url };
