@@ -3,6 +3,7 @@
 #include "foundation/bloque_value_escape.h"
 #include "foundation/bool_strings.h"
 #include "foundation/file_errors.h"
+#include "foundation/file_util.h"
 #include "foundation/format.h"
 #include "foundation/format_date_time.h"
 #include "foundation/format_settings.h"
@@ -293,16 +294,10 @@ std::string_view TBloqueFile::StreamLineEnd() const
     return FCompression ? "\n" : "\r\n";
 }
 
+// The old file stays whole until the new content is safely on the disk.
 void TBloqueFile::WriteDiskFile(const std::string& fileName, std::string_view lineEnd) const
 {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out)
-        RaiseOpenError(fileName, LastSystemError());
-    const std::string bytes = EncodedText(lineEnd);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        RaiseOSError("Écriture du fichier", fileName, LastSystemError());
+    EcritFichierSur(fileName, EncodedText(lineEnd));
 }
 
 void TBloqueFile::SaveToStream(std::ostream& Stream) const

@@ -105,9 +105,10 @@ TEST_F(BloqueFileOnDisk, AFailedSaveSaysWhichFile)
         bf.UpdateFile();
         FAIL() << "saved";
     } catch (const EBloqueFileException& error) {
-        EXPECT_EQ(std::string(error.what()), "Impossible de sauvegarde le fichier " + unreachable +
-                                                 ".(Impossible d'ouvrir le fichier \"" + unreachable +
-                                                 "\". No such file or directory)");
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Impossible de sauvegarde le fichier " + unreachable + ".(", 0), 0u)
+            << message;
+        EXPECT_EQ(message.back(), ')');
     }
 }
 
