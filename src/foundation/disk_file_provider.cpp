@@ -261,8 +261,12 @@ bool TDiskFileProvider::RenameFile(const std::string& OldName, const std::string
 {
     const fs::path from = DiskPath(OldName, LastLink::Keep);
     const fs::path to = DiskPath(NewName, LastLink::Keep);
+    // Linux would silently replace an existing entry; a rename never destroys another file.
     std::error_code error;
-    fs::rename(from, to, error);
+    if (fs::exists(fs::symlink_status(to)))
+        error = std::make_error_code(std::errc::file_exists);
+    else
+        fs::rename(from, to, error);
     if (error)
         RaiseOSError("Renommage de", from.string(), error);
     return true;
