@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "foundation/crc32.h"
+#include "foundation/error.h"
+
+namespace ardela::foundation {
+namespace {
+
+TEST(CRC32, StandardCheckValueAndEmpty)
+{
+    EXPECT_EQ(CRC32ChaineOctets("123456789"), 0xCBF43926u);
+    EXPECT_EQ(CRC32ChaineOctets(""), 0u);
+}
+
+TEST(CRC32, RunningValueOverPiecesEqualsWholeChecksum)
+{
+    const std::string bytes = "The quick brown fox jumps over the lazy dog";
+    std::uint32_t crc = kCRC32Start;
+    for (std::size_t i = 0; i < bytes.size(); i += 7)
+        crc = CRC32Buffer(bytes.data() + i, std::min<std::size_t>(7, bytes.size() - i), crc);
+    EXPECT_EQ(CRC32Final(crc), CRC32ChaineOctets(bytes));
+    EXPECT_EQ(CRC32Final(crc), 0x414FA339u);
+}
+
+class CRC32FileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "ardela_crc32_XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::string Write(const std::string& bytes)
+    {
+        const auto path = folder_ / "data.bin";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path.string();
+    }
+
+    std::filesystem::path folder_;
+};
+
+// Sizes around the 61440-byte read block, where a block loop loses or repeats bytes.
+TEST_F(CRC32FileTest, FileChecksumEqualsChecksumOfItsBytes)
+{
+    for (std::size_t size : {0u, 1u, 61439u, 61440u, 61441u, 122880u, 200000u}) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+        EXPECT_EQ(CRC32Fichier(Write(bytes)), CRC32ChaineOctets(bytes)) << "size " << size;
+    }
+}
+
+TEST_F(CRC32FileTest, MissingFileRaises)
+{
+    EXPECT_THROW(CRC32Fichier((folder_ / "absent.bin").string()), Error);
+}
+
+} // namespace
+} // namespace ardela::foundation
