@@ -204,7 +204,7 @@ std::string Unquote(std::string_view quoted)
     return out;
 }
 
-SqlLiteral DecodeInline(const std::string& text)
+SqlValue DecodeInline(const std::string& text)
 {
     if (!text.empty() && (text.front() == '\'' || text.front() == '"')) {
         return Unquote(text);
@@ -270,7 +270,7 @@ SqlPlaceholders::Inline(std::string_view sql,
     return out;
 }
 
-BoundSql SqlPlaceholders::ToBound(std::string_view sql, const std::vector<SqlLiteral>& positional)
+BoundSql SqlPlaceholders::ToBound(std::string_view sql, const std::vector<SqlValue>& positional)
 {
     BoundSql bound;
     std::size_t nextPositional = 0;

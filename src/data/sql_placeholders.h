@@ -1,11 +1,12 @@
 #pragma once
 
+#include "data/sql_value.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
 namespace ardela::data {
@@ -24,13 +25,10 @@ struct SqlToken {
     std::string text;
 };
 
-// A value written inline, decoded: null, integer, floating number or text.
-using SqlLiteral = std::variant<std::nullptr_t, std::int64_t, double, std::string>;
-
 // An SQL text with every value as a "?" and the values to bind, in order.
 struct BoundSql {
     std::string sql;
-    std::vector<SqlLiteral> values;
+    std::vector<SqlValue> values;
 };
 
 // A text as an SQL string literal: between single quotes, each quote inside doubled.
@@ -55,7 +53,7 @@ public:
 
     // The inline values and the bare "?" of the code turned into bound values in text order;
     // the bare "?" take `positional` in order. Raises when the counts differ.
-    static BoundSql ToBound(std::string_view sql, const std::vector<SqlLiteral>& positional = {});
+    static BoundSql ToBound(std::string_view sql, const std::vector<SqlValue>& positional = {});
 
     // The inline forms of values.
     static std::string InlineNull() { return ":(null):"; }
