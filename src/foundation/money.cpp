@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "foundation/decimal_text.h"
+#include "foundation/number_text.h"
 
 namespace ardela::foundation {
 
@@ -120,26 +121,6 @@ std::optional<std::int64_t> RawOfDecimal(const DecimalText& decimal)
     return static_cast<std::int64_t>(value);
 }
 
-// "$" stands for the currency, "1" for the digits.
-constexpr const char* kPositivePatterns[] = {"$1", "1$", "$ 1", "1 $"};
-constexpr const char* kNegativePatterns[] = {"($1)", "-$1",  "$-1",   "$1-",  "(1$)", "-1$",
-                                             "1-$",  "1$-",  "-1 $",  "-$ 1", "1 $-", "$ 1-",
-                                             "$ -1", "1- $", "($ 1)", "(1 $)"};
-
-std::string ApplyCurrencyPattern(std::string_view pattern, std::string_view digits, std::string_view currency)
-{
-    std::string out;
-    for (const char c : pattern) {
-        if (c == '$')
-            out += currency;
-        else if (c == '1')
-            out += digits;
-        else
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 Money Money::FromUnits(std::int64_t units)
@@ -239,48 +220,17 @@ Money Money::Parse(std::string_view text)
 
 std::string Money::ToString(const TFormatSettings& settings) const
 {
-    const Wide magnitude = raw_ < 0 ? -static_cast<Wide>(raw_) : static_cast<Wide>(raw_);
-    std::string out = raw_ < 0 ? "-" : "";
-    out += std::to_string(static_cast<std::uint64_t>(magnitude / kScale));
-    auto fraction = static_cast<int>(magnitude % kScale);
-    if (fraction != 0) {
-        std::string digits = std::to_string(fraction + kScale).substr(1);
-        while (digits.back() == '0')
-            digits.pop_back();
-        out += settings.DecimalSeparator;
-        out += digits;
-    }
-    return out;
+    return CurrToStr(*this, settings);
 }
 
 std::string Money::ToFixed(int decimals, const TFormatSettings& settings, bool thousands) const
 {
-    decimals = std::clamp(decimals, 0, 4);
-    const Wide magnitude = raw_ < 0 ? -static_cast<Wide>(raw_) : static_cast<Wide>(raw_);
-    const Wide step = PowerOfTen(4 - decimals);
-    const Wide rounded = DivideRounded(magnitude, step, Tie::AwayFromZero);
-    const Wide unitSteps = PowerOfTen(decimals);
-    const std::string integer = std::to_string(static_cast<std::uint64_t>(rounded / unitSteps));
-    std::string out = raw_ < 0 && rounded != 0 ? "-" : "";
-    out += thousands ? GroupThousands(integer, settings.ThousandSeparator) : integer;
-    if (decimals > 0) {
-        out += settings.DecimalSeparator;
-        out += std::to_string(static_cast<std::uint64_t>(rounded % unitSteps + unitSteps)).substr(1);
-    }
-    return out;
+    return CurrToStrF(*this, thousands ? TFloatFormat::ffNumber : TFloatFormat::ffFixed, decimals, settings);
 }
 
 std::string Money::ToDisplayText(const TFormatSettings& settings) const
 {
-    std::string digits = ToFixed(settings.CurrencyDecimals, settings, true);
-    const bool negative = !digits.empty() && digits.front() == '-';
-    if (negative) {
-        digits.erase(0, 1);
-        return ApplyCurrencyPattern(kNegativePatterns[settings.NegCurrFormat % 16], digits,
-                                    settings.CurrencyString);
-    }
-    return ApplyCurrencyPattern(kPositivePatterns[settings.CurrencyFormat % 4], digits,
-                                settings.CurrencyString);
+    return CurrToStrF(*this, TFloatFormat::ffCurrency, settings.CurrencyDecimals, settings);
 }
 
 } // namespace ardela::foundation

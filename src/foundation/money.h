@@ -82,7 +82,7 @@ public:
 
     // The shortest text of the amount: "1234,5", "-0,25", "12" (no thousands separator).
     std::string ToString(const TFormatSettings& settings) const;
-    // Fixed decimals (0 to 4, ties away from zero), with the thousands separator when asked:
+    // Fixed decimals (ties away from zero), with the thousands separator when asked:
     // "1 234,50".
     std::string ToFixed(int decimals, const TFormatSettings& settings, bool thousands = false) const;
     // The display form with the currency: "1 234,56 €", "-1 234,56 €" in French.

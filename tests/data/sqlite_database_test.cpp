@@ -12,7 +12,7 @@ namespace {
 class SqliteDatabaseTest : public ::testing::Test {
 protected:
     testing::TempFolder folder;
-    SqliteDatabase db{folder.File("t.s3db"), false};
+    SqliteDatabase db{(folder.path() / "t.s3db").string(), false};
 };
 
 TEST_F(SqliteDatabaseTest, BindsEveryKindOfValue)
@@ -41,8 +41,8 @@ TEST_F(SqliteDatabaseTest, RefusesAWrongNumberOfValues)
 TEST(SqliteDatabaseOpenTest, AMissingFileIsAnErrorWhenItMustExist)
 {
     testing::TempFolder folder;
-    EXPECT_THROW(SqliteDatabase(folder.File("typo.s3db"), true), EQDConnection);
-    EXPECT_FALSE(std::filesystem::exists(folder.File("typo.s3db")));
+    EXPECT_THROW(SqliteDatabase((folder.path() / "typo.s3db").string(), true), EQDConnection);
+    EXPECT_FALSE(std::filesystem::exists((folder.path() / "typo.s3db").string()));
 }
 
 TEST_F(SqliteDatabaseTest, WritesTheJsonResultTableOfATypedQuery)

@@ -2,14 +2,12 @@
 
 #include "foundation/date_time.h"
 #include "foundation/error.h"
+#include "testing/core_values.h"
 
 namespace ardela::foundation {
 namespace {
 
-const TFormatSettings& Fr()
-{
-    return FrenchFormatSettings();
-}
+using ardela::testing::Fr;
 
 TDateTime D(int y, int m, int d)
 {

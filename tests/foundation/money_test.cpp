@@ -3,19 +3,13 @@
 #include <limits>
 
 #include "foundation/money.h"
+#include "testing/core_values.h"
 
 namespace ardela::foundation {
 namespace {
 
-const TFormatSettings& Fr()
-{
-    return FrenchFormatSettings();
-}
-
-Money M(std::string_view text)
-{
-    return Money::Parse(text);
-}
+using ardela::testing::Fr;
+using ardela::testing::M;
 
 TEST(Money, SumsAreExactWhereDoublesDrift)
 {
