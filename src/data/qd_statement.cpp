@@ -1,6 +1,7 @@
 #include "data/qd_statement.h"
 
 #include "data/field_name_encoder.h"
+#include "data/qd_connection_custom.h"
 #include "data/qd_exceptions.h"
 
 #include <algorithm>
@@ -314,9 +315,14 @@ std::string TQDStatement::GetTableName(const std::string& tableName, bool tempor
     return EncodeTableName(temporaire ? tableName + "_TMP" : tableName);
 }
 
-std::string TQDStatement::BoolToSQL(bool value) const
+foundation::Value TQDStatement::BoolToSQL(bool value) const
 {
-    return value ? "true" : "false";
+    return foundation::Value(value ? "true" : "false");
+}
+
+std::unique_ptr<TQDConnectionCustom> TQDStatement::CreateSessionConnection(TQDSession&, const std::string&)
+{
+    throw EUtil_DB_CommunException(NonDefinie("GetConnectionClass"));
 }
 
 std::string TQDStatement::FixSum(const std::string& fieldName) const

@@ -2,6 +2,7 @@
 
 #include "data/field_type.h"
 #include "data/qd_protocol.h"
+#include "foundation/value.h"
 
 #include <functional>
 #include <memory>
@@ -11,6 +12,7 @@
 namespace ardela::data {
 
 class TQDConnectionCustom;
+class TQDSession;
 class IQDTable;
 
 // One index of a table: its fields and its descending fields are ";"-separated lists.
@@ -78,8 +80,11 @@ public:
     virtual std::string EncodeBaseName(const std::string& value) const;
     virtual std::string EncodeTableName(const std::string& value) const;
     virtual std::string GetTableName(const std::string& tableName, bool temporaire) const;
-    // The SQL literal of a Boolean: the texts "true"/"false" here, 1/0 for the SQLite kinds.
-    virtual std::string BoolToSQL(bool value) const;
+    // The SQL value of a Boolean: the texts "true"/"false" here, 1/0 for the SQLite kinds.
+    virtual foundation::Value BoolToSQL(bool value) const;
+    // A connection of the dialect's connection class on a base of the session.
+    virtual std::unique_ptr<TQDConnectionCustom> CreateSessionConnection(TQDSession& session,
+                                                                         const std::string& base);
     virtual std::string FixSum(const std::string& fieldName) const;
 
     // Any label turned into an identifier of the dialect.

@@ -83,7 +83,7 @@ TEST(TQDStatementTest, WritesTheGenericTexts)
     EXPECT_EQ(statement.CreateTableText("T", "a", false), "CREATE TABLE  t (a)");
     EXPECT_EQ(statement.CreateTableText("T", "a", true), "CREATE TEMPORARY TABLE t (a)");
     EXPECT_EQ(statement.FixSum("Montant"), "ROUND(COALESCE(sum(Montant),0),3)");
-    EXPECT_EQ(statement.BoolToSQL(true), "true");
+    EXPECT_EQ(statement.BoolToSQL(true).ToText(), "true");
 }
 
 TEST(TQDStatementTest, UnsupportedOperationsSaySo)
