@@ -25,6 +25,10 @@ TSQLRecordProperties::TSQLRecordProperties(const ClassDescriptor& table)
             version_ = &column;
         }
     }
+    if (timed_) {
+        created_ = Find("Created");
+        modified_ = Find("Modified");
+    }
 }
 
 const TSQLRecordProperties& TSQLRecordProperties::Of(const ClassDescriptor& table)

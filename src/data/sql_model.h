@@ -23,6 +23,9 @@ public:
     // Case ignored; none when the table has no such column.
     const TSQLColumn* Find(std::string_view name) const;
     bool IsTimed() const { return timed_; }
+    // The stamps of a timed table, none otherwise.
+    const TSQLColumn* CreatedColumn() const { return created_; }
+    const TSQLColumn* ModifiedColumn() const { return modified_; }
     const TSQLColumn* VersionColumn() const { return version_; }
     bool HasBlobs() const;
 
@@ -48,6 +51,8 @@ private:
     std::vector<TSQLColumn> columns_;
     bool timed_ = false;
     const TSQLColumn* version_ = nullptr;
+    const TSQLColumn* created_ = nullptr;
+    const TSQLColumn* modified_ = nullptr;
 };
 
 // The ordered tables of a base and the root under which a server publishes them.

@@ -24,7 +24,9 @@ public:
 
     // Binds the values in order; their number must be the statement's parameter count.
     void BindAll(const std::vector<SqlValue>& values);
-    void Bind(int index, const SqlValue& value);
+    // With `borrow` the value is not copied: it must outlive the step.
+    void Bind(int index, const SqlValue& value, bool borrow = false);
+    void BindText(int index, std::string_view text, bool borrow = false);
     // Runs to the next row: true when one is there.
     bool Step();
     void Reset();
