@@ -44,45 +44,17 @@ const bool kRegistered = [] {
     return true;
 }();
 
-std::string MoneyNumberText(foundation::Money amount)
-{
-    const std::int64_t raw = amount.Raw();
-    const std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::string text = std::to_string(magnitude / 10000);
-    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
-    while (!decimals.empty() && decimals.back() == '0') {
-        decimals.pop_back();
-    }
-    return (raw < 0 ? "-" : "") + text + (decimals.empty() ? "" : "." + decimals);
-}
-
+// Dates travel as their day alone; a blob has no inline form.
 std::string InlineOf(const Value& value)
 {
-    switch (value.Kind()) {
-    case ValueKind::Unassigned:
-    case ValueKind::Null:
-        return SqlPlaceholders::InlineNull();
-    case ValueKind::Boolean:
-        return SqlPlaceholders::InlineInteger(value.ToBoolean() ? 1 : 0);
-    case ValueKind::Int64:
-        return SqlPlaceholders::InlineInteger(value.ToInt64());
-    case ValueKind::Double:
-        return SqlPlaceholders::InlineFloat(value.ToDouble());
-    case ValueKind::Money:
-        return SqlPlaceholders::InlineNumberText(MoneyNumberText(*value.Get<foundation::Money>()));
-    case ValueKind::DateTime: {
-        const auto date = *value.Get<foundation::TDateTime>();
-        return SqlPlaceholders::InlineText(date.IsNoDate() ? std::string() : foundation::DateToISO8601(date));
+    if (const auto* date = value.Get<foundation::TDateTime>()) {
+        return SqlPlaceholders::InlineText(date->IsNoDate() ? std::string()
+                                                            : foundation::DateToISO8601(*date));
     }
-    case ValueKind::Json:
-        return SqlPlaceholders::InlineText(value.Get<nlohmann::json>()->dump());
-    case ValueKind::Blob:
+    if (value.Kind() == ValueKind::Blob) {
         throw EQDConnection("Un blob ne peut pas être passé en paramètre en ligne");
-    case ValueKind::Text:
-        break;
     }
-    return SqlPlaceholders::InlineText(*value.Get<std::string>());
+    return ":(" + TQDStatement::ValueToSQLString(value) + "):";
 }
 
 } // namespace

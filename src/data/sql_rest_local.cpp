@@ -328,8 +328,8 @@ std::vector<const TSQLColumn*> TSQLRestLocal::SelectedColumns(const TSQLRecordPr
     return columns;
 }
 
-void TSQLRestLocal::Fill(const SqliteStatement& statement, const TSQLRecordProperties&,
-                         const std::vector<const TSQLColumn*>& columns, TSQLRecord& record) const
+void TSQLRestLocal::Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
+                         TSQLRecord& record) const
 {
     record.ID = statement.ColumnInt64(0);
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -350,17 +350,26 @@ bool TSQLRestLocal::Retrieve(TID id, TSQLRecord& record)
     return Retrieve("ID=?", {Value(id)}, record);
 }
 
+SqliteStatement& TSQLRestLocal::Select(const TSQLRecordProperties& props,
+                                       const std::vector<const TSQLColumn*>& columns,
+                                       const std::string& where, const std::vector<Value>& values,
+                                       const char* limit)
+{
+    std::string names = "ID";
+    for (const auto* column : columns) {
+        names += "," + column->Name();
+    }
+    return Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where) + limit, values);
+}
+
 bool TSQLRestLocal::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
 {
     const auto& props = Model().Props(TableIndexOf(record.ClassType()));
     const auto columns = SelectedColumns(props, {});
-    const std::string fields = props.FieldList(false);
-    auto& statement = Query("SELECT ID" + (fields.empty() ? "" : "," + fields) + " FROM " +
-                                props.SQLTableName() + WhereText(where) + " LIMIT 1",
-                            values);
+    auto& statement = Select(props, columns, where, values, " LIMIT 1");
     const bool found = statement.Step();
     if (found) {
-        Fill(statement, props, columns, record);
+        Fill(statement, columns, record);
     }
     statement.Reset();
     return found;
@@ -373,15 +382,11 @@ std::vector<std::unique_ptr<TSQLRecord>> TSQLRestLocal::RetrieveList(const Class
 {
     const auto& props = Model().Props(TableIndexOf(table));
     const auto columns = SelectedColumns(props, fields);
-    std::string names = "ID";
-    for (const auto* column : columns) {
-        names += "," + column->Name();
-    }
-    auto& statement = Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where), values);
+    auto& statement = Select(props, columns, where, values, "");
     std::vector<std::unique_ptr<TSQLRecord>> records;
     while (statement.Step()) {
         auto record = TSQLRecord::CreateOf(table);
-        Fill(statement, props, columns, *record);
+        Fill(statement, columns, *record);
         records.push_back(std::move(record));
     }
     statement.Reset();

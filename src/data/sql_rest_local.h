@@ -79,8 +79,11 @@ private:
     bool DeleteRow(std::size_t table, TID id);
     void NoteDeleted(std::size_t table, TID id);
     void ReadVersionMax();
-    void Fill(const SqliteStatement& statement, const TSQLRecordProperties& props,
-              const std::vector<const TSQLColumn*>& columns, TSQLRecord& record) const;
+    void Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
+              TSQLRecord& record) const;
+    SqliteStatement& Select(const TSQLRecordProperties& props, const std::vector<const TSQLColumn*>& columns,
+                            const std::string& where, const std::vector<foundation::Value>& values,
+                            const char* limit);
     std::vector<const TSQLColumn*> SelectedColumns(const TSQLRecordProperties& props,
                                                    const std::string& fields) const;
     SqliteStatement& Query(const std::string& sql, const std::vector<foundation::Value>& values = {});
