@@ -13,8 +13,8 @@ namespace {
 constexpr std::int64_t kMSecsPerDay = 86400000;
 // Day 0 (1899-12-30) counted from 1970-01-01.
 constexpr std::int64_t kUnixDayOfZero = -25569;
-// 0001-01-01 and the day after 9999-12-31.
-constexpr double kMinDays = -693593;
+// The day before 0001-01-01 and the day after 9999-12-31: decodable values lie strictly between.
+constexpr double kBeforeFirstDay = -693594;
 constexpr double kEndDays = 2958466;
 
 // A moment as whole days toward zero and the milliseconds of the day, never negative.
@@ -26,7 +26,7 @@ struct Stamp {
 Stamp ToStamp(TDateTime value)
 {
     const double v = value.Value();
-    if (!(v >= kMinDays - 1 && v < kEndDays))
+    if (!(v > kBeforeFirstDay && v < kEndDays))
         throw EConvertError("Date incorrecte (" + std::to_string(v) + ")");
     const auto ms = static_cast<std::int64_t>(std::nearbyint(v * kMSecsPerDay));
     return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};

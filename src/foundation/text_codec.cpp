@@ -137,13 +137,20 @@ std::string_view BomOf(TextEncoding encoding)
     return {};
 }
 
+// Calls `f` with each code point of the text, nullopt for each invalid sequence.
+template <class F>
+void ForEachCodePoint(std::string_view utf8, F&& f)
+{
+    for (std::size_t i = 0; i < utf8.size();)
+        f(NextCodePoint(utf8, i));
+}
+
 // Replaces invalid sequences with U+FFFD.
 std::string ValidUtf8(std::string_view bytes)
 {
     std::string out;
     out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();)
-        AppendUtf8(out, NextCodePoint(bytes, i).value_or(kReplacement));
+    ForEachCodePoint(bytes, [&](std::optional<char32_t> cp) { AppendUtf8(out, cp.value_or(kReplacement)); });
     return out;
 }
 
@@ -164,10 +171,7 @@ std::string Utf8ToWindows1252(std::string_view utf8)
 {
     std::string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const std::optional<char32_t> cp = NextCodePoint(utf8, i);
-        out += cp ? ToWindows1252(*cp) : '?';
-    }
+    ForEachCodePoint(utf8, [&](std::optional<char32_t> cp) { out += cp ? ToWindows1252(*cp) : '?'; });
     return out;
 }
 
@@ -175,8 +179,7 @@ std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;
     out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();)
-        AppendUtf16(out, NextCodePoint(utf8, i).value_or(kReplacement));
+    ForEachCodePoint(utf8, [&](std::optional<char32_t> cp) { AppendUtf16(out, cp.value_or(kReplacement)); });
     return out;
 }
 

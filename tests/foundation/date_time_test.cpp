@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "foundation/date_time.h"
 #include "foundation/error.h"
 #include "testing/core_values.h"
@@ -55,6 +57,10 @@ TEST(DateTime, TimesAndTheirDecodingToTheMillisecond)
     EXPECT_EQ(DecodeDate(almost), (DateParts{2026, 3, 6}));
     EXPECT_EQ(DecodeTime(almost), (TimeParts{0, 0, 0, 0}));
     EXPECT_THROW(DecodeDate(TDateTime(1e9)), EConvertError);
+    EXPECT_THROW(DecodeDate(TDateTime(-693594)), EConvertError);
+    EXPECT_THROW(DecodeDate(TDateTime(2958466)), EConvertError);
+    EXPECT_THROW(DecodeDate(TDateTime(std::nan(""))), EConvertError);
+    EXPECT_EQ(DecodeDate(TDateTime(-693593.5)), (DateParts{1, 1, 1}));
 }
 
 TEST(DateTime, NegativeValuesKeepTheTimeRunningForward)
