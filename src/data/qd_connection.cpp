@@ -6,6 +6,7 @@
 #include "data/sql_placeholders.h"
 #include "data/sql_rest_local.h"
 #include "foundation/ardela_log_manager.h"
+#include "foundation/curseur_attente.h"
 #include "foundation/date_time.h"
 #include "foundation/exception_trace.h"
 
@@ -171,6 +172,7 @@ void TQDConnection::Disconnect()
 
 bool TQDConnection::isLocked()
 {
+    const foundation::TCurseurAttente attente;
     try {
         StartTransaction();
         Rollback();

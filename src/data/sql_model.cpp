@@ -25,6 +25,12 @@ TSQLRecordProperties::TSQLRecordProperties(const ClassDescriptor& table)
             version_ = &column;
         }
     }
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        allPositions_.push_back(c);
+        if (!columns_[c].IsBlob()) {
+            simplePositions_.push_back(c);
+        }
+    }
     if (timed_) {
         created_ = Find("Created");
         modified_ = Find("Modified");
@@ -84,15 +90,10 @@ std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
 std::vector<std::size_t> TSQLRecordProperties::ColumnPositions(const std::vector<std::string>& fields,
                                                                bool withBlobs) const
 {
-    std::vector<std::size_t> positions;
     if (fields.empty()) {
-        for (const auto& column : columns_) {
-            if (withBlobs || !column.IsBlob()) {
-                positions.push_back(PositionOf(column));
-            }
-        }
-        return positions;
+        return withBlobs ? allPositions_ : simplePositions_;
     }
+    std::vector<std::size_t> positions;
     for (const auto& name : fields) {
         if (foundation::SameText(name, "ID")) {
             continue;

@@ -53,6 +53,8 @@ private:
     const TSQLColumn* version_ = nullptr;
     const TSQLColumn* created_ = nullptr;
     const TSQLColumn* modified_ = nullptr;
+    std::vector<std::size_t> allPositions_;
+    std::vector<std::size_t> simplePositions_;
 };
 
 // The ordered tables of a base and the root under which a server publishes them.
