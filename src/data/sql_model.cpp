@@ -57,11 +57,6 @@ const TSQLColumn* TSQLRecordProperties::Find(std::string_view name) const
     return found == columns_.end() ? nullptr : &*found;
 }
 
-bool TSQLRecordProperties::HasBlobs() const
-{
-    return std::any_of(columns_.begin(), columns_.end(), [](const TSQLColumn& c) { return c.IsBlob(); });
-}
-
 std::string TSQLRecordProperties::CreateTableSQL() const
 {
     std::string sql = "CREATE TABLE " + sqlTableName_ + "(ID INTEGER PRIMARY KEY";
@@ -119,17 +114,6 @@ std::vector<SqlValue> TSQLRecordProperties::SqlValuesOf(const TSQLRecord& record
         values.push_back(columns_[p].ToSql(record));
     }
     return values;
-}
-
-std::string TSQLRecordProperties::FieldList(bool withBlobs) const
-{
-    std::string list;
-    for (const auto& column : columns_) {
-        if (withBlobs || !column.IsBlob()) {
-            list += (list.empty() ? "" : ",") + column.Name();
-        }
-    }
-    return list;
 }
 
 TSQLModel::TSQLModel(const std::vector<const ClassDescriptor*>& tables, std::string root)
