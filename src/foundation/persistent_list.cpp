@@ -6,7 +6,7 @@
 
 #include "foundation/bin_stream_io.h"
 #include "foundation/persistent_stream.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 
@@ -73,6 +73,8 @@ TPersistentList::LoadedObject TPersistentList::LoadPersistentFromReader(Componen
     LoadedObject loaded{existing, nullptr};
     const ClassDescriptor* registered = GetClass(className);
     if (registered && (!existing || &existing->ClassType() != registered)) {
+        if (!registered->CanCreate())
+            throw EVortanBinFileException("La classe " + className + " ne peut pas être instanciée");
         loaded.created = registered->Create();
         loaded.object = loaded.created.get();
     }

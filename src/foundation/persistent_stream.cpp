@@ -1,6 +1,6 @@
 #include "persistent_stream.h"
 
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 namespace {

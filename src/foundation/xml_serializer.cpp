@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 #include "foundation/text_codec.h"
 #include "foundation/xml_text.h"
 #include "foundation/xml_value_text.h"

@@ -3,7 +3,7 @@
 #include "foundation/decimal_text.h"
 #include "foundation/format_date_time.h"
 #include "foundation/number_text.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 namespace {
