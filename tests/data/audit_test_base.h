@@ -26,14 +26,14 @@ public:
     bool InTransaction() const override { return false; }
 };
 
-// A signer that raises, or answers an empty text, from the given call on (1 = the first).
+// A signer that raises, or answers an empty text, on the given call (1 = the first) only.
 class TSignerEnPanne : public ISignatureService {
 public:
     enum class Panne { Exception, Vide };
     TSignerEnPanne(Panne panne, int apres = 1) : panne_(panne), apres_(apres) {}
     std::string SignatureFromSignatureChaine(int version, const std::string& chaine) override
     {
-        if (++appels_ < apres_) {
+        if (++appels_ != apres_) {
             return bon_.SignatureFromSignatureChaine(version, chaine);
         }
         if (panne_ == Panne::Exception) {
@@ -51,7 +51,7 @@ private:
 
 template <typename Rest = TSQLRestLocal>
 class AuditBase : public ::testing::Test {
-protected:
+public:
     AuditBase() : rest(Path(), CreateModelArdela("test")) { rest.CreateMissingTables(); }
 
     std::string Path() const { return (folder.path() / "base.s3db").string(); }
