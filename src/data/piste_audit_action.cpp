@@ -250,6 +250,20 @@ void TPARecordChange::Add(const std::string& fieldName, const std::string& oldVa
     value.NewValue = newValue;
 }
 
+void TPARecordChange::ChargeAncienneForme()
+{
+    for (const std::string& line : Data) {
+        const std::size_t equal = line.find('=');
+        if (equal == 0 || equal == std::string::npos) {
+            continue;
+        }
+        const std::string value = line.substr(equal + 1);
+        const std::size_t arrow = value.find("=>");
+        Add(line.substr(0, equal), value.substr(0, arrow),
+            arrow == std::string::npos ? std::string() : value.substr(arrow + 2));
+    }
+}
+
 std::string TPARecordChange::GetDescription() const
 {
     switch (State) {

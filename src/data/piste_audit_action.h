@@ -336,6 +336,9 @@ public:
     std::string GetDescription() const override;
     // Fills `Id` and `Values` from what the subclass holds.
     virtual void UpdateData() {}
+    // Turns each line "name=old=>new" (or "name=old") of the older form into one more value;
+    // lines without a name are skipped. The reader calls it once `Data` is read.
+    void ChargeAncienneForme();
 };
 
 // A change between two records of the ORM (not owned).

@@ -257,6 +257,25 @@ TEST(PisteAuditAction, EventCodesHaveTheirOfficialTitles)
     EXPECT_EQ(IntituleCode(900), "Intitulé du code \"900\" non documenté\"");
 }
 
+TEST(PisteAuditAction, OlderRowsListTheirValuesAsLines)
+{
+    TPARecordChange change;
+    foundation::TXmlSerializer::ReadFromBytes(
+        change, "<TPARecordChange Id=\"4\" TableName=\"Personne\" "
+                "State=\"rsUpdate\"><Data>Nom=Rose=&gt;Roseau\r\n"
+                "=sans nom\r\nVille=Lyon\r\n</Data><Values/></TPARecordChange>");
+    change.ChargeAncienneForme();
+    ASSERT_EQ(change.Values.size(), 2u);
+    EXPECT_EQ(change.Values[0]->FieldName, "Nom");
+    EXPECT_EQ(change.Values[0]->OldValue, "Rose");
+    EXPECT_EQ(change.Values[0]->NewValue, "Roseau");
+    EXPECT_EQ(change.Values[1]->FieldName, "Ville");
+    EXPECT_EQ(change.Values[1]->OldValue, "Lyon");
+    EXPECT_EQ(change.Values[1]->NewValue, "");
+    EXPECT_EQ(change.State, rsUpdate);
+    EXPECT_EQ(change.BuildId(), "Personne.4");
+}
+
 TEST(PisteAuditAction, RecordChangesNeedTheirRecords)
 {
     TPASynRecordChange change;
