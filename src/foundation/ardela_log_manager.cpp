@@ -13,6 +13,7 @@
 
 #include "foundation/common_ardela.h"
 #include "foundation/interaction.h"
+#include "foundation/local_time.h"
 #include "foundation/process_util.h"
 #include "foundation/program_folders.h"
 
@@ -62,22 +63,12 @@ const char* LevelTag(TSynLogInfo level)
 
 std::string TimeStamp(std::chrono::system_clock::time_point when)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
-    const auto centis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000 / 10;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d %02d%02d%02d%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(centis));
-    return text;
+    return FormatHeureLocale("yyyymmdd hhnnsszzz", when);
 }
 
 std::string FileStamp(std::chrono::system_clock::time_point when)
 {
-    std::string stamp = TimeStamp(when).substr(0, 15);
-    stamp[8] = '_';
-    return stamp;
+    return FormatHeureLocale("yyyymmdd_hhnnss", when);
 }
 
 // The log facility's own placeholders: each "%" takes the next argument.
@@ -145,7 +136,7 @@ TLogScope::~TLogScope()
 }
 
 TArdelaLogManager::TArdelaLogManager(TLogConfig config, TLogOptions options)
-    : config_(std::move(config)), options_(std::move(options))
+    : config_(std::move(config)), options_(std::move(options)), level_(config_.LogLevel)
 {
     if (!options_.clock)
         options_.clock = [] { return std::chrono::system_clock::now(); };
@@ -262,13 +253,13 @@ void TArdelaLogManager::SetModeDebugAvance(bool value)
     fModeDebugAvance_ = value;
     if (value) {
         fActiveEnvoiLogByEmail_ = true;
-        config_.LogLevel |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
+        level_ |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
     }
 }
 
 void TArdelaLogManager::Log(TSynLogInfo level, const std::string& text)
 {
-    if ((config_.LogLevel & LevelBit(level)) == 0)
+    if ((level_.load() & LevelBit(level)) == 0)
         return;
     file_->AddLine(TimeStamp(options_.clock()) + " T" + (ThreadTag() < 10 ? "0" : "") +
                    std::to_string(ThreadTag()) + " " + LevelTag(level) + " " + MasqueSecrets(text));
@@ -276,7 +267,7 @@ void TArdelaLogManager::Log(TSynLogInfo level, const std::string& text)
 
 void TArdelaLogManager::Log(TSynLogInfo level, const std::string& format, const TArrayVarRec& args)
 {
-    if ((config_.LogLevel & LevelBit(level)) != 0)
+    if ((level_.load() & LevelBit(level)) != 0)
         Log(level, FormatPercent(format, args));
 }
 
@@ -314,7 +305,7 @@ std::string TArdelaLogManager::InfoDebug()
     std::string levels;
     int count = 0;
     for (int level = 0; level < kLogLevelCount; ++level) {
-        if ((config_.LogLevel & LevelBit(static_cast<TSynLogInfo>(level))) == 0)
+        if ((Level() & LevelBit(static_cast<TSynLogInfo>(level))) == 0)
             continue;
         if (count > 0)
             levels += ", ";
@@ -323,11 +314,10 @@ std::string TArdelaLogManager::InfoDebug()
         levels += LevelName(static_cast<TSynLogInfo>(level));
         ++count;
     }
-    const std::string text = "**** INFO LOG *****\r  Chemin du fichier log : " + config_.LogPath + "\r" +
-                             "  Nom du fichier log : " + fs::path(CheminFichierLog()).filename().string() +
-                             "\r" + "  Level : " + levels + "\r\r" + ProgramName() + " " +
-                             TCommonArDeLa::VersionSoft() + " (pid " + std::to_string(::getpid()) + ") sur " +
-                             options_.computerName;
+    std::string text = "**** INFO LOG *****\r  Chemin du fichier log : " + config_.LogPath + "\r" +
+                       "  Nom du fichier log : " + fs::path(CheminFichierLog()).filename().string() + "\r" +
+                       "  Level : " + levels + "\r\r" + ProgramName() + " " + TCommonArDeLa::VersionSoft() +
+                       " (pid " + std::to_string(::getpid()) + ") sur " + options_.computerName;
     Log(sllInfo, text);
     Flush();
     return text;
@@ -344,7 +334,7 @@ bool TArdelaLogManager::EnvoiLog()
         return false;
     const std::string program = DossierProgramme() + "EnvoiLogDebug";
     const auto refuse = [this](const std::string& reason) {
-        config_.LogLevel |= LevelBit(sllError);
+        level_ |= LevelBit(sllError); // a refusal is always written
         Log(sllError, "Envoi du journal refusé : " + reason);
         Flush();
         return false;

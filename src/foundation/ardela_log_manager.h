@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -71,7 +72,7 @@ public:
     const std::string& CheminFichierLog() const { return file_->FileName(); }
     const std::string& DestinationPath() const { return config_.LogPath; }
     const std::string& ArchivePath() const { return config_.LogArchivePath; }
-    TSynLogInfos Level() const { return config_.LogLevel; }
+    TSynLogInfos Level() const { return level_.load(); }
     std::chrono::system_clock::time_point Now() const { return options_.clock(); }
 
     // Shows the error to the user and writes it at sllException.
@@ -94,6 +95,7 @@ private:
     struct Flusher;
     TLogConfig config_;
     TLogOptions options_;
+    std::atomic<TSynLogInfos> level_; // read by every thread that logs
     std::unique_ptr<TLogFile> file_;
     std::unique_ptr<Flusher> flusher_;
     bool fActiveEnvoiLogByEmail_ = false;

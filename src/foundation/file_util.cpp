@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "foundation/curseur_attente.h"
 #include "foundation/trim.h"
 #include "foundation/vortan_erreur.h"
 
@@ -454,6 +455,7 @@ int ListeFichiers(const std::string& dossier, const std::string& masques, TTypes
     liste.clear();
     if (!IsRealFolder(dossier))
         return 0;
+    const TCurseurAttente attente;
     std::vector<std::string> masks;
     for (std::size_t start = 0; start <= masques.size();) {
         const std::size_t end = std::min(masques.find(';', start), masques.size());

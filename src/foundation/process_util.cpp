@@ -1,10 +1,13 @@
 #include "foundation/process_util.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 #include "foundation/interaction.h"
 
@@ -19,9 +22,10 @@ void ShowError(const std::string& text)
     Interaction().MessageDialog({text, DialogType::Error, kButtonsOk, 0});
 }
 
-// 0 and the new process's id, or the errno of the failure.
+// 0 and the new process's id, or the errno of the failure; `outputFd` (when not -1) becomes its
+// standard output.
 int Spawn(const std::string& programme, const std::vector<std::string>& arguments, const std::string& folder,
-          pid_t& pid)
+          pid_t& pid, int outputFd = -1)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programme.c_str()));
@@ -33,6 +37,10 @@ int Spawn(const std::string& programme, const std::vector<std::string>& argument
     posix_spawn_file_actions_init(&actions);
     if (!folder.empty())
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    if (outputFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     const int error = ::posix_spawnp(&pid, programme.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     return error;
@@ -101,6 +109,37 @@ bool ExecuteProgramme(const std::string& programme, const std::vector<std::strin
     if (afficheErreur)
         ShowError("Error in " + programme + " err n :" + std::to_string(code));
     return false;
+}
+
+int ExecuteProgrammeSortie(const std::string& programme, const std::vector<std::string>& arguments,
+                           std::string& sortie, std::size_t maxOutput)
+{
+    sortie.clear();
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        return -1;
+    pid_t pid = 0;
+    const int error = Spawn(programme, arguments, {}, pid, pipeFds[1]);
+    ::close(pipeFds[1]);
+    if (error != 0) {
+        ::close(pipeFds[0]);
+        return -1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        sortie.append(
+            buffer, std::min(static_cast<std::size_t>(got), maxOutput - std::min(maxOutput, sortie.size())));
+    }
+    ::close(pipeFds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 void OuvreURL(const std::string& cible)

@@ -23,6 +23,11 @@ bool LanceProgramme(const std::string& programme, const std::vector<std::string>
 bool ExecuteProgramme(const std::string& programme, const std::vector<std::string>& arguments,
                       bool afficheErreur, bool ignoreCode, bool attendre);
 
+// Runs a program to its end and collects what it writes on its standard output (at most
+// `maxOutput` bytes are kept); returns its exit code, or -1 when it could not start.
+int ExecuteProgrammeSortie(const std::string& programme, const std::vector<std::string>& arguments,
+                           std::string& sortie, std::size_t maxOutput = 1 << 20);
+
 // Opens an address (http, https, mailto) or a local file with the program the desktop associates
 // with it; any other kind of address is refused with EOuvreURL.
 void OuvreURL(const std::string& cible);

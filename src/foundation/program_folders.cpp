@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "foundation/file_util.h"
+#include "foundation/local_time.h"
 #include "foundation/vortan_erreur.h"
 
 namespace ardela::foundation {
@@ -152,20 +153,6 @@ void CreateInstanceTemp(Folders& folders, const std::string& shared)
     folders.temp = shared; // no folder of our own: temporary names still never collide
 }
 
-std::string TimeStamp()
-{
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d%03d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis));
-    return text;
-}
-
 // Creates "Temp" + the time stamp (+ "-n" when taken) + the ending, with `create` (0 or errno).
 template <typename Create>
 std::string CreateUniqueName(const std::string& ending, Create create)
@@ -173,9 +160,10 @@ std::string CreateUniqueName(const std::string& ending, Create create)
     Folders& folders = State();
     std::lock_guard lock(folders.temporaryNames);
     fs::create_directories(folders.temp);
-    const std::string stem = folders.temp + "Temp" + TimeStamp();
+    const std::string stem =
+        folders.temp + "Temp" + FormatHeureLocale("yyyymmddhhnnsszzz", std::chrono::system_clock::now());
     for (int counter = 0;; ++counter) {
-        const std::string name = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + ending;
+        std::string name = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + ending;
         const int error = create(name);
         if (error == 0)
             return name;

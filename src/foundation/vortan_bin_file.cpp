@@ -4,10 +4,14 @@
 #include <ostream>
 
 #include "foundation/bin_stream_io.h"
+#include "foundation/exception_trace.h"
 #include "foundation/zlib_codec.h"
 
 namespace ardela::foundation {
 namespace {
+
+// Its messages are for the user: never traced as a crash.
+const bool registered = (AjouteExceptionIgnoree<EVortanBinFileException>(), true);
 
 // Blocks shorter than this are stored plain.
 constexpr std::size_t kCompressionThreshold = 128;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -86,6 +87,8 @@ TEST_F(LogManager, FirstStartWritesTheClientConfiguration)
     const std::string content = Content();
     EXPECT_EQ(content.find("information"), std::string::npos) << "the client does not log at info level";
     EXPECT_NE(content.find("exception\r\n"), std::string::npos) << "lines end with CR LF";
+    EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d{8} \d{9} T\d\d   EXC exception\r\n)")))
+        << content;
 }
 
 TEST_F(LogManager, AConfigurationWithoutLogPathUsesTheUserDataLogFolder)

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "foundation/bin_stream_io.h"
+#include "foundation/exception_trace.h"
 #include "foundation/zlib_codec.h"
 #include "testing/temp_folder.h"
 
@@ -209,6 +210,7 @@ TEST_F(BinFileTest, RefusesTheOtherMagic)
         EVortanBinFileException);
     TArDeLaBinFile exchange;
     EXPECT_THROW(Load(exchange, kEmptyContainer), EVortanBinFileException);
+    EXPECT_TRUE(EstExceptionIgnoree(EVortanBinFileException("Format de flux incorrect")));
     EXPECT_THROW(Load(exchange, ""), EVortanBinFileException);
 }
 

@@ -74,19 +74,4 @@ void ScriptedInteraction::OpenUrl(const std::string& url)
     asked_.push_back({Kind::Url, url, foundation::DialogType::Information, {}, 0});
 }
 
-void ScriptedInteraction::ProgressBegin(const std::string& caption)
-{
-    progress_.push_back("begin " + caption);
-}
-
-void ScriptedInteraction::ProgressUpdate(const std::string& text, double fraction)
-{
-    progress_.push_back("update " + text + " " + std::to_string(fraction));
-}
-
-void ScriptedInteraction::ProgressEnd()
-{
-    progress_.push_back("end");
-}
-
 } // namespace ardela::testing
