@@ -8,6 +8,8 @@
 #include "foundation/format_date_time.h"
 #include "foundation/xml_serializer.h"
 
+#include <utility>
+
 namespace ardela::data {
 
 using foundation::TDateTime;
@@ -522,25 +524,10 @@ bool TPisteAudit::SendBatchCustom(const std::string& description)
         throw foundation::Error(
             "la function interne  TPisteAudit.SendBatchCustom est reservé à l'usage avec batch");
     }
-    std::string erreur;
-    {
-        TScopedTransaction transaction(rest_);
-        try {
-            rest_.BatchSend(*batch_);
-            SigneLotEnAttente();
-            transaction.Commit();
-        } catch (const std::exception& e) {
-            erreur = e.what();
-        }
-    }
-    batch_ = nullptr;
-    if (erreur.empty()) {
-        return true;
-    }
-    const std::string titre =
-        "Erreur lors de la réalisation d'un BatchSend " + description + " Exception générée : " + erreur;
-    PisteAuditPostErreurSystem(rest_, signer_, {}, titre, "nc", erreur, clock_, EnvoiAssistance);
-    return false;
+    TSQLBatch& batch = *std::exchange(batch_, nullptr);
+    return BatchSendAvecPisteAudit(
+        rest_, signer_, {}, batch, description, [this] { SigneLotEnAttente(); }, nullptr, clock_,
+        EnvoiAssistance);
 }
 
 TChangementAudite::TChangementAudite(TPisteAudit& piste)
@@ -595,6 +582,35 @@ std::string TexteErreurSystem(TDateTime heure, const TContexteErreurSystem& cont
         texte += "\rMessage : " + message;
     }
     return texte;
+}
+
+bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TContexteErreurSystem& contexte,
+                             TSQLBatch& batch, const std::string& what, const std::function<void()>& apres,
+                             std::vector<TID>* ids, TPisteAudit::TClock clock,
+                             std::function<void(const TCourrielAssistance&)> envoi)
+{
+    std::string erreur;
+    {
+        TScopedTransaction transaction(rest);
+        try {
+            std::vector<TID> added = rest.BatchSend(batch);
+            if (apres) {
+                apres();
+            }
+            transaction.Commit();
+            if (ids != nullptr) {
+                *ids = std::move(added);
+            }
+            return true;
+        } catch (const std::exception& e) {
+            erreur = e.what();
+        }
+    }
+    const std::string titre =
+        "Erreur lors de la réalisation d'un BatchSend " + what + " Exception générée : " + erreur;
+    PisteAuditPostErreurSystem(rest, signer, contexte, titre, "nc", erreur, std::move(clock),
+                               std::move(envoi));
+    return false;
 }
 
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,

@@ -213,6 +213,15 @@ std::string TexteErreurSystem(foundation::TDateTime heure, const TContexteErreur
                               const std::string& lastMessageError, const std::string& message,
                               bool avecDonneesPersonnelles);
 
+// Sends the batch; `apres` (when given) runs in the same transaction once it is sent. A failure
+// undoes both where the store carries transactions, is then written as a system error under the
+// system user and handed to `envoi`, and answers false. `ids` receives the IDs of the adds.
+bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TContexteErreurSystem& contexte,
+                             TSQLBatch& batch, const std::string& what,
+                             const std::function<void()>& apres = {}, std::vector<TID>* ids = nullptr,
+                             TPisteAudit::TClock clock = {},
+                             std::function<void(const TCourrielAssistance&)> envoi = {});
+
 // Writes a system message under the system user.
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,
                                 std::int64_t exercice, TPisteAudit::TClock clock = {});

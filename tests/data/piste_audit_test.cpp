@@ -234,6 +234,32 @@ TEST_F(PisteAuditTest, ABatchThatCannotBeSignedIsUndoneAndReported)
         "répond pas");
 }
 
+TEST_F(PisteAuditTest, ABatchThatFailsToSendIsReportedInTheTrail)
+{
+    TSQLPersonne personne;
+    personne.Nom = "Rose";
+    TSQLBatch batch(rest, TSQLPersonne::StaticClass());
+    batch.Add(personne);
+    batch.Add(personne);
+    std::vector<TID> ids;
+    EXPECT_TRUE(BatchSendAvecPisteAudit(rest, signer, {}, batch, "Personnes", {}, &ids, &Le5Janvier2024));
+    EXPECT_EQ(ids, (std::vector<TID>{1, 2}));
+    EXPECT_TRUE(Rows().empty());
+
+    personne.ID = 1; // already there
+    batch.Add(personne, true, true);
+    std::vector<TCourrielAssistance> courriels;
+    EXPECT_FALSE(BatchSendAvecPisteAudit(rest, signer, {}, batch, "Personnes", {}, nullptr, &Le5Janvier2024,
+                                         [&](const TCourrielAssistance& c) { courriels.push_back(c); }));
+    ASSERT_EQ(courriels.size(), 1u);
+    EXPECT_TRUE(courriels[0].Sujet.starts_with(
+        "ARDELA WEB : Erreur lors de la réalisation d'un BatchSend Personnes Exception générée : "));
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(Row(rows, 0).Exercice.value, 2024);
+    EXPECT_EQ(rest.RetrieveList(TSQLPersonne::StaticClass(), {}, {}).size(), 2u);
+}
+
 TEST_F(PisteAuditTest, TheSupportMailOfASystemErrorCarriesNoPersonalData)
 {
     TContexteErreurSystem contexte;
