@@ -25,8 +25,8 @@ TScopedTransaction::~TScopedTransaction()
 void TScopedTransaction::Commit()
 {
     if (begun_) {
-        begun_ = false;
         rest_.Commit();
+        begun_ = false;
     }
 }
 

@@ -327,16 +327,24 @@ void TSQLTableWithPerso::ResigneData(TSQLRest& aRest, ISignatureService& aSigner
 }
 
 std::size_t TSQLTableWithPerso::PersoInitFieldsForAll(TSQLRest& aRest, ISignatureService& aSigner,
-                                                      const ClassDescriptor& aTable, TSQLBatch* aBatch)
+                                                      const ClassDescriptor& aTable, TSQLBatch* aBatch,
+                                                      foundation::TProgress* aProgress)
 {
+    const std::string name = TSQLRecord::SQLTableNameOf(aTable);
+    const auto progress =
+        foundation::TProgress::CreateSubProgress(aProgress, 2, "Initialisation de la table " + name);
     const auto formatRows = GetFieldNameList(aRest, aTable);
     if (formatRows.empty()) {
         return 0;
     }
     const auto formats = Formats(formatRows);
+    progress->Next();
+    auto rows = aRest.RetrieveList(aTable, {}, {});
+    progress->SetValues(progress->Position(), static_cast<std::uint32_t>(rows.size() + 1),
+                        "Traitement des champs sur " + name);
     TScopedTransaction transaction(aRest);
     std::size_t changed = 0;
-    for (auto& row : aRest.RetrieveList(aTable, {}, {})) {
+    for (auto& row : rows) {
         auto& record = static_cast<TSQLTableWithPerso&>(*row);
         const nlohmann::json before = record.Data;
         record.PersoInitFields(formats);
@@ -344,6 +352,7 @@ std::size_t TSQLTableWithPerso::PersoInitFieldsForAll(TSQLRest& aRest, ISignatur
             record.ResigneData(aRest, aSigner, aBatch);
             ++changed;
         }
+        progress->Next();
     }
     transaction.Commit();
     return changed;

@@ -3,6 +3,7 @@
 #include "data/field_type.h"
 #include "data/sql_signed_record.h"
 #include "foundation/ardela_consts.h"
+#include "foundation/progress.h"
 
 #include <nlohmann/json.hpp>
 
@@ -73,7 +74,8 @@ public:
     // are signed again and written (`Data` and `Signature`), queued in aBatch when given, else
     // at once in one transaction. Answers the number of rows changed.
     static std::size_t PersoInitFieldsForAll(TSQLRest& aRest, ISignatureService& aSigner,
-                                             const ClassDescriptor& aTable, TSQLBatch* aBatch);
+                                             const ClassDescriptor& aTable, TSQLBatch* aBatch,
+                                             foundation::TProgress* aProgress = nullptr);
     // Adds one new field, with its default value, to every row of its table that lacks it; the
     // same writing and signing.
     static std::size_t PersoInitFieldForAll(TSQLRest& aRest, ISignatureService& aSigner,
