@@ -358,6 +358,28 @@ TID TPisteAudit::AccesPisteAudit(const std::string& description)
     return PostAction(std::make_unique<TPAAccesPisteAudit>(), description);
 }
 
+TID TPisteAudit::UserChangeDroitServeur(TArDeLaClientType clientType, const std::string& codeDetail,
+                                        const std::string& version, const std::string& userSUID,
+                                        const std::string& userName, const std::string& ancienneInfo,
+                                        const std::string& nouvelleInfo)
+{
+    auto action = DetailAction<TPAUserServeur>(Environnement, codeDetail);
+    action->ClientType = clientType;
+    action->Version = version;
+    action->UserSUID = userSUID;
+    action->UserName = userName;
+    action->AncienneInfo = ancienneInfo;
+    action->NouvelleInfo = nouvelleInfo;
+    return PostAction(std::move(action), {});
+}
+
+TID TPisteAudit::UserChangeStructureServeur(TArDeLaClientType clientType, const std::string& codeDetail,
+                                            const std::string& version, const std::string& ancienneInfo,
+                                            const std::string& nouvelleInfo)
+{
+    return UserChangeDroitServeur(clientType, codeDetail, version, {}, {}, ancienneInfo, nouvelleInfo);
+}
+
 TID TPisteAudit::CloturePeriode(TDateTime dDebut, TDateTime dFin, const std::string& description)
 {
     auto action = std::make_unique<TPACloturePeriode>();

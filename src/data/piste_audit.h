@@ -123,6 +123,15 @@ public:
     TID EntreEcran(const std::string& nomEcran) { return EntreEcran(nomEcran, Environnement); }
     TID TentativeEntreEcranSansDroits(const std::string& nomEcran, char codeSpecial);
     TID AccesPisteAudit(const std::string& description);
+    // A change of a user's information or rights, made on the server (the journal's 130 event).
+    TID UserChangeDroitServeur(TArDeLaClientType clientType, const std::string& codeDetail,
+                               const std::string& version, const std::string& userSUID,
+                               const std::string& userName, const std::string& ancienneInfo,
+                               const std::string& nouvelleInfo);
+    // A change of the structure's identification, made on the server (the journal's 410 event).
+    TID UserChangeStructureServeur(TArDeLaClientType clientType, const std::string& codeDetail,
+                                   const std::string& version, const std::string& ancienneInfo,
+                                   const std::string& nouvelleInfo);
 
     // Fiscal years.
     TID CloturePeriode(foundation::TDateTime dDebut, foundation::TDateTime dFin,

@@ -110,6 +110,33 @@ TEST_F(PisteAuditTest, RecordChangesListTheirValues)
     EXPECT_EQ(Row(rows, 3).Code, 60);
 }
 
+TEST_F(PisteAuditTest, ServerEventsNameTheProgramAndTheComputer)
+{
+    TPisteAudit piste = Piste("Paul");
+    piste.Environnement = {"ArDeLa", "3.2.1", "/opt/ardela/ardela", "POSTE-1", "10.0.0.7", "ArDeLa"};
+    piste.UserChangeDroitServeur(lctServeur, "b", "3.2.1", "5F3A00C1", "Rose", "", "");
+    piste.Sauvegarde("c", "disque plein");
+    piste.TentativeEntreEcranSansDroits("Comptabilité", 'x');
+    piste.UserLogout(lctWeb, true, 7);
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(Row(rows, 0).Code, 130);
+    EXPECT_EQ(Row(rows, 0).Description, "Rose a changé son mot de passe (ArDeLa : 3.2.1 sur POSTE-1)");
+    EXPECT_EQ(Row(rows, 0).Action, "");
+    EXPECT_EQ(Row(rows, 1).Description,
+              "Une erreur est survenue durant la sauvegarde demandée par Paul : \"disque "
+              "plein\" (ArDeLa : 3.2.1 sur POSTE-1)");
+    EXPECT_EQ(Row(rows, 1).CodeDetail, "c");
+    EXPECT_EQ(Row(rows, 2).CodeDetail, "x");
+    EXPECT_EQ(Row(rows, 2).Description,
+              "Tentative d'accés à la fonction \"Comptabilité\" sans les droits associés");
+    EXPECT_EQ(Row(rows, 3).CodeDetail, "c");
+    EXPECT_EQ(Row(rows, 3).Intitule, "Arrêt du terminal, déconnexion, fermeture de session");
+    EXPECT_EQ(Row(rows, 3).Description,
+              "L'utilisateur Paul s'est deconnecté à la base depuis le \"client léger\"("
+              "ArDeLa : 3.2.1 sur POSTE-1)");
+}
+
 TEST_F(PisteAuditTest, TheChainIsVerifiedEndToEndAndATamperedRowIsFound)
 {
     TPisteAudit piste = Piste();
