@@ -5,6 +5,8 @@
 // complete its class.
 
 #include "data/record_ardela.h"
+#include "data/sql_piste_audit.h"
+#include "data/sql_table_with_perso.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,9 +33,6 @@ class TSQLAuthGroup : public TSQLRecord {
     std::int32_t SessionTimeout = 0;
     std::string AccessRights;
 };
-
-ARDELA_TABLE_CLASS(TSQLSignedRecord, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLTableWithPerso, TSQLArDeLaRecord);
 
 // The address columns that persons and families share.
 class TSQLTableWithPersoAndAdresse : public TSQLTableWithPerso {
@@ -233,7 +232,6 @@ ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLUtilisateurBase, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLPisteAudit, TSQLSignedRecord);
 ARDELA_TABLE_CLASS(TSQLFichierTexte, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);

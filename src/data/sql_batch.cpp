@@ -5,6 +5,17 @@
 
 namespace ardela::data {
 
+namespace {
+
+// A batch carries the rows of any table of the model, each to its own table.
+std::size_t TableOf(const TSQLRest& rest, const TSQLRecord& record, std::size_t batchTable)
+{
+    const int index = rest.Model().GetTableIndex(record.ClassType());
+    return index < 0 ? batchTable : static_cast<std::size_t>(index);
+}
+
+} // namespace
+
 TSQLBatch::TSQLBatch(TSQLRest& rest, const ClassDescriptor& table, std::size_t automaticTransactionPerRow)
     : rest_(rest), perRow_(automaticTransactionPerRow)
 {
@@ -24,8 +35,9 @@ std::size_t TSQLBatch::Push(Operation operation)
 
 std::size_t TSQLBatch::Add(const TSQLRecord& record, bool sendData, bool forceID)
 {
-    const auto& props = rest_.Model().Props(table_);
-    Operation operation{Kind::Add, table_, forceID ? record.ID : 0, {}, {}};
+    const std::size_t table = TableOf(rest_, record, table_);
+    const auto& props = rest_.Model().Props(table);
+    Operation operation{Kind::Add, table, forceID ? record.ID : 0, {}, {}};
     if (sendData) {
         operation.columns = props.ColumnPositions({}, true);
         operation.values = props.SqlValuesOf(record, operation.columns);
@@ -35,8 +47,9 @@ std::size_t TSQLBatch::Add(const TSQLRecord& record, bool sendData, bool forceID
 
 std::size_t TSQLBatch::Update(const TSQLRecord& record, const std::vector<std::string>& fields)
 {
-    const auto& props = rest_.Model().Props(table_);
-    Operation operation{Kind::Update, table_, record.ID, props.ColumnPositions(fields, false), {}};
+    const std::size_t table = TableOf(rest_, record, table_);
+    const auto& props = rest_.Model().Props(table);
+    Operation operation{Kind::Update, table, record.ID, props.ColumnPositions(fields, false), {}};
     operation.values = props.SqlValuesOf(record, operation.columns);
     return Push(std::move(operation));
 }
