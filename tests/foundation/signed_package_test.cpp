@@ -6,7 +6,7 @@
 #include "foundation/open_ssl_settings.h"
 #include "foundation/text_codec.h"
 #include "foundation/zip_archive.h"
-#include "testing/temporary_folder.h"
+#include "testing/temp_folder.h"
 #include "testing/test_certificates.h"
 
 #include <gmock/gmock.h>
@@ -22,7 +22,7 @@ using ::testing::ElementsAre;
 using testing::ForeignCertificate;
 using ::testing::HasSubstr;
 using testing::SignerCertificate;
-using testing::TemporaryFolder;
+using testing::TempFolder;
 using ::testing::UnorderedElementsAre;
 
 // The key store as the packages see it: answers the signer's certificate and records the reference.
@@ -67,9 +67,9 @@ protected:
 
     const std::string content = std::string(70000, 'a') + "programme";
     FakeCertificatStore keys;
-    TemporaryFolder source;
-    TemporaryFolder output;
-    TemporaryFolder target;
+    TempFolder source;
+    TempFolder output;
+    TempFolder target;
 };
 
 TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
@@ -81,7 +81,7 @@ TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
     const auto package = SignedDataPackage();
 
     EXPECT_THAT(keys.asked, ElementsAre("L05Swxwoizyoa"));
-    const std::string information = TemporaryFolder::Read(source.path() / "Information.ini");
+    const std::string information = TempFolder::Read(source.path() / "Information.ini");
     const TZipReader reader(package);
     EXPECT_THAT(reader.EntryNames(), UnorderedElementsAre("data.bin", "Information.ini"));
     EXPECT_EQ(reader.Read("data.bin"), content);
@@ -124,7 +124,7 @@ TEST_F(SignedPackageTest, ExtractGivesTheSignedFileBack)
     const auto file = TSignedPackage::ExtractSignedFile(SignedDataPackage(),
                                                         SignerCertificate().Set.Certificat, target.path());
     EXPECT_EQ(file, target.path() / "data.bin");
-    EXPECT_EQ(TemporaryFolder::Read(file), content);
+    EXPECT_EQ(TempFolder::Read(file), content);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1);
 }
 
@@ -142,7 +142,7 @@ TEST_F(SignedPackageTest, DescriptionReadByTheFormatRules)
         });
     const auto file =
         TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path());
-    EXPECT_EQ(TemporaryFolder::Read(file), content);
+    EXPECT_EQ(TempFolder::Read(file), content);
 }
 
 // Every package that is not exactly the signer's: refused, and the folder keeps what it held.
@@ -212,7 +212,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
             EXPECT_EQ(error.code(), c.code) << c.what << ": " << error.what();
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1) << c.what;
-        EXPECT_EQ(TemporaryFolder::Read(target.path() / "data.bin"), "version en place") << c.what;
+        EXPECT_EQ(TempFolder::Read(target.path() / "data.bin"), "version en place") << c.what;
         EXPECT_FALSE(std::filesystem::exists(target.path().parent_path() / "data.bin")) << c.what;
     }
 }
@@ -221,7 +221,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
 TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
 {
     const auto package = SignedDataPackage();
-    std::string damaged = TemporaryFolder::Read(package);
+    std::string damaged = TempFolder::Read(package);
     const auto member = damaged.find("data.bin") + 200;
     damaged[member] = static_cast<char>(damaged[member] ^ 0xFF);
     const struct {
@@ -232,7 +232,7 @@ TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
         {"not a zip", "[Signature]\r\nData=abc\r\n"},
         {"empty", ""},
         {"oversized description",
-         TemporaryFolder::Read(
+         TempFolder::Read(
              Rewritten(package, [](TZipWriter& writer, const std::string& name, const std::string& bytes) {
                  writer.AddBuffer(name == "Information.ini" ? std::string(100000, ' ') + bytes : bytes, name);
              }))}};
