@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/curseur_attente.h"
+#include "foundation/text_codec.h"
 #include "foundation/trim.h"
 #include "foundation/vortan_erreur.h"
 
@@ -84,23 +85,8 @@ std::u32string Decode(const std::string& text)
 std::string Encode(const std::u32string& text)
 {
     std::string result;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800) {
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            result += static_cast<char>(0xE0 | (c >> 12));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (c >> 18));
-            result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : text)
+        AppendUtf8(result, c);
     return result;
 }
 
