@@ -713,29 +713,6 @@ std::string StrEncode(const std::string& text)
     return encoded;
 }
 
-namespace {
-
-void AppendUtf8(std::string& out, unsigned long code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
-} // namespace
-
 // Outside a quoted run only "#" and a character code may stand.
 std::string StrDecode(const std::string& text)
 {
@@ -758,7 +735,7 @@ std::string StrDecode(const std::string& text)
             const unsigned long code = std::stoul(text.substr(i + 1, end - i - 1));
             if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
                 throw malformed();
-            AppendUtf8(decoded, code);
+            AppendUtf8(decoded, static_cast<char32_t>(code));
             i = end;
         } else {
             throw malformed();

@@ -5,6 +5,7 @@
 
 #include "foundation/error.h"
 #include "foundation/number_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 
@@ -22,17 +23,6 @@ BoolLists& Lists()
     return lists;
 }
 
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameAsciiText(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
-
 std::vector<std::string> OrDefault(const std::vector<std::string>& texts, const char* fallback)
 {
     return texts.empty() ? std::vector<std::string>{fallback} : texts;
@@ -40,8 +30,7 @@ std::vector<std::string> OrDefault(const std::vector<std::string>& texts, const 
 
 bool Holds(const std::vector<std::string>& texts, std::string_view text)
 {
-    return std::any_of(texts.begin(), texts.end(),
-                       [&](const std::string& t) { return SameAsciiText(t, text); });
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return SameText(t, text); });
 }
 
 } // namespace

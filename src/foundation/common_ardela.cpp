@@ -33,7 +33,7 @@ const TTextesVersion& ProgramVersion()
 
 bool SameIgnoringCase(const std::string& a, const std::string& b)
 {
-    return !b.empty() && Majuscule(a) == Majuscule(b);
+    return !b.empty() && SameText(a, b);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/disk_file_provider.h"
 
 #include "foundation/file_errors.h"
+#include "foundation/file_util.h"
 
 #include <algorithm>
 #include <fstream>
@@ -16,23 +17,14 @@ namespace {
 
 constexpr std::size_t kCopyBlock = std::size_t{1024} * 1024;
 
-struct FolderEntry {
-    std::string name;
-    bool folder; // a real folder; a link to a folder counts as a file and is never walked into
-};
-
-// The entries of one folder, in name order so that listings do not depend on the file system.
+// The entries of one folder, in name order so that listings do not depend on the file system; a
+// link to a folder counts as a file and is never walked into.
 std::vector<FolderEntry> ListFolder(const fs::path& folder)
 {
     std::error_code error;
-    fs::directory_iterator it(folder, error);
+    std::vector<FolderEntry> entries = ReadFolderEntries(folder.string(), error);
     if (error)
         RaiseOSError("Lecture du dossier", folder.string(), error);
-    std::vector<FolderEntry> entries;
-    for (const fs::directory_entry& entry : it)
-        entries.push_back({entry.path().filename().string(), entry.is_directory() && !entry.is_symlink()});
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return entries;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/file_errors.h"
 #include "foundation/string_lines.h"
+#include "foundation/text_case.h"
 #include "foundation/text_codec.h"
 
 #include <algorithm>
@@ -18,10 +19,7 @@ namespace {
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (prefix.size() > text.size())
-        return false;
-    return std::equal(prefix.begin(), prefix.end(), text.begin(),
-                      [](unsigned char a, unsigned char b) { return std::tolower(a) == std::tolower(b); });
+    return prefix.size() <= text.size() && SameText(text.substr(0, prefix.size()), prefix);
 }
 
 bool IsBlankOrTab(char c)

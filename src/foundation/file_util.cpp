@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/curseur_attente.h"
+#include "foundation/text_codec.h"
 #include "foundation/trim.h"
 #include "foundation/vortan_erreur.h"
 
@@ -84,23 +85,8 @@ std::u32string Decode(const std::string& text)
 std::string Encode(const std::u32string& text)
 {
     std::string result;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            result += static_cast<char>(c);
-        } else if (c < 0x800) {
-            result += static_cast<char>(0xC0 | (c >> 6));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            result += static_cast<char>(0xE0 | (c >> 12));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            result += static_cast<char>(0xF0 | (c >> 18));
-            result += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            result += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            result += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : text)
+        AppendUtf8(result, c);
     return result;
 }
 
@@ -133,26 +119,11 @@ bool MatchesFolderSearch(const std::string& name, const std::string& masque)
     return CorrespondMasque(name, masque == "*.*" ? "*" : masque, true);
 }
 
-struct Entry {
-    std::string name;
-    std::string path;
-    bool folder; // a real folder, never a link to one
-    mode_t mode;
-};
-
-std::vector<Entry> ReadFolder(const std::string& dossier)
+// The purges and searches pass over a folder that cannot be read.
+std::vector<FolderEntry> ReadFolder(const std::string& dossier)
 {
-    std::vector<Entry> entries;
-    std::error_code error;
-    for (fs::directory_iterator it(dossier, error), end; !error && it != end; it.increment(error)) {
-        struct stat info {};
-        const std::string path = it->path().string();
-        if (::lstat(path.c_str(), &info) != 0)
-            continue;
-        entries.push_back({it->path().filename().string(), path, S_ISDIR(info.st_mode), info.st_mode});
-    }
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    return entries;
+    std::error_code ignored;
+    return ReadFolderEntries(dossier, ignored);
 }
 
 class FileHandle {
@@ -449,6 +420,21 @@ bool CorrespondMasque(const std::string& nomText, const std::string& masqueText,
     return masque.back() == U'*';
 }
 
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, std::error_code& error)
+{
+    std::vector<FolderEntry> entries;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        struct stat info {};
+        const std::string path = it->path().string();
+        if (::lstat(path.c_str(), &info) != 0)
+            continue;
+        entries.push_back({it->path().filename().string(), path, S_ISDIR(info.st_mode), info.st_mode});
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
+    return entries;
+}
+
 int ListeFichiers(const std::string& dossier, const std::string& masques, TTypesFichier types,
                   std::vector<std::string>& liste)
 {
@@ -464,7 +450,7 @@ int ListeFichiers(const std::string& dossier, const std::string& masques, TTypes
         start = end + 1;
     }
     const auto selected = [types](TTypeFichier kind) { return (types & static_cast<unsigned>(kind)) != 0; };
-    for (const Entry& entry : ReadFolder(dossier)) {
+    for (const FolderEntry& entry : ReadFolder(dossier)) {
         if (!std::any_of(masks.begin(), masks.end(),
                          [&](const std::string& m) { return MatchesFolderSearch(entry.name, m); }))
             continue;
@@ -480,7 +466,7 @@ int ListeFichiers(const std::string& dossier, const std::string& masques, TTypes
 
 int RechercheFichiers(const std::string& dossier, const std::string& masque, std::vector<std::string>& liste)
 {
-    for (const Entry& entry : ReadFolder(dossier)) {
+    for (const FolderEntry& entry : ReadFolder(dossier)) {
         if (entry.folder)
             RechercheFichiers(entry.path, masque, liste);
         else if (CorrespondMasque(entry.name, masque, true))
@@ -495,7 +481,7 @@ int VideDossier(const std::string& dossier, bool avecRetries, bool supprimeDossi
     if (!IsRealFolder(dossier))
         return 0;
     int count = 0;
-    for (const Entry& entry : ReadFolder(dossier)) {
+    for (const FolderEntry& entry : ReadFolder(dossier)) {
         if (!MatchesFolderSearch(entry.name, masque))
             continue;
         if (entry.folder) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 #include <vector>
 
 // Files, folders and wildcard masks. Deletions, copies and folder removals retry a fixed number
@@ -66,6 +67,18 @@ constexpr TTypesFichier operator|(TTypeFichier a, TTypeFichier b)
 {
     return static_cast<unsigned>(a) | static_cast<unsigned>(b);
 }
+
+// One entry of a folder, its kind read without following symbolic links: a link, even to a
+// folder, is never a folder, so that no walk leaves the tree through one.
+struct FolderEntry {
+    std::string name;
+    std::string path;
+    bool folder;
+    mode_t mode;
+};
+// The entries of a folder in name order. A folder that cannot be read sets `error` and gives
+// what was read before.
+std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, std::error_code& error);
 
 // Names (sorted) of the entries of a folder that match one of the masks ("*.txt;*.csv").
 int ListeFichiers(const std::string& dossier, const std::string& masques, TTypesFichier types,

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/interaction.h"
+#include "foundation/text_case.h"
 
 extern char** environ;
 
@@ -58,12 +59,7 @@ void ReapInBackground(pid_t pid)
 
 bool HasScheme(const std::string& cible, const std::string& scheme)
 {
-    if (cible.size() <= scheme.size())
-        return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(cible[i])) != scheme[i])
-            return false;
-    return true;
+    return cible.size() > scheme.size() && SameText(std::string_view(cible).substr(0, scheme.size()), scheme);
 }
 
 } // namespace

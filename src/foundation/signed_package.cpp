@@ -1,5 +1,6 @@
 #include "foundation/signed_package.h"
 
+#include "foundation/bloque_file.h"
 #include "foundation/build_version.h"
 #include "foundation/open_ssl.h"
 #include "foundation/open_ssl_exception.h"
@@ -12,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <ctime>
 #include <sstream>
 #include <vector>
@@ -27,60 +27,13 @@ constexpr std::size_t kMaxInformationBytes = 64 * 1024;
 constexpr const char* kSignatureSection = "Signature";
 constexpr const char* kSignatureKey = "Data";
 
-struct InformationLine {
-    std::string Section;
-    std::string Key;
-    std::string Value;
-};
-
-// The sectioned text form of the system (sections closed by "[END]", the document by "[ENDFILE]",
-// CR LF line ends), for the few lines of "Information.ini".
-std::string SectionedText(const std::vector<InformationLine>& lines)
+// The value of the signature key of "Information.ini", read by the format's own rules.
+std::string SignatureData(const std::string& bytes)
 {
-    std::string text;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i == 0 || lines[i].Section != lines[i - 1].Section)
-            text += "[" + lines[i].Section + "]\r\n";
-        text += lines[i].Key + "=" + lines[i].Value + "\r\n";
-        if (i + 1 == lines.size() || lines[i + 1].Section != lines[i].Section)
-            text += "[END]\r\n\r\n";
-    }
-    return text + "[ENDFILE]\r\n";
-}
-
-std::string Trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t\r");
-    if (first == std::string_view::npos)
-        return {};
-    return std::string(text.substr(first, text.find_last_not_of(" \t\r") - first + 1));
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
-// The value of the signature key of "Information.ini"; section and key compared without case.
-std::string SignatureData(const std::string& text)
-{
-    std::istringstream in(text);
-    bool inSignature = false;
-    for (std::string line; std::getline(in, line);) {
-        const std::string trimmed = Trimmed(line);
-        if (!trimmed.empty() && trimmed.front() == '[' && trimmed.back() == ']') {
-            inSignature = SameIgnoringCase(Trimmed(std::string_view(trimmed).substr(1, trimmed.size() - 2)),
-                                           kSignatureSection);
-            continue;
-        }
-        const auto equal = trimmed.find('=');
-        if (inSignature && equal != std::string::npos &&
-            SameIgnoringCase(Trimmed(trimmed.substr(0, equal)), kSignatureKey))
-            return Trimmed(std::string_view(trimmed).substr(equal + 1));
-    }
-    return {};
+    std::istringstream in(bytes);
+    TBloqueFile information;
+    information.LoadFromStream(in);
+    return information.ReadString(kSignatureSection, kSignatureKey, "");
 }
 
 // Now in the French short date and long time form, "dd/mm/yyyy hh:nn:ss".
@@ -103,10 +56,16 @@ std::string ComputerName()
     return name.data();
 }
 
-std::string InformationText(const std::string& signature)
+// "Information.ini" as the format's readers expect it: the sectioned text in the ANSI code page.
+std::string InformationBytes(const std::string& signature)
 {
     const TOpenSSLSettings& settings = OpenSSLSettings();
-    return SectionedText({
+    TBloqueFile information;
+    const struct {
+        const char* section;
+        const char* key;
+        std::string value;
+    } lines[] = {
         {"Editeur", "Nom", settings.EditeurNom},
         {"Editeur", "Adresse", settings.EditeurAdresse},
         {"Logiciel", "Nom", build::kProductName},
@@ -121,7 +80,12 @@ std::string InformationText(const std::string& signature)
         {kSignatureSection, kSignatureKey, signature},
         {kSignatureSection, "Information", settings.PageInformationCertificat},
         {kSignatureSection, "Date", Now()},
-    });
+    };
+    for (const auto& line : lines)
+        information.WriteString(line.section, line.key, line.value);
+    std::ostringstream bytes;
+    information.SaveToStream(bytes);
+    return bytes.str();
 }
 
 // The folder without its trailing separator.
@@ -219,7 +183,7 @@ void TSignedPackage::Ardela_SignFic(const std::filesystem::path& aFichierToSign,
     const std::string signature = TOpenSSL::GetFileSignature(aFichierToSign, certificate, password);
 
     const std::filesystem::path information = aFichierToSign.parent_path() / kInformationFile;
-    WriteFileBytes(information, InformationText(signature));
+    WriteFileBytes(information, InformationBytes(signature));
     TZipWriter zip(aNomFichierSortie);
     zip.AddFile(aFichierToSign, signedName, kDeflateLevel);
     zip.AddFile(information, kInformationFile, kDeflateLevel);

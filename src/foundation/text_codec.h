@@ -15,6 +15,9 @@ enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 std::string Windows1252ToUtf8(std::string_view ansi);
 std::string Utf8ToWindows1252(std::string_view utf8);
 
+// Appends the UTF-8 form of a code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t cp);
+
 // UTF-16 with surrogate pairs. Invalid UTF-8, unpaired surrogates and an odd last byte become
 // U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);

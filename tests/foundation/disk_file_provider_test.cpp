@@ -54,6 +54,17 @@ TEST_F(DiskFileProviderTest, WritesReadsAndListsInsideTheRoot)
     EXPECT_EQ(provider->GetFileTree(), (TStrings{"b/c.txt", "y/w.txt", "z.txt"}));
 }
 
+TEST_F(DiskFileProviderTest, ListingsTakeALinkToAFolderForAFile)
+{
+    temp.Write("root/a/f.txt", "");
+    fs::create_directory_symlink(outside, rootPath / "linkdir");
+    provider->SetCurrentDir(provider->Root());
+    EXPECT_EQ(provider->GetDirectory(false, "0"), (TStrings{"a"}));
+    EXPECT_EQ(provider->GetFiles(false, "0"), (TStrings{"linkdir"}));
+    EXPECT_EQ(provider->GetFileTree(), (TStrings{"a/f.txt", "linkdir"}));
+    EXPECT_EQ(provider->GetDirectoryTree(), (TStrings{"a/"}));
+}
+
 TEST_F(DiskFileProviderTest, WithoutCurrentFolderTheListingsGiveTheDrive)
 {
     EXPECT_EQ(provider->GetDrives(), (TStrings{provider->Root()}));

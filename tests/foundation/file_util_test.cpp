@@ -197,6 +197,27 @@ TEST_F(FileUtil, PurgeLeavesTheTargetsOfLinksAlone)
     EXPECT_TRUE(fs::exists(Path("outside/keep.txt")));
 }
 
+TEST_F(FileUtil, FolderEntriesNeverFollowLinks)
+{
+    temp_.Write("b.txt", "");
+    temp_.Write("outside/e.txt", "");
+    fs::create_directory_symlink(Path("outside"), Path("a-link"));
+    std::error_code error;
+    const std::vector<FolderEntry> entries = ReadFolderEntries(temp_.str(), error);
+    EXPECT_FALSE(error);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].name, "a-link");
+    EXPECT_FALSE(entries[0].folder) << "a link to a folder is no folder";
+    EXPECT_EQ(entries[0].path, Path("a-link"));
+    EXPECT_EQ(entries[1].name, "b.txt");
+    EXPECT_FALSE(entries[1].folder);
+    EXPECT_EQ(entries[2].name, "outside");
+    EXPECT_TRUE(entries[2].folder);
+
+    EXPECT_TRUE(ReadFolderEntries(Path("absent"), error).empty());
+    EXPECT_TRUE(error);
+}
+
 TEST_F(FileUtil, ListeAndRechercheFichiers)
 {
     temp_.Write("a.txt", "");

@@ -4,7 +4,7 @@
 #include "foundation/open_ssl_exception.h"
 #include "foundation/open_ssl_settings.h"
 #include "foundation/pem_text.h"
-#include "testing/temporary_folder.h"
+#include "testing/temp_folder.h"
 #include "testing/test_certificates.h"
 
 #include <gmock/gmock.h>
@@ -21,7 +21,7 @@ using testing::ForeignCertificate;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::SignerCertificate;
-using testing::TemporaryFolder;
+using testing::TempFolder;
 
 constexpr std::string_view kStandardBase64 =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
@@ -65,19 +65,19 @@ TEST(OpenSSLRandom, EncodesTheBytesAsUtf8Characters)
 
 TEST(OpenSSLCertificate, WritesTheThreeFilesWithTheKeyOnlyEnciphered)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const auto root = folder.path() / "Certif";
     TOpenSSL::CreerCertificat(root, "secret", 1024, 10);
     for (const char* suffix : {"_private.pem", "_public.pem", "_cert.pem"})
         EXPECT_TRUE(std::filesystem::exists(folder.path() / (std::string("Certif") + suffix))) << suffix;
 
     for (const char* suffix : {"_private.pem", "_cert.pem"}) {
-        const std::string text = TemporaryFolder::Read(folder.path() / (std::string("Certif") + suffix));
+        const std::string text = TempFolder::Read(folder.path() / (std::string("Certif") + suffix));
         EXPECT_THAT(text, HasSubstr("-----BEGIN ENCRYPTED PRIVATE KEY-----")) << suffix;
         EXPECT_THAT(text, Not(HasSubstr("-----BEGIN PRIVATE KEY-----"))) << suffix;
         EXPECT_THAT(text, Not(HasSubstr("-----BEGIN RSA PRIVATE KEY-----"))) << suffix;
     }
-    EXPECT_THAT(TemporaryFolder::Read(folder.path() / "Certif_public.pem"), Not(HasSubstr("PRIVATE")));
+    EXPECT_THAT(TempFolder::Read(folder.path() / "Certif_public.pem"), Not(HasSubstr("PRIVATE")));
 }
 
 TEST(OpenSSLCertificate, TextsHaveCrLfLineEndsAndTheCertificateComesFirst)
@@ -110,7 +110,7 @@ TEST(OpenSSLCertificate, IsSelfSignedWithTheSubjectAndValidity)
     settings.EditeurOrganisation = "Éditeur";
     settings.EditeurEMail = "contact@example.org";
     SetOpenSSLSettings(settings);
-    TemporaryFolder folder;
+    TempFolder folder;
     TOpenSSL::CreerCertificat(folder.path() / "Certif", "secret", 1024, 10800);
     SetOpenSSLSettings({});
     const X509Ptr certificate =
@@ -137,7 +137,7 @@ TEST(OpenSSLCertificate, IsSelfSignedWithTheSubjectAndValidity)
 
 TEST(OpenSSLCertificate, RefusesWhatCannotMakeACertificate)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     EXPECT_THROW(TOpenSSL::CreerCertificat(folder.path() / "a", "", 1024, 10), EOpenSSLException);
     EXPECT_THROW(TOpenSSL::CreerCertificat(folder.path() / "b", "secret", 0, 10), EOpenSSLException);
     EXPECT_THROW(TOpenSSL::CreerCertificat(folder.path() / "c", "secret", 1024, 0), EOpenSSLException);
@@ -150,7 +150,7 @@ TEST(OpenSSLCertificate, RefusesWhatCannotMakeACertificate)
 // 10800 days, the three texts read back; the texts alone then sign and check.
 TEST(OpenSSLCertificate, KeyStoreSetSignsWithItsRandomPassword)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const std::string password = TOpenSSL::GetAleatChaine(70);
     TOpenSSL::CreerCertificat(folder.path() / "Certif", password, 2048, 10800);
     const TCertificateSet set = TOpenSSL::GetCertificat(folder.path() / "Certif");
@@ -226,7 +226,7 @@ TEST_F(OpenSSLSignatureTest, SigningNeedsTheRightPasswordAndAMatchingKey)
 
 TEST_F(OpenSSLSignatureTest, FileSignatureIsTheSignatureOfItsBytes)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     // Sizes around the read block, where a block loop loses or repeats bytes.
     for (std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 200000u}) {
         std::string bytes(size, '\0');
@@ -242,7 +242,7 @@ TEST_F(OpenSSLSignatureTest, FileSignatureIsTheSignatureOfItsBytes)
 
 TEST_F(OpenSSLSignatureTest, TamperedOrMissingFileIsRefused)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const auto file = folder.Write("programme.bin", std::string(100000, 'x'));
     const std::string signature = TOpenSSL::GetFileSignature(file, signer.Set.Certificat, signer.PassWord);
 

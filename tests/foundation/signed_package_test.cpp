@@ -1,10 +1,12 @@
 #include "foundation/signed_package.h"
 
+#include "foundation/bloque_file.h"
 #include "foundation/open_ssl.h"
 #include "foundation/open_ssl_exception.h"
 #include "foundation/open_ssl_settings.h"
+#include "foundation/text_codec.h"
 #include "foundation/zip_archive.h"
-#include "testing/temporary_folder.h"
+#include "testing/temp_folder.h"
 #include "testing/test_certificates.h"
 
 #include <gmock/gmock.h>
@@ -20,7 +22,7 @@ using ::testing::ElementsAre;
 using testing::ForeignCertificate;
 using ::testing::HasSubstr;
 using testing::SignerCertificate;
-using testing::TemporaryFolder;
+using testing::TempFolder;
 using ::testing::UnorderedElementsAre;
 
 // The key store as the packages see it: answers the signer's certificate and records the reference.
@@ -65,9 +67,9 @@ protected:
 
     const std::string content = std::string(70000, 'a') + "programme";
     FakeCertificatStore keys;
-    TemporaryFolder source;
-    TemporaryFolder output;
-    TemporaryFolder target;
+    TempFolder source;
+    TempFolder output;
+    TempFolder target;
 };
 
 TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
@@ -79,20 +81,26 @@ TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
     const auto package = SignedDataPackage();
 
     EXPECT_THAT(keys.asked, ElementsAre("L05Swxwoizyoa"));
-    const std::string information = TemporaryFolder::Read(source.path() / "Information.ini");
+    const std::string information = TempFolder::Read(source.path() / "Information.ini");
     const TZipReader reader(package);
     EXPECT_THAT(reader.EntryNames(), UnorderedElementsAre("data.bin", "Information.ini"));
     EXPECT_EQ(reader.Read("data.bin"), content);
     EXPECT_EQ(reader.Read("Information.ini"), information);
 
+    // Windows-1252 bytes; the URL is protected from the comment rule of the format.
     for (const char* expected :
-         {"[Editeur]\r\nNom=Éditeur SARL\r\nAdresse=\r\n[END]\r\n\r\n[Logiciel]\r\nNom=ArDeLa\r\nVersion=",
-          "[Signature]\r\nVersion=2021-11\r\nType=sha384 encodé en base64\r\n"
-          "Certificat=Certificat X509 - sha256WithRSAEncryption - autosigné\r\n"
+         {"[Editeur]\r\nNom=\xC9"
+          "diteur SARL\r\nAdresse=\r\n[END]\r\n\r\n[Logiciel]\r\nNom=ArDeLa\r\nVersion=",
+          "[Signature]\r\nVersion=2021-11\r\nType=sha384 encod\xE9 en base64\r\n"
+          "Certificat=Certificat X509 - sha256WithRSAEncryption - autosign\xE9\r\n"
           "Dll-nom=libcrypto-1_1-x64.dll\r\nDll-organisme=OpenSSL Librairy\r\nDll-version=1.1.1.12 "
           "(1.1.1u)\r\nData=",
-          "\r\nInformation=https://example.org/certificat\r\nDate=", "\r\n[END]\r\n\r\n[ENDFILE]\r\n"})
+          "\r\nInformation=%%BF%https:%2F%2Fexample.org%2Fcertificat\r\nDate=",
+          "\r\n[END]\r\n\r\n[ENDFILE]\r\n"})
         EXPECT_THAT(information, HasSubstr(expected));
+    const TBloqueFile readBack = TBloqueFile::CreateFromStr(Windows1252ToUtf8(information));
+    EXPECT_EQ(readBack.ReadString("Editeur", "Nom", ""), "Éditeur SARL");
+    EXPECT_EQ(readBack.ReadString("Signature", "Information", ""), "https://example.org/certificat");
     EXPECT_TRUE(
         std::regex_search(information, std::regex("\r\nDate=\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")));
     EXPECT_EQ(information.rfind("[Editeur]", 0), 0u);
@@ -116,8 +124,25 @@ TEST_F(SignedPackageTest, ExtractGivesTheSignedFileBack)
     const auto file = TSignedPackage::ExtractSignedFile(SignedDataPackage(),
                                                         SignerCertificate().Set.Certificat, target.path());
     EXPECT_EQ(file, target.path() / "data.bin");
-    EXPECT_EQ(TemporaryFolder::Read(file), content);
+    EXPECT_EQ(TempFolder::Read(file), content);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1);
+}
+
+// The description is read by the format's rules: a byte-order mark, case and blanks do not matter.
+TEST_F(SignedPackageTest, DescriptionReadByTheFormatRules)
+{
+    const auto package =
+        Rewritten(SignedDataPackage(), [](TZipWriter& writer, const std::string& name, std::string& bytes) {
+            if (name == "Information.ini") {
+                bytes.replace(bytes.find("[Signature]"), 11, "[signature]");
+                bytes.replace(bytes.find("\r\nData="), 7, "\r\n  data = ");
+                bytes = "\xEF\xBB\xBF" + Windows1252ToUtf8(bytes);
+            }
+            writer.AddBuffer(bytes, name);
+        });
+    const auto file =
+        TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path());
+    EXPECT_EQ(TempFolder::Read(file), content);
 }
 
 // Every package that is not exactly the signer's: refused, and the folder keeps what it held.
@@ -187,7 +212,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
             EXPECT_EQ(error.code(), c.code) << c.what << ": " << error.what();
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1) << c.what;
-        EXPECT_EQ(TemporaryFolder::Read(target.path() / "data.bin"), "version en place") << c.what;
+        EXPECT_EQ(TempFolder::Read(target.path() / "data.bin"), "version en place") << c.what;
         EXPECT_FALSE(std::filesystem::exists(target.path().parent_path() / "data.bin")) << c.what;
     }
 }
@@ -196,7 +221,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
 TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
 {
     const auto package = SignedDataPackage();
-    std::string damaged = TemporaryFolder::Read(package);
+    std::string damaged = TempFolder::Read(package);
     const auto member = damaged.find("data.bin") + 200;
     damaged[member] = static_cast<char>(damaged[member] ^ 0xFF);
     const struct {
@@ -207,7 +232,7 @@ TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
         {"not a zip", "[Signature]\r\nData=abc\r\n"},
         {"empty", ""},
         {"oversized description",
-         TemporaryFolder::Read(
+         TempFolder::Read(
              Rewritten(package, [](TZipWriter& writer, const std::string& name, const std::string& bytes) {
                  writer.AddBuffer(name == "Information.ini" ? std::string(100000, ' ') + bytes : bytes, name);
              }))}};

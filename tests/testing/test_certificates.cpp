@@ -1,6 +1,6 @@
 #include "testing/test_certificates.h"
 
-#include "testing/temporary_folder.h"
+#include "testing/temp_folder.h"
 
 namespace ardela::testing {
 
@@ -11,7 +11,7 @@ constexpr int kTestValidityDays = 30;
 
 TestCertificate MakeCertificate(const std::string& password)
 {
-    TemporaryFolder folder;
+    TempFolder folder;
     const auto root = folder.path() / "Certif";
     foundation::TOpenSSL::CreerCertificat(root, password, kTestKeyBits, kTestValidityDays);
     return {password, foundation::TOpenSSL::GetCertificat(root)};

@@ -90,10 +90,4 @@ private:
     bool autoSelect_ = true;
 };
 
-// A number shown through a display pattern of digit placeholders: "0" a digit always shown,
-// "#" a digit shown when significant, "." the decimal separator, "," thousands grouping, and
-// "E+00" / "E-00" a scientific exponent with at least that many digits.
-QString FormatFloatPattern(double value, const QString& pattern, char decimalSeparator,
-                           char thousandSeparator);
-
 } // namespace ardela::ui
