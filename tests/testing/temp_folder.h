@@ -2,8 +2,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <stdexcept>
 #include <string>
+
+#include <stdlib.h>
 
 namespace ardela::testing {
 
@@ -12,10 +14,11 @@ class TempFolder {
 public:
     TempFolder()
     {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() /
-                ("ardela-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
+        // mkdtemp creates the folder atomically, so two tests never share one.
+        std::string pattern = (std::filesystem::temp_directory_path() / "ardela-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        path_ = pattern;
     }
     ~TempFolder()
     {
