@@ -1,5 +1,7 @@
 #include "data/records_member_base.h"
 
+#include "data/syn_filtre_validation.h"
+
 namespace ardela::data {
 
 ARDELA_DEFINE_PERSISTENT(TSQLAuthGroup)
@@ -45,6 +47,20 @@ ARDELA_DEFINE_PERSISTENT(TSQLFamille)
     c.Add("Email", &TSQLFamille::Email);
     c.Add("sousdossiercompta", &TSQLFamille::sousdossiercompta);
 }
+
+namespace {
+
+// The e-mail columns of families: blanks dropped, an address or nothing.
+const bool kEmailFilters = [] {
+    for (const char* field : {"Email", "CourrielFacturation"}) {
+        TSynFilterRegistry::Add(TSQLFamille::StaticClass(), field, std::make_shared<TSynFilterEmail>());
+        TSynFilterRegistry::Add(TSQLFamille::StaticClass(), field,
+                                std::make_shared<TSynValidateIsValidOrVideEmail>());
+    }
+    return true;
+}();
+
+} // namespace
 
 ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
 {

@@ -27,6 +27,7 @@ public:
 
     TSQLBatch(TSQLRest& rest, const ClassDescriptor& table, std::size_t automaticTransactionPerRow = 0);
 
+    TSQLRest& Rest() const { return rest_; }
     std::size_t AutomaticTransactionPerRow() const { return perRow_; }
     // Answers the operation's position in the batch.
     std::size_t Add(const TSQLRecord& record, bool sendData = true, bool forceID = false);

@@ -58,7 +58,7 @@ std::int64_t IntegerOf(const SqlValue& value)
         return static_cast<std::int64_t>(std::llround(*d));
     }
     if (const auto* s = std::get_if<std::string>(&value)) {
-        return s->empty() ? 0 : std::stoll(*s);
+        return s->empty() ? 0 : Value(*s).ToInt64();
     }
     return 0;
 }
@@ -72,7 +72,7 @@ double FloatOf(const SqlValue& value)
         return static_cast<double>(*i);
     }
     if (const auto* s = std::get_if<std::string>(&value)) {
-        return s->empty() ? 0 : std::stod(*s);
+        return s->empty() ? 0 : Value(*s).ToDouble();
     }
     return 0;
 }

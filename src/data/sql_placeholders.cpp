@@ -321,13 +321,27 @@ std::string SqlPlaceholders::InlineText(std::string_view value)
     return ":(" + QuoteSqlText(value) + "):";
 }
 
+namespace {
+
+std::string Enquote(std::string_view text, char quote)
+{
+    std::string out(1, quote);
+    for (const char c : text) {
+        out += c == quote ? std::string(2, quote) : std::string(1, c);
+    }
+    return out + quote;
+}
+
+} // namespace
+
 std::string QuoteSqlText(std::string_view value)
 {
-    std::string out = "'";
-    for (const char c : value) {
-        out += c == '\'' ? "''" : std::string(1, c);
-    }
-    return out + "'";
+    return Enquote(value, '\'');
+}
+
+std::string QuoteSqlIdentifier(std::string_view name)
+{
+    return Enquote(name, '"');
 }
 
 } // namespace ardela::data

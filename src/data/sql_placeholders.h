@@ -34,6 +34,9 @@ struct BoundSql {
 // A text as an SQL string literal: between single quotes, each quote inside doubled.
 std::string QuoteSqlText(std::string_view value);
 
+// A name as an SQL identifier: between double quotes, each double quote inside doubled.
+std::string QuoteSqlIdentifier(std::string_view name);
+
 // Knows the literals and comments of SQL: a ':' or '?' inside them is no parameter.
 class SqlPlaceholders {
 public:
