@@ -3,6 +3,7 @@
 #include "data/qd_exceptions.h"
 #include "data/qd_session.h"
 #include "data/qd_synopse_statement.h"
+#include "data/qd_synopse_statement_http.h"
 #include "data/sql_placeholders.h"
 #include "data/sql_rest_local.h"
 #include "foundation/date_time.h"
@@ -41,6 +42,7 @@ std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared
 const bool kRegistered = [] {
     TQDStatementManager::Add<TQDSynopseStatementLocal>(TProtocol::SynopseLocal);
     TQDConnection::RegisterRestFactory(TProtocol::SynopseLocal, CreateLocalRest);
+    RegisterSynopseHTTP();
     return true;
 }();
 
