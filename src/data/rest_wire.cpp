@@ -6,7 +6,6 @@
 #include "data/sql_rest.h"
 #include "foundation/base64.h"
 
-
 namespace ardela::data {
 
 using nlohmann::ordered_json;

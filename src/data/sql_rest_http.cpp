@@ -28,6 +28,17 @@ std::string TextOfResult(const ordered_json& result)
     return result.is_string() ? result.get<std::string>() : result.is_null() ? std::string() : result.dump();
 }
 
+// A server answer that does not have the expected form is a connection failure.
+template <class F>
+auto Decoded(F&& read) -> decltype(read())
+{
+    try {
+        return read();
+    } catch (const nlohmann::json::exception& e) {
+        throw EQDConnection(std::string("Réponse du serveur illisible : ") + e.what());
+    }
+}
+
 } // namespace
 
 TSQLRestHttp::TSQLRestHttp(std::shared_ptr<const TSQLModel> model, std::string host, int port, bool https,
@@ -108,23 +119,25 @@ std::optional<std::string> TSQLRestHttp::GetHassPassword(const std::string& logo
 
 bool TSQLRestHttp::SetUser(const std::string& user, const std::string& passwordHashed)
 {
-    RequireSecrets();
-    std::string body = ordered_json{{"UserName", user}, {"PasswordHashed", passwordHashed}}.dump();
-    foundation::ScopedWipe wipe(body);
-    const auto answer = transport_.Request("POST", Path("Auth"), {}, body, kJson);
-    lastStatus_ = answer.Status;
-    if (answer.Status == 401 || answer.Status == 403) {
-        return false;
-    }
-    const auto result = Json(Checked(answer)).at("result");
-    OPENSSL_cleanse(token_.data(), token_.size());
-    token_ = result.at("Session").get<std::string>();
-    user_ = user;
-    if (&passwordHashed != &hash_) {
-        OPENSSL_cleanse(hash_.data(), hash_.size());
-        hash_ = passwordHashed;
-    }
-    return true;
+    return Decoded([&] {
+        RequireSecrets();
+        std::string body = ordered_json{{"UserName", user}, {"PasswordHashed", passwordHashed}}.dump();
+        foundation::ScopedWipe wipe(body);
+        const auto answer = transport_.Request("POST", Path("Auth"), {}, body, kJson);
+        lastStatus_ = answer.Status;
+        if (answer.Status == 401 || answer.Status == 403) {
+            return false;
+        }
+        const auto result = Json(Checked(answer)).at("result");
+        OPENSSL_cleanse(token_.data(), token_.size());
+        token_ = result.at("Session").get<std::string>();
+        user_ = user;
+        if (&passwordHashed != &hash_) {
+            OPENSSL_cleanse(hash_.data(), hash_.size());
+            hash_ = passwordHashed;
+        }
+        return true;
+    });
 }
 
 void TSQLRestHttp::Logout() noexcept
@@ -217,69 +230,80 @@ THttpAnswer TSQLRestHttp::CallBackGet(const std::string& service, const THttpPar
 
 TID TSQLRestHttp::Add(TSQLRecord& record, bool sendData, bool forceID)
 {
-    const auto& props = Model().Props(record.ClassType());
-    const auto columns = sendData ? props.ColumnPositions({}, true) : std::vector<std::size_t>();
-    const auto row =
-        RestWire::Row(props, forceID ? record.ID : 0, columns, props.SqlValuesOf(record, columns));
-    RestWire::Fill(Json(Checked(Send("POST", TablePath(record.ClassType()), row.dump(), kJson))), props,
-                   record);
-    return record.ID;
+    return Decoded([&] {
+        const auto& props = Model().Props(record.ClassType());
+        const auto columns = sendData ? props.ColumnPositions({}, true) : std::vector<std::size_t>();
+        const auto row =
+            RestWire::Row(props, forceID ? record.ID : 0, columns, props.SqlValuesOf(record, columns));
+        RestWire::Fill(Json(Checked(Send("POST", TablePath(record.ClassType()), row.dump(), kJson))), props,
+                       record);
+        return record.ID;
+    });
 }
 
 void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fields)
 {
-    const auto& props = Model().Props(record.ClassType());
-    const auto row = RestWire::Row(props, 0, props.ColumnPositions(fields, false),
-                                   props.SqlValuesOf(record, props.ColumnPositions(fields, false)));
-    const TID id = record.ID;
-    RestWire::Fill(Json(Checked(Send("PUT", TablePath(record.ClassType(), id), row.dump(), kJson))), props,
-                   record);
-    record.ID = id;
+    return Decoded([&] {
+        const auto& props = Model().Props(record.ClassType());
+        const auto row = RestWire::Row(props, 0, props.ColumnPositions(fields, false),
+                                       props.SqlValuesOf(record, props.ColumnPositions(fields, false)));
+        const TID id = record.ID;
+        RestWire::Fill(Json(Checked(Send("PUT", TablePath(record.ClassType(), id), row.dump(), kJson))),
+                       props, record);
+        record.ID = id;
+    });
 }
 
 bool TSQLRestHttp::Delete(const ClassDescriptor& table, TID id)
 {
-    return Json(Checked(Send("DELETE", TablePath(table, id)))).at("result").get<bool>();
+    return Decoded(
+        [&] { return Json(Checked(Send("DELETE", TablePath(table, id)))).at("result").get<bool>(); });
 }
 
 bool TSQLRestHttp::Retrieve(TID id, TSQLRecord& record)
 {
-    const auto answer = Send("GET", TablePath(record.ClassType(), id));
-    if (answer.Status == 404) {
-        return false;
-    }
-    RestWire::Fill(Json(Checked(answer)), Model().Props(record.ClassType()), record);
-    return true;
+    return Decoded([&] {
+        const auto answer = Send("GET", TablePath(record.ClassType(), id));
+        if (answer.Status == 404) {
+            return false;
+        }
+        RestWire::Fill(Json(Checked(answer)), Model().Props(record.ClassType()), record);
+        return true;
+    });
 }
 
 ordered_json TSQLRestHttp::Select(const ClassDescriptor& table, const std::string& where,
                                   const std::vector<Value>& values, const std::string& fields, bool first)
 {
-    THttpParams params;
-    if (!where.empty()) {
-        params.emplace_back("where", RestWire::InlineWhere(where, values));
-    }
-    if (!fields.empty()) {
-        params.emplace_back("select", fields);
-    }
-    if (first) {
-        params.emplace_back("limit", "1");
-    }
-    auto rows = Json(Checked(Send("GET", TablePath(table) + THttpTransport::Query(params))));
-    if (!rows.is_array()) {
-        throw EQDConnection("Liste d'enregistrements attendue du serveur");
-    }
-    return rows;
+    return Decoded([&] {
+        THttpParams params;
+        if (!where.empty()) {
+            params.emplace_back("where", RestWire::InlineWhere(where, values));
+        }
+        if (!fields.empty()) {
+            params.emplace_back("select", fields);
+        }
+        if (first) {
+            params.emplace_back("limit", "1");
+        }
+        auto rows = Json(Checked(Send("GET", TablePath(table) + THttpTransport::Query(params))));
+        if (!rows.is_array()) {
+            throw EQDConnection("Liste d'enregistrements attendue du serveur");
+        }
+        return rows;
+    });
 }
 
 bool TSQLRestHttp::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
 {
-    const auto rows = Select(record.ClassType(), where, values, {}, true);
-    if (rows.empty()) {
-        return false;
-    }
-    RestWire::Fill(rows.front(), Model().Props(record.ClassType()), record);
-    return true;
+    return Decoded([&] {
+        const auto rows = Select(record.ClassType(), where, values, {}, true);
+        if (rows.empty()) {
+            return false;
+        }
+        RestWire::Fill(rows.front(), Model().Props(record.ClassType()), record);
+        return true;
+    });
 }
 
 std::vector<std::unique_ptr<TSQLRecord>> TSQLRestHttp::RetrieveList(const ClassDescriptor& table,
@@ -287,14 +311,16 @@ std::vector<std::unique_ptr<TSQLRecord>> TSQLRestHttp::RetrieveList(const ClassD
                                                                     const std::vector<Value>& values,
                                                                     const std::string& fields)
 {
-    const auto& props = Model().Props(table);
-    std::vector<std::unique_ptr<TSQLRecord>> records;
-    for (const auto& row : Select(table, where, values, fields, false)) {
-        auto record = TSQLRecord::CreateOf(table);
-        RestWire::Fill(row, props, *record);
-        records.push_back(std::move(record));
-    }
-    return records;
+    return Decoded([&] {
+        const auto& props = Model().Props(table);
+        std::vector<std::unique_ptr<TSQLRecord>> records;
+        for (const auto& row : Select(table, where, values, fields, false)) {
+            auto record = TSQLRecord::CreateOf(table);
+            RestWire::Fill(row, props, *record);
+            records.push_back(std::move(record));
+        }
+        return records;
+    });
 }
 
 foundation::Bytes TSQLRestHttp::RetrieveBlob(const ClassDescriptor& table, TID id, const std::string& field)
@@ -330,34 +356,41 @@ ordered_json TSQLRestHttp::Values(const std::string& sql)
 
 std::optional<Value> TSQLRestHttp::OneFieldValue(const std::string& sql)
 {
-    const auto table = Values(sql);
-    const auto columns = table.at("fieldCount").get<std::size_t>();
-    if (table.at("rowCount").get<std::size_t>() == 0) {
-        return std::nullopt;
-    }
-    return ValueFromSql(RestWire::ToSqlValue(table.at("values").at(columns)));
+    return Decoded([&]() -> std::optional<Value> {
+        const auto table = Values(sql);
+        const auto columns = table.at("fieldCount").get<std::size_t>();
+        if (table.at("rowCount").get<std::size_t>() == 0) {
+            return std::nullopt;
+        }
+        return ValueFromSql(RestWire::ToSqlValue(table.at("values").at(columns)));
+    });
 }
 
 std::optional<std::vector<Value>> TSQLRestHttp::OneFieldValues(const std::string& sql)
 {
-    const auto table = Values(sql);
-    if (table.at("fieldCount").get<std::size_t>() != 1 || table.at("rowCount").get<std::size_t>() == 0) {
-        return std::nullopt;
-    }
-    const auto& cells = table.at("values");
-    std::vector<Value> values;
-    for (std::size_t i = 1; i < cells.size(); ++i) {
-        values.push_back(ValueFromSql(RestWire::ToSqlValue(cells[i])));
-    }
-    return values;
+    return Decoded([&]() -> std::optional<std::vector<Value>> {
+        const auto table = Values(sql);
+        if (table.at("fieldCount").get<std::size_t>() != 1 || table.at("rowCount").get<std::size_t>() == 0) {
+            return std::nullopt;
+        }
+        const auto& cells = table.at("values");
+        std::vector<Value> values;
+        for (std::size_t i = 1; i < cells.size(); ++i) {
+            values.push_back(ValueFromSql(RestWire::ToSqlValue(cells[i])));
+        }
+        return values;
+    });
 }
 
 std::vector<TID> TSQLRestHttp::BatchSend(TSQLBatch& batch)
 {
-    const auto body = RestWire::Batch(Model(), batch.AutomaticTransactionPerRow(), batch.TakeOperations());
-    return Json(Checked(Send("POST", Path("Batch"), body.dump(), kJson)))
-        .at("result")
-        .get<std::vector<TID>>();
+    return Decoded([&] {
+        const auto body =
+            RestWire::Batch(Model(), batch.AutomaticTransactionPerRow(), batch.TakeOperations());
+        return Json(Checked(Send("POST", Path("Batch"), body.dump(), kJson)))
+            .at("result")
+            .get<std::vector<TID>>();
+    });
 }
 
 foundation::TDateTime TSQLRestHttp::ServerTimestamp()
@@ -367,7 +400,9 @@ foundation::TDateTime TSQLRestHttp::ServerTimestamp()
 
 std::vector<std::string> TSQLRestHttp::TableNames()
 {
-    return Json(Checked(Send("GET", Path("Tables")))).at("result").get<std::vector<std::string>>();
+    return Decoded([&] {
+        return Json(Checked(Send("GET", Path("Tables")))).at("result").get<std::vector<std::string>>();
+    });
 }
 
 } // namespace ardela::data

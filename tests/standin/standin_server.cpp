@@ -2,6 +2,7 @@
 
 #include "data/model_ardela.h"
 #include "data/qd_exceptions.h"
+#include "data/qd_synopse_statement_http.h"
 #include "data/rest_wire.h"
 #include "data/sql_rest_local.h"
 #include "foundation/date_time.h"
@@ -292,8 +293,10 @@ struct StandinServer::State {
             return Login(request.body);
         }
         const auto registered = services.find(name);
-        const bool open = registered != services.end() && !registered->second.needsSession &&
-                          base->Model().GetTableIndex(name) < 0;
+        // a base whose model has no user table is served without login, as the client expects
+        const bool open = !data::HasAuthUserTable(base->Model()) ||
+                          (registered != services.end() && !registered->second.needsSession &&
+                           base->Model().GetTableIndex(name) < 0);
         const auto user = SessionUser(request);
         if (!user && !open) {
             return ServiceAnswer::Error(401, "Session inconnue ou expirée");
@@ -462,6 +465,8 @@ StandinServer::StandinServer(std::filesystem::path root, ModelFactory models)
     state_->http.Delete(".*", handler);
     state_->http.set_keep_alive_max_count(1000000);
     state_->http.set_keep_alive_timeout(60);
+    // headers and body leave in two writes: without this each answer waits for a delayed ACK
+    state_->http.set_tcp_nodelay(true);
 }
 
 StandinServer::~StandinServer()
