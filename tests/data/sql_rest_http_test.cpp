@@ -222,5 +222,18 @@ TEST(SqlRestHttpSecrets, PasswordsAndHashesTravelOnlyOverTlsOrToThisMachine)
     EXPECT_EQ(RaisedBy([&] { rest.SetUser("alice", "hash"); }).first, refused);
 }
 
+TEST(SqlRestHttpTls, TheServerCertificateIsCheckedAndATrustedServerServesTheSession)
+{
+    StandinFixture standin(LedgerModelWithUsers(), true);
+    THttpTransport untrusted("127.0.0.1", standin.port, true, THttpClientSettings{});
+    EXPECT_EQ(RaisedBy([&] { untrusted.Request("GET", "/ledger/TimeStamp"); }).second, 60)
+        << "curl's refusal of an unknown certificate";
+
+    auto connection = standin.Connection();
+    connection->Connect();
+    TSQLExercice exercice;
+    EXPECT_GT(connection->RestClient()->Add(exercice), 0);
+}
+
 } // namespace
 } // namespace ardela::data

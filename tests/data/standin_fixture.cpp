@@ -3,6 +3,7 @@
 #include "data/records_member_base.h"
 #include "orm_test_records.h"
 #include "standin_users.h"
+#include "tls_certificate.h"
 
 #include <fstream>
 
@@ -17,10 +18,28 @@ std::shared_ptr<const TSQLModel> LedgerModelWithUsers()
         "ledger");
 }
 
-StandinFixture::StandinFixture(std::shared_ptr<const TSQLModel> baseModel)
-    : model(std::move(baseModel)), server(folder.path(), [this](const std::string&) { return model; }),
+namespace {
+
+std::optional<standin::StandinServer::TlsFiles> TlsIn(const std::filesystem::path& folder, bool tls)
+{
+    if (!tls) {
+        return std::nullopt;
+    }
+    const auto files = WriteTlsCertificate(folder);
+    return standin::StandinServer::TlsFiles{files.Certificate, files.PrivateKey};
+}
+
+} // namespace
+
+StandinFixture::StandinFixture(std::shared_ptr<const TSQLModel> baseModel, bool tls)
+    : model(std::move(baseModel)), https(tls), tlsFiles(TlsIn(folder.path(), tls)),
+      server(
+          folder.path(), [this](const std::string&) { return model; }, tlsFiles),
       saved_(TSQLRestHttp::DefaultSettings())
 {
+    if (tls) {
+        TSQLRestHttp::DefaultSettings().CAFile = tlsFiles->Certificate.string();
+    }
     std::ofstream(folder.path() / (model->Root() + ".s3db"));
     standin::StandinUsers(folder.path()).Add("alice", "secret");
     port = server.Start();
@@ -41,6 +60,7 @@ std::unique_ptr<TQDConnection> StandinFixture::Connection(const std::string& use
     auto connection =
         TQDConnection::CreateDirect(TProtocol::SynopseHTTP, port, model->Root(), password, user, "127.0.0.1");
     connection->Model = model;
+    connection->HTTPS = https;
     return connection;
 }
 

@@ -16,10 +16,12 @@ namespace ardela::data::testing {
 std::shared_ptr<const TSQLModel> LedgerModelWithUsers();
 
 // A stand-in on a free loopback port over a fresh folder holding the model's base, with the
-// user "alice" (password "secret"). Pauses of the clients are recorded, never slept.
+// user "alice" (password "secret"). Pauses of the clients are recorded, never slept. Over TLS,
+// the clients trust the server's self-signed certificate.
 class StandinFixture {
 public:
-    explicit StandinFixture(std::shared_ptr<const TSQLModel> model = LedgerModelWithUsers());
+    explicit StandinFixture(std::shared_ptr<const TSQLModel> model = LedgerModelWithUsers(),
+                            bool tls = false);
     ~StandinFixture();
 
     // A kind-8 connection to the model's base, not yet connected.
@@ -30,6 +32,8 @@ public:
 
     std::shared_ptr<const TSQLModel> model;
     ardela::testing::TempFolder folder;
+    bool https;
+    std::optional<standin::StandinServer::TlsFiles> tlsFiles;
     standin::StandinServer server;
     int port = 0;
     std::vector<std::chrono::milliseconds> waits;

@@ -159,7 +159,7 @@ struct StandinServer::State {
     StandinServer& owner;
     ModelFactory models;
     StandinUsers users;
-    httplib::Server http;
+    std::unique_ptr<httplib::Server> server;
     std::thread thread;
     std::mutex mutex;
     std::condition_variable held;
@@ -171,9 +171,19 @@ struct StandinServer::State {
     std::map<std::string, Session> sessions;
     std::chrono::seconds timeout{3600};
 
-    State(StandinServer& server, ModelFactory factory)
-        : owner(server), models(factory ? std::move(factory) : DefaultModel), users(server.Root())
-    {}
+    State(StandinServer& standin, ModelFactory factory, const std::optional<TlsFiles>& tls)
+        : owner(standin), models(factory ? std::move(factory) : DefaultModel), users(standin.Root())
+    {
+        if (!tls) {
+            server = std::make_unique<httplib::Server>();
+            return;
+        }
+        auto secure = std::make_unique<httplib::SSLServer>(tls->Certificate.c_str(), tls->PrivateKey.c_str());
+        if (!secure->is_valid()) {
+            throw data::EQDConnection("Certificat ou clé du serveur de test illisible");
+        }
+        server = std::move(secure);
+    }
 
     data::TSQLRestLocal* Base(const std::string& root)
     {
@@ -453,20 +463,21 @@ struct StandinServer::State {
     }
 };
 
-StandinServer::StandinServer(std::filesystem::path root, ModelFactory models)
-    : root_(std::move(root)), state_(std::make_unique<State>(*this, std::move(models)))
+StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
+                             const std::optional<TlsFiles>& tls)
+    : root_(std::move(root)), state_(std::make_unique<State>(*this, std::move(models), tls))
 {
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         state_->Handle(request, response);
     };
-    state_->http.Get(".*", handler);
-    state_->http.Post(".*", handler);
-    state_->http.Put(".*", handler);
-    state_->http.Delete(".*", handler);
-    state_->http.set_keep_alive_max_count(1000000);
-    state_->http.set_keep_alive_timeout(60);
+    state_->server->Get(".*", handler);
+    state_->server->Post(".*", handler);
+    state_->server->Put(".*", handler);
+    state_->server->Delete(".*", handler);
+    state_->server->set_keep_alive_max_count(1000000);
+    state_->server->set_keep_alive_timeout(60);
     // headers and body leave in two writes: without this each answer waits for a delayed ACK
-    state_->http.set_tcp_nodelay(true);
+    state_->server->set_tcp_nodelay(true);
 }
 
 StandinServer::~StandinServer()
@@ -482,7 +493,7 @@ void StandinServer::RegisterService(const std::string& name, Service service, bo
 
 int StandinServer::Start(int port)
 {
-    auto& http = state_->http;
+    auto& http = *state_->server;
     port_ =
         port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
     if (port_ <= 0) {
@@ -499,7 +510,7 @@ void StandinServer::Stop()
         state_->stopping = true;
     }
     state_->held.notify_all();
-    state_->http.stop();
+    state_->server->stop();
     if (state_->thread.joinable()) {
         state_->thread.join();
     }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,16 @@ struct Fault {
 class StandinServer {
 public:
     using ModelFactory = std::function<std::shared_ptr<const data::TSQLModel>(const std::string& root)>;
+    // PEM files of the server's certificate and key: the server then speaks HTTPS only.
+    struct TlsFiles {
+        std::filesystem::path Certificate;
+        std::filesystem::path PrivateKey;
+    };
 
     // `root` holds "{root}.s3db" per base and "users.json". By default "root" opens with the
     // back-office model and every other root with the member-base model.
-    explicit StandinServer(std::filesystem::path root, ModelFactory models = {});
+    explicit StandinServer(std::filesystem::path root, ModelFactory models = {},
+                           const std::optional<TlsFiles>& tls = std::nullopt);
     ~StandinServer();
     StandinServer(const StandinServer&) = delete;
     StandinServer& operator=(const StandinServer&) = delete;
