@@ -245,8 +245,8 @@ void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fi
 {
     return Decoded([&] {
         const auto& props = Model().Props(record.ClassType());
-        const auto row = RestWire::Row(props, 0, props.ColumnPositions(fields, false),
-                                       props.SqlValuesOf(record, props.ColumnPositions(fields, false)));
+        const auto columns = props.ColumnPositions(fields, false);
+        const auto row = RestWire::Row(props, 0, columns, props.SqlValuesOf(record, columns));
         const TID id = record.ID;
         RestWire::Fill(Json(Checked(Send("PUT", TablePath(record.ClassType(), id), row.dump(), kJson))),
                        props, record);

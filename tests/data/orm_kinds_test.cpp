@@ -195,6 +195,9 @@ TEST_P(OrmKindsTest, KnowsTheTablesOfTheBase)
     }
     EXPECT_TRUE(connection->QDStatement().TableExist("ligne"));
     EXPECT_FALSE(connection->QDStatement().TableExist("Inconnue"));
+    ASSERT_TRUE(connection->ExecSQL("CREATE VIEW VueLignes AS SELECT ID, Libelle FROM Ligne", {}));
+    EXPECT_TRUE(connection->QDStatement().ViewExist("vuelignes"));
+    EXPECT_FALSE(connection->QDStatement().ViewExist("Ligne"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrmKindsTest, ::testing::Values(Kind::Local, Kind::Http),

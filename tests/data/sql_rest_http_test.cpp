@@ -213,6 +213,19 @@ TEST_F(SqlRestHttpTest, TransactionsDoNothingOnThisKind)
         << "the statements before the failure stay applied";
 }
 
+TEST(SqlRestHttpTables, TheTablesOfThisKindAreThoseOfTheModel)
+{
+    auto model = std::make_shared<TSQLModel>(
+        std::vector<const ClassDescriptor*>{&TSQLExercice::StaticClass(), &TSQLLigne::StaticClass()}, "root");
+    model->SetNoCreateMissingTable(1, true);
+    StandinFixture standin(model);
+    auto connection = standin.Connection();
+    connection->Connect();
+    const auto onServer = connection->RestClient()->TableNames();
+    EXPECT_EQ(std::find(onServer.begin(), onServer.end(), "Ligne"), onServer.end());
+    EXPECT_TRUE(connection->QDStatement().TableExist("Ligne")) << "the model, not the server's catalogue";
+}
+
 TEST(SqlRestHttpSecrets, PasswordsAndHashesTravelOnlyOverTlsOrToThisMachine)
 {
     // a documentation address: nothing is sent, the refusal comes first
