@@ -5,6 +5,7 @@
 #include "data/qd_session.h"
 #include "data/records_back_office.h"
 #include "data/sql_rest_http.h"
+#include "foundation/ardela_log_manager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,6 +24,14 @@ std::vector<const ClassDescriptor*>& AuthUserClasses()
     static std::vector<const ClassDescriptor*> classes = {&TSQLUtilisateurBase::StaticClass(),
                                                           &TSQLUtilisateur::StaticClass()};
     return classes;
+}
+
+// The login's own lines: the level that the log keeps for connections to a server.
+void LogConnexion(const std::string& text)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::sllCustom1, text);
+    }
 }
 
 void Pause(const THttpClientSettings& settings, std::chrono::milliseconds duration)
@@ -59,28 +68,28 @@ void Login(TQDConnection& connection, TSQLRestHttp& rest)
             connection.Session()->PasswordHashed = *hash;
         }
     }
-    connection.LogMessage("TQDConnection.GetSQLRest av SetUser User" + connection.User);
+    LogConnexion("TQDConnection.GetSQLRest av SetUser User" + connection.User);
     if (!rest.SetUser(connection.User, connection.PasswordHashed)) {
         Pause(rest.Settings(), rest.Settings().AuthenticationPause);
         if (!rest.SetUser(connection.User, connection.PasswordHashed)) {
             throw EQDConnection("GetSQLRest " + kIdentification);
         }
     }
-    connection.LogMessage("TQDConnection.GetSQLRest ap SetUser");
+    LogConnexion("TQDConnection.GetSQLRest ap SetUser");
 }
 
 // The enciphered WebSocket link that a key selected is replaced by TLS: the key selects nothing.
 std::unique_ptr<TSQLRest> CreateHttpRest(TQDConnection& connection, std::shared_ptr<const TSQLModel> model,
                                          const std::string&)
 {
-    connection.LogMessage("TQDConnection.GetSQLRest TSQLHttpClient.Create " + connection.HostName + " : " +
-                          std::to_string(connection.Port));
+    LogConnexion("TQDConnection.GetSQLRest TSQLHttpClient.Create " + connection.HostName + " : " +
+                 std::to_string(connection.Port));
     auto rest = std::make_unique<TSQLRestHttp>(std::move(model), connection.HostName, connection.Port,
                                                connection.HTTPS);
     try {
         Login(connection, *rest);
     } catch (const foundation::Error& e) {
-        connection.LogMessage(std::string("TQDConnection.GetSQLRest ap SetUser ERREUR ") + e.what());
+        LogConnexion(std::string("TQDConnection.GetSQLRest ap SetUser ERREUR ") + e.what());
         throw;
     }
     return rest;

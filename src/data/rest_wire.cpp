@@ -1,6 +1,7 @@
 #include "data/rest_wire.h"
 
 #include "data/qd_exceptions.h"
+#include "data/qd_statement.h"
 #include "data/sql_column.h"
 #include "data/sql_placeholders.h"
 #include "data/sql_rest.h"
@@ -14,21 +15,13 @@ namespace {
 
 constexpr std::string_view kBlobMark = "\xEF\xBF\xB0"; // U+FFF0
 
+// The inline form of the value that the local kind would bind for it.
 std::string InlineOf(const SqlValue& value)
 {
-    if (const auto* integer = std::get_if<std::int64_t>(&value)) {
-        return SqlPlaceholders::InlineInteger(*integer);
-    }
-    if (const auto* number = std::get_if<double>(&value)) {
-        return SqlPlaceholders::InlineFloat(*number);
-    }
-    if (const auto* text = std::get_if<std::string>(&value)) {
-        return SqlPlaceholders::InlineText(*text);
-    }
     if (std::holds_alternative<SqlBlob>(value)) {
         throw EQDConnection("Un blob ne peut pas être passé en paramètre en ligne");
     }
-    return SqlPlaceholders::InlineNull();
+    return ":(" + TQDStatement::ValueToSQLString(ValueFromSql(value)) + "):";
 }
 
 const char* MethodOf(TSQLBatch::Kind kind)

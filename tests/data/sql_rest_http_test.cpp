@@ -1,6 +1,7 @@
 // What only the HTTP kind does: login and sessions, server failures, named services, secrets.
 #include "data/qd_exceptions.h"
 #include "data/qd_session.h"
+#include "foundation/ardela_log_manager.h"
 #include "orm_test_records.h"
 #include "standin_fixture.h"
 #include "standin_users.h"
@@ -79,6 +80,28 @@ TEST_F(SqlRestHttpTest, LogsInWithTheHashOfTheRightPasswordAndSharesItWithTheSes
     first->Disconnect();
     const auto auth = standin.CallsTo("Auth");
     EXPECT_EQ(auth.back().Method, "DELETE") << "closing ends the session on the server";
+}
+
+TEST_F(SqlRestHttpTest, TheLoginIsLoggedWithoutPasswordOrHash)
+{
+    ardela::testing::TempFolder logs;
+    foundation::TLogConfig config;
+    config.LogPath = logs.str() + "/Log/";
+    config.LogArchivePath = logs.str() + "/Log/archive/";
+    config.LogLevel = foundation::kServerDefaultLevels;
+    foundation::TLogOptions options;
+    options.autoFlush = false;
+    foundation::TArdelaLogManager::CreateAvecConfig(config, options);
+    auto connection = Connected();
+    auto* log = foundation::TArdelaLogManager::Instance();
+    ASSERT_NE(log, nullptr);
+    log->Flush();
+    const std::string content = ardela::testing::TempFolder::Read(log->CheminFichierLog());
+    foundation::TArdelaLogManager::Libere();
+    EXPECT_NE(content.find("TQDConnection.GetSQLRest av SetUser Useralice"), std::string::npos) << content;
+    EXPECT_NE(content.find("TQDConnection.GetSQLRest ap SetUser"), std::string::npos);
+    EXPECT_EQ(content.find("secret"), std::string::npos);
+    EXPECT_EQ(content.find(connection->PasswordHashed), std::string::npos);
 }
 
 TEST_F(SqlRestHttpTest, AWrongPasswordIsRefusedWithoutKeepingAnything)
