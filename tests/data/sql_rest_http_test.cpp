@@ -104,6 +104,19 @@ TEST_F(SqlRestHttpTest, TheLoginIsLoggedWithoutPasswordOrHash)
     EXPECT_EQ(content.find(connection->PasswordHashed), std::string::npos);
 }
 
+TEST_F(SqlRestHttpTest, OneConnectionCarriesEveryRequestOfASession)
+{
+    auto connection = Connected();
+    for (int i = 0; i < 5; ++i) {
+        connection->RestClient()->TableNames();
+    }
+    const auto calls = standin.server.Calls();
+    ASSERT_EQ(calls.size(), 8u) << "clock, hash, login and the five requests";
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.RemotePort, calls.front().RemotePort) << call.Path;
+    }
+}
+
 TEST_F(SqlRestHttpTest, AWrongPasswordIsRefusedWithoutKeepingAnything)
 {
     auto connection = standin.Connection("alice", "faux");

@@ -264,7 +264,7 @@ struct StandinServer::State {
         const auto params = request.has_header("X-ArDeLa-Parametres")
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
-        calls.push_back({request.method, request.path, params});
+        calls.push_back({request.method, request.path, params, request.remote_port});
         if (Faulted(lock, request.path, response)) {
             return;
         }

@@ -50,6 +50,7 @@ struct RecordedCall {
     std::string Method;
     std::string Path;
     data::THttpParams Params;
+    int RemotePort = 0; // the client's end of the TCP connection that carried the call
 };
 
 // What the next requests on one path answer instead of their own answer.
