@@ -1,5 +1,6 @@
 #include "data/sql_rest_http.h"
 
+#include "data/json_result_table.h"
 #include "data/qd_exceptions.h"
 #include "data/rest_wire.h"
 #include "data/sql_batch.h"
@@ -121,8 +122,16 @@ bool TSQLRestHttp::SetUser(const std::string& user, const std::string& passwordH
 {
     return Decoded([&] {
         RequireSecrets();
-        std::string body = ordered_json{{"UserName", user}, {"PasswordHashed", passwordHashed}}.dump();
+        // written in place, with room for the worst escaping, so that no copy of the hash
+        // outlives the wiped body
+        std::string body;
         foundation::ScopedWipe wipe(body);
+        body.reserve(user.size() * 6 + passwordHashed.size() * 6 + 40);
+        body = "{\"UserName\":";
+        AppendJsonString(body, user);
+        body += ",\"PasswordHashed\":";
+        AppendJsonString(body, passwordHashed);
+        body += "}";
         const auto answer = transport_.Request("POST", Path("Auth"), {}, body, kJson);
         lastStatus_ = answer.Status;
         if (answer.Status == 401 || answer.Status == 403) {
