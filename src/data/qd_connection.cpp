@@ -8,6 +8,7 @@
 #include "data/sql_rest_local.h"
 #include "foundation/ardela_log_manager.h"
 #include "foundation/curseur_attente.h"
+#include "foundation/scoped_wipe.h"
 #include "foundation/date_time.h"
 #include "foundation/exception_trace.h"
 
@@ -71,6 +72,8 @@ TQDConnection::TQDConnection()
 TQDConnection::~TQDConnection()
 {
     SetSession(nullptr);
+    foundation::WipeSecret(Password);
+    foundation::WipeSecret(PasswordHashed);
 }
 
 void TQDConnection::RegisterRestFactory(TProtocol protocol, TRestFactory factory)

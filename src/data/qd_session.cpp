@@ -3,6 +3,7 @@
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
 #include "foundation/same_text.h"
+#include "foundation/scoped_wipe.h"
 
 #include <cctype>
 #include <charconv>
@@ -122,6 +123,8 @@ TQDSession::~TQDSession()
     for (auto* connection : connections_) {
         connection->SessionGone();
     }
+    foundation::WipeSecret(Password);
+    foundation::WipeSecret(PasswordHashed);
 }
 
 bool TQDSession::IsFileProtocol(TProtocol protocol)
