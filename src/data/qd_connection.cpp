@@ -8,9 +8,9 @@
 #include "data/sql_rest_local.h"
 #include "foundation/ardela_log_manager.h"
 #include "foundation/curseur_attente.h"
-#include "foundation/scoped_wipe.h"
 #include "foundation/date_time.h"
 #include "foundation/exception_trace.h"
+#include "foundation/scoped_wipe.h"
 
 #include <map>
 
