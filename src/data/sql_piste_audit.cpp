@@ -1,6 +1,7 @@
 #include "data/sql_piste_audit.h"
 
 #include "data/records_member_base.h"
+#include "data/sql_table_indexes.h"
 
 namespace ardela::data {
 
@@ -22,5 +23,17 @@ ARDELA_DEFINE_PERSISTENT(TSQLPisteAudit)
     c.Add("GDHDate", &C::GDHDate);
     c.Add("CreatedUserSUID", &C::CreatedUserSUID);
 }
+
+namespace {
+
+// The trail is searched by time, user, action and code.
+const bool kIndexes = [] {
+    for (const char* field : {"CreatedDate", "CreatedUser", "Action", "Code"}) {
+        TSQLTableIndexes::Add(TSQLPisteAudit::StaticClass(), {field});
+    }
+    return true;
+}();
+
+} // namespace
 
 } // namespace ardela::data

@@ -1,23 +1,17 @@
 #include "data/syn_filtre_validation.h"
 
+#include "data/class_registry.h"
+
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <regex>
 
 namespace ardela::data {
 
 namespace {
 
-std::mutex& RegistryMutex()
+TClassRegistry<TSynFilterRegistry::Entry>& Registry()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<const ClassDescriptor*, std::vector<TSynFilterRegistry::Entry>>& Registry()
-{
-    static std::map<const ClassDescriptor*, std::vector<TSynFilterRegistry::Entry>> registry;
+    static TClassRegistry<TSynFilterRegistry::Entry> registry;
     return registry;
 }
 
@@ -52,25 +46,12 @@ void TSynFilterEmail::Process(std::size_t, std::string& value) const
 void TSynFilterRegistry::Add(const ClassDescriptor& table, const std::string& field,
                              std::shared_ptr<const TSynFilterOrValidate> filterOrValidate)
 {
-    const std::lock_guard lock(RegistryMutex());
-    Registry()[&table].push_back({field, std::move(filterOrValidate)});
+    Registry().Add(table, {field, std::move(filterOrValidate)});
 }
 
 std::vector<TSynFilterRegistry::Entry> TSynFilterRegistry::Of(const ClassDescriptor& table)
 {
-    const std::lock_guard lock(RegistryMutex());
-    std::vector<const ClassDescriptor*> chain;
-    for (const ClassDescriptor* c = &table; c != nullptr; c = c->Parent()) {
-        chain.insert(chain.begin(), c);
-    }
-    std::vector<Entry> entries;
-    for (const auto* c : chain) {
-        const auto found = Registry().find(c);
-        if (found != Registry().end()) {
-            entries.insert(entries.end(), found->second.begin(), found->second.end());
-        }
-    }
-    return entries;
+    return Registry().Of(table);
 }
 
 } // namespace ardela::data

@@ -1,6 +1,7 @@
 #include "data/model_ardela.h"
 #include "data/qd_connection.h"
 #include "data/records_member_base.h"
+#include "data/sql_rest_local.h"
 #include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,32 @@ TEST(ModelArdelaTest, AMemberBaseIsCreatedFromTheModel)
     rest.Add(account);
     rest.Delete(TSQLExercices::StaticClass(), year.ID);
     EXPECT_EQ(connection->TableRecordCount("PlanComptableOfficielUser", ""), 0);
+}
+
+TEST(ModelArdelaTest, TheAuditTrailIsIndexedOnANewOrAnOlderBase)
+{
+    ardela::testing::TempFolder folder;
+    const auto path = (folder.path() / "membres.s3db").string();
+    const std::vector<std::string> declared{"NDXPisteAuditAction", "NDXPisteAuditCode",
+                                            "NDXPisteAuditCreatedDate", "NDXPisteAuditCreatedUser"};
+    const std::vector<std::string> all{"NDXPisteAuditAction",      "NDXPisteAuditCode",
+                                       "NDXPisteAuditCreatedDate", "NDXPisteAuditCreatedUser",
+                                       "NDXPisteAuditExercice",    "NDXPisteAuditversion"};
+    const auto indexes = [](TSQLRestLocal& rest) {
+        return rest.DB().FirstColumnTexts(
+            "SELECT name FROM pragma_index_list('PisteAudit') WHERE NOT \"unique\" ORDER BY name");
+    };
+    {
+        TSQLRestLocal rest(path, CreateModelArdela("membres"));
+        rest.CreateMissingTables();
+        EXPECT_EQ(indexes(rest), all);
+        for (const auto& index : declared) {
+            rest.Execute("DROP INDEX " + index);
+        }
+    }
+    TSQLRestLocal older(path, CreateModelArdela("membres"));
+    older.CreateMissingTables();
+    EXPECT_EQ(indexes(older), all);
 }
 
 } // namespace
