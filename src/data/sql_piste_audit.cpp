@@ -2,6 +2,7 @@
 
 #include "data/records_member_base.h"
 #include "data/sql_table_indexes.h"
+#include "data/syn_filtre_validation.h"
 
 namespace ardela::data {
 
@@ -26,11 +27,14 @@ ARDELA_DEFINE_PERSISTENT(TSQLPisteAudit)
 
 namespace {
 
-// The trail is searched by time, user, action and code.
-const bool kIndexes = [] {
+// The trail is searched by time, user, action and code. The filter-and-validate step runs only
+// when a caller asks for it: the writer stores rows with an empty Action.
+const bool kModelHooks = [] {
     for (const char* field : {"CreatedDate", "CreatedUser", "Action", "Code"}) {
         TSQLTableIndexes::Add(TSQLPisteAudit::StaticClass(), {field});
     }
+    TSynFilterRegistry::AddTrimNonVoid(TSQLPisteAudit::StaticClass(),
+                                       {"CreatedDate", "CreatedUser", "Exercice", "Action"});
     return true;
 }();
 

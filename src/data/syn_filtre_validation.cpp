@@ -1,6 +1,9 @@
 #include "data/syn_filtre_validation.h"
 
 #include "data/class_registry.h"
+#include "foundation/format.h"
+#include "foundation/gestion_erreur.h"
+#include "foundation/trim.h"
 
 #include <algorithm>
 #include <regex>
@@ -43,6 +46,20 @@ void TSynFilterEmail::Process(std::size_t, std::string& value) const
     value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
 }
 
+void TSynFilterTrim::Process(std::size_t, std::string& value) const
+{
+    value = foundation::Trim(value);
+}
+
+bool TSynValidateNonVoid::Process(std::size_t, const std::string& value, std::string& errorMsg) const
+{
+    if (!value.empty()) {
+        return true;
+    }
+    errorMsg = foundation::Format(foundation::TexteErreur(100), {foundation::Value(fieldName_)});
+    return false;
+}
+
 void TSynFilterRegistry::Add(const ClassDescriptor& table, const std::string& field,
                              std::shared_ptr<const TSynFilterOrValidate> filterOrValidate)
 {
@@ -52,6 +69,14 @@ void TSynFilterRegistry::Add(const ClassDescriptor& table, const std::string& fi
 std::vector<TSynFilterRegistry::Entry> TSynFilterRegistry::Of(const ClassDescriptor& table)
 {
     return Registry().Of(table);
+}
+
+void TSynFilterRegistry::AddTrimNonVoid(const ClassDescriptor& table, const std::vector<std::string>& fields)
+{
+    for (const auto& field : fields) {
+        Add(table, field, std::make_shared<TSynFilterTrim>());
+        Add(table, field, std::make_shared<TSynValidateNonVoid>(field));
+    }
 }
 
 } // namespace ardela::data
