@@ -7,6 +7,7 @@
 #include "data/record_ardela.h"
 #include "data/sql_piste_audit.h"
 #include "data/sql_table_with_perso.h"
+#include "data/sql_utilisateur_base.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,6 @@ using foundation::TDateTime;
     }
 
 class TSQLSecteur;
-class TSQLUtilisateurBase;
 
 // The ORM's user groups.
 class TSQLAuthGroup : public TSQLRecord {
@@ -231,7 +231,6 @@ ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLUtilisateurBase, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLFichierTexte, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);

@@ -85,5 +85,26 @@ TEST(ModelArdelaTest, TheAuditTrailIsIndexedOnANewOrAnOlderBase)
     EXPECT_EQ(indexes(older), all);
 }
 
+TEST(ModelArdelaTest, TheUsersOfABaseAreFoundByTheirUniqueLogon)
+{
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    EXPECT_EQ(
+        rest.DB().ColumnNames("UtilisateurBase"),
+        (std::vector<std::string>{"ID", "LogonName", "DisplayName", "PasswordHashHexa", "GroupRights", "Data",
+                                  "SUID", "Code", "Connected", "LastConnect", "GroupesVKR", "version"}));
+    TSQLUtilisateurBase rose;
+    rose.LogonName = "rose@exemple.fr";
+    rose.SUID = "5F3A00C1";
+    rest.Add(rose);
+    TSQLUtilisateurBase found;
+    ASSERT_TRUE(rest.Retrieve("LogonName=?", {foundation::Value("rose@exemple.fr")}, found));
+    EXPECT_EQ(found.SUID, "5F3A00C1");
+    TSQLUtilisateurBase twin;
+    twin.LogonName = "rose@exemple.fr";
+    EXPECT_ANY_THROW(rest.Add(twin)) << "a logon belongs to one user";
+}
+
 } // namespace
 } // namespace ardela::data

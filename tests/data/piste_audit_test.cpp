@@ -34,9 +34,10 @@ public:
     // The users of the base with their logon name and SUID.
     void Utilisateurs()
     {
-        this->rest.Execute("ALTER TABLE UtilisateurBase ADD COLUMN LogonName TEXT");
-        this->rest.Execute("ALTER TABLE UtilisateurBase ADD COLUMN SUID TEXT");
-        this->rest.Execute("INSERT INTO UtilisateurBase (LogonName, SUID) VALUES ('Rose', '5F3A00C1')");
+        TSQLUtilisateurBase rose;
+        rose.LogonName = "Rose";
+        rose.SUID = "5F3A00C1";
+        this->rest.Add(rose);
     }
 };
 
@@ -45,6 +46,7 @@ using PisteAuditSansTransaction = PisteAuditBase<TSQLRestSansTransaction>;
 
 TEST_F(PisteAuditTest, ASystemMessageIsOneSignedRow)
 {
+    rest.Execute("DROP TABLE UtilisateurBase");
     TPisteAudit piste = Piste();
     const TID id = piste.PostMessageSystem("Ouverture");
     EXPECT_EQ(id, 1);
@@ -59,7 +61,7 @@ TEST_F(PisteAuditTest, ASystemMessageIsOneSignedRow)
     EXPECT_EQ(row.CreatedUser, "Rose");
     EXPECT_EQ(row.Exercice.value, 2024); // no exercise known: the calendar year
     EXPECT_EQ(row.GDHDate, "20240105103000");
-    EXPECT_EQ(row.CreatedUserSUID, "nc"); // the users cannot be read in this base
+    EXPECT_EQ(row.CreatedUserSUID, "nc"); // the users cannot be read
     EXPECT_TRUE(row.IsDataConsultable);
     EXPECT_TRUE(row.SignatureCorrecte(rest, signer));
 }
