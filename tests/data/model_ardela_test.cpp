@@ -106,5 +106,29 @@ TEST(ModelArdelaTest, TheUsersOfABaseAreFoundByTheirUniqueLogon)
     EXPECT_ANY_THROW(rest.Add(twin)) << "a logon belongs to one user";
 }
 
+TEST(ModelArdelaTest, PersonsAndFamiliesShareTheAddressAndItsGeocoding)
+{
+    const std::string shared =
+        "Created,Modified,Signature,Data,Datecreation,Datecreationfiche,Datemodification,"
+        "EnvoiCerfaByMail,AutoriseMailing,AutoriseSMS,StatusErreur,DateFinConservation,"
+        "DroitOubli,Fusionne,IDSynchroExterne,Adresse1,Adresse2,Adresse3,Lieudit,CodeRue,"
+        "Routage,CodePostal,Ville,Pays,Latitude,Longitude,ScoreAdresse,";
+    const struct {
+        const ClassDescriptor& table;
+        std::string own;
+    } cases[] = {
+        {TSQLPersonne::StaticClass(), "Nom,Prenom,AdresseFamille,Famille,Faxperso,Secteur,Telperso,"},
+        {TSQLFamille::StaticClass(), "Numero,Intitule,CompteTiers,CourrielFacturation,Email,FaxPerso,"
+                                     "sousdossiercompta,TelPerso,Secteur,"},
+    };
+    for (const auto& c : cases) {
+        std::string names;
+        for (const auto& column : TSQLRecordProperties::Of(c.table).Columns()) {
+            names += column.Name() + ",";
+        }
+        EXPECT_EQ(names, shared + c.own) << TSQLRecord::SQLTableNameOf(c.table);
+    }
+}
+
 } // namespace
 } // namespace ardela::data
