@@ -18,14 +18,14 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableWithPersoAndAdresse)
     c.Add("Adresse2", &C::Adresse2);
     c.Add("Adresse3", &C::Adresse3);
     c.Add("Lieudit", &C::Lieudit);
+    c.Add("CodeRue", &C::CodeRue);
+    c.Add("Routage", &C::Routage);
     c.Add("CodePostal", &C::CodePostal);
     c.Add("Ville", &C::Ville);
     c.Add("Pays", &C::Pays);
-    c.Add("Telperso", &C::Telperso);
-    c.Add("Faxperso", &C::Faxperso);
-    c.Add("Secteur", &C::Secteur);
-    c.Add("CodeRue", &C::CodeRue);
-    c.Add("Routage", &C::Routage);
+    c.Add("Latitude", &C::Latitude);
+    c.Add("Longitude", &C::Longitude);
+    c.Add("ScoreAdresse", &C::ScoreAdresse);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLExercices)
@@ -45,7 +45,10 @@ ARDELA_DEFINE_PERSISTENT(TSQLFamille)
     c.Add("CompteTiers", &TSQLFamille::CompteTiers);
     c.Add("CourrielFacturation", &TSQLFamille::CourrielFacturation);
     c.Add("Email", &TSQLFamille::Email);
+    c.Add("FaxPerso", &TSQLFamille::FaxPerso);
     c.Add("sousdossiercompta", &TSQLFamille::sousdossiercompta);
+    c.Add("TelPerso", &TSQLFamille::TelPerso);
+    c.Add("Secteur", &TSQLFamille::Secteur);
 }
 
 namespace {
@@ -68,6 +71,9 @@ ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
     c.Add("Prenom", &TSQLPersonne::Prenom);
     c.Add("AdresseFamille", &TSQLPersonne::AdresseFamille);
     c.Add("Famille", &TSQLPersonne::Famille);
+    c.Add("Faxperso", &TSQLPersonne::Faxperso);
+    c.Add("Secteur", &TSQLPersonne::Secteur);
+    c.Add("Telperso", &TSQLPersonne::Telperso);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLSaisieBase)
@@ -221,7 +227,6 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLLigneImmobilisation)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLogGeneration)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailing)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailingcontact)
-ARDELA_DEFINE_TABLE_CLASS(TSQLUtilisateurBase)
 ARDELA_DEFINE_TABLE_CLASS(TSQLFichierTexte)
 ARDELA_DEFINE_TABLE_CLASS(TSQLParametrageWeb)
 ARDELA_DEFINE_TABLE_CLASS(TSQLAlienationbien)

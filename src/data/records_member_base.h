@@ -7,6 +7,7 @@
 #include "data/record_ardela.h"
 #include "data/sql_piste_audit.h"
 #include "data/sql_table_with_perso.h"
+#include "data/sql_utilisateur_base.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,6 @@ using foundation::TDateTime;
     }
 
 class TSQLSecteur;
-class TSQLUtilisateurBase;
 
 // The ORM's user groups.
 class TSQLAuthGroup : public TSQLRecord {
@@ -41,14 +41,14 @@ class TSQLTableWithPersoAndAdresse : public TSQLTableWithPerso {
     std::string Adresse2;
     std::string Adresse3;
     std::string Lieudit;
+    std::string CodeRue;
+    std::string Routage;
     std::string CodePostal;
     std::string Ville;
     std::string Pays;
-    std::string Telperso;
-    std::string Faxperso;
-    RecordId<TSQLSecteur> Secteur;
-    std::string CodeRue;
-    std::string Routage;
+    double Latitude = 0; // degrees; 0 and 0: not geocoded
+    double Longitude = 0;
+    double ScoreAdresse = 0; // the score of the geocoding
 };
 
 class TSQLExercices : public TSQLArDeLaRecord {
@@ -68,7 +68,10 @@ class TSQLFamille : public TSQLTableWithPersoAndAdresse {
     std::string CompteTiers;
     std::string CourrielFacturation;
     std::string Email;
+    std::string FaxPerso;
     std::string sousdossiercompta;
+    std::string TelPerso;
+    RecordId<TSQLSecteur> Secteur;
 };
 
 class TSQLPersonne : public TSQLTableWithPersoAndAdresse {
@@ -77,6 +80,9 @@ class TSQLPersonne : public TSQLTableWithPersoAndAdresse {
     std::string Prenom;
     bool AdresseFamille = false;
     RecordId<TSQLFamille> Famille;
+    std::string Faxperso;
+    RecordId<TSQLSecteur> Secteur;
+    std::string Telperso;
 };
 
 // Entries and ledger lines: the fiscal year and the piece number.
@@ -231,7 +237,6 @@ ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLUtilisateurBase, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLFichierTexte, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);

@@ -1,6 +1,7 @@
 #include "data/sql_model.h"
 
 #include "data/qd_exceptions.h"
+#include "data/sql_table_indexes.h"
 #include "foundation/same_text.h"
 
 #include <algorithm>
@@ -68,18 +69,41 @@ std::string TSQLRecordProperties::CreateTableSQL() const
 
 std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
 {
+    // Declared indexes first: one that covers a reference column under the same name keeps
+    // its uniqueness.
     std::vector<std::string> statements;
+    for (const auto& index : TSQLTableIndexes::Of(*table_)) {
+        std::vector<const TSQLColumn*> columns;
+        for (const auto& field : index.fields) {
+            const auto* column = Find(field);
+            if (column == nullptr) {
+                throw EQDConnection("Colonne " + field + " inconnue dans la table " + sqlTableName_);
+            }
+            columns.push_back(column);
+        }
+        statements.push_back(IndexSQL(columns, index.unique));
+    }
     for (const auto& column : columns_) {
         if (column.IsReference()) {
-            statements.push_back("CREATE INDEX IF NOT EXISTS NDX" + sqlTableName_ + column.Name() + " ON " +
-                                 sqlTableName_ + "(" + column.Name() + ")");
+            statements.push_back(IndexSQL({&column}, false));
         }
     }
     if (version_ != nullptr) {
-        statements.push_back("CREATE INDEX IF NOT EXISTS NDX" + sqlTableName_ + version_->Name() + " ON " +
-                             sqlTableName_ + "(" + version_->Name() + ")");
+        statements.push_back(IndexSQL({version_}, false));
     }
     return statements;
+}
+
+std::string TSQLRecordProperties::IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique) const
+{
+    std::string name = "NDX" + sqlTableName_;
+    std::string list;
+    for (const auto* column : columns) {
+        name += column->Name();
+        list += (list.empty() ? "" : ",") + column->Name();
+    }
+    return std::string(unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + name + " ON " +
+           sqlTableName_ + "(" + list + ")";
 }
 
 std::vector<std::size_t> TSQLRecordProperties::ColumnPositions(const std::vector<std::string>& fields,

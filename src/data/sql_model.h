@@ -29,7 +29,8 @@ public:
     const TSQLColumn* VersionColumn() const { return version_; }
 
     std::string CreateTableSQL() const;
-    // One index per reference column, named "NDX" + table + column.
+    // The indexes the class declares, then one per reference column and one on the version
+    // column, each named "NDX" + table + its columns; raises on a declared column the table lacks.
     std::vector<std::string> CreateIndexSQL() const;
     // Positions of the named columns ("ID" skipped), or of every column when none is named;
     // raises on a name the table lacks.
@@ -43,6 +44,8 @@ public:
                                       const std::vector<std::size_t>& positions) const;
 
 private:
+    std::string IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique) const;
+
     const ClassDescriptor* table_;
     std::string sqlTableName_;
     std::vector<TSQLColumn> columns_;

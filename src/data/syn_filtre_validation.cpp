@@ -1,23 +1,20 @@
 #include "data/syn_filtre_validation.h"
 
+#include "data/class_registry.h"
+#include "foundation/format.h"
+#include "foundation/gestion_erreur.h"
+#include "foundation/trim.h"
+
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <regex>
 
 namespace ardela::data {
 
 namespace {
 
-std::mutex& RegistryMutex()
+TClassRegistry<TSynFilterRegistry::Entry>& Registry()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::map<const ClassDescriptor*, std::vector<TSynFilterRegistry::Entry>>& Registry()
-{
-    static std::map<const ClassDescriptor*, std::vector<TSynFilterRegistry::Entry>> registry;
+    static TClassRegistry<TSynFilterRegistry::Entry> registry;
     return registry;
 }
 
@@ -49,28 +46,37 @@ void TSynFilterEmail::Process(std::size_t, std::string& value) const
     value.erase(std::remove(value.begin(), value.end(), ' '), value.end());
 }
 
+void TSynFilterTrim::Process(std::size_t, std::string& value) const
+{
+    value = foundation::Trim(value);
+}
+
+bool TSynValidateNonVoid::Process(std::size_t, const std::string& value, std::string& errorMsg) const
+{
+    if (!value.empty()) {
+        return true;
+    }
+    errorMsg = foundation::Format(foundation::TexteErreur(100), {foundation::Value(fieldName_)});
+    return false;
+}
+
 void TSynFilterRegistry::Add(const ClassDescriptor& table, const std::string& field,
                              std::shared_ptr<const TSynFilterOrValidate> filterOrValidate)
 {
-    const std::lock_guard lock(RegistryMutex());
-    Registry()[&table].push_back({field, std::move(filterOrValidate)});
+    Registry().Add(table, {field, std::move(filterOrValidate)});
 }
 
 std::vector<TSynFilterRegistry::Entry> TSynFilterRegistry::Of(const ClassDescriptor& table)
 {
-    const std::lock_guard lock(RegistryMutex());
-    std::vector<const ClassDescriptor*> chain;
-    for (const ClassDescriptor* c = &table; c != nullptr; c = c->Parent()) {
-        chain.insert(chain.begin(), c);
+    return Registry().Of(table);
+}
+
+void TSynFilterRegistry::AddTrimNonVoid(const ClassDescriptor& table, const std::vector<std::string>& fields)
+{
+    for (const auto& field : fields) {
+        Add(table, field, std::make_shared<TSynFilterTrim>());
+        Add(table, field, std::make_shared<TSynValidateNonVoid>(field));
     }
-    std::vector<Entry> entries;
-    for (const auto* c : chain) {
-        const auto found = Registry().find(c);
-        if (found != Registry().end()) {
-            entries.insert(entries.end(), found->second.begin(), found->second.end());
-        }
-    }
-    return entries;
 }
 
 } // namespace ardela::data

@@ -46,6 +46,22 @@ public:
     void Process(std::size_t fieldIndex, std::string& value) const override;
 };
 
+// Drops the leading and trailing blanks and control characters.
+class TSynFilterTrim : public TSynFilter {
+public:
+    void Process(std::size_t fieldIndex, std::string& value) const override;
+};
+
+// A value must be given: refused with "Le champ <name> est obligatoire" when its text is empty.
+class TSynValidateNonVoid : public TSynValidate {
+public:
+    explicit TSynValidateNonVoid(std::string fieldName) : fieldName_(std::move(fieldName)) {}
+    bool Process(std::size_t fieldIndex, const std::string& value, std::string& errorMsg) const override;
+
+private:
+    std::string fieldName_;
+};
+
 // The filters and validators attached to the columns of the table classes.
 class TSynFilterRegistry {
 public:
@@ -57,6 +73,8 @@ public:
     };
     // Those of the class and of its ancestors, ancestors first.
     static std::vector<Entry> Of(const ClassDescriptor& table);
+    // A trimming filter and a not-empty check on each of the columns.
+    static void AddTrimNonVoid(const ClassDescriptor& table, const std::vector<std::string>& fields);
 };
 
 } // namespace ardela::data

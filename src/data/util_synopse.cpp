@@ -1,5 +1,7 @@
 #include "data/util_synopse.h"
 
+#include "data/column_text.h"
+
 #include "data/qd_exceptions.h"
 #include "data/sql_placeholders.h"
 #include "data/syn_filtre_validation.h"
@@ -264,12 +266,18 @@ bool FiltreValideRecord(TSQLRecord& record, bool raiseError, std::string& errorM
     errorMsg.clear();
     const auto& props = TSQLRecordProperties::Of(record.ClassType());
     const auto entries = TSynFilterRegistry::Of(record.ClassType());
+    // Filters and validators see each value as the ORM stores it; a value that no filter
+    // changed is not written back, so no date or number goes through a text round trip.
+    const auto text = [&](const TSQLColumn& column) { return ColumnText(column, record).value_or(""); };
     for (const auto& entry : entries) {
-        if (const auto* filter = dynamic_cast<const TSynFilter*>(entry.item.get())) {
-            if (const auto* column = props.Find(entry.field)) {
-                std::string value = column->Property().GetValue(record).ToText();
-                filter->Process(props.PositionOf(*column), value);
-                column->Property().SetValue(record, Value(value));
+        const auto* filter = dynamic_cast<const TSynFilter*>(entry.item.get());
+        const auto* column = props.Find(entry.field);
+        if (filter != nullptr && column != nullptr) {
+            const std::string before = text(*column);
+            std::string value = before;
+            filter->Process(props.PositionOf(*column), value);
+            if (value != before) {
+                column->FromSql(record, SqlValue(value));
             }
         }
     }
@@ -278,8 +286,7 @@ bool FiltreValideRecord(TSQLRecord& record, bool raiseError, std::string& errorM
         const auto* validate = dynamic_cast<const TSynValidate*>(entry.item.get());
         const auto* column = props.Find(entry.field);
         if (validate != nullptr && column != nullptr && valid) {
-            valid = validate->Process(props.PositionOf(*column), column->Property().GetValue(record).ToText(),
-                                      errorMsg);
+            valid = validate->Process(props.PositionOf(*column), text(*column), errorMsg);
         }
     }
     if (!valid && raiseError) {

@@ -1,6 +1,7 @@
 #include "data/model_ardela.h"
 #include "data/qd_connection.h"
 #include "data/records_member_base.h"
+#include "data/sql_rest_local.h"
 #include "testing/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,77 @@ TEST(ModelArdelaTest, AMemberBaseIsCreatedFromTheModel)
     rest.Add(account);
     rest.Delete(TSQLExercices::StaticClass(), year.ID);
     EXPECT_EQ(connection->TableRecordCount("PlanComptableOfficielUser", ""), 0);
+}
+
+TEST(ModelArdelaTest, TheAuditTrailIsIndexedOnANewOrAnOlderBase)
+{
+    ardela::testing::TempFolder folder;
+    const auto path = (folder.path() / "membres.s3db").string();
+    const std::vector<std::string> declared{"NDXPisteAuditAction", "NDXPisteAuditCode",
+                                            "NDXPisteAuditCreatedDate", "NDXPisteAuditCreatedUser"};
+    const std::vector<std::string> all{"NDXPisteAuditAction",      "NDXPisteAuditCode",
+                                       "NDXPisteAuditCreatedDate", "NDXPisteAuditCreatedUser",
+                                       "NDXPisteAuditExercice",    "NDXPisteAuditversion"};
+    const auto indexes = [](TSQLRestLocal& rest) {
+        return rest.DB().FirstColumnTexts(
+            "SELECT name FROM pragma_index_list('PisteAudit') WHERE NOT \"unique\" ORDER BY name");
+    };
+    {
+        TSQLRestLocal rest(path, CreateModelArdela("membres"));
+        rest.CreateMissingTables();
+        EXPECT_EQ(indexes(rest), all);
+        for (const auto& index : declared) {
+            rest.Execute("DROP INDEX " + index);
+        }
+    }
+    TSQLRestLocal older(path, CreateModelArdela("membres"));
+    older.CreateMissingTables();
+    EXPECT_EQ(indexes(older), all);
+}
+
+TEST(ModelArdelaTest, TheUsersOfABaseAreFoundByTheirUniqueLogon)
+{
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    EXPECT_EQ(
+        rest.DB().ColumnNames("UtilisateurBase"),
+        (std::vector<std::string>{"ID", "LogonName", "DisplayName", "PasswordHashHexa", "GroupRights", "Data",
+                                  "SUID", "Code", "Connected", "LastConnect", "GroupesVKR", "version"}));
+    TSQLUtilisateurBase rose;
+    rose.LogonName = "rose@exemple.fr";
+    rose.SUID = "5F3A00C1";
+    rest.Add(rose);
+    TSQLUtilisateurBase found;
+    ASSERT_TRUE(rest.Retrieve("LogonName=?", {foundation::Value("rose@exemple.fr")}, found));
+    EXPECT_EQ(found.SUID, "5F3A00C1");
+    TSQLUtilisateurBase twin;
+    twin.LogonName = "rose@exemple.fr";
+    EXPECT_ANY_THROW(rest.Add(twin)) << "a logon belongs to one user";
+}
+
+TEST(ModelArdelaTest, PersonsAndFamiliesShareTheAddressAndItsGeocoding)
+{
+    const std::string shared =
+        "Created,Modified,Signature,Data,Datecreation,Datecreationfiche,Datemodification,"
+        "EnvoiCerfaByMail,AutoriseMailing,AutoriseSMS,StatusErreur,DateFinConservation,"
+        "DroitOubli,Fusionne,IDSynchroExterne,Adresse1,Adresse2,Adresse3,Lieudit,CodeRue,"
+        "Routage,CodePostal,Ville,Pays,Latitude,Longitude,ScoreAdresse,";
+    const struct {
+        const ClassDescriptor& table;
+        std::string own;
+    } cases[] = {
+        {TSQLPersonne::StaticClass(), "Nom,Prenom,AdresseFamille,Famille,Faxperso,Secteur,Telperso,"},
+        {TSQLFamille::StaticClass(), "Numero,Intitule,CompteTiers,CourrielFacturation,Email,FaxPerso,"
+                                     "sousdossiercompta,TelPerso,Secteur,"},
+    };
+    for (const auto& c : cases) {
+        std::string names;
+        for (const auto& column : TSQLRecordProperties::Of(c.table).Columns()) {
+            names += column.Name() + ",";
+        }
+        EXPECT_EQ(names, shared + c.own) << TSQLRecord::SQLTableNameOf(c.table);
+    }
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "orm_test_records.h"
 
+#include "data/sql_table_indexes.h"
+
 namespace ardela::data::testing {
 
 ARDELA_DEFINE_PERSISTENT(TSQLExercice)
@@ -39,6 +41,12 @@ ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
     c.Add("Ville", &TSQLPersonne::Ville);
     c.Add("Age", &TSQLPersonne::Age);
 }
+
+const bool kIndexes = [] {
+    TSQLTableIndexes::Add(TSQLPersonne::StaticClass(), {"Ville", "Nom"});
+    TSQLTableIndexes::Add(TSQLPersonne::StaticClass(), {"Nom"}, true);
+    return true;
+}();
 } // namespace v2
 
 std::shared_ptr<const TSQLModel> LedgerModel()

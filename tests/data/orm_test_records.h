@@ -39,7 +39,7 @@ class TSQLLigne : public TSQLArDeLaRecord {
     foundation::TRecordVersion version;
 };
 
-// The same table before and after a column was added to its class.
+// The same table before and after columns and indexes were added to its class.
 namespace v1 {
 class TSQLPersonne : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLPersonne, TSQLArDeLaRecord)

@@ -1,8 +1,10 @@
 #include "data/piste_audit.h"
 
 #include "audit_test_base.h"
+#include "data/qd_exceptions.h"
 #include "data/sql_batch.h"
 #include "data/sql_piste_audit.h"
+#include "data/util_synopse.h"
 
 #include <gtest/gtest.h>
 
@@ -32,9 +34,10 @@ public:
     // The users of the base with their logon name and SUID.
     void Utilisateurs()
     {
-        this->rest.Execute("ALTER TABLE UtilisateurBase ADD COLUMN LogonName TEXT");
-        this->rest.Execute("ALTER TABLE UtilisateurBase ADD COLUMN SUID TEXT");
-        this->rest.Execute("INSERT INTO UtilisateurBase (LogonName, SUID) VALUES ('Rose', '5F3A00C1')");
+        TSQLUtilisateurBase rose;
+        rose.LogonName = "Rose";
+        rose.SUID = "5F3A00C1";
+        this->rest.Add(rose);
     }
 };
 
@@ -43,6 +46,7 @@ using PisteAuditSansTransaction = PisteAuditBase<TSQLRestSansTransaction>;
 
 TEST_F(PisteAuditTest, ASystemMessageIsOneSignedRow)
 {
+    rest.Execute("DROP TABLE UtilisateurBase");
     TPisteAudit piste = Piste();
     const TID id = piste.PostMessageSystem("Ouverture");
     EXPECT_EQ(id, 1);
@@ -57,7 +61,7 @@ TEST_F(PisteAuditTest, ASystemMessageIsOneSignedRow)
     EXPECT_EQ(row.CreatedUser, "Rose");
     EXPECT_EQ(row.Exercice.value, 2024); // no exercise known: the calendar year
     EXPECT_EQ(row.GDHDate, "20240105103000");
-    EXPECT_EQ(row.CreatedUserSUID, "nc"); // the users cannot be read in this base
+    EXPECT_EQ(row.CreatedUserSUID, "nc"); // the users cannot be read
     EXPECT_TRUE(row.IsDataConsultable);
     EXPECT_TRUE(row.SignatureCorrecte(rest, signer));
 }
@@ -72,6 +76,53 @@ TEST_F(PisteAuditTest, TheUserSuidComesFromTheUsersOfTheBase)
     EXPECT_EQ(Row(rows, 0).CreatedUserSUID, "5F3A00C1");
     EXPECT_EQ(Row(rows, 1).CreatedUserSUID, "");
     EXPECT_EQ(Row(rows, 2).CreatedUser, "System");
+}
+
+TEST_F(PisteAuditTest, ACallerCanTrimAndCheckTheRequiredColumnsBeforeWriting)
+{
+    const auto when = foundation::EncodeDateTime(2024, 1, 5, 10, 30, 0, 250);
+    const auto event = [&] {
+        TSQLPisteAudit row;
+        row.CreatedDate = when;
+        row.CreatedUser = " Rose\t";
+        row.Action = "  TPAUserLogin ";
+        row.Exercice.value = 2024;
+        row.Description = " gardé tel quel ";
+        return row;
+    };
+    const auto valideEtAjoute = [&](TSQLPisteAudit& row) {
+        std::string message;
+        FiltreValideRecord(row, true, message);
+        return rest.Add(row);
+    };
+    TSQLPisteAudit row = event();
+    TSQLPisteAudit stored;
+    ASSERT_TRUE(rest.Retrieve(valideEtAjoute(row), stored));
+    EXPECT_EQ(stored.CreatedUser, "Rose");
+    EXPECT_EQ(stored.Action, "TPAUserLogin");
+    EXPECT_EQ(stored.Description, " gardé tel quel ") << "only the declared columns are trimmed";
+    EXPECT_EQ(row.CreatedDate, when) << "a value that no filter changed is not rewritten";
+
+    const struct {
+        void (*vide)(TSQLPisteAudit&);
+        const char* message;
+    } cases[] = {
+        {[](TSQLPisteAudit& r) { r.Action = " \t "; }, "Le champ Action est obligatoire"},
+        {[](TSQLPisteAudit& r) { r.CreatedUser.clear(); }, "Le champ CreatedUser est obligatoire"},
+        {[](TSQLPisteAudit& r) { r.CreatedDate = foundation::TDateTime(); },
+         "Le champ CreatedDate est obligatoire"},
+    };
+    for (const auto& c : cases) {
+        TSQLPisteAudit refused = event();
+        c.vide(refused);
+        try {
+            valideEtAjoute(refused);
+            ADD_FAILURE() << c.message;
+        } catch (const EUtil_DB_SQL_Exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    EXPECT_EQ(Rows().size(), 1u) << "a refused row is not written";
 }
 
 TEST_F(PisteAuditTest, RecordChangesListTheirValues)

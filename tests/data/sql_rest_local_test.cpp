@@ -68,6 +68,41 @@ TEST_F(SqlRestLocalTest, ReopeningAddsTheColumnsAClassGained)
     EXPECT_EQ(dupont.Age, 0);
 }
 
+// Each index of the table: its name, whether it is unique, its columns in order.
+std::vector<std::string> IndexesOf(TSQLRestLocal& rest, const std::string& table)
+{
+    return rest.DB().FirstColumnTexts(
+        "SELECT l.name || ' ' || l.\"unique\" || ' ' || (SELECT group_concat(name) FROM "
+        "(SELECT i.name FROM pragma_index_info(l.name) i ORDER BY i.seqno)) "
+        "FROM pragma_index_list(?) l ORDER BY l.name",
+        {table});
+}
+
+TEST_F(SqlRestLocalTest, CreatesTheIndexesAClassDeclaresOnANewOrAnOlderBase)
+{
+    const std::vector<std::string> expected{"NDXPersonneNom 1 Nom", "NDXPersonneVilleNom 0 Ville,Nom"};
+    const auto modelOf = [](const ClassDescriptor& personne) {
+        return std::make_shared<const TSQLModel>(std::vector<const ClassDescriptor*>{&personne}, "root");
+    };
+    {
+        auto rest = Open(modelOf(v2::TSQLPersonne::StaticClass()));
+        EXPECT_EQ(IndexesOf(*rest, "Personne"), expected);
+        v2::TSQLPersonne dupont;
+        dupont.Nom = "Dupont";
+        rest->Add(dupont);
+        v2::TSQLPersonne other;
+        other.Nom = "Dupont";
+        EXPECT_ANY_THROW(rest->Add(other)) << "the unique index refuses a second Dupont";
+        rest->Execute("DROP TABLE Personne");
+    }
+    {
+        auto rest = Open(modelOf(v1::TSQLPersonne::StaticClass()));
+        EXPECT_TRUE(IndexesOf(*rest, "Personne").empty());
+    }
+    auto rest = Open(modelOf(v2::TSQLPersonne::StaticClass()));
+    EXPECT_EQ(IndexesOf(*rest, "Personne"), expected);
+}
+
 TEST_F(SqlRestLocalTest, WritesAndReadsBackEveryColumnConvention)
 {
     auto rest = Open();
