@@ -2,14 +2,23 @@
 
 #include "audit_test_base.h"
 #include "data/records_back_office.h"
+#include "data/signature_service_http.h"
 #include "data/sql_piste_audit.h"
+#include "standin_fixture.h"
+#include "standin_signature.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace ardela::data {
 namespace {
 
 using testing::AuditBase;
+using testing::StandinFixture;
 using testing::TSignerEnPanne;
 using testing::TSQLRestSansTransaction;
 
@@ -141,32 +150,6 @@ TEST(SignedRecord, LocalSignerIsAKeyedHashWithoutBuiltInKey)
     SetSignatureSettings({});
 }
 
-using SignedRecordBase = AuditBase<>;
-
-TEST_F(SignedRecordBase, SigneEtSauveAddsSignsAndChains)
-{
-    TSQLPisteAudit first = Ligne8();
-    first.ID = 0;
-    EXPECT_EQ(first.SigneEtSauve(rest, signer), 1);
-    TSQLPisteAudit second = Ligne8();
-    second.ID = 0;
-    second.SigneEtSauve(rest, signer);
-    EXPECT_EQ(TSQLSignedRecord::GetSignature(rest, TSQLPisteAudit::StaticClass(), 2), second.Signature);
-    EXPECT_EQ(second.Signature,
-              signer.SignatureFromSignatureChaine(
-                  3, second.ChaineSignature(second.GetChaineDeSignature(3), first.Signature, 3)));
-    EXPECT_EQ(TSQLSignedRecord::GetSignature(rest, TSQLPisteAudit::StaticClass(), 0), "");
-    EXPECT_EQ(TSQLSignedRecord::GetSignature(rest, TSQLPisteAudit::StaticClass(), 9), "");
-
-    // without forcing, only the signature is written
-    second.CreatedUser = "Eve";
-    second.SigneEtSauve(rest, signer);
-    TSQLPisteAudit read;
-    ASSERT_TRUE(rest.Retrieve(2, read));
-    EXPECT_EQ(read.CreatedUser, "Rose");
-    EXPECT_FALSE(read.SignatureCorrecte(rest, signer));
-}
-
 template <typename Rest>
 void NoUnsignedRowIsKept(Rest& rest)
 {
@@ -181,9 +164,216 @@ void NoUnsignedRowIsKept(Rest& rest)
     }
 }
 
-TEST_F(SignedRecordBase, AFailedSignatureLeavesNoRow)
+enum class Kind { Local, Http };
+
+constexpr const char* kCle = "clé de test";
+
+// A member base of either kind with its signer: the local keyed hash, or the stand-in's service
+// over HTTP with the same key, so that `verifier` recomputes every signature on its own.
+class SignedRecordKinds : public ::testing::TestWithParam<Kind> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Kind::Local) {
+            local = std::make_unique<TSQLRestLocal>((folder.path() / "base.s3db").string(),
+                                                    CreateModelArdela("test"));
+            local->CreateMissingTables();
+            signer = std::make_unique<THmacSignatureService>(kCle);
+            return;
+        }
+        standin = std::make_unique<StandinFixture>(CreateModelArdela("test"));
+        std::ofstream(standin->folder.path() / "standin.json")
+            << nlohmann::json{{"SignatureKey", kCle}}.dump();
+        connection = standin->Connection();
+        connection->Connect();
+        signer = std::make_unique<THttpSignatureService>(Http());
+    }
+
+    TSQLRest& Rest() { return local ? *local : *connection->RestClient(); }
+    TSQLRestHttp& Http() { return dynamic_cast<TSQLRestHttp&>(*connection->RestClient()); }
+
+    TID Signe(const std::string& intitule)
+    {
+        TSQLPisteAudit row = Ligne8();
+        row.ID = 0;
+        row.Intitule = intitule;
+        return row.SigneEtSauve(Rest(), *signer);
+    }
+    TSQLPisteAudit Read(TID id)
+    {
+        TSQLPisteAudit row;
+        EXPECT_TRUE(Rest().Retrieve(id, row)) << id;
+        return row;
+    }
+    std::vector<bool> Correctes(TID count)
+    {
+        std::vector<bool> correct;
+        for (TID id = 1; id <= count; ++id) {
+            correct.push_back(Read(id).SignatureCorrecte(Rest(), *signer));
+        }
+        return correct;
+    }
+    std::size_t RowCount() { return Rest().RetrieveList(TSQLPisteAudit::StaticClass(), {}, {}).size(); }
+
+    ardela::testing::TempFolder folder;
+    std::unique_ptr<TSQLRestLocal> local;
+    std::unique_ptr<StandinFixture> standin;
+    std::unique_ptr<TQDConnection> connection;
+    std::unique_ptr<ISignatureService> signer;
+    THmacSignatureService verifier{kCle};
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SignedRecordKinds, ::testing::Values(Kind::Local, Kind::Http),
+                         [](const auto& info) { return info.param == Kind::Local ? "Local" : "Http"; });
+
+TEST_P(SignedRecordKinds, SigneEtSauveAddsSignsAndChains)
 {
-    NoUnsignedRowIsKept(rest);
+    TSQLPisteAudit first = Ligne8();
+    first.ID = 0;
+    EXPECT_EQ(first.SigneEtSauve(Rest(), *signer), 1);
+    TSQLPisteAudit second = Ligne8();
+    second.ID = 0;
+    second.SigneEtSauve(Rest(), *signer);
+    EXPECT_EQ(TSQLSignedRecord::GetSignature(Rest(), TSQLPisteAudit::StaticClass(), 2), second.Signature);
+    EXPECT_EQ(second.Signature,
+              verifier.SignatureFromSignatureChaine(
+                  3, second.ChaineSignature(second.GetChaineDeSignature(3), first.Signature, 3)));
+    EXPECT_EQ(TSQLSignedRecord::GetSignature(Rest(), TSQLPisteAudit::StaticClass(), 0), "");
+    EXPECT_EQ(TSQLSignedRecord::GetSignature(Rest(), TSQLPisteAudit::StaticClass(), 9), "");
+
+    // without forcing, only the signature is written
+    second.CreatedUser = "Eve";
+    second.SigneEtSauve(Rest(), *signer);
+    const TSQLPisteAudit read = Read(2);
+    EXPECT_EQ(read.CreatedUser, "Rose");
+    EXPECT_FALSE(read.SignatureCorrecte(Rest(), *signer));
+}
+
+TEST_P(SignedRecordKinds, AChainVerifiesEndToEndAndShowsTampering)
+{
+    // texts that a query string or the signature string could mangle
+    const std::vector<std::string> intitules{"Démarrage du terminal, connexion, ouverture de session",
+                                             "a&b=c+d %41 ?#", "null", "Clôture ; exercice"};
+    std::string previous;
+    for (const std::string& intitule : intitules) {
+        const TSQLPisteAudit row = Read(Signe(intitule));
+        const std::string chaine = row.ChaineSignature(row.GetChaineDeSignature(3), previous, 3);
+        EXPECT_EQ(row.Signature, verifier.SignatureFromSignatureChaine(3, chaine)) << intitule;
+        previous = row.Signature;
+    }
+    EXPECT_EQ(Correctes(4), (std::vector<bool>{true, true, true, true}));
+
+    TSQLPisteAudit changed = Read(2);
+    changed.CreatedUser = "Eve";
+    Rest().Update(changed, {"CreatedUser"});
+    EXPECT_EQ(Correctes(4), (std::vector<bool>{true, false, true, true})) << "a changed column fails its row";
+
+    TSQLPisteAudit resigned = Read(3);
+    resigned.Signature = verifier.SignatureFromSignatureChaine(3, "autre chose");
+    Rest().Update(resigned, {"Signature"});
+    EXPECT_EQ(Correctes(4), (std::vector<bool>{true, false, false, false}))
+        << "a replaced signature fails its row and the next one";
+}
+
+// One way for the signature to fail, armed just before the signing it breaks.
+struct TPanne {
+    std::string what;
+    std::function<void()> arm;
+    ISignatureService* signer;
+};
+
+TEST_P(SignedRecordKinds, AFailedSignatureLeavesNoUnsignedRow)
+{
+    TSignerEnPanne exception(TSignerEnPanne::Panne::Exception);
+    TSignerEnPanne vide(TSignerEnPanne::Panne::Vide);
+    std::vector<TPanne> pannes;
+    if (GetParam() == Kind::Local) {
+        pannes = {{"the signer raises", {}, &exception}, {"the signer answers nothing", {}, &vide}};
+    } else {
+        const auto answers = [this](standin::Fault fault) {
+            return [this, fault] {
+                standin->server.InjectFault("/test/" + std::string(kServiceSignatureFromSignatureChaine),
+                                            fault);
+            };
+        };
+        pannes = {{"status 500", answers({.Status = 500}), signer.get()},
+                  {"no result", answers({.NoResult = true}), signer.get()},
+                  {"an empty result",
+                   [this] {
+                       standin->server.RegisterService(
+                           kServiceSignatureFromSignatureChaine,
+                           [](const auto&, auto&) { return standin::ServiceAnswer::Result(""); });
+                   },
+                   signer.get()}};
+    }
+    Signe("premier");
+    for (const TPanne& panne : pannes) {
+        if (panne.arm) {
+            panne.arm();
+        }
+        TSQLPisteAudit row = Ligne8();
+        row.ID = 0;
+        EXPECT_THROW(row.SigneEtSauve(Rest(), *panne.signer), ESignature) << panne.what;
+        EXPECT_EQ(row.ID, 0) << panne.what;
+        EXPECT_EQ(row.Signature, "") << panne.what;
+        EXPECT_EQ(RowCount(), 1u) << panne.what;
+    }
+    if (standin) {
+        standin::RegisterSignatureService(standin->server);
+    }
+    EXPECT_EQ(Signe("second"), 2) << "the next row takes the place of the failed ones";
+    EXPECT_EQ(Correctes(2), (std::vector<bool>{true, true}));
+}
+
+class SignedRecordOverHttp : public SignedRecordKinds {};
+
+INSTANTIATE_TEST_SUITE_P(Http, SignedRecordOverHttp, ::testing::Values(Kind::Http));
+
+TEST_P(SignedRecordOverHttp, TheServiceIsAskedWithVersionThenChaine)
+{
+    standin->server.Reset();
+    const TSQLPisteAudit row = Read(Signe("a&b=c+d é"));
+    const auto calls = standin->CallsTo(kServiceSignatureFromSignatureChaine);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].Method, "GET");
+    EXPECT_EQ(calls[0].Path, "/test/SignatureFromSignatureChaine");
+    EXPECT_EQ(
+        calls[0].Params,
+        (THttpParams{{"Version", "3"}, {"Chaine", row.ChaineSignature(row.GetChaineDeSignature(3), "", 3)}}));
+}
+
+TEST_P(SignedRecordOverHttp, TheStandinRefusesIncompleteCallsAndKeepsTheKeyItMade)
+{
+    const struct {
+        const char* what;
+        THttpParams params;
+    } refused[] = {
+        {"no version", {{"Chaine", "x"}}},
+        {"a version that is no integer", {{"Version", "3a"}, {"Chaine", "x"}}},
+        {"no string", {{"Version", "3"}}},
+        {"an empty string", {{"Version", "3"}, {"Chaine", ""}}},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(Http().CallGet(kServiceSignatureFromSignatureChaine, c.params), "") << c.what;
+        EXPECT_EQ(Http().LastErrorCode(), 400) << c.what;
+    }
+    try {
+        signer->SignatureFromSignatureChaine(3, "");
+        FAIL();
+    } catch (const ESignature& e) {
+        EXPECT_EQ(e.code(), 400);
+    }
+
+    const auto config = standin->folder.path() / "standin.json";
+    std::filesystem::remove(config);
+    const std::string signature = signer->SignatureFromSignatureChaine(3, "x");
+    ASSERT_TRUE(std::filesystem::exists(config));
+    EXPECT_EQ(std::filesystem::status(config).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::string made = nlohmann::json::parse(std::ifstream(config)).at("SignatureKey");
+    EXPECT_EQ(made.size(), 40u);
+    EXPECT_EQ(signature, THmacSignatureService(made).SignatureFromSignatureChaine(3, "x"));
+    EXPECT_EQ(signer->SignatureFromSignatureChaine(3, "x"), signature) << "the key made is kept";
 }
 
 using SignedRecordSansTransaction = AuditBase<TSQLRestSansTransaction>;

@@ -7,6 +7,7 @@
 #include "data/sql_rest_local.h"
 #include "foundation/date_time.h"
 #include "foundation/random_text.h"
+#include "standin_signature.h"
 #include "standin_users.h"
 
 #include <httplib.h>
@@ -478,6 +479,7 @@ StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
     state_->server->set_keep_alive_timeout(60);
     // headers and body leave in two writes: without this each answer waits for a delayed ACK
     state_->server->set_tcp_nodelay(true);
+    RegisterSignatureService(*this);
 }
 
 StandinServer::~StandinServer()
