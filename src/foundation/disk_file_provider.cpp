@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t kCopyBlock = 1024 * 1024;
+constexpr std::size_t kCopyBlock = std::size_t{1024} * 1024;
 
 struct FolderEntry {
     std::string name;
@@ -78,7 +78,7 @@ void CreateParentFolder(const fs::path& path)
         RaiseOSError("Création du dossier", path.parent_path().string(), error);
 }
 
-fs::path WithoutFinalDelimiter(fs::path path)
+fs::path WithoutFinalDelimiter(const fs::path& path)
 {
     return !path.has_filename() && path.has_relative_path() ? path.parent_path() : path;
 }
@@ -261,8 +261,12 @@ bool TDiskFileProvider::RenameFile(const std::string& OldName, const std::string
 {
     const fs::path from = DiskPath(OldName, LastLink::Keep);
     const fs::path to = DiskPath(NewName, LastLink::Keep);
+    // Linux would silently replace an existing entry; a rename never destroys another file.
     std::error_code error;
-    fs::rename(from, to, error);
+    if (fs::exists(fs::symlink_status(to)))
+        error = std::make_error_code(std::errc::file_exists);
+    else
+        fs::rename(from, to, error);
     if (error)
         RaiseOSError("Renommage de", from.string(), error);
     return true;

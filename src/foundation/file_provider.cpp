@@ -1,6 +1,8 @@
 #include "foundation/file_provider.h"
 
 #include "foundation/file_errors.h"
+#include "foundation/string_lines.h"
+#include "foundation/text_codec.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -195,6 +197,27 @@ std::string TFileProvider::FileToBytes(const std::string& Filename)
     std::ostringstream bytes(std::ios::binary);
     FileToStream(Filename, bytes);
     return std::move(bytes).str();
+}
+
+TStrings TFileProvider::FileToStrings(const std::string& Filename)
+{
+    return TextToLines(DecodeTextFileBytes(FileToBytes(Filename)));
+}
+
+std::string TFileProvider::FileToString(const std::string& Filename)
+{
+    return Windows1252ToUtf8(FileToBytes(Filename));
+}
+
+void TFileProvider::FileFromStrings(const std::string& Filename, const TStrings& Strings)
+{
+    FileFromString(Filename, LinesToText(Strings));
+}
+
+void TFileProvider::FileFromString(const std::string& Filename, const std::string& AString)
+{
+    std::istringstream bytes(Utf8ToWindows1252(AString), std::ios::binary);
+    FileFromStream(Filename, bytes);
 }
 
 void TFileProvider::FolderToDiskFile(const std::string& FolderName)

@@ -55,6 +55,12 @@ public:
     virtual void FileFromDiskFile(const std::string& Filename, const std::string& SourceFilename);
     // The file's bytes, as they are stored.
     std::string FileToBytes(const std::string& Filename);
+    // Text files: read by their byte-order mark, else as ANSI (Windows-1252); written as ANSI,
+    // each line followed by CR LF.
+    virtual TStrings FileToStrings(const std::string& Filename);
+    virtual std::string FileToString(const std::string& Filename);
+    virtual void FileFromStrings(const std::string& Filename, const TStrings& Strings);
+    virtual void FileFromString(const std::string& Filename, const std::string& AString);
 
     // Between providers.
     virtual void CopyFileToProvider(const std::string& SourceFile, const std::string& Destfile,

@@ -1,6 +1,7 @@
 #include "foundation/open_stream_thread.h"
 
 #include "foundation/file_errors.h"
+#include "foundation/interaction.h"
 
 #include <chrono>
 #include <filesystem>
@@ -28,9 +29,10 @@ std::ios::openmode OpenModeOf(TFileOpenMode mode)
 
 } // namespace
 
-void SleepMilliseconds(int milliseconds)
+void PauseBetweenTries(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    Interaction().ProcessPendingEvents();
 }
 
 std::unique_ptr<std::fstream> TOpenStreamThread::OpenFile(const std::string& filename, TFileOpenMode mode,

@@ -9,21 +9,21 @@ namespace ardela::foundation {
 
 enum class TFileOpenMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
-// Called between two tries with the pause in milliseconds. The default sleeps; the Qt layer
-// passes one that keeps the window alive, tests one that returns at once.
+// Called between two tries with the pause in milliseconds; tests pass one that returns at once.
 using TRetryWait = std::function<void(int milliseconds)>;
 
-void SleepMilliseconds(int milliseconds);
+// Sleeps, then lets the user interface handle its pending events (IInteraction).
+void PauseBetweenTries(int milliseconds);
 
 // Opens a disk file, retrying while it cannot be opened (a file that another program still
-// holds). On Linux opening never needs the window to be pumped meanwhile, so the tries run on
-// the caller's thread and the pause goes through the wait function.
+// holds). Opening never blocks on Linux, so no worker thread is needed: the tries run on the
+// caller's thread and the window stays alive through the wait between them.
 class TOpenStreamThread {
 public:
     // maxtry retries after the first try, maxwait milliseconds apart; EFOpenError after the
     // last one with the full file name and the system's message.
     static std::unique_ptr<std::fstream> OpenFile(const std::string& filename, TFileOpenMode mode, int maxtry,
-                                                  int maxwait, const TRetryWait& wait = SleepMilliseconds);
+                                                  int maxwait, const TRetryWait& wait = PauseBetweenTries);
 };
 
 } // namespace ardela::foundation

@@ -133,6 +133,8 @@ TEST_F(DiskFileProviderTest, RefusedOperationsRaiseTheSystemError)
     EXPECT_EQ(TempFolder::Read(rootPath / "b.txt"), "b");
     EXPECT_THROW(provider->RemoveDir("a.txt", false), EOSError);
     EXPECT_THROW(provider->FileToBytes("missing.txt"), EFOpenError);
+    EXPECT_THROW(provider->RenameFile("a.txt", "b.txt"), EOSError); // never replaces
+    EXPECT_EQ(TempFolder::Read(rootPath / "b.txt"), "b");
     EXPECT_TRUE(provider->RenameFile("a.txt", "sub/../c.txt"));
     EXPECT_EQ(TempFolder::Read(rootPath / "c.txt"), "a");
     EXPECT_TRUE(provider->CopyFile("c.txt", "d/e.txt"));

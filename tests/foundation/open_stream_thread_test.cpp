@@ -1,4 +1,5 @@
 #include "foundation/file_errors.h"
+#include "foundation/interaction.h"
 #include "foundation/open_stream_thread.h"
 
 #include "testing/temp_folder.h"
@@ -43,6 +44,23 @@ TEST(OpenStreamThread, GivesUpAfterTheLastRetry)
                   "Impossible d'ouvrir le fichier \"" + file + "\". No such file or directory");
     }
     EXPECT_EQ(waits, 10);
+}
+
+class CountingInteraction : public HeadlessInteraction {
+public:
+    void ProcessPendingEvents() override { ++pumped; }
+    int pumped = 0;
+};
+
+TEST(OpenStreamThread, TheDefaultPauseLetsTheWindowHandleItsEvents)
+{
+    TempFolder temp;
+    CountingInteraction interaction;
+    ScopedInteraction installed(interaction);
+    EXPECT_THROW(
+        TOpenStreamThread::OpenFile((temp.path() / "none").string(), TFileOpenMode::fmOpenRead, 2, 1),
+        EFOpenError);
+    EXPECT_EQ(interaction.pumped, 2);
 }
 
 TEST(OpenStreamThread, CreateModeEmptiesTheFile)

@@ -1,0 +1,159 @@
+#include "ui/foundation/clipboard_ex.h"
+
+#include "foundation/clipboard_layout.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::kMemTableListFormatName;
+using foundation::kMultiligneFormatName;
+
+class TMultiligneIdentifier : public TClipboardIdentifier {
+public:
+    static constexpr std::string_view ClassName = "TMultiligneIdentifier";
+    using TClipboardIdentifier::TClipboardIdentifier;
+};
+
+class TDerivedIdentifier : public TMultiligneIdentifier {
+public:
+    static constexpr std::string_view ClassName = "TDerivedIdentifier";
+    using TMultiligneIdentifier::TMultiligneIdentifier;
+};
+
+// Stands for the memory-table list: its rows travel as bytes.
+struct Table {
+    QByteArray rows;
+};
+
+class TTableFormat : public TClipboardFormat {
+public:
+    static constexpr std::string_view ClassName = "TTableFormat";
+    using TClipboardFormat::TClipboardFormat;
+
+    bool CanAssignFrom(const TClipboardObject& object) const override
+    {
+        return std::any_cast<const Table*>(&object) != nullptr;
+    }
+    bool CanAssignTo(const TClipboardObject& object) const override
+    {
+        return std::any_cast<Table*>(&object) != nullptr;
+    }
+    void AssignFrom(TClipboardEx& clipboard, const TClipboardObject& object) override
+    {
+        clipboard.SetStream(FormatCode(), std::any_cast<const Table*>(object)->rows);
+    }
+    void AssignTo(TClipboardEx& clipboard, const TClipboardObject& object) override
+    {
+        Table* table = std::any_cast<Table*>(object);
+        table->rows.clear();
+        clipboard.GetStream(FormatCode(), table->rows);
+    }
+};
+
+class ClipboardExTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QGuiApplication::clipboard()->clear();
+        clipboard.RegisterIdentifier<TMultiligneIdentifier>(std::string(kMultiligneFormatName));
+        clipboard.RegisterIdentifier<TTableFormat>(std::string(kMemTableListFormatName));
+    }
+
+    // Copying multi-line entries: the table's rows and the marker, in one clipboard content.
+    void CopyEntries(const Table& table)
+    {
+        clipboard.BeginAdd();
+        clipboard.Add(&table);
+        clipboard.Add<TMultiligneIdentifier>();
+        clipboard.EndAdd();
+    }
+
+    TClipboardEx clipboard{QGuiApplication::clipboard()};
+};
+
+TEST_F(ClipboardExTest, CopyAndPasteThroughTheSystemClipboard)
+{
+    const Table copied{QByteArray("ligne 1\0ligne 2", 15)};
+    CopyEntries(copied);
+
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_TRUE(data->hasFormat("application/x-qt-windows-mime;value=\"ArDeLa Multiligne\""));
+    EXPECT_TRUE(data->hasFormat("application/x-qt-windows-mime;value=\"Vortan MemTableList\""));
+    EXPECT_TRUE(clipboard.Has<TMultiligneIdentifier>());
+    EXPECT_TRUE(clipboard.Has<TTableFormat>());
+
+    QByteArray marker;
+    clipboard.GetStream(clipboard.Instance<TMultiligneIdentifier>().FormatCode(), marker);
+    EXPECT_EQ(marker, QByteArray("T\0M\0u\0l\0t\0i\0l\0i\0g\0n\0e\0I\0d\0e\0n\0t\0i\0f\0i\0e\0r\0\0\0", 44));
+
+    Table pasted;
+    clipboard.AssignTo(&pasted);
+    EXPECT_EQ(pasted.rows, copied.rows);
+}
+
+TEST_F(ClipboardExTest, NestedAddsEmptyTheClipboardOnce)
+{
+    QGuiApplication::clipboard()->setText("avant");
+    const QString first = clipboard.Instance<TMultiligneIdentifier>().FormatCode();
+    const QString second = clipboard.Instance<TTableFormat>().FormatCode();
+    clipboard.BeginAdd();
+    clipboard.SetStream(first, "1");
+    clipboard.BeginAdd();
+    clipboard.SetStream(second, "2");
+    clipboard.EndAdd();
+    clipboard.EndAdd();
+    QByteArray a, b;
+    clipboard.GetStream(first, a);
+    clipboard.GetStream(second, b);
+    EXPECT_EQ(a, "1");
+    EXPECT_EQ(b, "2");
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(ClipboardExTest, AnOrdinaryTextCopyRemovesBothFormats)
+{
+    const Table copied{"rows"};
+    CopyEntries(copied);
+    const QString text = "du texte";
+    clipboard.Add(&text);
+    EXPECT_FALSE(clipboard.Has<TMultiligneIdentifier>());
+    EXPECT_FALSE(clipboard.Has<TTableFormat>());
+    QString pasted;
+    clipboard.AssignTo(&pasted);
+    EXPECT_EQ(pasted, "du texte");
+}
+
+TEST_F(ClipboardExTest, InstancesAreFoundByTheirExactClass)
+{
+    TClipboardEx other(QGuiApplication::clipboard());
+    other.RegisterIdentifier<TDerivedIdentifier>(std::string(kMultiligneFormatName));
+    CopyEntries(Table{"x"});
+    EXPECT_FALSE(other.Has<TMultiligneIdentifier>());
+    EXPECT_EQ(other.GetInstanceOf<TMultiligneIdentifier>(), nullptr);
+    try {
+        other.Instance<TMultiligneIdentifier>();
+        FAIL() << "found an instance";
+    } catch (const foundation::Error& error) {
+        EXPECT_STREQ(error.what(), "Il n'y a pas d'instance de TMultiligneIdentifier");
+    }
+}
+
+TEST_F(ClipboardExTest, MissingFormatsAndObjectsNoFormatTakes)
+{
+    QByteArray stream("kept");
+    clipboard.GetStream(clipboard.Instance<TTableFormat>().FormatCode(), stream);
+    EXPECT_EQ(stream, "kept");
+    const int unknown = 3;
+    EXPECT_THROW(clipboard.Add(&unknown), foundation::Error);
+    EXPECT_THROW(TClipboardIdentifier(""), foundation::Error);
+}
+
+} // namespace
+} // namespace ardela::ui
