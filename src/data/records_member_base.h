@@ -5,6 +5,7 @@
 // complete its class.
 
 #include "data/record_ardela.h"
+#include "data/record_fichier_texte.h"
 
 #include <nlohmann/json.hpp>
 
@@ -234,7 +235,6 @@ ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLUtilisateurBase, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLPisteAudit, TSQLSignedRecord);
-ARDELA_TABLE_CLASS(TSQLFichierTexte, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
