@@ -1,0 +1,204 @@
+#include "data/qd_connection_tables.h"
+
+#include "data/export_sql_syn.h"
+#include "data/qd_connection.h"
+#include "data/qd_exceptions.h"
+#include "foundation/format.h"
+#include "foundation/text_case.h"
+
+#include <algorithm>
+
+namespace ardela::data {
+
+using foundation::Format;
+using foundation::Value;
+
+namespace {
+
+const TSQLRecordProperties& RequireModelTable(const TQDConnection& connection, const std::string& tableName)
+{
+    const auto* props = TQDConnectionTables::ModelTable(connection, tableName);
+    if (props == nullptr) {
+        throw EQDConnection("La table \"" + tableName + "\" n'existe pas dans le modèle");
+    }
+    return *props;
+}
+
+TSQLRest& RequireRest(const TQDConnection& connection)
+{
+    if (connection.RestClient() == nullptr) {
+        throw EQDConnection("La connexion n'est pas ouverte");
+    }
+    return *connection.RestClient();
+}
+
+TSQLDBFieldType TypeOfDeclaration(const std::string& declared)
+{
+    switch (declared.empty() ? '\0' : declared.front()) {
+    case 'B':
+        return TSQLDBFieldType::ftBlob;
+    case 'F':
+        return TSQLDBFieldType::ftDouble;
+    case 'I':
+        return TSQLDBFieldType::ftInt64;
+    case 'T':
+        return TSQLDBFieldType::ftUTF8;
+    default:
+        return TSQLDBFieldType::ftUnknown;
+    }
+}
+
+const TSQLiteTableInfo* Find(const TDynTSQLiteTableInfo& list, const std::string& name)
+{
+    const auto found = std::find_if(list.begin(), list.end(), [&](const TSQLiteTableInfo& info) {
+        return foundation::SameText(info.Name, name);
+    });
+    return found == list.end() ? nullptr : &*found;
+}
+
+bool IsText(TSQLDBFieldType type)
+{
+    return type == TSQLDBFieldType::ftUTF8;
+}
+
+} // namespace
+
+const TSQLRecordProperties* TQDConnectionTables::ModelTable(const TQDConnection& connection,
+                                                            const std::string& tableName)
+{
+    const int index = connection.Model ? connection.Model->GetTableIndex(tableName) : -1;
+    return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index));
+}
+
+bool TQDConnectionTables::GetTableInfo(TQDConnection& connection, const std::string& tableName,
+                                       TDynTSQLiteTableInfo& list)
+{
+    const auto* props = ModelTable(connection, tableName);
+    if (props == nullptr) {
+        return false;
+    }
+    const auto table = TSQLTable::FromJson(
+        RequireRest(connection).ExecuteJson("PRAGMA table_info(" + props->SQLTableName() + ")", false));
+    const int name = table.FieldIndex("name");
+    const int type = table.FieldIndex("type");
+    if (table.RowCount() == 0 || name < 0 || type < 0) {
+        return false;
+    }
+    list.clear();
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+        list.push_back({table.Get(row, static_cast<std::size_t>(name)).text,
+                        TypeOfDeclaration(table.Get(row, static_cast<std::size_t>(type)).text)});
+    }
+    return true;
+}
+
+void TQDConnectionTables::ListeFieldTable(const TQDConnection& connection, const std::string& tableName,
+                                          std::vector<std::string>& liste)
+{
+    liste.clear();
+    if (const auto* props = ModelTable(connection, tableName)) {
+        for (const auto& column : props->Columns()) {
+            liste.push_back(column.Name());
+        }
+    }
+}
+
+void TQDConnectionTables::FindPrimaryKey(const TQDConnection& connection, const std::string& tableName,
+                                         std::vector<std::string>& liste)
+{
+    if (ModelTable(connection, tableName) != nullptr) {
+        liste.push_back("ID");
+    }
+}
+
+void TQDConnectionTables::FindIndex(const std::string&, std::vector<std::string>&)
+{
+    throw foundation::Error("A remettre en V9");
+}
+
+const char* TQDConnectionTables::CastTypeName(TSQLDBFieldType type)
+{
+    switch (type) {
+    case TSQLDBFieldType::ftInt64:
+        return "INTEGER";
+    case TSQLDBFieldType::ftDouble:
+    case TSQLDBFieldType::ftCurrency:
+        return "REAL";
+    case TSQLDBFieldType::ftUTF8:
+    case TSQLDBFieldType::ftDate:
+        return "TEXT";
+    case TSQLDBFieldType::ftBlob:
+        return "BLOB";
+    default:
+        return "NUMERIC";
+    }
+}
+
+bool TQDConnectionTables::CopyTable(TQDConnection& connection, const std::string& tableFrom,
+                                    const std::string& tableTo)
+{
+    const auto& from = RequireModelTable(connection, tableFrom);
+    const auto& to = RequireModelTable(connection, tableTo);
+    TDynTSQLiteTableInfo fromInfo;
+    TDynTSQLiteTableInfo toInfo;
+    GetTableInfo(connection, from.SQLTableName(), fromInfo);
+    GetTableInfo(connection, to.SQLTableName(), toInfo);
+    std::vector<std::string> names{"ID"};
+    for (const auto& column : to.Columns()) {
+        if (from.Find(column.Name()) != nullptr) {
+            names.push_back(column.Name());
+        }
+    }
+    std::string columns;
+    std::string expressions;
+    for (const auto& name : names) {
+        const auto* source = Find(fromInfo, name);
+        const auto* target = Find(toInfo, name);
+        std::string expression = name;
+        if (source != nullptr && target != nullptr && source->FieldType != target->FieldType) {
+            if (target->FieldType == TSQLDBFieldType::ftInt64 && IsText(source->FieldType)) {
+                expression = Format("CAST(%s AS %s)",
+                                    {Value(expression), Value(CastTypeName(TSQLDBFieldType::ftDouble))});
+            }
+            expression =
+                Format("CAST(%s AS %s)", {Value(expression), Value(CastTypeName(target->FieldType))});
+        }
+        columns += (columns.empty() ? "" : ",") + name;
+        expressions += (expressions.empty() ? "" : ",") + expression;
+    }
+    return connection.ExecSQL(
+        Format("INSERT INTO %s (%s) SELECT %s FROM %s",
+               {Value(connection.QuoteTableName(to.SQLTableName())), Value(columns), Value(expressions),
+                Value(connection.QuoteTableName(from.SQLTableName()))}));
+}
+
+void TQDConnectionTables::DumpTableToSQL(TQDConnection& connection, const std::string& tableName,
+                                         const std::string& fileName, foundation::TProgress* progress)
+{
+    const auto& props = RequireModelTable(connection, tableName);
+    TExportSQLSyn exporter;
+    if (progress != nullptr) {
+        exporter.OnProgress = [progress](int position, int maximum, const std::string& msg) {
+            progress->SubProgressEvent(position, maximum, msg);
+        };
+    }
+    TSQLTable rows;
+    if (connection.DumpSQL.doData) {
+        rows = TSQLTable::FromJson(
+            RequireRest(connection).ExecuteJson("Select * from " + props.SQLTableName(), false));
+        exporter.SetDataSet(&rows);
+        TDynTSQLiteTableInfo info;
+        GetTableInfo(connection, props.SQLTableName(), info);
+        for (const auto& column : info) {
+            exporter.SetFieldType(column.Name, column.FieldType);
+        }
+        exporter.TableName = tableName;
+    }
+    exporter.DumpOptions = connection.DumpSQL;
+    if (connection.DumpSQL.doStructure) {
+        exporter.CreateSQL = connection.QDStatement().GetCreateTable(props.SQLTableName());
+    }
+    exporter.SaveToFile(fileName);
+}
+
+} // namespace ardela::data

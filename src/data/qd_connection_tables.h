@@ -1,0 +1,54 @@
+#pragma once
+
+#include "data/sql_table.h"
+#include "foundation/progress.h"
+
+#include <string>
+#include <vector>
+
+namespace ardela::data {
+
+class TQDConnection;
+class TSQLRecordProperties;
+
+// One column of a table as the base declares it.
+struct TSQLiteTableInfo {
+    std::string Name;
+    TSQLDBFieldType FieldType = TSQLDBFieldType::ftUnknown;
+};
+using TDynTSQLiteTableInfo = std::vector<TSQLiteTableInfo>;
+
+// The whole-table operations of an ORM connection: columns and keys, copies between tables
+// and SQL dumps. Only tables of the connection's model are named in SQL.
+class TQDConnectionTables {
+public:
+    // The model's table of that name (case ignored), none when the model lacks it.
+    static const TSQLRecordProperties* ModelTable(const TQDConnection& connection,
+                                                  const std::string& tableName);
+
+    // The columns as the base declares them ("PRAGMA table_info"), by the first letter of their
+    // type: B blob, F double, I 64-bit integer, T text, anything else unknown. False for a
+    // table outside the model or one the base lacks.
+    static bool GetTableInfo(TQDConnection& connection, const std::string& tableName,
+                             TDynTSQLiteTableInfo& list);
+    // The column names of the model's class, in order; empty for a table outside the model.
+    static void ListeFieldTable(const TQDConnection& connection, const std::string& tableName,
+                                std::vector<std::string>& liste);
+    // Every table of the ORM has the key "ID" and no other.
+    static void FindPrimaryKey(const TQDConnection& connection, const std::string& tableName,
+                               std::vector<std::string>& liste);
+    [[noreturn]] static void FindIndex(const std::string& tableName, std::vector<std::string>& liste);
+
+    // Inserts the rows of tableFrom into tableTo, for the columns (ID included) that both
+    // have, each cast to the target's type where the declared types differ. The dialect's answer.
+    static bool CopyTable(TQDConnection& connection, const std::string& tableFrom,
+                          const std::string& tableTo);
+    // The table as an SQL script after the connection's DumpSQL options.
+    static void DumpTableToSQL(TQDConnection& connection, const std::string& tableName,
+                               const std::string& fileName, foundation::TProgress* progress = nullptr);
+
+    // The SQLite type name that a cast to a column of that kind uses.
+    static const char* CastTypeName(TSQLDBFieldType type);
+};
+
+} // namespace ardela::data
