@@ -5,7 +5,10 @@
 #include "data/qd_synopse_statement.h"
 #include "data/sql_placeholders.h"
 #include "data/sql_rest_local.h"
+#include "foundation/ardela_log_manager.h"
+#include "foundation/curseur_attente.h"
 #include "foundation/date_time.h"
+#include "foundation/exception_trace.h"
 
 #include <map>
 
@@ -22,12 +25,6 @@ std::map<TProtocol, TRestFactory>& RestFactories()
     return factories;
 }
 
-std::function<void(const std::string&)>& LogSink()
-{
-    static std::function<void(const std::string&)> sink;
-    return sink;
-}
-
 // The in-process kind: the file is opened and the model's missing tables created.
 std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared_ptr<const TSQLModel> model,
                                           const std::string&)
@@ -39,6 +36,11 @@ std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared
 
 // Start-up registration of the statement kinds of this unit.
 const bool kRegistered = [] {
+    foundation::LogInitialisationUnite("Util_DB_Synopse");
+    foundation::AjouteExceptionIgnoree<EQDSession>();
+    foundation::AjouteExceptionIgnoree<EQDConnection>();
+    foundation::AjouteExceptionIgnoree<EUtil_DB_SQL_Exception>();
+    foundation::AjouteExceptionIgnoree<EUtil_DB_CommunException>();
     TQDStatementManager::Add<TQDSynopseStatementLocal>(TProtocol::SynopseLocal);
     TQDConnection::RegisterRestFactory(TProtocol::SynopseLocal, CreateLocalRest);
     return true;
@@ -72,11 +74,6 @@ TQDConnection::~TQDConnection()
 void TQDConnection::RegisterRestFactory(TProtocol protocol, TRestFactory factory)
 {
     RestFactories()[protocol] = std::move(factory);
-}
-
-void TQDConnection::SetLogSink(std::function<void(const std::string&)> sink)
-{
-    LogSink() = std::move(sink);
 }
 
 std::unique_ptr<TQDConnection>
@@ -175,6 +172,7 @@ void TQDConnection::Disconnect()
 
 bool TQDConnection::isLocked()
 {
+    const foundation::TCurseurAttente attente;
     try {
         StartTransaction();
         Rollback();
@@ -261,8 +259,8 @@ bool TQDConnection::TryValueFromSQL(const std::string& sql, const std::vector<Va
 
 void TQDConnection::LogMessage(const std::string& msg)
 {
-    if (LogSink()) {
-        LogSink()(msg);
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::sllDebug, msg);
     }
 }
 

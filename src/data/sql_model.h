@@ -27,7 +27,6 @@ public:
     const TSQLColumn* CreatedColumn() const { return created_; }
     const TSQLColumn* ModifiedColumn() const { return modified_; }
     const TSQLColumn* VersionColumn() const { return version_; }
-    bool HasBlobs() const;
 
     std::string CreateTableSQL() const;
     // One index per reference column, named "NDX" + table + column.
@@ -42,8 +41,6 @@ public:
     // The record's SQL values of those columns.
     std::vector<SqlValue> SqlValuesOf(const TSQLRecord& record,
                                       const std::vector<std::size_t>& positions) const;
-    // The columns joined by "," (blobs included when asked), without ID.
-    std::string FieldList(bool withBlobs) const;
 
 private:
     const ClassDescriptor* table_;
@@ -53,6 +50,8 @@ private:
     const TSQLColumn* version_ = nullptr;
     const TSQLColumn* created_ = nullptr;
     const TSQLColumn* modified_ = nullptr;
+    std::vector<std::size_t> allPositions_;
+    std::vector<std::size_t> simplePositions_;
 };
 
 // The ordered tables of a base and the root under which a server publishes them.

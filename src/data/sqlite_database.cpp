@@ -143,11 +143,6 @@ std::int64_t SqliteStatement::ColumnInt64(int column) const
     return sqlite3_column_int64(stmt_, column);
 }
 
-bool SqliteStatement::ColumnIsNull(int column) const
-{
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
-}
-
 std::string_view SqliteStatement::ColumnText(int column) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

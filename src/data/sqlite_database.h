@@ -35,7 +35,6 @@ public:
     std::string ColumnName(int column) const;
     SqlValue Column(int column) const;
     std::int64_t ColumnInt64(int column) const;
-    bool ColumnIsNull(int column) const;
     // The column's text, a view valid until the next step.
     std::string_view ColumnText(int column) const;
 

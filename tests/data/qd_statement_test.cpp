@@ -35,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // glued entries of the list are words of their own
                       EncodeCase{"IntoIntersect", true, true, "_intointersect"},
                       EncodeCase{"End-Exec", true, true, "end_exec"},
-                      EncodeCase{"Œuvre €", false, true, "_uvre__"},
+                      EncodeCase{"Œuvre €", false, true, "oeuvre__"},
                       EncodeCase{"Ça coûte", false, true, "ca_coute"},
                       EncodeCase{"a'; DROP TABLE x;--", false, false, "a___drop_table_x___"}));
 
