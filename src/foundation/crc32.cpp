@@ -2,18 +2,19 @@
 
 #include <zlib.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <vector>
 
-#include "foundation/error.h"
+#include "foundation/file_errors.h"
+#include "foundation/open_stream_thread.h"
 
 namespace ardela::foundation {
 
 namespace {
 
 constexpr std::size_t kFileBlockSize = 61440;
+// A file that another program still holds is tried again.
+constexpr int kOpenRetries = 10;
+constexpr int kOpenRetryWaitMs = 100;
 
 } // namespace
 
@@ -31,17 +32,16 @@ std::uint32_t CRC32ChaineOctets(std::string_view bytes)
 
 std::uint32_t CRC32Fichier(const std::string& fileName)
 {
-    std::ifstream file(fileName, std::ios::binary);
-    if (!file)
-        throw Error("Impossible d'ouvrir le fichier \"" + fileName + "\". " + std::strerror(errno));
+    const auto file =
+        TOpenStreamThread::OpenFile(fileName, TFileOpenMode::fmOpenRead, kOpenRetries, kOpenRetryWaitMs);
     std::vector<char> block(kFileBlockSize);
     std::uint32_t crc = kCRC32Start;
-    while (file) {
-        file.read(block.data(), block.size());
-        crc = CRC32Buffer(block.data(), static_cast<std::size_t>(file.gcount()), crc);
+    while (*file) {
+        file->read(block.data(), static_cast<std::streamsize>(block.size()));
+        crc = CRC32Buffer(block.data(), static_cast<std::size_t>(file->gcount()), crc);
     }
-    if (file.bad())
-        throw Error("Impossible de lire le fichier \"" + fileName + "\". " + std::strerror(errno));
+    if (file->bad())
+        RaiseOSError("Lecture", fileName, LastSystemError());
     return CRC32Final(crc);
 }
 

@@ -38,8 +38,10 @@ TVersion StrToVersion(std::string_view text)
 
 int CompareVersion(const TVersion& a, const TVersion& b)
 {
-    const auto order = a <=> b;
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    for (std::size_t field = 0; field < a.size(); ++field)
+        if (a[field] != b[field])
+            return a[field] < b[field] ? -1 : 1;
+    return 0;
 }
 
 int CompareVersionStr(std::string_view a, std::string_view b)

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "foundation/crc32.h"
-#include "foundation/error.h"
+#include "foundation/file_errors.h"
+#include "testing/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {
@@ -30,22 +27,9 @@ TEST(CRC32, RunningValueOverPiecesEqualsWholeChecksum)
 
 class CRC32FileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "ardela_crc32_XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
+    std::string Write(const std::string& bytes) { return folder_.Write("data.bin", bytes).string(); }
 
-    std::string Write(const std::string& bytes)
-    {
-        const auto path = folder_ / "data.bin";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path.string();
-    }
-
-    std::filesystem::path folder_;
+    testing::TempFolder folder_;
 };
 
 // Sizes around the 61440-byte read block, where a block loop loses or repeats bytes.
@@ -61,7 +45,7 @@ TEST_F(CRC32FileTest, FileChecksumEqualsChecksumOfItsBytes)
 
 TEST_F(CRC32FileTest, MissingFileRaises)
 {
-    EXPECT_THROW(CRC32Fichier((folder_ / "absent.bin").string()), Error);
+    EXPECT_THROW(CRC32Fichier((folder_.path() / "absent.bin").string()), EFOpenError);
 }
 
 } // namespace

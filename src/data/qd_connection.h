@@ -1,0 +1,94 @@
+#pragma once
+
+#include "data/qd_connection_custom.h"
+#include "data/sql_model.h"
+#include "data/sql_rest.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ardela::data {
+
+class TQDSession;
+class TQDConnection;
+
+// Builds the ORM access of one statement kind for a connection (kind 7 here, kind 8 with the
+// HTTP client); registered per protocol at start-up.
+using TRestFactory = std::function<std::unique_ptr<TSQLRest>(
+    TQDConnection& connection, std::shared_ptr<const TSQLModel> model, const std::string& encryptionKey)>;
+
+// The connection over the ORM, of statement kind `SynopseLocal` or `SynopseHTTP`.
+class TQDConnection : public TQDConnectionCustom {
+public:
+    TQDConnection();
+    ~TQDConnection() override;
+
+    // Only the two ORM kinds are accepted; a port of -1 keeps the default, 443 means HTTPS.
+    static std::unique_ptr<TQDConnection> CreateDirect(TProtocol protocol, int port,
+                                                       const std::string& dataBase,
+                                                       const std::string& password, const std::string& user,
+                                                       const std::string& hostName);
+    static std::unique_ptr<TQDConnection> CreateLocal(const std::string& dataBase);
+    static std::unique_ptr<TQDConnection> CreateSession(TQDSession& session, const std::string& base);
+
+    static void RegisterRestFactory(TProtocol protocol, TRestFactory factory);
+
+    std::string HostName;
+    int Port = 0;
+    std::string User;
+    std::string Password;
+    std::string PasswordHashed;
+    bool HTTPS = false;
+    std::string DataBase;
+    bool AutoOpen = true;
+    bool ForceUserNameLowerCase = true;
+
+    const std::string& DBName() const { return dbName_; }
+    // The table model, set before Connect; released by Disconnect.
+    std::shared_ptr<const TSQLModel> Model;
+    TSQLRest* RestClient() const { return rest_.get(); }
+    TQDSession* Session() const { return session_; }
+    void SetSession(TQDSession* session);
+
+    void Connect() override { Connect(std::string()); }
+    void Connect(const std::string& encryptionKey);
+    void Disconnect() override;
+    bool CanDisconnect() override;
+    bool Connected() override { return rest_ != nullptr; }
+    bool InTransaction() const override { return transactions_ > 0; }
+    bool isLocked() override;
+
+    void StartTransaction() override;
+    void Commit() override;
+    void Rollback() override;
+
+    // The ":name" placeholders of the text, each once, with cleared values.
+    static void ParseParams(const std::string& sql, TQDParams& params);
+    // The text with the known parameters written inline (":(v):"); dates travel as their day.
+    static std::string ParamsToSQL(const std::string& sql, const TQDParams& params);
+    std::string PrepareSQL(const std::string& sql, const std::vector<foundation::Value>& values);
+
+    using TQDConnectionCustom::ExecSQL;
+    bool ExecSQL(const std::string& sql, const std::vector<foundation::Value>& params) override;
+    bool TryValueFromSQL(const std::string& sql, const std::vector<foundation::Value>& params,
+                         foundation::Value& value) override;
+    void LogMessage(const std::string& msg) override;
+
+    // Where the connection's log lines go (the log manager plugs in here).
+    static void SetLogSink(std::function<void(const std::string&)> sink);
+
+private:
+    friend class TQDSession;
+    // The session is being destroyed: the connection forgets it.
+    void SessionGone() { session_ = nullptr; }
+    std::unique_ptr<TSQLRest> GetSQLRest(std::shared_ptr<const TSQLModel> model,
+                                         const std::string& encryptionKey);
+
+    std::string dbName_;
+    TQDSession* session_ = nullptr;
+    int transactions_ = 0;
+    std::unique_ptr<TSQLRest> rest_;
+};
+
+} // namespace ardela::data

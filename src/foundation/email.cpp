@@ -1,0 +1,37 @@
+#include "foundation/email.h"
+
+#include <algorithm>
+#include <string>
+
+#include "foundation/interaction.h"
+
+namespace ardela::foundation {
+
+namespace {
+
+constexpr std::string_view kAllowed = "abcdefghijklmnopqrstuvwxyz0123456789-@._~";
+
+char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool WellFormed(std::string_view adresse)
+{
+    std::string lower(adresse);
+    std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
+    return lower.find_first_not_of(kAllowed) == std::string::npos &&
+           std::count(lower.begin(), lower.end(), '@') == 1 && lower.find('.') != std::string::npos;
+}
+
+} // namespace
+
+bool EmailValide(std::string_view adresse)
+{
+    if (WellFormed(adresse))
+        return true;
+    Interaction().ShowMessage("Le courriel \"" + std::string(adresse) + "\" est invalide : Ignoré");
+    return false;
+}
+
+} // namespace ardela::foundation
