@@ -1,10 +1,12 @@
 #include "data/import_csv_sql.h"
 
+#include "data/csv_reader.h"
 #include "data/qd_connection_custom.h"
 #include "data/qd_statement.h"
 #include "foundation/date_time.h"
 #include "foundation/text_codec.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,60 +17,23 @@ using foundation::Value;
 
 namespace {
 
-// Reads the records of a CSV text one by one.
-class CsvReader {
-public:
-    CsvReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
-
-    int Line() const { return line_; }
-
-    // False at the end of the text; a blank line is a record of one empty value.
-    bool Next(std::vector<std::string>& values)
-    {
-        values.clear();
-        if (pos_ >= text_.size())
-            return false;
-        ++line_;
-        std::string value;
-        bool quoted = false;
-        while (pos_ < text_.size()) {
-            const char c = text_[pos_++];
-            if (quoted) {
-                if (c == '"') {
-                    if (pos_ < text_.size() && text_[pos_] == '"') {
-                        value += '"';
-                        ++pos_;
-                    } else {
-                        quoted = false;
-                    }
-                } else {
-                    value += c;
-                }
-            } else if (c == '"') {
-                quoted = true;
-            } else if (c == separator_) {
-                values.push_back(std::move(value));
-                value.clear();
-            } else if (c == '\r' || c == '\n') {
-                if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
-                    ++pos_;
-                break;
-            } else {
-                value += c;
-            }
+// ASCII bytes are valid alone, so only the runs of other bytes need checking.
+bool IsUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
         }
-        if (quoted)
-            throw EImportCSV_SQLException("Guillemet non fermé à la ligne " + std::to_string(line_));
-        values.push_back(std::move(value));
-        return true;
+        std::size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80)
+            ++end;
+        if (!foundation::IsValidUtf8(bytes.substr(i, end - i)))
+            return false;
+        i = end;
     }
-
-private:
-    std::string_view text_;
-    char separator_;
-    std::size_t pos_ = 0;
-    int line_ = 0;
-};
+    return true;
+}
 
 std::string ReadCsvFile(const std::string& fileName)
 {
@@ -78,7 +43,7 @@ std::string ReadCsvFile(const std::string& fileName)
     std::ostringstream bytes;
     bytes << file.rdbuf();
     const std::string raw = bytes.str();
-    if (foundation::DetectBom(raw) || !foundation::IsValidUtf8(raw))
+    if (foundation::DetectBom(raw) || !IsUtf8(raw))
         return foundation::DecodeTextFileBytes(raw);
     return raw;
 }
@@ -173,6 +138,7 @@ void ImportCSV_SQL::Load(const std::string& text)
         return;
     const std::vector<int> map = MapHeader(values);
     DataSet->Open();
+    DataSet->ReserveRows(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
     DataSet->BeginUpdate();
     try {
         while (reader.Next(values)) {

@@ -36,6 +36,8 @@ public:
     const std::vector<TQDFieldDef>& FieldDefs() const { return FRows.Fields(); }
     void AddFieldDef(const std::string& name, TFieldType type, int size = 0);
     int FieldCount() const { return FRows.FieldCount(); }
+    // Room for that many more rows, before a bulk load.
+    void ReserveRows(int rows) { FRows.Reserve(FRows.RowCount() + rows); }
     int FindField(std::string_view name) const { return FRows.FindField(name); }
     // Raises "Champ '%s' non trouvé".
     int FieldIndex(std::string_view name) const;

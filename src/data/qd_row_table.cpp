@@ -12,6 +12,11 @@ using foundation::Value;
 
 int TQDRowTable::FindField(std::string_view name) const
 {
+    // Names are mostly written as declared: that match first, it costs no case folding.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].Name == name)
+            return static_cast<int>(i);
+    }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         if (foundation::SameText(fields_[i].Name, name))
             return static_cast<int>(i);

@@ -1,10 +1,12 @@
 #include "data/syn_index.h"
 
 #include "data/qd_row_table.h"
+#include "data/sort_keys.h"
 #include "foundation/error.h"
 #include "foundation/same_text.h"
 
 #include <algorithm>
+#include <array>
 
 namespace ardela::data {
 
@@ -214,9 +216,10 @@ void TSynIndex::Rebuild(bool doClear)
     Sort();
 }
 
-int TSynIndex::CompareRows(int a, int b)
+int TSynIndex::CompareRowsFrom(int a, int b, std::size_t first)
 {
-    for (const auto& field : FOrderFieldsList) {
+    for (std::size_t i = first; i < FOrderFieldsList.size(); ++i) {
+        const auto& field = FOrderFieldsList[i];
         int result = 0;
         if (field.Comp)
             result = field.Comp(CellValue(a, field.ndx), CellValue(b, field.ndx));
@@ -232,7 +235,43 @@ void TSynIndex::Sort()
 {
     if (FOrderFieldsList.empty())
         return;
-    std::stable_sort(FRows.begin(), FRows.end(), [this](int a, int b) { return CompareRows(a, b) < 0; });
+    // The leading fields that have keys are compared on them, in entries that hold the keys
+    // beside the row, so that the sort reads memory in order; the others on the cells.
+    struct Entry {
+        std::array<std::uint64_t, kKeyedFields> keys;
+        int row;
+    };
+    std::vector<Entry> entries(FRows.size());
+    std::size_t keyed = 0;
+    for (; keyed < FOrderFieldsList.size() && keyed < kKeyedFields; ++keyed) {
+        const auto& field = FOrderFieldsList[keyed];
+        if (!field.Comp)
+            break;
+        const auto keys =
+            SortKeysOf(Column(field.ndx).DataType, FRows.size(),
+                       [&](std::size_t i) -> const Value& { return CellValue(FRows[i], field.ndx); });
+        if (!keys)
+            break;
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i].keys[keyed] = (*keys)[i];
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i].row = FRows[i];
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        for (std::size_t i = 0; i < keyed; ++i) {
+            if (a.keys[i] == b.keys[i] && a.keys[i] != 0)
+                continue;
+            const auto& field = FOrderFieldsList[i];
+            int result = a.keys[i] < b.keys[i] ? -1 : (a.keys[i] > b.keys[i] ? 1 : 0);
+            if (result == 0)
+                result = field.Comp(CellValue(a.row, field.ndx), CellValue(b.row, field.ndx));
+            if (result != 0)
+                return (field.Desc ? -result : result) < 0;
+        }
+        return keyed < FOrderFieldsList.size() && CompareRowsFrom(a.row, b.row, keyed) < 0;
+    });
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        FRows[i] = entries[i].row;
 }
 
 int TSynIndex::DetailFieldPosition(const Value& indexOrFieldName) const

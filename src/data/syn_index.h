@@ -88,12 +88,15 @@ protected:
 private:
     bool Accept(int row, const std::vector<foundation::Value>& wanted);
     bool TextMatches(const foundation::Value& cell, const std::string& wanted) const;
-    int CompareRows(int a, int b);
+    // Compares on the order fields from that one on.
+    int CompareRowsFrom(int a, int b, std::size_t first);
     int FindField(const std::string& name);
     TSynIndexFieldDynArray ParseFields(const std::string& text);
     int DetailFieldPosition(const foundation::Value& indexOrFieldName) const;
     foundation::Value CellVariant(int row, int ndx) const;
     void Sort();
+
+    static constexpr std::size_t kKeyedFields = 3;
 
     std::vector<int> FRows;
     std::string FOrderFields;

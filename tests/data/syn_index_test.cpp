@@ -3,7 +3,10 @@
 #include "data/qd_row_table.h"
 
 #include <gmock/gmock.h>
+
 #include <gtest/gtest.h>
+#include <limits>
+#include <numeric>
 
 namespace ardela::data {
 namespace {
@@ -170,6 +173,55 @@ TEST_F(SynIndexTest, ComputedColumnsComeThroughTheEvents)
     index.SetDetailFields("LongueurVille");
     index.SetDetailValues(Value(0), Value(4));
     EXPECT_THROW(index.Rebuild(false), foundation::Error);
+}
+
+// The sort compares precomputed keys; its order must be the comparison's, for every type.
+TEST(SynIndexKeysTest, KeyOrderIsTheComparisonsOrder)
+{
+    using foundation::Money;
+    using foundation::TDateTime;
+    const Value null = Value::Null();
+    const std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
+    const std::vector<std::pair<TFieldType, std::vector<Value>>> columns = {
+        {TFieldType::ftLargeint, {5, null, -3, lowest, 0, 5, std::numeric_limits<std::int64_t>::max(), -3}},
+        {TFieldType::ftFloat, {0.5, -0.0, 0.0, null, -1e300, 1e-300, -2.5, 0.5}},
+        {TFieldType::ftCurrency,
+         {Money::FromCents(-1), null, Money::FromCents(1), Money::FromRaw(lowest), Money::FromCents(0),
+          Money::FromCents(-1), Money::FromUnits(7), Money::FromRaw(5)}},
+        {TFieldType::ftDateTime,
+         {TDateTime(45000.5), TDateTime(-1.25), null, TDateTime(0), TDateTime(45000.25), TDateTime(-1.25),
+          TDateTime(2), TDateTime(-700000)}},
+        {TFieldType::ftBoolean, {true, null, false, true, false, null, true, false}},
+        {TFieldType::ftString, {"b", "B", "a", null, "", "é", "Zz", "zZ"}},
+    };
+    TQDRowTable table;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        table.AddField({"C" + std::to_string(c), columns[c].first, 0});
+    for (std::size_t r = 0; r < columns[0].second.size(); ++r) {
+        std::vector<Value> row;
+        for (const auto& column : columns)
+            row.push_back(column.second[r]);
+        table.AppendRow(std::move(row));
+    }
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        for (const std::string direction : {"", " DESC"}) {
+            std::vector<int> expected(static_cast<std::size_t>(table.RowCount()));
+            std::iota(expected.begin(), expected.end(), 0);
+            const auto compare = FieldCompareOf(columns[c].first);
+            std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+                const int result =
+                    compare(table.Cell(a, static_cast<int>(c)), table.Cell(b, static_cast<int>(c)));
+                return (direction.empty() ? result : -result) < 0;
+            });
+            TSynIndexTable index(&table);
+            index.SetOrderFields("C" + std::to_string(c) + direction);
+            index.Rebuild(false);
+            std::vector<int> rows;
+            for (int i = 0; i < index.Count(); ++i)
+                rows.push_back(index.GetItems(i));
+            EXPECT_EQ(rows, expected) << "C" << c << direction;
+        }
+    }
 }
 
 TEST_F(SynIndexTest, EntriesOutsideTheListRaise)
