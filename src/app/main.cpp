@@ -1,9 +1,58 @@
 #include <cstdio>
+#include <exception>
 
+#include "foundation/ardela_analyse.h"
+#include "foundation/ardela_log_manager.h"
 #include "foundation/build_version.h"
+#include "foundation/program_folders.h"
+#include "foundation/text_case.h"
 
-int main()
+namespace {
+
+using namespace ardela::foundation;
+
+// The units whose start-up has run by the time the log exists.
+constexpr const char* kUnitesDemarrees[] = {"Debug", "GestionErreur", "VortanErreur", "CommonArDeLa",
+                                            "getopts"};
+
+bool ModeDebugDemande(int argc, char** argv)
 {
-    std::printf("%s %s\n", ardela::foundation::build::kProductName, ardela::foundation::build::kFileVersion);
-    return 0;
+    return argc > 1 && Majuscule(argv[1]) == "DEBUG";
+}
+
+void Demarre(int argc, char** argv)
+{
+    InitialiseDossiersProgramme();
+    TArdelaLogManager::CreateAuto(true, DossierUserData());
+    for (const char* unite : kUnitesDemarrees)
+        LogInitialisationUnite(unite);
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance();
+        log != nullptr && ModeDebugDemande(argc, argv)) {
+        log->SetModeDebugAvance(true);
+        TArdelaAnalyse::Instance().Init("Démarrage");
+    }
+}
+
+void Termine()
+{
+    if (TArdelaAnalyse::Instance().EnCours())
+        TArdelaAnalyse::Instance().Fin("Démarrage");
+    TArdelaLogManager::Libere();
+    FinaliseDossiersProgramme();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int code = 0;
+    try {
+        Demarre(argc, argv);
+        std::printf("%s %s\n", build::kProductName, build::kFileVersion);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        code = 1;
+    }
+    Termine();
+    return code;
 }

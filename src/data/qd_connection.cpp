@@ -5,7 +5,10 @@
 #include "data/qd_synopse_statement.h"
 #include "data/sql_placeholders.h"
 #include "data/sql_rest_local.h"
+#include "foundation/ardela_log_manager.h"
+#include "foundation/curseur_attente.h"
 #include "foundation/date_time.h"
+#include "foundation/exception_trace.h"
 
 #include <map>
 
@@ -22,12 +25,6 @@ std::map<TProtocol, TRestFactory>& RestFactories()
     return factories;
 }
 
-std::function<void(const std::string&)>& LogSink()
-{
-    static std::function<void(const std::string&)> sink;
-    return sink;
-}
-
 // The in-process kind: the file is opened and the model's missing tables created.
 std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared_ptr<const TSQLModel> model,
                                           const std::string&)
@@ -39,50 +36,27 @@ std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared
 
 // Start-up registration of the statement kinds of this unit.
 const bool kRegistered = [] {
+    foundation::LogInitialisationUnite("Util_DB_Synopse");
+    foundation::AjouteExceptionIgnoree<EQDSession>();
+    foundation::AjouteExceptionIgnoree<EQDConnection>();
+    foundation::AjouteExceptionIgnoree<EUtil_DB_SQL_Exception>();
+    foundation::AjouteExceptionIgnoree<EUtil_DB_CommunException>();
     TQDStatementManager::Add<TQDSynopseStatementLocal>(TProtocol::SynopseLocal);
     TQDConnection::RegisterRestFactory(TProtocol::SynopseLocal, CreateLocalRest);
     return true;
 }();
 
-std::string MoneyNumberText(foundation::Money amount)
-{
-    const std::int64_t raw = amount.Raw();
-    const std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::string text = std::to_string(magnitude / 10000);
-    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
-    while (!decimals.empty() && decimals.back() == '0') {
-        decimals.pop_back();
-    }
-    return (raw < 0 ? "-" : "") + text + (decimals.empty() ? "" : "." + decimals);
-}
-
+// Dates travel as their day alone; a blob has no inline form.
 std::string InlineOf(const Value& value)
 {
-    switch (value.Kind()) {
-    case ValueKind::Unassigned:
-    case ValueKind::Null:
-        return SqlPlaceholders::InlineNull();
-    case ValueKind::Boolean:
-        return SqlPlaceholders::InlineInteger(value.ToBoolean() ? 1 : 0);
-    case ValueKind::Int64:
-        return SqlPlaceholders::InlineInteger(value.ToInt64());
-    case ValueKind::Double:
-        return SqlPlaceholders::InlineFloat(value.ToDouble());
-    case ValueKind::Money:
-        return SqlPlaceholders::InlineNumberText(MoneyNumberText(*value.Get<foundation::Money>()));
-    case ValueKind::DateTime: {
-        const auto date = *value.Get<foundation::TDateTime>();
-        return SqlPlaceholders::InlineText(date.IsNoDate() ? std::string() : foundation::DateToISO8601(date));
+    if (const auto* date = value.Get<foundation::TDateTime>()) {
+        return SqlPlaceholders::InlineText(date->IsNoDate() ? std::string()
+                                                            : foundation::DateToISO8601(*date));
     }
-    case ValueKind::Json:
-        return SqlPlaceholders::InlineText(value.Get<nlohmann::json>()->dump());
-    case ValueKind::Blob:
+    if (value.Kind() == ValueKind::Blob) {
         throw EQDConnection("Un blob ne peut pas être passé en paramètre en ligne");
-    case ValueKind::Text:
-        break;
     }
-    return SqlPlaceholders::InlineText(*value.Get<std::string>());
+    return ":(" + TQDStatement::ValueToSQLString(value) + "):";
 }
 
 } // namespace
@@ -100,11 +74,6 @@ TQDConnection::~TQDConnection()
 void TQDConnection::RegisterRestFactory(TProtocol protocol, TRestFactory factory)
 {
     RestFactories()[protocol] = std::move(factory);
-}
-
-void TQDConnection::SetLogSink(std::function<void(const std::string&)> sink)
-{
-    LogSink() = std::move(sink);
 }
 
 std::unique_ptr<TQDConnection>
@@ -203,6 +172,7 @@ void TQDConnection::Disconnect()
 
 bool TQDConnection::isLocked()
 {
+    const foundation::TCurseurAttente attente;
     try {
         StartTransaction();
         Rollback();
@@ -289,8 +259,8 @@ bool TQDConnection::TryValueFromSQL(const std::string& sql, const std::vector<Va
 
 void TQDConnection::LogMessage(const std::string& msg)
 {
-    if (LogSink()) {
-        LogSink()(msg);
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::sllDebug, msg);
     }
 }
 

@@ -75,9 +75,6 @@ public:
                          foundation::Value& value) override;
     void LogMessage(const std::string& msg) override;
 
-    // Where the connection's log lines go (the log manager plugs in here).
-    static void SetLogSink(std::function<void(const std::string&)> sink);
-
 private:
     friend class TQDSession;
     // The session is being destroyed: the connection forgets it.

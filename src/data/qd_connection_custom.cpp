@@ -1,6 +1,7 @@
 #include "data/qd_connection_custom.h"
 
 #include "data/qd_exceptions.h"
+#include "foundation/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -146,9 +147,9 @@ bool TQDConnectionCustom::ExecSQLFileDirect(const std::string& nomFichier)
             "\"QDConnectionCustom.ExecSQLFileDirect (unité Util_DB_Commun)\" : Fichier \"" + nomFichier +
             "\" introuvable");
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return QDStatement().ExecSQL(text.str());
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return QDStatement().ExecSQL(foundation::DecodeTextFileBytes(bytes.str()));
 }
 
 int TQDConnectionCustom::Count(const std::string& fieldName, const std::string& tableName,

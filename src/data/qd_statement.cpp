@@ -1,11 +1,15 @@
 #include "data/qd_statement.h"
 
-#include "data/field_name_encoder.h"
 #include "data/qd_connection_custom.h"
 #include "data/qd_exceptions.h"
+#include "data/reserved_words.h"
+#include "data/sql_placeholders.h"
+#include "foundation/date_time.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <sstream>
 
 namespace ardela::data {
@@ -26,53 +30,22 @@ std::vector<std::string> SplitList(const std::string& text, char separator)
     return items;
 }
 
-bool SameText(std::string_view a, std::string_view b)
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, std::size_t count)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-// The code points of a UTF-8 text; a malformed byte gives U+FFFD.
-std::u32string DecodeUtf8(const std::string& text)
-{
-    std::u32string out;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int length = lead < 0x80           ? 1
-                           : (lead >> 5) == 0x6  ? 2
-                           : (lead >> 4) == 0xE  ? 3
-                           : (lead >> 3) == 0x1E ? 4
-                                                 : 0;
-        if (length == 0 || i + length > text.size()) {
-            out.push_back(U'\uFFFD');
-            ++i;
-            continue;
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool lead = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (lead && ++characters > count) {
+            return text.substr(0, i);
         }
-        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-        bool valid = true;
-        for (int k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            valid = valid && (next & 0xC0) == 0x80;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        out.push_back(valid ? cp : U'\uFFFD');
-        i += valid ? length : 1;
     }
-    return out;
+    return text;
 }
 
 bool IsIdentifierChar(char c)
 {
     return std::isalnum(static_cast<unsigned char>(c)) != 0;
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // Indexed by the protocol's ordinal; an empty entry means no dialect.
@@ -108,7 +81,7 @@ std::string TQDStatement::IndexFieldList(const TIndexDef& indexDef) const
     const auto descending = SplitList(indexDef.DescFields, ';');
     const auto isDescending = [&](const std::string& field) {
         return std::any_of(descending.begin(), descending.end(),
-                           [&](const std::string& d) { return SameText(d, field); });
+                           [&](const std::string& d) { return foundation::SameText(d, field); });
     };
     std::vector<std::string> entries;
     for (const auto& field : fields) {
@@ -116,7 +89,7 @@ std::string TQDStatement::IndexFieldList(const TIndexDef& indexDef) const
     }
     for (const auto& desc : descending) {
         if (std::none_of(fields.begin(), fields.end(),
-                         [&](const std::string& f) { return SameText(f, desc); })) {
+                         [&](const std::string& f) { return foundation::SameText(f, desc); })) {
             entries.push_back(desc + " DESC");
         }
     }
@@ -333,16 +306,11 @@ std::string TQDStatement::FixSum(const std::string& fieldName) const
 std::string TQDStatement::EncodeFieldName(const std::string& nom, bool checkReserved,
                                           bool checkForLongueurMax)
 {
-    auto codePoints = DecodeUtf8(nom);
-    if (checkForLongueurMax && codePoints.size() > 25) {
-        codePoints.resize(25);
+    // accents go and characters without an ASCII form become "?", then "_"
+    std::string name = foundation::MajusculeSansAccent(checkForLongueurMax ? FirstCharacters(nom, 25) : nom);
+    for (char& c : name) {
+        c = IsIdentifierChar(c) ? foundation::LowerAscii(c) : '_';
     }
-    std::string name;
-    for (const char32_t cp : codePoints) {
-        const char ascii = cp > 0xFF ? '_' : AsciiFold(cp);
-        name.push_back(IsIdentifierChar(ascii) ? ascii : '_');
-    }
-    name = Lower(std::move(name));
     while (checkReserved && IsReservedWord(name)) {
         name.insert(name.begin(), '_');
     }
@@ -350,6 +318,63 @@ std::string TQDStatement::EncodeFieldName(const std::string& nom, bool checkRese
         name.insert(name.begin(), '_');
     }
     return name;
+}
+
+namespace {
+
+std::string MoneySqlText(foundation::Money amount)
+{
+    const std::int64_t raw = amount.Raw();
+    const std::uint64_t magnitude =
+        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
+    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0') {
+        decimals.pop_back();
+    }
+    return (raw < 0 ? "-" : "") + std::to_string(magnitude / 10000) +
+           (decimals.empty() ? "" : "." + decimals);
+}
+
+std::string HexOf(const foundation::Bytes& bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out = "X'";
+    for (const auto b : bytes) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0xF]);
+    }
+    return out + "'";
+}
+
+} // namespace
+
+std::string TQDStatement::ValueToSQLString(const foundation::Value& value)
+{
+    using foundation::ValueKind;
+    switch (value.Kind()) {
+    case ValueKind::Unassigned:
+    case ValueKind::Null:
+        return "null";
+    case ValueKind::Boolean:
+        return value.ToBoolean() ? "1" : "0";
+    case ValueKind::Int64:
+        return std::to_string(value.ToInt64());
+    case ValueKind::Double: {
+        char buffer[32];
+        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble()).ptr);
+    }
+    case ValueKind::Money:
+        return MoneySqlText(*value.Get<foundation::Money>());
+    case ValueKind::DateTime:
+        return QuoteSqlText(foundation::DateTimeToISO8601Text(*value.Get<foundation::TDateTime>()));
+    case ValueKind::Blob:
+        return HexOf(*value.Get<foundation::Bytes>());
+    case ValueKind::Json:
+        return QuoteSqlText(value.Get<nlohmann::json>()->dump());
+    case ValueKind::Text:
+        break;
+    }
+    return QuoteSqlText(*value.Get<std::string>());
 }
 
 void TQDStatementManager::Add(TProtocol protocol, TQDStatementFactory factory)

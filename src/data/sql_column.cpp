@@ -130,7 +130,7 @@ bool TSQLColumn::IsNullable() const
 
 SqlValue TSQLColumn::ToSql(const foundation::Persistent& record) const
 {
-    const Value value = property_->GetValue(record);
+    Value value = property_->GetValue(record);
     if (value.IsNull()) {
         return nullptr;
     }
@@ -156,6 +156,10 @@ SqlValue TSQLColumn::ToSql(const foundation::Persistent& record) const
     if (type == PropertyType::Variant) {
         const auto* json = value.Get<nlohmann::json>();
         return json != nullptr ? json->dump() : value.ToText();
+    }
+    // the value is ours: its text moves instead of being copied
+    if (const auto* text = value.Get<std::string>()) {
+        return std::move(const_cast<std::string&>(*text));
     }
     return value.ToText();
 }

@@ -25,6 +25,16 @@ TSQLRecordProperties::TSQLRecordProperties(const ClassDescriptor& table)
             version_ = &column;
         }
     }
+    for (std::size_t c = 0; c < columns_.size(); ++c) {
+        allPositions_.push_back(c);
+        if (!columns_[c].IsBlob()) {
+            simplePositions_.push_back(c);
+        }
+    }
+    if (timed_) {
+        created_ = Find("Created");
+        modified_ = Find("Modified");
+    }
 }
 
 const TSQLRecordProperties& TSQLRecordProperties::Of(const ClassDescriptor& table)
@@ -45,11 +55,6 @@ const TSQLColumn* TSQLRecordProperties::Find(std::string_view name) const
         return foundation::SameText(c.Name(), name);
     });
     return found == columns_.end() ? nullptr : &*found;
-}
-
-bool TSQLRecordProperties::HasBlobs() const
-{
-    return std::any_of(columns_.begin(), columns_.end(), [](const TSQLColumn& c) { return c.IsBlob(); });
 }
 
 std::string TSQLRecordProperties::CreateTableSQL() const
@@ -80,15 +85,10 @@ std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
 std::vector<std::size_t> TSQLRecordProperties::ColumnPositions(const std::vector<std::string>& fields,
                                                                bool withBlobs) const
 {
-    std::vector<std::size_t> positions;
     if (fields.empty()) {
-        for (const auto& column : columns_) {
-            if (withBlobs || !column.IsBlob()) {
-                positions.push_back(PositionOf(column));
-            }
-        }
-        return positions;
+        return withBlobs ? allPositions_ : simplePositions_;
     }
+    std::vector<std::size_t> positions;
     for (const auto& name : fields) {
         if (foundation::SameText(name, "ID")) {
             continue;
@@ -114,17 +114,6 @@ std::vector<SqlValue> TSQLRecordProperties::SqlValuesOf(const TSQLRecord& record
         values.push_back(columns_[p].ToSql(record));
     }
     return values;
-}
-
-std::string TSQLRecordProperties::FieldList(bool withBlobs) const
-{
-    std::string list;
-    for (const auto& column : columns_) {
-        if (withBlobs || !column.IsBlob()) {
-            list += (list.empty() ? "" : ",") + column.Name();
-        }
-    }
-    return list;
 }
 
 TSQLModel::TSQLModel(const std::vector<const ClassDescriptor*>& tables, std::string root)

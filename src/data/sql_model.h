@@ -23,8 +23,10 @@ public:
     // Case ignored; none when the table has no such column.
     const TSQLColumn* Find(std::string_view name) const;
     bool IsTimed() const { return timed_; }
+    // The stamps of a timed table, none otherwise.
+    const TSQLColumn* CreatedColumn() const { return created_; }
+    const TSQLColumn* ModifiedColumn() const { return modified_; }
     const TSQLColumn* VersionColumn() const { return version_; }
-    bool HasBlobs() const;
 
     std::string CreateTableSQL() const;
     // One index per reference column, named "NDX" + table + column.
@@ -39,8 +41,6 @@ public:
     // The record's SQL values of those columns.
     std::vector<SqlValue> SqlValuesOf(const TSQLRecord& record,
                                       const std::vector<std::size_t>& positions) const;
-    // The columns joined by "," (blobs included when asked), without ID.
-    std::string FieldList(bool withBlobs) const;
 
 private:
     const ClassDescriptor* table_;
@@ -48,6 +48,10 @@ private:
     std::vector<TSQLColumn> columns_;
     bool timed_ = false;
     const TSQLColumn* version_ = nullptr;
+    const TSQLColumn* created_ = nullptr;
+    const TSQLColumn* modified_ = nullptr;
+    std::vector<std::size_t> allPositions_;
+    std::vector<std::size_t> simplePositions_;
 };
 
 // The ordered tables of a base and the root under which a server publishes them.

@@ -299,23 +299,6 @@ BoundSql SqlPlaceholders::ToBound(std::string_view sql, const std::vector<SqlVal
     return bound;
 }
 
-std::string SqlPlaceholders::InlineInteger(std::int64_t value)
-{
-    return ":(" + std::to_string(value) + "):";
-}
-
-std::string SqlPlaceholders::InlineFloat(double value)
-{
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return InlineNumberText(std::string(buffer, result.ptr));
-}
-
-std::string SqlPlaceholders::InlineNumberText(const std::string& decimalText)
-{
-    return ":(" + decimalText + "):";
-}
-
 std::string SqlPlaceholders::InlineText(std::string_view value)
 {
     return ":(" + QuoteSqlText(value) + "):";

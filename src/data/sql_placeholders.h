@@ -58,11 +58,7 @@ public:
     // the bare "?" take `positional` in order. Raises when the counts differ.
     static BoundSql ToBound(std::string_view sql, const std::vector<SqlValue>& positional = {});
 
-    // The inline forms of values.
-    static std::string InlineNull() { return ":(null):"; }
-    static std::string InlineInteger(std::int64_t value);
-    static std::string InlineFloat(double value);
-    static std::string InlineNumberText(const std::string& decimalText);
+    // The inline form of a text.
     static std::string InlineText(std::string_view value);
 };
 

@@ -30,16 +30,4 @@ std::unique_ptr<TSQLRecord> TSQLRecord::CreateOf(const ClassDescriptor& table)
     return std::unique_ptr<TSQLRecord>(static_cast<TSQLRecord*>(table.Create().release()));
 }
 
-std::unique_ptr<TSQLRecord> TSQLRecord::Clone() const
-{
-    auto copy = CreateOf(ClassType());
-    copy->ID = ID;
-    for (const auto* property : ClassType().Properties(ClassDescriptor::Order::RootFirst)) {
-        if (property->IsValueType()) {
-            property->SetValue(*copy, property->GetValue(*this));
-        }
-    }
-    return copy;
-}
-
 } // namespace ardela::data

@@ -27,7 +27,6 @@ public:
 
     // A new record of that table class; raises for a class that is not a table.
     static std::unique_ptr<TSQLRecord> CreateOf(const ClassDescriptor& table);
-    std::unique_ptr<TSQLRecord> Clone() const;
 };
 
 // A record whose creation and last change the ORM stamps from the server's clock.

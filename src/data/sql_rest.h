@@ -24,7 +24,6 @@ public:
     TSQLRest& operator=(const TSQLRest&) = delete;
 
     const TSQLModel& Model() const { return *model_; }
-    std::shared_ptr<const TSQLModel> SharedModel() const { return model_; }
 
     // Adds the row and answers its new ID, also set in the record. With `forceID` the record's
     // own ID is kept.

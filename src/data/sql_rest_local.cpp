@@ -6,6 +6,8 @@
 #include "foundation/date_time.h"
 #include "foundation/same_text.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <sstream>
 
@@ -137,27 +139,32 @@ TSQLRestLocal::Row TSQLRestLocal::RowOf(const TSQLRecord& record, const TSQLReco
     return row;
 }
 
-void TSQLRestLocal::Stamp(const TSQLRecordProperties& props, bool adding, Row& row, foundation::TDateTime now)
+std::string TSQLRestLocal::StampText()
 {
-    const auto set = [&](const TSQLColumn& column, SqlValue value) {
+    return foundation::DateTimeToISO8601Text(ServerTimestamp());
+}
+
+void TSQLRestLocal::Stamp(const TSQLRecordProperties& props, bool adding, Row& row, const std::string& now)
+{
+    const auto indexOf = [&](const TSQLColumn& column) {
         const auto position = props.PositionOf(column);
         const auto found = std::find(row.columns.begin(), row.columns.end(), position);
-        if (found == row.columns.end()) {
-            row.columns.push_back(position);
-            row.values.push_back(std::move(value));
-        } else {
-            row.values[static_cast<std::size_t>(found - row.columns.begin())] = std::move(value);
+        if (found != row.columns.end()) {
+            return static_cast<std::size_t>(found - row.columns.begin());
         }
+        row.columns.push_back(position);
+        row.values.emplace_back(nullptr);
+        return row.columns.size() - 1;
     };
     if (props.IsTimed()) {
-        const std::string stamp = foundation::DateTimeToISO8601Text(now);
         if (adding) {
-            set(*props.Find("Created"), stamp);
+            row.created = indexOf(*props.CreatedColumn());
         }
-        set(*props.Find("Modified"), stamp);
+        row.modified = indexOf(*props.ModifiedColumn());
+        row.stamp = now;
     }
     if (props.VersionColumn() != nullptr) {
-        set(*props.VersionColumn(), ++versionMax_);
+        row.values[indexOf(*props.VersionColumn())] = ++versionMax_;
     }
 }
 
@@ -165,33 +172,53 @@ void TSQLRestLocal::CopyStamps(const TSQLRecordProperties& props, const Row& row
 {
     for (std::size_t i = 0; i < row.columns.size(); ++i) {
         const auto& column = props.Columns()[row.columns[i]];
-        if (&column == props.VersionColumn() ||
-            (props.IsTimed() && (column.Name() == "Created" || column.Name() == "Modified"))) {
+        if (i == row.created || i == row.modified) {
+            column.FromSql(record, std::string(row.stamp));
+        } else if (&column == props.VersionColumn()) {
             column.FromSql(record, row.values[i]);
         }
     }
 }
 
-TID TSQLRestLocal::Insert(std::size_t table, const Row& row, TID forcedID)
+void TSQLRestLocal::BindRow(SqliteStatement& statement, int position, const Row& row)
 {
+    for (std::size_t i = 0; i < row.values.size(); ++i, ++position) {
+        if (i == row.created || i == row.modified) {
+            statement.BindText(position, row.stamp, true);
+        } else {
+            statement.Bind(position, row.values[i], true);
+        }
+    }
+}
+
+const std::string& TSQLRestLocal::InsertSQL(std::size_t table, const std::vector<std::size_t>& columns,
+                                            bool forcedID)
+{
+    if (!lastInsert_.sql.empty() && lastInsert_.table == table && lastInsert_.forcedID == forcedID &&
+        lastInsert_.columns == columns) {
+        return lastInsert_.sql;
+    }
     const auto& props = Model().Props(table);
-    std::string names = forcedID != 0 ? "ID" : "";
-    std::string marks = forcedID != 0 ? "?" : "";
-    for (const std::size_t c : row.columns) {
+    std::string names = forcedID ? "ID" : "";
+    std::string marks = forcedID ? "?" : "";
+    for (const std::size_t c : columns) {
         names += (names.empty() ? "" : ",") + props.Columns()[c].Name();
         marks += marks.empty() ? "?" : ",?";
     }
-    const std::string sql =
-        names.empty() ? "INSERT INTO " + props.SQLTableName() + " DEFAULT VALUES"
-                      : "INSERT INTO " + props.SQLTableName() + " (" + names + ") VALUES (" + marks + ")";
-    auto& statement = db_.Prepared(sql);
-    int position = 1;
+    lastInsert_ = {table, columns, forcedID,
+                   names.empty()
+                       ? "INSERT INTO " + props.SQLTableName() + " DEFAULT VALUES"
+                       : "INSERT INTO " + props.SQLTableName() + " (" + names + ") VALUES (" + marks + ")"};
+    return lastInsert_.sql;
+}
+
+TID TSQLRestLocal::Insert(std::size_t table, const Row& row, TID forcedID)
+{
+    auto& statement = db_.Prepared(InsertSQL(table, row.columns, forcedID != 0));
     if (forcedID != 0) {
-        statement.Bind(position++, forcedID);
+        statement.Bind(1, forcedID);
     }
-    for (const auto& value : row.values) {
-        statement.Bind(position++, value);
-    }
+    BindRow(statement, forcedID != 0 ? 2 : 1, row);
     statement.Step();
     statement.Reset();
     return db_.LastInsertRowId();
@@ -204,9 +231,12 @@ void TSQLRestLocal::UpdateRow(std::size_t table, const Row& row, TID id)
     for (const std::size_t c : row.columns) {
         sets += (sets.empty() ? "" : ",") + props.Columns()[c].Name() + "=?";
     }
-    auto values = row.values;
-    values.emplace_back(id);
-    if (db_.Execute("UPDATE " + props.SQLTableName() + " SET " + sets + " WHERE ID=?", values) == 0) {
+    auto& statement = db_.Prepared("UPDATE " + props.SQLTableName() + " SET " + sets + " WHERE ID=?");
+    BindRow(statement, 1, row);
+    statement.Bind(static_cast<int>(row.values.size()) + 1, id);
+    statement.Step();
+    statement.Reset();
+    if (sqlite3_changes(db_.Handle()) == 0) {
         throw EQDConnection("Enregistrement " + std::to_string(id) + " introuvable dans la table " +
                             props.SQLTableName());
     }
@@ -249,7 +279,8 @@ TID TSQLRestLocal::Add(TSQLRecord& record, bool sendData, bool forceID)
     const std::size_t table = TableIndexOf(record.ClassType());
     const auto& props = Model().Props(table);
     Row row = sendData ? RowOf(record, props, {}, true) : Row{};
-    Stamp(props, true, row, ServerTimestamp());
+    const std::string now = StampText();
+    Stamp(props, true, row, now);
     record.ID = Insert(table, row, forceID ? record.ID : 0);
     CopyStamps(props, row, record);
     return record.ID;
@@ -260,7 +291,8 @@ void TSQLRestLocal::Update(TSQLRecord& record, const std::vector<std::string>& f
     const std::size_t table = TableIndexOf(record.ClassType());
     const auto& props = Model().Props(table);
     Row row = RowOf(record, props, fields, false);
-    Stamp(props, false, row, ServerTimestamp());
+    const std::string now = StampText();
+    Stamp(props, false, row, now);
     UpdateRow(table, row, record.ID);
     CopyStamps(props, row, record);
 }
@@ -296,8 +328,8 @@ std::vector<const TSQLColumn*> TSQLRestLocal::SelectedColumns(const TSQLRecordPr
     return columns;
 }
 
-void TSQLRestLocal::Fill(const SqliteStatement& statement, const TSQLRecordProperties&,
-                         const std::vector<const TSQLColumn*>& columns, TSQLRecord& record) const
+void TSQLRestLocal::Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
+                         TSQLRecord& record) const
 {
     record.ID = statement.ColumnInt64(0);
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -318,17 +350,26 @@ bool TSQLRestLocal::Retrieve(TID id, TSQLRecord& record)
     return Retrieve("ID=?", {Value(id)}, record);
 }
 
+SqliteStatement& TSQLRestLocal::Select(const TSQLRecordProperties& props,
+                                       const std::vector<const TSQLColumn*>& columns,
+                                       const std::string& where, const std::vector<Value>& values,
+                                       const char* limit)
+{
+    std::string names = "ID";
+    for (const auto* column : columns) {
+        names += "," + column->Name();
+    }
+    return Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where) + limit, values);
+}
+
 bool TSQLRestLocal::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
 {
     const auto& props = Model().Props(TableIndexOf(record.ClassType()));
     const auto columns = SelectedColumns(props, {});
-    const std::string fields = props.FieldList(false);
-    auto& statement = Query("SELECT ID" + (fields.empty() ? "" : "," + fields) + " FROM " +
-                                props.SQLTableName() + WhereText(where) + " LIMIT 1",
-                            values);
+    auto& statement = Select(props, columns, where, values, " LIMIT 1");
     const bool found = statement.Step();
     if (found) {
-        Fill(statement, props, columns, record);
+        Fill(statement, columns, record);
     }
     statement.Reset();
     return found;
@@ -341,15 +382,11 @@ std::vector<std::unique_ptr<TSQLRecord>> TSQLRestLocal::RetrieveList(const Class
 {
     const auto& props = Model().Props(TableIndexOf(table));
     const auto columns = SelectedColumns(props, fields);
-    std::string names = "ID";
-    for (const auto* column : columns) {
-        names += "," + column->Name();
-    }
-    auto& statement = Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where), values);
+    auto& statement = Select(props, columns, where, values, "");
     std::vector<std::unique_ptr<TSQLRecord>> records;
     while (statement.Step()) {
         auto record = TSQLRecord::CreateOf(table);
-        Fill(statement, props, columns, *record);
+        Fill(statement, columns, *record);
         records.push_back(std::move(record));
     }
     statement.Reset();
@@ -386,7 +423,8 @@ void TSQLRestLocal::UpdateBlob(const ClassDescriptor& table, TID id, const std::
     const auto& props = Model().Props(index);
     const auto& column = BlobColumn(props, field);
     Row row{{props.PositionOf(column)}, {SqlBlob{FromBytes(bytes)}}};
-    Stamp(props, false, row, ServerTimestamp());
+    const std::string now = StampText();
+    Stamp(props, false, row, now);
     UpdateRow(index, row, id);
 }
 
@@ -433,7 +471,7 @@ std::optional<std::vector<Value>> TSQLRestLocal::OneFieldValues(const std::strin
 std::vector<TID> TSQLRestLocal::BatchSend(TSQLBatch& batch)
 {
     const bool own = !InTransaction();
-    const auto now = ServerTimestamp();
+    const std::string now = StampText();
     std::vector<TID> added;
     if (own) {
         db_.Begin();

@@ -59,24 +59,34 @@ void SqliteStatement::BindAll(const std::vector<SqlValue>& values)
     }
 }
 
-void SqliteStatement::Bind(int index, const SqlValue& value)
+void SqliteStatement::Bind(int index, const SqlValue& value, bool borrow)
 {
     struct Binder {
         sqlite3_stmt* s;
         int i;
+        sqlite3_destructor_type lifetime;
         int operator()(std::nullptr_t) const { return sqlite3_bind_null(s, i); }
         int operator()(std::int64_t v) const { return sqlite3_bind_int64(s, i, v); }
         int operator()(double v) const { return sqlite3_bind_double(s, i, v); }
         int operator()(const std::string& v) const
         {
-            return sqlite3_bind_text64(s, i, v.data(), v.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            return sqlite3_bind_text64(s, i, v.data(), v.size(), lifetime, SQLITE_UTF8);
         }
         int operator()(const SqlBlob& v) const
         {
-            return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), SQLITE_TRANSIENT);
+            return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), lifetime);
         }
     };
-    const int rc = std::visit(Binder{stmt_, index}, value);
+    const int rc = std::visit(Binder{stmt_, index, borrow ? SQLITE_STATIC : SQLITE_TRANSIENT}, value);
+    if (rc != SQLITE_OK) {
+        Fail(rc);
+    }
+}
+
+void SqliteStatement::BindText(int index, std::string_view text, bool borrow)
+{
+    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
+                                       borrow ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK) {
         Fail(rc);
     }
@@ -131,11 +141,6 @@ SqlValue SqliteStatement::Column(int column) const
 std::int64_t SqliteStatement::ColumnInt64(int column) const
 {
     return sqlite3_column_int64(stmt_, column);
-}
-
-bool SqliteStatement::ColumnIsNull(int column) const
-{
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 std::string_view SqliteStatement::ColumnText(int column) const

@@ -24,7 +24,9 @@ public:
 
     // Binds the values in order; their number must be the statement's parameter count.
     void BindAll(const std::vector<SqlValue>& values);
-    void Bind(int index, const SqlValue& value);
+    // With `borrow` the value is not copied: it must outlive the step.
+    void Bind(int index, const SqlValue& value, bool borrow = false);
+    void BindText(int index, std::string_view text, bool borrow = false);
     // Runs to the next row: true when one is there.
     bool Step();
     void Reset();
@@ -33,7 +35,6 @@ public:
     std::string ColumnName(int column) const;
     SqlValue Column(int column) const;
     std::int64_t ColumnInt64(int column) const;
-    bool ColumnIsNull(int column) const;
     // The column's text, a view valid until the next step.
     std::string_view ColumnText(int column) const;
 

@@ -4,6 +4,7 @@
 #include "data/sql_placeholders.h"
 #include "data/syn_filtre_validation.h"
 #include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <openssl/rand.h>
 
@@ -20,8 +21,7 @@ namespace {
 
 std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(), foundation::LowerAscii);
     return text;
 }
 

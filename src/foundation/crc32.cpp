@@ -6,6 +6,7 @@
 
 #include "foundation/file_errors.h"
 #include "foundation/open_stream_thread.h"
+#include "foundation/text_codec.h"
 
 namespace ardela::foundation {
 
@@ -20,6 +21,9 @@ constexpr int kOpenRetryWaitMs = 100;
 
 std::uint32_t CRC32Buffer(const void* buffer, std::size_t length, std::uint32_t crc)
 {
+    // zlib answers its start value for a null buffer, which would restart a running checksum.
+    if (length == 0)
+        return crc;
     // zlib complements on entry and on exit; our running value is the raw register.
     return ~static_cast<std::uint32_t>(
         crc32_z(~crc & 0xFFFFFFFFul, static_cast<const Bytef*>(buffer), length));
@@ -28,6 +32,11 @@ std::uint32_t CRC32Buffer(const void* buffer, std::size_t length, std::uint32_t 
 std::uint32_t CRC32ChaineOctets(std::string_view bytes)
 {
     return CRC32Final(CRC32Buffer(bytes.data(), bytes.size(), kCRC32Start));
+}
+
+std::uint32_t CRC32Texte(std::string_view text)
+{
+    return CRC32ChaineOctets(Utf8ToWindows1252(text));
 }
 
 std::uint32_t CRC32Fichier(const std::string& fileName)

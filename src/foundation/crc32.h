@@ -22,6 +22,9 @@ constexpr std::uint32_t CRC32Final(std::uint32_t crc)
 // Checksum of a byte string.
 std::uint32_t CRC32ChaineOctets(std::string_view bytes);
 
+// Checksum of a UTF-8 text taken as its Windows-1252 bytes, the form the stored checksums use.
+std::uint32_t CRC32Texte(std::string_view text);
+
 // Checksum of a whole file, read in blocks of 61440 bytes; an empty file gives 0. Opening is
 // tried 10 more times 100 ms apart; EFOpenError when the file still cannot be opened.
 std::uint32_t CRC32Fichier(const std::string& fileName);

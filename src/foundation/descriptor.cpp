@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 namespace {

@@ -4,17 +4,13 @@
 #include <string>
 
 #include "foundation/interaction.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 
 namespace {
 
 constexpr std::string_view kAllowed = "abcdefghijklmnopqrstuvwxyz0123456789-@._~";
-
-char LowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool WellFormed(std::string_view adresse)
 {

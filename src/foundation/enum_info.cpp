@@ -1,7 +1,7 @@
 #include "enum_info.h"
 
 #include "foundation/error.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::foundation {
 

@@ -258,7 +258,7 @@ int TGetOpts::ScanShortOption(const std::string& optString)
     const std::size_t at = optString.find(c);
     if (at == std::string::npos || c == ':') {
         Message(": illegal option -- " + std::string(1, c));
-        optopt = c;
+        optopt = static_cast<unsigned char>(c);
         return '?';
     }
     const bool takesValue = at + 1 < optString.size() && optString[at + 1] == ':';
@@ -274,7 +274,7 @@ int TGetOpts::ScanShortOption(const std::string& optString)
             optarg = argv_[optind++];
     } else if (optind >= Argc()) {
         Message(": option requires an argument -- " + std::string(1, c));
-        optopt = c;
+        optopt = static_cast<unsigned char>(c);
         return !optString.empty() && optString[0] == ':' ? ':' : '?';
     } else {
         optarg = argv_[optind++];

@@ -96,7 +96,9 @@ void HeadlessInteraction::OpenUrl(const std::string& url)
 IInteraction& Interaction()
 {
     IInteraction* current = installed.load();
-    return current != nullptr ? *current : Headless();
+    if (current != nullptr)
+        return *current;
+    return Headless();
 }
 
 IInteraction* InstallInteraction(IInteraction* interaction)

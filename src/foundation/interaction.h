@@ -122,13 +122,8 @@ public:
     // Opens an address or a local document with the program the desktop associates with it.
     virtual void OpenUrl(const std::string& url) = 0;
 
-    // Hook points of the progress window and the waiting cursor; long work calls them on the
-    // main thread. The default does nothing, which suits every headless run.
-    virtual void ProgressBegin(const std::string& /*caption*/) {}
-    virtual void ProgressUpdate(const std::string& /*text*/, double /*fraction*/) {}
-    virtual void ProgressEnd() {}
-    virtual void WaitCursor(bool /*on*/) {}
-    // Lets the user interface handle its pending events during long work.
+    // Lets the user interface handle its pending events during long work (the progress window
+    // and the waiting cursor have their hooks in progress.h and curseur_attente.h). Headless: nothing.
     virtual void ProcessPendingEvents() {}
 };
 

@@ -1,11 +1,4 @@
 #pragma once
 
-#include <string_view>
-
-namespace ardela::foundation {
-
-// Comparison of names (classes, properties, list entries) with ASCII letters folded, as the
-// original's identifier comparisons were.
-bool SameText(std::string_view a, std::string_view b);
-
-} // namespace ardela::foundation
+// SameText lives in text_case.h; this header stays only for the units that still include it.
+#include "foundation/text_case.h"

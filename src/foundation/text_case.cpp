@@ -1,6 +1,8 @@
 #include "foundation/text_case.h"
 
-#include <cstdint>
+#include <algorithm>
+
+#include "foundation/text_codec.h"
 
 namespace ardela::foundation {
 
@@ -32,40 +34,27 @@ std::string_view AsciiForm(char32_t codePoint)
     }
 }
 
-// Decodes one UTF-8 sequence at `pos` and moves past it; an invalid sequence gives nothing
-// (the caller writes "?") and moves past its first byte only.
-bool DecodeUtf8(std::string_view text, std::size_t& pos, char32_t& codePoint)
+bool IsHighSurrogate(char16_t unit)
 {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (length == 0 || lead > 0xF4 || pos + length > text.size()) {
-        ++pos;
-        return false;
-    }
-    codePoint = lead & (0x7F >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[pos + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++pos;
-            return false;
-        }
-        codePoint = (codePoint << 6) | (next & 0x3F);
-    }
-    pos += length;
-    return true;
+    return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
 std::string ToAscii(std::string_view text)
 {
+    const std::u16string units = Utf8ToUtf16(text);
     std::string ascii;
-    ascii.reserve(text.size());
-    for (std::size_t pos = 0; pos < text.size();) {
-        if (static_cast<unsigned char>(text[pos]) < 0x80) {
-            ascii += text[pos++];
-            continue;
+    ascii.reserve(units.size());
+    for (std::size_t pos = 0; pos < units.size(); ++pos) {
+        const char16_t unit = units[pos];
+        if (unit < 0x80) {
+            ascii += static_cast<char>(unit);
+        } else if (IsHighSurrogate(unit)) {
+            // A character beyond the basic plane: one "?" for the pair.
+            ascii += '?';
+            ++pos;
+        } else {
+            ascii += AsciiForm(unit);
         }
-        char32_t codePoint = 0;
-        ascii += DecodeUtf8(text, pos, codePoint) ? AsciiForm(codePoint) : "?";
     }
     return ascii;
 }
@@ -79,6 +68,12 @@ std::string Majuscule(std::string_view texte, bool sansAccent)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     return result;
+}
+
+bool SameText(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
 } // namespace ardela::foundation

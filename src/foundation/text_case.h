@@ -16,4 +16,12 @@ inline std::string MajusculeSansAccent(std::string_view texte)
     return Majuscule(texte, true);
 }
 
+constexpr char LowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Equality without regard to the case of ASCII letters, as names and keywords are compared.
+bool SameText(std::string_view a, std::string_view b);
+
 } // namespace ardela::foundation

@@ -159,6 +159,9 @@ TEST_F(QDConnectionTest, RunsStatementsThroughTheLocalDialect)
     connection->DropView("vLigne", true);
     connection->DropView("vLigne", true);
     EXPECT_FALSE(connection->ViewExist("vLigne"));
+    connection->ExecSQL("CREATE TABLE \"a'b\" (x)");
+    connection->DropTable("a'b", true); // quoted whatever the name holds
+    EXPECT_FALSE(connection->TableExist("a'b"));
     EXPECT_EQ(connection->BoolToStr(true), "1");
     EXPECT_THROW(connection->CreateIQDQuery(), EQDConnection);
 }
@@ -169,6 +172,28 @@ TEST_F(QDConnectionTest, DisconnectReleasesTheModel)
     EXPECT_FALSE(connection->Connected());
     EXPECT_EQ(connection->Model, nullptr);
     EXPECT_THROW(connection->ValueFromSQL("SELECT 1"), EQDConnection);
+}
+
+} // namespace
+} // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+TEST_F(QDConnectionTest, RunsAScriptFileReadByTheFoundationsRule)
+{
+    const auto script = folder.Write("script.sql", "UPDATE Ligne SET Libelle='\xE9t\xE9';"); // ANSI
+    AddLigne("x", 1);
+    EXPECT_TRUE(connection->ExecSQLFileDirect(script.string()));
+    EXPECT_EQ(connection->ValueFromSQL("SELECT Libelle FROM Ligne").ToText(), "été");
+    try {
+        connection->ExecSQLFileDirect((folder.path() / "absent.sql").string());
+        FAIL();
+    } catch (const EUtil_DB_CommunException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "\"QDConnectionCustom.ExecSQLFileDirect (unité Util_DB_Commun)\" : Fichier \"" +
+                      (folder.path() / "absent.sql").string() + "\" introuvable");
+    }
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "data/qd_exceptions.h"
 #include "data/qd_statement.h"
 
+#include "foundation/date_time.h"
+
 #include <gtest/gtest.h>
 
 namespace ardela::data {
@@ -33,7 +35,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // glued entries of the list are words of their own
                       EncodeCase{"IntoIntersect", true, true, "_intointersect"},
                       EncodeCase{"End-Exec", true, true, "end_exec"},
-                      EncodeCase{"Œuvre €", false, true, "_uvre__"},
+                      EncodeCase{"Œuvre €", false, true, "oeuvre__"},
                       EncodeCase{"Ça coûte", false, true, "ca_coute"},
                       EncodeCase{"a'; DROP TABLE x;--", false, false, "a___drop_table_x___"}));
 
@@ -97,6 +99,26 @@ TEST(TQDStatementTest, UnsupportedOperationsSaySo)
     }
     EXPECT_THROW(statement.ExecSQL("select 1"), EUtil_DB_CommunException);
     EXPECT_THROW(statement.CopyDataBase("a", "b"), EUtil_DB_CommunException);
+}
+
+TEST(TQDStatementTest, QuotesValuesAsSqlLiterals)
+{
+    using foundation::Value;
+    struct Case {
+        Value value;
+        const char* literal;
+    };
+    const Case cases[] = {{Value::Null(), "null"},
+                          {Value(true), "1"},
+                          {Value(-42), "-42"},
+                          {Value(2.5), "2.5"},
+                          {Value(foundation::Money::FromRaw(-123450)), "-12.345"},
+                          {Value("l'an'; DROP TABLE t; --"), "'l''an''; DROP TABLE t; --'"},
+                          {Value(foundation::EncodeDate(2024, 3, 15)), "'2024-03-15'"},
+                          {Value(foundation::Bytes{0x00, 0xAB}), "X'00AB'"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TQDStatement::ValueToSQLString(c.value), c.literal);
+    }
 }
 
 class FakeDialect : public TQDStatement {

@@ -25,7 +25,7 @@ class InlineTest : public ::testing::TestWithParam<InlineCase> {};
 
 TEST_P(InlineTest, GivesTheInlineForm)
 {
-    const std::map<std::string, std::string> values = {{"a", SqlPlaceholders::InlineInteger(5)},
+    const std::map<std::string, std::string> values = {{"a", ":(5):"},
                                                        {"nom", SqlPlaceholders::InlineText("l'an")},
                                                        {"d", SqlPlaceholders::InlineText("2024-03-15")}};
     EXPECT_EQ(InlineWith(GetParam().sql, values), GetParam().expected);

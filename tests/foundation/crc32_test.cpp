@@ -25,6 +25,22 @@ TEST(CRC32, RunningValueOverPiecesEqualsWholeChecksum)
     EXPECT_EQ(CRC32Final(crc), 0x414FA339u);
 }
 
+TEST(CRC32, EmptyPieceWithoutBufferKeepsTheRunningValue)
+{
+    std::uint32_t crc = CRC32Buffer("1234", 4, kCRC32Start);
+    crc = CRC32Buffer(nullptr, 0, crc);
+    crc = CRC32Buffer("56789", 5, crc);
+    EXPECT_EQ(CRC32Final(crc), 0xCBF43926u);
+}
+
+// One byte per character: "é" is 0xE9 and "€" 0x80, as in the checksums stored by the original.
+TEST(CRC32, TextIsTakenAsWindows1252Bytes)
+{
+    EXPECT_EQ(CRC32Texte("123456789"), 0xCBF43926u);
+    EXPECT_EQ(CRC32Texte(""), 0u);
+    EXPECT_EQ(CRC32Texte("été 5 €"), CRC32ChaineOctets("\xE9t\xE9 5 \x80"));
+}
+
 class CRC32FileTest : public ::testing::Test {
 protected:
     std::string Write(const std::string& bytes) { return folder_.Write("data.bin", bytes).string(); }

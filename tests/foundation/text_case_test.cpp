@@ -26,6 +26,7 @@ TEST(Majuscule, SansAccentDropsFrenchAccents)
         {"Saint-Étienne", "SAINT-ETIENNE"},
         {"1\u00A0000 €", "1 000 ?"},
         {"日本", "??"},
+        {"a\U0001F600b", "A?B"},
         {"", ""},
     };
     for (const auto& c : cases)
@@ -39,6 +40,14 @@ TEST(Majuscule, SansAccentInvalidUtf8BecomesQuestionMark)
     EXPECT_EQ(MajusculeSansAccent("\xE9t\xE9"), "?T?");
     EXPECT_EQ(MajusculeSansAccent("\xE2\x82"), "??");
     EXPECT_EQ(MajusculeSansAccent("\xC3\x28"), "?(");
+}
+
+TEST(SameText, IgnoresTheCaseOfAsciiLettersOnly)
+{
+    EXPECT_TRUE(SameText("Montant", "MONTANT"));
+    EXPECT_TRUE(SameText("", ""));
+    EXPECT_FALSE(SameText("Montant", "Montants"));
+    EXPECT_FALSE(SameText("été", "ÉTÉ"));
 }
 
 } // namespace

@@ -39,6 +39,8 @@ std::vector<ScriptedInteraction::Asked> ScriptedInteraction::Dialogs() const
 Answer ScriptedInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
     asked_.push_back({Kind::Message, request.text, request.type, request.buttons, request.helpContext});
+    if (request.buttons.Empty() && answers_.empty())
+        return Answer::None; // nothing to press: the dialog can only be closed
     if (request.buttons == foundation::kButtonsOk && answers_.empty())
         return Answer::Ok;
     const Answer answer = TakeFront(answers_, "the dialog \"" + request.text + "\"");
@@ -70,21 +72,6 @@ std::optional<std::string> ScriptedInteraction::ChooseFile(const foundation::Fil
 void ScriptedInteraction::OpenUrl(const std::string& url)
 {
     asked_.push_back({Kind::Url, url, foundation::DialogType::Information, {}, 0});
-}
-
-void ScriptedInteraction::ProgressBegin(const std::string& caption)
-{
-    progress_.push_back("begin " + caption);
-}
-
-void ScriptedInteraction::ProgressUpdate(const std::string& text, double fraction)
-{
-    progress_.push_back("update " + text + " " + std::to_string(fraction));
-}
-
-void ScriptedInteraction::ProgressEnd()
-{
-    progress_.push_back("end");
 }
 
 } // namespace ardela::testing

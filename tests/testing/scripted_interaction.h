@@ -12,7 +12,7 @@ namespace ardela::testing {
 // An IInteraction for tests: answers from queues and records everything that was asked.
 // It installs itself for its lifetime. A question without a queued answer, or an answer that
 // the dialog's buttons do not offer, fails loudly; a dialog with the OK button alone needs no
-// queued answer and answers OK.
+// queued answer and answers OK; one without buttons answers None.
 class ScriptedInteraction : public foundation::IInteraction {
 public:
     enum class Kind { Message, PlainMessage, Input, FileChoice, Url };
@@ -37,7 +37,6 @@ public:
     const std::vector<Asked>& asked() const { return asked_; }
     // Only the message dialogs, in order.
     std::vector<Asked> Dialogs() const;
-    const std::vector<std::string>& progress() const { return progress_; }
     bool AllAnswersUsed() const { return answers_.empty() && inputs_.empty() && files_.empty(); }
 
     foundation::Answer MessageDialog(const foundation::MessageRequest& request) override;
@@ -45,16 +44,12 @@ public:
     std::optional<std::string> InputBox(const foundation::InputRequest& request) override;
     std::optional<std::string> ChooseFile(const foundation::FileChoiceRequest& request) override;
     void OpenUrl(const std::string& url) override;
-    void ProgressBegin(const std::string& caption) override;
-    void ProgressUpdate(const std::string& text, double fraction) override;
-    void ProgressEnd() override;
 
 private:
     std::deque<foundation::Answer> answers_;
     std::deque<std::optional<std::string>> inputs_;
     std::deque<std::optional<std::string>> files_;
     std::vector<Asked> asked_;
-    std::vector<std::string> progress_;
     foundation::IInteraction* previous_;
 };
 

@@ -1,4 +1,6 @@
-#include "data/field_name_encoder.h"
+#include "data/reserved_words.h"
+
+#include "foundation/text_case.h"
 
 #include <algorithm>
 #include <cctype>
@@ -56,14 +58,6 @@ constexpr const char* kReservedWords =
     "UPPER;USAGE;USE;USER;USING;VACUUM;VALUE;VALUES;VARCHAR;VARIABLE;VARYING;VERBOSE;VIEW;WAITFOR;"
     "WHEN;WHENEVER;WHERE;WHILE;WITH;WITHOUT;WORK;WRITE;WRITETEXT;YEAR;ZONE;";
 
-std::string Upper(std::string_view text)
-{
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return out;
-}
-
 const std::set<std::string, std::less<>>& ReservedWords()
 {
     static const std::set<std::string, std::less<>> words = [] {
@@ -71,7 +65,7 @@ const std::set<std::string, std::less<>>& ReservedWords()
         std::string_view all(kReservedWords);
         while (!all.empty()) {
             const auto end = all.find(';');
-            set.insert(Upper(all.substr(0, end)));
+            set.insert(foundation::Majuscule(all.substr(0, end)));
             all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
         }
         return set;
@@ -79,25 +73,11 @@ const std::set<std::string, std::less<>>& ReservedWords()
     return words;
 }
 
-// Base letters of U+00C0..U+00FF; '?' where the character has none.
-constexpr std::string_view kLatin1Fold = "AAAAAAACEEEEIIIIDNOOOOO?OUUUUY??aaaaaaaceeeeiiiidnooooo?ouuuuy?y";
-
 } // namespace
 
 bool IsReservedWord(std::string_view word)
 {
-    return ReservedWords().contains(Upper(word));
-}
-
-char AsciiFold(char32_t codePoint)
-{
-    if (codePoint < 0x80) {
-        return static_cast<char>(codePoint);
-    }
-    if (codePoint >= 0xC0 && codePoint <= 0xFF) {
-        return kLatin1Fold[codePoint - 0xC0];
-    }
-    return '?';
+    return ReservedWords().contains(foundation::Majuscule(word));
 }
 
 } // namespace ardela::data

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Files, folders and wildcard masks. Deletions, copies and folder removals retry a fixed number
+// of times, because another program (a backup tool, an indexer, the user's editor) may hold a
+// file for a moment.
+namespace ardela::foundation {
+
+// One row of the character table: a character, its HTML entity and its replacement in file names.
+struct THtmlCodeRec {
+    char32_t character;
+    const char* entity;
+    const char* replacement;
+};
+
+// The 76 rows, in their order.
+const std::array<THtmlCodeRec, 76>& HtmlCodes();
+
+// The wait between two tries; tests install one that does not sleep. Returns the previous one.
+using RetrySleeper = std::function<void(std::chrono::milliseconds)>;
+RetrySleeper SetRetrySleeper(RetrySleeper sleeper);
+
+// True when the file is absent or could be deleted (10 tries, 1000 ms apart).
+bool EffaceFichier(const std::string& fileName);
+// Sets the permission bits of a file or folder (10 tries, 100 ms apart).
+bool FixeAttributs(const std::string& fileName, mode_t attributs);
+// Removes an empty folder (10 tries, 100 ms apart); false when it is absent or not empty.
+bool SupprimeDossier(const std::string& dossier);
+// 0 on success, 1 on failure. The destination is replaced only once the new content is safely
+// written beside it.
+int CopieFichier(const std::string& source, const std::string& destination);
+
+// Replaces a file's content; the old content stays whole until the new one is on the disk.
+void EcritFichierSur(const std::string& fileName, const std::string& content);
+
+// Removes `count` bytes at `position` (from 0) inside a file.
+void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count);
+// Makes room for `count` zero bytes at `position` inside a file.
+void InsereOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count);
+
+// The path with its file-name part cleaned by the character table.
+std::string NomFichierValide(const std::string& chemin);
+
+// Wildcard match ("*" any run, "?" one character).
+bool CorrespondMasque(const std::string& nom, const std::string& masque, bool ignorerCasse);
+
+// Entry kinds that ListeFichiers selects.
+enum class TTypeFichier : unsigned {
+    ReadOnly = 1 << 0,
+    Hidden = 1 << 1,
+    System = 1 << 2,
+    VolumeLabel = 1 << 3,
+    Folder = 1 << 4,
+    Archive = 1 << 5,
+    Normal = 1 << 6,
+};
+using TTypesFichier = unsigned;
+constexpr TTypesFichier operator|(TTypeFichier a, TTypeFichier b)
+{
+    return static_cast<unsigned>(a) | static_cast<unsigned>(b);
+}
+
+// Names (sorted) of the entries of a folder that match one of the masks ("*.txt;*.csv").
+int ListeFichiers(const std::string& dossier, const std::string& masques, TTypesFichier types,
+                  std::vector<std::string>& liste);
+// Adds the full paths of every file below the folder whose name matches the mask (case ignored).
+int RechercheFichiers(const std::string& dossier, const std::string& masque, std::vector<std::string>& liste);
+// Deletes the files of a folder tree that match the mask, and the folders themselves when asked.
+// Symbolic links are deleted as links: what they point at is never entered nor touched.
+int VideDossier(const std::string& dossier, bool avecRetries, bool supprimeDossiers,
+                const std::string& masque);
+int VideDossierSansErreur(const std::string& dossier, bool avecRetries, bool supprimeDossiers,
+                          const std::string& masque);
+
+} // namespace ardela::foundation

@@ -1,0 +1,78 @@
+#include "xml_text.h"
+
+namespace ardela::foundation {
+namespace {
+
+constexpr const char* kLineBreak = "\r\n";
+
+void AppendEncoded(std::string& out, const char* text)
+{
+    for (const char* p = text; *p; ++p) {
+        switch (*p) {
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        default:
+            out += *p;
+        }
+    }
+}
+
+void AppendElement(std::string& out, pugi::xml_node element, int depth)
+{
+    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
+    out += indent;
+    out += '<';
+    out += element.name();
+    for (pugi::xml_attribute attribute : element.attributes()) {
+        out += ' ';
+        out += attribute.name();
+        out += "=\"";
+        AppendEncoded(out, attribute.value());
+        out += '"';
+    }
+    const pugi::xml_node firstChild = element.first_child();
+    if (!firstChild) {
+        out += "/>";
+        out += kLineBreak;
+        return;
+    }
+    out += '>';
+    if (firstChild.type() == pugi::node_pcdata && !firstChild.next_sibling()) {
+        AppendEncoded(out, firstChild.value());
+    } else {
+        out += kLineBreak;
+        for (pugi::xml_node child : element.children())
+            if (child.type() == pugi::node_element)
+                AppendElement(out, child, depth + 1);
+        out += indent;
+    }
+    out += "</";
+    out += element.name();
+    out += '>';
+    out += kLineBreak;
+}
+
+} // namespace
+
+std::string XmlDocumentText(pugi::xml_node root)
+{
+    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
+    out += kLineBreak;
+    AppendElement(out, root, 0);
+    return out;
+}
+
+} // namespace ardela::foundation
