@@ -24,4 +24,10 @@ std::string EFilterExpression::MessageLine() const
     return "Ligne " + std::to_string(line_) + " : " + what() + " (CodeErr=" + std::to_string(code()) + ")";
 }
 
+EFilterExpression UnknownFieldError(const FilterNode& field)
+{
+    return EFilterExpression("Champ '" + field.Name + "' non trouvé", FilterErrorCode::UnknownField,
+                             field.Line, field.Column);
+}
+
 } // namespace ardela::data

@@ -57,6 +57,7 @@ enum class FilterErrorCode {
     MissingClosingParenthesis = 4,
     PatternExpected = 5,
     UnknownField = 6,
+    TooDeep = 7,
 };
 
 // A filter that does not parse, or names a field the row does not have.
@@ -73,5 +74,8 @@ private:
     int line_;
     int column_;
 };
+
+// "Champ 'X' non trouvé" at the place of a field node.
+EFilterExpression UnknownFieldError(const FilterNode& field);
 
 } // namespace ardela::data

@@ -1,8 +1,11 @@
 #include "data/filter_expression_compare.h"
 
+#include <charconv>
+
 #include "data/filter_expression_text.h"
 #include "foundation/bool_strings.h"
 #include "foundation/date_time.h"
+#include "foundation/decimal_text.h"
 #include "foundation/number_text.h"
 
 namespace ardela::data {
@@ -85,10 +88,14 @@ std::optional<TDateTime> DateOfText(const std::string& text)
     return foundation::TryStrToDateTime(text, foundation::CurrentFormatSettings());
 }
 
+// Plain decimal digits stay exact integers; "$" and "0x" forms are no numbers in a filter.
 std::optional<Value> NumberOfText(const std::string& text)
 {
-    if (auto integer = foundation::TryStrToInt64(text))
-        return Value(*integer);
+    const std::string_view digits = foundation::TrimBlanks(text);
+    std::int64_t integer = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), integer);
+    if (error == std::errc() && end == digits.data() + digits.size())
+        return Value(integer);
     if (auto real = foundation::TryTextToFloat(text))
         return Value(*real);
     return std::nullopt;

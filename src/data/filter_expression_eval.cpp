@@ -10,9 +10,10 @@ using foundation::Value;
 
 namespace {
 
-Value Negated(std::optional<bool> truth, bool negated)
+// NOT keeps unknown unknown.
+Value Inverted(std::optional<bool> truth)
 {
-    return truth ? Value(*truth != negated) : Value::Null();
+    return truth ? Value(!*truth) : Value::Null();
 }
 
 class FilterEvaluator {
@@ -27,7 +28,7 @@ public:
         case FilterNodeKind::Field:
             return FieldValue(node);
         case FilterNodeKind::Not:
-            return Negated(Condition(*node.Children[0]), true);
+            return Inverted(Condition(*node.Children[0]));
         case FilterNodeKind::And:
             return Connective(node, false);
         case FilterNodeKind::Or:
@@ -48,8 +49,7 @@ private:
     Value FieldValue(const FilterNode& field) const
     {
         if (!row_.HasField(field.Name))
-            throw EFilterExpression("Champ '" + field.Name + "' non trouvé", FilterErrorCode::UnknownField,
-                                    field.Line, field.Column);
+            throw UnknownFieldError(field);
         Value value = row_.FieldValue(field.Name);
         return value.IsUnassigned() ? Value::Null() : value;
     }

@@ -1,5 +1,6 @@
 #include "data/filter_expression_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -82,12 +83,13 @@ bool IsNullLiteral(const FilterNode& node)
 
 bool IsReservedWord(const FilterToken& token)
 {
-    for (const char* keyword : {"AND", "OR", "NOT", "LIKE", "IN", "IS", "NULL", "TRUE", "FALSE"}) {
-        if (token.IsKeyword(keyword))
-            return true;
-    }
-    return false;
+    static constexpr std::string_view kKeywords[] = {"AND", "OR",   "NOT",  "LIKE", "IN",
+                                                     "IS",  "NULL", "TRUE", "FALSE"};
+    return std::ranges::any_of(kKeywords, [&](std::string_view keyword) { return token.IsKeyword(keyword); });
 }
+
+// Far beyond any filter a screen writes, well within the stack of the recursive walks.
+constexpr int kMaxNesting = 200;
 
 class FilterParser {
 public:
@@ -138,6 +140,16 @@ private:
     }
 
     FilterNodePtr ParseOr() { return ParseChain("OR", FilterNodeKind::Or, &FilterParser::ParseAnd); }
+
+    // Parentheses and NOT nest; each level is one more call of every recursive walk.
+    FilterNodePtr Nested(FilterNodePtr (FilterParser::*parse)())
+    {
+        if (++depth_ > kMaxNesting)
+            Fail(FilterErrorCode::TooDeep, "Expression trop imbriquée");
+        FilterNodePtr node = (this->*parse)();
+        --depth_;
+        return node;
+    }
     FilterNodePtr ParseAnd() { return ParseChain("AND", FilterNodeKind::And, &FilterParser::ParseNot); }
 
     FilterNodePtr ParseNot()
@@ -145,7 +157,7 @@ private:
         if (!SkipKeyword("NOT"))
             return ParsePredicate();
         auto node = MakeNode(FilterNodeKind::Not);
-        node->Children.push_back(ParseNot());
+        node->Children.push_back(Nested(&FilterParser::ParseNot));
         return node;
     }
 
@@ -253,7 +265,7 @@ private:
             return MakeLiteral(ValueOfNumber(token.Text));
         case FilterTokenKind::OpenParenthesis: {
             Skip();
-            FilterNodePtr inner = ParseOr();
+            FilterNodePtr inner = Nested(&FilterParser::ParseOr);
             ExpectClosingParenthesis();
             return inner;
         }
@@ -285,6 +297,7 @@ private:
 
     std::vector<FilterToken> tokens_;
     std::size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 } // namespace

@@ -103,8 +103,7 @@ private:
             return SameNameIgnoringAsciiCase(column, field.Name);
         });
         if (known == columns_.end())
-            throw EFilterExpression("Champ '" + field.Name + "' non trouvé", FilterErrorCode::UnknownField,
-                                    field.Line, field.Column);
+            throw UnknownFieldError(field);
         return QuotedWithDoubling(*known, '"');
     }
 

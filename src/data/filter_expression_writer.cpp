@@ -29,15 +29,21 @@ std::string AmountText(Money amount)
     return (raw < 0 ? "-" : "") + std::to_string(magnitude / Money::kScale) + "." + fraction;
 }
 
-// A real is only made from a number too long or too large for an amount: written in full so
-// that it reads back as the same real.
+// A real is only made from a number with more decimals than an amount has (or too large for
+// one): it is written with at least that many decimals so that it reads back as the same real.
 std::string RealText(double value)
 {
+    constexpr std::size_t kRealDecimals = 5;
     char buffer[400];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, result.ptr);
-    if (text.find('.') == std::string::npos)
-        text += ".0";
+    std::size_t point = text.find('.');
+    if (point == std::string::npos) {
+        point = text.size();
+        text += '.';
+    }
+    if (text.size() - point - 1 < kRealDecimals)
+        text.append(kRealDecimals - (text.size() - point - 1), '0');
     return text;
 }
 

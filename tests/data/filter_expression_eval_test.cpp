@@ -176,6 +176,8 @@ TEST(FilterEvaluation, NumbersAmountsAndDates)
         {"DateNaissance > 0", {1, 2, 4, 5}},
         // A text that does not read as a number compares as text.
         {"Age = 'abc'", {}},
+        {"Age = ' 42 '", {1}},
+        {"Age = '$2A'", {}},
         {"Age < 'abc'", {1, 2, 4, 5}},
     });
 }

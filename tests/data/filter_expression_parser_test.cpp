@@ -16,6 +16,14 @@ const std::vector<const char*> kFiltersInUse = {
     "(1=1)",
     "Numero = '28*'",
     "Numero = '6*'",
+    "Numero = '68*'",
+    "Numero = '1068*'",
+    "numero<>'401'",
+    "(numero like '58%')",
+    "NomEcran like 'Ecran'",
+    "Email like 'jean.dupont@exemple.fr'",
+    "(ClasserSous like 'Famille Dupont') and (Adresse1 like 'nc') and (Ville like 'nc')",
+    "SaisieExiste<>'Oui'",
     "(Numero = '10*')",
     "(Numero = '2*')and(Numero <> '28*')and(Numero <> '29*')",
     "NumeroPlanOfficiel like '41*'",
@@ -101,6 +109,8 @@ TEST(FilterParser, CanonicalTexts)
         {"Montant = -3", "Montant = -3"},
         {"Montant = 3.0", "Montant = 3.0"},
         {"Taux = 0.000015", "Taux = 0.000015"},
+        {"Taux = 1000001000.000000008", "Taux = 1000001000.00000"},
+        {"Taux = 99999999999999999999", "Taux = 100000000000000000000.00000"},
         {"Groupe is null", "Groupe IS NULL"},
         {"x not like 'a%'", "x NOT LIKE 'a%'"},
         {"not not x", "NOT NOT x"},
@@ -206,6 +216,30 @@ TEST(FilterParser, ErrorsGiveLinePositionAndCode)
             EXPECT_EQ(error.code(), static_cast<int>(c.code)) << c.filter;
             EXPECT_EQ(error.Line(), c.line) << c.filter;
             EXPECT_EQ(error.Column(), c.column) << c.filter;
+        }
+    }
+}
+
+TEST(FilterParser, NestingIsBounded)
+{
+    const auto nested = [](int depth, const char* open, const char* close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        text += "x";
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_NO_THROW(ParseFilter(nested(200, "(", ")")));
+    EXPECT_NO_THROW(ParseFilter(nested(200, "not ", "")));
+    for (const std::string& deep :
+         {nested(100000, "(", ")"), nested(201, "NOT ", ""), nested(150, "NOT (", ")")}) {
+        try {
+            ParseFilter(deep);
+            ADD_FAILURE() << deep.size();
+        } catch (const EFilterExpression& error) {
+            EXPECT_EQ(error.code(), static_cast<int>(FilterErrorCode::TooDeep));
         }
     }
 }
