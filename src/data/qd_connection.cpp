@@ -3,6 +3,7 @@
 #include "data/qd_exceptions.h"
 #include "data/qd_session.h"
 #include "data/qd_synopse_statement.h"
+#include "data/qd_synopse_statement_http.h"
 #include "data/sql_placeholders.h"
 #include "data/sql_rest_local.h"
 #include "foundation/ardela_log_manager.h"
@@ -43,6 +44,7 @@ const bool kRegistered = [] {
     foundation::AjouteExceptionIgnoree<EUtil_DB_CommunException>();
     TQDStatementManager::Add<TQDSynopseStatementLocal>(TProtocol::SynopseLocal);
     TQDConnection::RegisterRestFactory(TProtocol::SynopseLocal, CreateLocalRest);
+    RegisterSynopseHTTP();
     return true;
 }();
 

@@ -1,0 +1,556 @@
+#include "standin_server.h"
+
+#include "data/model_ardela.h"
+#include "data/qd_exceptions.h"
+#include "data/qd_synopse_statement_http.h"
+#include "data/rest_wire.h"
+#include "data/sql_rest_local.h"
+#include "foundation/date_time.h"
+#include "foundation/random_text.h"
+#include "standin_users.h"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+namespace ardela::standin {
+
+using data::RestWire;
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr const char* kJson = "application/json";
+
+// A request the stand-in refuses before touching a base.
+struct BadRequest : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+std::vector<std::string> Segments(const std::string& path)
+{
+    std::vector<std::string> out;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        const auto slash = path.find('/', start);
+        out.push_back(path.substr(start, slash == std::string::npos ? std::string::npos : slash - start));
+        if (slash == std::string::npos) {
+            break;
+        }
+        start = slash + 1;
+    }
+    return out;
+}
+
+data::THttpParams ParamsOf(std::string_view query)
+{
+    if (query.starts_with('?')) {
+        query.remove_prefix(1);
+    }
+    data::THttpParams params;
+    while (!query.empty()) {
+        const auto amp = query.find('&');
+        const auto pair = query.substr(0, amp);
+        const auto equal = pair.find('=');
+        params.emplace_back(httplib::detail::decode_url(std::string(pair.substr(0, equal)), true),
+                            equal == std::string_view::npos
+                                ? std::string()
+                                : httplib::detail::decode_url(std::string(pair.substr(equal + 1)), true));
+        query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    }
+    return params;
+}
+
+std::string QueryOf(const httplib::Request& request)
+{
+    const auto at = request.target.find('?');
+    return at == std::string::npos ? std::string() : request.target.substr(at);
+}
+
+void Answer(httplib::Response& response, const ServiceAnswer& answer)
+{
+    response.status = answer.Status;
+    response.set_content(answer.Body, answer.ContentType.c_str());
+}
+
+std::shared_ptr<const data::TSQLModel> DefaultModel(const std::string& root)
+{
+    if (root == "root") {
+        return data::CreateModelVKR(root);
+    }
+    return data::CreateModelArdela(root);
+}
+
+const data::TSQLRecordProperties& PropsOf(const data::TSQLModel& model, const std::string& table)
+{
+    const int index = model.GetTableIndex(table);
+    if (index < 0) {
+        throw BadRequest("Table " + table + " inconnue dans le modèle");
+    }
+    return model.Props(static_cast<std::size_t>(index));
+}
+
+data::TID IdOf(const std::string& text)
+{
+    try {
+        std::size_t used = 0;
+        const data::TID id = std::stoll(text, &used);
+        if (used == text.size() && id > 0) {
+            return id;
+        }
+    } catch (const std::exception&) {
+    }
+    throw BadRequest("Identifiant invalide : " + text);
+}
+
+// ID and the columns that the store sets on a write.
+ordered_json StampsOf(const data::TSQLRecord& record, const data::TSQLRecordProperties& props, bool withID)
+{
+    std::vector<std::size_t> columns;
+    for (const auto& column : props.Columns()) {
+        if (&column == props.VersionColumn() ||
+            (props.IsTimed() && (column.Name() == "Created" || column.Name() == "Modified"))) {
+            columns.push_back(props.PositionOf(column));
+        }
+    }
+    return RestWire::Row(props, withID ? record.ID : 0, columns, props.SqlValuesOf(record, columns));
+}
+
+} // namespace
+
+std::string ServiceCall::Param(const std::string& name) const
+{
+    for (const auto& [key, value] : Params) {
+        if (key == name) {
+            return value;
+        }
+    }
+    return {};
+}
+
+ServiceAnswer ServiceAnswer::Result(const ordered_json& result)
+{
+    return {200, ordered_json{{"result", result}}.dump(), kJson};
+}
+
+ServiceAnswer ServiceAnswer::Text(std::string body, int status)
+{
+    return {status, std::move(body), "text/plain; charset=utf-8"};
+}
+
+ServiceAnswer ServiceAnswer::Error(int status, const std::string& message)
+{
+    return {status, ordered_json{{"errorCode", status}, {"errorText", message}}.dump(), kJson};
+}
+
+struct StandinServer::State {
+    struct Registered {
+        Service service;
+        bool needsSession;
+    };
+    struct Session {
+        std::string user;
+        std::chrono::steady_clock::time_point lastUse;
+    };
+
+    StandinServer& owner;
+    ModelFactory models;
+    StandinUsers users;
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable held;
+    bool stopping = false;
+    std::map<std::string, std::unique_ptr<data::TSQLRestLocal>> bases;
+    std::map<std::string, Registered> services;
+    std::vector<RecordedCall> calls;
+    std::map<std::string, Fault> faults;
+    std::map<std::string, Session> sessions;
+    std::chrono::seconds timeout{3600};
+
+    State(StandinServer& standin, ModelFactory factory, const std::optional<TlsFiles>& tls)
+        : owner(standin), models(factory ? std::move(factory) : DefaultModel), users(standin.Root())
+    {
+        if (!tls) {
+            server = std::make_unique<httplib::Server>();
+            return;
+        }
+        auto secure = std::make_unique<httplib::SSLServer>(tls->Certificate.c_str(), tls->PrivateKey.c_str());
+        if (!secure->is_valid()) {
+            throw data::EQDConnection("Certificat ou clé du serveur de test illisible");
+        }
+        server = std::move(secure);
+    }
+
+    data::TSQLRestLocal* Base(const std::string& root)
+    {
+        static const std::regex kRoot("[A-Za-z0-9_-]+");
+        if (!std::regex_match(root, kRoot)) {
+            return nullptr;
+        }
+        auto& base = bases[root];
+        if (!base) {
+            const auto file = owner.Root() / (root + ".s3db");
+            if (!std::filesystem::is_regular_file(file)) {
+                bases.erase(root);
+                return nullptr;
+            }
+            base = std::make_unique<data::TSQLRestLocal>(file.string(), models(root), true);
+            base->CreateMissingTables();
+        }
+        return base.get();
+    }
+
+    // Applies a fault of the path; true when the request is answered by it.
+    bool Faulted(std::unique_lock<std::mutex>& lock, const std::string& path, httplib::Response& response)
+    {
+        const auto found = faults.find(path);
+        if (found == faults.end()) {
+            return false;
+        }
+        const Fault fault = found->second;
+        if (--found->second.Count <= 0) {
+            faults.erase(found);
+        }
+        if (fault.Silent) {
+            held.wait(lock, [&] { return stopping; });
+            response.status = 503;
+            return true;
+        }
+        if (fault.Delay.count() > 0) {
+            held.wait_for(lock, fault.Delay, [&] { return stopping; });
+        }
+        if (fault.Status != 0) {
+            Answer(response, ServiceAnswer::Error(fault.Status, "Erreur simulée"));
+            return true;
+        }
+        if (fault.NoResult) {
+            Answer(response, {200, "{}", kJson});
+            return true;
+        }
+        return false;
+    }
+
+    // The user of the request's session, none when it has no valid one.
+    std::optional<std::string> SessionUser(const httplib::Request& request)
+    {
+        const std::string header = request.get_header_value("Authorization");
+        if (!header.starts_with("Bearer ")) {
+            return std::nullopt;
+        }
+        const auto found = sessions.find(header.substr(7));
+        if (found == sessions.end()) {
+            return std::nullopt;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - found->second.lastUse > timeout) {
+            sessions.erase(found);
+            return std::nullopt;
+        }
+        found->second.lastUse = now;
+        return found->second.user;
+    }
+
+    void Handle(const httplib::Request& request, httplib::Response& response)
+    {
+        std::unique_lock lock(mutex);
+        if (request.path.starts_with("/_control/")) {
+            Control(request, response);
+            return;
+        }
+        const auto params = request.has_header("X-ArDeLa-Parametres")
+                                ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
+                                : ParamsOf(QueryOf(request));
+        calls.push_back({request.method, request.path, params, request.remote_port});
+        if (Faulted(lock, request.path, response)) {
+            return;
+        }
+        try {
+            Answer(response, Route(request, params));
+        } catch (const BadRequest& e) {
+            Answer(response, ServiceAnswer::Error(400, e.what()));
+        } catch (const nlohmann::json::exception& e) {
+            Answer(response, ServiceAnswer::Error(400, std::string("Requête JSON invalide : ") + e.what()));
+        } catch (const std::exception& e) {
+            Answer(response, ServiceAnswer::Error(500, e.what()));
+        }
+    }
+
+    ServiceAnswer Route(const httplib::Request& request, const data::THttpParams& params)
+    {
+        const auto segments = Segments(request.path);
+        if (segments.size() < 2) {
+            return ServiceAnswer::Error(404, "Chemin inconnu");
+        }
+        const std::string& root = segments[0];
+        const std::string& name = segments[1];
+        auto* base = Base(root);
+        if (base == nullptr) {
+            return ServiceAnswer::Error(404, "Base " + root + " inconnue");
+        }
+        ServiceCall call{request.method, root, name, params, request.body, {}};
+        if (name == "TimeStamp") {
+            return ServiceAnswer::Text(foundation::DateTimeToISO8601(foundation::Now()));
+        }
+        if (name == "GetHassPassword") {
+            const auto hash = users.HashOf(call.Param("LogonName"), call.Param("Password"));
+            return hash ? ServiceAnswer::Text(*hash) : ServiceAnswer::Error(403, "Utilisateur refusé");
+        }
+        if (name == "Auth" && request.method == "POST") {
+            return Login(request.body);
+        }
+        const auto registered = services.find(name);
+        // a base whose model has no user table is served without login, as the client expects
+        const bool open = !data::HasAuthUserTable(base->Model()) ||
+                          (registered != services.end() && !registered->second.needsSession &&
+                           base->Model().GetTableIndex(name) < 0);
+        const auto user = SessionUser(request);
+        if (!user && !open) {
+            return ServiceAnswer::Error(401, "Session inconnue ou expirée");
+        }
+        call.User = user.value_or(std::string());
+        if (name == "Auth" && request.method == "DELETE") {
+            sessions.erase(request.get_header_value("Authorization").substr(7));
+            return ServiceAnswer::Result(true);
+        }
+        if (base->Model().GetTableIndex(name) >= 0) {
+            return Records(*base, request, segments);
+        }
+        if (name == "Tables") {
+            return ServiceAnswer::Result(base->TableNames());
+        }
+        if (name == "Batch" && request.method == "POST") {
+            const auto batch = RestWire::BatchOf(*base, RestWire::Parse(request.body));
+            return ServiceAnswer::Result(batch ? base->BatchSend(*batch) : std::vector<data::TID>());
+        }
+        if (name == "Execute" && request.method == "POST") {
+            base->Execute(request.body);
+            return ServiceAnswer::Result(true);
+        }
+        if (name == "Query" && request.method == "POST") {
+            return {200, base->ExecuteJson(request.body, call.Param("expanded") != "0"), kJson};
+        }
+        if (registered != services.end()) {
+            return registered->second.service(call, *base);
+        }
+        return ServiceAnswer::Error(404, "Service " + name + " inconnu");
+    }
+
+    ServiceAnswer Login(const std::string& body)
+    {
+        const auto json = RestWire::Parse(body);
+        const auto user = json.at("UserName").get<std::string>();
+        if (!users.Accepts(user, json.at("PasswordHashed").get<std::string>())) {
+            return ServiceAnswer::Error(403, "Utilisateur refusé");
+        }
+        const std::string token = foundation::ChaineAleatoire(40);
+        sessions[token] = {user, std::chrono::steady_clock::now()};
+        return ServiceAnswer::Result(
+            ordered_json{{"Session", token}, {"Timeout", timeout.count()}, {"UserName", user}});
+    }
+
+    ServiceAnswer Records(data::TSQLRestLocal& base, const httplib::Request& request,
+                          const std::vector<std::string>& segments)
+    {
+        const auto& props = PropsOf(base.Model(), segments[1]);
+        const std::string& method = request.method;
+        if (segments.size() == 2 && method == "GET") {
+            return List(base, props, ParamsOf(QueryOf(request)));
+        }
+        if (segments.size() == 2 && method == "POST") {
+            auto record = data::TSQLRecord::CreateOf(props.Table());
+            const auto names = RestWire::Fill(RestWire::Parse(request.body), props, *record);
+            base.Add(*record, !names.empty(), record->ID != 0);
+            return {201, StampsOf(*record, props, true).dump(), kJson};
+        }
+        if (segments.size() < 3 || segments.size() > 4) {
+            throw BadRequest("Chemin d'enregistrement invalide");
+        }
+        const data::TID id = IdOf(segments[2]);
+        if (segments.size() == 4) {
+            if (method == "PUT") {
+                base.UpdateBlob(props.Table(), id, segments[3], data::ToBytes(request.body));
+                return ServiceAnswer::Result(true);
+            }
+            return {200, data::FromBytes(base.RetrieveBlob(props.Table(), id, segments[3])),
+                    "application/octet-stream"};
+        }
+        auto record = data::TSQLRecord::CreateOf(props.Table());
+        if (method == "GET") {
+            if (!base.Retrieve(id, *record)) {
+                return ServiceAnswer::Error(404, "Enregistrement introuvable");
+            }
+            return {200, RestWire::Row(*record, props, props.ColumnPositions({}, false)).dump(), kJson};
+        }
+        if (method == "PUT") {
+            const auto names = RestWire::Fill(RestWire::Parse(request.body), props, *record);
+            if (names.empty()) {
+                throw BadRequest("Aucune colonne à modifier");
+            }
+            record->ID = id;
+            base.Update(*record, names);
+            return {200, StampsOf(*record, props, false).dump(), kJson};
+        }
+        if (method == "DELETE") {
+            return ServiceAnswer::Result(base.Delete(props.Table(), id));
+        }
+        throw BadRequest("Méthode " + method + " refusée");
+    }
+
+    ServiceAnswer List(data::TSQLRestLocal& base, const data::TSQLRecordProperties& props,
+                       const data::THttpParams& params)
+    {
+        std::string where;
+        std::string select;
+        bool first = false;
+        for (const auto& [name, value] : params) {
+            if (name == "where") {
+                where = value;
+            } else if (name == "select") {
+                select = value;
+            } else if (name == "limit") {
+                first = value == "1";
+            }
+        }
+        ordered_json rows = ordered_json::array();
+        if (first) {
+            auto record = data::TSQLRecord::CreateOf(props.Table());
+            if (base.Retrieve(where, {}, *record)) {
+                rows.push_back(RestWire::Row(*record, props, props.ColumnPositions({}, false)));
+            }
+        } else {
+            // columns left out of `select` travel with their defaults, as a new record holds them
+            const auto columns = props.ColumnPositions({}, false);
+            for (const auto& record : base.RetrieveList(props.Table(), where, {}, select)) {
+                rows.push_back(RestWire::Row(*record, props, columns));
+            }
+        }
+        return {200, rows.dump(), kJson};
+    }
+
+    void Control(const httplib::Request& request, httplib::Response& response)
+    {
+        const std::string what = request.path.substr(std::string_view("/_control/").size());
+        if (what == "calls") {
+            ordered_json list = ordered_json::array();
+            for (const auto& call : calls) {
+                list.push_back({{"method", call.Method}, {"path", call.Path}, {"params", call.Params}});
+            }
+            Answer(response, {200, list.dump(), kJson});
+        } else if (what == "reset" && request.method == "POST") {
+            calls.clear();
+            faults.clear();
+            Answer(response, ServiceAnswer::Result(true));
+        } else if (what == "expire" && request.method == "POST") {
+            sessions.clear();
+            Answer(response, ServiceAnswer::Result(true));
+        } else if (what == "fault" && request.method == "POST") {
+            const auto json = nlohmann::json::parse(request.body, nullptr, false);
+            if (!json.is_object() || !json.contains("path")) {
+                Answer(response, ServiceAnswer::Error(400, "Défaut sans chemin"));
+                return;
+            }
+            faults[json["path"].get<std::string>()] = {json.value("status", 0), json.value("noResult", false),
+                                                       std::chrono::milliseconds(json.value("delayMs", 0)),
+                                                       json.value("silent", false), json.value("count", 1)};
+            Answer(response, ServiceAnswer::Result(true));
+        } else {
+            Answer(response, ServiceAnswer::Error(404, "Commande inconnue"));
+        }
+    }
+};
+
+StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
+                             const std::optional<TlsFiles>& tls)
+    : root_(std::move(root)), state_(std::make_unique<State>(*this, std::move(models), tls))
+{
+    const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
+        state_->Handle(request, response);
+    };
+    state_->server->Get(".*", handler);
+    state_->server->Post(".*", handler);
+    state_->server->Put(".*", handler);
+    state_->server->Delete(".*", handler);
+    state_->server->set_keep_alive_max_count(1000000);
+    state_->server->set_keep_alive_timeout(60);
+    // headers and body leave in two writes: without this each answer waits for a delayed ACK
+    state_->server->set_tcp_nodelay(true);
+}
+
+StandinServer::~StandinServer()
+{
+    Stop();
+}
+
+void StandinServer::RegisterService(const std::string& name, Service service, bool needsSession)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->services[name] = {std::move(service), needsSession};
+}
+
+int StandinServer::Start(int port)
+{
+    auto& http = *state_->server;
+    port_ =
+        port == 0 ? http.bind_to_any_port("127.0.0.1") : (http.bind_to_port("127.0.0.1", port) ? port : -1);
+    if (port_ <= 0) {
+        throw data::EQDConnection("Port " + std::to_string(port) + " indisponible pour le serveur de test");
+    }
+    state_->thread = std::thread([&http] { http.listen_after_bind(); });
+    return port_;
+}
+
+void StandinServer::Stop()
+{
+    {
+        std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+    }
+    state_->held.notify_all();
+    state_->server->stop();
+    if (state_->thread.joinable()) {
+        state_->thread.join();
+    }
+}
+
+std::vector<RecordedCall> StandinServer::Calls() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->calls;
+}
+
+void StandinServer::Reset()
+{
+    std::lock_guard lock(state_->mutex);
+    state_->calls.clear();
+    state_->faults.clear();
+}
+
+void StandinServer::InjectFault(const std::string& path, Fault fault)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->faults[path] = fault;
+}
+
+void StandinServer::ExpireSessions()
+{
+    std::lock_guard lock(state_->mutex);
+    state_->sessions.clear();
+}
+
+void StandinServer::SetSessionTimeout(std::chrono::seconds timeout)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->timeout = timeout;
+}
+
+data::TSQLRestLocal* StandinServer::Base(const std::string& root)
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->Base(root);
+}
+
+} // namespace ardela::standin

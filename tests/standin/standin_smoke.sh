@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Starts the stand-in on a free port, asks a base's clock, stops it with SIGTERM: it must answer
+# and exit with status 0.
+set -euo pipefail
+standin="$1"
+root="$(mktemp -d)"
+trap 'rm -rf "$root"' EXIT
+: > "$root/demo.s3db"
+coproc STANDIN { exec "$standin" --root "$root" --port 0; }
+pid=$STANDIN_PID
+read -r -t 30 line <&"${STANDIN[0]}"
+port="${line##*:}"
+exec 3<>"/dev/tcp/127.0.0.1/$port"
+printf 'GET /demo/TimeStamp HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n' >&3
+read -r -t 30 status <&3
+exec 3<&-
+if [[ "$status" != "HTTP/1.1 200"* ]]; then
+  echo "unexpected answer: $status"
+  kill -TERM "$pid"
+  exit 1
+fi
+kill -TERM "$pid"
+wait "$pid"

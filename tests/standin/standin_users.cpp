@@ -1,0 +1,105 @@
+#include "standin_users.h"
+
+#include "foundation/random_text.h"
+#include "foundation/scoped_wipe.h"
+
+#include <nlohmann/json.hpp>
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace ardela::standin {
+
+namespace {
+
+std::string Sha256Hex(const std::string& text)
+{
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr) != 1) {
+        throw std::runtime_error("SHA-256 impossible");
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex.push_back(kHex[digest[i] >> 4]);
+        hex.push_back(kHex[digest[i] & 0xF]);
+    }
+    return hex;
+}
+
+nlohmann::json Load(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    if (!in) {
+        return {{"users", nlohmann::json::array()}};
+    }
+    return nlohmann::json::parse(in);
+}
+
+const nlohmann::json* Find(const nlohmann::json& users, const std::string& logonName)
+{
+    for (const auto& user : users.at("users")) {
+        if (user.at("LogonName") == logonName) {
+            return &user;
+        }
+    }
+    return nullptr;
+}
+
+std::string HashFor(const nlohmann::json& user, const std::string& password)
+{
+    std::string salted = user.at("Salt").get<std::string>() + password;
+    foundation::ScopedWipe wipe(salted);
+    return Sha256Hex(salted);
+}
+
+} // namespace
+
+void StandinUsers::Add(const std::string& logonName, const std::string& password) const
+{
+    auto users = Load(file_);
+    auto& list = users["users"];
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        if ((*it).at("LogonName") == logonName) {
+            list.erase(it);
+            break;
+        }
+    }
+    nlohmann::json user = {{"LogonName", logonName}, {"Salt", foundation::ChaineAleatoire(16)}};
+    user["PasswordHashed"] = HashFor(user, password);
+    list.push_back(std::move(user));
+    std::ofstream(file_) << users.dump(2);
+}
+
+std::optional<std::string> StandinUsers::HashOf(const std::string& logonName,
+                                                const std::string& password) const
+{
+    const auto users = Load(file_);
+    const auto* user = Find(users, logonName);
+    if (user == nullptr) {
+        return std::nullopt;
+    }
+    const std::string hash = HashFor(*user, password);
+    const auto& stored = user->at("PasswordHashed").get_ref<const std::string&>();
+    if (hash.size() != stored.size() || CRYPTO_memcmp(hash.data(), stored.data(), hash.size()) != 0) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
+bool StandinUsers::Accepts(const std::string& logonName, const std::string& passwordHashed) const
+{
+    const auto users = Load(file_);
+    const auto* user = Find(users, logonName);
+    if (user == nullptr) {
+        return false;
+    }
+    const auto& stored = user->at("PasswordHashed").get_ref<const std::string&>();
+    return stored.size() == passwordHashed.size() &&
+           CRYPTO_memcmp(stored.data(), passwordHashed.data(), stored.size()) == 0;
+}
+
+} // namespace ardela::standin
