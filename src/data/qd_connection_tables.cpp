@@ -2,8 +2,12 @@
 
 #include "data/export_sql_syn.h"
 #include "data/qd_connection.h"
+#include "data/qd_custom_dataset.h"
 #include "data/qd_exceptions.h"
+#include "data/sql_batch.h"
+#include "data/util_synopse.h"
 #include "foundation/format.h"
+#include "foundation/interaction.h"
 #include "foundation/text_case.h"
 
 #include <algorithm>
@@ -59,6 +63,67 @@ const TSQLiteTableInfo* Find(const TDynTSQLiteTableInfo& list, const std::string
 bool IsText(TSQLDBFieldType type)
 {
     return type == TSQLDBFieldType::ftUTF8;
+}
+
+// Runs the source's rows through `row` between BeginUpdate and EndUpdate, from its first row.
+template <typename Row>
+void EachRow(TQDCustomDataSet& src, Row&& row)
+{
+    src.BeginUpdate();
+    try {
+        for (src.First(); !src.Eof(); src.Next()) {
+            row();
+        }
+    } catch (...) {
+        src.EndUpdate();
+        throw;
+    }
+    src.EndUpdate();
+}
+
+Value CellOrNull(const TQDCustomDataSet& src, const std::string& name)
+{
+    const int field = src.FindField(name);
+    return field < 0 ? Value::Null() : src.Cell(field);
+}
+
+void LoadByStatements(TQDConnection& connection, TQDCustomDataSet& src, const TInsertTable& insert)
+{
+    TSQLRest& rest = RequireRest(connection);
+    connection.StartTransaction();
+    try {
+        EachRow(src, [&] {
+            std::vector<Value> values;
+            for (const auto& name : insert.Names) {
+                values.push_back(CellOrNull(src, name));
+            }
+            try {
+                rest.Execute(connection.PrepareSQL(insert.SQL, values));
+            } catch (const EQDConnection& error) {
+                throw EQDConnection(Format("Statement error : %s", {Value(std::string(error.what()))}),
+                                    error.code());
+            }
+        });
+        connection.Commit();
+    } catch (...) {
+        connection.Rollback();
+        throw;
+    }
+}
+
+void LoadByBatch(TQDConnection& connection, TQDCustomDataSet& src, const TSQLRecordProperties& props,
+                 const TInsertTable& insert)
+{
+    TSQLRest& rest = RequireRest(connection);
+    TSQLBatch batch(rest, props.Table());
+    EachRow(src, [&] {
+        TDataRow row;
+        for (const auto& name : insert.Names) {
+            row.emplace_back(name, CellOrNull(src, name));
+        }
+        batch.Add(*TUtilSynopse::RowToSQLRecord(row, props.Table()));
+    });
+    rest.BatchSend(batch);
 }
 
 } // namespace
@@ -199,6 +264,55 @@ void TQDConnectionTables::DumpTableToSQL(TQDConnection& connection, const std::s
         exporter.CreateSQL = connection.QDStatement().GetCreateTable(props.SQLTableName());
     }
     exporter.SaveToFile(fileName);
+}
+
+TInsertTable TQDConnectionTables::CreateInsertTable(TQDConnection& connection, const std::string& tableName,
+                                                    const TQDCustomDataSet* limitField)
+{
+    const auto& props = RequireModelTable(connection, tableName);
+    TInsertTable insert;
+    std::string parameters;
+    for (const auto& column : props.Columns()) {
+        if (limitField == nullptr || limitField->FindField(column.Name()) >= 0) {
+            insert.Names.push_back(column.Name());
+        }
+    }
+    std::string names;
+    for (const auto& name : insert.Names) {
+        names += (names.empty() ? "" : ",") + name;
+        parameters += (parameters.empty() ? ":" : ",:") + name;
+    }
+    insert.SQL = "INSERT INTO " + connection.QuoteTableName(props.SQLTableName()) + " (" + names +
+                 ") VALUES (" + parameters + ")";
+    return insert;
+}
+
+void TQDConnectionTables::LoadTableFromDataSet(TQDConnection& connection, TQDCustomDataSet& src,
+                                               const std::string& nomTable)
+{
+    const auto& props = RequireModelTable(connection, nomTable);
+    const auto insert = CreateInsertTable(connection, nomTable, &src);
+    if (connection.QDProtocol() == TProtocol::SynopseHTTP) {
+        LoadByBatch(connection, src, props, insert);
+    } else {
+        LoadByStatements(connection, src, insert);
+    }
+}
+
+void TQDConnectionTables::TronqueTable(TQDConnection& connection, const std::string& nom, int nombre,
+                                       const std::string& texte)
+{
+    const auto& props = RequireModelTable(connection, nom);
+    TSQLRest& rest = RequireRest(connection);
+    auto rows = rest.RetrieveList(props.Table(), "", {}, "ID");
+    if (nombre < 0 || rows.size() <= static_cast<std::size_t>(nombre)) {
+        return;
+    }
+    foundation::Interaction().ShowMessage(texte);
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->ID < b->ID; });
+    for (auto row = rows.begin() + nombre; row != rows.end(); ++row) {
+        rest.Delete(props.Table(), (*row)->ID);
+    }
 }
 
 } // namespace ardela::data

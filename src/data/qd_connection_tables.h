@@ -9,7 +9,14 @@
 namespace ardela::data {
 
 class TQDConnection;
+class TQDCustomDataSet;
 class TSQLRecordProperties;
+
+// The INSERT of a table with one ":name" parameter per column, and the names in their order.
+struct TInsertTable {
+    std::string SQL;
+    std::vector<std::string> Names;
+};
 
 // One column of a table as the base declares it.
 struct TSQLiteTableInfo {
@@ -46,6 +53,19 @@ public:
     // The table as an SQL script after the connection's DumpSQL options.
     static void DumpTableToSQL(TQDConnection& connection, const std::string& tableName,
                                const std::string& fileName, foundation::TProgress* progress = nullptr);
+
+    // The INSERT of the model's columns; with `limitField`, only those it has a field for.
+    static TInsertTable CreateInsertTable(TQDConnection& connection, const std::string& tableName,
+                                          const TQDCustomDataSet* limitField = nullptr);
+    // Adds every row of the source to the table (a column the source lacks or leaves null stays
+    // null). On the local kind one transaction: a refused row leaves the table as it was. On
+    // the HTTP kind, whose transactions do nothing, the rows go as one batch.
+    static void LoadTableFromDataSet(TQDConnection& connection, TQDCustomDataSet& src,
+                                     const std::string& nomTable);
+    // Above `nombre` rows, tells the person `texte` and deletes the rows after the first
+    // `nombre` (in ID order).
+    static void TronqueTable(TQDConnection& connection, const std::string& nom, int nombre,
+                             const std::string& texte);
 
     // The SQLite type name that a cast to a column of that kind uses.
     static const char* CastTypeName(TSQLDBFieldType type);

@@ -1,7 +1,9 @@
 #include "data/qd_connection.h"
 #include "data/qd_connection_tables.h"
 #include "data/qd_exceptions.h"
+#include "data/qd_memory_table.h"
 #include "data/sql_rest_local.h"
+#include "testing/scripted_interaction.h"
 #include "testing/temp_folder.h"
 #include "testing/test_data.h"
 
@@ -176,6 +178,67 @@ TEST_F(QDConnectionTablesTest, ADumpReloadedInAnEmptyBaseGivesTheSameRows)
     SqliteDatabase(copy, false).ExecuteScript(TempFolder::Read(file));
     TSQLRestLocal reloaded(copy, Model(), true);
     EXPECT_EQ(Rows(reloaded, "Export"), Rows(*connection->RestClient(), "Export"));
+}
+
+// Rows of Nom and Quantite, and a column that the table lacks.
+void FillSource(TQDMemoryTable& source, const std::vector<std::pair<std::string, std::int64_t>>& rows)
+{
+    source.AddFieldDef("Nom", TFieldType::ftString, 50);
+    source.AddFieldDef("Quantite", TFieldType::ftLargeint);
+    source.AddFieldDef("Ailleurs", TFieldType::ftString, 10);
+    source.Open();
+    for (const auto& [nom, quantite] : rows) {
+        source.Append();
+        source.SetFieldValue("Nom", foundation::Value(nom));
+        source.SetFieldValue("Quantite", foundation::Value(quantite));
+        source.SetFieldValue("Ailleurs", foundation::Value(std::string("x")));
+        source.Post();
+    }
+}
+
+TEST_F(QDConnectionTablesTest, LoadTableFromDataSetFillsTheSharedColumnsAndLeavesTheOthersNull)
+{
+    TQDMemoryTable source;
+    FillSource(source, {{"Anne", 2}, {"Zoé", 5}});
+    EXPECT_EQ(TQDConnectionTables::CreateInsertTable(*connection, "Export", &source).SQL,
+              "INSERT INTO " + connection->QuoteTableName("Export") +
+                  " (Nom,Quantite) VALUES (:Nom,:Quantite)");
+    TQDConnectionTables::LoadTableFromDataSet(*connection, source, "Export");
+    EXPECT_EQ(Rows(*connection->RestClient(), "Export"),
+              R"({"fieldCount":6,"values":["ID","Nom","Quantite","Prix","Photo","Note",)"
+              R"(1,"Anne",2,null,null,null,2,"Zoé",5,null,null,null],"rowCount":2})");
+}
+
+TEST_F(QDConnectionTablesTest, ARefusedRowOfALocalLoadLeavesTheTableAsItWas)
+{
+    DB().ExecuteScript(kFixtureRows);
+    DB().ExecuteScript("CREATE TRIGGER refus BEFORE INSERT ON Export WHEN NEW.Nom = 'refus' "
+                       "BEGIN SELECT RAISE(ABORT, 'refusé'); END");
+    const std::string before = Rows(*connection->RestClient(), "Export");
+    TQDMemoryTable source;
+    FillSource(source, {{"Anne", 2}, {"refus", 5}, {"Paul", 1}});
+    try {
+        TQDConnectionTables::LoadTableFromDataSet(*connection, source, "Export");
+        FAIL();
+    } catch (const EQDConnection& error) {
+        EXPECT_THAT(error.what(), ::testing::StartsWith("Statement error : "));
+    }
+    EXPECT_EQ(Rows(*connection->RestClient(), "Export"), before);
+    EXPECT_FALSE(connection->InTransaction());
+}
+
+TEST_F(QDConnectionTablesTest, TronqueTableKeepsTheFirstRowsAndTellsWhy)
+{
+    DB().ExecuteScript(kFixtureRows);
+    ardela::testing::ScriptedInteraction person;
+    foundation::ScopedInteraction scope(person);
+    TQDConnectionTables::TronqueTable(*connection, "Export", 3, "Trop de lignes");
+    EXPECT_TRUE(person.asked().empty());
+    TQDConnectionTables::TronqueTable(*connection, "Export", 1, "Trop de lignes");
+    ASSERT_EQ(person.asked().size(), 1u);
+    EXPECT_EQ(person.asked()[0].text, "Trop de lignes");
+    EXPECT_EQ(connection->RestClient()->ExecuteJson("SELECT ID FROM Export", false),
+              R"({"fieldCount":1,"values":["ID",1],"rowCount":1})");
 }
 
 } // namespace
