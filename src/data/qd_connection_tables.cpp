@@ -4,6 +4,7 @@
 #include "data/qd_connection.h"
 #include "data/qd_custom_dataset.h"
 #include "data/qd_exceptions.h"
+#include "data/qd_memory_table.h"
 #include "data/sql_batch.h"
 #include "data/util_synopse.h"
 #include "foundation/format.h"
@@ -126,6 +127,15 @@ void LoadByBatch(TQDConnection& connection, TQDCustomDataSet& src, const TSQLRec
     rest.BatchSend(batch);
 }
 
+// The fields of the table's columns (ID apart), by the ORM's mapping.
+void AddColumnFields(TQDMemoryTable& table, const TSQLRecordProperties& props)
+{
+    for (const auto& column : props.Columns()) {
+        const auto def = FieldDefOfColumn(column);
+        table.AddFieldDef(def.Name, def.DataType, def.Size);
+    }
+}
+
 } // namespace
 
 const TSQLRecordProperties* TQDConnectionTables::ModelTable(const TQDConnection& connection,
@@ -164,6 +174,17 @@ void TQDConnectionTables::ListeFieldTable(const TQDConnection& connection, const
     if (const auto* props = ModelTable(connection, tableName)) {
         for (const auto& column : props->Columns()) {
             liste.push_back(column.Name());
+        }
+    }
+}
+
+void TQDConnectionTables::ListeFieldTable(const TQDConnection& connection, const std::string& tableName,
+                                          std::vector<TQDFieldDef>& fieldDefs)
+{
+    fieldDefs.clear();
+    if (const auto* props = ModelTable(connection, tableName)) {
+        for (const auto& column : props->Columns()) {
+            fieldDefs.push_back({column.Name(), FieldDefOfColumn(column).DataType, 0});
         }
     }
 }
@@ -313,6 +334,36 @@ void TQDConnectionTables::TronqueTable(TQDConnection& connection, const std::str
     for (auto row = rows.begin() + nombre; row != rows.end(); ++row) {
         rest.Delete(props.Table(), (*row)->ID);
     }
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionTables::CreateMemoryTable(TQDConnection& connection,
+                                                                       TQDCustomDataSet& source)
+{
+    auto table = std::make_unique<TQDMemoryTable>();
+    table->SetConnection(&connection);
+    table->LoadFromDataSet(source);
+    return table;
+}
+
+std::unique_ptr<TQDMemoryTable>
+TQDConnectionTables::CreateMemoryTable_Structure(const ClassDescriptor& aTable)
+{
+    auto table = std::make_unique<TQDMemoryTable>();
+    table->AddFieldDef("ID", TFieldType::ftLargeint);
+    AddColumnFields(*table, TSQLRecordProperties::Of(aTable));
+    return table;
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionTables::CreateMemoryTable_CSV(TQDConnection& connection,
+                                                                           const std::string& tableName,
+                                                                           const std::string& fichierCSV)
+{
+    const auto& props = RequireModelTable(connection, tableName);
+    auto table = std::make_unique<TQDMemoryTable>();
+    table->SetConnection(&connection);
+    AddColumnFields(*table, props);
+    table->LoadFromCSV(fichierCSV);
+    return table;
 }
 
 } // namespace ardela::data

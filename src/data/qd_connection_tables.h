@@ -1,8 +1,11 @@
 #pragma once
 
+#include "data/qd_field.h"
+#include "data/sql_record.h"
 #include "data/sql_table.h"
 #include "foundation/progress.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@ namespace ardela::data {
 
 class TQDConnection;
 class TQDCustomDataSet;
+class TQDMemoryTable;
 class TSQLRecordProperties;
 
 // The INSERT of a table with one ":name" parameter per column, and the names in their order.
@@ -41,6 +45,9 @@ public:
     // The column names of the model's class, in order; empty for a table outside the model.
     static void ListeFieldTable(const TQDConnection& connection, const std::string& tableName,
                                 std::vector<std::string>& liste);
+    // One definition per column of the model's class, by the ORM's mapping, size 0.
+    static void ListeFieldTable(const TQDConnection& connection, const std::string& tableName,
+                                std::vector<TQDFieldDef>& fieldDefs);
     // Every table of the ORM has the key "ID" and no other.
     static void FindPrimaryKey(const TQDConnection& connection, const std::string& tableName,
                                std::vector<std::string>& liste);
@@ -66,6 +73,18 @@ public:
     // `nombre` (in ID order).
     static void TronqueTable(TQDConnection& connection, const std::string& nom, int nombre,
                              const std::string& texte);
+
+    // A memory table bound to the connection holding the fields and rows of the source.
+    static std::unique_ptr<TQDMemoryTable> CreateMemoryTable(TQDConnection& connection,
+                                                             TQDCustomDataSet& source);
+    // A memory table without connection whose fields are those of the record class (ID
+    // first); not opened.
+    static std::unique_ptr<TQDMemoryTable> CreateMemoryTable_Structure(const ClassDescriptor& aTable);
+    // A memory table bound to the connection with the table's writable fields (all but ID),
+    // filled from the CSV file.
+    static std::unique_ptr<TQDMemoryTable> CreateMemoryTable_CSV(TQDConnection& connection,
+                                                                 const std::string& tableName,
+                                                                 const std::string& fichierCSV);
 
     // The SQLite type name that a cast to a column of that kind uses.
     static const char* CastTypeName(TSQLDBFieldType type);

@@ -1,3 +1,4 @@
+#include "data/field_type_label.h"
 #include "data/qd_connection.h"
 #include "data/qd_connection_tables.h"
 #include "data/qd_exceptions.h"
@@ -239,6 +240,42 @@ TEST_F(QDConnectionTablesTest, TronqueTableKeepsTheFirstRowsAndTellsWhy)
     EXPECT_EQ(person.asked()[0].text, "Trop de lignes");
     EXPECT_EQ(connection->RestClient()->ExecuteJson("SELECT ID FROM Export", false),
               R"({"fieldCount":1,"values":["ID",1],"rowCount":1})");
+}
+
+TEST_F(QDConnectionTablesTest, MemoryTablesTakeTheModelsFieldsAndTheirRows)
+{
+    std::vector<TQDFieldDef> defs;
+    TQDConnectionTables::ListeFieldTable(*connection, "Export", defs);
+    ASSERT_EQ(defs.size(), 5u);
+    EXPECT_EQ(defs[1].Name, "Quantite");
+    EXPECT_EQ(defs[1].DataType, TFieldType::ftLargeint);
+    EXPECT_EQ(defs[0].Size, 0);
+
+    const auto structure = TQDConnectionTables::CreateMemoryTable_Structure(TSQLExport::StaticClass());
+    EXPECT_EQ(structure->FieldCount(), 6);
+    EXPECT_EQ(structure->FieldDefs()[0].Name, "ID");
+    EXPECT_EQ(structure->GetConnection(), nullptr);
+
+    const auto file =
+        folder.Write("export.csv", "\"Nom\";\"Quantite\"\r\n\"Zoé\";\"4\"\r\n\"Paul\";\"7\"\r\n");
+    const auto fromCsv = TQDConnectionTables::CreateMemoryTable_CSV(*connection, "Export", file.string());
+    EXPECT_EQ(fromCsv->GetConnection(), connection.get());
+    EXPECT_EQ(fromCsv->FindField("ID"), -1);
+    ASSERT_EQ(fromCsv->RecordCount(), 2);
+    EXPECT_EQ(fromCsv->CellAt(1, fromCsv->FieldIndex("Quantite")), foundation::Value(std::int64_t{7}));
+
+    const auto copy = TQDConnectionTables::CreateMemoryTable(*connection, *fromCsv);
+    EXPECT_EQ(copy->RecordCount(), 2);
+    EXPECT_EQ(copy->CellAt(0, copy->FieldIndex("Nom")), foundation::Value(std::string("Zoé")));
+}
+
+TEST(FieldTypeLabelTest, CommonTypesHaveFrenchLabelsTheOthersTheirIdentifier)
+{
+    EXPECT_EQ(FieldTypeLabel(TFieldType::ftString), "Chaine de caratères");
+    EXPECT_EQ(FieldTypeLabel(TFieldType::ftFloat), "Réèl");
+    EXPECT_EQ(FieldTypeLabel(TFieldType::ftMemo), "Mémo");
+    EXPECT_EQ(FieldTypeLabel(TFieldType::ftWord), "ftWord");
+    EXPECT_EQ(FieldTypeLabel(TFieldType::ftSingle), "ftSingle");
 }
 
 } // namespace
