@@ -143,6 +143,7 @@ TEST_F(QDConnectionTablesTest, FieldsAndKeysComeFromTheModel)
     TQDConnectionTables::FindPrimaryKey(*connection, "Absente", liste);
     EXPECT_THAT(liste, ElementsAre("ID"));
     EXPECT_THROW(TQDConnectionTables::FindIndex("Export", liste), foundation::Error);
+    EXPECT_EQ(connection->TableFieldCount("Export"), 5);
 }
 
 TEST_F(QDConnectionTablesTest, CopyTableCopiesTheSharedColumnsCastToTheTargetTypes)

@@ -80,6 +80,13 @@ TEST_F(QDFileProviderTest, TakesOnlyFileTablesOfTheModel)
     EXPECT_EQ(provider->TableName(), "FichierModele");
 }
 
+TEST_F(QDFileProviderTest, EveryConnectionOwnsAProviderOnTheFileTable)
+{
+    connection->FileProvider().FileFromString("/partagé.txt", "commun");
+    EXPECT_EQ(connection->FileProvider().TableName(), "");
+    EXPECT_EQ(Read("/partagé.txt"), "commun");
+}
+
 TEST_F(QDFileProviderTest, PathsStartWithTheDelimiterAndStayBelowTheRoot)
 {
     EXPECT_TRUE(provider->isAbsolutePath("/a"));
