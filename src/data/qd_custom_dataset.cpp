@@ -300,6 +300,7 @@ void TQDCustomDataSet::Edit()
     const auto row = FRows.Row(FEditRow);
     FBuffer.assign(row.begin(), row.end());
     FState = TDataSetState::dsEdit;
+    InternalChangeBegun();
     Fire(AfterEdit);
 }
 
@@ -323,6 +324,7 @@ void TQDCustomDataSet::Insert()
     }
     FState = TDataSetState::dsInsert;
     FEditRow = -1;
+    InternalChangeBegun();
     Fire(OnNewRecord);
     Fire(AfterInsert);
 }
@@ -330,6 +332,8 @@ void TQDCustomDataSet::Insert()
 void TQDCustomDataSet::InternalPost(bool, std::vector<Value>&) {}
 
 void TQDCustomDataSet::InternalDelete(int) {}
+
+void TQDCustomDataSet::InternalAfterPost(bool) {}
 
 void TQDCustomDataSet::Post()
 {
@@ -347,6 +351,7 @@ void TQDCustomDataSet::Post()
     FBuffer.clear();
     FState = TDataSetState::dsBrowse;
     Resync(row);
+    InternalAfterPost(inserting);
     Fire(AfterPost);
     NotifyDetails();
 }
@@ -358,6 +363,7 @@ void TQDCustomDataSet::Cancel()
     Fire(BeforeCancel);
     FBuffer.clear();
     FState = TDataSetState::dsBrowse;
+    InternalChangeBegun();
     Fire(AfterCancel);
 }
 

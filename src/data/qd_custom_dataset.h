@@ -139,8 +139,12 @@ protected:
     // Writes the row elsewhere before it is kept; may complete it (a new ID). Raising leaves
     // the dataset in its edit state with the buffer.
     virtual void InternalPost(bool inserting, std::vector<foundation::Value>& row);
+    // The row is posted and indexed again; the cursor is on it when it is visible.
+    virtual void InternalAfterPost(bool inserted);
     // Deletes the row elsewhere before it leaves the rows; raising keeps it.
     virtual void InternalDelete(int row);
+    // An edit or an insert begins, or is cancelled.
+    virtual void InternalChangeBegun() {}
     // The rows changed underneath: rebuild the index and stay on that physical row if visible.
     void Resync(int keepRow);
     // Raises unless editing or inserting, or unless open.

@@ -1,0 +1,257 @@
+#include "data/qd_query.h"
+
+#include "data/qd_connection.h"
+#include "data/qd_exceptions.h"
+#include "dataset_rows.h"
+#include "orm_test_records.h"
+#include "testing/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ardela::data {
+namespace {
+
+using foundation::EncodeDate;
+using foundation::Money;
+using foundation::Value;
+using testing::Column;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::Ids;
+
+// A kind of base under test: makes a connected connection with the ledger model in a folder.
+// The HTTP kind joins by adding its factory to the list below.
+struct Kind {
+    std::string name;
+    std::function<std::unique_ptr<TQDConnection>(const ardela::testing::TempFolder&)> connect;
+};
+
+std::unique_ptr<TQDConnection> LocalKind(const ardela::testing::TempFolder& folder)
+{
+    auto connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
+    connection->Model = testing::LedgerModel();
+    connection->Connect();
+    return connection;
+}
+
+void PrintTo(const Kind& kind, std::ostream* out)
+{
+    *out << kind.name;
+}
+
+class QueryKindTest : public ::testing::TestWithParam<Kind> {
+protected:
+    QueryKindTest() : connection(GetParam().connect(folder))
+    {
+        for (const char* intitule : {"2023", "2024"}) {
+            testing::TSQLExercice exercice;
+            exercice.Intitule = intitule;
+            connection->RestClient()->Add(exercice);
+        }
+        AddLine(1, "Loyer", Money::FromCents(-50000), 0);
+        AddLine(1, "Don", Money::FromCents(12550), std::nullopt);
+        AddLine(2, "Quête", Money::FromCents(3000), 7);
+    }
+    void AddLine(TID exercice, const std::string& libelle, Money montant, std::optional<std::int64_t> piece)
+    {
+        testing::TSQLLigne ligne;
+        ligne.Exercice.value = exercice;
+        ligne.Libelle = libelle;
+        ligne.Montant = montant;
+        ligne.DateEcriture = EncodeDate(2024, 3, 1);
+        ligne.Piece = piece;
+        connection->RestClient()->Add(ligne);
+    }
+    // The table as the base holds it now, read by a fresh dataset.
+    std::unique_ptr<TQDTable> Lines(const std::string& where = {})
+    {
+        auto table = std::make_unique<TQDTable>();
+        table->SetConnection(connection.get());
+        table->SetTableName("Ligne");
+        table->SetWhereClause(where);
+        table->SetOrderClause("ID");
+        table->Open();
+        return table;
+    }
+    std::vector<std::string> BaseLibelles() { return Column(*Lines(), "Libelle"); }
+
+    ardela::testing::TempFolder folder;
+    std::unique_ptr<TQDConnection> connection;
+};
+
+TEST_P(QueryKindTest, FieldsTakeTheModelsTypes)
+{
+    auto lines = Lines();
+    const std::vector<std::pair<std::string, TFieldType>> expected = {
+        {"ID", TFieldType::ftLargeint},      {"Exercice", TFieldType::ftLargeint},
+        {"Libelle", TFieldType::ftString},   {"Montant", TFieldType::ftCurrency},
+        {"Taux", TFieldType::ftFloat},       {"DateEcriture", TFieldType::ftDateTime},
+        {"Pointee", TFieldType::ftBoolean},  {"Nature", TFieldType::ftInteger},
+        {"Piece", TFieldType::ftLargeint},   {"Note", TFieldType::ftString},
+        {"Created", TFieldType::ftDateTime}, {"version", TFieldType::ftLargeint},
+    };
+    for (const auto& [name, type] : expected)
+        EXPECT_EQ(lines->FieldDefs()[lines->FieldIndex(name)].DataType, type) << name;
+    EXPECT_EQ(lines->FieldDefs()[lines->FieldIndex("Libelle")].Size, 1000);
+    EXPECT_LT(lines->FindField("Scan"), 0); // blobs are not read with the rows
+    EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(-50000)));
+    EXPECT_EQ(lines->FieldValue("DateEcriture"), Value(EncodeDate(2024, 3, 1)));
+}
+
+TEST_P(QueryKindTest, AGenuineZeroStaysZero)
+{
+    auto lines = Lines();
+    EXPECT_EQ(lines->CellAt(0, lines->FieldIndex("Piece")), Value(0));
+    EXPECT_FALSE(lines->CellAt(0, lines->FieldIndex("Piece")).IsNull());
+    EXPECT_TRUE(lines->CellAt(1, lines->FieldIndex("Piece")).IsNull());
+    EXPECT_EQ(lines->CellAt(2, lines->FieldIndex("Piece")), Value(7));
+}
+
+TEST_P(QueryKindTest, EditPostsAtOnceAndCancelWritesNothing)
+{
+    auto lines = Lines();
+    lines->Edit();
+    lines->SetFieldValue("Libelle", "Loyer de mars");
+    lines->Cancel();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête"));
+
+    lines->Next();
+    const Value version = lines->FieldValue("version");
+    lines->Edit();
+    lines->SetFieldValue("Libelle", "Don anonyme");
+    lines->SetFieldValue("Piece", 0);
+    lines->Post();
+    EXPECT_EQ(lines->InsertedID(), 0);
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don anonyme", "Quête"));
+    EXPECT_EQ(Lines()->CellAt(1, lines->FieldIndex("Piece")), Value(0));
+    EXPECT_GT(lines->FieldValue("version").ToInt64(), version.ToInt64()); // the row shows the base's counter
+}
+
+TEST_P(QueryKindTest, InsertGivesTheRowItsIdAndStamps)
+{
+    auto lines = Lines();
+    lines->Append();
+    lines->SetFieldValue("Exercice", 2);
+    lines->SetFieldValue("Libelle", "Cotisation");
+    lines->SetFieldValue("Montant", "25,50");
+    lines->Post();
+    EXPECT_EQ(lines->InsertedID(), 4);
+    EXPECT_EQ(lines->FieldValue("ID"), Value(4));
+    EXPECT_FALSE(lines->FieldValue("Created").IsNull());
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête", "Cotisation"));
+    EXPECT_EQ(Lines("ID=4")->FieldValue("Montant"), Value(Money::FromCents(2550)));
+    lines->Edit();
+    EXPECT_EQ(lines->InsertedID(), 0);
+}
+
+TEST_P(QueryKindTest, DeleteGoesToTheBaseAndAFailedOneKeepsTheRow)
+{
+    auto lines = Lines();
+    lines->Delete();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Don", "Quête"));
+    EXPECT_THAT(Ids(*lines), ElementsAre(2, 3));
+
+    // The row went from the base behind the dataset's back.
+    connection->RestClient()->Delete(testing::TSQLLigne::StaticClass(), 2);
+    EXPECT_THROW(lines->Delete(), EUtil_DB_SQL_Exception);
+    EXPECT_THAT(Ids(*lines), ElementsAre(2, 3));
+    EXPECT_THAT(lines->LastError(), HasSubstr("n'existe plus"));
+}
+
+TEST_P(QueryKindTest, ARefusedWriteLeavesTheDataSetEditing)
+{
+    auto query = std::make_unique<TQDQuery>();
+    query->SetConnection(connection.get());
+    query->SetSQL("SELECT ID, Libelle FROM Ligne AS l WHERE l.Montant > :Seuil");
+    query->ParamByName("seuil").Value = 0;
+    query->Open();
+    EXPECT_THAT(Ids(*query), ElementsAre(2, 3));
+
+    auto orphan = std::make_unique<TQDQuery>();
+    orphan->SetConnection(connection.get());
+    orphan->SetSQL("SELECT 1 AS ID, 'x' AS Libelle");
+    orphan->Open();
+    orphan->Edit();
+    orphan->SetFieldValue("Libelle", "y");
+    EXPECT_THROW(orphan->Post(), EQDConnection);
+    EXPECT_EQ(orphan->State(), TDataSetState::dsEdit);
+    EXPECT_EQ(orphan->FieldValue("Libelle"), Value("y"));
+    orphan->Cancel();
+    EXPECT_EQ(orphan->FieldValue("Libelle"), Value("x"));
+    EXPECT_THROW(query->ParamByName("Inconnu"), EQDConnection);
+}
+
+TEST_P(QueryKindTest, TableTextFollowsItsParts)
+{
+    TQDTable table;
+    EXPECT_EQ(table.SQL(), "");
+    table.SetTableName("Exercice");
+    table.SetWhereClause("   ");
+    EXPECT_EQ(table.SQL(), "SELECT * FROM Exercice");
+    table.SetConnection(connection.get());
+    table.SetTableName("Ligne");
+    table.SetWhereClause("Exercice=:Ex");
+    table.SetOrderClause("Montant DESC");
+    EXPECT_EQ(table.SQL(),
+              "SELECT ID,Created,Modified,Exercice,Origine,Libelle,Montant,Taux,DateEcriture,Pointee,"
+              "Nature,Natures,Piece,Note,Data,version FROM Ligne WHERE Exercice=:Ex ORDER BY "
+              "Montant DESC");
+    table.LoadParams({1});
+    table.Open();
+    EXPECT_THAT(Column(table, "Libelle"), ElementsAre("Don", "Loyer"));
+    table.SetTableName("Ligne"); // the same name: nothing closes
+    EXPECT_TRUE(table.Active());
+    table.SetWhereClause("Exercice=2");
+    EXPECT_FALSE(table.Active());
+    EXPECT_THROW(table.CreateTable(false), EQDConnection);
+    table.AddIndex("NDX", "Exercice", false);
+    EXPECT_EQ(table.AddIndex("NDX", "Montant", true).Fields, "Exercice;Montant");
+    EXPECT_EQ(table.FindIndex("ndx")->Unique, true);
+    EXPECT_EQ(table.FindIndex("Autre"), nullptr);
+}
+
+TEST_P(QueryKindTest, StatementsRunAndRefusalsRaise)
+{
+    TQDQuery query;
+    query.SetConnection(connection.get());
+    query.SetSQL("UPDATE Ligne SET Libelle = :Libelle WHERE ID = :ID");
+    query.ParamByName("Libelle").Value = "L'été";
+    query.ParamByName("ID").Value = 3;
+    query.ExecSQL();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "L'été"));
+    query.SetSQL("UPDATE Inconnue SET x = 1");
+    try {
+        query.ExecSQL();
+        FAIL();
+    } catch (const EQDConnection& e) {
+        EXPECT_THAT(e.what(), HasSubstr("no such table: Inconnue"));
+    }
+}
+
+TEST_P(QueryKindTest, DetailLinesFollowTheirFiscalYear)
+{
+    TQDTable exercices;
+    exercices.SetConnection(connection.get());
+    exercices.SetTableName("Exercice");
+    exercices.Open();
+    auto lines = Lines();
+    lines->SetDetailFields("Exercice");
+    lines->SetMasterFields("ID");
+    lines->SetMasterSource(&exercices);
+    EXPECT_THAT(Ids(*lines), ElementsAre(1, 2));
+    exercices.Next();
+    EXPECT_THAT(Ids(*lines), ElementsAre(3));
+    lines->Append();
+    lines->SetFieldValue("Libelle", "Vente");
+    lines->Post();
+    EXPECT_EQ(Lines("ID=4")->FieldValue("Exercice"), Value(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
+                         [](const auto& info) { return info.param.name; });
+
+} // namespace
+} // namespace ardela::data
