@@ -85,6 +85,12 @@ void TQDCustomDataSet::CheckActive() const
         throw EUtil_DB_CommunException("Opération impossible sur un ensemble de données fermé");
 }
 
+void TQDCustomDataSet::CheckCanModify() const
+{
+    if (!GetCanModify())
+        throw EUtil_DB_CommunException("Impossible de modifier un ensemble de données en lecture seule");
+}
+
 void TQDCustomDataSet::CheckEditing() const
 {
     if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert)
@@ -289,6 +295,7 @@ Value TQDCustomDataSet::FieldValue(std::string_view name) const
 void TQDCustomDataSet::Edit()
 {
     CheckActive();
+    CheckCanModify();
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
         return;
     if (CurrentRow() < 0) {
@@ -307,6 +314,7 @@ void TQDCustomDataSet::Edit()
 void TQDCustomDataSet::Insert()
 {
     CheckActive();
+    CheckCanModify();
     CheckBrowseMode();
     Fire(BeforeInsert);
     FBuffer.assign(static_cast<std::size_t>(FieldCount()), Value::Null());
@@ -376,6 +384,7 @@ void TQDCustomDataSet::CheckBrowseMode()
 void TQDCustomDataSet::Delete()
 {
     CheckActive();
+    CheckCanModify();
     if (State() == TDataSetState::dsInsert) {
         Cancel();
         return;
@@ -415,6 +424,13 @@ bool TQDCustomDataSet::Locate(const std::string& keyFields, const std::vector<Va
         return false;
     MoveTo(search.GetItems(0));
     return true;
+}
+
+bool TQDCustomDataSet::LocateIgnoringCase(const std::string& field, const Value& value)
+{
+    TLocateOptions options;
+    options.CaseInsensitive = true;
+    return Locate(field, {value}, options);
 }
 
 void TQDCustomDataSet::SetIndexFieldNames(const std::string& fields)

@@ -78,6 +78,8 @@ public:
         SetCell(FieldIndex(name), std::move(value));
     }
 
+    // False for a read-only dataset: Edit, Insert and Delete then raise.
+    virtual bool GetCanModify() const { return true; }
     void Edit();
     void Insert();
     void Append() { Insert(); }
@@ -90,6 +92,9 @@ public:
     // Moves to the first visible row whose fields ("A;B") hold the values.
     bool Locate(const std::string& keyFields, const std::vector<foundation::Value>& keyValues,
                 TLocateOptions options = {});
+
+    // The first row whose field equals the value, texts compared without regard to case.
+    bool LocateIgnoringCase(const std::string& field, const foundation::Value& value);
 
     // Order: "Nom, Prenom DESC" (see TSynIndex).
     const std::string& IndexFieldNames() const { return FIndex.OrderFields(); }
@@ -150,6 +155,7 @@ protected:
     // Raises unless editing or inserting, or unless open.
     void CheckEditing() const;
     void CheckActive() const;
+    void CheckCanModify() const;
 
 private:
     void EnsureIndex() const;

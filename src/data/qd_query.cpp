@@ -1,6 +1,5 @@
 #include "data/qd_query.h"
 
-#include "data/export_csv.h"
 #include "data/qd_answer.h"
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
@@ -8,118 +7,36 @@
 #include "data/util_synopse.h"
 #include "foundation/same_text.h"
 
-#include <fstream>
-
 namespace ardela::data {
 
 using foundation::Value;
 
-namespace {
-
-bool IsTrimmedEmpty(const std::string& text)
-{
-    return text.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-} // namespace
-
-void TQDQuery::SetConnection(TQDConnectionCustom* connection)
-{
-    auto* orm = dynamic_cast<TQDConnection*>(connection);
-    if (connection && !orm)
-        throw EQDConnection("Une requête demande une connexion TQDConnection");
-    FConnection = orm;
-}
-
-TQDConnectionCustom* TQDQuery::GetConnection() const
-{
-    return FConnection;
-}
-
-TQDConnection& TQDQuery::Connection() const
-{
-    if (!FConnection || !FConnection->RestClient())
-        throw EQDConnection("La connexion n'est pas définie");
-    return *FConnection;
-}
-
-void TQDQuery::SetSQL(const std::string& sql)
-{
-    Close();
-    FSQL = sql;
-    TQDParams params;
-    TQDConnection::ParseParams(sql, params);
-    FParams = std::move(params);
-}
-
-void TQDQuery::LoadParams(const std::vector<Value>& values)
-{
-    Connection().LoadParams(values, FParams);
-}
-
-TQDParam& TQDQuery::ParamByName(const std::string& name)
-{
-    for (auto& param : FParams) {
-        if (foundation::SameText(param.Name, name))
-            return param;
-    }
-    throw EQDConnection("Paramètre " + name + " non trouvé");
-}
-
 void TQDQuery::ExecSQL()
 {
-    const std::string sql = TQDConnection::ParamsToSQL(FSQL, FParams);
-    if (IsTrimmedEmpty(sql))
-        return;
-    if (!Connection().QDStatement().ExecSQL(sql))
-        throw EQDConnection("Statement error : " + FSQL);
-}
-
-const ClassDescriptor* TQDQuery::TableClass() const
-{
-    const TQDConnection& connection = Connection();
-    if (!connection.Model)
-        return nullptr;
-    const int index = connection.Model->GetTableIndex(TableNameOfSQL(FSQL));
-    return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index)).Table();
+    const std::string sql = PreparedSQL();
+    if (!sql.empty() && !Connection().QDStatement().ExecSQL(sql))
+        throw EQDConnection("Statement error : " + SQL());
 }
 
 const ClassDescriptor& TQDQuery::TableClassForWrite() const
 {
     const auto* table = TableClass();
     if (!table)
-        throw EQDConnection("Table " + TableNameOfSQL(FSQL) + " non trouvée");
+        throw EQDConnection("Table " + TableNameOfSQL(SQL()) + " non trouvée");
     return *table;
 }
 
 void TQDQuery::InternalOpen()
 {
-    Rows().TruncateFields(0);
-    Rows().Clear();
-    const std::string sql = TQDConnection::ParamsToSQL(FSQL, FParams);
-    if (IsTrimmedEmpty(sql))
-        return;
-    TQDAnswer answer = ReadAnswer(Connection().RestClient()->ExecuteJson(sql, false));
     const auto* table = TableClass();
     const TSQLRecordProperties* props = table ? &TSQLRecordProperties::Of(*table) : nullptr;
-    for (auto& column : answer.Columns) {
-        const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr;
-        if (orm)
-            column = FieldDefOfColumn(*orm);
-        else if (props && foundation::SameText(column.Name, "ID"))
-            column = TQDFieldDef{column.Name, TFieldType::ftLargeint, 0};
-        Rows().AddField(column);
-    }
-    Rows().Reserve(static_cast<int>(answer.Rows.size()));
-    for (auto& row : answer.Rows) {
-        // Dates are "no date" at 0, so a stored 0 is no date; other zeros are values.
-        for (std::size_t f = 0; f < row.size(); ++f) {
-            const bool date = FamilyOf(answer.Columns[f].DataType) == TFieldFamily::DateTime;
-            if (date && row[f].IsNumber() && row[f].ToDouble() == 0)
-                row[f] = Value::Null();
-        }
-        Rows().AppendRow(std::move(row));
-    }
+    LoadAnswer([props](const TQDFieldDef& column) {
+        if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
+            return FieldDefOfColumn(*orm);
+        if (props && foundation::SameText(column.Name, "ID"))
+            return TQDFieldDef{column.Name, TFieldType::ftLargeint, 0};
+        return column;
+    });
 }
 
 void TQDQuery::Refused(const std::exception& error)
@@ -201,22 +118,6 @@ void TQDQuery::Refresh()
     Open();
     SetRecNo(position);
     EndUpdate();
-}
-
-bool TQDQuery::AllerA(const std::string& champ, const Value& valeur)
-{
-    TLocateOptions options;
-    options.CaseInsensitive = true;
-    return Locate(champ, {valeur}, options);
-}
-
-void TQDQuery::SaveToCSV(const std::string& fichierCSV)
-{
-    TExportCSV exporter(*this, ';');
-    std::ofstream file(fichierCSV, std::ios::binary | std::ios::trunc);
-    exporter.SaveToStream(file);
-    if (!file.flush())
-        throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fichierCSV);
 }
 
 void TQDTable::SetTableName(const std::string& name)

@@ -1,9 +1,7 @@
 #pragma once
 
-#include "data/qd_custom_dataset.h"
 #include "data/qd_dataset.h"
-#include "data/sql_record.h"
-#include "data/sql_rest.h"
+#include "data/qd_sql_dataset.h"
 
 #include <string>
 
@@ -16,42 +14,28 @@ class TQDConnection;
 // add (the row then holds its new ID and stamps), an edit as an update by ID, a deletion as a
 // delete by ID. A refused write raises and leaves the dataset as it was before the post or the
 // deletion.
-class TQDQuery : public TQDCustomDataSet, public IQDQuery {
+class TQDQuery : public TQDSQLDataSet, public IQDQuery {
 public:
     TQDQuery() = default;
 
-    const std::string& SQL() const { return FSQL; }
-    // Closes the dataset; the parameters are read again from the text.
-    void SetSQL(const std::string& sql);
     // Message of the last refused write.
     const std::string& LastError() const { return FLastError; }
     // The ID the base gave to the row inserted by the last post; 0 otherwise.
     TID InsertedID() const { return FInsertedID; }
-    // The values by position of the parameters.
-    void LoadParams(const std::vector<foundation::Value>& values);
     // Runs the SQL again and comes back to the same position.
     void Refresh();
 
     // IQDDataSet
-    bool AllerA(const std::string& champ, const foundation::Value& valeur) override;
-    void SetConnection(TQDConnectionCustom* connection) override;
-    TQDConnectionCustom* GetConnection() const override;
-    void SaveToCSV(const std::string& fichierCSV) override;
-    std::string GetMasterFields() const override { return MasterFields(); }
-    void SetMasterFields(const std::string& fields) override { TQDCustomDataSet::SetMasterFields(fields); }
     // The linked fields of a query are its index fields.
     std::string GetLinkedFields() const override { return IndexFieldNames(); }
     void SetLinkedFields(const std::string& fields) override { SetIndexFieldNames(fields); }
     // A query orders by its SQL: empty, and writing is ignored.
     std::string GetOrderClause() const override { return {}; }
     void SetOrderClause(const std::string&) override {}
-    const TQDParams& GetParams() const override { return FParams; }
-    void SetParams(const TQDParams& params) override { FParams = params; }
     TFilterSQLType GetFilterSQLType() const override { return TFilterSQLType::ftClientDataSet; }
 
     // IQDQuery
-    // Raises "Paramètre %s non trouvé".
-    TQDParam& ParamByName(const std::string& name) override;
+    TQDParam& ParamByName(const std::string& name) override { return Param(name); }
     // Raises EQDConnection "Statement error : %s" when the base refuses the statement.
     void ExecSQL() override;
     void Prepare() override {}
@@ -63,17 +47,11 @@ protected:
     void InternalAfterPost(bool inserted) override;
     void InternalDelete(int row) override;
     void InternalChangeBegun() override { FInsertedID = 0; }
-    TQDConnection& Connection() const;
 
 private:
-    // The model's table class of the table named by the SQL; none when it is not in the model.
-    const ClassDescriptor* TableClass() const;
     const ClassDescriptor& TableClassForWrite() const;
     [[noreturn]] void Refused(const std::exception& error);
 
-    TQDConnection* FConnection = nullptr;
-    std::string FSQL;
-    TQDParams FParams;
     std::string FLastError;
     TID FInsertedID = 0;
 };

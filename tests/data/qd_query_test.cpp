@@ -1,4 +1,5 @@
 #include "data/qd_query.h"
+#include "data/qd_vue.h"
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
@@ -248,6 +249,42 @@ TEST_P(QueryKindTest, DetailLinesFollowTheirFiscalYear)
     lines->SetFieldValue("Libelle", "Vente");
     lines->Post();
     EXPECT_EQ(Lines("ID=4")->FieldValue("Exercice"), Value(2));
+}
+
+TEST_P(QueryKindTest, ViewsHoldOneAnswerAndRefuseChanges)
+{
+    TQDVue view;
+    view.SetConnection(connection.get());
+    view.SetSQL(
+        "SELECT l.ID, l.Libelle, e.Intitule AS Libelle, l.Montant, l.Pointee, l.Piece, l.DateEcriture "
+        "FROM Ligne l JOIN Exercice e ON e.ID = l.Exercice WHERE l.Montant < :Plafond");
+    view.ParamByName("Plafond").Value = Money::FromUnits(1000);
+    view.Open();
+    EXPECT_EQ(view.FieldDefs()[2].Name, "Libelle_1");
+    EXPECT_EQ(view.FieldDefs()[view.FieldIndex("Montant")].DataType, TFieldType::ftCurrency);
+    EXPECT_EQ(view.FieldDefs()[view.FieldIndex("Pointee")].DataType, TFieldType::ftBoolean);
+    EXPECT_EQ(view.FieldDefs()[view.FieldIndex("DateEcriture")].DataType, TFieldType::ftDateTime);
+    EXPECT_EQ(view.FieldDefs()[view.FieldIndex("Libelle")].DataType, TFieldType::ftWideString);
+    EXPECT_EQ(view.FieldValue("Montant"), Value(Money::FromCents(-50000)));
+    EXPECT_EQ(view.FieldValue("Piece"), Value(0));
+    EXPECT_THROW(view.Edit(), EUtil_DB_CommunException);
+    EXPECT_THROW(view.Delete(), EUtil_DB_CommunException);
+
+    // Order, filter and search work on the held answer: a change in the base shows at refresh.
+    connection->RestClient()->Delete(testing::TSQLLigne::StaticClass(), 1);
+    view.SetOrderClause("Libelle_1 DESC, Montant");
+    EXPECT_THAT(Ids(view), ElementsAre(3, 1, 2));
+    view.SetFilter("Libelle LIKE 'D%'");
+    view.SetFiltered(true);
+    EXPECT_THAT(Ids(view), ElementsAre(2));
+    EXPECT_TRUE(view.AllerA("libelle", "don"));
+    view.Refresh();
+    EXPECT_THAT(Ids(view), ElementsAre(2));
+    view.SetFiltered(false);
+    EXPECT_THAT(Ids(view), ElementsAre(3, 2));
+
+    TQDVue empty;
+    EXPECT_THROW(empty.Open(), EUtil_DB_CommunException);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
