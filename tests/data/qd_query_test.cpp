@@ -1,5 +1,4 @@
-#include "data/qd_query.h"
-#include "data/qd_vue.h"
+#include "data/qd_connection_datasets.h"
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
@@ -285,6 +284,77 @@ TEST_P(QueryKindTest, ViewsHoldOneAnswerAndRefuseChanges)
 
     TQDVue empty;
     EXPECT_THROW(empty.Open(), EUtil_DB_CommunException);
+}
+
+TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
+{
+    EXPECT_TRUE(CreateQuery(*connection, "  select ID FROM Ligne")->Active());
+    EXPECT_FALSE(CreateQuery(*connection, "INSERT INTO Exercice (Intitule) VALUES (:I)", {"2025"})->Active());
+
+    auto table = CreateTable(*connection, "Ligne", "Exercice=:Ex", {2});
+    EXPECT_THAT(Ids(*table), ElementsAre(3));
+    auto unnamed = CreateTable(*connection, "");
+    EXPECT_FALSE(unnamed->Active());
+    EXPECT_EQ(unnamed->SQL(), "");
+    try {
+        CreateTable(*connection, "Ligne", "Inconnu = 1");
+        FAIL();
+    } catch (const foundation::Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("(SELECT ID,"));
+    }
+
+    EXPECT_THAT(Ids(*CreateViewTable(*connection, "Ligne", "Montant > :M", {0})), ElementsAre(2, 3));
+    EXPECT_THAT(Column(*CreateViewField(*connection, "Intitule", "Exercice"), "Intitule"),
+                ElementsAre("2023", "2024"));
+    try {
+        CreateView(*connection, "SELECT * FROM Absente");
+        FAIL();
+    } catch (const foundation::Error& e) {
+        EXPECT_THAT(
+            e.what(),
+            HasSubstr("Erreur dans TQDConnection.CreateView\rSQL = \"SELECT * FROM Absente\"\rErreur : "));
+    }
+}
+
+TEST_P(QueryKindTest, ValuesAndListsWithBoundValues)
+{
+    std::vector<std::string> strings = {"déjà"};
+    StringsFromSql(*connection, "SELECT Libelle FROM Ligne WHERE Libelle <> :L ORDER BY ID", {"Don"},
+                   strings);
+    EXPECT_THAT(strings, ElementsAre("déjà", "Loyer", "Quête"));
+
+    std::vector<std::pair<std::string, std::int64_t>> lookup;
+    StringsLookupFomSql(*connection, "SELECT ID, Intitule FROM Exercice ORDER BY ID", {}, lookup);
+    StringsLookupFomSql(*connection, "SELECT Intitule FROM Exercice", {}, lookup);
+    EXPECT_THAT(lookup, ElementsAre(std::pair<std::string, std::int64_t>{"2023", 1},
+                                    std::pair<std::string, std::int64_t>{"2024", 2}));
+
+    EXPECT_EQ(StringsToIN({}, true), "");
+    EXPECT_EQ(StringsToIN({"A", "l'a"}, true), "'A','l''a'");
+    EXPECT_EQ(StringsToIN({"1", "2"}, false), "1,2");
+    EXPECT_EQ(FormatDateISO(foundation::EncodeDateTime(2024, 2, 29, 10, 0, 0, 0)), "2024-02-29");
+    EXPECT_EQ(FormatDateISO(foundation::TDateTime(0)), "");
+}
+
+TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
+{
+    EXPECT_THROW(EmptyTable(*connection, "Ligne", "  "), EQDConnection);
+    EXPECT_THROW(EmptyTable(*connection, "Inconnue", "ID=1"), EQDConnection);
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête"));
+    // A value that looks like SQL stays a value.
+    EmptyTable(*connection, "Ligne", "Libelle=:L", {"x' OR 1=1 --"});
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête"));
+    EmptyTable(*connection, "Ligne", "Exercice=:E", {1});
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Quête"));
+
+    EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", {{"Libelle", "Rien"}}, {1}, "Exercice=:E"));
+    EXPECT_TRUE(
+        UpdateTableORM(*connection, "Ligne", {{"Libelle", "Tronc"}, {"Pointee", true}}, {2}, "Exercice=:E"));
+    auto lines = Lines();
+    EXPECT_THAT(Column(*lines, "Libelle"), ElementsAre("Tronc"));
+    EXPECT_EQ(lines->FieldValue("Pointee"), Value(true));
+    EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(3000)));
+    EXPECT_THROW(UpdateTableORM(*connection, "Ligne", {{"Absente", 1}}, {2}, "Exercice=:E"), EQDConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
