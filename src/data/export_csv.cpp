@@ -1,7 +1,10 @@
 #include "data/export_csv.h"
 
+#include "data/qd_exceptions.h"
 #include "foundation/format_date_time.h"
 #include "foundation/number_text.h"
+
+#include <fstream>
 
 namespace ardela::data {
 
@@ -118,6 +121,18 @@ std::string TExportCSV::SaveToString()
 void TExportCSV::SaveToStream(std::ostream& stream)
 {
     stream << SaveToString();
+}
+
+void SaveDataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fichierCSV, const TEncodingCSV* format,
+                      const TOnFieldNameWrite& onFieldNameWrite)
+{
+    TExportCSV exporter(dataSet, ';');
+    exporter.OnFieldNameWrite = onFieldNameWrite;
+    exporter.Format = format;
+    const std::string text = exporter.SaveToString();
+    std::ofstream file(fichierCSV, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
+        throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fichierCSV);
 }
 
 } // namespace ardela::data

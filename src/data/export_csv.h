@@ -43,6 +43,10 @@ private:
     void AppendCell(std::string& line, const TQDFieldDef& field, const foundation::Value& value) const;
 };
 
+// Writes the dataset to the file with the separator ";".
+void SaveDataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fichierCSV,
+                      const TEncodingCSV* format = nullptr, const TOnFieldNameWrite& onFieldNameWrite = {});
+
 // The text between double quotes, inner quotes doubled.
 void AppendCsvQuoted(std::string& out, std::string_view text);
 

@@ -85,6 +85,12 @@ void TQDCustomDataSet::CheckActive() const
         throw EUtil_DB_CommunException("Opération impossible sur un ensemble de données fermé");
 }
 
+void TQDCustomDataSet::CheckCanModify() const
+{
+    if (!GetCanModify())
+        throw EUtil_DB_CommunException("Impossible de modifier un ensemble de données en lecture seule");
+}
+
 void TQDCustomDataSet::CheckEditing() const
 {
     if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert)
@@ -289,6 +295,7 @@ Value TQDCustomDataSet::FieldValue(std::string_view name) const
 void TQDCustomDataSet::Edit()
 {
     CheckActive();
+    CheckCanModify();
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
         return;
     if (CurrentRow() < 0) {
@@ -300,12 +307,14 @@ void TQDCustomDataSet::Edit()
     const auto row = FRows.Row(FEditRow);
     FBuffer.assign(row.begin(), row.end());
     FState = TDataSetState::dsEdit;
+    InternalChangeBegun();
     Fire(AfterEdit);
 }
 
 void TQDCustomDataSet::Insert()
 {
     CheckActive();
+    CheckCanModify();
     CheckBrowseMode();
     Fire(BeforeInsert);
     FBuffer.assign(static_cast<std::size_t>(FieldCount()), Value::Null());
@@ -323,6 +332,7 @@ void TQDCustomDataSet::Insert()
     }
     FState = TDataSetState::dsInsert;
     FEditRow = -1;
+    InternalChangeBegun();
     Fire(OnNewRecord);
     Fire(AfterInsert);
 }
@@ -330,6 +340,8 @@ void TQDCustomDataSet::Insert()
 void TQDCustomDataSet::InternalPost(bool, std::vector<Value>&) {}
 
 void TQDCustomDataSet::InternalDelete(int) {}
+
+void TQDCustomDataSet::InternalAfterPost(bool) {}
 
 void TQDCustomDataSet::Post()
 {
@@ -347,6 +359,7 @@ void TQDCustomDataSet::Post()
     FBuffer.clear();
     FState = TDataSetState::dsBrowse;
     Resync(row);
+    InternalAfterPost(inserting);
     Fire(AfterPost);
     NotifyDetails();
 }
@@ -358,6 +371,7 @@ void TQDCustomDataSet::Cancel()
     Fire(BeforeCancel);
     FBuffer.clear();
     FState = TDataSetState::dsBrowse;
+    InternalChangeBegun();
     Fire(AfterCancel);
 }
 
@@ -370,6 +384,7 @@ void TQDCustomDataSet::CheckBrowseMode()
 void TQDCustomDataSet::Delete()
 {
     CheckActive();
+    CheckCanModify();
     if (State() == TDataSetState::dsInsert) {
         Cancel();
         return;
@@ -409,6 +424,13 @@ bool TQDCustomDataSet::Locate(const std::string& keyFields, const std::vector<Va
         return false;
     MoveTo(search.GetItems(0));
     return true;
+}
+
+bool TQDCustomDataSet::LocateIgnoringCase(const std::string& field, const Value& value)
+{
+    TLocateOptions options;
+    options.CaseInsensitive = true;
+    return Locate(field, {value}, options);
 }
 
 void TQDCustomDataSet::SetIndexFieldNames(const std::string& fields)

@@ -78,6 +78,8 @@ public:
         SetCell(FieldIndex(name), std::move(value));
     }
 
+    // False for a read-only dataset: Edit, Insert and Delete then raise.
+    virtual bool GetCanModify() const { return true; }
     void Edit();
     void Insert();
     void Append() { Insert(); }
@@ -90,6 +92,9 @@ public:
     // Moves to the first visible row whose fields ("A;B") hold the values.
     bool Locate(const std::string& keyFields, const std::vector<foundation::Value>& keyValues,
                 TLocateOptions options = {});
+
+    // The first row whose field equals the value, texts compared without regard to case.
+    bool LocateIgnoringCase(const std::string& field, const foundation::Value& value);
 
     // Order: "Nom, Prenom DESC" (see TSynIndex).
     const std::string& IndexFieldNames() const { return FIndex.OrderFields(); }
@@ -139,13 +144,18 @@ protected:
     // Writes the row elsewhere before it is kept; may complete it (a new ID). Raising leaves
     // the dataset in its edit state with the buffer.
     virtual void InternalPost(bool inserting, std::vector<foundation::Value>& row);
+    // The row is posted and indexed again; the cursor is on it when it is visible.
+    virtual void InternalAfterPost(bool inserted);
     // Deletes the row elsewhere before it leaves the rows; raising keeps it.
     virtual void InternalDelete(int row);
+    // An edit or an insert begins, or is cancelled.
+    virtual void InternalChangeBegun() {}
     // The rows changed underneath: rebuild the index and stay on that physical row if visible.
     void Resync(int keepRow);
     // Raises unless editing or inserting, or unless open.
     void CheckEditing() const;
     void CheckActive() const;
+    void CheckCanModify() const;
 
 private:
     void EnsureIndex() const;

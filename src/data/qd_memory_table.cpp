@@ -4,8 +4,6 @@
 #include "data/qd_exceptions.h"
 #include "foundation/same_text.h"
 
-#include <fstream>
-
 namespace ardela::data {
 
 using foundation::Value;
@@ -138,15 +136,7 @@ void TQDMemoryTable::LoadFromString(const std::string& texte)
 
 void TQDMemoryTable::SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format)
 {
-    TExportCSV exporter(*this, ';');
-    exporter.OnFieldNameWrite = OnFieldNameWrite;
-    exporter.Format = format;
-    std::ofstream file(fichierCSV, std::ios::binary | std::ios::trunc);
-    if (!file)
-        throw EUtil_DB_CommunException("Impossible de créer le fichier " + fichierCSV);
-    exporter.SaveToStream(file);
-    if (!file.flush())
-        throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fichierCSV);
+    SaveDataSetToCSV(*this, fichierCSV, format, OnFieldNameWrite);
 }
 
 std::string TQDMemoryTable::SaveToString(const std::string& filtre)
@@ -205,9 +195,7 @@ void TQDMemoryTable::SetOrderClause(const std::string& clause)
 
 bool TQDMemoryTable::AllerA(const std::string& champ, const Value& valeur)
 {
-    TLocateOptions options;
-    options.CaseInsensitive = true;
-    return Locate(champ, {valeur}, options);
+    return LocateIgnoringCase(champ, valeur);
 }
 
 std::string TQDMemoryTable::GetLinkedFields() const
