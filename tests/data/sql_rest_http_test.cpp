@@ -237,6 +237,28 @@ TEST_F(SqlRestHttpTest, ServicesSendTheirParametersInOrderAndAnswerTheirResult)
     }
 }
 
+TEST_F(SqlRestHttpTest, TheControlEndpointInjectsFaultsAndListsTheCalls)
+{
+    auto connection = Connected();
+    THttpTransport control("127.0.0.1", standin.port, false, {});
+    const auto told =
+        control.Request("POST", "/_control/fault", {}, R"({"path":"/ledger/Tables","status":503,"count":2})");
+    ASSERT_EQ(told.Status, 200);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(RaisedBy([&] { connection->RestClient()->TableNames(); }).second, 503);
+    }
+    EXPECT_NO_THROW(connection->RestClient()->TableNames());
+    const auto calls = nlohmann::json::parse(control.Request("GET", "/_control/calls").Body);
+    ASSERT_EQ(calls.size(), 6u);
+    EXPECT_EQ(calls[1]["path"], "/ledger/GetHassPassword");
+    EXPECT_EQ(calls[1]["params"][0], nlohmann::json::array({"LogonName", "alice"}));
+    ASSERT_EQ(control.Request("POST", "/_control/expire").Status, 200);
+    EXPECT_NO_THROW(connection->RestClient()->TableNames());
+    EXPECT_EQ(standin.CallsTo("Auth").size(), 2u);
+    ASSERT_EQ(control.Request("POST", "/_control/reset").Status, 200);
+    EXPECT_TRUE(standin.server.Calls().empty());
+}
+
 TEST_F(SqlRestHttpTest, TransactionsDoNothingOnThisKind)
 {
     auto connection = Connected();

@@ -1,53 +1,83 @@
-// ardela-standin --root DIR --port N [--cert PEM --key PEM]: the stand-in of the application
+// ardela-standin --root DIR [--port N] [--cert PEM --key PEM]: the stand-in of the application
 // server on 127.0.0.1, over HTTPS when given a certificate.
+// ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
+#include "foundation/scoped_wipe.h"
 #include "standin_server.h"
+#include "standin_users.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <pthread.h>
 #include <string>
 
-int main(int argc, char** argv)
+namespace {
+
+constexpr const char* kUsage = "usage: ardela-standin --root DIR [--port N] [--cert PEM --key PEM]\n"
+                               "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n";
+
+int AddUser(const std::string& root, const std::string& name)
 {
-    std::string root;
-    int port = 0;
-    std::optional<ardela::standin::StandinServer::TlsFiles> tls;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string option = argv[i];
-        if (option == "--root") {
-            root = argv[i + 1];
-        } else if (option == "--port") {
-            port = std::atoi(argv[i + 1]);
-        } else if (option == "--cert") {
-            tls = tls.value_or(ardela::standin::StandinServer::TlsFiles{});
-            tls->Certificate = argv[i + 1];
-        } else if (option == "--key") {
-            tls = tls.value_or(ardela::standin::StandinServer::TlsFiles{});
-            tls->PrivateKey = argv[i + 1];
-        }
-    }
-    if (root.empty() || argc % 2 == 0) {
-        std::cerr << "usage: ardela-standin --root DIR [--port N] [--cert PEM --key PEM]\n";
-        return 2;
-    }
+    std::string password;
+    ardela::foundation::ScopedWipe wipe(password);
+    std::getline(std::cin, password);
+    ardela::standin::StandinUsers(root).Add(name, password);
+    return 0;
+}
+
+int Serve(const std::string& root, int port,
+          const std::optional<ardela::standin::StandinServer::TlsFiles>& tls)
+{
     // Signals are taken by sigwait below, never by the server's threads.
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    ardela::standin::StandinServer server(root, {}, tls);
+    const int bound = server.Start(port);
+    std::cout << "ardela-standin listening on 127.0.0.1:" << bound << std::endl;
+    int received = 0;
+    sigwait(&signals, &received);
+    server.Stop();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::map<std::string, std::string> options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        options[argv[i]] = argv[i + 1];
+    }
+    const auto known = [&] {
+        for (const auto& [name, value] : options) {
+            if (name != "--root" && name != "--port" && name != "--cert" && name != "--key" &&
+                name != "--add-user") {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (argc % 2 == 0 || !options.contains("--root") || !known() ||
+        options.contains("--cert") != options.contains("--key")) {
+        std::cerr << kUsage;
+        return 2;
+    }
     try {
-        ardela::standin::StandinServer server(root, {}, tls);
-        const int bound = server.Start(port);
-        std::cout << "ardela-standin listening on 127.0.0.1:" << bound << std::endl;
-        int received = 0;
-        sigwait(&signals, &received);
-        server.Stop();
+        const std::string& root = options["--root"];
+        if (options.contains("--add-user")) {
+            return AddUser(root, options["--add-user"]);
+        }
+        std::optional<ardela::standin::StandinServer::TlsFiles> tls;
+        if (options.contains("--cert")) {
+            tls = ardela::standin::StandinServer::TlsFiles{options["--cert"], options["--key"]};
+        }
+        return Serve(root, options.contains("--port") ? std::stoi(options["--port"]) : 0, tls);
     } catch (const std::exception& e) {
         std::cerr << "ardela-standin: " << e.what() << "\n";
         return 1;
     }
-    return 0;
 }

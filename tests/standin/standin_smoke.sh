@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Starts the stand-in on a free port, asks a base's clock, stops it with SIGTERM: it must answer
-# and exit with status 0.
+# Adds a user, starts the stand-in on a free port, asks a base's clock, stops it with SIGTERM: it
+# must answer and exit with status 0.
 set -euo pipefail
 standin="$1"
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 : > "$root/demo.s3db"
+printf 'mot de passe\n' | "$standin" --root "$root" --add-user alice
+grep -q '"LogonName": "alice"' "$root/users.json"
+if grep -q 'mot de passe' "$root/users.json"; then
+  echo "the password is stored in the clear"
+  exit 1
+fi
 coproc STANDIN { exec "$standin" --root "$root" --port 0; }
 pid=$STANDIN_PID
 read -r -t 30 line <&"${STANDIN[0]}"
