@@ -1,7 +1,9 @@
 #include "data/qd_connection.h"
 #include "data/qd_file_provider.h"
+#include "data/records_member_base.h"
 #include "data/sql_rest_local.h"
 #include "foundation/disk_file_provider.h"
+#include "standin_fixture.h"
 #include "testing/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -238,6 +240,36 @@ TEST_F(QDFileProviderTest, CopiesATreeFromTheDiskAndBack)
     EXPECT_EQ(ardela::testing::TempFolder::Read(folder.path() / "retour/Modèles/Sous dossier/100%.txt"),
               std::string("\0\xff", 2));
     EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "retour/Vide"));
+}
+
+// The same tree through the application server: the escaped patterns travel as bound values.
+TEST(QDFileProviderHttpTest, ATreeOnTheServerKeepsItsWildcardNamesApart)
+{
+    ardela::data::testing::StandinFixture standin(std::make_shared<const TSQLModel>(
+        std::vector<const ClassDescriptor*>{&TSQLRecordTableDeleted::StaticClass(),
+                                            &TSQLFichierTexte::StaticClass(),
+                                            &TSQLUtilisateurBase::StaticClass()},
+        "fichiers"));
+    auto connection = standin.Connection();
+    connection->Connect();
+    TQDFileProvider provider(*connection, "FichierTexte");
+    for (const char* name : {"/a_b/x.txt", "/axb/y.txt", "/100%/z é.txt"}) {
+        provider.FileFromString(name, name);
+    }
+    EXPECT_TRUE(provider.RenameFolder("/a_b", "/c"));
+    EXPECT_TRUE(provider.RemoveDir("/100%", true));
+    provider.SetCurrentDir("/");
+    EXPECT_THAT(provider.GetFileTree(), ElementsAre("axb/y.txt", "c/x.txt"));
+
+    const TID id = TSQLFichierTexte::FindFile(*connection->RestClient(), "/axb/y.txt");
+    standin.server.InjectFault("/fichiers/FichierTexte/" + std::to_string(id), {.Status = 500});
+    try {
+        provider.RenameFile("/axb/y.txt", "/axb/z.txt");
+        FAIL();
+    } catch (const EQDFileProvider& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Erreur lors de l'enregistrement du fichier \"/axb/z.txt\""));
+        EXPECT_EQ(error.code(), 500);
+    }
 }
 
 } // namespace
