@@ -5,6 +5,8 @@
 #include "data/qd_custom_dataset.h"
 #include "data/qd_exceptions.h"
 #include "data/qd_memory_table.h"
+#include "data/qd_query.h"
+#include "data/qd_vue.h"
 #include "data/sql_batch.h"
 #include "data/util_synopse.h"
 #include "foundation/format.h"
@@ -343,6 +345,32 @@ std::unique_ptr<TQDMemoryTable> TQDConnectionTables::CreateMemoryTable(TQDConnec
     table->SetConnection(&connection);
     table->LoadFromDataSet(source);
     return table;
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionTables::CreateMemoryTable(TQDConnection& connection,
+                                                                       const std::string& tableName,
+                                                                       const std::string& where,
+                                                                       const std::vector<Value>& params)
+{
+    TQDTable table;
+    table.SetConnection(&connection);
+    table.SetTableName(RequireModelTable(connection, tableName).SQLTableName());
+    table.SetWhereClause(where);
+    table.LoadParams(params);
+    table.Open();
+    return CreateMemoryTable(connection, table);
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionTables::CreateMemory(TQDConnection& connection,
+                                                                  const std::string& sql,
+                                                                  const std::vector<Value>& params)
+{
+    TQDVue view;
+    view.SetConnection(&connection);
+    view.SetSQL(sql);
+    view.LoadParams(params);
+    view.Open();
+    return CreateMemoryTable(connection, view);
 }
 
 std::unique_ptr<TQDMemoryTable>

@@ -4,6 +4,7 @@
 #include "data/sql_record.h"
 #include "data/sql_table.h"
 #include "foundation/progress.h"
+#include "foundation/value.h"
 
 #include <memory>
 #include <string>
@@ -77,6 +78,14 @@ public:
     // A memory table bound to the connection holding the fields and rows of the source.
     static std::unique_ptr<TQDMemoryTable> CreateMemoryTable(TQDConnection& connection,
                                                              TQDCustomDataSet& source);
+    // A memory table bound to the connection holding the table's rows of the where-clause,
+    // whose ":name" parameters take the values in order.
+    static std::unique_ptr<TQDMemoryTable>
+    CreateMemoryTable(TQDConnection& connection, const std::string& tableName, const std::string& where,
+                      const std::vector<foundation::Value>& params = {});
+    // The same for the rows of a query, run as a view.
+    static std::unique_ptr<TQDMemoryTable> CreateMemory(TQDConnection& connection, const std::string& sql,
+                                                        const std::vector<foundation::Value>& params = {});
     // A memory table without connection whose fields are those of the record class (ID
     // first); not opened.
     static std::unique_ptr<TQDMemoryTable> CreateMemoryTable_Structure(const ClassDescriptor& aTable);

@@ -15,6 +15,7 @@ namespace ardela::data {
 namespace {
 
 using ardela::testing::TempFolder;
+using foundation::Value;
 using ::testing::ElementsAre;
 
 class TSQLExport : public TSQLRecord {
@@ -268,6 +269,21 @@ TEST_F(QDConnectionTablesTest, MemoryTablesTakeTheModelsFieldsAndTheirRows)
     const auto copy = TQDConnectionTables::CreateMemoryTable(*connection, *fromCsv);
     EXPECT_EQ(copy->RecordCount(), 2);
     EXPECT_EQ(copy->CellAt(0, copy->FieldIndex("Nom")), foundation::Value(std::string("Zoé")));
+}
+
+TEST_F(QDConnectionTablesTest, MemoryTablesFromATableOrAQueryHoldTheirRows)
+{
+    DB().ExecuteScript(kFixtureRows);
+    const auto fromTable =
+        TQDConnectionTables::CreateMemoryTable(*connection, "export", "Prix>:p", {Value(0)});
+    EXPECT_EQ(fromTable->GetConnection(), connection.get());
+    ASSERT_EQ(fromTable->RecordCount(), 1);
+    EXPECT_EQ(fromTable->CellAt(0, fromTable->FieldIndex("Nom")), Value(std::string("O'Brien")));
+
+    const auto fromQuery =
+        TQDConnectionTables::CreateMemory(*connection, "SELECT Nom FROM Export WHERE ID>=:id", {Value(2)});
+    EXPECT_EQ(fromQuery->RecordCount(), 2);
+    EXPECT_EQ(fromQuery->FieldCount(), 1);
 }
 
 TEST(FieldTypeLabelTest, CommonTypesHaveFrenchLabelsTheOthersTheirIdentifier)
