@@ -325,16 +325,18 @@ void TQDConnectionTables::LoadTableFromDataSet(TQDConnection& connection, TQDCus
 void TQDConnectionTables::TronqueTable(TQDConnection& connection, const std::string& nom, int nombre,
                                        const std::string& texte)
 {
-    const auto& props = RequireModelTable(connection, nom);
-    TSQLRest& rest = RequireRest(connection);
-    auto rows = rest.RetrieveList(props.Table(), "", {}, "ID");
-    if (nombre < 0 || rows.size() <= static_cast<std::size_t>(nombre)) {
+    TQDTable table;
+    table.SetConnection(&connection);
+    table.SetTableName(RequireModelTable(connection, nom).SQLTableName());
+    table.SetOrderClause("ID");
+    table.Open();
+    if (nombre < 0 || table.RecordCount() <= nombre) {
         return;
     }
     foundation::Interaction().ShowMessage(texte);
-    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a->ID < b->ID; });
-    for (auto row = rows.begin() + nombre; row != rows.end(); ++row) {
-        rest.Delete(props.Table(), (*row)->ID);
+    while (table.RecordCount() > nombre) {
+        table.Last();
+        table.Delete();
     }
 }
 

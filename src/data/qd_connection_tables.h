@@ -71,7 +71,7 @@ public:
     static void LoadTableFromDataSet(TQDConnection& connection, TQDCustomDataSet& src,
                                      const std::string& nomTable);
     // Above `nombre` rows, tells the person `texte` and deletes the rows after the first
-    // `nombre` (in ID order).
+    // `nombre` (in ID order) one by one through a table dataset.
     static void TronqueTable(TQDConnection& connection, const std::string& nom, int nombre,
                              const std::string& texte);
 
