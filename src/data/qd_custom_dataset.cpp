@@ -501,7 +501,8 @@ void TQDCustomDataSet::MasterChanged()
 {
     if (!Active())
         return;
-    Cancel();
+    // A pending change of the detail is posted before the detail follows its master.
+    CheckBrowseMode();
     const auto masters = SplitFields(FMasterFields);
     for (int i = 0; i < FIndex.DetailFieldCount(); ++i) {
         Value wanted = Value::Null();

@@ -95,14 +95,21 @@ void TQDMemoryTable::LoadDataFromDataSet(TQDCustomDataSet& source)
     std::vector<int> map;
     for (const auto& field : FieldDefs())
         map.push_back(source.FindField(field.Name));
+    const auto shape = CurrentShape();
     BeginUpdate();
     const int count = source.RecordCount();
-    for (int r = 0; r < count; ++r) {
-        std::vector<Value> cells;
-        cells.reserve(map.size());
-        for (int f : map)
-            cells.push_back(f < 0 ? Value::Null() : source.CellAt(r, f));
-        Rows().AppendRow(std::move(cells));
+    try {
+        for (int r = 0; r < count; ++r) {
+            std::vector<Value> cells;
+            cells.reserve(map.size());
+            for (int f : map)
+                cells.push_back(f < 0 ? Value::Null() : source.CellAt(r, f));
+            Rows().AppendRow(std::move(cells));
+        }
+    } catch (...) {
+        RestoreShape(shape);
+        EndUpdate();
+        throw;
     }
     Resync(-1);
     EndUpdate();

@@ -243,6 +243,16 @@ TEST_F(MasterDetailTest, DetailFollowsTheMastersRow)
     EXPECT_TRUE(persons.IsEmpty());
 }
 
+TEST_F(MasterDetailTest, APendingDetailChangeIsPostedWhenTheMasterMoves)
+{
+    persons.Edit();
+    persons.SetFieldValue("Nom", "Rosa");
+    families.Next();
+    persons.SetMasterSource(nullptr);
+    persons.SetDetailFields("");
+    EXPECT_TRUE(persons.Locate("Nom", {Value("Rosa")}));
+}
+
 TEST_F(MasterDetailTest, CircularLinksAreRefused)
 {
     try {

@@ -108,6 +108,21 @@ TEST_F(MemoryTableTest, AllerAIgnoresCase)
     EXPECT_EQ(table.FieldValue("ID"), Value(3));
 }
 
+TEST_F(MemoryTableTest, CopiesTakeStructureAndRowsOrFailWhole)
+{
+    TQDMemoryTable copy;
+    copy.LoadFromDataSet(table);
+    EXPECT_EQ(copy.SaveToString(), table.SaveToString());
+
+    // Names that do not convert into the target's types: nothing is copied.
+    TQDMemoryTable typed;
+    typed.AddFieldDef("Nom", TFieldType::ftInteger);
+    typed.Open();
+    AddRow(typed, {99});
+    EXPECT_THROW(typed.LoadDataFromDataSet(table), foundation::EConvertError);
+    EXPECT_THAT(Column(typed, "Nom"), ElementsAre("99"));
+}
+
 TEST_F(MemoryTableTest, SmallFacts)
 {
     EXPECT_THROW(table.SaveToString("Nom = 'Rose'"), EUtil_DB_CommunException);
