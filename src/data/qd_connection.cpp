@@ -1,6 +1,8 @@
 #include "data/qd_connection.h"
 
+#include "data/qd_connection_tables.h"
 #include "data/qd_exceptions.h"
+#include "data/qd_file_provider.h"
 #include "data/qd_session.h"
 #include "data/qd_synopse_statement.h"
 #include "data/qd_synopse_statement_http.h"
@@ -64,7 +66,7 @@ std::string InlineOf(const Value& value)
 
 } // namespace
 
-TQDConnection::TQDConnection()
+TQDConnection::TQDConnection() : fileProvider_(std::make_unique<TQDFileProvider>(*this, std::string()))
 {
     (void)kRegistered;
 }
@@ -74,6 +76,36 @@ TQDConnection::~TQDConnection()
     SetSession(nullptr);
     foundation::WipeSecret(Password);
     foundation::WipeSecret(PasswordHashed);
+}
+
+void TQDConnection::ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste)
+{
+    TQDConnectionTables::ListeFieldTable(*this, tableName, liste);
+}
+
+void TQDConnection::FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste)
+{
+    TQDConnectionTables::FindPrimaryKey(*this, tableName, liste);
+}
+
+void TQDConnection::FindIndex(const std::string& tableName, std::vector<std::string>& liste)
+{
+    TQDConnectionTables::FindIndex(tableName, liste);
+}
+
+void TQDConnection::DumpTableToSQL(const std::string& tableName, const std::string& fileName)
+{
+    TQDConnectionTables::DumpTableToSQL(*this, tableName, fileName);
+}
+
+void TQDConnection::CopyTable(const std::string& tableFrom, const std::string& tableTo)
+{
+    TQDConnectionTables::CopyTable(*this, tableFrom, tableTo);
+}
+
+void TQDConnection::TronqueTable(const std::string& nom, int nombre, const std::string& texte)
+{
+    TQDConnectionTables::TronqueTable(*this, nom, nombre, texte);
 }
 
 void TQDConnection::RegisterRestFactory(TProtocol protocol, TRestFactory factory)

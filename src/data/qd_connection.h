@@ -12,6 +12,7 @@ namespace ardela::data {
 
 class TQDSession;
 class TQDConnection;
+class TQDFileProvider;
 
 // Builds the ORM access of one statement kind for a connection (kind 7 here, kind 8 with the
 // HTTP client); registered per protocol at start-up.
@@ -75,6 +76,16 @@ public:
                          foundation::Value& value) override;
     void LogMessage(const std::string& msg) override;
 
+    // The files of the base's file tables; made with the connection, without table.
+    TQDFileProvider& FileProvider() { return *fileProvider_; }
+    // The whole-table operations of TQDConnectionTables.
+    void ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste) override;
+    void FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste) override;
+    void FindIndex(const std::string& tableName, std::vector<std::string>& liste) override;
+    void DumpTableToSQL(const std::string& tableName, const std::string& fileName) override;
+    void CopyTable(const std::string& tableFrom, const std::string& tableTo) override;
+    void TronqueTable(const std::string& nom, int nombre, const std::string& texte) override;
+
 private:
     friend class TQDSession;
     // The session is being destroyed: the connection forgets it.
@@ -86,6 +97,7 @@ private:
     TQDSession* session_ = nullptr;
     int transactions_ = 0;
     std::unique_ptr<TSQLRest> rest_;
+    std::unique_ptr<TQDFileProvider> fileProvider_;
 };
 
 } // namespace ardela::data

@@ -5,6 +5,7 @@
 // complete its class.
 
 #include "data/record_ardela.h"
+#include "data/record_fichier_texte.h"
 #include "data/sql_piste_audit.h"
 #include "data/sql_table_with_perso.h"
 #include "data/sql_utilisateur_base.h"
@@ -237,7 +238,6 @@ ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLFichierTexte, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);

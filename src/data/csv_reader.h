@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ardela::data {
+
+// Reads the records of a CSV text one by one: values between double quotes may hold the
+// separator, doubled quotes and line breaks; records end with CR LF, LF or CR.
+class CsvReader {
+public:
+    CsvReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
+
+    // The line of the record read last, from 1.
+    int Line() const { return line_; }
+
+    // False at the end of the text; a blank line is a record of one empty value. An unclosed
+    // quote raises EImportCSV_SQLException.
+    bool Next(std::vector<std::string>& values);
+
+private:
+    std::string_view text_;
+    char separator_;
+    std::size_t pos_ = 0;
+    int line_ = 0;
+};
+
+} // namespace ardela::data

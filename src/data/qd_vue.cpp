@@ -1,0 +1,73 @@
+#include "data/qd_vue.h"
+
+#include "data/qd_connection.h"
+#include "data/qd_exceptions.h"
+#include "data/sql_model.h"
+
+namespace ardela::data {
+
+using foundation::PropertyType;
+using foundation::Value;
+
+namespace {
+
+// The field of an answer column that is a column of a table of the model. Amounts stay exact.
+TQDFieldDef ViewFieldOf(const TSQLColumn& orm, const TQDFieldDef& answer)
+{
+    switch (orm.Type()) {
+    case PropertyType::Boolean:
+        return {answer.Name, TFieldType::ftBoolean, 0};
+    case PropertyType::Integer:
+    case PropertyType::Enumeration:
+    case PropertyType::Set:
+    case PropertyType::RecordId:
+    case PropertyType::CascadeId:
+    case PropertyType::RecordVersion:
+    case PropertyType::NullableInteger:
+        return {answer.Name, TFieldType::ftLargeint, 0};
+    case PropertyType::Float:
+        return {answer.Name, TFieldType::ftFloat, 0};
+    case PropertyType::Currency:
+        return {answer.Name, TFieldType::ftCurrency, 0};
+    case PropertyType::DateTime:
+    case PropertyType::Date:
+    case PropertyType::Time:
+    case PropertyType::NullableDateTime:
+        return {answer.Name, TFieldType::ftDateTime, 0};
+    case PropertyType::Blob:
+        return {answer.Name, TFieldType::ftBlob, 0};
+    default:
+        return {answer.Name, TFieldType::ftWideString, answer.Size};
+    }
+}
+
+} // namespace
+
+void TQDVue::InternalOpen()
+{
+    if (PreparedSQL().empty())
+        throw EUtil_DB_CommunException("Impossible d'ouvrir la table");
+    const auto* table = TableClass();
+    const TSQLRecordProperties* props = table ? &TSQLRecordProperties::Of(*table) : nullptr;
+    std::vector<std::string> names;
+    LoadAnswer([&](const TQDFieldDef& column) {
+        TQDFieldDef def = column;
+        if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
+            def = ViewFieldOf(*orm, column);
+        else if (def.DataType == TFieldType::ftString)
+            def.DataType = TFieldType::ftWideString;
+        const std::string base = def.Name;
+        for (int n = 1; std::find(names.begin(), names.end(), def.Name) != names.end(); ++n)
+            def.Name = base + "_" + std::to_string(n);
+        names.push_back(def.Name);
+        return def;
+    });
+}
+
+void TQDVue::Refresh()
+{
+    Close();
+    Open();
+}
+
+} // namespace ardela::data

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "data/qd_dataset.h"
+#include "data/qd_sql_dataset.h"
+
+#include <string>
+
+namespace ardela::data {
+
+// The read-only dataset of the data layer: runs its SQL once per open, keeps the whole answer
+// in memory and shows it through its index, so that order, filter, master/detail and Locate
+// never go back to the base.
+class TQDVue : public TQDSQLDataSet, public IQDView {
+public:
+    bool GetCanModify() const override { return false; }
+    // Fetches the answer again; back to the first row.
+    void Refresh();
+
+    // IQDDataSet
+    std::string GetLinkedFields() const override { return DetailFields(); }
+    void SetLinkedFields(const std::string& fields) override { SetDetailFields(fields); }
+    // The order of the index: "Nom, Prenom DESC".
+    std::string GetOrderClause() const override { return IndexFieldNames(); }
+    void SetOrderClause(const std::string& clause) override { SetIndexFieldNames(clause); }
+    TFilterSQLType GetFilterSQLType() const override { return TFilterSQLType::ftkbmSQLParser; }
+
+    // IQDView
+    TQDParam& ParamByName(const std::string& name) override { return Param(name); }
+
+protected:
+    // Raises "Impossible d'ouvrir la table" for an empty text. Two columns of one name give
+    // Nom and Nom_1.
+    void InternalOpen() override;
+};
+
+} // namespace ardela::data

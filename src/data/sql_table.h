@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace ardela::data {
+
+// How the columns of a result are written out (the ORM's database column types).
+enum class TSQLDBFieldType { ftUnknown, ftNull, ftInt64, ftDouble, ftCurrency, ftDate, ftUTF8, ftBlob };
+
+// The rows of a query as the ORM's result table hands them: the column names, and for each
+// cell either no value, its text (numbers as written by the store) or its bytes.
+class TSQLTable {
+public:
+    struct Cell {
+        bool null = true;
+        bool blob = false;
+        std::string text; // the bytes of a blob
+    };
+
+    // Reads the not-expanded JSON result table ({"fieldCount":..,"values":[..],"rowCount":..}).
+    static TSQLTable FromJson(const std::string& json);
+
+    std::size_t FieldCount() const { return names_.size(); }
+    std::size_t RowCount() const { return FieldCount() == 0 ? 0 : cells_.size() / FieldCount(); }
+    const std::vector<std::string>& FieldNames() const { return names_; }
+    // Case ignored; -1 when the result has no such column.
+    int FieldIndex(const std::string& name) const;
+    // Rows from 0.
+    const Cell& Get(std::size_t row, std::size_t field) const
+    {
+        return cells_.at(row * FieldCount() + field);
+    }
+    // The kind of the column's first value: 64-bit integer, double, text or blob; unknown when
+    // every cell is empty.
+    TSQLDBFieldType FieldType(std::size_t field) const;
+
+private:
+    std::vector<std::string> names_;
+    std::vector<Cell> cells_;
+    std::vector<TSQLDBFieldType> types_;
+};
+
+} // namespace ardela::data
