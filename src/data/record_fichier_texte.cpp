@@ -1,6 +1,8 @@
 #include "data/record_fichier_texte.h"
 
 #include "data/sql_batch.h"
+#include "data/sql_table_indexes.h"
+#include "data/syn_filtre_validation.h"
 #include "foundation/file_errors.h"
 
 #include <filesystem>
@@ -208,5 +210,16 @@ bool TSQLFichierTexte::FileExists(TSQLRest& rest, const std::string& fileName, d
     tailleKo = static_cast<double>(content->size()) / 1024.0;
     return true;
 }
+
+namespace {
+
+// Files are looked up by name; the filter-and-validate step runs only when a caller asks for it.
+const bool kModelHooks = [] {
+    TSQLTableIndexes::Add(TSQLFichierTexte::StaticClass(), {"nomfichier"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
+    return true;
+}();
+
+} // namespace
 
 } // namespace ardela::data

@@ -26,6 +26,12 @@ protected:
     TSQLRestLocal rest;
 };
 
+TEST_F(FichierTexteTest, FilesAreIndexedByName)
+{
+    EXPECT_EQ(rest.DB().FirstColumnTexts("SELECT name FROM pragma_index_list('FichierTexte')"),
+              std::vector<std::string>{"NDXFichierTextenomfichier"});
+}
+
 TEST_F(FichierTexteTest, StoresUnderOneNameAndFindsItWithoutRegardToAsciiCase)
 {
     const TID first = TSQLFichierTexte::SetTexte(rest, "Modeles/Liste.txt", "un");
