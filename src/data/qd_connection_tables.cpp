@@ -90,6 +90,16 @@ Value CellOrNull(const TQDCustomDataSet& src, const std::string& name)
     return field < 0 ? Value::Null() : src.Cell(field);
 }
 
+// Dates written inline travel as their day only; a copied row must keep its time of day, so a
+// date goes as the text the records store.
+Value StoredForm(Value cell)
+{
+    if (cell.Kind() == foundation::ValueKind::DateTime) {
+        return Value(foundation::DateTimeToISO8601Text(*cell.Get<foundation::TDateTime>()));
+    }
+    return cell;
+}
+
 void LoadByStatements(TQDConnection& connection, TQDCustomDataSet& src, const TInsertTable& insert)
 {
     TSQLRest& rest = RequireRest(connection);
@@ -98,7 +108,7 @@ void LoadByStatements(TQDConnection& connection, TQDCustomDataSet& src, const TI
         EachRow(src, [&] {
             std::vector<Value> values;
             for (const auto& name : insert.Names) {
-                values.push_back(CellOrNull(src, name));
+                values.push_back(StoredForm(CellOrNull(src, name)));
             }
             try {
                 rest.Execute(connection.PrepareSQL(insert.SQL, values));

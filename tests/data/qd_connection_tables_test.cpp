@@ -67,6 +67,17 @@ ARDELA_DEFINE_PERSISTENT(TSQLCible)
     c.Add("Prix", &TSQLCible::Prix);
 }
 
+class TSQLRendezVous : public TSQLRecord {
+    ARDELA_PERSISTENT(TSQLRendezVous, TSQLRecord)
+
+public:
+    foundation::TDateTime Quand;
+};
+ARDELA_DEFINE_PERSISTENT(TSQLRendezVous)
+{
+    c.Add("Quand", &TSQLRendezVous::Quand);
+}
+
 // Declared by hand in the base with types the ORM would not write.
 class TSQLTypes : public TSQLRecord {
     ARDELA_PERSISTENT(TSQLTypes, TSQLRecord)
@@ -83,7 +94,8 @@ std::shared_ptr<const TSQLModel> Model()
 {
     return std::make_shared<const TSQLModel>(
         std::vector<const ClassDescriptor*>{&TSQLExport::StaticClass(), &TSQLSource::StaticClass(),
-                                            &TSQLCible::StaticClass(), &TSQLTypes::StaticClass()},
+                                            &TSQLCible::StaticClass(), &TSQLTypes::StaticClass(),
+                                            &TSQLRendezVous::StaticClass()},
         "root");
 }
 
@@ -210,6 +222,22 @@ TEST_F(QDConnectionTablesTest, LoadTableFromDataSetFillsTheSharedColumnsAndLeave
     EXPECT_EQ(Rows(*connection->RestClient(), "Export"),
               R"({"fieldCount":6,"values":["ID","Nom","Quantite","Prix","Photo","Note",)"
               R"(1,"Anne",2,null,null,null,2,"Zoé",5,null,null,null],"rowCount":2})");
+}
+
+TEST_F(QDConnectionTablesTest, ALocalLoadKeepsTheTimeOfDayOfItsDates)
+{
+    TQDMemoryTable source;
+    source.AddFieldDef("Quand", TFieldType::ftDateTime);
+    source.Open();
+    for (const auto date :
+         {foundation::EncodeDateTime(2024, 3, 5, 14, 30, 15, 0), foundation::EncodeDate(2024, 3, 6)}) {
+        source.Append();
+        source.SetFieldValue("Quand", Value(date));
+        source.Post();
+    }
+    TQDConnectionTables::LoadTableFromDataSet(*connection, source, "RendezVous");
+    EXPECT_EQ(connection->RestClient()->ExecuteJson("SELECT Quand FROM RendezVous ORDER BY ID", false),
+              R"({"fieldCount":1,"values":["Quand","2024-03-05T14:30:15","2024-03-06"],"rowCount":2})");
 }
 
 TEST_F(QDConnectionTablesTest, ARefusedRowOfALocalLoadLeavesTheTableAsItWas)
