@@ -41,7 +41,7 @@ TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
             return;
         FFilteringRow = row;
         try {
-            accept = !FParser || FParser->Evaluate();
+            accept = !FParser || (FCompiled ? FCompiled->Accepts(FRows, row) : FParser->Evaluate());
             if (OnFilterRecord)
                 OnFilterRecord(*this, accept);
         } catch (...) {
@@ -130,6 +130,9 @@ void TQDCustomDataSet::EnsureIndex() const
     if (!FIndexDirty)
         return;
     FIndexDirty = false;
+    FCompiled.reset();
+    if (FFiltered && FParser && FIndex.Changed())
+        FCompiled = TQDCompiledFilter::Compile(FParser->Expression(), FRows, FParserOptions);
     FIndex.Rebuild(false);
     if (FPendingRow >= 0)
         FCursor = FIndex.indexFromRow(FPendingRow);
@@ -446,6 +449,7 @@ void TQDCustomDataSet::SetFilter(const std::string& text)
     auto parser = text.empty() ? nullptr : std::make_unique<TQDExprParser>(*this, text, FilterSettings);
     FFilter = text;
     FParser = std::move(parser);
+    FParserOptions = FilterSettings;
     if (Active() && FFiltered)
         Resync(CurrentRow());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/filter_expression_eval.h"
+#include "data/qd_compiled_filter.h"
 #include "data/qd_expr_parser.h"
 #include "data/qd_row_table.h"
 #include "data/syn_index.h"
@@ -184,6 +185,9 @@ private:
     std::string FFilter;
     bool FFiltered = false;
     std::unique_ptr<TQDExprParser> FParser;
+    FilterOptions FParserOptions;
+    // The parser's filter compiled against the current fields, when its shape allows.
+    mutable std::optional<TQDCompiledFilter> FCompiled;
     TQDCustomDataSet* FMaster = nullptr;
     std::string FMasterFields;
     std::vector<TQDCustomDataSet*> FDetails;
