@@ -1,4 +1,5 @@
 #include "data/qd_connection_datasets.h"
+#include "data/qd_memory_table.h"
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
@@ -9,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace ardela::data {
@@ -355,6 +357,25 @@ TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
     EXPECT_EQ(lines->FieldValue("Pointee"), Value(true));
     EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(3000)));
     EXPECT_THROW(UpdateTableORM(*connection, "Ligne", {{"Absente", 1}}, {2}, "Exercice=:E"), EQDConnection);
+}
+
+TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
+{
+    const std::string file = (folder.path() / "lignes.csv").string();
+    std::ofstream(file, std::ios::binary)
+        << "\"Exercice\";\"Libelle\";\"Montant\"\r\n"
+           "\"1\";\"Vente; gâteaux\";\"12,30\"\r\n\"2\";\"Tombola\";\"40\"\r\n";
+    TQDLoadFromCSV loader(connection.get());
+    loader.ExecuteTable("Ligne", file);
+    loader.RaiseException();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête", "Vente; gâteaux", "Tombola"));
+    EXPECT_EQ(Lines("ID=4")->FieldValue("Montant"), Value(Money::FromCents(1230)));
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "\"Libelle\";\"Montant\"\r\n\"Bon\";\"1\"\r\n\"Mauvais\";\"beaucoup\"\r\n";
+    loader.ExecuteTable("Ligne", file);
+    EXPECT_THROW(loader.RaiseException(), EImportCSV_SQLException);
+    EXPECT_EQ(BaseLibelles().size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
