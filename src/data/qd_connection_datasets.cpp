@@ -181,25 +181,27 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
 }
 
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
-                    const std::vector<std::pair<std::string, Value>>& fields,
-                    const std::vector<Value>& paramsORM, const std::string& whereORM)
+                    const foundation::TVariantList& fields, const std::vector<Value>& paramsORM,
+                    const std::string& whereORM)
 {
     const ClassDescriptor& table = TableOfModel(connection, tableName);
     const auto& props = TSQLRecordProperties::Of(table);
     TSQLRest& rest = Rest(connection);
     std::string columns = "ID";
     std::vector<std::string> names;
-    for (const auto& [name, value] : fields) {
+    TDataRow values;
+    for (int i = 0; i < fields.Count(); ++i) {
+        const std::string& name = fields.GetName(i);
         if (!props.Find(name))
             throw EQDConnection("Colonne " + name + " non trouvée dans la table " + tableName);
         columns += "," + name;
         names.push_back(name);
+        values.emplace_back(name, fields.GetFromIndex(i));
     }
     auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereORM, paramsORM), {}, columns);
     if (rows.empty() || names.empty())
         return false;
     TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
-    TDataRow values(fields.begin(), fields.end());
     values.emplace_back("ID", Value::Null());
     for (auto& row : rows) {
         values.back().second = Value(row->ID);

@@ -1,6 +1,7 @@
 #include "data/qd_custom_dataset.h"
 
 #include "data/qd_exceptions.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 
@@ -285,6 +286,17 @@ void TQDCustomDataSet::SetCell(int field, Value value)
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
     FBuffer[static_cast<std::size_t>(field)] =
         FieldValueOf(FRows.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
+}
+
+void TQDCustomDataSet::SetFieldValues(const foundation::TVariantList& values, const std::string& ignoreFields)
+{
+    const std::string ignored = foundation::Majuscule(ignoreFields);
+    for (int i = 0; i < values.Count(); ++i) {
+        const std::string& name = values.GetName(i);
+        const int field = FindField(name);
+        if (field >= 0 && ignored.find(foundation::Majuscule(name)) == std::string::npos)
+            SetCell(field, values.GetFromIndex(i));
+    }
 }
 
 Value TQDCustomDataSet::FieldValue(std::string_view name) const

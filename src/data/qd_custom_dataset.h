@@ -6,6 +6,7 @@
 #include "data/qd_row_table.h"
 #include "data/syn_index.h"
 #include "foundation/value.h"
+#include "foundation/variant_list.h"
 
 #include <functional>
 #include <memory>
@@ -74,6 +75,9 @@ public:
     foundation::Value OldValue(int field) const;
     // Only while editing or inserting; the value is converted to the field's type.
     void SetCell(int field, foundation::Value value);
+    // Each value into the field of its name, when the dataset has one, unless `ignoreFields`
+    // holds the name (as a part of its text, case ignored: "IDNom" skips ID, Nom and N).
+    void SetFieldValues(const foundation::TVariantList& values, const std::string& ignoreFields = {});
     void SetFieldValue(std::string_view name, foundation::Value value)
     {
         SetCell(FieldIndex(name), std::move(value));

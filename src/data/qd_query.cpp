@@ -202,7 +202,7 @@ const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string&
 
 void TQDTable::AddDefaultValue(const std::string& name, const Value& defaultExpression)
 {
-    FDefaultValue.emplace_back(name, defaultExpression);
+    FDefaultValue.Add(name, defaultExpression);
 }
 
 } // namespace ardela::data

@@ -2,6 +2,7 @@
 
 #include "data/qd_dataset.h"
 #include "data/qd_sql_dataset.h"
+#include "foundation/variant_list.h"
 
 #include <string>
 
@@ -77,10 +78,7 @@ public:
     const TIndexDef& AddIndex(const std::string& iName, const std::string& fields, bool unique) override;
     void AddDefaultValue(const std::string& name, const foundation::Value& defaultExpression) override;
 
-    const std::vector<std::pair<std::string, foundation::Value>>& DefaultValue() const
-    {
-        return FDefaultValue;
-    }
+    const foundation::TVariantList& DefaultValue() const { return FDefaultValue; }
 
 private:
     void ReconstruitSQL();
@@ -90,7 +88,7 @@ private:
     std::string FWhereClause;
     std::string FOrderClause;
     std::vector<TIndexDef> FIndexDefs;
-    std::vector<std::pair<std::string, foundation::Value>> FDefaultValue;
+    foundation::TVariantList FDefaultValue;
 };
 
 } // namespace ardela::data

@@ -163,6 +163,34 @@ TEST_P(QueryKindTest, DeleteGoesToTheBaseAndAFailedOneKeepsTheRow)
     EXPECT_THAT(lines->LastError(), HasSubstr("n'existe plus"));
 }
 
+TEST_P(QueryKindTest, RowsBecomeRecordsAndTakeValueLists)
+{
+    auto lines = Lines();
+    lines->Next();
+    auto record = lines->ToObj();
+    auto* ligne = dynamic_cast<testing::TSQLLigne*>(record.get());
+    ASSERT_NE(ligne, nullptr);
+    EXPECT_EQ(ligne->ID, 2);
+    EXPECT_EQ(ligne->Montant, Money::FromCents(12550));
+
+    foundation::TVariantList values;
+    values.Add("ID", 99);
+    values.Add("Nom", "absent");
+    values.Add("Libelle", "Don manuel");
+    values.Add("N", 1);
+    values.Add("Taux", 0.5);
+    lines->Edit();
+    lines->SetFieldValues(values, "IDNom");
+    EXPECT_EQ(lines->FieldValue("ID"), Value(2));
+    EXPECT_EQ(lines->FieldValue("Libelle"), Value("Don manuel"));
+    EXPECT_EQ(lines->FieldValue("Taux"), Value(0.5));
+    lines->Post();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don manuel", "Quête"));
+
+    auto none = Lines("ID=0");
+    EXPECT_EQ(none->ToObj(), nullptr);
+}
+
 TEST_P(QueryKindTest, ARefusedWriteLeavesTheDataSetEditing)
 {
     auto query = std::make_unique<TQDQuery>();
@@ -349,14 +377,18 @@ TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
     EmptyTable(*connection, "Ligne", "Exercice=:E", {1});
     EXPECT_THAT(BaseLibelles(), ElementsAre("Quête"));
 
-    EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", {{"Libelle", "Rien"}}, {1}, "Exercice=:E"));
-    EXPECT_TRUE(
-        UpdateTableORM(*connection, "Ligne", {{"Libelle", "Tronc"}, {"Pointee", true}}, {2}, "Exercice=:E"));
+    foundation::TVariantList fields;
+    fields.Add("Libelle", "Rien");
+    EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", fields, {1}, "Exercice=:E"));
+    fields.SetValues("Libelle", "Tronc");
+    fields.Add("Pointee", true);
+    EXPECT_TRUE(UpdateTableORM(*connection, "Ligne", fields, {2}, "Exercice=:E"));
     auto lines = Lines();
     EXPECT_THAT(Column(*lines, "Libelle"), ElementsAre("Tronc"));
     EXPECT_EQ(lines->FieldValue("Pointee"), Value(true));
     EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(3000)));
-    EXPECT_THROW(UpdateTableORM(*connection, "Ligne", {{"Absente", 1}}, {2}, "Exercice=:E"), EQDConnection);
+    fields.Add("Absente", 1);
+    EXPECT_THROW(UpdateTableORM(*connection, "Ligne", fields, {2}, "Exercice=:E"), EQDConnection);
 }
 
 TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
