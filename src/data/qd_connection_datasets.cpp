@@ -165,6 +165,20 @@ std::string FormatDateISO(foundation::TDateTime date)
     return date.IsNoDate() ? std::string() : foundation::DateToISO8601(date);
 }
 
+namespace {
+
+void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
+{
+    TSQLRest& rest = Rest(connection);
+    const auto rows = rest.RetrieveList(table, where, {}, "ID");
+    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
+    for (const auto& row : rows)
+        batch.Delete(row->ID);
+    rest.BatchSend(batch);
+}
+
+} // namespace
+
 void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
                 const std::vector<Value>& params)
 {
@@ -172,12 +186,12 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
     if (IsTrimmedEmpty(whereClause))
         throw EQDConnection("EmptyTable de " + nomTable +
                             " sans condition : suppression de toutes les lignes refusée");
-    TSQLRest& rest = Rest(connection);
-    const auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereClause, params), {}, "ID");
-    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
-    for (const auto& row : rows)
-        batch.Delete(row->ID);
-    rest.BatchSend(batch);
+    DeleteRows(connection, table, connection.PrepareSQL(whereClause, params));
+}
+
+void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable)
+{
+    DeleteRows(connection, TableOfModel(connection, nomTable), {});
 }
 
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,

@@ -56,6 +56,8 @@ std::string FormatDateISO(foundation::TDateTime date);
 // lacks.
 void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
                 const std::vector<foundation::Value>& params = {});
+// Deletes every row of the table, when that is what the caller means.
+void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable);
 // Sets the columns to the values in the rows of the condition, in one batch; false when no row
 // matched (nothing is written then). A refused batch raises.
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,

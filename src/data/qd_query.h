@@ -63,6 +63,10 @@ public:
     const std::string& TableName() const { return FTableName; }
     const std::string& WhereClause() const { return FWhereClause; }
     void SetWhereClause(const std::string& value);
+    // Deletes the rows of the where clause (with the parameters' values), or with useWhere false
+    // every row of the table, then reads the table again. An empty where clause with useWhere
+    // is refused.
+    void EmptyTable(bool useWhere);
 
     // IQDDataSet
     std::string GetOrderClause() const override { return FOrderClause; }

@@ -377,6 +377,15 @@ TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
     EmptyTable(*connection, "Ligne", "Exercice=:E", {1});
     EXPECT_THAT(BaseLibelles(), ElementsAre("Quête"));
 
+    auto table = CreateTable(*connection, "Ligne", "Exercice=:E", {2});
+    table->EmptyTable(true);
+    EXPECT_TRUE(table->IsEmpty());
+    AddLine(2, "Quête", Money::FromCents(3000), 7);
+    table->SetWhereClause("");
+    table->Open();
+    EXPECT_THROW(table->EmptyTable(true), EQDConnection);
+    EXPECT_EQ(table->RecordCount(), 1);
+
     foundation::TVariantList fields;
     fields.Add("Libelle", "Rien");
     EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", fields, {1}, "Exercice=:E"));
