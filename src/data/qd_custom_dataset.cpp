@@ -55,7 +55,9 @@ TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
 
 TQDCustomDataSet::~TQDCustomDataSet()
 {
-    SetMasterSource(nullptr);
+    // Only the links go: nothing is posted or indexed any more.
+    if (FMaster)
+        std::erase(FMaster->FDetails, this);
     for (auto* detail : FDetails)
         detail->FMaster = nullptr;
 }
