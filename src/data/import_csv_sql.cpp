@@ -136,8 +136,8 @@ void ImportCSV_SQL::Load(const std::string& text)
     std::vector<std::string> values;
     if (!reader.Next(values))
         return;
+    DataSet->Open(); // a query knows its fields once open
     const std::vector<int> map = MapHeader(values);
-    DataSet->Open();
     DataSet->ReserveRows(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
     DataSet->BeginUpdate();
     try {

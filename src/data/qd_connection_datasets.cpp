@@ -165,6 +165,20 @@ std::string FormatDateISO(foundation::TDateTime date)
     return date.IsNoDate() ? std::string() : foundation::DateToISO8601(date);
 }
 
+namespace {
+
+void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
+{
+    TSQLRest& rest = Rest(connection);
+    const auto rows = rest.RetrieveList(table, where, {}, "ID");
+    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
+    for (const auto& row : rows)
+        batch.Delete(row->ID);
+    rest.BatchSend(batch);
+}
+
+} // namespace
+
 void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
                 const std::vector<Value>& params)
 {
@@ -172,34 +186,36 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
     if (IsTrimmedEmpty(whereClause))
         throw EQDConnection("EmptyTable de " + nomTable +
                             " sans condition : suppression de toutes les lignes refusée");
-    TSQLRest& rest = Rest(connection);
-    const auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereClause, params), {}, "ID");
-    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
-    for (const auto& row : rows)
-        batch.Delete(row->ID);
-    rest.BatchSend(batch);
+    DeleteRows(connection, table, connection.PrepareSQL(whereClause, params));
+}
+
+void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable)
+{
+    DeleteRows(connection, TableOfModel(connection, nomTable), {});
 }
 
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
-                    const std::vector<std::pair<std::string, Value>>& fields,
-                    const std::vector<Value>& paramsORM, const std::string& whereORM)
+                    const foundation::TVariantList& fields, const std::vector<Value>& paramsORM,
+                    const std::string& whereORM)
 {
     const ClassDescriptor& table = TableOfModel(connection, tableName);
     const auto& props = TSQLRecordProperties::Of(table);
     TSQLRest& rest = Rest(connection);
     std::string columns = "ID";
     std::vector<std::string> names;
-    for (const auto& [name, value] : fields) {
+    TDataRow values;
+    for (int i = 0; i < fields.Count(); ++i) {
+        const std::string& name = fields.GetName(i);
         if (!props.Find(name))
             throw EQDConnection("Colonne " + name + " non trouvée dans la table " + tableName);
         columns += "," + name;
         names.push_back(name);
+        values.emplace_back(name, fields.GetFromIndex(i));
     }
     auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereORM, paramsORM), {}, columns);
     if (rows.empty() || names.empty())
         return false;
     TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
-    TDataRow values(fields.begin(), fields.end());
     values.emplace_back("ID", Value::Null());
     for (auto& row : rows) {
         values.back().second = Value(row->ID);

@@ -3,6 +3,7 @@
 #include "data/qd_query.h"
 #include "data/qd_vue.h"
 #include "foundation/value.h"
+#include "foundation/variant_list.h"
 
 #include <memory>
 #include <string>
@@ -55,10 +56,12 @@ std::string FormatDateISO(foundation::TDateTime date);
 // lacks.
 void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
                 const std::vector<foundation::Value>& params = {});
+// Deletes every row of the table, when that is what the caller means.
+void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable);
 // Sets the columns to the values in the rows of the condition, in one batch; false when no row
 // matched (nothing is written then). A refused batch raises.
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
-                    const std::vector<std::pair<std::string, foundation::Value>>& fields,
-                    const std::vector<foundation::Value>& paramsORM, const std::string& whereORM);
+                    const foundation::TVariantList& fields, const std::vector<foundation::Value>& paramsORM,
+                    const std::string& whereORM);
 
 } // namespace ardela::data

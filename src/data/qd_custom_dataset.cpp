@@ -1,6 +1,7 @@
 #include "data/qd_custom_dataset.h"
 
 #include "data/qd_exceptions.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 
@@ -41,7 +42,7 @@ TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
             return;
         FFilteringRow = row;
         try {
-            accept = !FParser || FParser->Evaluate();
+            accept = !FParser || (FCompiled ? FCompiled->Accepts(FRows, row) : FParser->Evaluate());
             if (OnFilterRecord)
                 OnFilterRecord(*this, accept);
         } catch (...) {
@@ -54,7 +55,9 @@ TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
 
 TQDCustomDataSet::~TQDCustomDataSet()
 {
-    SetMasterSource(nullptr);
+    // Only the links go: nothing is posted or indexed any more.
+    if (FMaster)
+        std::erase(FMaster->FDetails, this);
     for (auto* detail : FDetails)
         detail->FMaster = nullptr;
 }
@@ -130,6 +133,9 @@ void TQDCustomDataSet::EnsureIndex() const
     if (!FIndexDirty)
         return;
     FIndexDirty = false;
+    FCompiled.reset();
+    if (FFiltered && FParser && FIndex.Changed())
+        FCompiled = TQDCompiledFilter::Compile(FParser->Expression(), FRows, FParserOptions);
     FIndex.Rebuild(false);
     if (FPendingRow >= 0)
         FCursor = FIndex.indexFromRow(FPendingRow);
@@ -282,6 +288,17 @@ void TQDCustomDataSet::SetCell(int field, Value value)
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
     FBuffer[static_cast<std::size_t>(field)] =
         FieldValueOf(FRows.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
+}
+
+void TQDCustomDataSet::SetFieldValues(const foundation::TVariantList& values, const std::string& ignoreFields)
+{
+    const std::string ignored = foundation::Majuscule(ignoreFields);
+    for (int i = 0; i < values.Count(); ++i) {
+        const std::string& name = values.GetName(i);
+        const int field = FindField(name);
+        if (field >= 0 && ignored.find(foundation::Majuscule(name)) == std::string::npos)
+            SetCell(field, values.GetFromIndex(i));
+    }
 }
 
 Value TQDCustomDataSet::FieldValue(std::string_view name) const
@@ -446,6 +463,7 @@ void TQDCustomDataSet::SetFilter(const std::string& text)
     auto parser = text.empty() ? nullptr : std::make_unique<TQDExprParser>(*this, text, FilterSettings);
     FFilter = text;
     FParser = std::move(parser);
+    FParserOptions = FilterSettings;
     if (Active() && FFiltered)
         Resync(CurrentRow());
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "data/filter_expression_eval.h"
+#include "data/qd_compiled_filter.h"
 #include "data/qd_expr_parser.h"
 #include "data/qd_row_table.h"
 #include "data/syn_index.h"
 #include "foundation/value.h"
+#include "foundation/variant_list.h"
 
 #include <functional>
 #include <memory>
@@ -73,6 +75,9 @@ public:
     foundation::Value OldValue(int field) const;
     // Only while editing or inserting; the value is converted to the field's type.
     void SetCell(int field, foundation::Value value);
+    // Each value into the field of its name, when the dataset has one, unless `ignoreFields`
+    // holds the name (as a part of its text, case ignored: "IDNom" skips ID, Nom and N).
+    void SetFieldValues(const foundation::TVariantList& values, const std::string& ignoreFields = {});
     void SetFieldValue(std::string_view name, foundation::Value value)
     {
         SetCell(FieldIndex(name), std::move(value));
@@ -184,6 +189,9 @@ private:
     std::string FFilter;
     bool FFiltered = false;
     std::unique_ptr<TQDExprParser> FParser;
+    FilterOptions FParserOptions;
+    // The parser's filter compiled against the current fields, when its shape allows.
+    mutable std::optional<TQDCompiledFilter> FCompiled;
     TQDCustomDataSet* FMaster = nullptr;
     std::string FMasterFields;
     std::vector<TQDCustomDataSet*> FDetails;

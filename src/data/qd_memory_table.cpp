@@ -1,7 +1,9 @@
 #include "data/qd_memory_table.h"
 
 #include "data/json_result_table.h"
+#include "data/qd_connection_custom.h"
 #include "data/qd_exceptions.h"
+#include "data/qd_query.h"
 #include "foundation/same_text.h"
 
 namespace ardela::data {
@@ -272,6 +274,30 @@ void TQDLoadFromCSV::ExecuteTexte(TQDMemoryTable& memTable, const std::string& u
     FImport.ChargeContenuParTexte = unTexte;
     RunMem(memTable, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
            std::move(beforePostDataEvent));
+}
+
+void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& fichierCSV)
+{
+    FImport.UseTexte = false;
+    FImport.FileName = fichierCSV;
+    FImport.TableName = table;
+    FError = nullptr;
+    try {
+        if (!FImport.Connection)
+            throw EImportCSV_SQLException("La connexion n'est pas définie");
+        TQDTable target;
+        target.SetConnection(FImport.Connection);
+        target.SetTableName(table);
+        target.SetWhereClause("1=0"); // the structure, no rows
+        FImport.Connection->StartTransaction();
+        Run(target, false, {}, {}, {});
+        if (FError)
+            FImport.Connection->Rollback();
+        else
+            FImport.Connection->Commit();
+    } catch (...) {
+        FError = std::current_exception();
+    }
 }
 
 void TQDLoadFromCSV::RaiseException()

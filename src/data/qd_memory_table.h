@@ -95,6 +95,9 @@ public:
     void ExecuteTexte(TQDMemoryTable& memTable, const std::string& unTexte, bool autoStructure,
                       const std::string& formatReadCSVDate, TOnFieldValue fieldValueEvent,
                       TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent);
+    // Into the base table of that name through the loader's connection, in one transaction: a
+    // failed load writes nothing (on kinds whose transactions reach the base).
+    void ExecuteTable(const std::string& table, const std::string& fichierCSV);
     // Raises the error of the last run, if any.
     void RaiseException();
 

@@ -2,6 +2,7 @@
 
 #include "data/qd_answer.h"
 #include "data/qd_connection.h"
+#include "data/qd_connection_datasets.h"
 #include "data/qd_exceptions.h"
 #include "data/sql_model.h"
 #include "data/util_synopse.h"
@@ -136,6 +137,20 @@ void TQDTable::SetWhereClause(const std::string& value)
     ReconstruitSQL();
 }
 
+void TQDTable::EmptyTable(bool useWhere)
+{
+    CheckBrowseMode();
+    if (useWhere) {
+        std::vector<Value> values;
+        for (const auto& param : GetParams())
+            values.push_back(param.Value);
+        data::EmptyTable(Connection(), FTableName, FWhereClause, values);
+    } else {
+        EmptyWholeTable(Connection(), FTableName);
+    }
+    Refresh();
+}
+
 void TQDTable::SetOrderClause(const std::string& clause)
 {
     if (clause == FOrderClause)
@@ -202,7 +217,7 @@ const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string&
 
 void TQDTable::AddDefaultValue(const std::string& name, const Value& defaultExpression)
 {
-    FDefaultValue.emplace_back(name, defaultExpression);
+    FDefaultValue.Add(name, defaultExpression);
 }
 
 } // namespace ardela::data

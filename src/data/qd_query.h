@@ -2,6 +2,7 @@
 
 #include "data/qd_dataset.h"
 #include "data/qd_sql_dataset.h"
+#include "foundation/variant_list.h"
 
 #include <string>
 
@@ -62,6 +63,10 @@ public:
     const std::string& TableName() const { return FTableName; }
     const std::string& WhereClause() const { return FWhereClause; }
     void SetWhereClause(const std::string& value);
+    // Deletes the rows of the where clause (with the parameters' values), or with useWhere false
+    // every row of the table, then reads the table again. An empty where clause with useWhere
+    // is refused.
+    void EmptyTable(bool useWhere);
 
     // IQDDataSet
     std::string GetOrderClause() const override { return FOrderClause; }
@@ -77,10 +82,7 @@ public:
     const TIndexDef& AddIndex(const std::string& iName, const std::string& fields, bool unique) override;
     void AddDefaultValue(const std::string& name, const foundation::Value& defaultExpression) override;
 
-    const std::vector<std::pair<std::string, foundation::Value>>& DefaultValue() const
-    {
-        return FDefaultValue;
-    }
+    const foundation::TVariantList& DefaultValue() const { return FDefaultValue; }
 
 private:
     void ReconstruitSQL();
@@ -90,7 +92,7 @@ private:
     std::string FWhereClause;
     std::string FOrderClause;
     std::vector<TIndexDef> FIndexDefs;
-    std::vector<std::pair<std::string, foundation::Value>> FDefaultValue;
+    foundation::TVariantList FDefaultValue;
 };
 
 } // namespace ardela::data

@@ -4,6 +4,7 @@
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
 #include "data/sql_model.h"
+#include "data/util_synopse.h"
 #include "foundation/same_text.h"
 
 namespace ardela::data {
@@ -82,6 +83,20 @@ const ClassDescriptor* TQDSQLDataSet::TableClass() const
         return nullptr;
     const int index = connection.Model->GetTableIndex(TableNameOfSQL(FSQL));
     return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index)).Table();
+}
+
+std::unique_ptr<TSQLRecord> TQDSQLDataSet::ToObj(const ClassDescriptor* recordType) const
+{
+    CheckActive();
+    if (State() != TDataSetState::dsInsert && CurrentRow() < 0)
+        return nullptr;
+    const ClassDescriptor* table = recordType ? recordType : TableClass();
+    if (!table)
+        throw EQDConnection("Table " + TableNameOfSQL(FSQL) + " non trouvée");
+    TDataRow row;
+    for (int f = 0; f < FieldCount(); ++f)
+        row.emplace_back(FieldDefs()[static_cast<std::size_t>(f)].Name, Cell(f));
+    return TUtilSynopse::RowToSQLRecord(row, *table);
 }
 
 void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf)

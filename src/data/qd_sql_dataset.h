@@ -6,6 +6,7 @@
 #include "data/sql_record.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ardela::data {
@@ -34,6 +35,10 @@ public:
     TQDParam& Param(const std::string& name);
     // The values by position of the parameters.
     void LoadParams(const std::vector<foundation::Value>& values);
+
+    // A new record of the class (the table of the SQL when none is given) filled from the current
+    // row; none without a row. Raises when the dataset is closed.
+    std::unique_ptr<TSQLRecord> ToObj(const ClassDescriptor* recordType = nullptr) const;
 
 protected:
     // Raises "La connexion n'est pas définie" without a connected connection.

@@ -253,6 +253,20 @@ TEST_F(MasterDetailTest, APendingDetailChangeIsPostedWhenTheMasterMoves)
     EXPECT_TRUE(persons.Locate("Nom", {Value("Rosa")}));
 }
 
+TEST_F(MasterDetailTest, AMasterOutlivesItsDetail)
+{
+    auto detail = std::make_unique<TQDMemoryTable>();
+    detail->AddFieldDef("FamilleID", TFieldType::ftLargeint);
+    detail->SetDetailFields("FamilleID");
+    detail->SetMasterFields("ID");
+    detail->Open();
+    detail->SetMasterSource(&families);
+    detail->Append();
+    detail.reset(); // while inserting: nothing is posted
+    families.Next();
+    EXPECT_THAT(Ids(persons), ElementsAre(2));
+}
+
 TEST_F(MasterDetailTest, CircularLinksAreRefused)
 {
     try {

@@ -1,4 +1,5 @@
 #include "data/qd_connection_datasets.h"
+#include "data/qd_memory_table.h"
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
@@ -9,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 
 namespace ardela::data {
@@ -159,6 +161,34 @@ TEST_P(QueryKindTest, DeleteGoesToTheBaseAndAFailedOneKeepsTheRow)
     EXPECT_THROW(lines->Delete(), EUtil_DB_SQL_Exception);
     EXPECT_THAT(Ids(*lines), ElementsAre(2, 3));
     EXPECT_THAT(lines->LastError(), HasSubstr("n'existe plus"));
+}
+
+TEST_P(QueryKindTest, RowsBecomeRecordsAndTakeValueLists)
+{
+    auto lines = Lines();
+    lines->Next();
+    auto record = lines->ToObj();
+    auto* ligne = dynamic_cast<testing::TSQLLigne*>(record.get());
+    ASSERT_NE(ligne, nullptr);
+    EXPECT_EQ(ligne->ID, 2);
+    EXPECT_EQ(ligne->Montant, Money::FromCents(12550));
+
+    foundation::TVariantList values;
+    values.Add("ID", 99);
+    values.Add("Nom", "absent");
+    values.Add("Libelle", "Don manuel");
+    values.Add("N", 1);
+    values.Add("Taux", 0.5);
+    lines->Edit();
+    lines->SetFieldValues(values, "IDNom");
+    EXPECT_EQ(lines->FieldValue("ID"), Value(2));
+    EXPECT_EQ(lines->FieldValue("Libelle"), Value("Don manuel"));
+    EXPECT_EQ(lines->FieldValue("Taux"), Value(0.5));
+    lines->Post();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don manuel", "Quête"));
+
+    auto none = Lines("ID=0");
+    EXPECT_EQ(none->ToObj(), nullptr);
 }
 
 TEST_P(QueryKindTest, ARefusedWriteLeavesTheDataSetEditing)
@@ -347,14 +377,46 @@ TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
     EmptyTable(*connection, "Ligne", "Exercice=:E", {1});
     EXPECT_THAT(BaseLibelles(), ElementsAre("Quête"));
 
-    EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", {{"Libelle", "Rien"}}, {1}, "Exercice=:E"));
-    EXPECT_TRUE(
-        UpdateTableORM(*connection, "Ligne", {{"Libelle", "Tronc"}, {"Pointee", true}}, {2}, "Exercice=:E"));
+    auto table = CreateTable(*connection, "Ligne", "Exercice=:E", {2});
+    table->EmptyTable(true);
+    EXPECT_TRUE(table->IsEmpty());
+    AddLine(2, "Quête", Money::FromCents(3000), 7);
+    table->SetWhereClause("");
+    table->Open();
+    EXPECT_THROW(table->EmptyTable(true), EQDConnection);
+    EXPECT_EQ(table->RecordCount(), 1);
+
+    foundation::TVariantList fields;
+    fields.Add("Libelle", "Rien");
+    EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", fields, {1}, "Exercice=:E"));
+    fields.SetValues("Libelle", "Tronc");
+    fields.Add("Pointee", true);
+    EXPECT_TRUE(UpdateTableORM(*connection, "Ligne", fields, {2}, "Exercice=:E"));
     auto lines = Lines();
     EXPECT_THAT(Column(*lines, "Libelle"), ElementsAre("Tronc"));
     EXPECT_EQ(lines->FieldValue("Pointee"), Value(true));
     EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(3000)));
-    EXPECT_THROW(UpdateTableORM(*connection, "Ligne", {{"Absente", 1}}, {2}, "Exercice=:E"), EQDConnection);
+    fields.Add("Absente", 1);
+    EXPECT_THROW(UpdateTableORM(*connection, "Ligne", fields, {2}, "Exercice=:E"), EQDConnection);
+}
+
+TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
+{
+    const std::string file = (folder.path() / "lignes.csv").string();
+    std::ofstream(file, std::ios::binary)
+        << "\"Exercice\";\"Libelle\";\"Montant\"\r\n"
+           "\"1\";\"Vente; gâteaux\";\"12,30\"\r\n\"2\";\"Tombola\";\"40\"\r\n";
+    TQDLoadFromCSV loader(connection.get());
+    loader.ExecuteTable("Ligne", file);
+    loader.RaiseException();
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête", "Vente; gâteaux", "Tombola"));
+    EXPECT_EQ(Lines("ID=4")->FieldValue("Montant"), Value(Money::FromCents(1230)));
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "\"Libelle\";\"Montant\"\r\n\"Bon\";\"1\"\r\n\"Mauvais\";\"beaucoup\"\r\n";
+    loader.ExecuteTable("Ligne", file);
+    EXPECT_THROW(loader.RaiseException(), EImportCSV_SQLException);
+    EXPECT_EQ(BaseLibelles().size(), 5u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
