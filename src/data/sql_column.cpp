@@ -19,19 +19,7 @@ namespace {
 
 bool IsIntegerStored(PropertyType type)
 {
-    switch (type) {
-    case PropertyType::Boolean:
-    case PropertyType::Integer:
-    case PropertyType::Enumeration:
-    case PropertyType::Set:
-    case PropertyType::RecordId:
-    case PropertyType::CascadeId:
-    case PropertyType::RecordVersion:
-    case PropertyType::NullableInteger:
-        return true;
-    default:
-        return false;
-    }
+    return foundation::IsOrdinalType(type) || type == PropertyType::NullableInteger;
 }
 
 bool IsDateStored(PropertyType type)

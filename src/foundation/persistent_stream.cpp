@@ -21,22 +21,6 @@ std::vector<std::string> SetMemberNames(const EnumInfo& info, std::uint64_t mask
     return names;
 }
 
-bool IsOrdinal(PropertyType type)
-{
-    switch (type) {
-    case PropertyType::Boolean:
-    case PropertyType::Integer:
-    case PropertyType::Enumeration:
-    case PropertyType::Set:
-    case PropertyType::RecordId:
-    case PropertyType::CascadeId:
-    case PropertyType::RecordVersion:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The value that a non-ordinal property leaves out when it declares no default.
 bool IsEmptyValue(PropertyType type, const Value& value)
 {
@@ -64,7 +48,7 @@ bool IsLeftOut(const PropertyDescriptor& property, const Value& value)
 {
     if (property.Default())
         return value == *property.Default();
-    return !IsOrdinal(property.Type()) && IsEmptyValue(property.Type(), value);
+    return !IsOrdinalType(property.Type()) && IsEmptyValue(property.Type(), value);
 }
 
 void WriteValue(ComponentWriter& writer, const PropertyDescriptor& property, const Value& value)

@@ -30,6 +30,23 @@ enum class PropertyType : std::uint8_t {
     Collection,       // Collection<T> of items of class ReferencedClass() (ItemCount / Item / AddItem)
 };
 
+// The tags whose value is a whole number (a Boolean, an ordinal, a mask or an ID).
+constexpr bool IsOrdinalType(PropertyType type)
+{
+    switch (type) {
+    case PropertyType::Boolean:
+    case PropertyType::Integer:
+    case PropertyType::Enumeration:
+    case PropertyType::Set:
+    case PropertyType::RecordId:
+    case PropertyType::CascadeId:
+    case PropertyType::RecordVersion:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Where the XML serialisation puts a property of a value type.
 enum class XmlForm : std::uint8_t { Attribute, Element };
 
