@@ -220,6 +220,28 @@ TID TPisteAudit::RecordExport(const TSQLRecord& aRec, const std::string& descrip
     return PostChange(SynChange(&aRec, nullptr), rsExport, aRec.SQLTableName(), description);
 }
 
+TID TPisteAudit::RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                           std::int64_t aExercice, const TSQLRecord& aNewRec, const std::string& description)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordAdd(aNewRec.SQLTableName(), aNewRec, description);
+}
+
+TID TPisteAudit::RecordUpdate(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                              std::int64_t aExercice, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
+                              const std::string& description, int code, const std::string& codeDetail)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordUpdate(aOldRec.SQLTableName(), aOldRec, aNewRec, description, code, codeDetail);
+}
+
+TID TPisteAudit::RecordDelete(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                              std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordDelete(aRec.SQLTableName(), aRec, description);
+}
+
 TID TPisteAudit::RecordChange(TPisteAuditRecordState state, const TSQLRecord& aOldRec,
                               const TSQLRecord& aNewRec, const std::string& description, int code,
                               const std::string& codeDetail)
