@@ -5,6 +5,7 @@
 #include "data/sql_batch.h"
 #include "data/sql_piste_audit.h"
 #include "data/sql_placeholders.h"
+#include "foundation/ardela_log_manager.h"
 #include "foundation/format_date_time.h"
 #include "foundation/xml_serializer.h"
 
@@ -655,6 +656,14 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
     PisteAuditPostErreurSystem(rest, signer, contexte, titre, "nc", erreur, std::move(clock),
                                std::move(envoi));
     return false;
+}
+
+void DemarrePisteAudit()
+{
+    for (const char* unite : {"recordSignedRecord", "recordTablePerso", "recordPisteAudit", "pisteaudit"}) {
+        foundation::LogInitialisationUnite(unite);
+    }
+    RegisterPisteAuditActions();
 }
 
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,

@@ -241,6 +241,10 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
                              TPisteAudit::TClock clock = {},
                              std::function<void(const TCourrielAssistance&)> envoi = {});
 
+// The start of the units of signed records and of the audit trail, once the log exists: their
+// start lines, then the actions registered for re-creation by name.
+void DemarrePisteAudit();
+
 // Writes a system message under the system user.
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,
                                 std::int64_t exercice, TPisteAudit::TClock clock = {});

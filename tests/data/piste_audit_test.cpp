@@ -5,6 +5,7 @@
 #include "data/sql_batch.h"
 #include "data/sql_piste_audit.h"
 #include "data/util_synopse.h"
+#include "foundation/ardela_log_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,31 @@ TEST_F(PisteAuditTest, ClassLevelFormsWriteOneEventOnTheTableOfTheRecord)
     }
     EXPECT_EQ(Row(Rows(), 1).CodeDetail, "b");
     EXPECT_EQ(TPisteAudit::RecordUpdate(rest, signer, "Rose", 7, avant, avant, ""), 0); // nothing changed
+}
+
+TEST_F(PisteAuditTest, TheUnitsWriteTheirStartLinesAndTheLogHoldsNoKey)
+{
+    foundation::TLogConfig config;
+    config.LogPath = (folder.path() / "Log/").string();
+    config.LogArchivePath = (folder.path() / "Log/archive/").string();
+    config.LogLevel = foundation::kServerDefaultLevels;
+    foundation::TLogOptions options;
+    options.autoFlush = false;
+    foundation::TArdelaLogManager::CreateAvecConfig(config, options);
+    DemarrePisteAudit();
+    Piste().PostMessageSystem("Ouverture");
+    auto* log = foundation::TArdelaLogManager::Instance();
+    log->Flush();
+    const std::string content = ::ardela::testing::TempFolder::Read(log->CheminFichierLog());
+    foundation::TArdelaLogManager::Libere();
+    for (const char* unite : {"recordSignedRecord", "recordTablePerso", "recordPisteAudit", "pisteaudit"}) {
+        EXPECT_NE(content.find("+ Initialisation de l'unité \"" + std::string(unite) + "\""),
+                  std::string::npos)
+            << unite;
+    }
+    EXPECT_EQ(content.find("clé de test"), std::string::npos);
+    EXPECT_EQ(content.find(Row(Rows(), 0).Signature), std::string::npos);
+    EXPECT_NE(foundation::GetClass("TPARecordChange"), nullptr);
 }
 
 TEST_F(PisteAuditTest, ServerEventsNameTheProgramAndTheComputer)
