@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "data/piste_audit.h"
 #include "foundation/ardela_analyse.h"
 #include "foundation/ardela_log_manager.h"
 #include "foundation/build_version.h"
@@ -28,6 +29,7 @@ void Demarre(int argc, char** argv)
     TArdelaLogManager::CreateAuto(true, DossierUserData());
     for (const char* unite : kUnitesDemarrees)
         LogInitialisationUnite(unite);
+    ardela::data::DemarrePisteAudit();
     InitMotsBooleensSysteme();
     InitFormatsLangue(12);
     if (TArdelaLogManager* log = TArdelaLogManager::Instance();

@@ -5,6 +5,7 @@
 #include "data/sql_batch.h"
 #include "data/sql_piste_audit.h"
 #include "data/sql_placeholders.h"
+#include "foundation/ardela_log_manager.h"
 #include "foundation/format_date_time.h"
 #include "foundation/xml_serializer.h"
 
@@ -218,6 +219,28 @@ TID TPisteAudit::RecordDelete(const std::string& tableName, const nlohmann::json
 TID TPisteAudit::RecordExport(const TSQLRecord& aRec, const std::string& description)
 {
     return PostChange(SynChange(&aRec, nullptr), rsExport, aRec.SQLTableName(), description);
+}
+
+TID TPisteAudit::RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                           std::int64_t aExercice, const TSQLRecord& aNewRec, const std::string& description)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordAdd(aNewRec.SQLTableName(), aNewRec, description);
+}
+
+TID TPisteAudit::RecordUpdate(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                              std::int64_t aExercice, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
+                              const std::string& description, int code, const std::string& codeDetail)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordUpdate(aOldRec.SQLTableName(), aOldRec, aNewRec, description, code, codeDetail);
+}
+
+TID TPisteAudit::RecordDelete(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                              std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordDelete(aRec.SQLTableName(), aRec, description);
 }
 
 TID TPisteAudit::RecordChange(TPisteAuditRecordState state, const TSQLRecord& aOldRec,
@@ -633,6 +656,14 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
     PisteAuditPostErreurSystem(rest, signer, contexte, titre, "nc", erreur, std::move(clock),
                                std::move(envoi));
     return false;
+}
+
+void DemarrePisteAudit()
+{
+    for (const char* unite : {"recordSignedRecord", "recordTablePerso", "recordPisteAudit", "pisteaudit"}) {
+        foundation::LogInitialisationUnite(unite);
+    }
+    RegisterPisteAuditActions();
 }
 
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,

@@ -90,6 +90,16 @@ public:
     TID RecordDelete(const std::string& tableName, const nlohmann::json& aOldRec,
                      const std::string& description);
     TID RecordExport(const TSQLRecord& aRec, const std::string& description);
+    // The class-level forms: a trail of the connection, user and exercise for the one event,
+    // the table being the record's (the old record's for an update).
+    static TID RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                         std::int64_t aExercice, const TSQLRecord& aNewRec, const std::string& description);
+    static TID RecordUpdate(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                            std::int64_t aExercice, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
+                            const std::string& description, int code = -1,
+                            const std::string& codeDetail = {});
+    static TID RecordDelete(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                            std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description);
     // A change of any state (rsOubli for the right to be forgotten).
     TID RecordChange(TPisteAuditRecordState state, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
                      const std::string& description, int code = -1, const std::string& codeDetail = {});
@@ -230,6 +240,10 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
                              const std::function<void()>& apres = {}, std::vector<TID>* ids = nullptr,
                              TPisteAudit::TClock clock = {},
                              std::function<void(const TCourrielAssistance&)> envoi = {});
+
+// The start of the units of signed records and of the audit trail, once the log exists: their
+// start lines, then the actions registered for re-creation by name.
+void DemarrePisteAudit();
 
 // Writes a system message under the system user.
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,

@@ -2,6 +2,7 @@
 
 #include "data/column_text.h"
 #include "data/piste_audit_record.h"
+#include "data/qd_custom_dataset.h"
 #include "data/sql_model.h"
 #include "foundation/format.h"
 #include "foundation/same_text.h"
@@ -261,6 +262,54 @@ void TPARecordChange::ChargeAncienneForme()
         const std::size_t arrow = value.find("=>");
         Add(line.substr(0, equal), value.substr(0, arrow),
             arrow == std::string::npos ? std::string() : value.substr(arrow + 2));
+    }
+}
+
+namespace {
+
+// The display name of a field in "name=display" lines, names compared without regard to case.
+std::string DisplayName(const foundation::StringList& alias, const std::string& fieldName)
+{
+    for (const std::string& line : alias) {
+        const std::size_t equal = line.find('=');
+        if (equal != std::string::npos && foundation::SameText(line.substr(0, equal), fieldName)) {
+            return line.substr(equal + 1);
+        }
+    }
+    return fieldName;
+}
+
+// The controls of a dataset stay disabled while it is filled, even when filling fails.
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TQDCustomDataSet& d) : d_(d) { d_.BeginUpdate(); }
+    ~TControlsDisabled() { d_.EndUpdate(); }
+    TControlsDisabled(const TControlsDisabled&) = delete;
+    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TQDCustomDataSet& d_;
+};
+
+} // namespace
+
+void TPARecordChange::CopyToDataset(TQDCustomDataSet& d, const foundation::StringList& alias) const
+{
+    if (d.FieldCount() != 3) {
+        throw foundation::Error("Echec de l'assertion");
+    }
+    const TControlsDisabled disabled(d);
+    for (const auto& value : Values) {
+        // an added record holds each value as its old value (see the storage convention)
+        const bool shown = State == rsAdd ? !value->OldValue.empty() : value->OldValue != value->NewValue;
+        if (!shown) {
+            continue;
+        }
+        d.Append();
+        d.SetCell(0, Value(DisplayName(alias, value->FieldName)));
+        d.SetCell(1, Value(State == rsAdd ? std::string() : value->OldValue));
+        d.SetCell(2, Value(State == rsAdd ? value->OldValue : value->NewValue));
+        d.Post();
     }
 }
 

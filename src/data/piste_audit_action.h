@@ -21,6 +21,7 @@ ARDELA_ENUM_INFO(TArDeLaClientType, "lctUnknown", "lctDesktop", "lctWeb", "lctSe
                  "lctDoubleAuthentification")
 
 struct TPisteAuditRecord;
+class TQDCustomDataSet;
 
 class TPisteAuditAction : public foundation::Persistent {
     ARDELA_PERSISTENT(TPisteAuditAction, foundation::Persistent)
@@ -339,6 +340,11 @@ public:
     // Turns each line "name=old=>new" (or "name=old") of the older form into one more value;
     // lines without a name are skipped. The reader calls it once `Data` is read.
     void ChargeAncienneForme();
+    // Appends the values to show into a dataset of three fields (name, old value, new value),
+    // the name being the display name that `alias` ("name=display" lines) gives. An added
+    // record shows each value that is not empty as its new value; any other change shows the
+    // values whose old and new texts differ.
+    void CopyToDataset(TQDCustomDataSet& d, const foundation::StringList& alias) const;
 };
 
 // A change between two records of the ORM (not owned).

@@ -173,8 +173,11 @@ void TSQLColumn::FromSql(foundation::Persistent& record, const SqlValue& value) 
     } else if (type == PropertyType::Blob) {
         property_->SetValue(record, Value(ToBytes(TextOf(value))));
     } else if (type == PropertyType::Variant) {
+        // an empty text (a NULL or an empty dataset field) is no document: a parse would
+        // leave a discarded value that is written back as the text "<discarded>"
         const std::string text = TextOf(value);
-        property_->SetValue(record, Value(nlohmann::json::parse(text, nullptr, false)));
+        property_->SetValue(
+            record, Value(text.empty() ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false)));
     } else {
         property_->SetValue(record, Value(TextOf(value)));
     }

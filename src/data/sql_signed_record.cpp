@@ -1,9 +1,11 @@
 #include "data/sql_signed_record.h"
 
 #include "data/column_text.h"
+#include "data/qd_custom_dataset.h"
 #include "data/scoped_transaction.h"
 #include "data/sql_model.h"
 #include "data/sql_rest.h"
+#include "data/util_synopse.h"
 #include "foundation/same_text.h"
 #include "foundation/trim.h"
 
@@ -167,6 +169,45 @@ std::string TSQLSignedRecord::SignatureValue(ISignatureService& signer, const st
                          " de la table " + SQLTableName());
     }
     return signature;
+}
+
+std::string TSQLSignedRecord::SignatureValue(TSQLRest& rest, ISignatureService& signer,
+                                             const ClassDescriptor& table, TQDCustomDataSet& dataSet,
+                                             const std::string& lastSignature)
+{
+    auto created = TSQLRecord::CreateOf(table);
+    auto* record = dynamic_cast<TSQLSignedRecord*>(created.get());
+    if (record == nullptr) {
+        throw ESignature("La table " + created->SQLTableName() + " n'est pas signée");
+    }
+    const auto items = Items(record->GetChaineDeSignature(kVersionSignature));
+    const bool withData =
+        std::any_of(items.begin(), items.end(), [](const auto& i) { return SameText(i, "Data"); });
+    // posted before the fields are read, so that a new row signs with the ID it receives
+    const bool posted =
+        withData && (dataSet.State() == TDataSetState::dsEdit || dataSet.State() == TDataSetState::dsInsert);
+    if (posted) {
+        dataSet.Post();
+    }
+    TDataRow row;
+    for (const std::string& item : items) {
+        if (!SameText(item, "Data") && dataSet.HasField(item)) {
+            row.emplace_back(SameText(item, "ID") ? std::string("ID") : item, dataSet.FieldValue(item));
+        }
+    }
+    TUtilSynopse::RowToSQLRecord(row, *record);
+    // a table without the column fails below, where the signature string names it
+    if (const TSQLColumn* data = TSQLRecordProperties::Of(table).Find("Data"); withData && data != nullptr) {
+        const auto stored = rest.RetrieveList(table, "ID=?", {dataSet.FieldValue("ID").ToInt64Or(0)}, "Data");
+        if (!stored.empty()) {
+            data->FromSql(*record, data->ToSql(*stored.front()));
+        }
+    }
+    if (posted) {
+        dataSet.Edit();
+    }
+    record->Signe(signer, lastSignature);
+    return record->Signature;
 }
 
 void TSQLSignedRecord::Signe(ISignatureService& signer, const std::string& lastSignature)

@@ -7,6 +7,8 @@
 
 namespace ardela::data {
 
+class TQDCustomDataSet;
+
 // The version with which every signature is computed.
 inline constexpr int kVersionSignature = 3;
 
@@ -36,6 +38,11 @@ public:
     // version has no template or the signer answers nothing.
     std::string SignatureValue(ISignatureService& signer, const std::string& lastSignature,
                                int version) const;
+    // The same for the current row of a dataset that edits a row of `table`: the fields named
+    // by the version 3 template, and `Data` as the base holds it (a pending edit is posted
+    // first, then edited again), so that the screen can store the result before posting.
+    static std::string SignatureValue(TSQLRest& rest, ISignatureService& signer, const ClassDescriptor& table,
+                                      TQDCustomDataSet& dataSet, const std::string& lastSignature);
     void Signe(ISignatureService& signer, const std::string& lastSignature);
     // Adds the row when it has no ID, signs it chained to row ID − 1, writes `Signature` (or
     // every column) and checks what the base holds; all in one transaction, so that a failed

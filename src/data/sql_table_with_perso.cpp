@@ -1,5 +1,6 @@
 #include "data/sql_table_with_perso.h"
 
+#include "data/qd_custom_dataset.h"
 #include "data/qd_exceptions.h"
 #include "data/records_member_base.h"
 #include "data/scoped_transaction.h"
@@ -97,23 +98,23 @@ TFieldType NormalisedType(int dataType)
 }
 
 // The table format's default expression read by its data type; none gives null.
-nlohmann::json DefaultValue(const TSQLTableFormat& format)
+Value DefaultValue(const TSQLTableFormat& format)
 {
     const Value expression(format.DefaultExpression);
     if (format.DefaultExpression.empty()) {
-        return nullptr;
+        return Value::Null();
     }
     switch (NormalisedType(format.DataType)) {
     case TFieldType::ftInteger:
-        return expression.ToInt64();
+        return Value(expression.ToInt64());
     case TFieldType::ftBoolean:
-        return expression.ToBoolean();
+        return Value(expression.ToBoolean());
     case TFieldType::ftFloat:
-        return expression.ToDouble();
+        return Value(expression.ToDouble());
     case TFieldType::ftDateTime:
-        return foundation::DateTimeToISO8601Text(expression.ToDateTime());
+        return Value(expression.ToDateTime());
     default:
-        return format.DefaultExpression;
+        return expression;
     }
 }
 
@@ -296,10 +297,22 @@ bool TSQLTableWithPerso::PersoCleanFields(const std::vector<const TSQLTableForma
 void TSQLTableWithPerso::PersoInitFields(const std::vector<const TSQLTableFormat*>& aFieldList)
 {
     for (const TSQLTableFormat* format : aFieldList) {
-        PersoAddField(format->FieldName, Value(DefaultValue(*format)));
+        PersoAddField(format->FieldName, DefaultValue(*format));
     }
     if (!Data.is_object() || aFieldList.size() != Data.size()) {
         PersoCleanFields(aFieldList);
+    }
+}
+
+void TSQLTableWithPerso::PersoInitFields(const ClassDescriptor& aTable, TSQLRest& aRest,
+                                         TQDCustomDataSet& aDataSet)
+{
+    for (const auto& row : aRest.RetrieveList(TSQLTableFormat::StaticClass(), "NomTable=?",
+                                              {TSQLRecord::SQLTableNameOf(aTable)})) {
+        const auto& format = static_cast<const TSQLTableFormat&>(*row);
+        if (aDataSet.HasField(format.FieldName)) {
+            aDataSet.SetFieldValue(format.FieldName, DefaultValue(format));
+        }
     }
 }
 
@@ -369,7 +382,7 @@ std::size_t TSQLTableWithPerso::PersoInitFieldForAll(TSQLRest& aRest, ISignature
     if (!table.InheritsFrom(TSQLTableWithPerso::StaticClass())) {
         return 0;
     }
-    const Value defaultValue(DefaultValue(aFieldTF));
+    const Value defaultValue = DefaultValue(aFieldTF);
     TScopedTransaction transaction(aRest);
     std::size_t changed = 0;
     for (auto& row : aRest.RetrieveList(table, {}, {})) {

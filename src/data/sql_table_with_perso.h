@@ -20,6 +20,7 @@ ARDELA_ENUM_INFO(TNiveauErreur, "neNone", "neInformation", "neWarning", "neError
 
 namespace ardela::data {
 
+class TQDCustomDataSet;
 class TSQLBatch;
 class TSQLTableFormat;
 
@@ -67,6 +68,9 @@ public:
 
     // Every listed field with its default value; the members of fields no longer listed go.
     void PersoInitFields(const std::vector<const TSQLTableFormat*>& aFieldList);
+    // Each dataset field that a table format of the table names takes the field's default
+    // value: a row being inserted through a dataset starts with its defaults.
+    static void PersoInitFields(const ClassDescriptor& aTable, TSQLRest& aRest, TQDCustomDataSet& aDataSet);
     // The table formats of the table's user fields.
     static std::vector<std::unique_ptr<TSQLRecord>> GetFieldNameList(TSQLRest& aRest,
                                                                      const ClassDescriptor& aTable);

@@ -1,6 +1,7 @@
 #include "data/piste_audit_action.h"
 
 #include "data/piste_audit_record.h"
+#include "data/qd_memory_table.h"
 #include "data/records_member_base.h"
 #include "foundation/date_time.h"
 #include "foundation/xml_serializer.h"
@@ -299,6 +300,73 @@ TEST(PisteAuditAction, RecordChangesNeedTheirRecords)
     EXPECT_EQ(var.Values[0]->FieldName, "Ville");
     EXPECT_EQ(var.Values[0]->OldValue, "Lyon");
     EXPECT_EQ(var.Values[0]->NewValue, "Lille");
+}
+
+// The memory table of the values frame: name, old value, new value.
+std::unique_ptr<TQDMemoryTable> TableDesValeurs()
+{
+    auto table = std::make_unique<TQDMemoryTable>();
+    table->AddFieldDef("fieldname", TFieldType::ftString, 50);
+    table->AddFieldDef("OldValue", TFieldType::ftString, 250);
+    table->AddFieldDef("NewValue", TFieldType::ftString, 250);
+    table->Open();
+    return table;
+}
+
+std::vector<std::string> Lignes(TQDCustomDataSet& table)
+{
+    std::vector<std::string> lignes;
+    for (table.First(); !table.Eof(); table.Next()) {
+        lignes.push_back(table.Cell(0).ToText() + "|" + table.Cell(1).ToText() + "|" +
+                         table.Cell(2).ToText());
+    }
+    return lignes;
+}
+
+TEST(PisteAuditAction, ValuesAreCopiedIntoADatasetUnderTheirDisplayNames)
+{
+    const foundation::StringList alias{"nom=Nom de famille", "Ville"};
+    struct Case {
+        TPisteAuditRecordState state;
+        std::vector<std::vector<std::string>> values;
+        std::vector<std::string> attendu;
+    } cases[] = {
+        {rsAdd,
+         {{"Nom", "Rose", ""}, {"Prenom", "", ""}, {"Ville", "Lille", ""}},
+         {"Nom de famille||Rose", "Ville||Lille"}},
+        {rsUpdate,
+         {{"Nom", "Rose", "Roseau"}, {"Prenom", "Ana", "Ana"}, {"Memo", "", "note"}},
+         {"Nom de famille|Rose|Roseau", "Memo||note"}},
+        {rsDelete, {{"Nom", "Rose", ""}, {"Prenom", "", ""}}, {"Nom de famille|Rose|"}},
+    };
+    for (const Case& c : cases) {
+        TPARecordChange change;
+        change.State = c.state;
+        for (const auto& v : c.values) {
+            change.Add(v[0], v[1], v[2]);
+        }
+        const auto table = TableDesValeurs();
+        change.CopyToDataset(*table, alias);
+        EXPECT_EQ(Lignes(*table), c.attendu) << ArdelaEnumInfo(c.state).NameOf(c.state);
+        EXPECT_FALSE(table->ControlsDisabled());
+    }
+}
+
+TEST(PisteAuditAction, ValuesNeedADatasetOfThreeFields)
+{
+    TPARecordChange change;
+    change.State = rsUpdate;
+    change.Add("Nom", "Rose", "Roseau");
+    auto table = TableDesValeurs();
+    table->AddFieldDef("Autre", TFieldType::ftString, 10);
+    try {
+        change.CopyToDataset(*table, {});
+        FAIL() << "a dataset of four fields was filled";
+    } catch (const foundation::Error& e) {
+        EXPECT_STREQ(e.what(), "Echec de l'assertion");
+    }
+    EXPECT_TRUE(table->IsEmpty());
+    EXPECT_FALSE(table->ControlsDisabled());
 }
 
 } // namespace

@@ -5,8 +5,11 @@
 #include "data/sql_batch.h"
 #include "data/sql_piste_audit.h"
 #include "data/util_synopse.h"
+#include "foundation/ardela_log_manager.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace ardela::data {
 namespace {
@@ -159,6 +162,68 @@ TEST_F(PisteAuditTest, RecordChangesListTheirValues)
     EXPECT_EQ(Row(rows, 3).Exercice.value, 11);
     EXPECT_EQ(Row(rows, 3).Description, "Clôture d'exercice 11");
     EXPECT_EQ(Row(rows, 3).Code, 60);
+}
+
+TEST_F(PisteAuditTest, ClassLevelFormsWriteOneEventOnTheTableOfTheRecord)
+{
+    Utilisateurs();
+    TSQLPersonne avant;
+    avant.ID = 4;
+    avant.Nom = "Rose";
+    TSQLPersonne apres = avant;
+    apres.Nom = "Roseau";
+    struct Case {
+        std::function<TID()> ecrit;
+        std::string description;
+        int code;
+    } cases[] = {
+        {[&] { return TPisteAudit::RecordAdd(rest, signer, "Rose", 7, apres, "création"); },
+         "L'enregistrement 4 a été ajouté à la table Personne : création", 999},
+        {[&] { return TPisteAudit::RecordUpdate(rest, signer, "Rose", 7, avant, apres, "", 410, "b"); },
+         "L'enregistrement 4 de la table Personne a été modifié", 410},
+        {[&] { return TPisteAudit::RecordDelete(rest, signer, "Rose", 7, avant, ""); },
+         "L'enregistrement 4 a été supprimé de la table Personne", 999},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(cases[i].ecrit(), static_cast<TID>(i + 1));
+        const auto rows = Rows();
+        ASSERT_EQ(rows.size(), i + 1);
+        const TSQLPisteAudit& row = Row(rows, i);
+        EXPECT_EQ(row.Identifiant, "Personne.4") << i;
+        EXPECT_EQ(row.Description, cases[i].description);
+        EXPECT_EQ(row.Code, cases[i].code);
+        EXPECT_EQ(row.CreatedUser, "Rose");
+        EXPECT_EQ(row.CreatedUserSUID, "5F3A00C1");
+        EXPECT_EQ(row.Exercice.value, 7);
+        EXPECT_TRUE(row.SignatureCorrecte(rest, signer)) << i;
+    }
+    EXPECT_EQ(Row(Rows(), 1).CodeDetail, "b");
+    EXPECT_EQ(TPisteAudit::RecordUpdate(rest, signer, "Rose", 7, avant, avant, ""), 0); // nothing changed
+}
+
+TEST_F(PisteAuditTest, TheUnitsWriteTheirStartLinesAndTheLogHoldsNoKey)
+{
+    foundation::TLogConfig config;
+    config.LogPath = (folder.path() / "Log/").string();
+    config.LogArchivePath = (folder.path() / "Log/archive/").string();
+    config.LogLevel = foundation::kServerDefaultLevels;
+    foundation::TLogOptions options;
+    options.autoFlush = false;
+    foundation::TArdelaLogManager::CreateAvecConfig(config, options);
+    DemarrePisteAudit();
+    Piste().PostMessageSystem("Ouverture");
+    auto* log = foundation::TArdelaLogManager::Instance();
+    log->Flush();
+    const std::string content = ::ardela::testing::TempFolder::Read(log->CheminFichierLog());
+    foundation::TArdelaLogManager::Libere();
+    for (const char* unite : {"recordSignedRecord", "recordTablePerso", "recordPisteAudit", "pisteaudit"}) {
+        EXPECT_NE(content.find("+ Initialisation de l'unité \"" + std::string(unite) + "\""),
+                  std::string::npos)
+            << unite;
+    }
+    EXPECT_EQ(content.find("clé de test"), std::string::npos);
+    EXPECT_EQ(content.find(Row(Rows(), 0).Signature), std::string::npos);
+    EXPECT_NE(foundation::GetClass("TPARecordChange"), nullptr);
 }
 
 TEST_F(PisteAuditTest, ServerEventsNameTheProgramAndTheComputer)

@@ -1,5 +1,8 @@
 #include "data/sql_table_with_perso.h"
 
+#include "data/qd_connection.h"
+#include "data/qd_connection_datasets.h"
+#include "data/qd_memory_table.h"
 #include "data/records_member_base.h"
 #include "data/sql_batch.h"
 #include "data/sql_rest_local.h"
@@ -99,12 +102,13 @@ TEST(TableWithPerso, AnonymisationKeepsTheStampsOnly)
 
 class TableWithPersoBase : public ::testing::Test {
 protected:
-    TableWithPersoBase()
-        : rest(
-              (folder.path() / "base.s3db").string(),
-              std::make_shared<TSQLModel>(std::vector<const ClassDescriptor*>{&TSQLTableFormat::StaticClass(),
-                                                                              &TSQLMembre::StaticClass()},
-                                          "test"))
+    static std::shared_ptr<const TSQLModel> Modele()
+    {
+        return std::make_shared<TSQLModel>(
+            std::vector<const ClassDescriptor*>{&TSQLTableFormat::StaticClass(), &TSQLMembre::StaticClass()},
+            "test");
+    }
+    TableWithPersoBase() : rest((folder.path() / "base.s3db").string(), Modele())
     {
         rest.CreateMissingTables();
         for (const char* nom : {"Rose", "Lys", "Iris"}) {
@@ -172,6 +176,97 @@ TEST_F(TableWithPersoBase, ABulkChangeOfDataSignsAgainWhatItChanges)
         EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest, signer)) << i;
     }
     EXPECT_DOUBLE_EQ(TSQLTableWithPerso::PersoGetAsDouble(rest, TSQLMembre::StaticClass(), 2, "fp_Revue"), 4);
+}
+
+// The same base seen by a screen: a connection of the data layer and its datasets.
+class TableWithPersoDatasets : public TableWithPersoBase {
+protected:
+    TableWithPersoDatasets() : connection(TQDConnection::CreateLocal((folder.path() / "base.s3db").string()))
+    {
+        connection->Model = Modele();
+        connection->Connect();
+    }
+    TSQLRest& Rest() { return *connection->RestClient(); }
+    std::unique_ptr<TQDMemoryTable> Memoire(const std::vector<std::pair<std::string, TFieldType>>& fields)
+    {
+        auto table = std::make_unique<TQDMemoryTable>();
+        for (const auto& [name, type] : fields) {
+            table->AddFieldDef(name, type, type == TFieldType::ftString ? 50 : 0);
+        }
+        table->Open();
+        return table;
+    }
+    std::unique_ptr<TSQLMembre> Relu(TID id)
+    {
+        auto rows = Rest().RetrieveList(TSQLMembre::StaticClass(), "ID=?", {id});
+        return std::unique_ptr<TSQLMembre>(static_cast<TSQLMembre*>(rows.at(0).release()));
+    }
+
+    std::unique_ptr<TQDConnection> connection;
+};
+
+TEST_F(TableWithPersoDatasets, ANewRowStartsWithTheDefaultsOfItsTableFormats)
+{
+    for (TSQLTableFormat format :
+         {Format("fp_Revue", TFieldType::ftInteger, "4"), Format("Nom", TFieldType::ftString, "Anonyme"),
+          Format("fp_Absent", TFieldType::ftString, "rien")}) {
+        Rest().Add(format);
+    }
+    TSQLTableFormat autreTable = Format("fp_Jumelage", TFieldType::ftString, "Non");
+    autreTable.NomTable = "Autre";
+    Rest().Add(autreTable);
+
+    const auto memoire =
+        Memoire({{"fp_Jumelage", TFieldType::ftString}, {"fp_Revue", TFieldType::ftInteger}});
+    memoire->Insert();
+    TSQLTableWithPerso::PersoInitFields(TSQLMembre::StaticClass(), Rest(), *memoire);
+    EXPECT_EQ(memoire->FieldValue("fp_Jumelage"), Value("Oui"));
+    EXPECT_EQ(memoire->FieldValue("fp_Revue"), Value(std::int64_t{4}));
+
+    const auto table = CreateTable(*connection, "Membre");
+    table->Insert();
+    TSQLTableWithPerso::PersoInitFields(TSQLMembre::StaticClass(), Rest(), *table);
+    table->Post();
+    EXPECT_EQ(Relu(table->FieldValue("ID").ToInt64())->Nom, "Anonyme");
+}
+
+TEST_F(TableWithPersoDatasets, TheRowOfADatasetIsSignedWithTheDataOfTheBase)
+{
+    // a memory table of the row Iris: its Data is read from the base, not from the table
+    const auto memoire = Memoire({{"ID", TFieldType::ftLargeint}, {"Nom", TFieldType::ftString}});
+    memoire->Insert();
+    memoire->SetFieldValue("ID", Value(std::int64_t{3}));
+    memoire->SetFieldValue("Nom", Value("Iris"));
+    memoire->Post();
+    EXPECT_EQ(TSQLSignedRecord::SignatureValue(Rest(), signer, TSQLMembre::StaticClass(), *memoire, {}),
+              Relu(3)->Signature);
+
+    // a screen edits Lys, then inserts Lilas: each is posted, signed, stored and verifies
+    const auto table = CreateTable(*connection, "Membre");
+    ASSERT_TRUE(table->Locate("Nom", {Value("Lys")}));
+    table->Edit();
+    table->SetFieldValue("Nom", Value("Lys blanc"));
+    const auto signeEtPoste = [&] {
+        const std::string signature =
+            TSQLSignedRecord::SignatureValue(Rest(), signer, TSQLMembre::StaticClass(), *table, {});
+        EXPECT_EQ(table->State(), TDataSetState::dsEdit);
+        table->SetFieldValue("Signature", Value(signature));
+        table->Post();
+        auto relu = Relu(table->FieldValue("ID").ToInt64());
+        EXPECT_EQ(relu->Signature, signature);
+        EXPECT_TRUE(relu->SignatureCorrecte(Rest(), signer)) << relu->Nom;
+        return relu;
+    };
+    EXPECT_EQ(signeEtPoste()->Nom, "Lys blanc");
+    table->Insert();
+    table->SetFieldValue("Nom", Value("Lilas"));
+    EXPECT_EQ(signeEtPoste()->ID, 4);
+
+    // a table that is not signed has no signature to give
+    const auto formats = CreateTable(*connection, "TableFormat");
+    EXPECT_THROW(
+        TSQLSignedRecord::SignatureValue(Rest(), signer, TSQLTableFormat::StaticClass(), *formats, {}),
+        ESignature);
 }
 
 } // namespace
