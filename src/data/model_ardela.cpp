@@ -2,7 +2,7 @@
 
 #include "data/records_back_office.h"
 #include "data/records_member_base.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 

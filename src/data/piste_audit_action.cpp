@@ -5,7 +5,7 @@
 #include "data/qd_custom_dataset.h"
 #include "data/sql_model.h"
 #include "foundation/format.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <array>
 #include <map>

@@ -1,7 +1,7 @@
 #include "data/qd_row_table.h"
 
 #include "data/qd_exceptions.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 #include <iterator>

@@ -2,8 +2,8 @@
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
-#include "foundation/same_text.h"
 #include "foundation/scoped_wipe.h"
+#include "foundation/text_case.h"
 
 #include <cctype>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "data/qd_exceptions.h"
 #include "data/sql_table_indexes.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 #include <map>

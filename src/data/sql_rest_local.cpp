@@ -4,7 +4,7 @@
 #include "data/qd_exceptions.h"
 #include "data/sql_placeholders.h"
 #include "foundation/date_time.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <sqlite3.h>
 

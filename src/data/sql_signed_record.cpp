@@ -6,7 +6,7 @@
 #include "data/sql_model.h"
 #include "data/sql_rest.h"
 #include "data/util_synopse.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 #include "foundation/trim.h"
 
 #include <algorithm>

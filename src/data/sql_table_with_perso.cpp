@@ -9,7 +9,7 @@
 #include "data/sql_rest.h"
 #include "foundation/amount_text.h"
 #include "foundation/number_text.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::data {
 

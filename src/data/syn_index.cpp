@@ -3,7 +3,7 @@
 #include "data/qd_row_table.h"
 #include "data/sort_keys.h"
 #include "foundation/error.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,6 @@
 #include "data/qd_exceptions.h"
 #include "data/sql_placeholders.h"
 #include "data/syn_filtre_validation.h"
-#include "foundation/same_text.h"
 #include "foundation/text_case.h"
 
 #include <openssl/rand.h>
