@@ -5,6 +5,7 @@
 #include "data/qd_exceptions.h"
 #include "dataset_rows.h"
 #include "orm_test_records.h"
+#include "standin_fixture.h"
 #include "testing/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -24,19 +25,34 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Ids;
 
-// A kind of base under test: makes a connected connection with the ledger model in a folder.
-// The HTTP kind joins by adding its factory to the list below.
-struct Kind {
-    std::string name;
-    std::function<std::unique_ptr<TQDConnection>(const ardela::testing::TempFolder&)> connect;
+// A kind of base under test: a connected connection with the ledger model, and the stand-in
+// it talks to when there is one.
+struct KindBase {
+    std::unique_ptr<testing::StandinFixture> standin;
+    std::unique_ptr<TQDConnection> connection;
 };
 
-std::unique_ptr<TQDConnection> LocalKind(const ardela::testing::TempFolder& folder)
+struct Kind {
+    std::string name;
+    std::function<KindBase(const ardela::testing::TempFolder&)> connect;
+};
+
+KindBase LocalKind(const ardela::testing::TempFolder& folder)
 {
-    auto connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
-    connection->Model = testing::LedgerModel();
-    connection->Connect();
-    return connection;
+    KindBase base;
+    base.connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
+    base.connection->Model = testing::LedgerModel();
+    base.connection->Connect();
+    return base;
+}
+
+KindBase HttpKind(const ardela::testing::TempFolder&)
+{
+    KindBase base;
+    base.standin = std::make_unique<testing::StandinFixture>();
+    base.connection = base.standin->Connection();
+    base.connection->Connect();
+    return base;
 }
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -46,7 +62,7 @@ void PrintTo(const Kind& kind, std::ostream* out)
 
 class QueryKindTest : public ::testing::TestWithParam<Kind> {
 protected:
-    QueryKindTest() : connection(GetParam().connect(folder))
+    QueryKindTest() : base(GetParam().connect(folder)), connection(std::move(base.connection))
     {
         for (const char* intitule : {"2023", "2024"}) {
             testing::TSQLExercice exercice;
@@ -81,6 +97,7 @@ protected:
     std::vector<std::string> BaseLibelles() { return Column(*Lines(), "Libelle"); }
 
     ardela::testing::TempFolder folder;
+    KindBase base;
     std::unique_ptr<TQDConnection> connection;
 };
 
@@ -419,7 +436,8 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     EXPECT_EQ(BaseLibelles().size(), 5u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
+INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
+                         ::testing::Values(Kind{"Local", LocalKind}, Kind{"Http", HttpKind}),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
