@@ -52,7 +52,30 @@ std::unique_ptr<TQDVue> OpenedView(TQDConnection& connection, const std::string&
     return view;
 }
 
+template <class DataSet>
+std::shared_ptr<DataSet> BoundDataSet(TQDConnection& connection)
+{
+    auto dataSet = std::make_shared<DataSet>();
+    dataSet->SetConnection(&connection);
+    return dataSet;
+}
+
 } // namespace
+
+std::shared_ptr<IQDTable> TQDConnection::CreateIQDTable()
+{
+    return BoundDataSet<TQDTable>(*this);
+}
+
+std::shared_ptr<IQDQuery> TQDConnection::CreateIQDQuery()
+{
+    return BoundDataSet<TQDQuery>(*this);
+}
+
+std::shared_ptr<IQDView> TQDConnection::CreateIQDView()
+{
+    return BoundDataSet<TQDVue>(*this);
+}
 
 std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::string& sql,
                                       const std::vector<Value>& params)

@@ -363,6 +363,32 @@ TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
     }
 }
 
+TEST_P(QueryKindTest, VirtualFactoriesGiveBoundDataSetsNotOpened)
+{
+    auto query = connection->CreateIQDQuery();
+    EXPECT_EQ(query->GetConnection(), connection.get());
+    query->setQuery("INSERT INTO Exercice (Intitule) VALUES (:I)");
+    query->ParamByName("I").Value = "2025";
+    query->ExecSQL();
+    EXPECT_EQ(CreateTable(*connection, "Exercice")->RecordCount(), 3);
+
+    auto table = connection->CreateIQDTable("Ligne");
+    EXPECT_EQ(table->GetConnection(), connection.get());
+    auto& lines = dynamic_cast<TQDTable&>(*table);
+    EXPECT_FALSE(lines.Active());
+    EXPECT_EQ(lines.GetTableName(), "Ligne");
+    lines.Open();
+    EXPECT_THAT(Ids(lines), ElementsAre(1, 2, 3));
+
+    auto view = connection->CreateIQDView();
+    auto& vue = dynamic_cast<TQDVue&>(*view);
+    EXPECT_FALSE(vue.Active());
+    vue.SetSQL("SELECT ID FROM Ligne WHERE Exercice = :E");
+    view->ParamByName("E").Value = 2;
+    vue.Open();
+    EXPECT_THAT(Ids(vue), ElementsAre(3));
+}
+
 TEST_P(QueryKindTest, ValuesAndListsWithBoundValues)
 {
     std::vector<std::string> strings = {"déjà"};
