@@ -3,7 +3,9 @@
 #include "data/qd_dataset.h"
 #include "data/qd_sql_dataset.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ardela::data {
 
@@ -15,6 +17,13 @@ public:
     bool GetCanModify() const override { return false; }
     // Fetches the answer again; back to the first row.
     void Refresh();
+    // Closed, the fields come from an answer of one row at most (" LIMIT 1"), no row kept.
+    void InitFieldDefs();
+    // The rows of the answer before filter and master values; -1 when closed.
+    int InheritedRecordCount() const;
+    // One record per table of the SQL that the model holds, each filled from the current row;
+    // none without a row.
+    std::vector<std::unique_ptr<TSQLRecord>> ToObjArray() const;
 
     // IQDDataSet
     std::string GetLinkedFields() const override { return DetailFields(); }
@@ -31,6 +40,9 @@ protected:
     // Raises "Impossible d'ouvrir la table" for an empty text. Two columns of one name give
     // Nom and Nom_1.
     void InternalOpen() override;
+
+private:
+    void LoadViewAnswer(bool structureOnly);
 };
 
 } // namespace ardela::data

@@ -333,6 +333,47 @@ TEST_P(QueryKindTest, ViewsHoldOneAnswerAndRefuseChanges)
     EXPECT_THROW(empty.Open(), EUtil_DB_CommunException);
 }
 
+TEST_P(QueryKindTest, ClosedViewsReadTheirStructureFromOneRow)
+{
+    TQDVue view;
+    AddLine(2, std::string(300, 'x'), Money::FromCents(1), std::nullopt);
+    view.SetConnection(connection.get());
+    view.SetSQL("SELECT l.Libelle, e.Intitule AS Libelle FROM Ligne l JOIN Exercice e ON e.ID = l.Exercice "
+                "ORDER BY l.ID");
+    EXPECT_EQ(view.InheritedRecordCount(), -1);
+    view.InitFieldDefs();
+    EXPECT_FALSE(view.Active());
+    ASSERT_EQ(view.FieldDefs().size(), 2u);
+    EXPECT_EQ(view.FieldDefs()[1].Name, "Libelle_1");
+    // A text is as wide as its longest value, at least 254: the long one is not read here.
+    EXPECT_EQ(view.FieldDefs()[0].Size, 254);
+    view.Open();
+    EXPECT_EQ(view.FieldDefs()[0].Size, 300);
+    EXPECT_EQ(view.InheritedRecordCount(), 4);
+}
+
+TEST_P(QueryKindTest, ViewRowsBecomeOneRecordPerTable)
+{
+    TQDVue view;
+    view.SetConnection(connection.get());
+    view.SetSQL("SELECT l.Libelle, l.Montant, e.Intitule, l.Exercice FROM Ligne l JOIN Exercice e "
+                "ON e.ID = l.Exercice LEFT JOIN sqlite_master m ON 0 WHERE l.Piece = 7");
+    EXPECT_THROW(view.ToObjArray(), EUtil_DB_CommunException);
+    view.Open();
+    view.SetFilter("Libelle = 'Quête'");
+    view.SetFiltered(true);
+    EXPECT_EQ(view.InheritedRecordCount(), 1);
+    const auto records = view.ToObjArray();
+    ASSERT_EQ(records.size(), 2u) << "a table the model lacks gives no record";
+    const auto& ligne = dynamic_cast<const testing::TSQLLigne&>(*records[0]);
+    EXPECT_EQ(ligne.Libelle, "Quête");
+    EXPECT_EQ(ligne.Montant, Money::FromCents(3000));
+    EXPECT_EQ(dynamic_cast<const testing::TSQLExercice&>(*records[1]).Intitule, "2024");
+    view.SetFilter("Libelle = 'Rien'");
+    EXPECT_TRUE(view.ToObjArray().empty());
+    EXPECT_EQ(view.InheritedRecordCount(), 1) << "before filtering";
+}
+
 TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
 {
     EXPECT_TRUE(CreateQuery(*connection, "  select ID FROM Ligne")->Active());
