@@ -5,6 +5,8 @@
 #include "data/sql_model.h"
 #include "data/util_synopse.h"
 
+#include <sstream>
+
 namespace ardela::data {
 
 using foundation::PropertyType;
@@ -97,6 +99,24 @@ std::vector<std::unique_ptr<TSQLRecord>> TQDVue::ToObjArray() const
                 TUtilSynopse::RowToSQLRecord(row, model->Props(static_cast<std::size_t>(index)).Table()));
     }
     return records;
+}
+
+std::unique_ptr<std::istream> TQDVue::CreateBlobStream(int field, TBlobStreamMode mode) const
+{
+    if (mode != TBlobStreamMode::bmRead)
+        throw EUtil_DB_CommunException("TQDVue BLOB should be ReadOnly");
+    const TFieldType type = FieldDefs().at(static_cast<std::size_t>(field)).DataType;
+    const TFieldFamily family = FamilyOf(type);
+    if (family != TFieldFamily::Blob && family != TFieldFamily::Text)
+        throw EUtil_DB_CommunException("TQDVue.CreateBlobStream DataType=" +
+                                       std::to_string(static_cast<int>(type)));
+    auto stream = std::make_unique<std::istringstream>();
+    const Value& cell = Cell(field);
+    if (const auto* bytes = cell.Get<foundation::Bytes>())
+        stream->str(std::string(bytes->begin(), bytes->end()));
+    else if (const auto* text = cell.Get<std::string>())
+        stream->str(*text);
+    return stream;
 }
 
 void TQDVue::Refresh()

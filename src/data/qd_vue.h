@@ -3,11 +3,14 @@
 #include "data/qd_dataset.h"
 #include "data/qd_sql_dataset.h"
 
+#include <istream>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ardela::data {
+
+enum class TBlobStreamMode { bmRead, bmWrite, bmReadWrite };
 
 // The read-only dataset of the data layer: runs its SQL once per open, keeps the whole answer
 // in memory and shows it through its index, so that order, filter, master/detail and Locate
@@ -24,6 +27,10 @@ public:
     // One record per table of the SQL that the model holds, each filled from the current row;
     // none without a row.
     std::vector<std::unique_ptr<TSQLRecord>> ToObjArray() const;
+    // The cell of the current row as bytes: a blob, or the UTF-8 of a text; empty for an empty
+    // cell. Raises "TQDVue BLOB should be ReadOnly" for a mode other than reading and
+    // "TQDVue.CreateBlobStream DataType=%d" for a field of another type.
+    std::unique_ptr<std::istream> CreateBlobStream(int field, TBlobStreamMode mode) const;
 
     // IQDDataSet
     std::string GetLinkedFields() const override { return DetailFields(); }

@@ -374,6 +374,32 @@ TEST_P(QueryKindTest, ViewRowsBecomeOneRecordPerTable)
     EXPECT_EQ(view.InheritedRecordCount(), 1) << "before filtering";
 }
 
+TEST_P(QueryKindTest, ViewBlobsAndTextsReadAsStreams)
+{
+    testing::TSQLLigne scanned;
+    scanned.Exercice.value = 1;
+    scanned.Libelle = "Reçu";
+    scanned.Scan = {0xEF, 0xBF, 0xB0, 0, 255};
+    connection->RestClient()->Add(scanned);
+    auto view = CreateView(*connection, "SELECT Scan, Libelle, Piece FROM Ligne ORDER BY ID");
+    const auto read = [&](int field) {
+        auto stream = view->CreateBlobStream(field, TBlobStreamMode::bmRead);
+        return std::string(std::istreambuf_iterator<char>(*stream), {});
+    };
+    EXPECT_EQ(read(0), "") << "an empty cell";
+    EXPECT_EQ(read(1), "Loyer");
+    view->Last();
+    EXPECT_EQ(read(0), std::string("\xEF\xBF\xB0\0\xFF", 5));
+    EXPECT_EQ(read(1), "Reçu");
+    EXPECT_THROW(view->CreateBlobStream(0, TBlobStreamMode::bmReadWrite), EUtil_DB_CommunException);
+    try {
+        view->CreateBlobStream(2, TBlobStreamMode::bmRead);
+        FAIL();
+    } catch (const EUtil_DB_CommunException& e) {
+        EXPECT_STREQ(e.what(), "TQDVue.CreateBlobStream DataType=25");
+    }
+}
+
 TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
 {
     EXPECT_TRUE(CreateQuery(*connection, "  select ID FROM Ligne")->Active());
