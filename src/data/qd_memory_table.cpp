@@ -281,6 +281,8 @@ void TQDLoadFromCSV::ExecuteTexte(TQDMemoryTable& memTable, const std::string& u
 // Transactions do nothing on the HTTP kind: the rows already written are deleted again.
 void TQDLoadFromCSV::RemovePostedRows(TQDTable& target)
 {
+    if (!target.Active())
+        return;
     if (target.State() != TDataSetState::dsBrowse)
         target.Cancel();
     std::vector<TID> ids;
@@ -304,12 +306,17 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
         target.SetWhereClause("1=0"); // the structure, no rows
         FImport.Connection->StartTransaction();
         Run(target, false, {}, {}, {});
-        if (FError) {
-            RemovePostedRows(target);
-            FImport.Connection->Rollback();
-        } else {
+        if (!FError) {
             FImport.Connection->Commit();
+            return;
         }
+        try {
+            RemovePostedRows(target);
+        } catch (...) {
+            FImport.Connection->Rollback();
+            throw;
+        }
+        FImport.Connection->Rollback();
     } catch (...) {
         FError = std::current_exception();
     }

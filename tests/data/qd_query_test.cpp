@@ -527,6 +527,9 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     loader.ExecuteTable("Ligne", file);
     EXPECT_THROW(loader.RaiseException(), EImportCSV_SQLException);
     EXPECT_EQ(BaseLibelles().size(), 5u);
+    loader.ExecuteTable("Inconnue", file);
+    EXPECT_ANY_THROW(loader.RaiseException());
+    EXPECT_FALSE(connection->InTransaction()) << "a table that does not open ends the transaction";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
