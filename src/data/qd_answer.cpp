@@ -92,27 +92,70 @@ TQDAnswer ReadAnswer(const std::string& json)
     return answer;
 }
 
-std::string TableNameOfSQL(const std::string& sql)
+namespace {
+
+// Where the keyword stands alone (not inside an identifier) from `from` on; npos when nowhere.
+std::size_t KeywordAt(const std::string& sql, const std::string& upper, const std::string& keyword,
+                      std::size_t from)
+{
+    for (std::size_t at = upper.find(keyword, from); at != std::string::npos;
+         at = upper.find(keyword, at + keyword.size())) {
+        const std::size_t after = at + keyword.size();
+        if ((at == 0 || !IsIdentifierChar(sql[at - 1])) &&
+            (after >= sql.size() || !IsIdentifierChar(sql[after])))
+            return at;
+    }
+    return std::string::npos;
+}
+
+// The identifier after the blanks from `at`, without its quotes; empty when none stands there.
+std::string IdentifierAt(const std::string& sql, std::size_t at)
+{
+    const std::size_t start = sql.find_first_not_of(" \t\r\n", at);
+    if (start == std::string::npos)
+        return {};
+    std::size_t end = start;
+    while (end < sql.size() && IsIdentifierChar(sql[end]))
+        ++end;
+    std::string name = sql.substr(start, end - start);
+    std::erase_if(name, [](char c) { return c == '"' || c == '[' || c == ']'; });
+    return name;
+}
+
+std::string Upper(const std::string& sql)
 {
     std::string upper = sql;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    for (std::size_t at = upper.find("FROM"); at != std::string::npos; at = upper.find("FROM", at + 4)) {
-        const bool alone = (at == 0 || !IsIdentifierChar(sql[at - 1])) &&
-                           (at + 4 >= sql.size() || !IsIdentifierChar(sql[at + 4]));
-        if (!alone)
-            continue;
-        std::size_t start = sql.find_first_not_of(" \t\r\n", at + 4);
-        if (start == std::string::npos)
-            return {};
-        std::size_t end = start;
-        while (end < sql.size() && IsIdentifierChar(sql[end]))
-            ++end;
-        std::string name = sql.substr(start, end - start);
-        std::erase_if(name, [](char c) { return c == '"' || c == '[' || c == ']'; });
-        return name;
+    return upper;
+}
+
+} // namespace
+
+std::string TableNameOfSQL(const std::string& sql)
+{
+    const std::size_t at = KeywordAt(sql, Upper(sql), "FROM", 0);
+    return at == std::string::npos ? std::string() : IdentifierAt(sql, at + 4);
+}
+
+std::vector<std::string> TableNamesOfSQL(const std::string& sql)
+{
+    const std::string upper = Upper(sql);
+    std::vector<std::pair<std::size_t, std::string>> found;
+    for (const std::string keyword : {"FROM", "JOIN"}) {
+        for (std::size_t at = KeywordAt(sql, upper, keyword, 0); at != std::string::npos;
+             at = KeywordAt(sql, upper, keyword, at + 4)) {
+            if (std::string name = IdentifierAt(sql, at + 4); !name.empty())
+                found.emplace_back(at, std::move(name));
+        }
     }
-    return {};
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> names;
+    for (auto& [at, name] : found) {
+        if (std::find(names.begin(), names.end(), name) == names.end())
+            names.push_back(std::move(name));
+    }
+    return names;
 }
 
 } // namespace ardela::data

@@ -20,5 +20,7 @@ TQDAnswer ReadAnswer(const std::string& json);
 
 // The first table after FROM in a SELECT text; empty when there is none.
 std::string TableNameOfSQL(const std::string& sql);
+// The tables after every FROM and JOIN, in the order of the text, each once.
+std::vector<std::string> TableNamesOfSQL(const std::string& sql);
 
 } // namespace ardela::data

@@ -76,6 +76,12 @@ public:
                          foundation::Value& value) override;
     void LogMessage(const std::string& msg) override;
 
+    // Datasets bound to this connection, not opened (made with the connection's datasets).
+    using TQDConnectionCustom::CreateIQDTable;
+    std::shared_ptr<IQDTable> CreateIQDTable() override;
+    std::shared_ptr<IQDQuery> CreateIQDQuery() override;
+    std::shared_ptr<IQDView> CreateIQDView() override;
+
     // The files of the base's file tables; made with the connection, without table.
     TQDFileProvider& FileProvider() { return *fileProvider_; }
     // The whole-table operations of TQDConnectionTables.

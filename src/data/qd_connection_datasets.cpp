@@ -52,7 +52,30 @@ std::unique_ptr<TQDVue> OpenedView(TQDConnection& connection, const std::string&
     return view;
 }
 
+template <class DataSet>
+std::shared_ptr<DataSet> BoundDataSet(TQDConnection& connection)
+{
+    auto dataSet = std::make_shared<DataSet>();
+    dataSet->SetConnection(&connection);
+    return dataSet;
+}
+
 } // namespace
+
+std::shared_ptr<IQDTable> TQDConnection::CreateIQDTable()
+{
+    return BoundDataSet<TQDTable>(*this);
+}
+
+std::shared_ptr<IQDQuery> TQDConnection::CreateIQDQuery()
+{
+    return BoundDataSet<TQDQuery>(*this);
+}
+
+std::shared_ptr<IQDView> TQDConnection::CreateIQDView()
+{
+    return BoundDataSet<TQDVue>(*this);
+}
 
 std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::string& sql,
                                       const std::vector<Value>& params)
@@ -167,14 +190,21 @@ std::string FormatDateISO(foundation::TDateTime date)
 
 namespace {
 
-void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
+void DeleteIDs(TQDConnection& connection, const ClassDescriptor& table, const std::vector<TID>& ids)
 {
     TSQLRest& rest = Rest(connection);
-    const auto rows = rest.RetrieveList(table, where, {}, "ID");
-    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
-    for (const auto& row : rows)
-        batch.Delete(row->ID);
+    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, ids.size()));
+    for (const TID id : ids)
+        batch.Delete(id);
     rest.BatchSend(batch);
+}
+
+void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
+{
+    std::vector<TID> ids;
+    for (const auto& row : Rest(connection).RetrieveList(table, where, {}, "ID"))
+        ids.push_back(row->ID);
+    DeleteIDs(connection, table, ids);
 }
 
 } // namespace
@@ -192,6 +222,11 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
 void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable)
 {
     DeleteRows(connection, TableOfModel(connection, nomTable), {});
+}
+
+void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, const std::vector<TID>& ids)
+{
+    DeleteIDs(connection, TableOfModel(connection, nomTable), ids);
 }
 
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,

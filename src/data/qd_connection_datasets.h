@@ -58,6 +58,8 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
                 const std::vector<foundation::Value>& params = {});
 // Deletes every row of the table, when that is what the caller means.
 void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable);
+// Deletes the rows of these IDs in one batch (cascades included).
+void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, const std::vector<TID>& ids);
 // Sets the columns to the values in the rows of the condition, in one batch; false when no row
 // matched (nothing is written then). A refused batch raises.
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,

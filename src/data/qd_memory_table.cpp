@@ -1,7 +1,9 @@
 #include "data/qd_memory_table.h"
 
 #include "data/json_result_table.h"
+#include "data/qd_connection.h"
 #include "data/qd_connection_custom.h"
+#include "data/qd_connection_datasets.h"
 #include "data/qd_exceptions.h"
 #include "data/qd_query.h"
 #include "foundation/same_text.h"
@@ -276,6 +278,19 @@ void TQDLoadFromCSV::ExecuteTexte(TQDMemoryTable& memTable, const std::string& u
            std::move(beforePostDataEvent));
 }
 
+// Transactions do nothing on the HTTP kind: the rows already written are deleted again.
+void TQDLoadFromCSV::RemovePostedRows(TQDTable& target)
+{
+    if (!target.Active())
+        return;
+    if (target.State() != TDataSetState::dsBrowse)
+        target.Cancel();
+    std::vector<TID> ids;
+    for (target.First(); !target.Eof(); target.Next())
+        ids.push_back(target.FieldValue("ID").ToInt64());
+    DeleteRowsByID(dynamic_cast<TQDConnection&>(*FImport.Connection), target.TableName(), ids);
+}
+
 void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& fichierCSV)
 {
     FImport.UseTexte = false;
@@ -291,10 +306,17 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
         target.SetWhereClause("1=0"); // the structure, no rows
         FImport.Connection->StartTransaction();
         Run(target, false, {}, {}, {});
-        if (FError)
-            FImport.Connection->Rollback();
-        else
+        if (!FError) {
             FImport.Connection->Commit();
+            return;
+        }
+        try {
+            RemovePostedRows(target);
+        } catch (...) {
+            FImport.Connection->Rollback();
+            throw;
+        }
+        FImport.Connection->Rollback();
     } catch (...) {
         FError = std::current_exception();
     }

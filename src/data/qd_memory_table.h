@@ -10,6 +10,7 @@
 namespace ardela::data {
 
 class TQDConnectionCustom;
+class TQDTable;
 
 // The in-memory table of the data layer: rows without a base behind them (working lists,
 // previews, imports, report data), with an order clause, JSON output and CSV input and output.
@@ -96,7 +97,7 @@ public:
                       const std::string& formatReadCSVDate, TOnFieldValue fieldValueEvent,
                       TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent);
     // Into the base table of that name through the loader's connection, in one transaction: a
-    // failed load writes nothing (on kinds whose transactions reach the base).
+    // failed load writes nothing.
     void ExecuteTable(const std::string& table, const std::string& fichierCSV);
     // Raises the error of the last run, if any.
     void RaiseException();
@@ -106,6 +107,7 @@ private:
              TOnFieldValue fieldValueEvent, TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent);
     void RunMem(TQDMemoryTable& memTable, bool autoStructure, const std::string& formatReadCSVDate,
                 TOnFieldValue fieldValueEvent, TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent);
+    void RemovePostedRows(TQDTable& target);
 
     ImportCSV_SQL FImport;
     std::exception_ptr FError;

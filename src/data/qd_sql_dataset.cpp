@@ -93,20 +93,29 @@ std::unique_ptr<TSQLRecord> TQDSQLDataSet::ToObj(const ClassDescriptor* recordTy
     const ClassDescriptor* table = recordType ? recordType : TableClass();
     if (!table)
         throw EQDConnection("Table " + TableNameOfSQL(FSQL) + " non trouvée");
+    return TUtilSynopse::RowToSQLRecord(CurrentDataRow(), *table);
+}
+
+TDataRow TQDSQLDataSet::CurrentDataRow() const
+{
     TDataRow row;
     for (int f = 0; f < FieldCount(); ++f)
         row.emplace_back(FieldDefs()[static_cast<std::size_t>(f)].Name, Cell(f));
-    return TUtilSynopse::RowToSQLRecord(row, *table);
+    return row;
 }
 
-void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf)
+void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf,
+                               bool structureOnly)
 {
     Rows().TruncateFields(0);
     Rows().Clear();
     const std::string sql = PreparedSQL();
     if (sql.empty())
         return;
-    TQDAnswer answer = ReadAnswer(Connection().RestClient()->ExecuteJson(sql, false));
+    TQDAnswer answer =
+        ReadAnswer(Connection().RestClient()->ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
+    if (structureOnly)
+        answer.Rows.clear();
     std::vector<bool> dates;
     for (const auto& column : answer.Columns) {
         Rows().AddField(fieldOf(column));

@@ -4,6 +4,7 @@
 #include "data/qd_custom_dataset.h"
 #include "data/qd_dataset.h"
 #include "data/sql_record.h"
+#include "data/util_synopse.h"
 
 #include <functional>
 #include <memory>
@@ -48,8 +49,12 @@ protected:
     // The model's table class of the first table of the SQL; none when it is not in the model.
     const ClassDescriptor* TableClass() const;
     // Runs the SQL and keeps its answer as the rows, each column given its field by `fieldOf`.
-    // A stored 0 in a date field is "no date": Null; every other 0 stays a value.
-    void LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf);
+    // A stored 0 in a date field is "no date": Null; every other 0 stays a value. The structure
+    // alone reads one row at most and keeps none.
+    void LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf,
+                    bool structureOnly = false);
+    // The fields of the current row by name.
+    TDataRow CurrentDataRow() const;
 
 private:
     TQDConnection* FConnection = nullptr;

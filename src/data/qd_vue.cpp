@@ -3,6 +3,9 @@
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
 #include "data/sql_model.h"
+#include "data/util_synopse.h"
+
+#include <sstream>
 
 namespace ardela::data {
 
@@ -47,21 +50,73 @@ void TQDVue::InternalOpen()
 {
     if (PreparedSQL().empty())
         throw EUtil_DB_CommunException("Impossible d'ouvrir la table");
+    LoadViewAnswer(false);
+}
+
+void TQDVue::InitFieldDefs()
+{
+    if (!Active())
+        LoadViewAnswer(true);
+}
+
+void TQDVue::LoadViewAnswer(bool structureOnly)
+{
     const auto* table = TableClass();
     const TSQLRecordProperties* props = table ? &TSQLRecordProperties::Of(*table) : nullptr;
     std::vector<std::string> names;
-    LoadAnswer([&](const TQDFieldDef& column) {
-        TQDFieldDef def = column;
-        if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
-            def = ViewFieldOf(*orm, column);
-        else if (def.DataType == TFieldType::ftString)
-            def.DataType = TFieldType::ftWideString;
-        const std::string base = def.Name;
-        for (int n = 1; std::find(names.begin(), names.end(), def.Name) != names.end(); ++n)
-            def.Name = base + "_" + std::to_string(n);
-        names.push_back(def.Name);
-        return def;
-    });
+    LoadAnswer(
+        [&](const TQDFieldDef& column) {
+            TQDFieldDef def = column;
+            if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
+                def = ViewFieldOf(*orm, column);
+            else if (def.DataType == TFieldType::ftString)
+                def.DataType = TFieldType::ftWideString;
+            const std::string base = def.Name;
+            for (int n = 1; std::find(names.begin(), names.end(), def.Name) != names.end(); ++n)
+                def.Name = base + "_" + std::to_string(n);
+            names.push_back(def.Name);
+            return def;
+        },
+        structureOnly);
+}
+
+int TQDVue::InheritedRecordCount() const
+{
+    return Active() ? Rows().RowCount() : -1;
+}
+
+std::vector<std::unique_ptr<TSQLRecord>> TQDVue::ToObjArray() const
+{
+    CheckActive();
+    std::vector<std::unique_ptr<TSQLRecord>> records;
+    const auto& model = Connection().Model;
+    if (CurrentRow() < 0 || !model)
+        return records;
+    const TDataRow row = CurrentDataRow();
+    for (const std::string& name : TableNamesOfSQL(SQL())) {
+        if (const int index = model->GetTableIndex(name); index >= 0)
+            records.push_back(
+                TUtilSynopse::RowToSQLRecord(row, model->Props(static_cast<std::size_t>(index)).Table()));
+    }
+    return records;
+}
+
+std::unique_ptr<std::istream> TQDVue::CreateBlobStream(int field, TBlobStreamMode mode) const
+{
+    if (mode != TBlobStreamMode::bmRead)
+        throw EUtil_DB_CommunException("TQDVue BLOB should be ReadOnly");
+    const TFieldType type = FieldDefs().at(static_cast<std::size_t>(field)).DataType;
+    const TFieldFamily family = FamilyOf(type);
+    if (family != TFieldFamily::Blob && family != TFieldFamily::Text)
+        throw EUtil_DB_CommunException("TQDVue.CreateBlobStream DataType=" +
+                                       std::to_string(static_cast<int>(type)));
+    auto stream = std::make_unique<std::istringstream>();
+    const Value& cell = Cell(field);
+    if (const auto* bytes = cell.Get<foundation::Bytes>())
+        stream->str(std::string(bytes->begin(), bytes->end()));
+    else if (const auto* text = cell.Get<std::string>())
+        stream->str(*text);
+    return stream;
 }
 
 void TQDVue::Refresh()

@@ -163,7 +163,7 @@ TEST_F(QDConnectionTest, RunsStatementsThroughTheLocalDialect)
     connection->DropTable("a'b", true); // quoted whatever the name holds
     EXPECT_FALSE(connection->TableExist("a'b"));
     EXPECT_EQ(connection->BoolToStr(true), "1");
-    EXPECT_THROW(connection->CreateIQDQuery(), EQDConnection);
+    EXPECT_EQ(connection->CreateIQDQuery()->GetConnection(), connection.get());
 }
 
 TEST_F(QDConnectionTest, DisconnectReleasesTheModel)

@@ -5,6 +5,7 @@
 #include "data/qd_exceptions.h"
 #include "dataset_rows.h"
 #include "orm_test_records.h"
+#include "standin_fixture.h"
 #include "testing/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -24,19 +25,34 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Ids;
 
-// A kind of base under test: makes a connected connection with the ledger model in a folder.
-// The HTTP kind joins by adding its factory to the list below.
-struct Kind {
-    std::string name;
-    std::function<std::unique_ptr<TQDConnection>(const ardela::testing::TempFolder&)> connect;
+// A kind of base under test: a connected connection with the ledger model, and the stand-in
+// it talks to when there is one.
+struct KindBase {
+    std::unique_ptr<testing::StandinFixture> standin;
+    std::unique_ptr<TQDConnection> connection;
 };
 
-std::unique_ptr<TQDConnection> LocalKind(const ardela::testing::TempFolder& folder)
+struct Kind {
+    std::string name;
+    std::function<KindBase(const ardela::testing::TempFolder&)> connect;
+};
+
+KindBase LocalKind(const ardela::testing::TempFolder& folder)
 {
-    auto connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
-    connection->Model = testing::LedgerModel();
-    connection->Connect();
-    return connection;
+    KindBase base;
+    base.connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
+    base.connection->Model = testing::LedgerModel();
+    base.connection->Connect();
+    return base;
+}
+
+KindBase HttpKind(const ardela::testing::TempFolder&)
+{
+    KindBase base;
+    base.standin = std::make_unique<testing::StandinFixture>();
+    base.connection = base.standin->Connection();
+    base.connection->Connect();
+    return base;
 }
 
 void PrintTo(const Kind& kind, std::ostream* out)
@@ -46,7 +62,7 @@ void PrintTo(const Kind& kind, std::ostream* out)
 
 class QueryKindTest : public ::testing::TestWithParam<Kind> {
 protected:
-    QueryKindTest() : connection(GetParam().connect(folder))
+    QueryKindTest() : base(GetParam().connect(folder)), connection(std::move(base.connection))
     {
         for (const char* intitule : {"2023", "2024"}) {
             testing::TSQLExercice exercice;
@@ -81,6 +97,7 @@ protected:
     std::vector<std::string> BaseLibelles() { return Column(*Lines(), "Libelle"); }
 
     ardela::testing::TempFolder folder;
+    KindBase base;
     std::unique_ptr<TQDConnection> connection;
 };
 
@@ -316,6 +333,73 @@ TEST_P(QueryKindTest, ViewsHoldOneAnswerAndRefuseChanges)
     EXPECT_THROW(empty.Open(), EUtil_DB_CommunException);
 }
 
+TEST_P(QueryKindTest, ClosedViewsReadTheirStructureFromOneRow)
+{
+    TQDVue view;
+    AddLine(2, std::string(300, 'x'), Money::FromCents(1), std::nullopt);
+    view.SetConnection(connection.get());
+    view.SetSQL("SELECT l.Libelle, e.Intitule AS Libelle FROM Ligne l JOIN Exercice e ON e.ID = l.Exercice "
+                "ORDER BY l.ID");
+    EXPECT_EQ(view.InheritedRecordCount(), -1);
+    view.InitFieldDefs();
+    EXPECT_FALSE(view.Active());
+    ASSERT_EQ(view.FieldDefs().size(), 2u);
+    EXPECT_EQ(view.FieldDefs()[1].Name, "Libelle_1");
+    // A text is as wide as its longest value, at least 254: the long one is not read here.
+    EXPECT_EQ(view.FieldDefs()[0].Size, 254);
+    view.Open();
+    EXPECT_EQ(view.FieldDefs()[0].Size, 300);
+    EXPECT_EQ(view.InheritedRecordCount(), 4);
+}
+
+TEST_P(QueryKindTest, ViewRowsBecomeOneRecordPerTable)
+{
+    TQDVue view;
+    view.SetConnection(connection.get());
+    view.SetSQL("SELECT l.Libelle, l.Montant, e.Intitule, l.Exercice FROM Ligne l JOIN Exercice e "
+                "ON e.ID = l.Exercice LEFT JOIN sqlite_master m ON 0 WHERE l.Piece = 7");
+    EXPECT_THROW(view.ToObjArray(), EUtil_DB_CommunException);
+    view.Open();
+    view.SetFilter("Libelle = 'Quête'");
+    view.SetFiltered(true);
+    EXPECT_EQ(view.InheritedRecordCount(), 1);
+    const auto records = view.ToObjArray();
+    ASSERT_EQ(records.size(), 2u) << "a table the model lacks gives no record";
+    const auto& ligne = dynamic_cast<const testing::TSQLLigne&>(*records[0]);
+    EXPECT_EQ(ligne.Libelle, "Quête");
+    EXPECT_EQ(ligne.Montant, Money::FromCents(3000));
+    EXPECT_EQ(dynamic_cast<const testing::TSQLExercice&>(*records[1]).Intitule, "2024");
+    view.SetFilter("Libelle = 'Rien'");
+    EXPECT_TRUE(view.ToObjArray().empty());
+    EXPECT_EQ(view.InheritedRecordCount(), 1) << "before filtering";
+}
+
+TEST_P(QueryKindTest, ViewBlobsAndTextsReadAsStreams)
+{
+    testing::TSQLLigne scanned;
+    scanned.Exercice.value = 1;
+    scanned.Libelle = "Reçu";
+    scanned.Scan = {0xEF, 0xBF, 0xB0, 0, 255};
+    connection->RestClient()->Add(scanned);
+    auto view = CreateView(*connection, "SELECT Scan, Libelle, Piece FROM Ligne ORDER BY ID");
+    const auto read = [&](int field) {
+        auto stream = view->CreateBlobStream(field, TBlobStreamMode::bmRead);
+        return std::string(std::istreambuf_iterator<char>(*stream), {});
+    };
+    EXPECT_EQ(read(0), "") << "an empty cell";
+    EXPECT_EQ(read(1), "Loyer");
+    view->Last();
+    EXPECT_EQ(read(0), std::string("\xEF\xBF\xB0\0\xFF", 5));
+    EXPECT_EQ(read(1), "Reçu");
+    EXPECT_THROW(view->CreateBlobStream(0, TBlobStreamMode::bmReadWrite), EUtil_DB_CommunException);
+    try {
+        view->CreateBlobStream(2, TBlobStreamMode::bmRead);
+        FAIL();
+    } catch (const EUtil_DB_CommunException& e) {
+        EXPECT_STREQ(e.what(), "TQDVue.CreateBlobStream DataType=25");
+    }
+}
+
 TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
 {
     EXPECT_TRUE(CreateQuery(*connection, "  select ID FROM Ligne")->Active());
@@ -344,6 +428,32 @@ TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
             e.what(),
             HasSubstr("Erreur dans TQDConnection.CreateView\rSQL = \"SELECT * FROM Absente\"\rErreur : "));
     }
+}
+
+TEST_P(QueryKindTest, VirtualFactoriesGiveBoundDataSetsNotOpened)
+{
+    auto query = connection->CreateIQDQuery();
+    EXPECT_EQ(query->GetConnection(), connection.get());
+    query->setQuery("INSERT INTO Exercice (Intitule) VALUES (:I)");
+    query->ParamByName("I").Value = "2025";
+    query->ExecSQL();
+    EXPECT_EQ(CreateTable(*connection, "Exercice")->RecordCount(), 3);
+
+    auto table = connection->CreateIQDTable("Ligne");
+    EXPECT_EQ(table->GetConnection(), connection.get());
+    auto& lines = dynamic_cast<TQDTable&>(*table);
+    EXPECT_FALSE(lines.Active());
+    EXPECT_EQ(lines.GetTableName(), "Ligne");
+    lines.Open();
+    EXPECT_THAT(Ids(lines), ElementsAre(1, 2, 3));
+
+    auto view = connection->CreateIQDView();
+    auto& vue = dynamic_cast<TQDVue&>(*view);
+    EXPECT_FALSE(vue.Active());
+    vue.SetSQL("SELECT ID FROM Ligne WHERE Exercice = :E");
+    view->ParamByName("E").Value = 2;
+    vue.Open();
+    EXPECT_THAT(Ids(vue), ElementsAre(3));
 }
 
 TEST_P(QueryKindTest, ValuesAndListsWithBoundValues)
@@ -417,9 +527,13 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     loader.ExecuteTable("Ligne", file);
     EXPECT_THROW(loader.RaiseException(), EImportCSV_SQLException);
     EXPECT_EQ(BaseLibelles().size(), 5u);
+    loader.ExecuteTable("Inconnue", file);
+    EXPECT_ANY_THROW(loader.RaiseException());
+    EXPECT_FALSE(connection->InTransaction()) << "a table that does not open ends the transaction";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest, ::testing::Values(Kind{"Local", LocalKind}),
+INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
+                         ::testing::Values(Kind{"Local", LocalKind}, Kind{"Http", HttpKind}),
                          [](const auto& info) { return info.param.name; });
 
 } // namespace
