@@ -6,7 +6,7 @@
 #include "data/qd_connection_datasets.h"
 #include "data/qd_exceptions.h"
 #include "data/qd_query.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::data {
 

@@ -5,7 +5,7 @@
 #include "data/qd_exceptions.h"
 #include "data/sql_model.h"
 #include "data/util_synopse.h"
-#include "foundation/same_text.h"
+#include "foundation/text_case.h"
 
 namespace ardela::data {
 
