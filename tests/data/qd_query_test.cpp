@@ -476,6 +476,39 @@ TEST_P(QueryKindTest, ValuesAndListsWithBoundValues)
     EXPECT_EQ(FormatDateISO(foundation::TDateTime(0)), "");
 }
 
+TEST_P(QueryKindTest, SqlFilesAreReadByTheTextFileRuleAndTakeBoundValues)
+{
+    // ANSI without a byte-order mark; the value holds what would break a formatted text.
+    const std::string hostile = "l'été'; DELETE FROM Ligne; --";
+    const auto maj = folder.Write("sql/maj.sql", "UPDATE Ligne SET Libelle = :L WHERE Libelle = 'Qu\xEAte'");
+    EXPECT_TRUE(connection->ExecSQLFile(maj.string(), {hostile}));
+    const auto compte =
+        folder.Write("sql/compte.sql", "\xEF\xBB\xBFSELECT count(*) FROM Ligne WHERE Libelle = :L");
+    EXPECT_EQ(connection->ValueFromFile(compte.string(), {hostile}).ToInt64(), 1);
+    EXPECT_EQ(Lines()->RecordCount(), 3);
+    const auto libelle = folder.Write("sql/libelle.sql", "SELECT Libelle FROM Ligne WHERE ID = :I");
+    EXPECT_EQ(connection->ValueFromFile(libelle.string(), {99}, "aucun"), Value("aucun"));
+
+    const auto lignes =
+        folder.Write("sql/lignes.sql", "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
+    const auto query = CreateQueryFile(*connection, lignes.string(), {1});
+    EXPECT_THAT(Column(*query, "Libelle"), ElementsAre("Loyer", "Don"));
+    EXPECT_EQ(CreateViewFile(*connection, lignes.string(), {2})->RecordCount(), 1);
+    TQDQuery loaded;
+    LoadQueryFile(*connection, loaded, lignes.string());
+    EXPECT_EQ(loaded.SQL(), "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
+
+    const std::string absent = (folder.path() / "sql" / "absent.sql").string();
+    try {
+        CreateQueryFile(*connection, absent);
+        FAIL();
+    } catch (const EUtil_DB_CommunException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "\"QDConnectionCustom.SQLFromFile (unité Util_DB_Commun)\" : Fichier \"" + absent +
+                      "\" introuvable");
+    }
+}
+
 TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
 {
     EXPECT_THROW(EmptyTable(*connection, "Ligne", "  "), EQDConnection);
