@@ -78,10 +78,15 @@ std::string TQDSQLDataSet::PreparedSQL() const
 
 const ClassDescriptor* TQDSQLDataSet::TableClass() const
 {
+    return ModelTable(TableNameOfSQL(FSQL));
+}
+
+const ClassDescriptor* TQDSQLDataSet::ModelTable(const std::string& tableName) const
+{
     const TQDConnection& connection = Connection();
     if (!connection.Model)
         return nullptr;
-    const int index = connection.Model->GetTableIndex(TableNameOfSQL(FSQL));
+    const int index = connection.Model->GetTableIndex(tableName);
     return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index)).Table();
 }
 

@@ -3,6 +3,8 @@
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
+#include "data/records_member_base.h"
+#include "data/sql_model.h"
 #include "dataset_rows.h"
 #include "orm_test_records.h"
 #include "standin_fixture.h"
@@ -568,6 +570,42 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
                          ::testing::Values(Kind{"Local", LocalKind}, Kind{"Http", HttpKind}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(QueryValidation, TheCurrentRowGoesThroughTheFiltersAndValidatorsOfItsTable)
+{
+    ardela::testing::TempFolder folder;
+    auto connection = TQDConnection::CreateLocal((folder.path() / "membres.s3db").string());
+    connection->Model = std::make_shared<const TSQLModel>(
+        std::vector<const ClassDescriptor*>{&TSQLRecordTableDeleted::StaticClass(),
+                                            &TSQLFamille::StaticClass()},
+        "root");
+    connection->Connect();
+    for (const char* courriel : {" jean. dupont@exemple.fr ", "pas une adresse"}) {
+        TSQLFamille famille;
+        famille.CourrielFacturation = courriel;
+        connection->RestClient()->Add(famille);
+    }
+    const auto query = CreateQuery(*connection, "SELECT ID, CourrielFacturation FROM Famille ORDER BY ID");
+
+    std::string message = "ancien";
+    EXPECT_TRUE(query->FiltrerValiderRecord("Famille", message, true));
+    EXPECT_EQ(message, "");
+    query->Next();
+    EXPECT_FALSE(query->FiltrerValiderRecord("Famille", message, false));
+    EXPECT_FALSE(message.empty());
+    EXPECT_THROW(query->FiltrerValiderRecord("Famille", message, true), EUtil_DB_SQL_Exception);
+    query->Edit();
+    query->SetFieldValue("CourrielFacturation", "paul@exemple.fr");
+    EXPECT_TRUE(query->FiltrerValiderRecord("Famille", message, false)); // the edit buffer is checked
+    query->Cancel();
+
+    const auto empty = CreateQuery(*connection, "SELECT ID, CourrielFacturation FROM Famille WHERE ID < 0");
+    EXPECT_TRUE(empty->FiltrerValiderRecord("Famille", message, true));
+    empty->Insert();
+    empty->SetFieldValue("CourrielFacturation", "nulle part");
+    EXPECT_FALSE(empty->FiltrerValiderRecord("Famille", message, false));
+    EXPECT_THROW(empty->FiltrerValiderRecord("Absente", message, false), EQDConnection);
+}
 
 } // namespace
 } // namespace ardela::data
