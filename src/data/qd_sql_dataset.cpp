@@ -76,6 +76,11 @@ std::string TQDSQLDataSet::PreparedSQL() const
     return IsTrimmedEmpty(sql) ? std::string() : sql;
 }
 
+TSQLRest& TQDSQLDataSet::ReadClient() const
+{
+    return *Connection().RestClient();
+}
+
 const ClassDescriptor* TQDSQLDataSet::TableClass() const
 {
     return ModelTable(TableNameOfSQL(FSQL));
@@ -117,8 +122,7 @@ void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef
     const std::string sql = PreparedSQL();
     if (sql.empty())
         return;
-    TQDAnswer answer =
-        ReadAnswer(Connection().RestClient()->ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
+    TQDAnswer answer = ReadAnswer(ReadClient().ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
     if (structureOnly)
         answer.Rows.clear();
     std::vector<bool> dates;

@@ -55,6 +55,8 @@ protected:
     // alone reads one row at most and keeps none.
     void LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf,
                     bool structureOnly = false);
+    // The client that reads the answer: the connection's.
+    virtual TSQLRest& ReadClient() const;
     // The fields of the current row by name.
     TDataRow CurrentDataRow() const;
 
