@@ -25,7 +25,75 @@ void Copying(const PropertyDescriptor& property, const Value& fieldValue, Copy c
     }
 }
 
+// A null field reads as its type's empty value into a property that cannot hold Null (0,
+// false, an empty text, no date), as the platform's field accessors give it.
+Value FieldValueFor(const PropertyDescriptor& property, const Value& value)
+{
+    using foundation::PropertyType;
+    if (!value.IsNull())
+        return value;
+    switch (property.Type()) {
+    case PropertyType::Boolean:
+        return false;
+    case PropertyType::Float:
+        return 0.0;
+    case PropertyType::Currency:
+        return foundation::Money();
+    case PropertyType::DateTime:
+    case PropertyType::Date:
+    case PropertyType::Time:
+        return foundation::TDateTime();
+    case PropertyType::Text:
+        return std::string();
+    case PropertyType::Blob:
+        return foundation::Bytes();
+    default:
+        return foundation::IsOrdinalType(property.Type()) ? Value(std::int64_t{0}) : value;
+    }
+}
+
+// The field's value into the object's property.
+void FieldToProperty(const PropertyDescriptor& property, Persistent& object, const Value& value)
+{
+    Copying(property, value, [&] { property.SetValue(object, FieldValueFor(property, value)); });
+}
+
 } // namespace
+
+ARDELA_DEFINE_PERSISTENT(TDatasetAutoMapper) {}
+
+TDatasetAutoMapper::TDatasetAutoMapper(TQDCustomDataSet* dataSet, const foundation::ClassDescriptor& aClass)
+    : FClass(&aClass)
+{
+    SetDataSet(dataSet);
+}
+
+TDatasetAutoMapper::~TDatasetAutoMapper()
+{
+    if (FDataSet)
+        FDataSet->RemoveDataLink(*this);
+}
+
+void TDatasetAutoMapper::SetDataSet(TQDCustomDataSet* dataSet)
+{
+    if (FDataSet)
+        FDataSet->RemoveDataLink(*this);
+    FBindings.clear();
+    FDataSet = dataSet;
+    if (!FDataSet)
+        return;
+    FDataSet->AddDataLink(*this);
+    if (FDataSet->Active())
+        Bind();
+}
+
+const foundation::ClassDescriptor& TDatasetAutoMapper::MappedClass() const
+{
+    const bool derived = &ClassType() != &StaticClass();
+    if (derived != IsHerited())
+        throw foundation::Error("Préciser la class ou dériver !");
+    return IsHerited() ? ClassType() : *FClass;
+}
 
 void TDatasetAutoMapper::First()
 {
@@ -39,39 +107,74 @@ void TDatasetAutoMapper::Next()
         FDataSet->Next();
 }
 
-std::vector<std::pair<const PropertyDescriptor*, int>> TDatasetAutoMapper::Bindings() const
+void TDatasetAutoMapper::Bind()
 {
-    std::vector<std::pair<const PropertyDescriptor*, int>> bindings;
-    if (!FDataSet || !FDataSet->Active())
-        return bindings;
-    for (const PropertyDescriptor* property : FClass->Properties()) {
+    FBindings.clear();
+    for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const std::string& name = property->Name();
         const int field = FDataSet->FindField(name.starts_with('_') ? name.substr(1) : name);
         if (field >= 0)
-            bindings.emplace_back(property, field);
+            FBindings.emplace_back(property, field);
     }
-    return bindings;
+    if (IsHerited())
+        LoadBound(-1);
+}
+
+void TDatasetAutoMapper::LoadBound(int field)
+{
+    for (const auto& [property, bound] : FBindings) {
+        if (field >= 0 && bound != field)
+            continue;
+        const Value& value = FDataSet->Cell(bound);
+        FieldToProperty(*property, *this, value);
+    }
+}
+
+void TDatasetAutoMapper::ActiveChanged(TQDCustomDataSet& dataSet)
+{
+    if (dataSet.Active())
+        Bind();
+    else
+        FBindings.clear();
+}
+
+void TDatasetAutoMapper::DataChanged(TQDCustomDataSet&, int field)
+{
+    // The derived form only: a mapper of another class holds no values.
+    if (IsHerited())
+        LoadBound(field);
+}
+
+void TDatasetAutoMapper::DataSetDestroyed(TQDCustomDataSet&)
+{
+    FDataSet = nullptr;
+    FBindings.clear();
 }
 
 void TDatasetAutoMapper::CheckClass(const Persistent& object) const
 {
-    if (!object.ClassType().InheritsFrom(*FClass))
-        throw foundation::Error("Impossible d'affecter " + FClass->Name() + " à " +
-                                object.ClassType().Name());
+    const foundation::ClassDescriptor& mapped = MappedClass();
+    if (!object.ClassType().InheritsFrom(mapped))
+        throw foundation::Error("Impossible d'affecter " + mapped.Name() + " à " + object.ClassType().Name());
 }
 
 void TDatasetAutoMapper::AssignTo(Persistent& dest) const
 {
     CheckClass(dest);
+    if (IsHerited()) {
+        for (const PropertyDescriptor* property : MappedClass().Properties())
+            property->SetValue(dest, property->GetValue(*this));
+        return;
+    }
     for (const auto& [property, field] : Bindings()) {
         const Value& value = FDataSet->Cell(field);
-        Copying(*property, value, [&] { property->SetValue(dest, value); });
+        FieldToProperty(*property, dest, value);
     }
 }
 
 std::unique_ptr<Persistent> TDatasetAutoMapper::CreateNew() const
 {
-    auto object = FClass->Create();
+    auto object = MappedClass().Create();
     AssignTo(*object);
     return object;
 }
@@ -80,7 +183,7 @@ TQDCustomDataSet& TDatasetAutoMapper::Target(TQDCustomDataSet* dataSet) const
 {
     TQDCustomDataSet* target = dataSet ? dataSet : FDataSet;
     if (!target)
-        throw foundation::Error("Aucun ensemble de données pour " + FClass->Name());
+        throw foundation::Error("Aucun ensemble de données pour " + MappedClass().Name());
     return *target;
 }
 
@@ -88,12 +191,12 @@ void TDatasetAutoMapper::loadFromDataset(Persistent& dest, TQDCustomDataSet* dat
 {
     CheckClass(dest);
     TQDCustomDataSet& source = Target(dataSet);
-    for (const PropertyDescriptor* property : FClass->Properties()) {
+    for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const int field = source.FindField(property->Name());
         if (field < 0)
             continue;
         const Value& value = source.Cell(field);
-        Copying(*property, value, [&] { property->SetValue(dest, value); });
+        FieldToProperty(*property, dest, value);
     }
 }
 
@@ -101,7 +204,7 @@ void TDatasetAutoMapper::SaveToDataset(const Persistent& source, TQDCustomDataSe
 {
     CheckClass(source);
     TQDCustomDataSet& target = Target(dataSet);
-    for (const PropertyDescriptor* property : FClass->Properties()) {
+    for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const int field = target.FindField(property->Name());
         if (field < 0)
             continue;

@@ -13,6 +13,7 @@ namespace ardela::data {
 class TQDSession;
 class TQDConnection;
 class TQDFileProvider;
+class TQDReplica;
 
 // Builds the ORM access of one statement kind for a connection (kind 7 here, kind 8 with the
 // HTTP client); registered per protocol at start-up.
@@ -50,6 +51,8 @@ public:
     std::shared_ptr<const TSQLModel> Model;
     TSQLRest* RestClient() const { return rest_.get(); }
     TQDSession* Session() const { return session_; }
+    // The replica that keeps tables of this base locally while it synchronises; none otherwise.
+    TQDReplica* Replica() const { return replica_; }
     void SetSession(TQDSession* session);
 
     void Connect() override { Connect(std::string()); }
@@ -94,6 +97,7 @@ public:
 
 private:
     friend class TQDSession;
+    friend class TQDReplica;
     // The session is being destroyed: the connection forgets it.
     void SessionGone() { session_ = nullptr; }
     std::unique_ptr<TSQLRest> GetSQLRest(std::shared_ptr<const TSQLModel> model,
@@ -101,6 +105,7 @@ private:
 
     std::string dbName_;
     TQDSession* session_ = nullptr;
+    TQDReplica* replica_ = nullptr;
     int transactions_ = 0;
     std::unique_ptr<TSQLRest> rest_;
     std::unique_ptr<TQDFileProvider> fileProvider_;

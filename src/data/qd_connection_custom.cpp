@@ -24,9 +24,27 @@ TQDStatement& TQDConnectionCustom::QDStatement()
     return *statement_;
 }
 
-std::string TQDConnectionCustom::SQLFromFile(const std::string&)
+namespace {
+
+// A text file read by the foundation's rule: by its byte-order mark, else as ANSI. `operation`
+// names the reader when the file is missing.
+std::string ReadSQLFile(const std::string& fileName, const std::string& operation)
 {
-    throw EQDConnection(NonDefinie("SQLFromFile"));
+    std::ifstream in(fileName, std::ios::binary);
+    if (!std::filesystem::is_regular_file(fileName) || !in) {
+        throw EUtil_DB_CommunException("\"" + operation + " (unité Util_DB_Commun)\" : Fichier \"" +
+                                       fileName + "\" introuvable");
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return foundation::DecodeTextFileBytes(bytes.str());
+}
+
+} // namespace
+
+std::string TQDConnectionCustom::SQLFromFile(const std::string& fileName)
+{
+    return ReadSQLFile(fileName, "QDConnectionCustom.SQLFromFile");
 }
 
 std::shared_ptr<IQDTable> TQDConnectionCustom::CreateIQDTable()
@@ -44,9 +62,15 @@ std::shared_ptr<IQDView> TQDConnectionCustom::CreateIQDView()
     throw EQDConnection(NonDefinie("CreateIQDView"));
 }
 
-bool TQDConnectionCustom::ExecSQLFile(const std::string&, const std::vector<Value>&)
+bool TQDConnectionCustom::ExecSQLFile(const std::string& nomFichier, const std::vector<Value>& params)
 {
-    throw EQDConnection(NonDefinie("ExecSQLFile"));
+    return ExecSQL(SQLFromFile(nomFichier), params);
+}
+
+Value TQDConnectionCustom::ValueFromFile(const std::string& fileName, const std::vector<Value>& params,
+                                         const Value& def)
+{
+    return ValueFromSQL(SQLFromFile(fileName), params, def);
 }
 
 bool TQDConnectionCustom::ExecSQLScript(const std::vector<std::string>&)
@@ -141,15 +165,7 @@ bool TQDConnectionCustom::ExecSQL(const std::string& sql)
 
 bool TQDConnectionCustom::ExecSQLFileDirect(const std::string& nomFichier)
 {
-    std::ifstream in(nomFichier, std::ios::binary);
-    if (!std::filesystem::is_regular_file(nomFichier) || !in) {
-        throw EUtil_DB_CommunException(
-            "\"QDConnectionCustom.ExecSQLFileDirect (unité Util_DB_Commun)\" : Fichier \"" + nomFichier +
-            "\" introuvable");
-    }
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return QDStatement().ExecSQL(foundation::DecodeTextFileBytes(bytes.str()));
+    return QDStatement().ExecSQL(ReadSQLFile(nomFichier, "QDConnectionCustom.ExecSQLFileDirect"));
 }
 
 int TQDConnectionCustom::Count(const std::string& fieldName, const std::string& tableName,

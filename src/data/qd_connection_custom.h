@@ -67,12 +67,13 @@ public:
                                  foundation::Value& value) = 0;
     virtual void LogMessage(const std::string& msg) = 0;
 
-    // What the dataset and file kinds supply later.
+    // The text of an SQL file on disk, read by the foundation's text-file rule (byte-order mark,
+    // else ANSI). Its ":name" placeholders take values; no argument is formatted into it.
     virtual std::string SQLFromFile(const std::string& fileName);
+    // What the dataset kinds supply later.
     virtual std::shared_ptr<IQDTable> CreateIQDTable();
     virtual std::shared_ptr<IQDQuery> CreateIQDQuery();
     virtual std::shared_ptr<IQDView> CreateIQDView();
-    virtual bool ExecSQLFile(const std::string& nomFichier, const std::vector<foundation::Value>& params);
     virtual bool ExecSQLScript(const std::vector<std::string>& script);
     virtual void StringsFromSql(const std::string& sql, const std::vector<foundation::Value>& params,
                                 std::vector<std::string>& strings);
@@ -95,6 +96,12 @@ public:
     // Hands the text unchanged to the dialect.
     bool ExecSQL(const std::string& sql);
     bool ExecSQLFileDirect(const std::string& nomFichier);
+    // The file's text run or read with the values bound to its placeholders.
+    virtual bool ExecSQLFile(const std::string& nomFichier,
+                             const std::vector<foundation::Value>& params = {});
+    foundation::Value ValueFromFile(const std::string& fileName,
+                                    const std::vector<foundation::Value>& params = {},
+                                    const foundation::Value& def = foundation::Value::Null());
     virtual int Count(const std::string& fieldName, const std::string& tableName, const std::string& where,
                       const std::vector<foundation::Value>& params);
     int Count(const std::string& fieldName, const std::string& tableName)

@@ -129,6 +129,23 @@ std::unique_ptr<TQDVue> CreateView(TQDConnection& connection, const std::string&
     return view;
 }
 
+std::unique_ptr<TQDQuery> CreateQueryFile(TQDConnection& connection, const std::string& fileName,
+                                          const std::vector<Value>& params)
+{
+    return CreateQuery(connection, connection.SQLFromFile(fileName), params);
+}
+
+std::unique_ptr<TQDVue> CreateViewFile(TQDConnection& connection, const std::string& fileName,
+                                       const std::vector<Value>& params)
+{
+    return CreateView(connection, connection.SQLFromFile(fileName), params);
+}
+
+void LoadQueryFile(TQDConnection& connection, TQDQuery& query, const std::string& fileName)
+{
+    query.SetSQL(connection.SQLFromFile(fileName));
+}
+
 std::unique_ptr<TQDVue> CreateViewTable(TQDConnection& connection, const std::string& tableName,
                                         const std::string& where, const std::vector<Value>& params)
 {

@@ -36,6 +36,14 @@ std::unique_ptr<TQDVue> CreateViewField(TQDConnection& connection, const std::st
                                         const std::string& tableName, const std::string& where = {},
                                         const std::vector<foundation::Value>& params = {});
 
+// The same on the text of an SQL file (`TQDConnectionCustom::SQLFromFile`).
+std::unique_ptr<TQDQuery> CreateQueryFile(TQDConnection& connection, const std::string& fileName,
+                                          const std::vector<foundation::Value>& params = {});
+std::unique_ptr<TQDVue> CreateViewFile(TQDConnection& connection, const std::string& fileName,
+                                       const std::vector<foundation::Value>& params = {});
+// The file's text becomes the query's SQL.
+void LoadQueryFile(TQDConnection& connection, TQDQuery& query, const std::string& fileName);
+
 // The text of the first column of every row, appended.
 void StringsFromSql(TQDConnection& connection, const std::string& sql,
                     const std::vector<foundation::Value>& params, std::vector<std::string>& strings);

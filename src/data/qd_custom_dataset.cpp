@@ -60,6 +60,20 @@ TQDCustomDataSet::~TQDCustomDataSet()
         std::erase(FMaster->FDetails, this);
     for (auto* detail : FDetails)
         detail->FMaster = nullptr;
+    for (auto* link : std::vector(FLinks))
+        link->DataSetDestroyed(*this);
+}
+
+void TQDCustomDataSet::NotifyActive()
+{
+    for (std::size_t i = 0; i < FLinks.size(); ++i)
+        FLinks[i]->ActiveChanged(*this);
+}
+
+void TQDCustomDataSet::NotifyData(int field)
+{
+    for (std::size_t i = 0; i < FLinks.size(); ++i)
+        FLinks[i]->DataChanged(*this, field);
 }
 
 void TQDCustomDataSet::AddFieldDef(const std::string& name, TFieldType type, int size)
@@ -112,6 +126,7 @@ void TQDCustomDataSet::Open()
     if (FMaster)
         MasterChanged();
     First();
+    NotifyActive();
     Fire(AfterOpen);
 }
 
@@ -124,6 +139,7 @@ void TQDCustomDataSet::Close()
     FBuffer.clear();
     FCursor = -1;
     FEof = FBof = true;
+    NotifyActive();
     Fire(AfterClose);
     NotifyDetails();
 }
@@ -180,6 +196,7 @@ void TQDCustomDataSet::SetCursor(int entry)
 {
     Fire(BeforeScroll);
     FCursor = entry;
+    NotifyData(-1);
     Fire(AfterScroll);
     NotifyDetails();
 }
@@ -288,6 +305,7 @@ void TQDCustomDataSet::SetCell(int field, Value value)
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
     FBuffer[static_cast<std::size_t>(field)] =
         FieldValueOf(FRows.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
+    NotifyData(field);
 }
 
 void TQDCustomDataSet::SetFieldValues(const foundation::TVariantList& values, const std::string& ignoreFields)
@@ -350,6 +368,7 @@ void TQDCustomDataSet::Insert()
     FState = TDataSetState::dsInsert;
     FEditRow = -1;
     InternalChangeBegun();
+    NotifyData(-1);
     Fire(OnNewRecord);
     Fire(AfterInsert);
 }
@@ -377,6 +396,7 @@ void TQDCustomDataSet::Post()
     FState = TDataSetState::dsBrowse;
     Resync(row);
     InternalAfterPost(inserting);
+    NotifyData(-1);
     Fire(AfterPost);
     NotifyDetails();
 }
@@ -389,6 +409,7 @@ void TQDCustomDataSet::Cancel()
     FBuffer.clear();
     FState = TDataSetState::dsBrowse;
     InternalChangeBegun();
+    NotifyData(-1);
     Fire(AfterCancel);
 }
 
@@ -419,6 +440,7 @@ void TQDCustomDataSet::Delete()
     FPendingRow = -1;
     FCursor = entry;
     EnsureIndex();
+    NotifyData(-1);
     Fire(AfterDelete);
     NotifyDetails();
 }

@@ -18,6 +18,20 @@ namespace ardela::data {
 
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+class TQDCustomDataSet;
+
+// A follower of a dataset's opening, closing and data (the platform's data source), beside the
+// dataset's own single events, which belong to its owner.
+class TDataLink {
+public:
+    virtual ~TDataLink() = default;
+    virtual void ActiveChanged(TQDCustomDataSet& dataSet) = 0;
+    // `field` is -1 when the current row changed, else the field of the current row that did.
+    virtual void DataChanged(TQDCustomDataSet& dataSet, int field) = 0;
+    // The dataset goes; the link must forget it.
+    virtual void DataSetDestroyed(TQDCustomDataSet& dataSet) = 0;
+};
+
 // The dataset of the data layer: typed fields, rows in memory seen through an index (order,
 // filter, master/detail), a current row, the browse, edit and insert states with old and new
 // values, and the dataset events. Memory tables keep their rows here only; queries and tables
@@ -135,6 +149,9 @@ public:
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
     TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll, OnNewRecord;
 
+    void AddDataLink(TDataLink& link) { FLinks.push_back(&link); }
+    void RemoveDataLink(TDataLink& link) { std::erase(FLinks, &link); }
+
     // The current row (the row under test while filtering) by field name.
     bool HasField(std::string_view name) const override { return FindField(name) >= 0; }
     foundation::Value FieldValue(std::string_view name) const override;
@@ -174,6 +191,8 @@ private:
             event(*this);
     }
     bool IsLinkedTo(const TQDCustomDataSet* other) const;
+    void NotifyActive();
+    void NotifyData(int field);
 
     TQDRowTable FRows;
     mutable TSynIndexTable FIndex;
@@ -196,6 +215,7 @@ private:
     std::string FMasterFields;
     std::vector<TQDCustomDataSet*> FDetails;
     int FUpdate = 0;
+    std::vector<TDataLink*> FLinks;
 };
 
 } // namespace ardela::data

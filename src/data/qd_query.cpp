@@ -110,6 +110,17 @@ void TQDQuery::InternalDelete(int row)
                                        TSQLRecord::SQLTableNameOf(table) + " n'existe plus"));
 }
 
+bool TQDQuery::FiltrerValiderRecord(const std::string& aTableName, std::string& aErrorMessage,
+                                    bool aRaiseOnFail)
+{
+    aErrorMessage.clear();
+    const ClassDescriptor* table = ModelTable(aTableName);
+    if (!table)
+        throw EQDConnection("Table " + aTableName + " non trouvée");
+    const auto record = ToObj(table);
+    return !record || FiltreValideRecord(*record, aRaiseOnFail, aErrorMessage);
+}
+
 void TQDQuery::Refresh()
 {
     CheckBrowseMode();

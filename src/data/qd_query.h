@@ -25,6 +25,10 @@ public:
     TID InsertedID() const { return FInsertedID; }
     // Runs the SQL again and comes back to the same position.
     void Refresh();
+    // The current row (or the row being inserted) as a record of the model's table, through
+    // that table's filters and validators; true without a row. Raises "Table %s non trouvée"
+    // for a table the model lacks, and the validators' message when asked.
+    bool FiltrerValiderRecord(const std::string& aTableName, std::string& aErrorMessage, bool aRaiseOnFail);
 
     // IQDDataSet
     // The linked fields of a query are its index fields.

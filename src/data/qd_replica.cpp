@@ -36,6 +36,7 @@ bool TQDReplica::SynchronizeStart(const std::string& PathToDB,
     slave_ = TQDConnection::CreateLocal(PathToDB);
     slave_->Model = master_.Model;
     tables_ = Tables;
+    master_.replica_ = this;
     if (master_.Connected()) {
         Synchronize();
     }
@@ -49,6 +50,9 @@ void TQDReplica::SynchronizeStop()
         slave_.reset();
     }
     tables_.clear();
+    if (master_.replica_ == this) {
+        master_.replica_ = nullptr;
+    }
 }
 
 bool TQDReplica::IsSynchronizedTables(const std::vector<const ClassDescriptor*>& Tables) const

@@ -76,12 +76,22 @@ std::string TQDSQLDataSet::PreparedSQL() const
     return IsTrimmedEmpty(sql) ? std::string() : sql;
 }
 
+TSQLRest& TQDSQLDataSet::ReadClient() const
+{
+    return *Connection().RestClient();
+}
+
 const ClassDescriptor* TQDSQLDataSet::TableClass() const
+{
+    return ModelTable(TableNameOfSQL(FSQL));
+}
+
+const ClassDescriptor* TQDSQLDataSet::ModelTable(const std::string& tableName) const
 {
     const TQDConnection& connection = Connection();
     if (!connection.Model)
         return nullptr;
-    const int index = connection.Model->GetTableIndex(TableNameOfSQL(FSQL));
+    const int index = connection.Model->GetTableIndex(tableName);
     return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index)).Table();
 }
 
@@ -112,8 +122,7 @@ void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef
     const std::string sql = PreparedSQL();
     if (sql.empty())
         return;
-    TQDAnswer answer =
-        ReadAnswer(Connection().RestClient()->ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
+    TQDAnswer answer = ReadAnswer(ReadClient().ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
     if (structureOnly)
         answer.Rows.clear();
     std::vector<bool> dates;

@@ -48,11 +48,15 @@ protected:
     std::string PreparedSQL() const;
     // The model's table class of the first table of the SQL; none when it is not in the model.
     const ClassDescriptor* TableClass() const;
+    // The model's table class of that name; none when it is not in the model.
+    const ClassDescriptor* ModelTable(const std::string& tableName) const;
     // Runs the SQL and keeps its answer as the rows, each column given its field by `fieldOf`.
     // A stored 0 in a date field is "no date": Null; every other 0 stays a value. The structure
     // alone reads one row at most and keeps none.
     void LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf,
                     bool structureOnly = false);
+    // The client that reads the answer: the connection's.
+    virtual TSQLRest& ReadClient() const;
     // The fields of the current row by name.
     TDataRow CurrentDataRow() const;
 

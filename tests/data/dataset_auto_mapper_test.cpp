@@ -33,6 +33,33 @@ ARDELA_DEFINE_PERSISTENT(TDon)
     c.Add("Recu", &TDon::Recu);
 }
 
+// The derived form: the mapper is the row.
+class TDonLigne : public TDatasetAutoMapper {
+    ARDELA_PERSISTENT(TDonLigne, TDatasetAutoMapper)
+public:
+    TDonLigne() = default;
+    explicit TDonLigne(TQDCustomDataSet* dataSet) { SetDataSet(dataSet); }
+    std::string Donateur;
+    foundation::TDateTime _Date;
+    std::int64_t Numero = 0;
+};
+
+ARDELA_DEFINE_PERSISTENT(TDonLigne)
+{
+    c.Add("Donateur", &TDonLigne::Donateur);
+    c.Add("_Date", &TDonLigne::_Date);
+    c.Add("Numero", &TDonLigne::Numero);
+}
+
+// A derived mapper must not be given a class.
+class TDonMalDerive : public TDatasetAutoMapper {
+    ARDELA_PERSISTENT(TDonMalDerive, TDatasetAutoMapper)
+public:
+    explicit TDonMalDerive(TQDCustomDataSet* dataSet) : TDatasetAutoMapper(dataSet, TDon::StaticClass()) {}
+};
+
+ARDELA_DEFINE_PERSISTENT(TDonMalDerive) {}
+
 class AutoMapperTest : public ::testing::Test {
 protected:
     AutoMapperTest()
@@ -109,6 +136,80 @@ TEST_F(AutoMapperTest, AValueThatDoesNotFitNamesThePropertyAndTheValue)
     } catch (const foundation::Error& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr(" Numero := douze"));
     }
+}
+
+TEST_F(AutoMapperTest, ADerivedMapperFollowsTheOpeningTheRowAndTheFields)
+{
+    dons.Close();
+    TDonLigne ligne(&dons);
+    EXPECT_EQ(ligne.Donateur, "");
+    dons.Open();
+    EXPECT_EQ(ligne.Donateur, "Rose");
+    EXPECT_EQ(ligne._Date, EncodeDate(2024, 6, 1)); // bound to Date
+    EXPECT_EQ(ligne.Numero, 12);
+
+    ligne.Next();
+    EXPECT_EQ(ligne.Donateur, "Paul");
+    EXPECT_EQ(ligne.Numero, 13);
+    EXPECT_TRUE(ligne._Date.IsNoDate()); // a null field reads as no date
+    dons.Edit();
+    dons.SetFieldValue("Date", EncodeDate(2025, 1, 2));
+    EXPECT_EQ(ligne._Date, EncodeDate(2025, 1, 2));
+    dons.SetFieldValue("Numero", 14);
+    EXPECT_EQ(ligne.Numero, 14);
+    dons.Cancel();
+    EXPECT_EQ(ligne.Numero, 13);
+
+    // Loading by exact names finds no field _Date.
+    dons.First();
+    ligne._Date = EncodeDate(2000, 1, 1);
+    ligne.loadFromDataset();
+    EXPECT_EQ(ligne.Donateur, "Rose");
+    EXPECT_EQ(ligne._Date, EncodeDate(2000, 1, 1));
+
+    const auto copy = ligne.CreateNew();
+    const auto& detached = dynamic_cast<const TDonLigne&>(*copy);
+    EXPECT_EQ(detached.DataSet(), nullptr);
+    EXPECT_EQ(detached.Donateur, "Rose");
+    EXPECT_EQ(detached.Numero, 12);
+
+    ligne.Donateur = "Rosa";
+    dons.Edit();
+    ligne.SaveToDataset();
+    dons.Post();
+    EXPECT_EQ(dons.FieldValue("Donateur"), Value("Rosa"));
+
+    dons.Close();
+    EXPECT_TRUE(ligne.Bindings().empty());
+    ligne.Numero = 99;
+    dons.Open(); // bound again
+    EXPECT_EQ(ligne.Numero, 12);
+}
+
+TEST_F(AutoMapperTest, ADerivedMapperGivenAClassIsRefused)
+{
+    TDonMalDerive mal(&dons);
+    try {
+        mal.CreateNew();
+        FAIL();
+    } catch (const foundation::Error& e) {
+        EXPECT_STREQ(e.what(), "Préciser la class ou dériver !");
+    }
+    dons.Close();
+    EXPECT_THROW(dons.Open(), foundation::Error); // binding refuses too
+}
+
+TEST(AutoMapper, ADatasetDestroyedFirstLeavesTheMapperWithout)
+{
+    TDonLigne ligne;
+    {
+        TQDMemoryTable table;
+        table.AddFieldDef("Donateur", TFieldType::ftString, 50);
+        table.Open();
+        ligne.SetDataSet(&table);
+    }
+    EXPECT_EQ(ligne.DataSet(), nullptr);
+    EXPECT_TRUE(ligne.Eof());
 }
 
 } // namespace

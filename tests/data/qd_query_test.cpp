@@ -3,6 +3,8 @@
 
 #include "data/qd_connection.h"
 #include "data/qd_exceptions.h"
+#include "data/records_member_base.h"
+#include "data/sql_model.h"
 #include "dataset_rows.h"
 #include "orm_test_records.h"
 #include "standin_fixture.h"
@@ -476,6 +478,39 @@ TEST_P(QueryKindTest, ValuesAndListsWithBoundValues)
     EXPECT_EQ(FormatDateISO(foundation::TDateTime(0)), "");
 }
 
+TEST_P(QueryKindTest, SqlFilesAreReadByTheTextFileRuleAndTakeBoundValues)
+{
+    // ANSI without a byte-order mark; the value holds what would break a formatted text.
+    const std::string hostile = "l'été'; DELETE FROM Ligne; --";
+    const auto maj = folder.Write("sql/maj.sql", "UPDATE Ligne SET Libelle = :L WHERE Libelle = 'Qu\xEAte'");
+    EXPECT_TRUE(connection->ExecSQLFile(maj.string(), {hostile}));
+    const auto compte =
+        folder.Write("sql/compte.sql", "\xEF\xBB\xBFSELECT count(*) FROM Ligne WHERE Libelle = :L");
+    EXPECT_EQ(connection->ValueFromFile(compte.string(), {hostile}).ToInt64(), 1);
+    EXPECT_EQ(Lines()->RecordCount(), 3);
+    const auto libelle = folder.Write("sql/libelle.sql", "SELECT Libelle FROM Ligne WHERE ID = :I");
+    EXPECT_EQ(connection->ValueFromFile(libelle.string(), {99}, "aucun"), Value("aucun"));
+
+    const auto lignes =
+        folder.Write("sql/lignes.sql", "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
+    const auto query = CreateQueryFile(*connection, lignes.string(), {1});
+    EXPECT_THAT(Column(*query, "Libelle"), ElementsAre("Loyer", "Don"));
+    EXPECT_EQ(CreateViewFile(*connection, lignes.string(), {2})->RecordCount(), 1);
+    TQDQuery loaded;
+    LoadQueryFile(*connection, loaded, lignes.string());
+    EXPECT_EQ(loaded.SQL(), "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
+
+    const std::string absent = (folder.path() / "sql" / "absent.sql").string();
+    try {
+        CreateQueryFile(*connection, absent);
+        FAIL();
+    } catch (const EUtil_DB_CommunException& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "\"QDConnectionCustom.SQLFromFile (unité Util_DB_Commun)\" : Fichier \"" + absent +
+                      "\" introuvable");
+    }
+}
+
 TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
 {
     EXPECT_THROW(EmptyTable(*connection, "Ligne", "  "), EQDConnection);
@@ -535,6 +570,42 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
                          ::testing::Values(Kind{"Local", LocalKind}, Kind{"Http", HttpKind}),
                          [](const auto& info) { return info.param.name; });
+
+TEST(QueryValidation, TheCurrentRowGoesThroughTheFiltersAndValidatorsOfItsTable)
+{
+    ardela::testing::TempFolder folder;
+    auto connection = TQDConnection::CreateLocal((folder.path() / "membres.s3db").string());
+    connection->Model = std::make_shared<const TSQLModel>(
+        std::vector<const ClassDescriptor*>{&TSQLRecordTableDeleted::StaticClass(),
+                                            &TSQLFamille::StaticClass()},
+        "root");
+    connection->Connect();
+    for (const char* courriel : {" jean. dupont@exemple.fr ", "pas une adresse"}) {
+        TSQLFamille famille;
+        famille.CourrielFacturation = courriel;
+        connection->RestClient()->Add(famille);
+    }
+    const auto query = CreateQuery(*connection, "SELECT ID, CourrielFacturation FROM Famille ORDER BY ID");
+
+    std::string message = "ancien";
+    EXPECT_TRUE(query->FiltrerValiderRecord("Famille", message, true));
+    EXPECT_EQ(message, "");
+    query->Next();
+    EXPECT_FALSE(query->FiltrerValiderRecord("Famille", message, false));
+    EXPECT_FALSE(message.empty());
+    EXPECT_THROW(query->FiltrerValiderRecord("Famille", message, true), EUtil_DB_SQL_Exception);
+    query->Edit();
+    query->SetFieldValue("CourrielFacturation", "paul@exemple.fr");
+    EXPECT_TRUE(query->FiltrerValiderRecord("Famille", message, false)); // the edit buffer is checked
+    query->Cancel();
+
+    const auto empty = CreateQuery(*connection, "SELECT ID, CourrielFacturation FROM Famille WHERE ID < 0");
+    EXPECT_TRUE(empty->FiltrerValiderRecord("Famille", message, true));
+    empty->Insert();
+    empty->SetFieldValue("CourrielFacturation", "nulle part");
+    EXPECT_FALSE(empty->FiltrerValiderRecord("Famille", message, false));
+    EXPECT_THROW(empty->FiltrerValiderRecord("Absente", message, false), EQDConnection);
+}
 
 } // namespace
 } // namespace ardela::data

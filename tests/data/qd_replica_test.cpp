@@ -1,3 +1,4 @@
+#include "data/qd_connection_datasets.h"
 #include "data/qd_connection_tables.h"
 #include "data/qd_memory_table.h"
 #include "data/qd_replica.h"
@@ -116,6 +117,41 @@ TEST_F(QDReplicaTest, AnHttpLoadSendsTheRowsAsOneBatch)
     EXPECT_EQ(standin.CallsTo("Batch").size(), 1u);
     EXPECT_EQ(master->RestClient()->ExecuteJson("SELECT Libelle FROM Ligne ORDER BY ID", false),
               R"({"fieldCount":1,"values":["Libelle","a","b","c"],"rowCount":3})");
+}
+
+TEST_F(QDReplicaTest, ViewsOfKeptTablesOnlyReadTheReplica)
+{
+    const TID id = AddLigne("serveur");
+    TSQLExercice exercice;
+    exercice.Intitule = "2024";
+    master->RestClient()->Add(exercice);
+    TQDReplica replica(*master);
+    ASSERT_TRUE(replica.SynchronizeStart(SlavePath(), {&TSQLLigne::StaticClass()}));
+    EXPECT_EQ(master->Replica(), &replica);
+    // The replica's copy differs, so that each answer tells where it was read.
+    TSQLLigne copie;
+    ASSERT_TRUE(replica.Slave()->RestClient()->Retrieve(id, copie));
+    copie.Libelle = "replica";
+    replica.Slave()->RestClient()->Update(copie);
+
+    const auto libelle = [&](const std::string& sql) {
+        return CreateView(*master, sql)->FieldValue("Libelle").ToText();
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"SELECT Libelle FROM Ligne", "replica"},
+        {"select Libelle from Ligne where ID in (select ID from Ligne)", "replica"},
+        {"SELECT Libelle FROM Ligne JOIN Exercice ON Exercice.ID > 0", "serveur"},
+        {"SELECT Libelle FROM Ligne L, Exercice E", "serveur"},
+        {"SELECT Libelle FROM (SELECT Libelle, ID FROM Ligne) WHERE ID > 0", "replica"},
+    };
+    for (const auto& [sql, expected] : cases)
+        EXPECT_EQ(libelle(sql), expected) << sql;
+
+    auto query = CreateQuery(*master, "SELECT ID, Libelle FROM Ligne");
+    EXPECT_EQ(query->FieldValue("Libelle"), Value("serveur")); // queries are edited: the server's
+    replica.SynchronizeStop();
+    EXPECT_EQ(master->Replica(), nullptr);
+    EXPECT_EQ(libelle("SELECT Libelle FROM Ligne"), "serveur");
 }
 
 } // namespace
