@@ -15,8 +15,8 @@ namespace {
 using namespace ardela::foundation;
 
 // The units whose start-up has run by the time the log exists.
-constexpr const char* kUnitesDemarrees[] = {"Debug", "GestionErreur", "VortanErreur", "CommonArDeLa",
-                                            "getopts"};
+constexpr const char* kUnitesDemarrees[] = {"Debug",        "GestionErreur", "VortanErreur",
+                                            "CommonArDeLa", "getopts",       "Util_DB_Synopse"};
 
 bool ModeDebugDemande(int argc, char** argv)
 {

@@ -40,7 +40,6 @@ std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared
 
 // Start-up registration of the statement kinds of this unit.
 const bool kRegistered = [] {
-    foundation::LogInitialisationUnite("Util_DB_Synopse");
     foundation::AjouteExceptionIgnoree<EQDSession>();
     foundation::AjouteExceptionIgnoree<EQDConnection>();
     foundation::AjouteExceptionIgnoree<EUtil_DB_SQL_Exception>();
