@@ -4,14 +4,13 @@
 
 #include "data/filter_expression_eval.h"
 #include "data/filter_expression_writer.h"
+#include "data/sql_like.h"
 
 namespace ardela::data {
 
 using foundation::Value;
 
 namespace {
-
-constexpr const char* kLikeEscape = " ESCAPE '\\'";
 
 bool SameNameIgnoringAsciiCase(std::string_view a, std::string_view b)
 {
@@ -33,18 +32,6 @@ std::string SqlLikePattern(std::string_view pattern)
             sql += "\\\\";
         else
             sql += c;
-    }
-    return sql;
-}
-
-// Data that must match itself under LIKE.
-std::string EscapedLikeText(std::string_view text)
-{
-    std::string sql;
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\')
-            sql += '\\';
-        sql += c;
     }
     return sql;
 }
@@ -124,7 +111,7 @@ private:
         std::string sql = Compared(operand);
         sql += negated ? " NOT LIKE " : " LIKE ";
         sql += Bound(Value(std::move(sqlPattern)));
-        return sql + kLikeEscape;
+        return sql + kLikeEscapeClause;
     }
 
     std::string Chain(const FilterNode& node, const char* separator)
@@ -139,7 +126,7 @@ private:
     {
         const bool notEqual = node.Operator == CompareOperator::NotEqual;
         if (const auto prefix = FilterPrefixOf(node, options_))
-            return Like(*node.Children[0], notEqual, EscapedLikeText(*prefix) + "%");
+            return Like(*node.Children[0], notEqual, EscapeLikePattern(*prefix) + "%");
         std::string sql = Compared(*node.Children[0]);
         sql += std::string(" ") + CompareOperatorText(node.Operator) + " ";
         return sql + Operand(*node.Children[1]);

@@ -22,19 +22,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLFichierTexte)
     c.Add("size", &TSQLFichierTexte::size);
 }
 
-std::string EscapeLikePattern(const std::string& text)
-{
-    std::string pattern;
-    pattern.reserve(text.size());
-    for (const char c : text) {
-        if (c == '\\' || c == '%' || c == '_') {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    return pattern;
-}
-
 void DeleteRows(TSQLRest& rest, const ClassDescriptor& table, const std::string& where,
                 const std::vector<Value>& values)
 {

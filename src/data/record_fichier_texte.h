@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/record_ardela.h"
+#include "data/sql_like.h"
 #include "data/sql_rest.h"
 #include "foundation/enum_info.h"
 #include "foundation/property_traits.h"
@@ -75,8 +76,6 @@ public:
     TID _LoadFromDD(TSQLRest& rest, const std::string& fileNameDisk);
 };
 
-// A text as a LIKE pattern that matches only itself (with ESCAPE '\').
-std::string EscapeLikePattern(const std::string& text);
 // The where-clause of a name compared through LIKE with one escaped bound pattern.
 inline constexpr const char* kNomFichierLike = "NomFichier LIKE ? ESCAPE '\\'";
 

@@ -3,6 +3,7 @@
 #include "data/column_text.h"
 
 #include "data/qd_exceptions.h"
+#include "data/sql_like.h"
 #include "data/sql_placeholders.h"
 #include "data/syn_filtre_validation.h"
 #include "foundation/text_case.h"
@@ -48,19 +49,6 @@ std::string EscapeHtml(const std::string& text, bool attribute)
         }
     }
     return out;
-}
-
-// A prefix taken literally by LIKE.
-std::string LikePrefix(const std::string& prefix)
-{
-    std::string pattern;
-    for (const char c : prefix) {
-        if (c == '%' || c == '_' || c == '\\') {
-            pattern.push_back('\\');
-        }
-        pattern.push_back(c);
-    }
-    return pattern + "%";
 }
 
 std::string ColumnsKept(const TSQLRecordProperties& props, const std::vector<std::string>& existing)
@@ -174,7 +162,7 @@ void TUtilSynopse::DropTmpTable(TSQLRestLocal& rest, const std::string& prefix)
     auto& db = rest.DB();
     const auto tables =
         db.FirstColumnTexts("SELECT name FROM sqlite_master WHERE (type=?)and(name like ? escape '\\')",
-                            {"table", LikePrefix(prefix)});
+                            {"table", EscapeLikePattern(prefix) + "%"});
     db.FlushStatementCache();
     for (const auto& table : tables) {
         db.ExecuteScript("DROP TABLE " + QuoteSqlIdentifier(table));
