@@ -32,15 +32,6 @@ protected:
 
     TSQLRest& Rest() { return *connection->RestClient(); }
 
-    static TSQLLigne Ligne(TID exercice, const std::string& libelle, std::int64_t cents)
-    {
-        TSQLLigne ligne;
-        ligne.Exercice.value = exercice;
-        ligne.Libelle = libelle;
-        ligne.Montant = Money::FromCents(cents);
-        return ligne;
-    }
-
     std::size_t CountOf(const std::string& where, const std::vector<Value>& values)
     {
         return Rest().RetrieveList(TSQLLigne::StaticClass(), where, values).size();

@@ -57,4 +57,13 @@ std::shared_ptr<const TSQLModel> LedgerModel()
         "root");
 }
 
+TSQLLigne Ligne(TID exercice, const std::string& libelle, std::int64_t cents)
+{
+    TSQLLigne ligne;
+    ligne.Exercice.value = exercice;
+    ligne.Libelle = libelle;
+    ligne.Montant = foundation::Money::FromCents(cents);
+    return ligne;
+}
+
 } // namespace ardela::data::testing

@@ -57,4 +57,7 @@ class TSQLPersonne : public TSQLArDeLaRecord {
 
 std::shared_ptr<const TSQLModel> LedgerModel();
 
+// A ledger line of a year, with its label and amount.
+TSQLLigne Ligne(TID exercice, const std::string& libelle, std::int64_t cents);
+
 } // namespace ardela::data::testing

@@ -24,15 +24,6 @@ protected:
         return rest;
     }
 
-    static TSQLLigne Ligne(TID exercice, const std::string& libelle, std::int64_t cents)
-    {
-        TSQLLigne ligne;
-        ligne.Exercice.value = exercice;
-        ligne.Libelle = libelle;
-        ligne.Montant = Money::FromCents(cents);
-        return ligne;
-    }
-
     ardela::testing::TempFolder folder;
 };
 
