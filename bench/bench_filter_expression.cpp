@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/filter_expression_eval.h"
-#include "data/filter_expression_parser.h"
+#include "data/filters/filter_expression_eval.h"
+#include "data/filters/filter_expression_parser.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/format.h"
-#include "foundation/money.h"
+#include "foundation/format/format.h"
+#include "foundation/core/money.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 // loopback, in one run: the cost of the HTTP kind per ORM call.
 #include <benchmark/benchmark.h>
 
-#include "data/qd_connection.h"
-#include "data/record_ardela.h"
-#include "data/records_member_base.h"
-#include "data/sql_rest_http.h"
-#include "data/sql_rest_local.h"
+#include "data/connection/qd_connection.h"
+#include "data/orm/record_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
 #include "standin_server.h"
 #include "standin_users.h"
 

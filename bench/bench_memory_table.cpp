@@ -2,10 +2,10 @@
 // two columns, filter. Each pair runs side by side in one program.
 #include <benchmark/benchmark.h>
 
-#include "data/csv_reader.h"
-#include "data/qd_memory_table.h"
-#include "data/sqlite_database.h"
-#include "foundation/money.h"
+#include "data/csv/csv_reader.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/sql/sqlite_database.h"
+#include "foundation/core/money.h"
 
 #include <charconv>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // The ORM against a plain libsqlite3 loop doing the same work: a batch insert of ledger-like
 // rows, and reading them back as a JSON result table.
 
-#include "data/record_ardela.h"
-#include "data/sql_batch.h"
-#include "data/sql_rest_local.h"
-#include "foundation/date_time.h"
+#include "data/orm/record_ardela.h"
+#include "data/orm/sql_batch.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "foundation/ardela_bin_file.h"
+#include "foundation/serialisation/ardela_bin_file.h"
 #include "sample_classes.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // what was read and reading it again changes nothing, as text and as file bytes (byte-order
 // marks, ANSI); any value written comes back (trimmed); StrDecode undoes StrEncode and refuses
 // bad text only with its own error.
-#include "foundation/bloque_file.h"
+#include "foundation/serialisation/bloque_file.h"
 
 #include <cstdint>
 #include <cstdlib>

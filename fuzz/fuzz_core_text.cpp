@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "foundation/format.h"
-#include "foundation/text_codec.h"
+#include "foundation/format/format.h"
+#include "foundation/text/text_codec.h"
 
 using namespace ardela::foundation;
 

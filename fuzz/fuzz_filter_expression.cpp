@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "data/filter_expression_parser.h"
-#include "data/filter_expression_sql.h"
-#include "data/filter_expression_writer.h"
+#include "data/filters/filter_expression_parser.h"
+#include "data/filters/filter_expression_sql.h"
+#include "data/filters/filter_expression_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/amount_text.h"
-#include "foundation/base64.h"
-#include "foundation/error.h"
-#include "foundation/text_case.h"
-#include "foundation/text_extract.h"
-#include "foundation/version.h"
+#include "foundation/format/amount_text.h"
+#include "foundation/text/base64.h"
+#include "foundation/core/error.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/text_extract.h"
+#include "foundation/text/version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

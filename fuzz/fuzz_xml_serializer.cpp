@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "foundation/xml_serializer.h"
+#include "foundation/serialisation/xml_serializer.h"
 #include "sample_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

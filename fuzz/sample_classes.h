@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/descriptor.h"
+#include "foundation/descriptors/descriptor.h"
 
 namespace ardela::fuzz {
 

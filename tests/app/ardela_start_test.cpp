@@ -4,10 +4,10 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include "foundation/process_util.h"
-#include "foundation/program_folders.h"
-#include "testing/scoped_env.h"
-#include "testing/temp_folder.h"
+#include "foundation/platform/process_util.h"
+#include "foundation/platform/program_folders.h"
+#include "testing/foundation/scoped_env.h"
+#include "testing/foundation/temp_folder.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // ardela-standin --root DIR [--port N] [--cert PEM --key PEM]: the stand-in of the application
 // server on 127.0.0.1, over HTTPS when given a certificate.
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
-#include "foundation/scoped_wipe.h"
+#include "foundation/crypto/scoped_wipe.h"
 #include "standin_server.h"
 #include "standin_users.h"
 

@@ -1,7 +1,7 @@
 #include "ui/foundation/bloque_file_components.h"
 
-#include "foundation/date_time.h"
-#include "foundation/string_lines.h"
+#include "foundation/core/date_time.h"
+#include "foundation/text/string_lines.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/bloque_file.h"
+#include "foundation/serialisation/bloque_file.h"
 
 #include <string>
 

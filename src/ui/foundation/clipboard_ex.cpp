@@ -1,6 +1,6 @@
 #include "ui/foundation/clipboard_ex.h"
 
-#include "foundation/clipboard_layout.h"
+#include "foundation/platform/clipboard_layout.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 
 #include <QByteArray>
 #include <QString>

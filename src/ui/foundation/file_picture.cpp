@@ -1,6 +1,6 @@
 #include "ui/foundation/file_picture.h"
 
-#include "foundation/error.h"
+#include "foundation/core/error.h"
 
 #include <QImage>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/file_provider.h"
+#include "foundation/files/file_provider.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/progress.h"
+#include "foundation/work/progress.h"
 #include "ui/foundation/work_dialog.h"
 
 #include <QPointer>

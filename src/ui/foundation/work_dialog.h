@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/work_running.h"
+#include "foundation/work/work_running.h"
 
 #include <QDialog>
 

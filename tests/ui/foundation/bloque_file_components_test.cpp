@@ -1,6 +1,6 @@
 #include "ui/foundation/bloque_file_components.h"
 
-#include "foundation/date_time.h"
+#include "foundation/core/date_time.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

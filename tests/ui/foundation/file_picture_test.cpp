@@ -1,8 +1,8 @@
 #include "ui/foundation/file_picture.h"
 
-#include "foundation/disk_file_provider.h"
+#include "foundation/files/disk_file_provider.h"
 
-#include "testing/temp_folder.h"
+#include "testing/foundation/temp_folder.h"
 
 #include <QBuffer>
 #include <QImage>

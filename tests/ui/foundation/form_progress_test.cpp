@@ -1,6 +1,6 @@
 #include "ui/foundation/form_progress.h"
 
-#include "foundation/work_running.h"
+#include "foundation/work/work_running.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

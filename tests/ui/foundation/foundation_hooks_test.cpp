@@ -1,7 +1,7 @@
 #include "ui/foundation/foundation_hooks.h"
 
-#include "foundation/curseur_attente.h"
-#include "foundation/main_thread_dispatcher.h"
+#include "foundation/work/curseur_attente.h"
+#include "foundation/work/main_thread_dispatcher.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -1,6 +1,6 @@
 #include "ui/foundation/patience_auto.h"
 
-#include "foundation/work_running.h"
+#include "foundation/work/work_running.h"
 
 #include <QTest>
 

@@ -1,0 +1,258 @@
+#pragma once
+
+#include "data/audit/piste_audit_action.h"
+#include "data/audit/signature_service.h"
+#include "data/stores/sql_rest.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardela::data {
+
+class TSQLBatch;
+class TChangementAudite;
+
+// The user under which the program records its own changes.
+inline constexpr const char* kUtilisateurSysteme = "ArDeLa - Système";
+
+// The e-mail that tells the maker's support of a system error. It names the program, the
+// computer and the audit row, never the user nor the data.
+struct TCourrielAssistance {
+    std::string Sujet;
+    std::string Corps;
+};
+
+// What a system error report says of its setting, besides the user and the message.
+struct TContexteErreurSystem {
+    std::string StructureNom;
+    std::string StructureSUID;
+    std::string BaseTitre;
+    std::string BaseSUID;
+    std::string BaseVersion;
+    // With an accounting context: its user, exercise and sector.
+    std::optional<std::string> Utilisateur;
+    std::int64_t Exercice = 0;
+    std::int64_t Secteur = 0;
+};
+
+// The writer of the audit trail: one method per kind of event, one central writer that fills,
+// signs and saves a `PisteAudit` row, or queues it in the pending batch.
+class TPisteAudit {
+public:
+    using TClock = std::function<foundation::TDateTime()>;
+
+    struct TOptions {
+        std::string CodeDetail;    // empty: the action's
+        int Code = -1;             // -1: the action's
+        bool Force = false;        // written even when the action says it is not worth it
+        std::int64_t Exercice = 0; // 0: the trail's
+    };
+
+    // The clock gives the local time of the events (default: the machine's).
+    TPisteAudit(TSQLRest& aRest, ISignatureService& aSigner, std::string aUserName, std::int64_t aExercice,
+                TClock clock = {});
+    TPisteAudit(const TPisteAudit&) = delete;
+    TPisteAudit& operator=(const TPisteAudit&) = delete;
+
+    std::string User;
+    std::int64_t Exercice;
+    // The program and computer that the server actions name.
+    foundation::TEnvironnementInfo Environnement;
+    // Hands the support e-mail of a system error to whoever sends it (none: not sent).
+    std::function<void(const TCourrielAssistance&)> EnvoiAssistance;
+
+    // Rows are queued in the batch (not owned) until SendBatchCustom; none writes at once.
+    void SetBatch(TSQLBatch* aBatch);
+    TSQLBatch* Batch() const { return batch_; }
+    TID LastPisteAuditBatch() const { return lastPisteAuditBatch_; }
+
+    // Writes the event; answers the new row's ID, or 0 when queued or not worth writing.
+    TID PostAction(std::unique_ptr<TPisteAuditAction> action, const std::string& description,
+                   const TOptions& options);
+    TID PostAction(std::unique_ptr<TPisteAuditAction> action, const std::string& description)
+    {
+        return PostAction(std::move(action), description, TOptions{});
+    }
+
+    // Records.
+    TID RecordAdd(const std::string& tableName, const TSQLRecord& aNewRec, const std::string& description);
+    TID RecordAdd(const std::string& tableName, const nlohmann::json& aNewRec,
+                  const std::string& description);
+    TID RecordUpdate(const std::string& tableName, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
+                     const std::string& description, int code = -1, const std::string& codeDetail = {});
+    TID RecordUpdate(const std::string& tableName, const nlohmann::json& aOldRec,
+                     const nlohmann::json& aNewRec, const std::string& description, int code = -1,
+                     const std::string& codeDetail = {});
+    TID RecordDelete(const std::string& tableName, const TSQLRecord& aOldRec, const std::string& description);
+    TID RecordDelete(const std::string& tableName, const nlohmann::json& aOldRec,
+                     const std::string& description);
+    TID RecordExport(const TSQLRecord& aRec, const std::string& description);
+    // The class-level forms: a trail of the connection, user and exercise for the one event,
+    // the table being the record's (the old record's for an update).
+    static TID RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                         std::int64_t aExercice, const TSQLRecord& aNewRec, const std::string& description);
+    static TID RecordUpdate(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                            std::int64_t aExercice, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
+                            const std::string& description, int code = -1,
+                            const std::string& codeDetail = {});
+    static TID RecordDelete(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                            std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description);
+    // A change of any state (rsOubli for the right to be forgotten).
+    TID RecordChange(TPisteAuditRecordState state, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
+                     const std::string& description, int code = -1, const std::string& codeDetail = {});
+    TID RecordArchived(const std::string& tableName, TID numero, const std::string& fieldName,
+                       const std::string& oldValue, const std::string& newValue,
+                       const std::string& description);
+    TID RecordDesarchived(const std::string& tableName, TID numero, const std::string& fieldName,
+                          const std::string& oldValue, const std::string& newValue,
+                          const std::string& description);
+    // Nothing when the three values are null.
+    TID PointerChange(const std::string& tableName, TID numero, const foundation::Value& pointer,
+                      const foundation::Value& releve, const foundation::Value& dateValeur,
+                      const std::string& description);
+    // Written although it lists no changed value: the two account numbers are the change.
+    TID CompteChange(const std::string& tableName, TID numero, const std::string& cptSrc,
+                     const std::string& cptDst, const std::string& description);
+    TID PlanCompteChange(TPisteAuditRecordState state, const std::string& tableName,
+                         const std::string& numSrc, const std::string& numDst, TID tableID,
+                         const std::string& description);
+    TID PlanCompteAdd(const std::string& tableName, const std::string& numero, TID tableID,
+                      const std::string& description);
+    TID PlanCompteDelete(const std::string& tableName, const std::string& numero, TID tableID,
+                         const std::string& description);
+    TID PlanCompteMove(const std::string& tableName, const std::string& numSrc, const std::string& numDst,
+                       TID tableID, const std::string& description);
+
+    // Sessions and screens.
+    TID UserLogin(TArDeLaClientType clientType);
+    TID UserLogout(TArDeLaClientType clientType, bool isTimeOut, std::int64_t idJetConnexion);
+    TID EntreEcran(const std::string& nomEcran, const foundation::TEnvironnementInfo& info);
+    TID EntreEcran(const std::string& nomEcran) { return EntreEcran(nomEcran, Environnement); }
+    TID TentativeEntreEcranSansDroits(const std::string& nomEcran, char codeSpecial);
+    TID AccesPisteAudit(const std::string& description);
+    // A change of a user's information or rights, made on the server (the journal's 130 event).
+    TID UserChangeDroitServeur(TArDeLaClientType clientType, const std::string& codeDetail,
+                               const std::string& version, const std::string& userSUID,
+                               const std::string& userName, const std::string& ancienneInfo,
+                               const std::string& nouvelleInfo);
+    // A change of the structure's identification, made on the server (the journal's 410 event).
+    TID UserChangeStructureServeur(TArDeLaClientType clientType, const std::string& codeDetail,
+                                   const std::string& version, const std::string& ancienneInfo,
+                                   const std::string& nouvelleInfo);
+
+    // Fiscal years.
+    TID CloturePeriode(foundation::TDateTime dDebut, foundation::TDateTime dFin,
+                       const std::string& description);
+    TID ClotureExercice(const std::string& description);
+    TID ClotureExerciceAnterieur(const std::string& description);
+    TID ChangementDureeExercice(foundation::TDateTime ancDebut, foundation::TDateTime ancFin,
+                                foundation::TDateTime newDebut, foundation::TDateTime newFin);
+
+    // Data movements and maintenance.
+    TID DataExportRGPD(const std::string& origine, const std::string& infoExport,
+                       const std::string& description);
+    TID DataImport(const std::string& origine, const std::string& description);
+    TID ExportComptable(std::int32_t exercice, const std::string& codeDetail);
+    TID Sauvegarde(const std::string& codeDetail, const std::string& erreur);
+    TID ArchiveFiscal(const std::string& codeDetail, const std::string& erreur);
+    TID Restaure();
+    TID InitTypeBase();
+    TID Upgrade(const std::string& fromVersion, const std::string& toVersion, const std::string& description);
+    TID SendEmail(const std::string& email, bool withBase, const std::string& description);
+    TID SendSQL(const std::string& sqlText, const std::string& nomBase, bool injectionReussi,
+                const std::string& description);
+    TID ReSigneTable(const std::string& nomTable);
+
+    // Special functions and messages.
+    TID DebutFonctionSpeciale(const std::string& information);
+    TID FinFonctionSpeciale(TID idLogPisteAudit);
+    TID PostMessageSystem(const std::string& description);
+    // Writes the error; answers the support e-mail to send. `contexte` is what the e-mail may
+    // say of the setting (no user, no data).
+    TCourrielAssistance PostErreurSystem(const std::string& aTitre, const std::string& aDescription,
+                                         const std::string& contexte = {});
+
+    // Sends the pending batch and signs the rows it queued, chained, in one transaction where
+    // the store carries one. A failure is written as a system error; answers false then.
+    bool SendBatchCustom(const std::string& description);
+
+    TSQLRest& Rest() { return rest_; }
+    ISignatureService& Signer() { return signer_; }
+
+private:
+    friend class TChangementAudite;
+
+    template <typename Change>
+    TID PostChange(std::unique_ptr<Change> action, TPisteAuditRecordState state, const std::string& tableName,
+                   const std::string& description, const TOptions& options = {});
+    TID PostValueChange(std::unique_ptr<TPARecordChange> action, const std::string& tableName, TID numero,
+                        const std::string& fieldName, const std::string& oldValue,
+                        const std::string& newValue, const std::string& description);
+    std::string UserSUID(const std::string& user);
+    TID MaxID();
+    void SigneLotEnAttente();
+
+    TSQLRest& rest_;
+    ISignatureService& signer_;
+    TClock clock_;
+    TSQLBatch* batch_ = nullptr;
+    TID lastPisteAuditBatch_ = 0;
+    TChangementAudite* changement_ = nullptr;
+};
+
+// A change and its audit rows kept together or not at all: on the local kind one transaction
+// holds them; where the store carries none, the rows written are deleted when the change fails.
+//     TChangementAudite changement(piste);
+//     piste.RecordUpdate(...);  rest.Update(row);
+//     changement.Valide();
+class TChangementAudite {
+public:
+    explicit TChangementAudite(TPisteAudit& piste);
+    ~TChangementAudite();
+    TChangementAudite(const TChangementAudite&) = delete;
+    TChangementAudite& operator=(const TChangementAudite&) = delete;
+
+    void Valide();
+
+private:
+    friend class TPisteAudit;
+
+    TPisteAudit& piste_;
+    TChangementAudite* outer_;
+    std::unique_ptr<class TScopedTransaction> transaction_;
+    std::vector<TID> rows_;
+};
+
+// The text of a system error: the time, the structure, the base and, with a context, its
+// user, exercise, sector and last error; then the message. Lines end with CR.
+std::string TexteErreurSystem(foundation::TDateTime heure, const TContexteErreurSystem& contexte,
+                              const std::string& lastMessageError, const std::string& message,
+                              bool avecDonneesPersonnelles);
+
+// Sends the batch; `apres` (when given) runs in the same transaction once it is sent. A failure
+// undoes both where the store carries transactions, is then written as a system error under the
+// system user and handed to `envoi`, and answers false. `ids` receives the IDs of the adds.
+bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TContexteErreurSystem& contexte,
+                             TSQLBatch& batch, const std::string& what,
+                             const std::function<void()>& apres = {}, std::vector<TID>* ids = nullptr,
+                             TPisteAudit::TClock clock = {},
+                             std::function<void(const TCourrielAssistance&)> envoi = {});
+
+// The start of the units of signed records and of the audit trail, once the log exists: their
+// start lines, then the actions registered for re-creation by name.
+void DemarrePisteAudit();
+
+// Writes a system message under the system user.
+TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,
+                                std::int64_t exercice, TPisteAudit::TClock clock = {});
+// Writes a system error under the system user; answers the support e-mail to send.
+TCourrielAssistance PisteAuditPostErreurSystem(TSQLRest& rest, ISignatureService& signer,
+                                               const TContexteErreurSystem& contexte,
+                                               const std::string& titre, const std::string& lastMessageError,
+                                               const std::string& message, TPisteAudit::TClock clock = {},
+                                               std::function<void(const TCourrielAssistance&)> envoi = {});
+
+} // namespace ardela::data

@@ -1,0 +1,223 @@
+#include "data/connection/export_sql_syn.h"
+
+#include "foundation/files/file_errors.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace ardela::data {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+std::string Quoted(const std::string& text)
+{
+    std::string out = "'";
+    for (const char c : text) {
+        out += c == '\'' ? "''" : std::string(1, c);
+    }
+    return out + "'";
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out = "x'";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += kDigits[byte >> 4];
+        out += kDigits[byte & 0xF];
+    }
+    return out + "'";
+}
+
+// Runs the handler when the scope ends, also on an error.
+template <typename F>
+class Finally {
+public:
+    explicit Finally(F f) : f_(std::move(f)) {}
+    ~Finally() { f_(); }
+    Finally(const Finally&) = delete;
+    Finally& operator=(const Finally&) = delete;
+
+private:
+    F f_;
+};
+
+} // namespace
+
+// One script file, created empty; a file that cannot be created is a file-system error.
+class TExportSQLSyn::Output {
+public:
+    explicit Output(const std::string& fileName)
+        : name_(fileName), out_(fileName, std::ios::binary | std::ios::trunc)
+    {
+        if (!out_) {
+            foundation::RaiseOSError("Création du fichier", fileName, foundation::LastSystemError());
+        }
+    }
+    Output& operator<<(const std::string& text)
+    {
+        out_ << text;
+        return *this;
+    }
+    void Close()
+    {
+        out_.close();
+        if (!out_) {
+            foundation::RaiseOSError("Écriture du fichier", name_, foundation::LastSystemError());
+        }
+    }
+
+private:
+    std::string name_;
+    std::ofstream out_;
+};
+
+void TExportSQLSyn::SetDataSet(const TSQLTable* Value)
+{
+    FDataSet = Value;
+    FFieldType.clear();
+    if (Value != nullptr) {
+        for (std::size_t c = 0; c < Value->FieldCount(); ++c) {
+            FFieldType.push_back(Value->FieldType(c));
+        }
+    }
+}
+
+TSQLDBFieldType TExportSQLSyn::GetFieldType(const std::string& FieldName) const
+{
+    const int index = FDataSet != nullptr ? FDataSet->FieldIndex(FieldName) : -1;
+    return index < 0 ? TSQLDBFieldType::ftUnknown : FFieldType[static_cast<std::size_t>(index)];
+}
+
+void TExportSQLSyn::SetFieldType(const std::string& FieldName, TSQLDBFieldType Value)
+{
+    const int index = FDataSet != nullptr ? FDataSet->FieldIndex(FieldName) : -1;
+    if (index >= 0) {
+        FFieldType[static_cast<std::size_t>(index)] = Value;
+    }
+}
+
+void TExportSQLSyn::Progress(int position) const
+{
+    if (OnProgress) {
+        OnProgress(position, static_cast<int>(FDataSet->RowCount()), std::string());
+    }
+}
+
+std::string TExportSQLSyn::InsertHeader() const
+{
+    std::string header = "INSERT INTO `" + TableName + "` (";
+    const auto& names = FDataSet->FieldNames();
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        header += (c == 0 ? "" : ",") + names[c];
+    }
+    return header + ") VALUES " + kLineEnd;
+}
+
+std::string TExportSQLSyn::Value(std::size_t row, std::size_t field) const
+{
+    const auto& cell = FDataSet->Get(row, field);
+    if (cell.null) {
+        return "null";
+    }
+    switch (FFieldType[field]) {
+    case TSQLDBFieldType::ftInt64:
+    case TSQLDBFieldType::ftDouble:
+    case TSQLDBFieldType::ftCurrency:
+        return cell.text.empty() ? "''" : cell.text;
+    case TSQLDBFieldType::ftBlob:
+        return Hex(cell.text);
+    default:
+        return Quoted(cell.text);
+    }
+}
+
+std::string TExportSQLSyn::Row(std::size_t row) const
+{
+    std::string text = " (";
+    for (std::size_t c = 0; c < FDataSet->FieldCount(); ++c) {
+        text += (c == 0 ? "" : ",") + Value(row, c);
+    }
+    return text + ")";
+}
+
+void TExportSQLSyn::WriteCreate(Output& out) const
+{
+    if (!CreateSQL.empty()) {
+        out << CreateSQL << kLineEnd;
+    }
+}
+
+void TExportSQLSyn::WriteRows(Output& out, std::size_t first, std::size_t last, bool split) const
+{
+    out << InsertHeader();
+    Progress(1);
+    const auto perInsert = static_cast<std::size_t>(std::max(DumpOptions.MaxInsert, 0));
+    for (std::size_t i = first; i < last; ++i) {
+        out << Row(i);
+        Progress(static_cast<int>(i + 1));
+        const bool more = i + 1 < last;
+        if (split && perInsert >= 1 && (i + 1) % perInsert == 0 && more) {
+            out << std::string(";") + kLineEnd << InsertHeader();
+        } else if (more) {
+            out << std::string(",") + kLineEnd;
+        }
+    }
+    out << ";";
+}
+
+void TExportSQLSyn::SaveToFile(const std::string& FileName)
+{
+    if (DumpOptions.ManyFiles) {
+        SaveManyFiles(FileName);
+        return;
+    }
+    Output out(FileName);
+    WriteCreate(out);
+    if (FDataSet != nullptr && FDataSet->RowCount() > 0) {
+        const std::size_t rows = FDataSet->RowCount();
+        Finally done([&] { Progress(static_cast<int>(rows)); });
+        Progress(0);
+        WriteRows(out, 0, rows, true);
+    }
+    out.Close();
+}
+
+void TExportSQLSyn::SaveManyFiles(const std::string& FileName)
+{
+    const std::filesystem::path path(FileName);
+    const std::string ext = path.extension().string();
+    const std::string base = FileName.substr(0, FileName.size() - ext.size());
+    if (!CreateSQL.empty()) {
+        Output out(base + "_1" + ext);
+        WriteCreate(out);
+        out.Close();
+    }
+    if (FDataSet == nullptr || FDataSet->RowCount() == 0) {
+        return;
+    }
+    const std::size_t rows = FDataSet->RowCount();
+    Finally done([&] { Progress(static_cast<int>(rows)); });
+    Progress(0);
+    if (DumpOptions.MaxInsert <= 0) {
+        Output out(base + "_2" + ext);
+        WriteRows(out, 0, rows, true);
+        out.Close();
+        return;
+    }
+    const auto perFile = static_cast<std::size_t>(DumpOptions.MaxInsert);
+    const std::size_t files = (rows + perFile - 1) / perFile;
+    const std::size_t digits = std::to_string(files).size();
+    for (std::size_t k = 1; k <= files; ++k) {
+        std::string number = std::to_string(k);
+        number.insert(0, digits - number.size(), '0');
+        Output out(base + "_2_" + number + ext);
+        WriteRows(out, (k - 1) * perFile, std::min(k * perFile, rows), false);
+        out.Close();
+    }
+}
+
+} // namespace ardela::data

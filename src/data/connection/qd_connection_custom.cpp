@@ -1,0 +1,356 @@
+#include "data/connection/qd_connection_custom.h"
+
+#include "data/connection/qd_exceptions.h"
+#include "foundation/text/text_codec.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ardela::data {
+
+using foundation::Value;
+using foundation::ValueKind;
+
+TQDConnectionCustom::~TQDConnectionCustom() = default;
+
+TQDStatement& TQDConnectionCustom::QDStatement()
+{
+    if (!statement_) {
+        statement_ = TQDStatementManager::Create(protocol_, this);
+    }
+    return *statement_;
+}
+
+namespace {
+
+// A text file read by the foundation's rule: by its byte-order mark, else as ANSI. `operation`
+// names the reader when the file is missing.
+std::string ReadSQLFile(const std::string& fileName, const std::string& operation)
+{
+    std::ifstream in(fileName, std::ios::binary);
+    if (!std::filesystem::is_regular_file(fileName) || !in) {
+        throw EUtil_DB_CommunException("\"" + operation + " (unité Util_DB_Commun)\" : Fichier \"" +
+                                       fileName + "\" introuvable");
+    }
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return foundation::DecodeTextFileBytes(bytes.str());
+}
+
+} // namespace
+
+std::string TQDConnectionCustom::SQLFromFile(const std::string& fileName)
+{
+    return ReadSQLFile(fileName, "QDConnectionCustom.SQLFromFile");
+}
+
+std::shared_ptr<IQDTable> TQDConnectionCustom::CreateIQDTable()
+{
+    throw EQDConnection(NonDefinie("CreateIQDTable"));
+}
+
+std::shared_ptr<IQDQuery> TQDConnectionCustom::CreateIQDQuery()
+{
+    throw EQDConnection(NonDefinie("CreateIQDQuery"));
+}
+
+std::shared_ptr<IQDView> TQDConnectionCustom::CreateIQDView()
+{
+    throw EQDConnection(NonDefinie("CreateIQDView"));
+}
+
+bool TQDConnectionCustom::ExecSQLFile(const std::string& nomFichier, const std::vector<Value>& params)
+{
+    return ExecSQL(SQLFromFile(nomFichier), params);
+}
+
+Value TQDConnectionCustom::ValueFromFile(const std::string& fileName, const std::vector<Value>& params,
+                                         const Value& def)
+{
+    return ValueFromSQL(SQLFromFile(fileName), params, def);
+}
+
+bool TQDConnectionCustom::ExecSQLScript(const std::vector<std::string>&)
+{
+    throw EQDConnection(NonDefinie("ExecSQLScript"));
+}
+
+void TQDConnectionCustom::StringsFromSql(const std::string&, const std::vector<Value>&,
+                                         std::vector<std::string>&)
+{
+    throw EQDConnection(NonDefinie("StringsFromSql"));
+}
+
+std::string TQDConnectionCustom::FormatDateTime(foundation::TDateTime)
+{
+    throw EQDConnection(NonDefinie("FormatDateTime"));
+}
+
+std::string TQDConnectionCustom::Quote(const std::string&)
+{
+    throw EQDConnection(NonDefinie("Quote"));
+}
+
+std::string TQDConnectionCustom::EncodeString(const std::string&)
+{
+    throw EQDConnection(NonDefinie("EncodeString"));
+}
+
+std::string TQDConnectionCustom::EscapeString(const std::string&)
+{
+    throw EQDConnection(NonDefinie("EscapeString"));
+}
+
+void TQDConnectionCustom::EmptyTable(const std::string&, const std::string&, const std::vector<Value>&)
+{
+    throw EQDConnection(NonDefinie("EmptyTable"));
+}
+
+void TQDConnectionCustom::ListeFieldTable(const std::string&, std::vector<std::string>&)
+{
+    throw EQDConnection(NonDefinie("ListeFieldTable"));
+}
+
+void TQDConnectionCustom::FindPrimaryKey(const std::string&, std::vector<std::string>&)
+{
+    throw EQDConnection(NonDefinie("FindPrimaryKey"));
+}
+
+void TQDConnectionCustom::FindIndex(const std::string&, std::vector<std::string>&)
+{
+    throw EQDConnection(NonDefinie("FindIndex"));
+}
+
+void TQDConnectionCustom::DumpTableToSQL(const std::string&, const std::string&)
+{
+    throw EQDConnection(NonDefinie("DumpTableToSQL"));
+}
+
+void TQDConnectionCustom::CopyTable(const std::string&, const std::string&)
+{
+    throw EQDConnection(NonDefinie("CopyTable"));
+}
+
+void TQDConnectionCustom::TronqueTable(const std::string&, int, const std::string&)
+{
+    throw EQDConnection(NonDefinie("TronqueTable"));
+}
+
+std::shared_ptr<IQDTable> TQDConnectionCustom::CreateIQDTable(const std::string& tableName)
+{
+    LogMessage("TQDConnection.CreateIQDTable TableName=\"" + tableName + "\"");
+    std::shared_ptr<IQDTable> table;
+    if (OnCreateTable) {
+        table = OnCreateTable(*this, tableName, false);
+    }
+    if (!table) {
+        table = CreateIQDTable();
+        table->SetTableName(tableName);
+    }
+    return table;
+}
+
+std::shared_ptr<IQDTable> TQDConnectionCustom::CreateIQDTableEtat(const std::string&)
+{
+    throw EQDConnection("Appel **** TQDConnectionCustom.CreateIQDTableEtat **** ");
+}
+
+bool TQDConnectionCustom::ExecSQL(const std::string& sql)
+{
+    return QDStatement().ExecSQL(sql);
+}
+
+bool TQDConnectionCustom::ExecSQLFileDirect(const std::string& nomFichier)
+{
+    return QDStatement().ExecSQL(ReadSQLFile(nomFichier, "QDConnectionCustom.ExecSQLFileDirect"));
+}
+
+int TQDConnectionCustom::Count(const std::string& fieldName, const std::string& tableName,
+                               const std::string& where, const std::vector<Value>& params)
+{
+    const std::string sql = "SELECT count(" + fieldName + ") FROM " + QuoteTableName(tableName) +
+                            (where.empty() ? "" : " WHERE " + where);
+    return static_cast<int>(ValueFromSQL(sql, params, Value(0)).ToInt64());
+}
+
+int TQDConnectionCustom::CountSQL(const std::string& sql, const std::vector<Value>& params)
+{
+    return static_cast<int>(ValueFromSQL("SELECT count(*) FROM (" + sql + ")", params, Value(0)).ToInt64());
+}
+
+int TQDConnectionCustom::TableRecordCount(const std::string& tableName, const std::string& whereClause,
+                                          const std::vector<Value>& params)
+{
+    return Count("*", tableName, whereClause, params);
+}
+
+std::string TQDConnectionCustom::EncodeTableName(const std::string& value)
+{
+    return QDStatement().EncodeTableName(value);
+}
+
+std::string TQDConnectionCustom::QuoteTableName(const std::string& value)
+{
+    return QDStatement().QuoteTableName(value);
+}
+
+std::string TQDConnectionCustom::EncodeFieldName(const std::string& value, bool checkReserved)
+{
+    return TQDStatement::EncodeFieldName(value, checkReserved, true);
+}
+
+std::string TQDConnectionCustom::QuoteFieldName(const std::string& value, bool checkReserved)
+{
+    return QDStatement().Quote(EncodeFieldName(value, checkReserved));
+}
+
+std::string TQDConnectionCustom::BoolToStr(bool value)
+{
+    return QDStatement().BoolToSQL(value).ToText();
+}
+
+void TQDConnectionCustom::DropTable(const std::string& nomTable, bool checkExist, bool)
+{
+    if (!checkExist || TableExist(nomTable)) {
+        QDStatement().DropTable(nomTable);
+    }
+}
+
+void TQDConnectionCustom::DropView(const std::string& nomView, bool checkExist)
+{
+    if (!checkExist || ViewExist(nomView)) {
+        QDStatement().DropView(nomView);
+    }
+}
+
+void TQDConnectionCustom::DeleteFromTable(const std::string& nomTable, const std::string& whereClause,
+                                          const std::vector<Value>& params)
+{
+    EmptyTable(nomTable, whereClause, params);
+}
+
+void TQDConnectionCustom::ListeTable(std::vector<std::string>& liste, bool checkAutorisation)
+{
+    if (OnListeTable) {
+        OnListeTable(*this, liste, checkAutorisation);
+    } else {
+        QDStatement().ListeTable(liste);
+    }
+}
+
+void TQDConnectionCustom::ListeView(std::vector<std::string>& liste, bool checkAutorisation)
+{
+    if (OnListeView) {
+        OnListeView(*this, liste, checkAutorisation);
+    } else {
+        QDStatement().ListeView(liste);
+    }
+}
+
+void TQDConnectionCustom::ListeTableAndView(std::vector<std::string>& liste, bool checkAutorisation)
+{
+    std::vector<std::string> all;
+    ListeTable(all, checkAutorisation);
+    ListeView(all, checkAutorisation);
+    std::stable_sort(all.begin(), all.end(), [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return std::tolower(static_cast<unsigned char>(x)) < std::tolower(static_cast<unsigned char>(y));
+        });
+    });
+    liste = std::move(all);
+}
+
+bool TQDConnectionCustom::TableExist(const std::string& tableName)
+{
+    return QDStatement().TableExist(QDStatement().ExtractTableName(tableName));
+}
+
+bool TQDConnectionCustom::ViewExist(const std::string& viewName)
+{
+    return QDStatement().ViewExist(QDStatement().ExtractTableName(viewName));
+}
+
+int TQDConnectionCustom::TableFieldCount(const std::string& tableName)
+{
+    std::vector<std::string> fields;
+    ListeFieldTable(tableName, fields);
+    return static_cast<int>(fields.size());
+}
+
+void TQDConnectionCustom::LoadParams(const std::vector<Value>& src, TQDParams& dst)
+{
+    for (std::size_t i = 0; i < dst.size() && i < src.size(); ++i) {
+        dst[i].Value =
+            src[i].Kind() == ValueKind::Boolean ? QDStatement().BoolToSQL(src[i].ToBoolean()) : src[i];
+    }
+}
+
+Value TQDConnectionCustom::DefaultValue(const Value& value, const Value& def)
+{
+    if (value.HoldsNoValue()) {
+        return def;
+    }
+    if (def.IsNull() || value.Kind() == def.Kind()) {
+        return value;
+    }
+    if (value.IsText() && *value.Get<std::string>() == "null") {
+        return def;
+    }
+    try {
+        switch (def.Kind()) {
+        case ValueKind::Boolean:
+            return Value(value.ToBoolean());
+        case ValueKind::Int64:
+            return Value(value.ToInt64());
+        case ValueKind::Double:
+            return Value(value.ToDouble());
+        case ValueKind::Money:
+            return Value(value.ToMoney());
+        case ValueKind::DateTime:
+            return Value(value.ToDateTime());
+        case ValueKind::Text:
+            return Value(value.ToText());
+        default:
+            return value;
+        }
+    } catch (const foundation::Error&) {
+        return def;
+    }
+}
+
+Value TQDConnectionCustom::ValueFromSQL(const std::string& sql, const std::vector<Value>& params,
+                                        const Value& def)
+{
+    LogMessage("TQDConnectionCustom.ValueFromSQL SQL : " + sql);
+    Value value;
+    return TryValueFromSQL(sql, params, value) ? DefaultValue(value, def) : def;
+}
+
+std::int64_t TQDConnectionCustom::MaxValue(const std::string& tableName, const std::string& fieldName,
+                                           const std::string& where, const std::vector<Value>& params,
+                                           std::int64_t def)
+{
+    const std::string sql =
+        "select max(" + fieldName + ") from " + tableName + (where.empty() ? "" : " where " + where);
+    return ValueFromSQL(sql, params, Value(def)).ToInt64();
+}
+
+std::int64_t TQDConnectionCustom::MinValue(const std::string& tableName, const std::string& fieldName,
+                                           std::int64_t def)
+{
+    return ValueFromSQL("select min(" + fieldName + ") from " + tableName, {}, Value(def)).ToInt64();
+}
+
+foundation::Money TQDConnectionCustom::SUM(const std::string& champ, const std::string& table,
+                                           const std::string& where, const std::vector<Value>& params)
+{
+    // Each amount is brought back to its ten-thousandths first, so the sum is an integer sum.
+    const std::string sql = "SELECT COALESCE(sum(CAST(ROUND((" + champ + ")*10000) AS INTEGER)),0) FROM " +
+                            QuoteTableName(table) + (where.empty() ? "" : " WHERE " + where);
+    return foundation::Money::FromRaw(ValueFromSQL(sql, params, Value(0)).ToInt64());
+}
+
+} // namespace ardela::data

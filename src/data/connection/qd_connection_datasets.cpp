@@ -1,0 +1,281 @@
+#include "data/connection/qd_connection_datasets.h"
+
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_exceptions.h"
+#include "data/orm/sql_batch.h"
+#include "data/orm/sql_model.h"
+#include "data/orm/util_synopse.h"
+
+#include <algorithm>
+
+namespace ardela::data {
+
+using foundation::Value;
+
+namespace {
+
+bool StartsWithSelect(const std::string& sql)
+{
+    const std::size_t start = sql.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos || sql.size() - start < 6)
+        return false;
+    std::string word = sql.substr(start, 6);
+    std::transform(word.begin(), word.end(), word.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return word == "SELECT";
+}
+
+const ClassDescriptor& TableOfModel(TQDConnection& connection, const std::string& nomTable)
+{
+    const int index = connection.Model ? connection.Model->GetTableIndex(nomTable) : -1;
+    if (index < 0)
+        throw EQDConnection("Table " + nomTable + " non trouvée");
+    return connection.Model->Props(static_cast<std::size_t>(index)).Table();
+}
+
+TSQLRest& Rest(TQDConnection& connection)
+{
+    if (!connection.RestClient())
+        throw EQDConnection("La connexion n'est pas définie");
+    return *connection.RestClient();
+}
+
+// The rows of the query as a view that is always opened and freed here.
+std::unique_ptr<TQDVue> OpenedView(TQDConnection& connection, const std::string& sql,
+                                   const std::vector<Value>& params)
+{
+    auto view = std::make_unique<TQDVue>();
+    view->SetConnection(&connection);
+    view->SetSQL(sql);
+    view->LoadParams(params);
+    view->Open();
+    return view;
+}
+
+template <class DataSet>
+std::shared_ptr<DataSet> BoundDataSet(TQDConnection& connection)
+{
+    auto dataSet = std::make_shared<DataSet>();
+    dataSet->SetConnection(&connection);
+    return dataSet;
+}
+
+} // namespace
+
+std::shared_ptr<IQDTable> TQDConnection::CreateIQDTable()
+{
+    return BoundDataSet<TQDTable>(*this);
+}
+
+std::shared_ptr<IQDQuery> TQDConnection::CreateIQDQuery()
+{
+    return BoundDataSet<TQDQuery>(*this);
+}
+
+std::shared_ptr<IQDView> TQDConnection::CreateIQDView()
+{
+    return BoundDataSet<TQDVue>(*this);
+}
+
+std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::string& sql,
+                                      const std::vector<Value>& params)
+{
+    auto query = std::make_unique<TQDQuery>();
+    query->SetConnection(&connection);
+    query->SetSQL(sql);
+    query->LoadParams(params);
+    if (StartsWithSelect(sql))
+        query->Open();
+    return query;
+}
+
+std::unique_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::string& tableName,
+                                      const std::string& where, const std::vector<Value>& params)
+{
+    Rest(connection);
+    auto table = std::make_unique<TQDTable>();
+    table->SetConnection(&connection);
+    if (tableName.empty())
+        return table;
+    table->SetTableName(tableName);
+    table->SetWhereClause(where);
+    try {
+        table->LoadParams(params);
+        if (connection.AutoOpen)
+            table->Open();
+    } catch (const foundation::Error& e) {
+        throw foundation::Error(std::string(e.what()) + "(" + table->SQL() + ")", e.code());
+    }
+    return table;
+}
+
+std::unique_ptr<TQDVue> CreateView(TQDConnection& connection, const std::string& sql,
+                                   const std::vector<Value>& params)
+{
+    auto view = std::make_unique<TQDVue>();
+    try {
+        view->SetConnection(&connection);
+        view->SetSQL(sql);
+        view->LoadParams(params);
+        if (connection.AutoOpen) {
+            view->Open();
+            if (view->FieldCount() == 0)
+                throw foundation::Error("Aucun champs, SQL : " + sql);
+        }
+    } catch (const std::exception& e) {
+        throw foundation::Error("Erreur dans TQDConnection.CreateView\rSQL = \"" + sql +
+                                "\"\rErreur : " + e.what() + "\rErreur mORMot : ");
+    }
+    return view;
+}
+
+std::unique_ptr<TQDQuery> CreateQueryFile(TQDConnection& connection, const std::string& fileName,
+                                          const std::vector<Value>& params)
+{
+    return CreateQuery(connection, connection.SQLFromFile(fileName), params);
+}
+
+std::unique_ptr<TQDVue> CreateViewFile(TQDConnection& connection, const std::string& fileName,
+                                       const std::vector<Value>& params)
+{
+    return CreateView(connection, connection.SQLFromFile(fileName), params);
+}
+
+void LoadQueryFile(TQDConnection& connection, TQDQuery& query, const std::string& fileName)
+{
+    query.SetSQL(connection.SQLFromFile(fileName));
+}
+
+std::unique_ptr<TQDVue> CreateViewTable(TQDConnection& connection, const std::string& tableName,
+                                        const std::string& where, const std::vector<Value>& params)
+{
+    return CreateView(connection,
+                      "SELECT * FROM " + connection.QuoteTableName(tableName) +
+                          (where.empty() ? "" : " WHERE " + where),
+                      params);
+}
+
+std::unique_ptr<TQDVue> CreateViewField(TQDConnection& connection, const std::string& fields,
+                                        const std::string& tableName, const std::string& where,
+                                        const std::vector<Value>& params)
+{
+    return CreateView(connection,
+                      "SELECT " + fields + " FROM " + tableName + (where.empty() ? "" : " WHERE " + where),
+                      params);
+}
+
+void StringsFromSql(TQDConnection& connection, const std::string& sql, const std::vector<Value>& params,
+                    std::vector<std::string>& strings)
+{
+    auto view = OpenedView(connection, sql, params);
+    if (view->FieldCount() == 0)
+        return;
+    for (int r = 0; r < view->RecordCount(); ++r)
+        strings.push_back(view->CellAt(r, 0).ToText());
+}
+
+void StringsLookupFomSql(TQDConnection& connection, const std::string& sql, const std::vector<Value>& params,
+                         std::vector<std::pair<std::string, std::int64_t>>& strings)
+{
+    auto view = OpenedView(connection, sql, params);
+    if (view->FieldCount() < 2)
+        return;
+    for (int r = 0; r < view->RecordCount(); ++r)
+        strings.emplace_back(view->CellAt(r, 1).ToText(), view->CellAt(r, 0).ToInt64Or(0));
+}
+
+std::string QuoteValue(const std::string& value)
+{
+    std::string quoted = "'";
+    for (char c : value)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string StringsToIN(const std::vector<std::string>& list, bool escapeString)
+{
+    std::string text;
+    for (const auto& item : list)
+        text += (text.empty() ? "" : ",") + (escapeString ? QuoteValue(item) : item);
+    return text;
+}
+
+std::string FormatDateISO(foundation::TDateTime date)
+{
+    return date.IsNoDate() ? std::string() : foundation::DateToISO8601(date);
+}
+
+namespace {
+
+void DeleteIDs(TQDConnection& connection, const ClassDescriptor& table, const std::vector<TID>& ids)
+{
+    TSQLRest& rest = Rest(connection);
+    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, ids.size()));
+    for (const TID id : ids)
+        batch.Delete(id);
+    rest.BatchSend(batch);
+}
+
+void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
+{
+    std::vector<TID> ids;
+    for (const auto& row : Rest(connection).RetrieveList(table, where, {}, "ID"))
+        ids.push_back(row->ID);
+    DeleteIDs(connection, table, ids);
+}
+
+} // namespace
+
+void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
+                const std::vector<Value>& params)
+{
+    const ClassDescriptor& table = TableOfModel(connection, nomTable);
+    if (IsTrimmedEmpty(whereClause))
+        throw EQDConnection("EmptyTable de " + nomTable +
+                            " sans condition : suppression de toutes les lignes refusée");
+    DeleteRows(connection, table, connection.PrepareSQL(whereClause, params));
+}
+
+void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable)
+{
+    DeleteRows(connection, TableOfModel(connection, nomTable), {});
+}
+
+void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, const std::vector<TID>& ids)
+{
+    DeleteIDs(connection, TableOfModel(connection, nomTable), ids);
+}
+
+bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
+                    const foundation::TVariantList& fields, const std::vector<Value>& paramsORM,
+                    const std::string& whereORM)
+{
+    const ClassDescriptor& table = TableOfModel(connection, tableName);
+    const auto& props = TSQLRecordProperties::Of(table);
+    TSQLRest& rest = Rest(connection);
+    std::string columns = "ID";
+    std::vector<std::string> names;
+    TDataRow values;
+    for (int i = 0; i < fields.Count(); ++i) {
+        const std::string& name = fields.GetName(i);
+        if (!props.Find(name))
+            throw EQDConnection("Colonne " + name + " non trouvée dans la table " + tableName);
+        columns += "," + name;
+        names.push_back(name);
+        values.emplace_back(name, fields.GetFromIndex(i));
+    }
+    auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereORM, paramsORM), {}, columns);
+    if (rows.empty() || names.empty())
+        return false;
+    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
+    values.emplace_back("ID", Value::Null());
+    for (auto& row : rows) {
+        values.back().second = Value(row->ID);
+        TUtilSynopse::RowToSQLRecord(values, *row);
+        batch.Update(*row, names);
+    }
+    rest.BatchSend(batch);
+    return true;
+}
+
+} // namespace ardela::data

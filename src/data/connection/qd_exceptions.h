@@ -1,0 +1,37 @@
+#pragma once
+
+#include "foundation/core/error.h"
+
+namespace ardela::data {
+
+// Failures of a connection: opening, login, transactions, SQL run on a base.
+class EQDConnection : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// Failures of a session: a base that cannot be created or reached.
+class EQDSession : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// Failures of the generic operations shared by every kind of connection.
+class EUtil_DB_CommunException : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// Failures of the ORM helpers (rebuilds, validation of records).
+class EUtil_DB_SQL_Exception : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// The text of an operation that a kind of connection does not carry out.
+inline std::string NonDefinie(const std::string& operation)
+{
+    return operation + " : Non définie pour ce type de connexion";
+}
+
+} // namespace ardela::data

@@ -1,0 +1,51 @@
+#include "data/csv/csv_reader.h"
+
+#include "data/csv/import_csv_sql.h"
+
+#include <algorithm>
+
+namespace ardela::data {
+
+bool CsvReader::Next(std::vector<std::string>& values)
+{
+    values.clear();
+    if (pos_ >= text_.size())
+        return false;
+    ++line_;
+    std::string value;
+    bool quoted = false;
+    while (pos_ < text_.size()) {
+        if (quoted) {
+            // Up to the next quote at once: it closes the value or is doubled.
+            const std::size_t quote = std::min(text_.find('"', pos_), text_.size());
+            value.append(text_.substr(pos_, quote - pos_));
+            pos_ = quote + 1;
+            if (quote == text_.size())
+                break;
+            if (pos_ < text_.size() && text_[pos_] == '"')
+                value += text_[pos_++];
+            else
+                quoted = false;
+            continue;
+        }
+        const char c = text_[pos_++];
+        if (c == '"') {
+            quoted = true;
+        } else if (c == separator_) {
+            values.push_back(std::move(value));
+            value.clear();
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+                ++pos_;
+            break;
+        } else {
+            value += c;
+        }
+    }
+    if (quoted)
+        throw EImportCSV_SQLException("Guillemet non fermé à la ligne " + std::to_string(line_));
+    values.push_back(std::move(value));
+    return true;
+}
+
+} // namespace ardela::data

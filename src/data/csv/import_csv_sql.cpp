@@ -1,0 +1,192 @@
+#include "data/csv/import_csv_sql.h"
+
+#include "data/csv/csv_reader.h"
+#include "data/connection/qd_connection_custom.h"
+#include "data/connection/qd_statement.h"
+#include "foundation/core/date_time.h"
+#include "foundation/text/text_codec.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ardela::data {
+
+using foundation::Value;
+
+namespace {
+
+// ASCII bytes are valid alone, so only the runs of other bytes need checking.
+bool IsUtf8(std::string_view bytes)
+{
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80)
+            ++end;
+        if (!foundation::IsValidUtf8(bytes.substr(i, end - i)))
+            return false;
+        i = end;
+    }
+    return true;
+}
+
+std::string ReadCsvFile(const std::string& fileName)
+{
+    if (!std::filesystem::exists(fileName))
+        throw EImportCSV_SQLException("Le fichier " + fileName + " n'existe pas.");
+    std::ifstream file(fileName, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    const std::string raw = bytes.str();
+    if (foundation::DetectBom(raw) || !IsUtf8(raw))
+        return foundation::DecodeTextFileBytes(raw);
+    return raw;
+}
+
+bool IsBlank(const std::vector<std::string>& values)
+{
+    return values.size() == 1 && values[0].empty();
+}
+
+foundation::Bytes HexBytes(std::string_view hex)
+{
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        return -1;
+    };
+    foundation::Bytes bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = digit(hex[i]);
+        const int lo = digit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            throw foundation::EConvertError("Hexadécimal incorrect");
+        bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::string ImportCSV_SQL::EncodeFieldName(const std::string& nom) const
+{
+    return Connection ? Connection->EncodeFieldName(nom, true)
+                      : TQDStatement::EncodeFieldName(nom, true, true);
+}
+
+std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header)
+{
+    std::vector<int> map;
+    for (const auto& name : header) {
+        int field = DataSet->FindField(name);
+        if (field < 0 && !name.empty())
+            field = DataSet->FindField(EncodeFieldName(name));
+        if (field < 0 && AutoCreerChamp && !name.empty()) {
+            DataSet->AddFieldDef(name, TFieldType::ftString, 255);
+            field = DataSet->FieldCount() - 1;
+        }
+        map.push_back(field);
+    }
+    return map;
+}
+
+Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) const
+{
+    switch (FamilyOf(field.DataType)) {
+    case TFieldFamily::Text: {
+        for (std::size_t at = text.find("%SP%"); at != std::string::npos; at = text.find("%SP%", at + 1))
+            text.replace(at, 4, 1, Separateur);
+        return Value(std::move(text));
+    }
+    case TFieldFamily::DateTime: {
+        if (text.empty() || FormatLectureCSVDate.empty())
+            break;
+        auto settings = foundation::FrenchFormatSettings();
+        settings.ShortDateFormat = FormatLectureCSVDate;
+        // The picture's separator is the file's: dates read with it, as the platform reads them.
+        const auto separator = FormatLectureCSVDate.find_first_not_of("dmyDMY");
+        if (separator != std::string::npos)
+            settings.DateSeparator = FormatLectureCSVDate[separator];
+        return Value(foundation::StrToDate(text, settings));
+    }
+    case TFieldFamily::Blob:
+        if (text.size() >= 3 && text.starts_with("X'") && text.back() == '\'')
+            return Value(HexBytes(std::string_view(text).substr(2, text.size() - 3)));
+        break;
+    default:
+        break;
+    }
+    return Value(std::move(text));
+}
+
+void ImportCSV_SQL::Load(const std::string& text)
+{
+    if (!DataSet)
+        throw EImportCSV_SQLException("Aucune destination pour l'import CSV");
+    CsvReader reader(text, Separateur);
+    std::vector<std::string> values;
+    if (!reader.Next(values))
+        return;
+    DataSet->Open(); // a query knows its fields once open
+    const std::vector<int> map = MapHeader(values);
+    DataSet->ReserveRows(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+    DataSet->BeginUpdate();
+    try {
+        while (reader.Next(values)) {
+            if (IsBlank(values))
+                continue;
+            if (values.size() != map.size())
+                throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + " : " +
+                                              std::to_string(values.size()) + " valeurs au lieu de " +
+                                              std::to_string(map.size()));
+            DataSet->Append();
+            for (std::size_t i = 0; i < map.size(); ++i) {
+                if (map[i] < 0)
+                    continue;
+                const auto& field = DataSet->FieldDefs()[static_cast<std::size_t>(map[i])];
+                try {
+                    Value value = ReadValue(field, std::move(values[i]));
+                    if (OnFieldValue)
+                        OnFieldValue(*DataSet, TableName, field.Name, field.DataType, value);
+                    DataSet->SetCell(map[i], std::move(value));
+                } catch (const foundation::EConvertError& e) {
+                    throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + ", champ " +
+                                                  field.Name + " : " + e.what());
+                }
+            }
+            if (OnBeforePostData)
+                OnBeforePostData(*DataSet);
+            DataSet->Post();
+        }
+    } catch (...) {
+        DataSet->Cancel();
+        DataSet->EndUpdate();
+        throw;
+    }
+    DataSet->EndUpdate();
+}
+
+void ImportCSV_SQL::Execute()
+{
+    if (!UseTexte) {
+        Load(ReadCsvFile(FileName));
+        return;
+    }
+    try {
+        Load(ChargeContenuParTexte);
+    } catch (const foundation::Error& e) {
+        throw EImportCSV_SQLException(std::string("En chargeant : Depuis un texte interne (") + e.what() +
+                                      ")");
+    }
+}
+
+} // namespace ardela::data

@@ -1,0 +1,234 @@
+#include "data/datasets/qd_query.h"
+
+#include "data/datasets/qd_answer.h"
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_exceptions.h"
+#include "data/orm/sql_model.h"
+#include "data/orm/util_synopse.h"
+#include "foundation/text/text_case.h"
+
+namespace ardela::data {
+
+using foundation::Value;
+
+void TQDQuery::ExecSQL()
+{
+    const std::string sql = PreparedSQL();
+    if (!sql.empty() && !Connection().QDStatement().ExecSQL(sql))
+        throw EQDConnection("Statement error : " + SQL());
+}
+
+const ClassDescriptor& TQDQuery::TableClassForWrite() const
+{
+    const auto* table = TableClass();
+    if (!table)
+        throw EQDConnection("Table " + TableNameOfSQL(SQL()) + " non trouvée");
+    return *table;
+}
+
+void TQDQuery::InternalOpen()
+{
+    const auto* table = TableClass();
+    const TSQLRecordProperties* props = table ? &TSQLRecordProperties::Of(*table) : nullptr;
+    LoadAnswer([props](const TQDFieldDef& column) {
+        if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
+            return FieldDefOfColumn(*orm);
+        if (props && foundation::SameText(column.Name, "ID"))
+            return TQDFieldDef{column.Name, TFieldType::ftLargeint, 0};
+        return column;
+    });
+}
+
+void TQDQuery::Refused(const std::exception& error)
+{
+    FLastError = error.what();
+    throw EUtil_DB_SQL_Exception(FLastError.empty() ? "Erreur lors de la mise à jour des données"
+                                                    : FLastError);
+}
+
+void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
+{
+    const ClassDescriptor& table = TableClassForWrite();
+    const auto& props = TSQLRecordProperties::Of(table);
+    TDataRow data;
+    std::vector<std::string> columns;
+    for (std::size_t f = 0; f < row.size(); ++f) {
+        const auto& name = FieldDefs()[f].Name;
+        data.emplace_back(name, row[f]);
+        if (const auto* column = props.Find(name); column && !column->IsBlob())
+            columns.push_back(column->Name());
+    }
+    FLastError.clear();
+    std::unique_ptr<TSQLRecord> record;
+    try {
+        record = TUtilSynopse::RowToSQLRecord(data, table);
+        TSQLRest& rest = *Connection().RestClient();
+        if (inserting)
+            FInsertedID = rest.Add(*record, true, record->ID != 0);
+        else
+            rest.Update(*record, columns);
+    } catch (const foundation::Error& error) {
+        Refused(error);
+    }
+    // The row shows what the base holds now: its ID, stamps and version.
+    for (std::size_t f = 0; f < row.size(); ++f) {
+        const auto& name = FieldDefs()[f].Name;
+        if (foundation::SameText(name, "ID"))
+            row[f] = Value(record->ID);
+        else if (const auto* column = props.Find(name); column && !column->IsBlob())
+            row[f] = ValueFromSql(column->ToSql(*record));
+    }
+}
+
+void TQDQuery::InternalAfterPost(bool inserted)
+{
+    // A dataset without ID finds the new row again by its Numero.
+    if (!inserted || FInsertedID == 0 || FindField("ID") >= 0 || FindField("Numero") < 0)
+        return;
+    const TID id = FInsertedID;
+    Refresh();
+    FInsertedID = id;
+    Last();
+    if (!Locate("Numero", {Value(id)}))
+        throw foundation::Error("Impossible de trouver le nouvel enregistrement (" + std::to_string(id) +
+                                ")");
+}
+
+void TQDQuery::InternalDelete(int row)
+{
+    const ClassDescriptor& table = TableClassForWrite();
+    const TID id = Rows().Cell(row, FieldIndex("ID")).ToInt64Or(0);
+    bool deleted = false;
+    try {
+        deleted = Connection().RestClient()->Delete(table, id);
+    } catch (const foundation::Error& error) {
+        Refused(error);
+    }
+    if (!deleted)
+        Refused(EUtil_DB_SQL_Exception("L'enregistrement " + std::to_string(id) + " de " +
+                                       TSQLRecord::SQLTableNameOf(table) + " n'existe plus"));
+}
+
+bool TQDQuery::FiltrerValiderRecord(const std::string& aTableName, std::string& aErrorMessage,
+                                    bool aRaiseOnFail)
+{
+    aErrorMessage.clear();
+    const ClassDescriptor* table = ModelTable(aTableName);
+    if (!table)
+        throw EQDConnection("Table " + aTableName + " non trouvée");
+    const auto record = ToObj(table);
+    return !record || FiltreValideRecord(*record, aRaiseOnFail, aErrorMessage);
+}
+
+void TQDQuery::Refresh()
+{
+    CheckBrowseMode();
+    const int position = RecNo();
+    BeginUpdate();
+    Close();
+    Open();
+    SetRecNo(position);
+    EndUpdate();
+}
+
+void TQDTable::SetTableName(const std::string& name)
+{
+    if (name == FTableName)
+        return;
+    FTableName = name;
+    ReconstruitSQL();
+}
+
+void TQDTable::SetWhereClause(const std::string& value)
+{
+    if (value == FWhereClause)
+        return;
+    FWhereClause = value;
+    ReconstruitSQL();
+}
+
+void TQDTable::EmptyTable(bool useWhere)
+{
+    CheckBrowseMode();
+    if (useWhere) {
+        std::vector<Value> values;
+        for (const auto& param : GetParams())
+            values.push_back(param.Value);
+        data::EmptyTable(Connection(), FTableName, FWhereClause, values);
+    } else {
+        EmptyWholeTable(Connection(), FTableName);
+    }
+    Refresh();
+}
+
+void TQDTable::SetOrderClause(const std::string& clause)
+{
+    if (clause == FOrderClause)
+        return;
+    FOrderClause = clause;
+    ReconstruitSQL();
+}
+
+std::string TQDTable::GetChampsSQL() const
+{
+    const auto* connection = dynamic_cast<TQDConnection*>(GetConnection());
+    if (!connection || !connection->Model)
+        return "*";
+    const int index = connection->Model->GetTableIndex(FTableName);
+    if (index < 0)
+        return "*";
+    std::string fields = "ID";
+    for (const auto& column : connection->Model->Props(static_cast<std::size_t>(index)).Columns()) {
+        if (!column.IsBlob())
+            fields += "," + column.Name();
+    }
+    return fields;
+}
+
+void TQDTable::ReconstruitSQL()
+{
+    if (FTableName.empty()) {
+        SetSQL({});
+        return;
+    }
+    std::string sql = "SELECT " + GetChampsSQL() + " FROM " + FTableName;
+    if (!IsTrimmedEmpty(FWhereClause))
+        sql += " WHERE " + FWhereClause;
+    if (!IsTrimmedEmpty(FOrderClause))
+        sql += " ORDER BY " + FOrderClause;
+    SetSQL(sql);
+}
+
+void TQDTable::CreateTable(bool)
+{
+    if (!GetConnection())
+        throw foundation::Error("La connexion n'est pas définie");
+    throw EQDConnection(NonDefinie("CreateTable"));
+}
+
+const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
+{
+    for (const auto& def : FIndexDefs) {
+        if (foundation::SameText(def.Name, iName))
+            return &def;
+    }
+    return nullptr;
+}
+
+const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string& fields, bool unique)
+{
+    auto* def = const_cast<TIndexDef*>(FindIndex(iName));
+    if (!def)
+        def = &FIndexDefs.emplace_back(TIndexDef{iName, {}, {}, false});
+    def->Fields += (def->Fields.empty() ? "" : ";") + fields;
+    def->Unique = def->Unique || unique;
+    return *def;
+}
+
+void TQDTable::AddDefaultValue(const std::string& name, const Value& defaultExpression)
+{
+    FDefaultValue.Add(name, defaultExpression);
+}
+
+} // namespace ardela::data

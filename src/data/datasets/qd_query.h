@@ -1,0 +1,102 @@
+#pragma once
+
+#include "data/datasets/qd_dataset.h"
+#include "data/datasets/qd_sql_dataset.h"
+#include "foundation/core/variant_list.h"
+
+#include <string>
+
+namespace ardela::data {
+
+class TQDConnection;
+
+// The editable dataset over a base: runs its SQL (":name" parameters) through the connection's
+// ORM, holds the rows, and writes every posted change to the base at once: an insert as an ORM
+// add (the row then holds its new ID and stamps), an edit as an update by ID, a deletion as a
+// delete by ID. A refused write raises and leaves the dataset as it was before the post or the
+// deletion.
+class TQDQuery : public TQDSQLDataSet, public IQDQuery {
+public:
+    TQDQuery() = default;
+
+    // Message of the last refused write.
+    const std::string& LastError() const { return FLastError; }
+    // The ID the base gave to the row inserted by the last post; 0 otherwise.
+    TID InsertedID() const { return FInsertedID; }
+    // Runs the SQL again and comes back to the same position.
+    void Refresh();
+    // The current row (or the row being inserted) as a record of the model's table, through
+    // that table's filters and validators; true without a row. Raises "Table %s non trouvée"
+    // for a table the model lacks, and the validators' message when asked.
+    bool FiltrerValiderRecord(const std::string& aTableName, std::string& aErrorMessage, bool aRaiseOnFail);
+
+    // IQDDataSet
+    // The linked fields of a query are its index fields.
+    std::string GetLinkedFields() const override { return IndexFieldNames(); }
+    void SetLinkedFields(const std::string& fields) override { SetIndexFieldNames(fields); }
+    // A query orders by its SQL: empty, and writing is ignored.
+    std::string GetOrderClause() const override { return {}; }
+    void SetOrderClause(const std::string&) override {}
+    TFilterSQLType GetFilterSQLType() const override { return TFilterSQLType::ftClientDataSet; }
+
+    // IQDQuery
+    TQDParam& ParamByName(const std::string& name) override { return Param(name); }
+    // Raises EQDConnection "Statement error : %s" when the base refuses the statement.
+    void ExecSQL() override;
+    void Prepare() override {}
+    void setQuery(const std::string& sql) override { SetSQL(sql); }
+
+protected:
+    void InternalOpen() override;
+    void InternalPost(bool inserting, std::vector<foundation::Value>& row) override;
+    void InternalAfterPost(bool inserted) override;
+    void InternalDelete(int row) override;
+    void InternalChangeBegun() override { FInsertedID = 0; }
+
+private:
+    const ClassDescriptor& TableClassForWrite() const;
+    [[noreturn]] void Refused(const std::exception& error);
+
+    std::string FLastError;
+    TID FInsertedID = 0;
+};
+
+// A query defined by a table, a where clause and an order clause.
+class TQDTable : public TQDQuery, public IQDTable {
+public:
+    const std::string& TableName() const { return FTableName; }
+    const std::string& WhereClause() const { return FWhereClause; }
+    void SetWhereClause(const std::string& value);
+    // Deletes the rows of the where clause (with the parameters' values), or with useWhere false
+    // every row of the table, then reads the table again. An empty where clause with useWhere
+    // is refused.
+    void EmptyTable(bool useWhere);
+
+    // IQDDataSet
+    std::string GetOrderClause() const override { return FOrderClause; }
+    void SetOrderClause(const std::string& clause) override;
+
+    // IQDTable
+    void SetTableName(const std::string& name) override;
+    std::string GetTableName() const override { return FTableName; }
+    // Raises "La connexion n'est pas définie" without connection; the tables of a base are
+    // created from its model when it connects.
+    void CreateTable(bool temporaire) override;
+    const TIndexDef* FindIndex(const std::string& iName) const override;
+    const TIndexDef& AddIndex(const std::string& iName, const std::string& fields, bool unique) override;
+    void AddDefaultValue(const std::string& name, const foundation::Value& defaultExpression) override;
+
+    const foundation::TVariantList& DefaultValue() const { return FDefaultValue; }
+
+private:
+    void ReconstruitSQL();
+    std::string GetChampsSQL() const;
+
+    std::string FTableName;
+    std::string FWhereClause;
+    std::string FOrderClause;
+    std::vector<TIndexDef> FIndexDefs;
+    foundation::TVariantList FDefaultValue;
+};
+
+} // namespace ardela::data

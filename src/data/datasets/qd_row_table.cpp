@@ -1,0 +1,110 @@
+#include "data/datasets/qd_row_table.h"
+
+#include "data/connection/qd_exceptions.h"
+#include "foundation/text/text_case.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace ardela::data {
+
+using foundation::Value;
+
+int TQDRowTable::FindField(std::string_view name) const
+{
+    // Names are mostly written as declared: that match first, it costs no case folding.
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i].Name == name)
+            return static_cast<int>(i);
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (foundation::SameText(fields_[i].Name, name))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void TQDRowTable::AddField(TQDFieldDef def)
+{
+    const int rows = RowCount();
+    const std::size_t oldWidth = fields_.size();
+    fields_.push_back(std::move(def));
+    std::vector<Value> cells;
+    cells.reserve(static_cast<std::size_t>(rows) * fields_.size());
+    for (int r = 0; r < rows; ++r) {
+        auto first = cells_.begin() + static_cast<std::ptrdiff_t>(r * oldWidth);
+        cells.insert(cells.end(), std::make_move_iterator(first),
+                     std::make_move_iterator(first + static_cast<std::ptrdiff_t>(oldWidth)));
+        cells.push_back(Value::Null());
+    }
+    cells_ = std::move(cells);
+    rows_ = 0;
+}
+
+void TQDRowTable::TruncateFields(int count)
+{
+    if (count >= FieldCount())
+        return;
+    const int rows = RowCount();
+    std::vector<Value> cells;
+    cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
+    for (int r = 0; r < rows; ++r) {
+        auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Offset(r));
+        cells.insert(cells.end(), std::make_move_iterator(first), std::make_move_iterator(first + count));
+    }
+    fields_.resize(static_cast<std::size_t>(count));
+    cells_ = std::move(cells);
+    rows_ = fields_.empty() ? rows : 0;
+}
+
+void TQDRowTable::Convert(std::vector<Value>& cells) const
+{
+    if (cells.size() != fields_.size())
+        throw EUtil_DB_CommunException("Nombre de valeurs incorrect pour la ligne (" +
+                                       std::to_string(cells.size()) + " au lieu de " +
+                                       std::to_string(fields_.size()) + ")");
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = FieldValueOf(fields_[i].DataType, std::move(cells[i]));
+}
+
+int TQDRowTable::AppendRow(std::vector<Value>&& cells)
+{
+    Convert(cells);
+    const int row = RowCount();
+    if (fields_.empty())
+        ++rows_;
+    cells_.insert(cells_.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    return row;
+}
+
+void TQDRowTable::ReplaceRow(int row, std::vector<Value>&& cells)
+{
+    Convert(cells);
+    std::move(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Offset(row)));
+}
+
+void TQDRowTable::DeleteRow(int row)
+{
+    if (fields_.empty()) {
+        --rows_;
+        return;
+    }
+    auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Offset(row));
+    cells_.erase(first, first + static_cast<std::ptrdiff_t>(fields_.size()));
+}
+
+void TQDRowTable::TruncateRows(int count)
+{
+    if (fields_.empty())
+        rows_ = std::min(rows_, count);
+    else if (count < RowCount())
+        cells_.resize(Offset(count));
+}
+
+void TQDRowTable::Clear()
+{
+    cells_.clear();
+    rows_ = 0;
+}
+
+} // namespace ardela::data

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string_view>
+
+#include "data/filters/filter_expression.h"
+
+namespace ardela::data {
+
+// Parses a filter text (grammar in docs/filters.md) into its tree. Raises EFilterExpression with
+// the line and position of the first fault. An empty text is a fault: the callers decide what
+// an empty filter means.
+FilterNodePtr ParseFilter(std::string_view text);
+
+} // namespace ardela::data

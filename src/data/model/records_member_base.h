@@ -1,0 +1,257 @@
+#pragma once
+
+// The table classes of a member base, in the order of the model. The columns declared here
+// are those that the data layer and the base session use; the subsystems that own a table
+// complete its class.
+
+#include "data/orm/record_ardela.h"
+#include "data/files/record_fichier_texte.h"
+#include "data/audit/sql_piste_audit.h"
+#include "data/model/sql_table_with_perso.h"
+#include "data/model/sql_utilisateur_base.h"
+
+#include <nlohmann/json.hpp>
+
+namespace ardela::data {
+
+using foundation::CascadeId;
+using foundation::Money;
+using foundation::RecordId;
+using foundation::TDateTime;
+
+// A table class whose columns its owning subsystem declares.
+#define ARDELA_TABLE_CLASS(Self, Base)                                                                       \
+    class Self : public Base {                                                                               \
+        ARDELA_PERSISTENT(Self, Base)                                                                        \
+    }
+
+class TSQLSecteur;
+
+// The ORM's user groups.
+class TSQLAuthGroup : public TSQLRecord {
+    ARDELA_PERSISTENT(TSQLAuthGroup, TSQLRecord)
+    std::string Ident;
+    std::int32_t SessionTimeout = 0;
+    std::string AccessRights;
+};
+
+// The address columns that persons and families share.
+class TSQLTableWithPersoAndAdresse : public TSQLTableWithPerso {
+    ARDELA_PERSISTENT(TSQLTableWithPersoAndAdresse, TSQLTableWithPerso)
+    std::string Adresse1;
+    std::string Adresse2;
+    std::string Adresse3;
+    std::string Lieudit;
+    std::string CodeRue;
+    std::string Routage;
+    std::string CodePostal;
+    std::string Ville;
+    std::string Pays;
+    double Latitude = 0; // degrees; 0 and 0: not geocoded
+    double Longitude = 0;
+    double ScoreAdresse = 0; // the score of the geocoding
+};
+
+class TSQLExercices : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLExercices, TSQLArDeLaRecord)
+    std::string Intitule;
+    TDateTime DebutExercice;
+    TDateTime FinExercice;
+    TDateTime DateFinPeriodeCloture;
+    bool Cloturee = false;
+    std::string AchatRacine;
+};
+
+class TSQLFamille : public TSQLTableWithPersoAndAdresse {
+    ARDELA_PERSISTENT(TSQLFamille, TSQLTableWithPersoAndAdresse)
+    std::string Numero;
+    std::string Intitule;
+    std::string CompteTiers;
+    std::string CourrielFacturation;
+    std::string Email;
+    std::string FaxPerso;
+    std::string sousdossiercompta;
+    std::string TelPerso;
+    RecordId<TSQLSecteur> Secteur;
+};
+
+class TSQLPersonne : public TSQLTableWithPersoAndAdresse {
+    ARDELA_PERSISTENT(TSQLPersonne, TSQLTableWithPersoAndAdresse)
+    std::string Nom;
+    std::string Prenom;
+    bool AdresseFamille = false;
+    RecordId<TSQLFamille> Famille;
+    std::string Faxperso;
+    RecordId<TSQLSecteur> Secteur;
+    std::string Telperso;
+};
+
+// Entries and ledger lines: the fiscal year and the piece number.
+class TSQLSaisieBase : public TSQLSignedRecord {
+    ARDELA_PERSISTENT(TSQLSaisieBase, TSQLSignedRecord)
+    CascadeId<TSQLExercices> exercice;
+    std::string NumeroPiece;
+};
+
+ARDELA_TABLE_CLASS(TSQLSaisie, TSQLSaisieBase);
+
+class TSQLEcriture : public TSQLSaisieBase {
+    ARDELA_PERSISTENT(TSQLEcriture, TSQLSaisieBase)
+    Money MontantDebit;
+    Money MontantCredit;
+};
+
+class TSQLMultiligne : public TSQLSaisieBase {
+    ARDELA_PERSISTENT(TSQLMultiligne, TSQLSaisieBase)
+    std::string NumeroFacture;
+};
+
+// The charts of accounts per fiscal year, their per-user copies and their history per sector.
+class TSQLPlanComptableOfficiel : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLPlanComptableOfficiel, TSQLArDeLaRecord)
+    std::string Numero;
+    std::string Intitule;
+    CascadeId<TSQLExercices> Exercice;
+    std::string Cerfa;
+    bool Nominatif = false;
+    bool CompteTerminal = false;
+    bool Credit = false;
+    bool defaut = false;
+    Money SoldeCourant;
+    std::int64_t IdSoldeCreditPlus = 0;
+    std::int64_t IdSoldeCreditMoins = 0;
+    std::int64_t IdSoldeDebitPlus = 0;
+    std::int64_t IdSoldeDebitMoins = 0;
+};
+
+class TSQLPlanComptableInterne : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLPlanComptableInterne, TSQLArDeLaRecord)
+    std::string Numero;
+    std::string Intitule;
+    CascadeId<TSQLExercices> Exercice;
+};
+
+class TSQLPlanAnalytiqueBase : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLPlanAnalytiqueBase, TSQLArDeLaRecord)
+    std::string Numero;
+    std::string Intitule;
+    CascadeId<TSQLExercices> Exercice;
+    bool Visible = true;
+};
+
+ARDELA_TABLE_CLASS(TSQLPlanAnalytique1, TSQLPlanAnalytiqueBase);
+ARDELA_TABLE_CLASS(TSQLPlanAnalytique2, TSQLPlanAnalytiqueBase);
+
+class TSQLPlanAnalytique3 : public TSQLPlanAnalytiqueBase {
+    ARDELA_PERSISTENT(TSQLPlanAnalytique3, TSQLPlanAnalytiqueBase)
+    std::int32_t TypeActivite = 0;
+};
+
+// A copy of a chart for one user in one sector.
+#define ARDELA_USER_CHART(Self, Base)                                                                        \
+    class Self : public Base {                                                                               \
+        ARDELA_PERSISTENT(Self, Base)                                                                        \
+        CascadeId<TSQLUtilisateurBase> Utilisateur;                                                          \
+        CascadeId<TSQLSecteur> Secteur;                                                                      \
+    }
+
+// The balances of a chart kept per sector.
+#define ARDELA_CHART_HISTORY(Self, Base)                                                                     \
+    class Self : public Base {                                                                               \
+        ARDELA_PERSISTENT(Self, Base)                                                                        \
+        CascadeId<TSQLSecteur> Secteur;                                                                      \
+    }
+
+ARDELA_USER_CHART(TSQLPlanComptableOfficielUser, TSQLPlanComptableOfficiel);
+ARDELA_USER_CHART(TSQLPlanComptableInterneUser, TSQLPlanComptableInterne);
+ARDELA_USER_CHART(TSQLPlanAnalytique1User, TSQLPlanAnalytique1);
+ARDELA_USER_CHART(TSQLPlanAnalytique2User, TSQLPlanAnalytique2);
+ARDELA_USER_CHART(TSQLPlanAnalytique3User, TSQLPlanAnalytique3);
+ARDELA_CHART_HISTORY(TSQLPlanComptableOfficielHistorique, TSQLPlanComptableOfficiel);
+ARDELA_CHART_HISTORY(TSQLPlanComptableInterneHistorique, TSQLPlanComptableInterne);
+ARDELA_CHART_HISTORY(TSQLPlanAnalytique1Historique, TSQLPlanAnalytique1);
+ARDELA_CHART_HISTORY(TSQLPlanAnalytique2Historique, TSQLPlanAnalytique2);
+ARDELA_CHART_HISTORY(TSQLPlanAnalytique3Historique, TSQLPlanAnalytique3);
+
+class TSQLListemotsclefs : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLListemotsclefs, TSQLArDeLaRecord)
+    std::string Mot1;
+    std::string Mot2;
+    std::string Mottri1;
+    std::string Numeroplanofficiel;
+    std::string Perso;
+};
+
+class TSQLParametreGeneration : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLParametreGeneration, TSQLArDeLaRecord)
+    CascadeId<TSQLExercices> Exercice;
+    CascadeId<TSQLUtilisateurBase> Utilisateur;
+    RecordId<TSQLSecteur> Secteur;
+    TDateTime DateDebut;
+    TDateTime DateFin;
+    std::string MessageComplet;
+};
+
+// Display metadata per table and field; DataType is the ordinal of the dataset field type.
+class TSQLTableFormat : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLTableFormat, TSQLArDeLaRecord)
+    std::string NomTable;
+    std::string FieldName;
+    std::int32_t DataType = 0;
+    std::string DisplayLabel;
+    std::string Commentaire;
+    bool AAfficher = true;
+    bool Comptable = false;
+    std::string DefaultExpression;
+    bool Required = false;
+    bool InformationNominative = false;
+};
+
+class TSQLRGPDCategorieDonnee : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLRGPDCategorieDonnee, TSQLArDeLaRecord)
+    std::string Nom;
+};
+
+class TSQLRGPDDonnee : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLRGPDDonnee, TSQLArDeLaRecord)
+    std::string NomChamp;
+    bool IsObligatoire = false;
+    bool IsNominative = false;
+    RecordId<TSQLRGPDCategorieDonnee> IDRGPDCategorieDonnee;
+};
+
+ARDELA_TABLE_CLASS(TSQLActe, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLAfaire, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLComposante, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLEmprunt, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLGroupeperiode, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLGroupepresence, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLGroupes, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLHistoriqueDon, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLImmobilisation, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLien, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLienPlan, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLigneEmprunt, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLSecteur, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLDroitsSecteur, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLConfig, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLCorrectif, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
+ARDELA_TABLE_CLASS(TSQLLienCloud, TSQLArDeLaRecord);
+
+} // namespace ardela::data

@@ -1,0 +1,33 @@
+#include "data/orm/sql_record.h"
+
+#include "data/connection/qd_exceptions.h"
+
+namespace ardela::data {
+
+ARDELA_DEFINE_PERSISTENT(TSQLRecord) {}
+
+ARDELA_DEFINE_PERSISTENT(TSQLRecordTimed)
+{
+    c.Add("Created", &TSQLRecordTimed::Created);
+    c.Add("Modified", &TSQLRecordTimed::Modified);
+}
+
+std::string TSQLRecord::SQLTableNameOf(const ClassDescriptor& table)
+{
+    // the ORM's own tables drop "TSQLRecord" (TSQLRecordTableDeleted is TableDeleted)
+    const std::string& name = table.Name();
+    if (name.starts_with("TSQLRecord") && name.size() > 10) {
+        return name.substr(10);
+    }
+    return name.starts_with("TSQL") ? name.substr(4) : name;
+}
+
+std::unique_ptr<TSQLRecord> TSQLRecord::CreateOf(const ClassDescriptor& table)
+{
+    if (!table.InheritsFrom(StaticClass()) || !table.CanCreate()) {
+        throw EQDConnection(table.Name() + " n'est pas une classe de table");
+    }
+    return std::unique_ptr<TSQLRecord>(static_cast<TSQLRecord*>(table.Create().release()));
+}
+
+} // namespace ardela::data

@@ -1,0 +1,27 @@
+#include "data/orm/sql_table_indexes.h"
+
+#include "data/orm/class_registry.h"
+
+namespace ardela::data {
+
+namespace {
+
+TClassRegistry<TSQLIndexDeclaration>& Registry()
+{
+    static TClassRegistry<TSQLIndexDeclaration> registry;
+    return registry;
+}
+
+} // namespace
+
+void TSQLTableIndexes::Add(const ClassDescriptor& table, std::vector<std::string> fields, bool unique)
+{
+    Registry().Add(table, {std::move(fields), unique});
+}
+
+std::vector<TSQLIndexDeclaration> TSQLTableIndexes::Of(const ClassDescriptor& table)
+{
+    return Registry().Of(table);
+}
+
+} // namespace ardela::data

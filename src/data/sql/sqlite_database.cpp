@@ -1,0 +1,282 @@
+#include "data/sql/sqlite_database.h"
+
+#include "data/connection/qd_exceptions.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+
+namespace ardela::data {
+
+namespace {
+
+// The cache is bounded: a program that builds texts on the fly must not grow it for ever.
+constexpr std::size_t kStatementCacheSize = 10000;
+
+std::string ErrorText(sqlite3* db, int rc)
+{
+    return db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+EQDConnection SqliteError(int rc, const std::string& message, std::string_view sql)
+{
+    return EQDConnection(
+        "Erreur SQLite " + std::to_string(rc) + " : " + message + " (" + std::string(sql) + ")", rc);
+}
+
+} // namespace
+
+SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db)
+{
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        throw SqliteError(rc, ErrorText(db_, rc), sql);
+    }
+    if (stmt_ == nullptr) {
+        throw EQDConnection("Requête vide", SQLITE_MISUSE);
+    }
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(stmt_);
+}
+
+void SqliteStatement::Fail(int rc) const
+{
+    throw SqliteError(rc, ErrorText(db_, rc), sqlite3_sql(stmt_));
+}
+
+void SqliteStatement::BindAll(const std::vector<SqlValue>& values)
+{
+    const int expected = sqlite3_bind_parameter_count(stmt_);
+    if (expected != static_cast<int>(values.size())) {
+        throw EQDConnection("La requête attend " + std::to_string(expected) + " paramètre(s), " +
+                            std::to_string(values.size()) + " donné(s) (" + sqlite3_sql(stmt_) + ")");
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        Bind(static_cast<int>(i) + 1, values[i]);
+    }
+}
+
+void SqliteStatement::Bind(int index, const SqlValue& value, bool borrow)
+{
+    struct Binder {
+        sqlite3_stmt* s;
+        int i;
+        sqlite3_destructor_type lifetime;
+        int operator()(std::nullptr_t) const { return sqlite3_bind_null(s, i); }
+        int operator()(std::int64_t v) const { return sqlite3_bind_int64(s, i, v); }
+        int operator()(double v) const { return sqlite3_bind_double(s, i, v); }
+        int operator()(const std::string& v) const
+        {
+            return sqlite3_bind_text64(s, i, v.data(), v.size(), lifetime, SQLITE_UTF8);
+        }
+        int operator()(const SqlBlob& v) const
+        {
+            return sqlite3_bind_blob64(s, i, v.bytes.data(), v.bytes.size(), lifetime);
+        }
+    };
+    const int rc = std::visit(Binder{stmt_, index, borrow ? SQLITE_STATIC : SQLITE_TRANSIENT}, value);
+    if (rc != SQLITE_OK) {
+        Fail(rc);
+    }
+}
+
+void SqliteStatement::BindText(int index, std::string_view text, bool borrow)
+{
+    const int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(),
+                                       borrow ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc != SQLITE_OK) {
+        Fail(rc);
+    }
+}
+
+bool SqliteStatement::Step()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        return true;
+    }
+    if (rc == SQLITE_DONE) {
+        return false;
+    }
+    Fail(rc);
+}
+
+void SqliteStatement::Reset()
+{
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+int SqliteStatement::ColumnCount() const
+{
+    return sqlite3_column_count(stmt_);
+}
+
+std::string SqliteStatement::ColumnName(int column) const
+{
+    return sqlite3_column_name(stmt_, column);
+}
+
+SqlValue SqliteStatement::Column(int column) const
+{
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, column);
+    case SQLITE_TEXT:
+        return std::string(ColumnText(column));
+    case SQLITE_BLOB: {
+        const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+        return SqlBlob{std::string(data, data + sqlite3_column_bytes(stmt_, column))};
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::int64_t SqliteStatement::ColumnInt64(int column) const
+{
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::string_view SqliteStatement::ColumnText(int column) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text == nullptr ? std::string_view() : std::string_view(text, sqlite3_column_bytes(stmt_, column));
+}
+
+SqliteDatabase::SqliteDatabase(const std::string& path, bool mustExist) : path_(path)
+{
+    if (mustExist && !std::filesystem::exists(path)) {
+        throw EQDConnection("La base " + path + " n'existe pas");
+    }
+    const int flags = SQLITE_OPEN_READWRITE | (mustExist ? 0 : SQLITE_OPEN_CREATE) | SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = ErrorText(db_, rc);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw EQDConnection("Impossible d'ouvrir la base " + path + " : " + message, rc);
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, 5000);
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    cache_.clear();
+    sqlite3_close_v2(db_);
+}
+
+SqliteStatement& SqliteDatabase::Prepared(const std::string& sql)
+{
+    auto found = cache_.find(sql);
+    if (found == cache_.end()) {
+        if (cache_.size() >= kStatementCacheSize) {
+            cache_.clear();
+        }
+        found = cache_.emplace(sql, std::make_unique<SqliteStatement>(db_, sql)).first;
+    }
+    found->second->Reset();
+    return *found->second;
+}
+
+void SqliteDatabase::FlushStatementCache()
+{
+    cache_.clear();
+}
+
+int SqliteDatabase::Execute(const std::string& sql, const std::vector<SqlValue>& values)
+{
+    auto& statement = Prepared(sql);
+    statement.BindAll(values);
+    while (statement.Step()) {
+    }
+    statement.Reset();
+    return sqlite3_changes(db_);
+}
+
+void SqliteDatabase::ExecuteScript(const std::string& sql)
+{
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const std::string text = message != nullptr ? message : sqlite3_errstr(rc);
+        sqlite3_free(message);
+        throw SqliteError(rc, text, sql);
+    }
+}
+
+std::optional<SqlValue> SqliteDatabase::ValueOf(const std::string& sql, const std::vector<SqlValue>& values)
+{
+    auto& statement = Prepared(sql);
+    statement.BindAll(values);
+    std::optional<SqlValue> value;
+    if (statement.Step() && statement.ColumnCount() > 0) {
+        value = statement.Column(0);
+    }
+    statement.Reset();
+    return value;
+}
+
+std::int64_t SqliteDatabase::LastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(db_);
+}
+
+void SqliteDatabase::Begin()
+{
+    Execute("BEGIN DEFERRED TRANSACTION");
+}
+
+void SqliteDatabase::Commit()
+{
+    Execute("COMMIT");
+}
+
+void SqliteDatabase::Rollback()
+{
+    if (InTransaction()) {
+        Execute("ROLLBACK");
+    }
+}
+
+bool SqliteDatabase::InTransaction() const
+{
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+std::vector<std::string> SqliteDatabase::FirstColumnTexts(const std::string& sql,
+                                                          const std::vector<SqlValue>& values)
+{
+    std::vector<std::string> texts;
+    auto& statement = Prepared(sql);
+    statement.BindAll(values);
+    while (statement.Step()) {
+        texts.emplace_back(statement.ColumnText(0));
+    }
+    statement.Reset();
+    return texts;
+}
+
+std::vector<std::string> SqliteDatabase::TableNames()
+{
+    return FirstColumnTexts(
+        "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+}
+
+std::vector<std::string> SqliteDatabase::ViewNames()
+{
+    return FirstColumnTexts("SELECT name FROM sqlite_master WHERE type='view';");
+}
+
+std::vector<std::string> SqliteDatabase::ColumnNames(const std::string& table)
+{
+    return FirstColumnTexts("SELECT name FROM pragma_table_info(?)", {table});
+}
+
+} // namespace ardela::data

@@ -1,0 +1,520 @@
+#include "data/stores/sql_rest_local.h"
+
+#include "data/orm/json_result_table.h"
+#include "data/connection/qd_exceptions.h"
+#include "data/sql/sql_placeholders.h"
+#include "foundation/core/date_time.h"
+#include "foundation/text/text_case.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace ardela::data {
+
+using foundation::PropertyType;
+using foundation::Value;
+
+namespace {
+
+constexpr std::string_view kTableDeleted = "TableDeleted";
+
+std::vector<SqlValue> SqlValuesOf(const std::vector<Value>& values)
+{
+    std::vector<SqlValue> out;
+    out.reserve(values.size());
+    for (const auto& value : values) {
+        out.push_back(SqlFromValue(value));
+    }
+    return out;
+}
+
+std::vector<std::string> SplitFields(const std::string& fields)
+{
+    std::vector<std::string> names;
+    std::stringstream in(fields);
+    std::string name;
+    while (std::getline(in, name, ',')) {
+        name.erase(0, name.find_first_not_of(' '));
+        name.erase(name.find_last_not_of(' ') + 1);
+        if (!name.empty()) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+std::string WhereText(const std::string& where)
+{
+    return where.empty() ? std::string() : " WHERE " + where;
+}
+
+} // namespace
+
+TSQLRestLocal::TSQLRestLocal(const std::string& path, std::shared_ptr<const TSQLModel> model, bool mustExist)
+    : TSQLRest(std::move(model)), db_(path, mustExist)
+{}
+
+void TSQLRestLocal::CreateMissingTables()
+{
+    const auto existing = db_.TableNames();
+    const auto exists = [&](const std::string& name) {
+        return std::any_of(existing.begin(), existing.end(),
+                           [&](const std::string& e) { return foundation::SameText(e, name); });
+    };
+    db_.Begin();
+    try {
+        for (std::size_t t = 0; t < Model().TablesCount(); ++t) {
+            const auto& props = Model().Props(t);
+            if (!exists(props.SQLTableName())) {
+                if (Model().NoCreateMissingTable(t)) {
+                    continue;
+                }
+                db_.ExecuteScript(props.CreateTableSQL());
+            } else {
+                const auto columns = db_.ColumnNames(props.SQLTableName());
+                for (const auto& column : props.Columns()) {
+                    if (std::none_of(columns.begin(), columns.end(), [&](const std::string& c) {
+                            return foundation::SameText(c, column.Name());
+                        })) {
+                        db_.ExecuteScript("ALTER TABLE " + props.SQLTableName() + " ADD COLUMN " +
+                                          column.SQLDeclaration());
+                    }
+                }
+            }
+            CreateIndexes(t);
+        }
+        db_.Commit();
+    } catch (...) {
+        db_.Rollback();
+        throw;
+    }
+    db_.FlushStatementCache();
+    ReadVersionMax();
+}
+
+void TSQLRestLocal::CreateIndexes(std::size_t tableIndex)
+{
+    for (const auto& sql : Model().Props(tableIndex).CreateIndexSQL()) {
+        db_.ExecuteScript(sql);
+    }
+}
+
+void TSQLRestLocal::ReadVersionMax()
+{
+    versionMax_ = 0;
+    const auto tables = db_.TableNames();
+    for (std::size_t t = 0; t < Model().TablesCount(); ++t) {
+        const auto& props = Model().Props(t);
+        const bool present = std::any_of(tables.begin(), tables.end(), [&](const std::string& name) {
+            return foundation::SameText(name, props.SQLTableName());
+        });
+        if (present && (props.VersionColumn() != nullptr || props.SQLTableName() == kTableDeleted)) {
+            const std::string column =
+                props.VersionColumn() != nullptr ? props.VersionColumn()->Name() : "ID";
+            const auto max = db_.ValueOf("SELECT max(" + column + ") FROM " + props.SQLTableName());
+            if (max && std::holds_alternative<std::int64_t>(*max)) {
+                versionMax_ = std::max(versionMax_, std::get<std::int64_t>(*max));
+            }
+        }
+    }
+}
+
+std::size_t TSQLRestLocal::TableIndexOf(const ClassDescriptor& table) const
+{
+    const int index = Model().GetTableIndex(table);
+    if (index < 0) {
+        throw EQDConnection("La table \"" + TSQLRecord::SQLTableNameOf(table) +
+                            "\" n'existe pas dans le modèle");
+    }
+    return static_cast<std::size_t>(index);
+}
+
+TSQLRestLocal::Row TSQLRestLocal::RowOf(const TSQLRecord& record, const TSQLRecordProperties& props,
+                                        const std::vector<std::string>& fields, bool withBlobs) const
+{
+    Row row{props.ColumnPositions(fields, withBlobs), {}};
+    row.values = props.SqlValuesOf(record, row.columns);
+    return row;
+}
+
+std::string TSQLRestLocal::StampText()
+{
+    return foundation::DateTimeToISO8601Text(ServerTimestamp());
+}
+
+void TSQLRestLocal::Stamp(const TSQLRecordProperties& props, bool adding, Row& row, const std::string& now)
+{
+    const auto indexOf = [&](const TSQLColumn& column) {
+        const auto position = props.PositionOf(column);
+        const auto found = std::find(row.columns.begin(), row.columns.end(), position);
+        if (found != row.columns.end()) {
+            return static_cast<std::size_t>(found - row.columns.begin());
+        }
+        row.columns.push_back(position);
+        row.values.emplace_back(nullptr);
+        return row.columns.size() - 1;
+    };
+    if (props.IsTimed()) {
+        if (adding) {
+            row.created = indexOf(*props.CreatedColumn());
+        }
+        row.modified = indexOf(*props.ModifiedColumn());
+        row.stamp = now;
+    }
+    if (props.VersionColumn() != nullptr) {
+        row.values[indexOf(*props.VersionColumn())] = ++versionMax_;
+    }
+}
+
+void TSQLRestLocal::CopyStamps(const TSQLRecordProperties& props, const Row& row, TSQLRecord& record) const
+{
+    for (std::size_t i = 0; i < row.columns.size(); ++i) {
+        const auto& column = props.Columns()[row.columns[i]];
+        if (i == row.created || i == row.modified) {
+            column.FromSql(record, std::string(row.stamp));
+        } else if (&column == props.VersionColumn()) {
+            column.FromSql(record, row.values[i]);
+        }
+    }
+}
+
+void TSQLRestLocal::BindRow(SqliteStatement& statement, int position, const Row& row)
+{
+    for (std::size_t i = 0; i < row.values.size(); ++i, ++position) {
+        if (i == row.created || i == row.modified) {
+            statement.BindText(position, row.stamp, true);
+        } else {
+            statement.Bind(position, row.values[i], true);
+        }
+    }
+}
+
+const std::string& TSQLRestLocal::InsertSQL(std::size_t table, const std::vector<std::size_t>& columns,
+                                            bool forcedID)
+{
+    if (!lastInsert_.sql.empty() && lastInsert_.table == table && lastInsert_.forcedID == forcedID &&
+        lastInsert_.columns == columns) {
+        return lastInsert_.sql;
+    }
+    const auto& props = Model().Props(table);
+    std::string names = forcedID ? "ID" : "";
+    std::string marks = forcedID ? "?" : "";
+    for (const std::size_t c : columns) {
+        names += (names.empty() ? "" : ",") + props.Columns()[c].Name();
+        marks += marks.empty() ? "?" : ",?";
+    }
+    lastInsert_ = {table, columns, forcedID,
+                   names.empty()
+                       ? "INSERT INTO " + props.SQLTableName() + " DEFAULT VALUES"
+                       : "INSERT INTO " + props.SQLTableName() + " (" + names + ") VALUES (" + marks + ")"};
+    return lastInsert_.sql;
+}
+
+TID TSQLRestLocal::Insert(std::size_t table, const Row& row, TID forcedID)
+{
+    auto& statement = db_.Prepared(InsertSQL(table, row.columns, forcedID != 0));
+    if (forcedID != 0) {
+        statement.Bind(1, forcedID);
+    }
+    BindRow(statement, forcedID != 0 ? 2 : 1, row);
+    statement.Step();
+    statement.Reset();
+    return db_.LastInsertRowId();
+}
+
+void TSQLRestLocal::UpdateRow(std::size_t table, const Row& row, TID id)
+{
+    const auto& props = Model().Props(table);
+    std::string sets;
+    for (const std::size_t c : row.columns) {
+        sets += (sets.empty() ? "" : ",") + props.Columns()[c].Name() + "=?";
+    }
+    auto& statement = db_.Prepared("UPDATE " + props.SQLTableName() + " SET " + sets + " WHERE ID=?");
+    BindRow(statement, 1, row);
+    statement.Bind(static_cast<int>(row.values.size()) + 1, id);
+    statement.Step();
+    statement.Reset();
+    if (sqlite3_changes(db_.Handle()) == 0) {
+        throw EQDConnection("Enregistrement " + std::to_string(id) + " introuvable dans la table " +
+                            props.SQLTableName());
+    }
+}
+
+bool TSQLRestLocal::DeleteRow(std::size_t table, TID id)
+{
+    const auto& props = Model().Props(table);
+    if (db_.Execute("DELETE FROM " + props.SQLTableName() + " WHERE ID=?", {id}) == 0) {
+        return false;
+    }
+    if (props.VersionColumn() != nullptr) {
+        NoteDeleted(table, id);
+    }
+    for (const auto& cascade : Model().CascadesOf(table)) {
+        const auto& dependent = Model().Props(cascade.table);
+        const auto ids = db_.FirstColumnTexts(
+            "SELECT ID FROM " + dependent.SQLTableName() + " WHERE " + cascade.column->Name() + "=?", {id});
+        for (const auto& dependentID : ids) {
+            DeleteRow(cascade.table, std::stoll(dependentID));
+        }
+    }
+    return true;
+}
+
+// A replica learns of deleted rows from TableDeleted: the ID is the version of the deletion,
+// `Deleted` the table's position (above bit 58) and the row's ID.
+void TSQLRestLocal::NoteDeleted(std::size_t table, TID id)
+{
+    const int deletedTable = Model().GetTableIndex(kTableDeleted);
+    if (deletedTable >= 0) {
+        db_.Execute("INSERT INTO TableDeleted (ID, Deleted) VALUES (?,?)",
+                    {++versionMax_, static_cast<std::int64_t>((static_cast<std::uint64_t>(table) << 58) |
+                                                              static_cast<std::uint64_t>(id))});
+    }
+}
+
+TID TSQLRestLocal::Add(TSQLRecord& record, bool sendData, bool forceID)
+{
+    const std::size_t table = TableIndexOf(record.ClassType());
+    const auto& props = Model().Props(table);
+    Row row = sendData ? RowOf(record, props, {}, true) : Row{};
+    const std::string now = StampText();
+    Stamp(props, true, row, now);
+    record.ID = Insert(table, row, forceID ? record.ID : 0);
+    CopyStamps(props, row, record);
+    return record.ID;
+}
+
+void TSQLRestLocal::Update(TSQLRecord& record, const std::vector<std::string>& fields)
+{
+    const std::size_t table = TableIndexOf(record.ClassType());
+    const auto& props = Model().Props(table);
+    Row row = RowOf(record, props, fields, false);
+    const std::string now = StampText();
+    Stamp(props, false, row, now);
+    UpdateRow(table, row, record.ID);
+    CopyStamps(props, row, record);
+}
+
+bool TSQLRestLocal::Delete(const ClassDescriptor& table, TID id)
+{
+    const std::size_t index = TableIndexOf(table);
+    const bool own = !InTransaction();
+    if (own) {
+        db_.Begin();
+    }
+    try {
+        const bool deleted = DeleteRow(index, id);
+        if (own) {
+            db_.Commit();
+        }
+        return deleted;
+    } catch (...) {
+        if (own) {
+            db_.Rollback();
+        }
+        throw;
+    }
+}
+
+std::vector<const TSQLColumn*> TSQLRestLocal::SelectedColumns(const TSQLRecordProperties& props,
+                                                              const std::string& fields) const
+{
+    std::vector<const TSQLColumn*> columns;
+    for (const std::size_t p : props.ColumnPositions(SplitFields(fields), false)) {
+        columns.push_back(&props.Columns()[p]);
+    }
+    return columns;
+}
+
+void TSQLRestLocal::Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
+                         TSQLRecord& record) const
+{
+    record.ID = statement.ColumnInt64(0);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+        columns[c]->FromSql(record, statement.Column(static_cast<int>(c) + 1));
+    }
+}
+
+SqliteStatement& TSQLRestLocal::Query(const std::string& sql, const std::vector<Value>& values)
+{
+    const auto bound = SqlPlaceholders::ToBound(sql, SqlValuesOf(values));
+    auto& statement = db_.Prepared(bound.sql);
+    statement.BindAll(bound.values);
+    return statement;
+}
+
+bool TSQLRestLocal::Retrieve(TID id, TSQLRecord& record)
+{
+    return Retrieve("ID=?", {Value(id)}, record);
+}
+
+SqliteStatement& TSQLRestLocal::Select(const TSQLRecordProperties& props,
+                                       const std::vector<const TSQLColumn*>& columns,
+                                       const std::string& where, const std::vector<Value>& values,
+                                       const char* limit)
+{
+    std::string names = "ID";
+    for (const auto* column : columns) {
+        names += "," + column->Name();
+    }
+    return Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where) + limit, values);
+}
+
+bool TSQLRestLocal::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
+{
+    const auto& props = Model().Props(TableIndexOf(record.ClassType()));
+    const auto columns = SelectedColumns(props, {});
+    auto& statement = Select(props, columns, where, values, " LIMIT 1");
+    const bool found = statement.Step();
+    if (found) {
+        Fill(statement, columns, record);
+    }
+    statement.Reset();
+    return found;
+}
+
+std::vector<std::unique_ptr<TSQLRecord>> TSQLRestLocal::RetrieveList(const ClassDescriptor& table,
+                                                                     const std::string& where,
+                                                                     const std::vector<Value>& values,
+                                                                     const std::string& fields)
+{
+    const auto& props = Model().Props(TableIndexOf(table));
+    const auto columns = SelectedColumns(props, fields);
+    auto& statement = Select(props, columns, where, values, "");
+    std::vector<std::unique_ptr<TSQLRecord>> records;
+    while (statement.Step()) {
+        auto record = TSQLRecord::CreateOf(table);
+        Fill(statement, columns, *record);
+        records.push_back(std::move(record));
+    }
+    statement.Reset();
+    return records;
+}
+
+const TSQLColumn& TSQLRestLocal::BlobColumn(const TSQLRecordProperties& props, const std::string& field) const
+{
+    const auto* column = props.Find(field);
+    if (column == nullptr || !column->IsBlob()) {
+        throw EQDConnection("Colonne blob " + field + " inconnue dans la table " + props.SQLTableName());
+    }
+    return *column;
+}
+
+foundation::Bytes TSQLRestLocal::RetrieveBlob(const ClassDescriptor& table, TID id, const std::string& field)
+{
+    const auto& props = Model().Props(TableIndexOf(table));
+    const auto& column = BlobColumn(props, field);
+    const auto value =
+        db_.ValueOf("SELECT " + column.Name() + " FROM " + props.SQLTableName() + " WHERE ID=?", {id});
+    if (!value) {
+        throw EQDConnection("Enregistrement " + std::to_string(id) + " introuvable dans la table " +
+                            props.SQLTableName());
+    }
+    const auto* blob = std::get_if<SqlBlob>(&*value);
+    return blob != nullptr ? ToBytes(blob->bytes) : foundation::Bytes();
+}
+
+void TSQLRestLocal::UpdateBlob(const ClassDescriptor& table, TID id, const std::string& field,
+                               const foundation::Bytes& bytes)
+{
+    const std::size_t index = TableIndexOf(table);
+    const auto& props = Model().Props(index);
+    const auto& column = BlobColumn(props, field);
+    Row row{{props.PositionOf(column)}, {SqlBlob{FromBytes(bytes)}}};
+    const std::string now = StampText();
+    Stamp(props, false, row, now);
+    UpdateRow(index, row, id);
+}
+
+void TSQLRestLocal::Execute(const std::string& sql)
+{
+    auto& statement = Query(sql);
+    while (statement.Step()) {
+    }
+    statement.Reset();
+}
+
+std::string TSQLRestLocal::ExecuteJson(const std::string& sql, bool expanded)
+{
+    auto& statement = Query(sql);
+    std::string json = JsonResultTable::Write(statement, expanded);
+    statement.Reset();
+    return json;
+}
+
+std::optional<Value> TSQLRestLocal::OneFieldValue(const std::string& sql)
+{
+    auto& statement = Query(sql);
+    std::optional<Value> value;
+    if (statement.Step()) {
+        value = ValueFromSql(statement.Column(0));
+    }
+    statement.Reset();
+    return value;
+}
+
+std::optional<std::vector<Value>> TSQLRestLocal::OneFieldValues(const std::string& sql)
+{
+    auto& statement = Query(sql);
+    std::vector<Value> values;
+    if (statement.ColumnCount() == 1) {
+        while (statement.Step()) {
+            values.push_back(ValueFromSql(statement.Column(0)));
+        }
+    }
+    statement.Reset();
+    return values.empty() ? std::nullopt : std::optional<std::vector<Value>>(std::move(values));
+}
+
+std::vector<TID> TSQLRestLocal::BatchSend(TSQLBatch& batch)
+{
+    const bool own = !InTransaction();
+    const std::string now = StampText();
+    std::vector<TID> added;
+    if (own) {
+        db_.Begin();
+    }
+    try {
+        std::size_t done = 0;
+        const std::size_t perRow = batch.AutomaticTransactionPerRow();
+        for (auto& operation : batch.TakeOperations()) {
+            const auto& props = Model().Props(operation.table);
+            Row row{std::move(operation.columns), std::move(operation.values)};
+            switch (operation.kind) {
+            case TSQLBatch::Kind::Add:
+                Stamp(props, true, row, now);
+                added.push_back(Insert(operation.table, row, operation.id));
+                break;
+            case TSQLBatch::Kind::Update:
+                Stamp(props, false, row, now);
+                UpdateRow(operation.table, row, operation.id);
+                break;
+            case TSQLBatch::Kind::Delete:
+                DeleteRow(operation.table, operation.id);
+                break;
+            }
+            if (own && perRow > 0 && ++done % perRow == 0) {
+                db_.Commit();
+                db_.Begin();
+            }
+        }
+        if (own) {
+            db_.Commit();
+        }
+    } catch (...) {
+        if (own) {
+            db_.Rollback();
+        }
+        throw;
+    }
+    return added;
+}
+
+foundation::TDateTime TSQLRestLocal::ServerTimestamp()
+{
+    return foundation::Now();
+}
+
+} // namespace ardela::data

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "data/orm/sql_batch.h"
+#include "data/stores/sql_rest.h"
+#include "data/sql/sqlite_database.h"
+
+#include <memory>
+#include <string>
+
+namespace ardela::data {
+
+// The in-process ORM over one SQLite file (statement kind 7, `SynopseLocal`).
+class TSQLRestLocal : public TSQLRest {
+public:
+    TSQLRestLocal(const std::string& path, std::shared_ptr<const TSQLModel> model, bool mustExist = false);
+
+    SqliteDatabase& DB() { return db_; }
+
+    // Creates the model's missing tables and indexes and adds the columns a table lacks.
+    void CreateMissingTables();
+    // Creates the indexes that the table's class declares, when missing.
+    void CreateIndexes(std::size_t tableIndex);
+
+    TID Add(TSQLRecord& record, bool sendData = true, bool forceID = false) override;
+    void Update(TSQLRecord& record, const std::vector<std::string>& fields = {}) override;
+    bool Delete(const ClassDescriptor& table, TID id) override;
+    bool Retrieve(TID id, TSQLRecord& record) override;
+    bool Retrieve(const std::string& where, const std::vector<foundation::Value>& values,
+                  TSQLRecord& record) override;
+    std::vector<std::unique_ptr<TSQLRecord>> RetrieveList(const ClassDescriptor& table,
+                                                          const std::string& where,
+                                                          const std::vector<foundation::Value>& values,
+                                                          const std::string& fields = {}) override;
+    foundation::Bytes RetrieveBlob(const ClassDescriptor& table, TID id, const std::string& field) override;
+    void UpdateBlob(const ClassDescriptor& table, TID id, const std::string& field,
+                    const foundation::Bytes& bytes) override;
+
+    void Execute(const std::string& sql) override;
+    std::string ExecuteJson(const std::string& sql, bool expanded = true) override;
+    std::optional<foundation::Value> OneFieldValue(const std::string& sql) override;
+    std::optional<std::vector<foundation::Value>> OneFieldValues(const std::string& sql) override;
+
+    void TransactionBegin() override { db_.Begin(); }
+    void Commit() override { db_.Commit(); }
+    void RollBack() override { db_.Rollback(); }
+    bool InTransaction() const override { return db_.InTransaction(); }
+
+    std::vector<TID> BatchSend(TSQLBatch& batch) override;
+
+    foundation::TDateTime ServerTimestamp() override;
+    std::vector<std::string> TableNames() override { return db_.TableNames(); }
+
+private:
+    // The columns and values of one write; the stamp columns take the stamp text when bound.
+    struct Row {
+        Row() = default;
+        Row(std::vector<std::size_t> c, std::vector<SqlValue> v) : columns(std::move(c)), values(std::move(v))
+        {}
+        std::vector<std::size_t> columns;
+        std::vector<SqlValue> values;
+        std::size_t created = std::string::npos;
+        std::size_t modified = std::string::npos;
+        std::string_view stamp;
+    };
+
+    std::size_t TableIndexOf(const ClassDescriptor& table) const;
+    const TSQLColumn& BlobColumn(const TSQLRecordProperties& props, const std::string& field) const;
+    Row RowOf(const TSQLRecord& record, const TSQLRecordProperties& props,
+              const std::vector<std::string>& fields, bool withBlobs) const;
+    // Sets the stamps and the version counter that the ORM maintains on every write; `now`
+    // must outlive the row.
+    void Stamp(const TSQLRecordProperties& props, bool adding, Row& row, const std::string& now);
+    void CopyStamps(const TSQLRecordProperties& props, const Row& row, TSQLRecord& record) const;
+    // Binds the row from that position on, without copying its values.
+    static void BindRow(SqliteStatement& statement, int position, const Row& row);
+    const std::string& InsertSQL(std::size_t table, const std::vector<std::size_t>& columns, bool forcedID);
+    TID Insert(std::size_t table, const Row& row, TID forcedID);
+    void UpdateRow(std::size_t table, const Row& row, TID id);
+    bool DeleteRow(std::size_t table, TID id);
+    void NoteDeleted(std::size_t table, TID id);
+    void ReadVersionMax();
+    void Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
+              TSQLRecord& record) const;
+    SqliteStatement& Select(const TSQLRecordProperties& props, const std::vector<const TSQLColumn*>& columns,
+                            const std::string& where, const std::vector<foundation::Value>& values,
+                            const char* limit);
+    std::vector<const TSQLColumn*> SelectedColumns(const TSQLRecordProperties& props,
+                                                   const std::string& fields) const;
+    SqliteStatement& Query(const std::string& sql, const std::vector<foundation::Value>& values = {});
+
+    // The stamp text of the current second.
+    std::string StampText();
+
+    SqliteDatabase db_;
+    std::int64_t versionMax_ = 0;
+    // The last INSERT text, kept while a batch adds rows of the same shape.
+    struct InsertShape {
+        std::size_t table = 0;
+        std::vector<std::size_t> columns;
+        bool forcedID = false;
+        std::string sql;
+    } lastInsert_;
+};
+
+} // namespace ardela::data

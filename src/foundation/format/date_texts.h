@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include "foundation/core/date_time.h"
+
+namespace ardela::foundation {
+
+// "yyyymmddhhmmss".
+std::string DateTimeToStampUTF8(TDateTime date);
+
+// The machine's local time without its milliseconds.
+TDateTime MaintenantALaSeconde();
+
+// "Janvier" to "Décembre" for 1 to 12; an empty text for any other number.
+std::string NomMois(int n);
+
+} // namespace ardela::foundation

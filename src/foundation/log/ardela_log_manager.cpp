@@ -1,0 +1,380 @@
+#include "foundation/log/ardela_log_manager.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <regex>
+#include <thread>
+#include <unistd.h>
+
+#include "foundation/platform/common_ardela.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/core/local_time.h"
+#include "foundation/platform/process_util.h"
+#include "foundation/platform/program_folders.h"
+
+namespace ardela::foundation {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex& CreationMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<TArdelaLogManager>& TheInstance()
+{
+    static std::unique_ptr<TArdelaLogManager> instance;
+    return instance;
+}
+
+std::atomic<TArdelaLogManager*> current{nullptr};
+
+SignatureCheck& TheSignatureCheck()
+{
+    static SignatureCheck check;
+    return check;
+}
+
+// A short tag of the calling thread: 1 for the first thread that logs, then 2, 3…
+int ThreadTag()
+{
+    static std::atomic<int> next{1};
+    thread_local const int tag = next++;
+    return tag;
+}
+
+const char* LevelTag(TSynLogInfo level)
+{
+    static constexpr const char* kTags[kLogLevelCount] = {
+        "",    "info",  "debug", "trace", "warn",  " ERROR", "  +",    "  -",   "OSERR", "  EXC", "EXCOS",
+        "mem", "stack", "fail",  "SQL",   "cache", "res",    "DB",     "http",  "clnt",  "srvr",  "call",
+        "ret", "auth",  "cust1", "cust2", "cust3", "cust4",  "newrun", "dddER", "dddIN", "mon",
+    };
+    return kTags[level];
+}
+
+std::string TimeStamp(std::chrono::system_clock::time_point when)
+{
+    return FormatHeureLocale("yyyymmdd hhnnsszzz", when);
+}
+
+std::string FileStamp(std::chrono::system_clock::time_point when)
+{
+    return FormatHeureLocale("yyyymmdd_hhnnss", when);
+}
+
+// The log facility's own placeholders: each "%" takes the next argument.
+std::string FormatPercent(const std::string& format, const TArrayVarRec& args)
+{
+    std::string text;
+    std::size_t next = 0;
+    for (char c : format) {
+        if (c != '%' || next >= args.size()) {
+            text += c;
+            continue;
+        }
+        text += args[next++].ToText();
+    }
+    return text;
+}
+
+std::string SafeFilePart(std::string text)
+{
+    for (char& c : text)
+        if (c == '/' || static_cast<unsigned char>(c) <= 32)
+            c = '_';
+    return text;
+}
+
+std::string ProgramName()
+{
+    const std::string name = fs::path(CheminProgramme()).stem().string();
+    return name.empty() ? "ardela" : name;
+}
+
+} // namespace
+
+std::string MasqueSecrets(const std::string& text)
+{
+    static const std::string name =
+        R"re(((?:pass(?:word|wd)?|pwd|mot ?de ?passe|motdepasse|hash\w*|\w*key|cl(?:e|é)|token|secret)"?\s*[:=]\s*))re";
+    static const std::regex quoted(name + "\"[^\"]*\"", std::regex::icase);
+    static const std::regex bare(name + "[^\\s,;&\"]+", std::regex::icase);
+    return std::regex_replace(std::regex_replace(text, quoted, "$1\"***\""), bare, "$1***");
+}
+
+struct TArdelaLogManager::Flusher {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool stop = false;
+    std::thread thread;
+};
+
+TLogScope::TLogScope(TArdelaLogManager* log, std::string name)
+    : log_(log), name_(std::move(name)), start_(std::chrono::steady_clock::now())
+{
+    if (log_ != nullptr)
+        log_->Log(sllEnter, name_);
+}
+
+TLogScope::~TLogScope()
+{
+    if (log_ == nullptr)
+        return;
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
+            .count();
+    log_->Log(sllLeave, name_ + " (" + std::to_string(elapsed) + " ms)");
+}
+
+TArdelaLogManager::TArdelaLogManager(TLogConfig config, TLogOptions options)
+    : config_(std::move(config)), options_(std::move(options)), level_(config_.LogLevel)
+{
+    if (!options_.clock)
+        options_.clock = [] { return std::chrono::system_clock::now(); };
+    if (options_.computerName.empty())
+        options_.computerName = GetNomOrdinateur();
+    TLogFile::ArchiveOldFiles(config_.LogPath, config_.LogArchivePath, 4, options_.clock());
+    TLogFile::Settings settings;
+    settings.destinationPath = config_.LogPath;
+    settings.archivePath = config_.LogArchivePath;
+    settings.baseName = ProgramName() + "_" + SafeFilePart(options_.computerName) + "_" +
+                        FileStamp(options_.clock()) + "_" + std::to_string(::getpid());
+    settings.rotateFileSize = options_.rotateFileSize;
+    file_ = std::make_unique<TLogFile>(std::move(settings));
+    if (options_.autoFlush) {
+        flusher_ = std::make_unique<Flusher>();
+        flusher_->thread = std::thread([this] { FlushLoop(); });
+    }
+}
+
+TArdelaLogManager::~TArdelaLogManager()
+{
+    if (flusher_) {
+        {
+            std::lock_guard lock(flusher_->mutex);
+            flusher_->stop = true;
+        }
+        flusher_->wake.notify_all();
+        flusher_->thread.join();
+    }
+    file_->Flush();
+}
+
+void TArdelaLogManager::FlushLoop()
+{
+    std::unique_lock lock(flusher_->mutex);
+    while (!flusher_->stop) {
+        flusher_->wake.wait_for(lock, std::chrono::seconds(1));
+        file_->Flush();
+    }
+}
+
+void TArdelaLogManager::CreateAuto(bool isChezClient, const std::string& dossierConfig, TLogOptions options)
+{
+    try {
+        if (Instance() != nullptr)
+            return;
+        const std::string dossier =
+            AvecSeparateurFinal(dossierConfig.empty() ? DossierParentUserData() : dossierConfig);
+        TLogConfig config;
+        config.DefaultValue();
+        const std::string fileName = dossier + "config.json";
+        if (fs::exists(fileName)) {
+            config.LoadFromFile(fileName);
+        } else {
+            config.LogPath = dossier + "Log/";
+            config.LogArchivePath = config.LogPath + "archive/";
+            config.LogLevel = isChezClient ? kClientDefaultLevels : kServerDefaultLevels;
+            config.EchoToConsole = 0;
+            config.SaveToFile(isChezClient ? fileName : dossier + "Config.json");
+        }
+        config.EchoToConsole = 0;
+        CreateAvecConfig(std::move(config), std::move(options));
+    } catch (const std::exception& e) {
+        std::cerr << "TArdelaLogManager.CreateAuto : " << e.what() << '\n';
+    }
+}
+
+void TArdelaLogManager::CreateAvecConfig(TLogConfig logConfig, TLogOptions options)
+{
+    try {
+        std::lock_guard lock(CreationMutex());
+        if (TArdelaLogManager* existing = Instance()) {
+            const TLogScope scope = existing->Enter("TArdelaLogManager.CreateAvecConfig");
+            existing->Log(sllError, "TArdelaLogManager.CreateAvecConfig : Appelé plusieurs fois");
+            return;
+        }
+        logConfig.CheckCheminlog(DossierParentUserData());
+        TheInstance().reset(new TArdelaLogManager(std::move(logConfig), std::move(options)));
+        current = TheInstance().get();
+        const TLogScope scope = current.load()->Enter("TArdelaLogManager.CreateAvecConfig");
+        current.load()->CommonCreate();
+    } catch (const std::exception& e) {
+        std::cerr << "TArdelaLogManager.CreateAvecConfig : " << e.what() << '\n';
+    }
+}
+
+void TArdelaLogManager::CommonCreate()
+{
+    SendInfoService();
+    if (!DossierParentUserData().empty())
+        ::rmdir((DossierParentUserData() + "log").c_str()); // an empty folder of older runs only
+    SetDossierLog(config_.LogPath);
+}
+
+TArdelaLogManager* TArdelaLogManager::Instance()
+{
+    return current.load();
+}
+
+void TArdelaLogManager::Libere()
+{
+    std::lock_guard lock(CreationMutex());
+    TArdelaLogManager* manager = current.load();
+    if (manager == nullptr)
+        return;
+    LogFinalisationUnite("Debug");
+    manager->EnvoiLog();
+    current = nullptr;
+    TheInstance().reset();
+}
+
+void TArdelaLogManager::SetModeDebugAvance(bool value)
+{
+    fModeDebugAvance_ = value;
+    if (value) {
+        fActiveEnvoiLogByEmail_ = true;
+        level_ |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
+    }
+}
+
+void TArdelaLogManager::Log(TSynLogInfo level, const std::string& text)
+{
+    if ((level_.load() & LevelBit(level)) == 0)
+        return;
+    file_->AddLine(TimeStamp(options_.clock()) + " T" + (ThreadTag() < 10 ? "0" : "") +
+                   std::to_string(ThreadTag()) + " " + LevelTag(level) + " " + MasqueSecrets(text));
+}
+
+void TArdelaLogManager::Log(TSynLogInfo level, const std::string& format, const TArrayVarRec& args)
+{
+    if ((level_.load() & LevelBit(level)) != 0)
+        Log(level, FormatPercent(format, args));
+}
+
+TLogScope TArdelaLogManager::Enter(const std::string& name)
+{
+    return TLogScope(this, name);
+}
+
+void TArdelaLogManager::Flush()
+{
+    file_->Flush();
+}
+
+void TArdelaLogManager::LogActionErreur(const std::string& nomProc, const std::string& mess)
+{
+    const std::string line = "Erreur :\"" + mess + "\" (" + nomProc + ")";
+    Interaction().ShowMessage(line + "\r" + "Si besoin contactez l'assistance en indiquant ce message" +
+                              "\r" + "Merci");
+    Log(sllException, line);
+}
+
+void TArdelaLogManager::LogActionErreur(const std::string& nomProc, const std::exception& e)
+{
+    LogActionErreur(nomProc, e.what());
+}
+
+void TArdelaLogManager::LogDuree(std::chrono::system_clock::time_point debut, const std::string& mess)
+{
+    const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - debut).count();
+    Log(sllInfo, mess, {static_cast<std::int64_t>(millis)});
+}
+
+std::string TArdelaLogManager::InfoDebug()
+{
+    std::string levels;
+    int count = 0;
+    for (int level = 0; level < kLogLevelCount; ++level) {
+        if ((Level() & LevelBit(static_cast<TSynLogInfo>(level))) == 0)
+            continue;
+        if (count > 0)
+            levels += ", ";
+        if (count % 10 == 0)
+            levels += "\r" + std::string(10, ' ');
+        levels += LevelName(static_cast<TSynLogInfo>(level));
+        ++count;
+    }
+    std::string text = "**** INFO LOG *****\r  Chemin du fichier log : " + config_.LogPath + "\r" +
+                       "  Nom du fichier log : " + fs::path(CheminFichierLog()).filename().string() + "\r" +
+                       "  Level : " + levels + "\r\r" + ProgramName() + " " + TCommonArDeLa::VersionSoft() +
+                       " (pid " + std::to_string(::getpid()) + ") sur " + options_.computerName;
+    Log(sllInfo, text);
+    Flush();
+    return text;
+}
+
+void TArdelaLogManager::SetVerificationSignature(SignatureCheck check)
+{
+    TheSignatureCheck() = std::move(check);
+}
+
+bool TArdelaLogManager::EnvoiLog()
+{
+    if (!fActiveEnvoiLogByEmail_ && !fModeDebugAvance_)
+        return false;
+    const std::string program = DossierProgramme() + "EnvoiLogDebug";
+    const auto refuse = [this](const std::string& reason) {
+        level_ |= LevelBit(sllError); // a refusal is always written
+        Log(sllError, "Envoi du journal refusé : " + reason);
+        Flush();
+        return false;
+    };
+    if (!TheSignatureCheck())
+        return refuse("la signature du programme d'envoi ne peut pas être vérifiée");
+    if (!fs::exists(program))
+        return refuse("programme d'envoi absent (" + program + ")");
+    if (!TheSignatureCheck()(program))
+        return refuse("signature du programme d'envoi invalide (" + program + ")");
+    Flush();
+    return LanceProgramme(program, {fEmailUtilisateurCourant_});
+}
+
+void LogInitialisationUnite(const std::string& nomUnite)
+{
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance()) {
+        const TLogScope scope = log->Enter("Initialisation de l'unité \"" + nomUnite + "\"");
+    }
+}
+
+void LogFinalisationUnite(const std::string& nomUnite)
+{
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance()) {
+        const TLogScope scope = log->Enter("Finalisation de l'unité \"" + nomUnite + "\"");
+    }
+}
+
+void LogDebug(const std::string& format, const TArrayVarRec& args)
+{
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance())
+        log->Log(sllDebug, format, args);
+}
+
+void LogDeconnexionServeur(const std::string& protocole, const std::string& serveur,
+                           const std::string& utilisateur, int port)
+{
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance())
+        log->Log(sllServiceCall, "DEConnexion au serveur : % (%,%) par %",
+                 {serveur, protocole, std::int64_t{port}, utilisateur});
+}
+
+} // namespace ardela::foundation

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "foundation/core/error.h"
+
+// Configuration files in JSON: comments are allowed when reading, and an unreadable file is an
+// EConfig error that names it.
+namespace ardela::foundation {
+
+// A configuration file that cannot be read or written.
+class EConfig : public Error {
+public:
+    using Error::Error;
+};
+
+nlohmann::json LireFichierJson(const std::string& fileName);
+// Writes indented JSON; the old file stays whole until the new one is written.
+void EcrireFichierJson(const std::string& fileName, const nlohmann::ordered_json& document);
+
+} // namespace ardela::foundation

@@ -1,0 +1,85 @@
+#include "data/connection/qd_exceptions.h"
+#include "data/sql/sql_placeholders.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace ardela::data {
+namespace {
+
+std::string InlineWith(const std::string& sql, const std::map<std::string, std::string>& values)
+{
+    return SqlPlaceholders::Inline(sql, [&](const std::string& name) -> std::optional<std::string> {
+        const auto found = values.find(name);
+        return found == values.end() ? std::nullopt : std::optional<std::string>(found->second);
+    });
+}
+
+struct InlineCase {
+    const char* sql;
+    const char* expected;
+};
+
+class InlineTest : public ::testing::TestWithParam<InlineCase> {};
+
+TEST_P(InlineTest, GivesTheInlineForm)
+{
+    const std::map<std::string, std::string> values = {{"a", ":(5):"},
+                                                       {"nom", SqlPlaceholders::InlineText("l'an")},
+                                                       {"d", SqlPlaceholders::InlineText("2024-03-15")}};
+    EXPECT_EQ(InlineWith(GetParam().sql, values), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InlineTest,
+    ::testing::Values(InlineCase{"select * from t where id=:a", "select * from t where id=:(5):"},
+                      InlineCase{"  select\r\n* from t \r\n", "select * from t"},
+                      InlineCase{"Nom like '%x%' and id=:a", "Nom like '%x%' and id=:(5):"},
+                      InlineCase{"Nom=:nom", "Nom=:('l''an'):"},
+                      InlineCase{"Heure='10:30' and id=:a", "Heure='10:30' and id=:(5):"},
+                      InlineCase{"Texte='quoi ?' and id=:a", "Texte='quoi ?' and id=:(5):"},
+                      InlineCase{"id=:inconnu", "id=:inconnu"},
+                      InlineCase{"d=:d and e=:d", "d=:('2024-03-15'): and e=:('2024-03-15'):"},
+                      InlineCase{"id=:a -- :nom\r\nand x=1", "id=:(5):  and x=1"},
+                      InlineCase{"\"col:a\"=:a", "\"col:a\"=:(5):"},
+                      InlineCase{"v=:(7): and id=:a", "v=:(7): and id=:(5):"},
+                      InlineCase{"t='it''s :a'", "t='it''s :a'"}));
+
+TEST(SqlPlaceholdersTest, NamesEachOnceInOrder)
+{
+    EXPECT_EQ(SqlPlaceholders::Names("a=:x and b=:y or c=:x and d='10:30' and e=:(3):"),
+              (std::vector<std::string>{"x", "y"}));
+    EXPECT_TRUE(SqlPlaceholders::Names("").empty());
+}
+
+TEST(SqlPlaceholdersTest, TurnsInlineValuesBackIntoBoundOnes)
+{
+    const auto bound = SqlPlaceholders::ToBound(
+        "a=:(5): and b=:('l''an'): and c=:(null): and d=:(1.5): and e='?' and f=?", {std::string("pos")});
+    EXPECT_EQ(bound.sql, "a=? and b=? and c=? and d=? and e='?' and f=?");
+    ASSERT_EQ(bound.values.size(), 5u);
+    EXPECT_EQ(std::get<std::int64_t>(bound.values[0]), 5);
+    EXPECT_EQ(std::get<std::string>(bound.values[1]), "l'an");
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(bound.values[2]));
+    EXPECT_EQ(std::get<double>(bound.values[3]), 1.5);
+    EXPECT_EQ(std::get<std::string>(bound.values[4]), "pos");
+}
+
+TEST(SqlPlaceholdersTest, RefusesMismatchedPositionalValues)
+{
+    EXPECT_THROW(SqlPlaceholders::ToBound("a=? and b=?", {std::int64_t{1}}), EQDConnection);
+    EXPECT_THROW(SqlPlaceholders::ToBound("a=1", {std::int64_t{1}}), EQDConnection);
+    EXPECT_THROW(SqlPlaceholders::ToBound("a=:(x1):"), EQDConnection);
+}
+
+TEST(SqlPlaceholdersTest, InlineTextSurvivesTheRoundTrip)
+{
+    const std::string tricky = "a'b\"c):d%e";
+    const auto bound = SqlPlaceholders::ToBound("x=" + SqlPlaceholders::InlineText(tricky));
+    EXPECT_EQ(bound.sql, "x=?");
+    EXPECT_EQ(std::get<std::string>(bound.values.at(0)), tricky);
+}
+
+} // namespace
+} // namespace ardela::data

@@ -1,0 +1,102 @@
+#include "foundation/files/disk_file_provider.h"
+#include "foundation/files/file_errors.h"
+
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ardela::foundation {
+namespace {
+
+using testing::TempFolder;
+
+// The generic path and name rules, seen through the disk provider (delimiter "/").
+class FileProviderPaths : public ::testing::Test {
+protected:
+    TempFolder temp;
+    TDiskFileProvider provider{temp.str()};
+};
+
+TEST_F(FileProviderPaths, CurrentDirGetsItsDelimiterAndExpandsRelativeNames)
+{
+    const std::string a = provider.Root() + "A";
+    provider.SetCurrentDir(a);
+    EXPECT_EQ(provider.CurrentDir(), a + "/");
+    EXPECT_EQ(provider.ExpandFileName("x.ini"), a + "/x.ini");
+    EXPECT_EQ(provider.ExpandFileName(provider.Root() + "B/x"), provider.Root() + "B/x");
+    EXPECT_EQ(provider.ExpandDirectory("sub"), a + "/sub/");
+    EXPECT_EQ(provider.RemoveCurrentDir(a + "/sub/x"), "sub/x");
+    provider.SetCurrentDir("");
+    EXPECT_EQ(provider.CurrentDir(), "");
+}
+
+TEST_F(FileProviderPaths, PartsOfAPath)
+{
+    struct Case {
+        std::string path, fileName, filePath, parent;
+    };
+    const Case cases[] = {
+        {"/A/B/", "", "/A/B/", "/A/"},
+        {"/A/B", "B", "/A/", "/A/"},
+        {"name", "name", "", ""},
+        {"/", "", "/", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(provider.ExtractFileName(c.path), c.fileName);
+        EXPECT_EQ(provider.ExtractFilePath(c.path), c.filePath);
+        EXPECT_EQ(provider.GetParent(c.path), c.parent);
+    }
+    EXPECT_EQ(provider.IncludeTrailingPathDelimiter("/A"), "/A/");
+    EXPECT_EQ(provider.IncludeTrailingPathDelimiter("/A/"), "/A/");
+    EXPECT_EQ(provider.ExcludeTrailingPathDelimiter("/A/"), "/A");
+    EXPECT_FALSE(provider.isFilePath("/A/"));
+    EXPECT_TRUE(provider.isFilePath("/A"));
+    EXPECT_EQ(provider.FirstPathDelimiter("ab/c/d"), 2u);
+    EXPECT_EQ(provider.FirstPathDelimiter("abc"), std::string::npos);
+    EXPECT_TRUE(provider.IsPathDelimiter("a/b", 1));
+    EXPECT_FALSE(provider.IsPathDelimiter("a/b", 3));
+}
+
+TEST_F(FileProviderPaths, GetParentOfNothingIsTheParentOfTheCurrentFolder)
+{
+    provider.SetCurrentDir(provider.Root() + "A/B");
+    EXPECT_EQ(provider.GetParent(""), provider.Root() + "A/");
+}
+
+TEST_F(FileProviderPaths, NameRepair)
+{
+    struct Case {
+        std::string name, repaired;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a:b?c", "a_b_c", false},
+        {"  name\t", "__name_", true},
+        {"back\\slash", "back\\slash", true},
+        {"pipe|", "pipe_", false},
+        {"slash/in/name", "slash_in_name", false},
+        {std::string("nul\0x", 5), "nul_x", false},
+        {"\"'*+,;<=>[]", "___________", false},
+        {"élève.txt", "élève.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(provider.CorrigeSystemFileName(c.name), c.repaired);
+        EXPECT_EQ(provider.isValideFileName(c.name), c.valid);
+    }
+}
+
+TEST_F(FileProviderPaths, PathRepairKeepsDelimitersAndRepairsEachName)
+{
+    EXPECT_EQ(provider.CorrigeSystemPath(""), "");
+    EXPECT_EQ(provider.CorrigeSystemPath("/"), "/");
+    EXPECT_EQ(provider.CorrigeSystemPath("/home/a:b/c?d"), "/home/a_b/c_d");
+    EXPECT_EQ(provider.CorrigeSystemPath("/x /y*/"), "/x_/y_/");
+    EXPECT_EQ(provider.CorrigeSystemPath("rel/ a"), "rel/_a");
+}
+
+} // namespace
+} // namespace ardela::foundation

@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "foundation/text/bool_strings.h"
+#include "foundation/core/error.h"
+
+namespace ardela::foundation {
+namespace {
+
+// The lists are process-wide: each test leaves them as it found them.
+class BoolStrings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedTrue_ = TrueBoolStrs();
+        savedFalse_ = FalseBoolStrs();
+    }
+    void TearDown() override { SetBoolStrs(savedTrue_, savedFalse_); }
+
+private:
+    std::vector<std::string> savedTrue_;
+    std::vector<std::string> savedFalse_;
+};
+
+TEST_F(BoolStrings, DefaultListsAreTrueAndFalse)
+{
+    EXPECT_EQ(TrueBoolStrs(), std::vector<std::string>{"true"});
+    EXPECT_EQ(FalseBoolStrs(), std::vector<std::string>{"false"});
+    EXPECT_EQ(BoolToStr(true, true), "true");
+    EXPECT_EQ(BoolToStr(false), "0");
+    EXPECT_EQ(BoolToStr(true), "-1");
+}
+
+TEST_F(BoolStrings, ReadsTextsOfTheListsWithoutRegardToCaseAndNumbers)
+{
+    InsertTrueBoolStrAtFront("vrai");
+    InsertFalseBoolStrAtFront("faux");
+    struct Case {
+        const char* text;
+        std::optional<bool> value;
+    };
+    const Case cases[] = {
+        {"Vrai", true},   {"vrai", true},        {"TRUE", true},     {"faux", false},
+        {"False", false}, {"0", false},          {"-1", true},       {"2,5", true},
+        {"0.0", false},   {"oui", std::nullopt}, {"", std::nullopt}, {" vrai", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(TryStrToBool(c.text), c.value);
+    }
+    EXPECT_EQ(BoolToStr(true, true), "vrai");
+    EXPECT_EQ(BoolToStr(false, true), "faux");
+    EXPECT_TRUE(IsTrueBoolStr("VRAI"));
+    EXPECT_FALSE(IsFalseBoolStr("vrai"));
+    try {
+        StrToBool("oui");
+        FAIL();
+    } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), "'oui' n'est pas une valeur booléenne correcte");
+    }
+}
+
+TEST_F(BoolStrings, EmptyListsStandForTheDefaultWords)
+{
+    SetBoolStrs({}, {});
+    EXPECT_EQ(TryStrToBool("True"), true);
+    EXPECT_EQ(BoolToStr(false, true), "false");
+}
+
+} // namespace
+} // namespace ardela::foundation

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/connection/qd_connection.h"
+#include "data/stores/sql_rest_http.h"
+#include "standin_server.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ardela::data::testing {
+
+// The ledger tables and a user table, so that the HTTP kind logs in; root "ledger".
+std::shared_ptr<const TSQLModel> LedgerModelWithUsers();
+
+// A stand-in on a free loopback port over a fresh folder holding the model's base, with the
+// user "alice" (password "secret"). Pauses of the clients are recorded, never slept. Over TLS,
+// the clients trust the server's self-signed certificate.
+class StandinFixture {
+public:
+    explicit StandinFixture(std::shared_ptr<const TSQLModel> model = LedgerModelWithUsers(),
+                            bool tls = false);
+    ~StandinFixture();
+
+    // A kind-8 connection to the model's base, not yet connected.
+    std::unique_ptr<TQDConnection> Connection(const std::string& user = "alice",
+                                              const std::string& password = "secret") const;
+    // The recorded calls whose path ends with "/" + name.
+    std::vector<standin::RecordedCall> CallsTo(const std::string& name) const;
+
+    std::shared_ptr<const TSQLModel> model;
+    ardela::testing::TempFolder folder;
+    bool https;
+    std::optional<standin::StandinServer::TlsFiles> tlsFiles;
+    standin::StandinServer server;
+    int port = 0;
+    std::vector<std::chrono::milliseconds> waits;
+
+private:
+    THttpClientSettings saved_;
+};
+
+} // namespace ardela::data::testing

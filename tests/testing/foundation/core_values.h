@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string_view>
+
+#include "foundation/format/format_settings.h"
+#include "foundation/core/money.h"
+
+// Short forms for tests over amounts and texts.
+namespace ardela::testing {
+
+inline const foundation::TFormatSettings& Fr()
+{
+    return foundation::FrenchFormatSettings();
+}
+
+// An amount written as text: M("12,50").
+inline foundation::Money M(std::string_view text)
+{
+    return foundation::Money::Parse(text);
+}
+
+} // namespace ardela::testing
