@@ -1,12 +1,12 @@
 // A view evaluates its filter once per row each time it rebuilds its row index.
+#include "data/filters/filter_expression_eval.h"
+#include "data/filters/filter_expression_parser.h"
+
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include "data/filters/filter_expression_eval.h"
-#include "data/filters/filter_expression_parser.h"
 
 namespace {
 

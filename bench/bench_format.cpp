@@ -1,10 +1,10 @@
+#include "foundation/core/money.h"
+#include "foundation/format/format.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
-
-#include "foundation/format/format.h"
-#include "foundation/core/money.h"
 
 namespace {
 

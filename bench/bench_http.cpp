@@ -1,14 +1,14 @@
 // Reads of one record by ID through the in-process store and through the stand-in server over
 // loopback, in one run: the cost of the HTTP kind per ORM call.
-#include <benchmark/benchmark.h>
-
 #include "data/connection/qd_connection.h"
-#include "data/orm/record_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/record_ardela.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "standin_server.h"
 #include "standin_users.h"
+
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <filesystem>

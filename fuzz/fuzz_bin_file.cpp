@@ -1,12 +1,12 @@
 // Hostile bin-files and exchange files: the only failure allowed is EVortanBinFileException, and
 // whatever loads must save and load again to the same bytes.
+#include "foundation/serialisation/ardela_bin_file.h"
+#include "sample_classes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
-
-#include "foundation/serialisation/ardela_bin_file.h"
-#include "sample_classes.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // Hostile text for the readers and formatters of the core value types: none may crash, hang or
 // raise anything but EConvertError (Format never raises).
+#include "foundation/format/format.h"
+#include "foundation/text/text_codec.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-
-#include "foundation/format/format.h"
-#include "foundation/text/text_codec.h"
 
 using namespace ardela::foundation;
 

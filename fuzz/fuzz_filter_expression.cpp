@@ -1,11 +1,11 @@
 // Filter texts come from screens and from the grid's filter box: any text must parse or raise
 // EFilterExpression, and a parsed tree must survive its canonical text.
-#include <cstdlib>
-#include <string_view>
-
 #include "data/filters/filter_expression_parser.h"
 #include "data/filters/filter_expression_sql.h"
 #include "data/filters/filter_expression_writer.h"
+
+#include <cstdlib>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -1,16 +1,16 @@
 // Hostile text for the tolerant readers of typed and stored texts: none may read past its input
 // or fail other than by its documented exception.
+#include "foundation/core/error.h"
+#include "foundation/format/amount_text.h"
+#include "foundation/text/base64.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/text_extract.h"
+#include "foundation/text/version.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "foundation/format/amount_text.h"
-#include "foundation/text/base64.h"
-#include "foundation/core/error.h"
-#include "foundation/text/text_case.h"
-#include "foundation/text/text_extract.h"
-#include "foundation/text/version.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

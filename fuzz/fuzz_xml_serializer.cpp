@@ -1,11 +1,11 @@
 // Hostile XML for the serialiser: the only failure allowed is EXmlSerializer, and whatever reads
 // must write and read again to the same text.
+#include "foundation/serialisation/xml_serializer.h"
+#include "sample_classes.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-#include "foundation/serialisation/xml_serializer.h"
-#include "sample_classes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,10 +2,10 @@
 
 // A class with a property of every kind, for the fuzz targets of the streamed readers. Included
 // by exactly one source of each fuzz program.
+#include "foundation/descriptors/descriptor.h"
+
 #include <memory>
 #include <string>
-
-#include "foundation/descriptors/descriptor.h"
 
 namespace ardela::fuzz {
 

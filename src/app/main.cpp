@@ -1,14 +1,14 @@
-#include <cstdio>
-#include <exception>
-
 #include "data/audit/piste_audit.h"
+#include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/build_version.h"
-#include "foundation/text/const_langages.h"
-#include "foundation/format/langue.h"
 #include "foundation/platform/program_folders.h"
+#include "foundation/text/const_langages.h"
 #include "foundation/text/text_case.h"
+
+#include <cstdio>
+#include <exception>
 
 namespace {
 

@@ -1,13 +1,13 @@
+#include "foundation/platform/process_util.h"
+#include "foundation/platform/program_folders.h"
+#include "testing/foundation/scoped_env.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <spawn.h>
 #include <sys/wait.h>
-
-#include "foundation/platform/process_util.h"
-#include "foundation/platform/program_folders.h"
-#include "testing/foundation/scoped_env.h"
-#include "testing/foundation/temp_folder.h"
 
 extern char** environ;
 

@@ -1,8 +1,8 @@
 #include "standin_server.h"
 
-#include "data/model/model_ardela.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_synopse_statement_http.h"
+#include "data/model/model_ardela.h"
 #include "data/stores/rest_wire.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/stores/http_transport.h"
 #include "data/orm/sql_model.h"
+#include "data/stores/http_transport.h"
 
 #include <nlohmann/json.hpp>
 

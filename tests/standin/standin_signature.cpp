@@ -1,8 +1,8 @@
 #include "standin_signature.h"
 
 #include "data/audit/signature_service_http.h"
-#include "foundation/text/random_text.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/text/random_text.h"
 
 #include <nlohmann/json.hpp>
 

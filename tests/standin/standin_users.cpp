@@ -1,7 +1,7 @@
 #include "standin_users.h"
 
-#include "foundation/text/random_text.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/text/random_text.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

@@ -1,6 +1,5 @@
 // The QApplication that every widget test needs, made once on the main thread.
 #include <QApplication>
-
 #include <gtest/gtest.h>
 
 #include <memory>

@@ -1,12 +1,12 @@
 #include "data/audit/piste_audit.h"
 
 #include "data/audit/piste_audit_record.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/orm/sql_batch.h"
 #include "data/audit/sql_piste_audit.h"
+#include "data/orm/sql_batch.h"
+#include "data/sql/scoped_transaction.h"
 #include "data/sql/sql_placeholders.h"
-#include "foundation/log/ardela_log_manager.h"
 #include "foundation/format/format_date_time.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/serialisation/xml_serializer.h"
 
 #include <utility>

@@ -1,9 +1,9 @@
 #include "data/audit/piste_audit_action.h"
 
-#include "data/sql/column_text.h"
 #include "data/audit/piste_audit_record.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/orm/sql_model.h"
+#include "data/sql/column_text.h"
 #include "foundation/format/format.h"
 #include "foundation/text/text_case.h"
 

@@ -4,8 +4,8 @@
 // properties, stored as XML in `Data`), its code, code detail, description and record.
 
 #include "data/orm/sql_record.h"
-#include "foundation/platform/common_ardela.h"
 #include "foundation/descriptors/descriptor.h"
+#include "foundation/platform/common_ardela.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
 #include "data/audit/sql_signed_record.h"
 
-#include "data/sql/column_text.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "data/sql/scoped_transaction.h"
 #include "data/orm/sql_model.h"
-#include "data/stores/sql_rest.h"
 #include "data/orm/util_synopse.h"
+#include "data/sql/column_text.h"
+#include "data/sql/scoped_transaction.h"
+#include "data/stores/sql_rest.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 

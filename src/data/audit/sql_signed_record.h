@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/orm/record_ardela.h"
 #include "data/audit/signature_service.h"
+#include "data/orm/record_ardela.h"
 
 #include <string>
 

@@ -2,17 +2,17 @@
 
 #include "data/connection/qd_connection_tables.h"
 #include "data/connection/qd_exceptions.h"
-#include "data/files/qd_file_provider.h"
 #include "data/connection/qd_session.h"
 #include "data/connection/qd_synopse_statement.h"
 #include "data/connection/qd_synopse_statement_http.h"
+#include "data/files/qd_file_provider.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/log/ardela_log_manager.h"
-#include "foundation/work/curseur_attente.h"
 #include "foundation/core/date_time.h"
-#include "foundation/messages/exception_trace.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/exception_trace.h"
+#include "foundation/work/curseur_attente.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/datasets/qd_dataset.h"
 #include "data/connection/qd_protocol.h"
 #include "data/connection/qd_statement.h"
+#include "data/datasets/qd_dataset.h"
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
 

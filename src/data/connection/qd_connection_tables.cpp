@@ -2,8 +2,8 @@
 
 #include "data/connection/export_sql_syn.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_custom_dataset.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/datasets/qd_query.h"
 #include "data/datasets/qd_vue.h"

@@ -3,8 +3,8 @@
 #include "data/datasets/qd_field.h"
 #include "data/orm/sql_record.h"
 #include "data/orm/sql_table.h"
-#include "foundation/work/progress.h"
 #include "foundation/core/value.h"
+#include "foundation/work/progress.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/datasets/field_type.h"
 #include "data/connection/qd_protocol.h"
+#include "data/datasets/field_type.h"
 #include "foundation/core/value.h"
 
 #include <functional>

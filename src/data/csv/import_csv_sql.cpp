@@ -1,8 +1,8 @@
 #include "data/csv/import_csv_sql.h"
 
-#include "data/csv/csv_reader.h"
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_statement.h"
+#include "data/csv/csv_reader.h"
 #include "foundation/core/date_time.h"
 #include "foundation/text/text_codec.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/datasets/field_type.h"
-#include "foundation/descriptors/descriptor.h"
 #include "foundation/core/value.h"
+#include "foundation/descriptors/descriptor.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "data/datasets/qd_row_table.h"
+#include "data/datasets/syn_index.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/qd_compiled_filter.h"
 #include "data/filters/qd_expr_parser.h"
-#include "data/datasets/qd_row_table.h"
-#include "data/datasets/syn_index.h"
 #include "foundation/core/value.h"
 #include "foundation/core/variant_list.h"
 

@@ -1,11 +1,11 @@
 #include "data/datasets/qd_memory_table.h"
 
-#include "data/orm/json_result_table.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_query.h"
+#include "data/orm/json_result_table.h"
 #include "foundation/text/text_case.h"
 
 namespace ardela::data {

@@ -1,9 +1,9 @@
 #include "data/datasets/qd_query.h"
 
-#include "data/datasets/qd_answer.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_answer.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/text/text_case.h"

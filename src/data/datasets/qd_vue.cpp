@@ -2,9 +2,9 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_exceptions.h"
-#include "data/stores/qd_replica.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
+#include "data/stores/qd_replica.h"
 #include "foundation/text/text_case.h"
 
 #include <array>

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/core/error.h"
+#include "foundation/core/value.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "foundation/core/error.h"
-#include "foundation/core/value.h"
 
 // The filter language of views and memory tables (docs/filters.md): the expression tree, its
 // errors and the options that change how texts compare.

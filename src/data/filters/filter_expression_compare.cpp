@@ -1,12 +1,12 @@
 #include "data/filters/filter_expression_compare.h"
 
-#include <charconv>
-
 #include "data/filters/filter_expression_text.h"
-#include "foundation/text/bool_strings.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/decimal_text.h"
 #include "foundation/format/number_text.h"
+#include "foundation/text/bool_strings.h"
+
+#include <charconv>
 
 namespace ardela::data {
 

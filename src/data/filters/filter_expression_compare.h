@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/core/value.h"
+
 #include <compare>
 #include <optional>
 #include <string>
-
-#include "foundation/core/value.h"
 
 namespace ardela::data {
 

@@ -1,11 +1,11 @@
 #include "data/filters/filter_expression_parser.h"
 
+#include "data/filters/filter_expression_lexer.h"
+#include "foundation/core/money.h"
+
 #include <algorithm>
 #include <charconv>
 #include <optional>
-
-#include "data/filters/filter_expression_lexer.h"
-#include "foundation/core/money.h"
 
 namespace ardela::data {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include "data/filters/filter_expression.h"
+
+#include <string_view>
 
 namespace ardela::data {
 

@@ -1,10 +1,10 @@
 #include "data/filters/filter_expression_sql.h"
 
-#include <algorithm>
-
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_writer.h"
 #include "data/sql/sql_like.h"
+
+#include <algorithm>
 
 namespace ardela::data {
 

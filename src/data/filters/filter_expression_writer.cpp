@@ -1,8 +1,8 @@
 #include "data/filters/filter_expression_writer.h"
 
-#include <charconv>
-
 #include "foundation/core/money.h"
+
+#include <charconv>
 
 namespace ardela::data {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/filters/filter_expression.h"
+
 #include <string>
 #include <string_view>
-
-#include "data/filters/filter_expression.h"
 
 namespace ardela::data {
 

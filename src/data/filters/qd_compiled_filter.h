@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/filters/filter_expression.h"
 #include "data/datasets/qd_row_table.h"
+#include "data/filters/filter_expression.h"
 
 #include <optional>
 #include <vector>

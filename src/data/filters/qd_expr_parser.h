@@ -1,11 +1,11 @@
 #pragma once
 
+#include "data/filters/filter_expression.h"
+#include "data/filters/filter_expression_eval.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "data/filters/filter_expression.h"
-#include "data/filters/filter_expression_eval.h"
 
 namespace ardela::data {
 

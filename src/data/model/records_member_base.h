@@ -4,11 +4,11 @@
 // are those that the data layer and the base session use; the subsystems that own a table
 // complete its class.
 
-#include "data/orm/record_ardela.h"
-#include "data/files/record_fichier_texte.h"
 #include "data/audit/sql_piste_audit.h"
+#include "data/files/record_fichier_texte.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/orm/record_ardela.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,11 +1,11 @@
 #include "data/model/sql_table_with_perso.h"
 
-#include "data/datasets/qd_custom_dataset.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_custom_dataset.h"
 #include "data/model/records_member_base.h"
-#include "data/sql/scoped_transaction.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
+#include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/number_text.h"

@@ -1,9 +1,9 @@
 #include "data/orm/sql_column.h"
 
 #include "data/connection/qd_exceptions.h"
-#include "foundation/text/base64.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
+#include "foundation/text/base64.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,11 +1,10 @@
 #include "data/orm/util_synopse.h"
 
-#include "data/sql/column_text.h"
-
 #include "data/connection/qd_exceptions.h"
+#include "data/orm/syn_filtre_validation.h"
+#include "data/sql/column_text.h"
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
-#include "data/orm/syn_filtre_validation.h"
 #include "foundation/text/text_case.h"
 
 #include <openssl/rand.h>

@@ -2,8 +2,8 @@
 
 #include "data/orm/record_ardela.h"
 #include "data/orm/sql_batch.h"
-#include "data/stores/sql_rest_local.h"
 #include "data/orm/util_synopse.h"
+#include "data/stores/sql_rest_local.h"
 
 #include <algorithm>
 

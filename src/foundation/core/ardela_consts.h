@@ -4,12 +4,12 @@
 // Ordinals are stored in bases and sets as bit masks (member n is bit n): never reorder or insert
 // members; the static_asserts below hold the member counts.
 
+#include "foundation/core/enum_set.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "foundation/core/enum_set.h"
 
 namespace ardela::foundation {
 

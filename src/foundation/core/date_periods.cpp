@@ -1,8 +1,8 @@
 #include "foundation/core/date_periods.h"
 
-#include <string>
-
 #include "foundation/core/error.h"
+
+#include <string>
 
 namespace ardela::foundation {
 

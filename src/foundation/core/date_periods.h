@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "foundation/core/date_time.h"
+
+#include <cstdint>
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #include "foundation/core/date_time.h"
 
+#include "foundation/core/error.h"
+
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

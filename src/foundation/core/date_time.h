@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/format/format_settings.h"
+
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "foundation/format/format_settings.h"
 
 namespace ardela::foundation {
 

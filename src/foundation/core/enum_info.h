@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/core/enum_set.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -7,8 +9,6 @@
 #include <string_view>
 #include <type_traits>
 #include <vector>
-
-#include "foundation/core/enum_set.h"
 
 namespace ardela::foundation {
 

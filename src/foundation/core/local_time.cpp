@@ -1,8 +1,8 @@
 #include "foundation/core/local_time.h"
 
-#include <ctime>
-
 #include "foundation/format/format_date_time.h"
+
+#include <ctime>
 
 namespace ardela::foundation {
 

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/core/date_time.h"
+
 #include <chrono>
 #include <string>
-
-#include "foundation/core/date_time.h"
 
 namespace ardela::foundation {
 

@@ -1,11 +1,11 @@
 #include "foundation/core/money.h"
 
+#include "foundation/core/decimal_text.h"
+#include "foundation/format/number_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
-
-#include "foundation/core/decimal_text.h"
-#include "foundation/format/number_text.h"
 
 namespace ardela::foundation {
 

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "foundation/core/error.h"
+#include "foundation/format/format_settings.h"
+
 #include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "foundation/core/error.h"
-#include "foundation/format/format_settings.h"
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #include "foundation/core/value.h"
 
-#include <cmath>
-
-#include "foundation/text/bool_strings.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/number_text.h"
+#include "foundation/text/bool_strings.h"
+
+#include <cmath>
 
 namespace ardela::foundation {
 

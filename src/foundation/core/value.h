@@ -1,5 +1,11 @@
 #pragma once
 
+#include "foundation/core/date_time.h"
+#include "foundation/core/money.h"
+#include "foundation/format/format_settings.h"
+
+#include <nlohmann/json.hpp>
+
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -7,12 +13,6 @@
 #include <string_view>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
-
-#include "foundation/core/date_time.h"
-#include "foundation/format/format_settings.h"
-#include "foundation/core/money.h"
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/core/value.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "foundation/core/value.h"
 
 // Format arguments that an exception keeps: each value holds its own copy, so an exception
 // outlives whatever it was raised with.

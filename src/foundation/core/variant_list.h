@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/core/error.h"
+#include "foundation/core/value.h"
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "foundation/core/error.h"
-#include "foundation/core/value.h"
 
 namespace ardela::foundation {
 

@@ -1,8 +1,8 @@
 #include "foundation/core/vortan_erreur.h"
 
-#include <cerrno>
-
 #include "foundation/format/format.h"
+
+#include <cerrno>
 
 namespace ardela::foundation {
 

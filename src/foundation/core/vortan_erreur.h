@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "foundation/core/error.h"
 #include "foundation/core/var_args.h"
+
+#include <string>
 
 namespace ardela::foundation {
 

@@ -1,11 +1,11 @@
 #include "foundation/crypto/open_ssl.h"
 
-#include "foundation/text/base64.h"
 #include "foundation/crypto/open_ssl_exception.h"
 #include "foundation/crypto/open_ssl_files.h"
 #include "foundation/crypto/open_ssl_settings.h"
 #include "foundation/crypto/pem_text.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/text/base64.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

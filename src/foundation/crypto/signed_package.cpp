@@ -1,20 +1,19 @@
 #include "foundation/crypto/signed_package.h"
 
-#include "foundation/serialisation/bloque_file.h"
-#include "foundation/platform/build_version.h"
 #include "foundation/crypto/open_ssl.h"
 #include "foundation/crypto/open_ssl_exception.h"
 #include "foundation/crypto/open_ssl_files.h"
 #include "foundation/crypto/open_ssl_settings.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/files/zip_archive.h"
-
-#include <unistd.h>
+#include "foundation/platform/build_version.h"
+#include "foundation/serialisation/bloque_file.h"
 
 #include <algorithm>
 #include <array>
 #include <ctime>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace ardela::foundation {

@@ -6,14 +6,14 @@
 //     c.Add("Exercice", &TSQLPersonne::Exercice);            // RecordId<TSQLExercices>
 //     c.Add("Mode", &TConfig::GetMode, &TConfig::SetMode).Default(mdNormal);
 
+#include "foundation/descriptors/property_traits.h"
+
 #include <concepts>
 #include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include "foundation/descriptors/property_traits.h"
 
 namespace ardela::foundation {
 

@@ -1,9 +1,9 @@
 #include "descriptor.h"
 
+#include "foundation/text/text_case.h"
+
 #include <algorithm>
 #include <mutex>
-
-#include "foundation/text/text_case.h"
 
 namespace ardela::foundation {
 namespace {

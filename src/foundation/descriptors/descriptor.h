@@ -1,5 +1,12 @@
 #pragma once
 
+#include "foundation/core/enum_info.h"
+#include "foundation/core/error.h"
+#include "foundation/core/value.h"
+#include "foundation/descriptors/persistent.h"
+#include "foundation/descriptors/property_type.h"
+#include "foundation/descriptors/property_types.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -7,13 +14,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "foundation/core/enum_info.h"
-#include "foundation/core/error.h"
-#include "foundation/descriptors/persistent.h"
-#include "foundation/descriptors/property_type.h"
-#include "foundation/descriptors/property_types.h"
-#include "foundation/core/value.h"
 
 namespace ardela::foundation {
 

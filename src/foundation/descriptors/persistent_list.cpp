@@ -1,12 +1,12 @@
 #include "persistent_list.h"
 
-#include <fstream>
-#include <iterator>
-#include <sstream>
-
 #include "foundation/serialisation/bin_stream_io.h"
 #include "foundation/serialisation/persistent_stream.h"
 #include "foundation/text/text_case.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace ardela::foundation {
 

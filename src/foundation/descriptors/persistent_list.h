@@ -1,14 +1,14 @@
 #pragma once
 
+#include "foundation/descriptors/descriptor.h"
+#include "foundation/serialisation/component_stream.h"
+
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include "foundation/serialisation/component_stream.h"
-#include "foundation/descriptors/descriptor.h"
 
 namespace ardela::foundation {
 

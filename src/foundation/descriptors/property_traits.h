@@ -1,5 +1,12 @@
 #pragma once
 
+#include "foundation/core/enum_info.h"
+#include "foundation/core/enum_set.h"
+#include "foundation/core/error.h"
+#include "foundation/core/value.h"
+#include "foundation/descriptors/property_type.h"
+#include "foundation/descriptors/property_types.h"
+
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -8,13 +15,6 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-
-#include "foundation/core/enum_info.h"
-#include "foundation/core/enum_set.h"
-#include "foundation/core/error.h"
-#include "foundation/descriptors/property_type.h"
-#include "foundation/descriptors/property_types.h"
-#include "foundation/core/value.h"
 
 namespace ardela::foundation {
 

@@ -1,5 +1,10 @@
 #include "foundation/files/file_util.h"
 
+#include "foundation/core/vortan_erreur.h"
+#include "foundation/text/text_codec.h"
+#include "foundation/text/trim.h"
+#include "foundation/work/curseur_attente.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -8,11 +13,6 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-
-#include "foundation/work/curseur_attente.h"
-#include "foundation/text/text_codec.h"
-#include "foundation/text/trim.h"
-#include "foundation/core/vortan_erreur.h"
 
 namespace ardela::foundation {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string_view>
-
 #include "foundation/core/money.h"
+
+#include <string_view>
 
 namespace ardela::foundation {
 

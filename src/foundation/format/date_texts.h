@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "foundation/core/date_time.h"
+
+#include <string>
 
 namespace ardela::foundation {
 

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "foundation/core/money.h"
+#include "foundation/core/value.h"
+#include "foundation/format/format_date_time.h"
+#include "foundation/format/format_settings.h"
+#include "foundation/format/number_text.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
-#include "foundation/core/money.h"
-#include "foundation/format/number_text.h"
-#include "foundation/core/value.h"
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <string>
-#include <string_view>
-
 #include "foundation/core/date_time.h"
 #include "foundation/format/format_settings.h"
+
+#include <string>
+#include <string_view>
 
 namespace ardela::foundation {
 

@@ -1,9 +1,9 @@
+#include "foundation/core/decimal_text.h"
+#include "foundation/format/format.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-#include "foundation/core/decimal_text.h"
-#include "foundation/format/format.h"
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #include "foundation/format/langue.h"
 
-#include <cstdlib>
-#include <string>
-
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace ardela::foundation {
 

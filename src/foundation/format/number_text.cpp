@@ -1,11 +1,11 @@
 #include "foundation/format/number_text.h"
 
+#include "foundation/core/decimal_text.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
-
-#include "foundation/core/decimal_text.h"
 
 namespace ardela::foundation {
 

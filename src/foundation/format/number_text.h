@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/core/money.h"
+#include "foundation/format/format_settings.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "foundation/format/format_settings.h"
-#include "foundation/core/money.h"
 
 namespace ardela::foundation {
 

@@ -1,9 +1,9 @@
 #include "foundation/format/number_words.h"
 
+#include "foundation/core/error.h"
+
 #include <array>
 #include <string_view>
-
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

@@ -1,12 +1,12 @@
 #include "foundation/log/ardela_analyse.h"
 
-#include <algorithm>
-#include <regex>
-
+#include "foundation/core/value.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/process_util.h"
 #include "foundation/text/text_case.h"
-#include "foundation/core/value.h"
+
+#include <algorithm>
+#include <regex>
 
 namespace ardela::foundation {
 

@@ -1,5 +1,11 @@
 #include "foundation/log/ardela_log_manager.h"
 
+#include "foundation/core/local_time.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/platform/common_ardela.h"
+#include "foundation/platform/process_util.h"
+#include "foundation/platform/program_folders.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -10,12 +16,6 @@
 #include <regex>
 #include <thread>
 #include <unistd.h>
-
-#include "foundation/platform/common_ardela.h"
-#include "foundation/messages/interaction.h"
-#include "foundation/core/local_time.h"
-#include "foundation/platform/process_util.h"
-#include "foundation/platform/program_folders.h"
 
 namespace ardela::foundation {
 

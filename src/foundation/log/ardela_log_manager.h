@@ -1,15 +1,15 @@
 #pragma once
 
+#include "foundation/core/var_args.h"
+#include "foundation/log/log_config.h"
+#include "foundation/log/log_file.h"
+#include "foundation/log/log_levels.h"
+
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include "foundation/log/log_config.h"
-#include "foundation/log/log_file.h"
-#include "foundation/log/log_levels.h"
-#include "foundation/core/var_args.h"
 
 // The one log of the process: levelled lines of every thread in one rotating file.
 namespace ardela::foundation {

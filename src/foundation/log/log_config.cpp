@@ -1,8 +1,8 @@
 #include "foundation/log/log_config.h"
 
-#include <filesystem>
-
 #include "foundation/platform/program_folders.h"
+
+#include <filesystem>
 
 namespace ardela::foundation {
 

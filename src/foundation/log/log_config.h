@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
-#include "foundation/serialisation/json_file.h"
 #include "foundation/log/log_levels.h"
+#include "foundation/serialisation/json_file.h"
+
+#include <string>
 
 namespace ardela::foundation {
 

@@ -1,5 +1,9 @@
 #include "foundation/log/log_file.h"
 
+#include "foundation/core/vortan_erreur.h"
+
+#include <zlib.h>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
@@ -7,9 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#include <zlib.h>
-
-#include "foundation/core/vortan_erreur.h"
 
 namespace ardela::foundation {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "foundation/messages/interaction.h"
+
+#include <string>
 
 namespace ardela::foundation {
 

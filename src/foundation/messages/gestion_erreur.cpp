@@ -1,11 +1,11 @@
 #include "foundation/messages/gestion_erreur.h"
 
+#include "foundation/format/format.h"
+#include "foundation/messages/exception_trace.h"
+#include "foundation/text/trim.h"
+
 #include <algorithm>
 #include <map>
-
-#include "foundation/messages/exception_trace.h"
-#include "foundation/format/format.h"
-#include "foundation/text/trim.h"
 
 namespace ardela::foundation {
 

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/core/error_ardela.h"
+#include "foundation/core/var_args.h"
+#include "foundation/messages/interaction.h"
+
 #include <exception>
 #include <string>
 #include <vector>
-
-#include "foundation/core/error_ardela.h"
-#include "foundation/messages/interaction.h"
-#include "foundation/core/var_args.h"
 
 // The numbered messages of the program: error texts, confirmation questions with their buttons,
 // check lines of the integrity checks, and the routines that build and show them.

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/core/error.h"
+
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
-
-#include "foundation/core/error.h"
 
 // What the engines ask of a person. The Qt shell installs its implementation at start; without
 // one, the headless default shows messages on the standard error and refuses every question.

@@ -1,14 +1,14 @@
 #include "foundation/platform/common_ardela.h"
 
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
-#include <unistd.h>
-
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/version.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <unistd.h>
 
 namespace ardela::foundation {
 

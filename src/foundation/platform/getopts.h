@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/core/error.h"
+
 #include <iosfwd>
 #include <string>
 #include <vector>
-
-#include "foundation/core/error.h"
 
 // Command-line options scanned by the rules of GNU getopt and getopt_long, with "/" accepted
 // as well as "-" in front of an option. The scanner keeps its own argument vector so that a

@@ -1,5 +1,8 @@
 #include "foundation/platform/process_util.h"
 
+#include "foundation/messages/interaction.h"
+#include "foundation/text/text_case.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -8,9 +11,6 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-#include "foundation/messages/interaction.h"
-#include "foundation/text/text_case.h"
 
 extern char** environ;
 

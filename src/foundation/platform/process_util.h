@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/core/error.h"
+
 #include <string>
 #include <vector>
-
-#include "foundation/core/error.h"
 
 // Programs and documents. A program always starts with an argument vector: no shell ever reads
 // a command line, so no argument can turn into another command.

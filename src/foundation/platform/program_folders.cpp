@@ -1,5 +1,9 @@
 #include "foundation/platform/program_folders.h"
 
+#include "foundation/core/local_time.h"
+#include "foundation/core/vortan_erreur.h"
+#include "foundation/files/file_util.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -12,10 +16,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "foundation/files/file_util.h"
-#include "foundation/core/local_time.h"
-#include "foundation/core/vortan_erreur.h"
 
 namespace ardela::foundation {
 

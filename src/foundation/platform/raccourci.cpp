@@ -1,11 +1,11 @@
 #include "foundation/platform/raccourci.h"
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "foundation/files/file_util.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/text_case.h"
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace ardela::foundation {
 

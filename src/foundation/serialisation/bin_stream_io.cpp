@@ -1,11 +1,11 @@
 #include "bin_stream_io.h"
 
+#include "foundation/serialisation/component_stream.h"
+
 #include <algorithm>
 #include <array>
 #include <istream>
 #include <ostream>
-
-#include "foundation/serialisation/component_stream.h"
 
 namespace ardela::foundation {
 

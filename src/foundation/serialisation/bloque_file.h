@@ -2,8 +2,8 @@
 
 #include "foundation/core/date_time.h"
 #include "foundation/core/error.h"
-#include "foundation/files/file_provider.h"
 #include "foundation/core/value.h"
+#include "foundation/files/file_provider.h"
 
 #include <functional>
 #include <iosfwd>

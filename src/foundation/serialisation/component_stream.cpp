@@ -1,13 +1,13 @@
 #include "component_stream.h"
 
+#include "foundation/core/extended_float.h"
+#include "foundation/text/text_codec.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
 #include <utility>
-
-#include "foundation/core/extended_float.h"
-#include "foundation/text/text_codec.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "foundation/core/date_time.h"
+#include "foundation/core/error.h"
+#include "foundation/core/money.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
-#include "foundation/core/money.h"
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #include "foundation/serialisation/config_custom_mini.h"
 
-#include <filesystem>
-#include <iostream>
-
 #include "foundation/platform/getopts.h"
 #include "foundation/platform/program_folders.h"
+
+#include <filesystem>
+#include <iostream>
 
 namespace ardela::foundation {
 

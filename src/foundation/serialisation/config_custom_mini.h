@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/descriptors/descriptor.h"
+#include "foundation/log/log_config.h"
+#include "foundation/serialisation/json_file.h"
+
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "foundation/descriptors/descriptor.h"
-#include "foundation/serialisation/json_file.h"
-#include "foundation/log/log_config.h"
 
 // Configuration objects stored as JSON: a subclass declares its properties (descriptor.h) and
 // the file holds them.

@@ -1,9 +1,9 @@
 #include "foundation/serialisation/json_file.h"
 
+#include "foundation/files/file_util.h"
+
 #include <fstream>
 #include <sstream>
-
-#include "foundation/files/file_util.h"
 
 namespace ardela::foundation {
 

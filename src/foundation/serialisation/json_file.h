@@ -1,9 +1,10 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-#include <string>
-
 #include "foundation/core/error.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string>
 
 // Configuration files in JSON: comments are allowed when reading, and an unreadable file is an
 // EConfig error that names it.

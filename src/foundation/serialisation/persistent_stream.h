@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/serialisation/component_stream.h"
 #include "foundation/descriptors/descriptor.h"
+#include "foundation/serialisation/component_stream.h"
 
 namespace ardela::foundation {
 

@@ -1,11 +1,11 @@
 #include "vortan_bin_file.h"
 
+#include "foundation/messages/exception_trace.h"
+#include "foundation/serialisation/bin_stream_io.h"
+#include "foundation/text/zlib_codec.h"
+
 #include <istream>
 #include <ostream>
-
-#include "foundation/serialisation/bin_stream_io.h"
-#include "foundation/messages/exception_trace.h"
-#include "foundation/text/zlib_codec.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "foundation/descriptors/descriptor.h"
+#include "foundation/descriptors/persistent_list.h"
+#include "foundation/serialisation/component_stream.h"
+
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "foundation/serialisation/component_stream.h"
-#include "foundation/descriptors/descriptor.h"
-#include "foundation/descriptors/persistent_list.h"
 
 namespace ardela::foundation {
 

@@ -1,15 +1,15 @@
 #include "xml_serializer.h"
 
+#include "foundation/serialisation/xml_text.h"
+#include "foundation/serialisation/xml_value_text.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/text_codec.h"
+
 #include <fstream>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <vector>
-
-#include "foundation/text/text_case.h"
-#include "foundation/text/text_codec.h"
-#include "foundation/serialisation/xml_text.h"
-#include "foundation/serialisation/xml_value_text.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "foundation/core/error.h"
+#include "foundation/descriptors/descriptor.h"
+
+#include <pugixml.hpp>
+
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include <pugixml.hpp>
-
-#include "foundation/descriptors/descriptor.h"
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include <pugixml.hpp>
+
+#include <string>
 
 namespace ardela::foundation {
 

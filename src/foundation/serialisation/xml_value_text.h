@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/descriptors/descriptor.h"
+#include "foundation/format/format_settings.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "foundation/descriptors/descriptor.h"
-#include "foundation/format/format_settings.h"
 
 namespace ardela::foundation {
 

@@ -1,11 +1,11 @@
 #include "foundation/text/bool_strings.h"
 
-#include <algorithm>
-#include <mutex>
-
 #include "foundation/core/error.h"
 #include "foundation/format/number_text.h"
 #include "foundation/text/text_case.h"
+
+#include <algorithm>
+#include <mutex>
 
 namespace ardela::foundation {
 

@@ -1,14 +1,14 @@
 #include "foundation/text/const_langages.h"
 
+#include "foundation/format/langue.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/text/bool_strings.h"
+#include "foundation/text/text_case.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
-
-#include "foundation/log/ardela_log_manager.h"
-#include "foundation/text/bool_strings.h"
-#include "foundation/messages/interaction.h"
-#include "foundation/format/langue.h"
-#include "foundation/text/text_case.h"
 
 namespace ardela::foundation {
 

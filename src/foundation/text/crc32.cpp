@@ -1,12 +1,12 @@
 #include "foundation/text/crc32.h"
 
-#include <zlib.h>
-
-#include <vector>
-
 #include "foundation/files/file_errors.h"
 #include "foundation/files/open_stream_thread.h"
 #include "foundation/text/text_codec.h"
+
+#include <zlib.h>
+
+#include <vector>
 
 namespace ardela::foundation {
 

@@ -1,10 +1,10 @@
 #include "foundation/text/email.h"
 
-#include <algorithm>
-#include <string>
-
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
+
+#include <algorithm>
+#include <string>
 
 namespace ardela::foundation {
 

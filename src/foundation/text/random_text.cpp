@@ -1,11 +1,11 @@
 #include "foundation/text/random_text.h"
 
+#include "foundation/core/error.h"
+
 #include <openssl/rand.h>
 
 #include <string_view>
 #include <vector>
-
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

@@ -1,8 +1,8 @@
 #include "foundation/text/text_case.h"
 
-#include <algorithm>
-
 #include "foundation/text/text_codec.h"
+
+#include <algorithm>
 
 namespace ardela::foundation {
 

@@ -1,9 +1,9 @@
 #include "foundation/text/text_extract.h"
 
+#include "foundation/core/error.h"
+
 #include <algorithm>
 #include <charconv>
-
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

@@ -1,9 +1,9 @@
 #include "foundation/text/version.h"
 
+#include "foundation/core/error.h"
+
 #include <charconv>
 #include <string>
-
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

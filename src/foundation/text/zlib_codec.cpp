@@ -1,12 +1,12 @@
 #include "zlib_codec.h"
 
+#include "foundation/core/error.h"
+
 #include <zlib.h>
 
 #include <array>
 #include <limits>
 #include <memory>
-
-#include "foundation/core/error.h"
 
 namespace ardela::foundation {
 

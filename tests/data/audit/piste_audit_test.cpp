@@ -1,11 +1,11 @@
 #include "data/audit/piste_audit.h"
 
-#include "testing/data/audit_test_base.h"
+#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "testing/data/audit_test_base.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 #include "data/audit/sql_signed_record.h"
 
-#include "testing/data/audit_test_base.h"
-#include "data/model/records_back_office.h"
 #include "data/audit/signature_service_http.h"
 #include "data/audit/sql_piste_audit.h"
-#include "testing/data/standin_fixture.h"
+#include "data/model/records_back_office.h"
 #include "standin_signature.h"
+#include "testing/data/audit_test_base.h"
+#include "testing/data/standin_fixture.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

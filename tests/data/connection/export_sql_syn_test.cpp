@@ -1,4 +1,5 @@
 #include "data/connection/export_sql_syn.h"
+
 #include "foundation/core/error.h"
 #include "testing/foundation/temp_folder.h"
 

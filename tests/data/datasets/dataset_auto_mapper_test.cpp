@@ -1,8 +1,8 @@
 #include "data/datasets/dataset_auto_mapper.h"
 
 #include "data/datasets/qd_memory_table.h"
-#include "testing/data/dataset_rows.h"
 #include "foundation/descriptors/persistent.h"
+#include "testing/data/dataset_rows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

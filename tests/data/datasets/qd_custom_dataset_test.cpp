@@ -1,6 +1,5 @@
-#include "data/datasets/qd_memory_table.h"
-
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_memory_table.h"
 #include "testing/data/dataset_rows.h"
 
 #include <gmock/gmock.h>

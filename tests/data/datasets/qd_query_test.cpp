@@ -1,8 +1,7 @@
-#include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_memory_table.h"
-
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_model.h"
 #include "testing/data/dataset_rows.h"

@@ -3,8 +3,8 @@
 #include "data/datasets/qd_row_table.h"
 
 #include <gmock/gmock.h>
-
 #include <gtest/gtest.h>
+
 #include <limits>
 #include <numeric>
 

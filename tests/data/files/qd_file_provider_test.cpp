@@ -1,5 +1,6 @@
-#include "data/connection/qd_connection.h"
 #include "data/files/qd_file_provider.h"
+
+#include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/files/disk_file_provider.h"

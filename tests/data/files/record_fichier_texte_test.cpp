@@ -1,4 +1,5 @@
 #include "data/files/record_fichier_texte.h"
+
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error.h"
 #include "testing/foundation/temp_folder.h"

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
-
 #include "data/filters/filter_expression_eval.h"
+
 #include "data/filters/filter_expression_parser.h"
 #include "testing/data/filter_rows.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::data {
 namespace {

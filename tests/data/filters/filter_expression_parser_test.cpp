@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "data/filters/filter_expression_parser.h"
+
 #include "data/filters/filter_expression_writer.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::data {
 namespace {

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <sqlite3.h>
+#include "data/filters/filter_expression_sql.h"
 
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_parser.h"
-#include "data/filters/filter_expression_sql.h"
 #include "testing/data/filter_rows.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace ardela::data {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "data/filters/filter_expression_text.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::data {
 namespace {

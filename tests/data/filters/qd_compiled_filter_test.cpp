@@ -1,7 +1,7 @@
 #include "data/filters/qd_compiled_filter.h"
 
-#include "data/filters/filter_expression_parser.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/filters/filter_expression_parser.h"
 #include "testing/data/filter_rows.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "data/filters/qd_expr_parser.h"
 
 #include "data/filters/filter_expression_writer.h"
-#include "data/filters/qd_expr_parser.h"
 #include "testing/data/filter_rows.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::data {
 namespace {

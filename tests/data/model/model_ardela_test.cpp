@@ -1,4 +1,5 @@
 #include "data/model/model_ardela.h"
+
 #include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"

@@ -1,4 +1,5 @@
 #include "data/orm/record_ardela.h"
+
 #include "data/model/records_member_base.h"
 #include "testing/data/orm_test_records.h"
 

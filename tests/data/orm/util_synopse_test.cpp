@@ -1,6 +1,7 @@
+#include "data/orm/util_synopse.h"
+
 #include "data/connection/qd_exceptions.h"
 #include "data/model/records_member_base.h"
-#include "data/orm/util_synopse.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/foundation/temp_folder.h"
 

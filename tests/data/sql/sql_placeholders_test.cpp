@@ -1,5 +1,6 @@
-#include "data/connection/qd_exceptions.h"
 #include "data/sql/sql_placeholders.h"
+
+#include "data/connection/qd_exceptions.h"
 
 #include <gtest/gtest.h>
 

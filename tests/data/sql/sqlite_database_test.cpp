@@ -1,6 +1,7 @@
-#include "data/orm/json_result_table.h"
-#include "data/connection/qd_exceptions.h"
 #include "data/sql/sqlite_database.h"
+
+#include "data/connection/qd_exceptions.h"
+#include "data/orm/json_result_table.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

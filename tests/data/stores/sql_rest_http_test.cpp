@@ -2,9 +2,9 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "standin_users.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
-#include "standin_users.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
+#include "data/stores/sql_rest_local.h"
+
 #include "data/connection/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
-#include "data/stores/sql_rest_local.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/foundation/temp_folder.h"
 

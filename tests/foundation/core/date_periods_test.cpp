@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "foundation/core/date_periods.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

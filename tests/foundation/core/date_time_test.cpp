@@ -1,10 +1,11 @@
+#include "foundation/core/date_time.h"
+
+#include "foundation/core/error.h"
+#include "testing/foundation/core_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
-#include "testing/foundation/core_values.h"
 
 namespace ardela::foundation {
 namespace {

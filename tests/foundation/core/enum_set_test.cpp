@@ -1,9 +1,10 @@
+#include "foundation/core/enum_set.h"
+
+#include "foundation/core/ardela_consts.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "foundation/core/ardela_consts.h"
-#include "foundation/core/enum_set.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,9 +1,10 @@
+#include "foundation/core/money.h"
+
+#include "testing/foundation/core_values.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
-
-#include "foundation/core/money.h"
-#include "testing/foundation/core_values.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,10 +1,10 @@
+#include "foundation/core/notify_object.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <stdexcept>
 #include <vector>
-
-#include "foundation/core/notify_object.h"
 
 namespace ardela::foundation {
 namespace {

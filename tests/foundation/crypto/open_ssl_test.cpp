@@ -1,15 +1,14 @@
 #include "foundation/crypto/open_ssl.h"
 
-#include "foundation/text/base64.h"
 #include "foundation/crypto/open_ssl_exception.h"
 #include "foundation/crypto/open_ssl_settings.h"
 #include "foundation/crypto/pem_text.h"
+#include "foundation/text/base64.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/foundation/test_certificates.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <openssl/x509.h>
 
 #include <set>

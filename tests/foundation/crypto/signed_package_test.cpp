@@ -1,11 +1,11 @@
 #include "foundation/crypto/signed_package.h"
 
-#include "foundation/serialisation/bloque_file.h"
 #include "foundation/crypto/open_ssl.h"
 #include "foundation/crypto/open_ssl_exception.h"
 #include "foundation/crypto/open_ssl_settings.h"
-#include "foundation/text/text_codec.h"
 #include "foundation/files/zip_archive.h"
+#include "foundation/serialisation/bloque_file.h"
+#include "foundation/text/text_codec.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/foundation/test_certificates.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/files/disk_file_provider.h"
-#include "foundation/files/file_errors.h"
 
+#include "foundation/files/file_errors.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/files/file_errors.h"
-
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

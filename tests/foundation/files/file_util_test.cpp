@@ -1,13 +1,13 @@
 #include "foundation/files/file_util.h"
 
+#include "foundation/core/vortan_erreur.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "foundation/core/vortan_erreur.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

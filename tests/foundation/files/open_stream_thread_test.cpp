@@ -1,7 +1,7 @@
-#include "foundation/files/file_errors.h"
-#include "foundation/messages/interaction.h"
 #include "foundation/files/open_stream_thread.h"
 
+#include "foundation/files/file_errors.h"
+#include "foundation/messages/interaction.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

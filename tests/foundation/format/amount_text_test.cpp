@@ -1,8 +1,8 @@
+#include "foundation/format/amount_text.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "foundation/format/amount_text.h"
 
 namespace ardela::foundation {
 namespace {

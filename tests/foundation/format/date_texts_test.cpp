@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "foundation/format/date_texts.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "foundation/format/format_date_time.h"
+
 #include "testing/foundation/core_values.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

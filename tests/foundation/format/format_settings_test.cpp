@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "foundation/format/format_settings.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

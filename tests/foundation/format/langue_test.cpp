@@ -1,8 +1,9 @@
-#include <gtest/gtest.h>
+#include "foundation/format/langue.h"
 
 #include "foundation/format/format_settings.h"
-#include "foundation/format/langue.h"
 #include "testing/foundation/scripted_interaction.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

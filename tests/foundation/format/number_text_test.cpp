@@ -1,10 +1,11 @@
+#include "foundation/format/number_text.h"
+
+#include "testing/foundation/core_values.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-#include "foundation/format/number_text.h"
-#include "testing/foundation/core_values.h"
 
 namespace ardela::foundation {
 namespace {

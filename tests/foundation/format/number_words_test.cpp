@@ -1,10 +1,11 @@
+#include "foundation/format/number_words.h"
+
+#include "foundation/core/error.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
-
-#include "foundation/core/error.h"
-#include "foundation/format/number_words.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,11 +1,11 @@
 #include "foundation/log/ardela_analyse.h"
 
-#include <gtest/gtest.h>
-
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/program_folders.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

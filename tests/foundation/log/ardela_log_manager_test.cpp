@@ -1,20 +1,20 @@
 #include "foundation/log/ardela_log_manager.h"
 
-#include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <filesystem>
-#include <nlohmann/json.hpp>
-#include <regex>
-#include <sys/file.h>
-#include <thread>
-#include <unistd.h>
-#include <zlib.h>
-
 #include "foundation/platform/program_folders.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <regex>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace ardela::foundation {
 namespace {

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "foundation/messages/confirm.h"
+
 #include "testing/foundation/scripted_interaction.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

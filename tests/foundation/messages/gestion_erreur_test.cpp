@@ -1,9 +1,9 @@
 #include "foundation/messages/gestion_erreur.h"
 
-#include <gtest/gtest.h>
-
 #include "foundation/messages/exception_trace.h"
 #include "testing/foundation/scripted_interaction.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

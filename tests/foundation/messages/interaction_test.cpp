@@ -1,8 +1,8 @@
 #include "foundation/messages/interaction.h"
 
-#include <gtest/gtest.h>
-
 #include "testing/foundation/scripted_interaction.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

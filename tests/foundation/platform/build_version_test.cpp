@@ -1,9 +1,9 @@
+#include "foundation/platform/build_version.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
-
-#include "foundation/platform/build_version.h"
 
 // The update check and the version captions parse this text as four dotted numbers.
 TEST(BuildVersion, IsFourDottedNumbers)

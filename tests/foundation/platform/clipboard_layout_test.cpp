@@ -1,4 +1,5 @@
 #include "foundation/platform/clipboard_layout.h"
+
 #include "foundation/core/error.h"
 
 #include <gtest/gtest.h>

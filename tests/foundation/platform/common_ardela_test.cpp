@@ -1,10 +1,10 @@
 #include "foundation/platform/common_ardela.h"
 
-#include <gtest/gtest.h>
-
 #include "foundation/platform/program_folders.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

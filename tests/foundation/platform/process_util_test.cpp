@@ -1,11 +1,11 @@
 #include "foundation/platform/process_util.h"
 
+#include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "testing/foundation/scripted_interaction.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

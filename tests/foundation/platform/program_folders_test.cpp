@@ -1,5 +1,8 @@
 #include "foundation/platform/program_folders.h"
 
+#include "testing/foundation/scoped_env.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,9 +10,6 @@
 #include <set>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include "testing/foundation/scoped_env.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,11 +1,11 @@
 #include "foundation/platform/raccourci.h"
 
+#include "testing/foundation/scoped_env.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-
-#include "testing/foundation/scoped_env.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

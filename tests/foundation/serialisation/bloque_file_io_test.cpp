@@ -1,7 +1,6 @@
-#include "foundation/serialisation/bloque_file.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/files/file_errors.h"
-
+#include "foundation/serialisation/bloque_file.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/foundation/test_data.h"
 

@@ -1,8 +1,8 @@
 #include "foundation/serialisation/persistent_stream.h"
 
-#include <gtest/gtest.h>
-
 #include "foundation/descriptors/persistent_list.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

@@ -1,13 +1,12 @@
+#include "foundation/messages/exception_trace.h"
 #include "foundation/serialisation/ardela_bin_file.h"
+#include "foundation/serialisation/bin_stream_io.h"
+#include "foundation/text/zlib_codec.h"
+#include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "foundation/serialisation/bin_stream_io.h"
-#include "foundation/messages/exception_trace.h"
-#include "foundation/text/zlib_codec.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,11 +1,11 @@
 #include "foundation/serialisation/xml_serializer.h"
 
+#include "foundation/core/date_time.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "foundation/core/date_time.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

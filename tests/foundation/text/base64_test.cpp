@@ -1,9 +1,9 @@
+#include "foundation/text/base64.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <utility>
-
-#include "foundation/text/base64.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "foundation/text/bool_strings.h"
+
 #include "foundation/core/error.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

@@ -1,11 +1,12 @@
+#include "foundation/text/const_langages.h"
+
+#include "foundation/text/bool_strings.h"
+#include "testing/foundation/scripted_interaction.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "foundation/text/bool_strings.h"
-#include "foundation/text/const_langages.h"
-#include "testing/foundation/scripted_interaction.h"
 
 namespace ardela::foundation {
 namespace {

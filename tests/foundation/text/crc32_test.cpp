@@ -1,10 +1,11 @@
+#include "foundation/text/crc32.h"
+
+#include "foundation/files/file_errors.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "foundation/text/crc32.h"
-#include "foundation/files/file_errors.h"
-#include "testing/foundation/temp_folder.h"
 
 namespace ardela::foundation {
 namespace {

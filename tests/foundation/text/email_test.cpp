@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "foundation/text/email.h"
+
 #include "testing/foundation/scripted_interaction.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

@@ -1,9 +1,9 @@
+#include "foundation/text/random_text.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "foundation/text/random_text.h"
 
 namespace ardela::foundation {
 namespace {

@@ -1,8 +1,8 @@
+#include "foundation/text/text_case.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "foundation/text/text_case.h"
 
 namespace ardela::foundation {
 namespace {

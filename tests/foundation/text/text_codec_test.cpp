@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "foundation/text/text_codec.h"
+
+#include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {

@@ -1,10 +1,11 @@
+#include "foundation/text/text_extract.h"
+
+#include "foundation/core/error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "foundation/core/error.h"
-#include "foundation/text/text_extract.h"
 
 namespace ardela::foundation {
 namespace {

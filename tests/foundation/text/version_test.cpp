@@ -1,9 +1,10 @@
+#include "foundation/text/version.h"
+
+#include "foundation/core/error.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "foundation/core/error.h"
-#include "foundation/text/version.h"
 
 namespace ardela::foundation {
 namespace {

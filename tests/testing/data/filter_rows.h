@@ -1,12 +1,12 @@
 #pragma once
 
-#include <map>
-#include <string>
-#include <vector>
-
 #include "data/filters/filter_expression_eval.h"
 #include "foundation/core/date_time.h"
 #include "testing/foundation/core_values.h"
+
+#include <map>
+#include <string>
+#include <vector>
 
 // Rows for filter tests: a row is a list of named values; names are found without regard to
 // ASCII case, as datasets find their fields.

@@ -1,8 +1,8 @@
 #include "testing/data/standin_fixture.h"
 
 #include "data/model/records_member_base.h"
-#include "testing/data/orm_test_records.h"
 #include "standin_users.h"
+#include "testing/data/orm_test_records.h"
 #include "testing/data/tls_certificate.h"
 
 #include <fstream>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string_view>
-
-#include "foundation/format/format_settings.h"
 #include "foundation/core/money.h"
+#include "foundation/format/format_settings.h"
+
+#include <string_view>
 
 // Short forms for tests over amounts and texts.
 namespace ardela::testing {

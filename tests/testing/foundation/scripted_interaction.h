@@ -1,11 +1,11 @@
 #pragma once
 
+#include "foundation/messages/interaction.h"
+
 #include <deque>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "foundation/messages/interaction.h"
 
 namespace ardela::testing {
 

@@ -3,9 +3,8 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <string>
-
 #include <stdlib.h>
+#include <string>
 
 namespace ardela::testing {
 

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QWidget>
-
 #include <gtest/gtest.h>
 
 namespace ardela::ui {

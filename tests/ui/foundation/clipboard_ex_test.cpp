@@ -5,7 +5,6 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-
 #include <gtest/gtest.h>
 
 namespace ardela::ui {

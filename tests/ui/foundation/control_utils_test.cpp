@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "ui/foundation/control_utils.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
-
-#include "ui/foundation/control_utils.h"
+#include <gtest/gtest.h>
 
 namespace ardela::ui {
 namespace {

@@ -1,12 +1,10 @@
 #include "ui/foundation/file_picture.h"
 
 #include "foundation/files/disk_file_provider.h"
-
 #include "testing/foundation/temp_folder.h"
 
 #include <QBuffer>
 #include <QImage>
-
 #include <gtest/gtest.h>
 
 namespace ardela::ui {

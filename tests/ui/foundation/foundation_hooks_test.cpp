@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEventLoop>
-
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
+#include "ui/foundation/menu_utils.h"
 
 #include <QMenu>
 #include <QMenuBar>
-
-#include "ui/foundation/menu_utils.h"
+#include <gtest/gtest.h>
 
 namespace ardela::ui {
 namespace {

@@ -3,7 +3,6 @@
 #include "foundation/work/work_running.h"
 
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 namespace ardela::ui {

@@ -4,7 +4,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-
 #include <gtest/gtest.h>
 
 #include <memory>

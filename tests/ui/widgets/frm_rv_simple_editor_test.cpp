@@ -8,7 +8,6 @@
 #include <QTextTable>
 #include <QTimer>
 #include <QToolBar>
-
 #include <gtest/gtest.h>
 
 #include <functional>

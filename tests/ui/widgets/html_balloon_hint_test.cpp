@@ -4,7 +4,6 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QToolTip>
-
 #include <gtest/gtest.h>
 
 namespace ardela::ui {

@@ -3,7 +3,6 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-
 #include <gtest/gtest.h>
 
 #include <optional>
