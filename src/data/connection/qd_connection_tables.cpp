@@ -103,25 +103,20 @@ Value StoredForm(Value cell)
 void LoadByStatements(TQDConnection& connection, TQDCustomDataSet& src, const TInsertTable& insert)
 {
     TSQLRest& rest = RequireRest(connection);
-    connection.StartTransaction();
-    try {
-        EachRow(src, [&] {
-            std::vector<Value> values;
-            for (const auto& name : insert.Names) {
-                values.push_back(StoredForm(CellOrNull(src, name)));
-            }
-            try {
-                rest.Execute(connection.PrepareSQL(insert.SQL, values));
-            } catch (const EQDConnection& error) {
-                throw EQDConnection(Format("Statement error : %s", {Value(std::string(error.what()))}),
-                                    error.code());
-            }
-        });
-        connection.Commit();
-    } catch (...) {
-        connection.Rollback();
-        throw;
-    }
+    ConnectionTransaction transaction(connection);
+    EachRow(src, [&] {
+        std::vector<Value> values;
+        for (const auto& name : insert.Names) {
+            values.push_back(StoredForm(CellOrNull(src, name)));
+        }
+        try {
+            rest.Execute(connection.PrepareSQL(insert.SQL, values));
+        } catch (const EQDConnection& error) {
+            throw EQDConnection(Format("Statement error : %s", {Value(std::string(error.what()))}),
+                                error.code());
+        }
+    });
+    transaction.Commit();
 }
 
 void LoadByBatch(TQDConnection& connection, TQDCustomDataSet& src, const TSQLRecordProperties& props,

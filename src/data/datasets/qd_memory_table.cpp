@@ -304,19 +304,14 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
         target.SetConnection(FImport.Connection);
         target.SetTableName(table);
         target.SetWhereClause("1=0"); // the structure, no rows
-        FImport.Connection->StartTransaction();
+        ConnectionTransaction transaction(*FImport.Connection);
         Run(target, false, {}, {}, {});
         if (!FError) {
-            FImport.Connection->Commit();
+            transaction.Commit();
             return;
         }
-        try {
-            RemovePostedRows(target);
-        } catch (...) {
-            FImport.Connection->Rollback();
-            throw;
-        }
-        FImport.Connection->Rollback();
+        RemovePostedRows(target);
+        transaction.Rollback();
     } catch (...) {
         FError = std::current_exception();
     }
