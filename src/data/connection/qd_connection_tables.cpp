@@ -9,6 +9,7 @@
 #include "data/datasets/qd_vue.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
@@ -72,16 +73,10 @@ bool IsText(TSQLDBFieldType type)
 template <typename Row>
 void EachRow(TQDCustomDataSet& src, Row&& row)
 {
-    src.BeginUpdate();
-    try {
-        for (src.First(); !src.Eof(); src.Next()) {
-            row();
-        }
-    } catch (...) {
-        src.EndUpdate();
-        throw;
+    const foundation::UpdateGuard<TQDCustomDataSet> update(src);
+    for (src.First(); !src.Eof(); src.Next()) {
+        row();
     }
-    src.EndUpdate();
 }
 
 Value CellOrNull(const TQDCustomDataSet& src, const std::string& name)
