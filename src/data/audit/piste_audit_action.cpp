@@ -4,6 +4,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/orm/sql_model.h"
 #include "data/sql/column_text.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/text/text_case.h"
 
@@ -279,18 +280,6 @@ std::string DisplayName(const foundation::StringList& alias, const std::string& 
     return fieldName;
 }
 
-// The controls of a dataset stay disabled while it is filled, even when filling fails.
-class TControlsDisabled {
-public:
-    explicit TControlsDisabled(TQDCustomDataSet& d) : d_(d) { d_.BeginUpdate(); }
-    ~TControlsDisabled() { d_.EndUpdate(); }
-    TControlsDisabled(const TControlsDisabled&) = delete;
-    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
-
-private:
-    TQDCustomDataSet& d_;
-};
-
 } // namespace
 
 void TPARecordChange::CopyToDataset(TQDCustomDataSet& d, const foundation::StringList& alias) const
@@ -298,7 +287,7 @@ void TPARecordChange::CopyToDataset(TQDCustomDataSet& d, const foundation::Strin
     if (d.FieldCount() != 3) {
         throw foundation::Error("Echec de l'assertion");
     }
-    const TControlsDisabled disabled(d);
+    const foundation::UpdateGuard<TQDCustomDataSet> update(d);
     for (const auto& value : Values) {
         // an added record holds each value as its old value (see the storage convention)
         const bool shown = State == rsAdd ? !value->OldValue.empty() : value->OldValue != value->NewValue;

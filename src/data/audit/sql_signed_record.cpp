@@ -6,11 +6,13 @@
 #include "data/sql/column_text.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace ardela::data {
 
@@ -219,31 +221,30 @@ TID TSQLSignedRecord::SigneEtSauve(TSQLRest& rest, ISignatureService& signer, bo
 {
     TScopedTransaction transaction(rest);
     const bool adding = ID == 0;
-    const std::string before = Signature;
-    try {
-        if (adding) {
-            rest.Add(*this, true);
-        }
-        Signe(signer, GetSignature(rest, ClassType(), ID - 1));
-        if (forceSauveToutLesChamps) {
-            rest.Update(*this);
-        } else {
-            rest.Update(*this, {"Signature"});
-        }
-        if (GetSignature(rest, ClassType(), ID) != Signature) {
-            throw ESignature("Erreur signature mmodifiée");
-        }
-        transaction.Commit();
-    } catch (...) {
-        if (adding) {
-            if (!transaction.Covered()) {
-                rest.Delete(ClassType(), ID);
-            }
-            ID = 0;
-        }
+    // The record goes back to what it was; without a transaction, so does the base.
+    foundation::ScopeGuard undo([&, before = Signature] {
         Signature = before;
-        throw;
+        if (adding) {
+            const TID added = std::exchange(ID, 0);
+            if (!transaction.Covered()) {
+                rest.Delete(ClassType(), added);
+            }
+        }
+    });
+    if (adding) {
+        rest.Add(*this, true);
     }
+    Signe(signer, GetSignature(rest, ClassType(), ID - 1));
+    if (forceSauveToutLesChamps) {
+        rest.Update(*this);
+    } else {
+        rest.Update(*this, {"Signature"});
+    }
+    if (GetSignature(rest, ClassType(), ID) != Signature) {
+        throw ESignature("Erreur signature mmodifiée");
+    }
+    transaction.Commit();
+    undo.Dismiss();
     return ID;
 }
 

@@ -9,6 +9,7 @@
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/exception_trace.h"
@@ -230,14 +231,14 @@ void TQDConnection::StartTransaction()
 void TQDConnection::Commit()
 {
     LogMessage(User + " >>> Validation d'une TRANSACTION <<<");
-    try {
-        if (transactions_ > 0 && --transactions_ == 0) {
-            QDStatement().Commit();
-        }
-    } catch (...) {
-        LogMessage(User + ">>> ERREUR <<<");
-        QDStatement().RollBack();
-        throw;
+    if (transactions_ > 0 && --transactions_ == 0) {
+        // A commit that fails leaves the base's transaction open.
+        foundation::ScopeGuard rollback([this] {
+            LogMessage(User + ">>> ERREUR <<<");
+            QDStatement().RollBack();
+        });
+        QDStatement().Commit();
+        rollback.Dismiss();
     }
 }
 

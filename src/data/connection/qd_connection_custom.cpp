@@ -24,6 +24,39 @@ TQDStatement& TQDConnectionCustom::QDStatement()
     return *statement_;
 }
 
+ConnectionTransaction::ConnectionTransaction(TQDConnectionCustom& connection) : connection_(connection)
+{
+    connection_.StartTransaction();
+}
+
+ConnectionTransaction::~ConnectionTransaction()
+{
+    if (!open_) {
+        return;
+    }
+    // Reached while an error unwinds: that error is the one the caller must see.
+    try {
+        connection_.Rollback();
+    } catch (...) {
+    }
+}
+
+void ConnectionTransaction::Commit()
+{
+    if (open_) {
+        connection_.Commit();
+        open_ = false;
+    }
+}
+
+void ConnectionTransaction::Rollback()
+{
+    if (open_) {
+        open_ = false;
+        connection_.Rollback();
+    }
+}
+
 namespace {
 
 // A text file read by the foundation's rule: by its byte-order mark, else as ANSI. `operation`

@@ -150,4 +150,22 @@ private:
     std::unique_ptr<TQDStatement> statement_;
 };
 
+// A transaction of the connection for one block: started here, rolled back when the block is
+// left without Commit or Rollback. The connection counts the nested ones.
+class ConnectionTransaction {
+public:
+    explicit ConnectionTransaction(TQDConnectionCustom& connection);
+    ~ConnectionTransaction();
+    ConnectionTransaction(const ConnectionTransaction&) = delete;
+    ConnectionTransaction& operator=(const ConnectionTransaction&) = delete;
+
+    void Commit();
+    // Rolling back is the outcome sought, not the undo of an error: its failure raises.
+    void Rollback();
+
+private:
+    TQDConnectionCustom& connection_;
+    bool open_ = true;
+};
+
 } // namespace ardela::data

@@ -9,6 +9,7 @@
 #include "data/datasets/qd_vue.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
@@ -72,16 +73,10 @@ bool IsText(TSQLDBFieldType type)
 template <typename Row>
 void EachRow(TQDCustomDataSet& src, Row&& row)
 {
-    src.BeginUpdate();
-    try {
-        for (src.First(); !src.Eof(); src.Next()) {
-            row();
-        }
-    } catch (...) {
-        src.EndUpdate();
-        throw;
+    const foundation::UpdateGuard<TQDCustomDataSet> update(src);
+    for (src.First(); !src.Eof(); src.Next()) {
+        row();
     }
-    src.EndUpdate();
 }
 
 Value CellOrNull(const TQDCustomDataSet& src, const std::string& name)
@@ -103,25 +98,20 @@ Value StoredForm(Value cell)
 void LoadByStatements(TQDConnection& connection, TQDCustomDataSet& src, const TInsertTable& insert)
 {
     TSQLRest& rest = RequireRest(connection);
-    connection.StartTransaction();
-    try {
-        EachRow(src, [&] {
-            std::vector<Value> values;
-            for (const auto& name : insert.Names) {
-                values.push_back(StoredForm(CellOrNull(src, name)));
-            }
-            try {
-                rest.Execute(connection.PrepareSQL(insert.SQL, values));
-            } catch (const EQDConnection& error) {
-                throw EQDConnection(Format("Statement error : %s", {Value(std::string(error.what()))}),
-                                    error.code());
-            }
-        });
-        connection.Commit();
-    } catch (...) {
-        connection.Rollback();
-        throw;
-    }
+    ConnectionTransaction transaction(connection);
+    EachRow(src, [&] {
+        std::vector<Value> values;
+        for (const auto& name : insert.Names) {
+            values.push_back(StoredForm(CellOrNull(src, name)));
+        }
+        try {
+            rest.Execute(connection.PrepareSQL(insert.SQL, values));
+        } catch (const EQDConnection& error) {
+            throw EQDConnection(Format("Statement error : %s", {Value(std::string(error.what()))}),
+                                error.code());
+        }
+    });
+    transaction.Commit();
 }
 
 void LoadByBatch(TQDConnection& connection, TQDCustomDataSet& src, const TSQLRecordProperties& props,

@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_exceptions.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/text/text_case.h"
 
@@ -380,11 +381,10 @@ void TQDSessionManager::Delete(const std::string& name)
 
 void TQDSessionManager::Clear()
 {
-    BeginUpdate();
+    const foundation::UpdateGuard<TQDSessionManager> update(*this);
     while (!sessions_.empty()) {
         Delete(0);
     }
-    EndUpdate();
 }
 
 TQDSession* TQDSessionManager::Find(const std::string& name) const
@@ -457,24 +457,22 @@ void TQDSessionManager::SaveToStrings(std::vector<std::vector<std::string>>& str
 
 void TQDSessionManager::LoadFromStrings(const std::vector<std::vector<std::string>>& strings)
 {
-    BeginUpdate();
+    const foundation::UpdateGuard<TQDSessionManager> update(*this);
     Clear();
     for (const auto& lines : strings) {
         Add(lines);
     }
-    EndUpdate();
 }
 
 void TQDSessionManager::AssignTo(TQDSessionManager& dest) const
 {
-    dest.BeginUpdate();
+    const foundation::UpdateGuard<TQDSessionManager> update(dest);
     dest.Clear();
     for (const auto& session : sessions_) {
         auto copy = std::make_unique<TQDSession>();
         session->AssignTo(*copy);
         dest.Add(std::move(copy));
     }
-    dest.EndUpdate();
 }
 
 } // namespace ardela::data

@@ -4,6 +4,7 @@
 #include "data/connection/qd_statement.h"
 #include "data/csv/csv_reader.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/text/text_codec.h"
 
 #include <algorithm>
@@ -139,40 +140,35 @@ void ImportCSV_SQL::Load(const std::string& text)
     DataSet->Open(); // a query knows its fields once open
     const std::vector<int> map = MapHeader(values);
     DataSet->ReserveRows(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
-    DataSet->BeginUpdate();
-    try {
-        while (reader.Next(values)) {
-            if (IsBlank(values))
+    const foundation::UpdateGuard<TQDCustomDataSet> update(*DataSet);
+    foundation::ScopeGuard cancel([this] { DataSet->Cancel(); });
+    while (reader.Next(values)) {
+        if (IsBlank(values))
+            continue;
+        if (values.size() != map.size())
+            throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + " : " +
+                                          std::to_string(values.size()) + " valeurs au lieu de " +
+                                          std::to_string(map.size()));
+        DataSet->Append();
+        for (std::size_t i = 0; i < map.size(); ++i) {
+            if (map[i] < 0)
                 continue;
-            if (values.size() != map.size())
-                throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + " : " +
-                                              std::to_string(values.size()) + " valeurs au lieu de " +
-                                              std::to_string(map.size()));
-            DataSet->Append();
-            for (std::size_t i = 0; i < map.size(); ++i) {
-                if (map[i] < 0)
-                    continue;
-                const auto& field = DataSet->FieldDefs()[static_cast<std::size_t>(map[i])];
-                try {
-                    Value value = ReadValue(field, std::move(values[i]));
-                    if (OnFieldValue)
-                        OnFieldValue(*DataSet, TableName, field.Name, field.DataType, value);
-                    DataSet->SetCell(map[i], std::move(value));
-                } catch (const foundation::EConvertError& e) {
-                    throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + ", champ " +
-                                                  field.Name + " : " + e.what());
-                }
+            const auto& field = DataSet->FieldDefs()[static_cast<std::size_t>(map[i])];
+            try {
+                Value value = ReadValue(field, std::move(values[i]));
+                if (OnFieldValue)
+                    OnFieldValue(*DataSet, TableName, field.Name, field.DataType, value);
+                DataSet->SetCell(map[i], std::move(value));
+            } catch (const foundation::EConvertError& e) {
+                throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + ", champ " +
+                                              field.Name + " : " + e.what());
             }
-            if (OnBeforePostData)
-                OnBeforePostData(*DataSet);
-            DataSet->Post();
         }
-    } catch (...) {
-        DataSet->Cancel();
-        DataSet->EndUpdate();
-        throw;
+        if (OnBeforePostData)
+            OnBeforePostData(*DataSet);
+        DataSet->Post();
     }
-    DataSet->EndUpdate();
+    cancel.Dismiss();
 }
 
 void ImportCSV_SQL::Execute()

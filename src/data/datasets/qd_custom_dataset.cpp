@@ -1,6 +1,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
@@ -41,15 +42,10 @@ TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
         if (!FFiltered || (!FParser && !OnFilterRecord))
             return;
         FFilteringRow = row;
-        try {
-            accept = !FParser || (FCompiled ? FCompiled->Accepts(FRows, row) : FParser->Evaluate());
-            if (OnFilterRecord)
-                OnFilterRecord(*this, accept);
-        } catch (...) {
-            FFilteringRow = -1;
-            throw;
-        }
-        FFilteringRow = -1;
+        const foundation::ScopeGuard done([this] { FFilteringRow = -1; });
+        accept = !FParser || (FCompiled ? FCompiled->Accepts(FRows, row) : FParser->Evaluate());
+        if (OnFilterRecord)
+            OnFilterRecord(*this, accept);
     };
 }
 

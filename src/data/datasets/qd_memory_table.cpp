@@ -6,6 +6,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_query.h"
 #include "data/orm/json_result_table.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 
 namespace ardela::data {
@@ -100,9 +101,10 @@ void TQDMemoryTable::LoadDataFromDataSet(TQDCustomDataSet& source)
     for (const auto& field : FieldDefs())
         map.push_back(source.FindField(field.Name));
     const auto shape = CurrentShape();
-    BeginUpdate();
-    const int count = source.RecordCount();
-    try {
+    {
+        const foundation::UpdateGuard<TQDCustomDataSet> update(*this);
+        foundation::ScopeGuard restore([&] { RestoreShape(shape); });
+        const int count = source.RecordCount();
         for (int r = 0; r < count; ++r) {
             std::vector<Value> cells;
             cells.reserve(map.size());
@@ -110,13 +112,9 @@ void TQDMemoryTable::LoadDataFromDataSet(TQDCustomDataSet& source)
                 cells.push_back(f < 0 ? Value::Null() : source.CellAt(r, f));
             Rows().AppendRow(std::move(cells));
         }
-    } catch (...) {
-        RestoreShape(shape);
-        EndUpdate();
-        throw;
+        restore.Dismiss();
+        Resync(-1);
     }
-    Resync(-1);
-    EndUpdate();
     First();
 }
 
@@ -304,19 +302,14 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
         target.SetConnection(FImport.Connection);
         target.SetTableName(table);
         target.SetWhereClause("1=0"); // the structure, no rows
-        FImport.Connection->StartTransaction();
+        ConnectionTransaction transaction(*FImport.Connection);
         Run(target, false, {}, {}, {});
         if (!FError) {
-            FImport.Connection->Commit();
+            transaction.Commit();
             return;
         }
-        try {
-            RemovePostedRows(target);
-        } catch (...) {
-            FImport.Connection->Rollback();
-            throw;
-        }
-        FImport.Connection->Rollback();
+        RemovePostedRows(target);
+        transaction.Rollback();
     } catch (...) {
         FError = std::current_exception();
     }

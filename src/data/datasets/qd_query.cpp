@@ -6,6 +6,7 @@
 #include "data/datasets/qd_answer.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 
 namespace ardela::data {
@@ -125,11 +126,10 @@ void TQDQuery::Refresh()
 {
     CheckBrowseMode();
     const int position = RecNo();
-    BeginUpdate();
+    const foundation::UpdateGuard<TQDCustomDataSet> update(*this);
     Close();
     Open();
     SetRecNo(position);
-    EndUpdate();
 }
 
 void TQDTable::SetTableName(const std::string& name)

@@ -5,6 +5,7 @@
 #include "data/sql/column_text.h"
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
+#include "data/sql/sqlite_database.h"
 #include "foundation/text/text_case.h"
 
 #include <openssl/rand.h>
@@ -139,20 +140,14 @@ void TUtilSynopse::RebuildTable(TSQLRestLocal& rest, std::size_t tableIndex)
     const auto& props = rest.Model().Props(tableIndex);
     const std::string& name = props.SQLTableName();
     db.FlushStatementCache();
-    db.ExecuteScript("SAVEPOINT RebuildTable");
-    try {
-        const std::string kept = ColumnsKept(props, db.ColumnNames(name));
-        db.ExecuteScript("ALTER TABLE " + name + " RENAME TO tmp" + name + ";");
-        db.ExecuteScript(props.CreateTableSQL());
-        db.ExecuteScript("INSERT INTO " + name + " (" + kept + ") SELECT " + kept + " FROM tmp" + name + ";");
-        db.ExecuteScript("DROP TABLE tmp" + name + ";");
-        rest.CreateIndexes(tableIndex);
-        db.ExecuteScript("RELEASE RebuildTable");
-    } catch (...) {
-        db.FlushStatementCache();
-        db.ExecuteScript("ROLLBACK TO RebuildTable; RELEASE RebuildTable");
-        throw;
-    }
+    SqliteSavepoint savepoint(db, "RebuildTable");
+    const std::string kept = ColumnsKept(props, db.ColumnNames(name));
+    db.ExecuteScript("ALTER TABLE " + name + " RENAME TO tmp" + name + ";");
+    db.ExecuteScript(props.CreateTableSQL());
+    db.ExecuteScript("INSERT INTO " + name + " (" + kept + ") SELECT " + kept + " FROM tmp" + name + ";");
+    db.ExecuteScript("DROP TABLE tmp" + name + ";");
+    rest.CreateIndexes(tableIndex);
+    savepoint.Release();
     db.FlushStatementCache();
 }
 

@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <utility>
 
 namespace ardela::data {
 
@@ -248,6 +249,67 @@ void SqliteDatabase::Rollback()
 bool SqliteDatabase::InTransaction() const
 {
     return sqlite3_get_autocommit(db_) == 0;
+}
+
+SqliteTransaction::SqliteTransaction(SqliteDatabase& db) : db_(db)
+{
+    if (!db_.InTransaction()) {
+        db_.Begin();
+        own_ = true;
+    }
+}
+
+SqliteTransaction::~SqliteTransaction()
+{
+    if (!own_) {
+        return;
+    }
+    // Reached while an error unwinds: that error is the one the caller must see.
+    try {
+        db_.Rollback();
+    } catch (...) {
+    }
+}
+
+void SqliteTransaction::Commit()
+{
+    if (own_) {
+        db_.Commit();
+        own_ = false;
+    }
+}
+
+void SqliteTransaction::CommitAndBegin()
+{
+    if (own_) {
+        db_.Commit();
+        db_.Begin();
+    }
+}
+
+SqliteSavepoint::SqliteSavepoint(SqliteDatabase& db, std::string name) : db_(db), name_(std::move(name))
+{
+    db_.ExecuteScript("SAVEPOINT " + name_);
+}
+
+SqliteSavepoint::~SqliteSavepoint()
+{
+    if (!open_) {
+        return;
+    }
+    // The cached statements may name what the rollback undoes; an error of the rollback must
+    // not hide the one that unwinds.
+    try {
+        db_.FlushStatementCache();
+        db_.ExecuteScript("ROLLBACK TO " + name_ + "; RELEASE " + name_);
+    } catch (...) {
+    }
+}
+
+void SqliteSavepoint::Release()
+{
+    db_.ExecuteScript("RELEASE " + name_);
+    open_ = false;
 }
 
 std::vector<std::string> SqliteDatabase::FirstColumnTexts(const std::string& sql,

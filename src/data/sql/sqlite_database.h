@@ -92,4 +92,41 @@ private:
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> cache_;
 };
 
+// A transaction for one block: begun here unless one is open (the open one then holds the
+// writes), rolled back when the block is left without Commit.
+class SqliteTransaction {
+public:
+    explicit SqliteTransaction(SqliteDatabase& db);
+    ~SqliteTransaction();
+    SqliteTransaction(const SqliteTransaction&) = delete;
+    SqliteTransaction& operator=(const SqliteTransaction&) = delete;
+
+    void Commit();
+    // Commits the writes so far and goes on in a new transaction; inside the caller's
+    // transaction it does nothing, the caller decides.
+    void CommitAndBegin();
+
+private:
+    SqliteDatabase& db_;
+    bool own_ = false;
+};
+
+// A savepoint for one block, inside a transaction or not: kept by Release, else rolled back to
+// and released when the block is left.
+class SqliteSavepoint {
+public:
+    // `name` is an identifier of the code, never data.
+    SqliteSavepoint(SqliteDatabase& db, std::string name);
+    ~SqliteSavepoint();
+    SqliteSavepoint(const SqliteSavepoint&) = delete;
+    SqliteSavepoint& operator=(const SqliteSavepoint&) = delete;
+
+    void Release();
+
+private:
+    SqliteDatabase& db_;
+    std::string name_;
+    bool open_ = true;
+};
+
 } // namespace ardela::data

@@ -3,6 +3,7 @@
 #include "data/orm/record_ardela.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/util_synopse.h"
+#include "data/sql/sqlite_database.h"
 #include "data/stores/sql_rest_local.h"
 
 #include <algorithm>
@@ -131,22 +132,17 @@ void TQDReplica::SynchronizeTable(std::size_t tableIndex)
     }
     const std::string sql =
         "INSERT OR REPLACE INTO " + props.SQLTableName() + " (" + names + ") VALUES (" + marks + ")";
-    db.Begin();
-    try {
-        ApplyDeletions(tableIndex, known);
-        for (const auto& row : rows) {
-            master.RetrieveBlobFields(*row);
-            std::vector<SqlValue> values{row->ID};
-            for (auto& value : props.SqlValuesOf(*row, positions)) {
-                values.push_back(std::move(value));
-            }
-            db.Execute(sql, values);
+    SqliteTransaction transaction(db);
+    ApplyDeletions(tableIndex, known);
+    for (const auto& row : rows) {
+        master.RetrieveBlobFields(*row);
+        std::vector<SqlValue> values{row->ID};
+        for (auto& value : props.SqlValuesOf(*row, positions)) {
+            values.push_back(std::move(value));
         }
-        db.Commit();
-    } catch (...) {
-        db.Rollback();
-        throw;
+        db.Execute(sql, values);
     }
+    transaction.Commit();
 }
 
 bool TQDReplica::CopyTableToSlave(const std::string& TableName, const std::string& FormatSQLWhere,

@@ -63,33 +63,28 @@ void TSQLRestLocal::CreateMissingTables()
         return std::any_of(existing.begin(), existing.end(),
                            [&](const std::string& e) { return foundation::SameText(e, name); });
     };
-    db_.Begin();
-    try {
-        for (std::size_t t = 0; t < Model().TablesCount(); ++t) {
-            const auto& props = Model().Props(t);
-            if (!exists(props.SQLTableName())) {
-                if (Model().NoCreateMissingTable(t)) {
-                    continue;
-                }
-                db_.ExecuteScript(props.CreateTableSQL());
-            } else {
-                const auto columns = db_.ColumnNames(props.SQLTableName());
-                for (const auto& column : props.Columns()) {
-                    if (std::none_of(columns.begin(), columns.end(), [&](const std::string& c) {
-                            return foundation::SameText(c, column.Name());
-                        })) {
-                        db_.ExecuteScript("ALTER TABLE " + props.SQLTableName() + " ADD COLUMN " +
-                                          column.SQLDeclaration());
-                    }
+    SqliteTransaction transaction(db_);
+    for (std::size_t t = 0; t < Model().TablesCount(); ++t) {
+        const auto& props = Model().Props(t);
+        if (!exists(props.SQLTableName())) {
+            if (Model().NoCreateMissingTable(t)) {
+                continue;
+            }
+            db_.ExecuteScript(props.CreateTableSQL());
+        } else {
+            const auto columns = db_.ColumnNames(props.SQLTableName());
+            for (const auto& column : props.Columns()) {
+                if (std::none_of(columns.begin(), columns.end(), [&](const std::string& c) {
+                        return foundation::SameText(c, column.Name());
+                    })) {
+                    db_.ExecuteScript("ALTER TABLE " + props.SQLTableName() + " ADD COLUMN " +
+                                      column.SQLDeclaration());
                 }
             }
-            CreateIndexes(t);
         }
-        db_.Commit();
-    } catch (...) {
-        db_.Rollback();
-        throw;
+        CreateIndexes(t);
     }
+    transaction.Commit();
     db_.FlushStatementCache();
     ReadVersionMax();
 }
@@ -300,22 +295,10 @@ void TSQLRestLocal::Update(TSQLRecord& record, const std::vector<std::string>& f
 bool TSQLRestLocal::Delete(const ClassDescriptor& table, TID id)
 {
     const std::size_t index = TableIndexOf(table);
-    const bool own = !InTransaction();
-    if (own) {
-        db_.Begin();
-    }
-    try {
-        const bool deleted = DeleteRow(index, id);
-        if (own) {
-            db_.Commit();
-        }
-        return deleted;
-    } catch (...) {
-        if (own) {
-            db_.Rollback();
-        }
-        throw;
-    }
+    SqliteTransaction transaction(db_);
+    const bool deleted = DeleteRow(index, id);
+    transaction.Commit();
+    return deleted;
 }
 
 std::vector<const TSQLColumn*> TSQLRestLocal::SelectedColumns(const TSQLRecordProperties& props,
@@ -470,45 +453,32 @@ std::optional<std::vector<Value>> TSQLRestLocal::OneFieldValues(const std::strin
 
 std::vector<TID> TSQLRestLocal::BatchSend(TSQLBatch& batch)
 {
-    const bool own = !InTransaction();
     const std::string now = StampText();
     std::vector<TID> added;
-    if (own) {
-        db_.Begin();
+    SqliteTransaction transaction(db_);
+    std::size_t done = 0;
+    const std::size_t perRow = batch.AutomaticTransactionPerRow();
+    for (auto& operation : batch.TakeOperations()) {
+        const auto& props = Model().Props(operation.table);
+        Row row{std::move(operation.columns), std::move(operation.values)};
+        switch (operation.kind) {
+        case TSQLBatch::Kind::Add:
+            Stamp(props, true, row, now);
+            added.push_back(Insert(operation.table, row, operation.id));
+            break;
+        case TSQLBatch::Kind::Update:
+            Stamp(props, false, row, now);
+            UpdateRow(operation.table, row, operation.id);
+            break;
+        case TSQLBatch::Kind::Delete:
+            DeleteRow(operation.table, operation.id);
+            break;
+        }
+        if (perRow > 0 && ++done % perRow == 0) {
+            transaction.CommitAndBegin();
+        }
     }
-    try {
-        std::size_t done = 0;
-        const std::size_t perRow = batch.AutomaticTransactionPerRow();
-        for (auto& operation : batch.TakeOperations()) {
-            const auto& props = Model().Props(operation.table);
-            Row row{std::move(operation.columns), std::move(operation.values)};
-            switch (operation.kind) {
-            case TSQLBatch::Kind::Add:
-                Stamp(props, true, row, now);
-                added.push_back(Insert(operation.table, row, operation.id));
-                break;
-            case TSQLBatch::Kind::Update:
-                Stamp(props, false, row, now);
-                UpdateRow(operation.table, row, operation.id);
-                break;
-            case TSQLBatch::Kind::Delete:
-                DeleteRow(operation.table, operation.id);
-                break;
-            }
-            if (own && perRow > 0 && ++done % perRow == 0) {
-                db_.Commit();
-                db_.Begin();
-            }
-        }
-        if (own) {
-            db_.Commit();
-        }
-    } catch (...) {
-        if (own) {
-            db_.Rollback();
-        }
-        throw;
-    }
+    transaction.Commit();
     return added;
 }
 

@@ -1,5 +1,6 @@
 #include "xml_serializer.h"
 
+#include "foundation/core/scope_guard.h"
 #include "foundation/serialisation/xml_text.h"
 #include "foundation/serialisation/xml_value_text.h"
 #include "foundation/text/text_case.h"
@@ -172,14 +173,9 @@ void TXmlSerializer::ReadObject(Persistent& object, pugi::xml_node element)
     if (depth_ >= kMaxDepth)
         throw EXmlSerializer("Objets imbriqués trop profondément");
     ++depth_;
-    try {
-        if (auto mapper = MapperFor(object, *this))
-            mapper->LoadFromXml(object, element);
-    } catch (...) {
-        --depth_;
-        throw;
-    }
-    --depth_;
+    const ScopeGuard leave([this] { --depth_; });
+    if (auto mapper = MapperFor(object, *this))
+        mapper->LoadFromXml(object, element);
 }
 
 std::string TXmlSerializer::WriteToBytes(const Persistent& object)

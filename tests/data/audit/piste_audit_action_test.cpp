@@ -369,5 +369,17 @@ TEST(PisteAuditAction, ValuesNeedADatasetOfThreeFields)
     EXPECT_FALSE(table->ControlsDisabled());
 }
 
+TEST(PisteAuditAction, AFilterFailingOnTheNewRowsLeavesTheControlsEnabled)
+{
+    TPARecordChange change;
+    change.State = rsUpdate;
+    change.Add("Nom", "Rose", "Roseau");
+    auto table = TableDesValeurs();
+    table->OnFilterRecord = [](TQDCustomDataSet&, bool&) { throw foundation::Error("filtre en panne"); };
+    table->SetFiltered(true); // no row to filter yet: it fails once the change's row is indexed
+    EXPECT_THROW(change.CopyToDataset(*table, {}), foundation::Error);
+    EXPECT_FALSE(table->ControlsDisabled());
+}
+
 } // namespace
 } // namespace ardela::data

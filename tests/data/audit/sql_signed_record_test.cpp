@@ -2,6 +2,7 @@
 
 #include "data/audit/signature_service_http.h"
 #include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_exceptions.h"
 #include "data/model/records_back_office.h"
 #include "standin_signature.h"
 #include "testing/data/audit_test_base.h"
@@ -381,6 +382,25 @@ using SignedRecordSansTransaction = AuditBase<TSQLRestSansTransaction>;
 TEST_F(SignedRecordSansTransaction, AFailedSignatureLeavesNoRowWithoutTransactions)
 {
     NoUnsignedRowIsKept(rest);
+}
+
+// Without transactions, and unable to take a row away again.
+class TSQLRestSansSuppression : public TSQLRestSansTransaction {
+public:
+    using TSQLRestSansTransaction::TSQLRestSansTransaction;
+    bool Delete(const ClassDescriptor&, TID) override { throw EQDConnection("suppression refusée"); }
+};
+
+using SignedRecordSansSuppression = AuditBase<TSQLRestSansSuppression>;
+
+TEST_F(SignedRecordSansSuppression, AFailedUndoHidesNeitherTheErrorNorTheRecordsState)
+{
+    TSignerEnPanne signer(TSignerEnPanne::Panne::Exception);
+    TSQLPisteAudit row = Ligne8();
+    row.ID = 0;
+    EXPECT_THROW(row.SigneEtSauve(rest, signer), ESignature);
+    EXPECT_EQ(row.ID, 0);
+    EXPECT_EQ(row.Signature, "");
 }
 
 } // namespace

@@ -160,5 +160,19 @@ TEST(QDSessionManagerTest, KeepsSessionsByName)
     EXPECT_EQ(manager.GetSession(0).Description, "second");
 }
 
+TEST(QDSessionManagerTest, AFailedLoadIsStillOneChange)
+{
+    TQDSessionManager manager;
+    int changes = 0;
+    manager.OnChange = [&](TQDSessionManager&) { ++changes; };
+    // The URL decodes, but names no protocol: the session refuses it.
+    EXPECT_THROW(manager.LoadFromStrings(
+                     {{"NAME=A", "URL=SynopseHTTP://u:p@h:1/"}, {"NAME=B", "URL=inconnu://u:p@h:1/"}}),
+                 EQDSession);
+    EXPECT_EQ(changes, 1);
+    manager.Add("C", "SynopseHTTP://u:p@h:2/", "");
+    EXPECT_EQ(changes, 2) << "the manager must not stay in its update";
+}
+
 } // namespace
 } // namespace ardela::data

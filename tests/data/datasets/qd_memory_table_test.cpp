@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace ardela::data {
@@ -121,6 +122,40 @@ TEST_F(MemoryTableTest, CopiesTakeStructureAndRowsOrFailWhole)
     AddRow(typed, {99});
     EXPECT_THROW(typed.LoadDataFromDataSet(table), foundation::EConvertError);
     EXPECT_THAT(Column(typed, "Nom"), ElementsAre("99"));
+}
+
+TEST(MemoryTableFill, AFailedFillLeavesTheControlsEnabled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TQDMemoryTable& target)> fill;
+    };
+    const Case cases[] = {
+        {"a copy whose source fails to give its rows",
+         [](TQDMemoryTable& target) {
+             TQDMemoryTable source;
+             source.AddFieldDef("ID", TFieldType::ftLargeint);
+             source.Open();
+             AddRow(source, {1});
+             source.OnFilterRecord = [](TQDCustomDataSet&, bool&) {
+                 throw foundation::Error("filtre en panne");
+             };
+             source.BeginUpdate(); // the filter runs when the copy counts the rows
+             source.SetFiltered(true);
+             target.LoadFromDataSet(source);
+         }},
+        {"a CSV text whose refused row cannot be cancelled",
+         [](TQDMemoryTable& target) {
+             target.AddFieldDef("ID", TFieldType::ftLargeint);
+             target.BeforeCancel = [](TQDCustomDataSet&) { throw foundation::Error("annulation refusée"); };
+             target.LoadFromString("\"ID\"\r\n\"douze\"\r\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        TQDMemoryTable target;
+        EXPECT_ANY_THROW(c.fill(target)) << c.name;
+        EXPECT_FALSE(target.ControlsDisabled()) << c.name;
+    }
 }
 
 TEST_F(MemoryTableTest, SmallFacts)

@@ -566,6 +566,15 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     EXPECT_FALSE(connection->InTransaction()) << "a table that does not open ends the transaction";
 }
 
+TEST_P(QueryKindTest, AFailedRefreshLeavesTheControlsEnabled)
+{
+    auto lines = Lines();
+    ASSERT_TRUE(connection->ExecSQL("DROP TABLE Ligne"));
+    EXPECT_ANY_THROW(lines->Refresh());
+    EXPECT_FALSE(lines->ControlsDisabled()) << "a grid bound to the dataset would stay frozen";
+    EXPECT_FALSE(lines->IsOnUpdate());
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
                          ::testing::Values(Kind{"Local", LocalKind}, Kind{"Http", HttpKind}),
                          [](const auto& info) { return info.param.name; });

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <stdexcept>
+
 namespace ardela::data {
 namespace {
 
@@ -70,6 +73,90 @@ TEST_F(SqliteDatabaseTest, ListsTablesViewsAndColumns)
     EXPECT_EQ(db.TableNames(), std::vector<std::string>{"a"});
     EXPECT_EQ(db.ViewNames(), std::vector<std::string>{"v"});
     EXPECT_EQ(db.ColumnNames("a"), (std::vector<std::string>{"x", "y"}));
+}
+
+TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished)
+{
+    db.ExecuteScript("CREATE TABLE t (a); INSERT INTO t VALUES (0);");
+    const auto add = [this](std::int64_t a) { db.Execute("INSERT INTO t VALUES (?)", {a}); };
+    const auto fail = [] { throw std::runtime_error("échec"); };
+    struct Case {
+        const char* name;
+        bool callersTransaction;
+        std::function<void()> block;
+        std::int64_t rows;            // once the block is left
+        bool callersTransactionLasts; // with the block's writes, unless rolled back to
+    };
+    const Case cases[] = {
+        {"committed", false,
+         [&] {
+             SqliteTransaction transaction(db);
+             add(1);
+             transaction.Commit();
+         },
+         2, false},
+        {"left by an error", false,
+         [&] {
+             SqliteTransaction transaction(db);
+             add(1);
+             fail();
+         },
+         1, false},
+        {"committed along the way, then left", false,
+         [&] {
+             SqliteTransaction transaction(db);
+             add(1);
+             transaction.CommitAndBegin();
+             add(2);
+             fail();
+         },
+         2, false},
+        {"inside the caller's, which decides", true,
+         [&] {
+             SqliteTransaction transaction(db);
+             add(1);
+             transaction.CommitAndBegin();
+             transaction.Commit();
+             fail();
+         },
+         2, true},
+        {"a savepoint released", false,
+         [&] {
+             SqliteSavepoint savepoint(db, "s");
+             add(1);
+             savepoint.Release();
+         },
+         2, false},
+        {"a savepoint left by an error", false,
+         [&] {
+             SqliteSavepoint savepoint(db, "s");
+             add(1);
+             fail();
+         },
+         1, false},
+        {"a savepoint inside the caller's transaction", true,
+         [&] {
+             add(1);
+             SqliteSavepoint savepoint(db, "s");
+             add(2);
+             fail();
+         },
+         2, true},
+    };
+    for (const Case& c : cases) {
+        if (c.callersTransaction) {
+            db.Begin();
+        }
+        try {
+            c.block();
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "échec") << c.name;
+        }
+        EXPECT_EQ(db.InTransaction(), c.callersTransactionLasts) << c.name;
+        EXPECT_EQ(std::get<std::int64_t>(*db.ValueOf("SELECT count(*) FROM t")), c.rows) << c.name;
+        db.Rollback();
+        db.Execute("DELETE FROM t WHERE a <> 0");
+    }
 }
 
 } // namespace
