@@ -1,6 +1,7 @@
 #include "foundation/messages/exception_trace.h"
 
 #include "foundation/core/checked_cast.h"
+#include "foundation/platform/registration.h"
 
 #include <algorithm>
 #include <mutex>
@@ -35,6 +36,7 @@ void AjouteExceptionIgnoree(ExceptionClassTest estDeLaClasse)
 
 bool EstExceptionIgnoree(const std::exception& e)
 {
+    RegisterFoundation();
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     return std::any_of(registry.ignored.begin(), registry.ignored.end(),

@@ -1,7 +1,6 @@
 #include "vortan_bin_file.h"
 
 #include "foundation/core/checked_cast.h"
-#include "foundation/messages/exception_trace.h"
 #include "foundation/serialisation/bin_stream_io.h"
 #include "foundation/text/zlib_codec.h"
 
@@ -10,9 +9,6 @@
 
 namespace ardela::foundation {
 namespace {
-
-// Its messages are for the user: never traced as a crash.
-const bool registered = (AjouteExceptionIgnoree<EVortanBinFileException>(), true);
 
 // Blocks shorter than this are stored plain.
 constexpr std::size_t kCompressionThreshold = 128;
