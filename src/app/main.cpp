@@ -1,4 +1,5 @@
 #include "data/audit/piste_audit.h"
+#include "data/model/registration.h"
 #include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -25,6 +26,7 @@ bool ModeDebugDemande(int argc, char** argv)
 
 void Demarre(int argc, char** argv)
 {
+    ardela::data::RegisterDataLayer();
     InitialiseDossiersProgramme();
     TArdelaLogManager::CreateAuto(true, DossierUserData());
     for (const char* unite : kUnitesDemarrees)

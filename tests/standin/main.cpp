@@ -1,6 +1,7 @@
 // ardela-standin --root DIR [--port N] [--cert PEM --key PEM]: the stand-in of the application
 // server on 127.0.0.1, over HTTPS when given a certificate.
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
+#include "data/model/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "standin_server.h"
 #include "standin_users.h"
@@ -67,6 +68,7 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
+        ardela::data::RegisterDataLayer();
         const std::string& root = options["--root"];
         if (options.contains("--add-user")) {
             return AddUser(root, options["--add-user"]);

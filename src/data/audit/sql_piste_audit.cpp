@@ -1,8 +1,6 @@
 #include "data/audit/sql_piste_audit.h"
 
 #include "data/model/records_member_base.h"
-#include "data/orm/sql_table_indexes.h"
-#include "data/orm/syn_filtre_validation.h"
 
 namespace ardela::data {
 
@@ -24,20 +22,5 @@ ARDELA_DEFINE_PERSISTENT(TSQLPisteAudit)
     c.Add("GDHDate", &C::GDHDate);
     c.Add("CreatedUserSUID", &C::CreatedUserSUID);
 }
-
-namespace {
-
-// The trail is searched by time, user, action and code. The filter-and-validate step runs only
-// when a caller asks for it: the writer stores rows with an empty Action.
-const bool kModelHooks = [] {
-    for (const char* field : {"CreatedDate", "CreatedUser", "Action", "Code"}) {
-        TSQLTableIndexes::Add(TSQLPisteAudit::StaticClass(), {field});
-    }
-    TSynFilterRegistry::AddTrimNonVoid(TSQLPisteAudit::StaticClass(),
-                                       {"CreatedDate", "CreatedUser", "Exercice", "Action"});
-    return true;
-}();
-
-} // namespace
 
 } // namespace ardela::data

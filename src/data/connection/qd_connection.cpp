@@ -4,15 +4,14 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
 #include "data/connection/qd_synopse_statement.h"
-#include "data/connection/qd_synopse_statement_http.h"
 #include "data/files/qd_file_provider.h"
+#include "data/model/registration.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/log/ardela_log_manager.h"
-#include "foundation/messages/exception_trace.h"
 #include "foundation/work/curseur_attente.h"
 
 #include <map>
@@ -39,18 +38,6 @@ std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared
     return rest;
 }
 
-// Start-up registration of the statement kinds of this unit.
-const bool kRegistered = [] {
-    foundation::AjouteExceptionIgnoree<EQDSession>();
-    foundation::AjouteExceptionIgnoree<EQDConnection>();
-    foundation::AjouteExceptionIgnoree<EUtil_DB_SQL_Exception>();
-    foundation::AjouteExceptionIgnoree<EUtil_DB_CommunException>();
-    TQDStatementManager::Add<TQDSynopseStatementLocal>(TProtocol::SynopseLocal);
-    TQDConnection::RegisterRestFactory(TProtocol::SynopseLocal, CreateLocalRest);
-    RegisterSynopseHTTP();
-    return true;
-}();
-
 // Dates travel as their day alone; a blob has no inline form.
 std::string InlineOf(const Value& value)
 {
@@ -66,9 +53,11 @@ std::string InlineOf(const Value& value)
 
 } // namespace
 
+// The statement kinds and the user errors of the data layer are known before a connection
+// runs, whether or not the program registered them at start-up.
 TQDConnection::TQDConnection() : fileProvider_(std::make_unique<TQDFileProvider>(*this, std::string()))
 {
-    (void)kRegistered;
+    RegisterDataLayer();
 }
 
 TQDConnection::~TQDConnection()
@@ -111,6 +100,12 @@ void TQDConnection::TronqueTable(const std::string& nom, int nombre, const std::
 void TQDConnection::RegisterRestFactory(TProtocol protocol, TRestFactory factory)
 {
     RestFactories()[protocol] = std::move(factory);
+}
+
+void RegisterSynopseLocal()
+{
+    TQDStatementManager::Add<TQDSynopseStatementLocal>(TProtocol::SynopseLocal);
+    TQDConnection::RegisterRestFactory(TProtocol::SynopseLocal, CreateLocalRest);
 }
 
 std::unique_ptr<TQDConnection>

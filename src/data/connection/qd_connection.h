@@ -111,4 +111,7 @@ private:
     std::unique_ptr<TQDFileProvider> fileProvider_;
 };
 
+// Registers statement kind 7 and its ORM access with the connection.
+void RegisterSynopseLocal();
+
 } // namespace ardela::data

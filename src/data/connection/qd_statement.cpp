@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/model/registration.h"
 #include "data/sql/reserved_words.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/date_time.h"
@@ -57,6 +58,7 @@ std::vector<TQDStatementFactory>& Registry()
 
 const TQDStatementFactory* Registered(TProtocol protocol)
 {
+    RegisterDataLayer();
     const auto index = static_cast<std::size_t>(protocol);
     return index < Registry().size() && Registry()[index] ? &Registry()[index] : nullptr;
 }
@@ -403,6 +405,7 @@ bool TQDStatementManager::IsRegistered(TProtocol protocol)
 
 std::size_t TQDStatementManager::Count()
 {
+    RegisterDataLayer();
     return Registry().size();
 }
 

@@ -101,7 +101,8 @@ private:
 
 using TQDStatementFactory = std::function<std::unique_ptr<TQDStatement>(TQDConnectionCustom*)>;
 
-// The registry of dialects by protocol number, filled at start-up, read afterwards.
+// The registry of dialects by protocol number, filled at start-up (RegisterDataLayer, which its
+// readers call too), read afterwards.
 class TQDStatementManager {
 public:
     static void Add(TProtocol protocol, TQDStatementFactory factory);

@@ -3,6 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/format/format.h"
 #include "foundation/text/text_case.h"
 
@@ -115,8 +116,7 @@ void TQDFileProvider::SetCurrentDir(const std::string& Value)
 std::unique_ptr<TSQLFichierTexte> TQDFileProvider::SelectFichier(const std::string& Path, bool WithContent)
 {
     auto& rest = RestClient();
-    std::unique_ptr<TSQLFichierTexte> record(
-        static_cast<TSQLFichierTexte*>(TSQLRecord::CreateOf(SQLRecord()).release()));
+    auto record = foundation::CheckedOwnerCast<TSQLFichierTexte>(TSQLRecord::CreateOf(SQLRecord()));
     if (rest.Retrieve(kExactName, {Value(Path)}, *record) && WithContent) {
         record->memo = rest.RetrieveBlob(SQLRecord(), record->ID, "memo");
     }

@@ -1,8 +1,6 @@
 #include "data/files/record_fichier_texte.h"
 
 #include "data/orm/sql_batch.h"
-#include "data/orm/sql_table_indexes.h"
-#include "data/orm/syn_filtre_validation.h"
 #include "foundation/files/file_errors.h"
 
 #include <filesystem>
@@ -197,16 +195,5 @@ bool TSQLFichierTexte::FileExists(TSQLRest& rest, const std::string& fileName, d
     tailleKo = static_cast<double>(content->size()) / 1024.0;
     return true;
 }
-
-namespace {
-
-// Files are looked up by name; the filter-and-validate step runs only when a caller asks for it.
-const bool kModelHooks = [] {
-    TSQLTableIndexes::Add(TSQLFichierTexte::StaticClass(), {"nomfichier"});
-    TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
-    return true;
-}();
-
-} // namespace
 
 } // namespace ardela::data

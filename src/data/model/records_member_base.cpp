@@ -1,7 +1,5 @@
 #include "data/model/records_member_base.h"
 
-#include "data/orm/syn_filtre_validation.h"
-
 namespace ardela::data {
 
 ARDELA_DEFINE_PERSISTENT(TSQLAuthGroup)
@@ -50,20 +48,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLFamille)
     c.Add("TelPerso", &TSQLFamille::TelPerso);
     c.Add("Secteur", &TSQLFamille::Secteur);
 }
-
-namespace {
-
-// The e-mail columns of families: blanks dropped, an address or nothing.
-const bool kEmailFilters = [] {
-    for (const char* field : {"Email", "CourrielFacturation"}) {
-        TSynFilterRegistry::Add(TSQLFamille::StaticClass(), field, std::make_shared<TSynFilterEmail>());
-        TSynFilterRegistry::Add(TSQLFamille::StaticClass(), field,
-                                std::make_shared<TSynValidateIsValidOrVideEmail>());
-    }
-    return true;
-}();
-
-} // namespace
 
 ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
 {

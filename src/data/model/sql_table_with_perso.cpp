@@ -7,6 +7,7 @@
 #include "data/orm/sql_model.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/number_text.h"
 #include "foundation/text/text_case.h"
@@ -133,7 +134,7 @@ std::unique_ptr<TSQLTableWithPerso> LoadRow(TSQLRest& aRest, const ClassDescript
     if (rows.empty()) {
         return nullptr;
     }
-    return std::unique_ptr<TSQLTableWithPerso>(static_cast<TSQLTableWithPerso*>(rows.front().release()));
+    return foundation::CheckedOwnerCast<TSQLTableWithPerso>(std::move(rows.front()));
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "data/model/sql_utilisateur_base.h"
 
 #include "data/model/records_member_base.h"
-#include "data/orm/sql_table_indexes.h"
 
 namespace ardela::data {
 
@@ -25,15 +24,5 @@ ARDELA_DEFINE_PERSISTENT(TSQLUtilisateurBase)
     c.Add("GroupesVKR", &C::GroupesVKR);
     c.Add("version", &C::version);
 }
-
-namespace {
-
-// Logons are looked up by name and never shared.
-const bool kIndexes = [] {
-    TSQLTableIndexes::Add(TSQLAuthUser::StaticClass(), {"LogonName"}, true);
-    return true;
-}();
-
-} // namespace
 
 } // namespace ardela::data

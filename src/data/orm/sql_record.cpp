@@ -1,6 +1,7 @@
 #include "data/orm/sql_record.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "foundation/core/checked_cast.h"
 
 namespace ardela::data {
 
@@ -27,7 +28,7 @@ std::unique_ptr<TSQLRecord> TSQLRecord::CreateOf(const ClassDescriptor& table)
     if (!table.InheritsFrom(StaticClass()) || !table.CanCreate()) {
         throw EQDConnection(table.Name() + " n'est pas une classe de table");
     }
-    return std::unique_ptr<TSQLRecord>(static_cast<TSQLRecord*>(table.Create().release()));
+    return foundation::CheckedOwnerCast<TSQLRecord>(table.Create());
 }
 
 } // namespace ardela::data

@@ -1,5 +1,6 @@
 #include "data/orm/sql_table_indexes.h"
 
+#include "data/model/registration.h"
 #include "data/orm/class_registry.h"
 
 namespace ardela::data {
@@ -21,6 +22,7 @@ void TSQLTableIndexes::Add(const ClassDescriptor& table, std::vector<std::string
 
 std::vector<TSQLIndexDeclaration> TSQLTableIndexes::Of(const ClassDescriptor& table)
 {
+    RegisterDataLayer();
     return Registry().Of(table);
 }
 

@@ -18,7 +18,8 @@ struct TSQLIndexDeclaration {
 class TSQLTableIndexes {
 public:
     static void Add(const ClassDescriptor& table, std::vector<std::string> fields, bool unique = false);
-    // Those of the class and of its ancestors, ancestors first.
+    // Those of the class and of its ancestors, ancestors first. Runs the data
+    // layer's registration first (RegisterDataLayer), so that its tables' own are never missed.
     static std::vector<TSQLIndexDeclaration> Of(const ClassDescriptor& table);
 };
 

@@ -1,5 +1,6 @@
 #include "data/orm/syn_filtre_validation.h"
 
+#include "data/model/registration.h"
 #include "data/orm/class_registry.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
@@ -68,6 +69,7 @@ void TSynFilterRegistry::Add(const ClassDescriptor& table, const std::string& fi
 
 std::vector<TSynFilterRegistry::Entry> TSynFilterRegistry::Of(const ClassDescriptor& table)
 {
+    RegisterDataLayer();
     return Registry().Of(table);
 }
 

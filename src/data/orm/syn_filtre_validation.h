@@ -71,7 +71,8 @@ public:
         std::string field;
         std::shared_ptr<const TSynFilterOrValidate> item;
     };
-    // Those of the class and of its ancestors, ancestors first.
+    // Those of the class and of its ancestors, ancestors first. Runs the data
+    // layer's registration first (RegisterDataLayer), so that its tables' own are never missed.
     static std::vector<Entry> Of(const ClassDescriptor& table);
     // A trimming filter and a not-empty check on each of the columns.
     static void AddTrimNonVoid(const ClassDescriptor& table, const std::vector<std::string>& fields);

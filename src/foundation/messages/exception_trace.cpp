@@ -1,9 +1,9 @@
 #include "foundation/messages/exception_trace.h"
 
+#include "foundation/core/checked_cast.h"
+#include "foundation/platform/registration.h"
+
 #include <algorithm>
-#include <cstdlib>
-#include <cxxabi.h>
-#include <memory>
 #include <mutex>
 #include <typeinfo>
 #include <vector>
@@ -36,6 +36,7 @@ void AjouteExceptionIgnoree(ExceptionClassTest estDeLaClasse)
 
 bool EstExceptionIgnoree(const std::exception& e)
 {
+    RegisterFoundation();
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
     return std::any_of(registry.ignored.begin(), registry.ignored.end(),
@@ -59,12 +60,7 @@ ApplicationExceptionHandler GetApplicationExceptionHandler()
 
 std::string NomClasseException(const std::exception& e)
 {
-    int status = 0;
-    const std::unique_ptr<char, void (*)(void*)> demangled(
-        abi::__cxa_demangle(typeid(e).name(), nullptr, nullptr, &status), std::free);
-    std::string name = status == 0 && demangled ? demangled.get() : typeid(e).name();
-    const std::size_t colons = name.rfind("::");
-    return colons == std::string::npos ? name : name.substr(colons + 2);
+    return ClassNameOf(typeid(e));
 }
 
 } // namespace ardela::foundation

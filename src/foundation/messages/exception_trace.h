@@ -20,6 +20,7 @@ void AjouteExceptionIgnoree()
     AjouteExceptionIgnoree([](const std::exception& e) { return dynamic_cast<const E*>(&e) != nullptr; });
 }
 
+// Registers this layer's kinds first (RegisterFoundation), so that none is missed.
 bool EstExceptionIgnoree(const std::exception& e);
 
 // The application's exception handler; empty when the application has none.

@@ -392,9 +392,4 @@ Answer DemandeConfirmation(int code, const TArrayVarRec& args)
         {"4:" + std::to_string(code) + " " + question.texte, question.type, question.boutons, 0});
 }
 
-namespace {
-// Coded errors carry messages for the user, not crashes to trace.
-const bool registered = (AjouteExceptionIgnoree<ErrorArdeLa>(), true);
-} // namespace
-
 } // namespace ardela::foundation

@@ -1,5 +1,7 @@
 #include "ardela_bin_file.h"
 
+#include "foundation/core/checked_cast.h"
+
 namespace ardela::foundation {
 
 ARDELA_DEFINE_PERSISTENT(TArDeLaBinFileHeader)
@@ -15,11 +17,10 @@ TArDeLaBinFileHeader* TArDeLaBinFile::Header()
 std::unique_ptr<TArDeLaBinFileHeader> TArDeLaBinFile::GetHeaderFromFile(const std::string& fileName)
 {
     std::unique_ptr<TVortanBinFileHeader> header = TVortanBinFile::GetHeaderFromFile(fileName);
-    if (auto* exchangeHeader = dynamic_cast<TArDeLaBinFileHeader*>(header.get())) {
-        header.release();
-        return std::unique_ptr<TArDeLaBinFileHeader>(exchangeHeader);
+    if (dynamic_cast<TArDeLaBinFileHeader*>(header.get()) == nullptr) {
+        return nullptr;
     }
-    return nullptr;
+    return CheckedOwnerCast<TArDeLaBinFileHeader>(std::move(header));
 }
 
 } // namespace ardela::foundation

@@ -1,6 +1,6 @@
 #include "vortan_bin_file.h"
 
-#include "foundation/messages/exception_trace.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/serialisation/bin_stream_io.h"
 #include "foundation/text/zlib_codec.h"
 
@@ -9,9 +9,6 @@
 
 namespace ardela::foundation {
 namespace {
-
-// Its messages are for the user: never traced as a crash.
-const bool registered = (AjouteExceptionIgnoree<EVortanBinFileException>(), true);
 
 // Blocks shorter than this are stored plain.
 constexpr std::size_t kCompressionThreshold = 128;
@@ -84,10 +81,10 @@ TVortanBinFileHeader& TVortanBinFile::Header()
 {
     if (!header_) {
         std::unique_ptr<Persistent> created = HeaderClass().Create();
-        header_.reset(dynamic_cast<TVortanBinFileHeader*>(created.get()));
-        if (!header_)
+        if (dynamic_cast<TVortanBinFileHeader*>(created.get()) == nullptr) {
             throw EVortanBinFileException("Classe d'en-tête incorrecte : " + HeaderClass().Name());
-        created.release();
+        }
+        header_ = CheckedOwnerCast<TVortanBinFileHeader>(std::move(created));
     }
     return *header_;
 }
@@ -119,11 +116,10 @@ void TVortanBinFile::LoadFromStream(std::istream& stream, bool onlyHeader)
     ComponentReader reader(headerBlock);
     TPersistentList::LoadedObject loaded = TPersistentList::LoadPersistentFromReader(reader, &Header());
     if (loaded.created) {
-        auto* header = dynamic_cast<TVortanBinFileHeader*>(loaded.created.get());
-        if (!header)
+        if (dynamic_cast<TVortanBinFileHeader*>(loaded.created.get()) == nullptr) {
             throw EVortanBinFileException("Classe d'en-tête incorrecte : " + loaded.created->ClassName());
-        loaded.created.release();
-        header_.reset(header);
+        }
+        header_ = CheckedOwnerCast<TVortanBinFileHeader>(std::move(loaded.created));
     }
     if (!onlyHeader)
         items_.LoadFromBytes(ReadBlock(stream));

@@ -1,12 +1,15 @@
 #include "data/model/sql_table_with_perso.h"
 
+#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/vortan_erreur.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +181,22 @@ TEST_F(TableWithPersoBase, ABulkChangeOfDataSignsAgainWhatItChanges)
     EXPECT_DOUBLE_EQ(TSQLTableWithPerso::PersoGetAsDouble(rest, TSQLMembre::StaticClass(), 2, "fp_Revue"), 4);
 }
 
+TEST(TableWithPerso, ATableWithoutUserFieldsIsRefused)
+{
+    const ::ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "piste.s3db").string(),
+                       std::make_shared<TSQLModel>(
+                           std::vector<const ClassDescriptor*>{&TSQLPisteAudit::StaticClass()}, "test"));
+    rest.CreateMissingTables();
+    TSQLPisteAudit piste;
+    piste.Data = R"({"fp_Jumelage":"Oui"})";
+    const TID id = rest.Add(piste);
+    EXPECT_THROW(TSQLTableWithPerso::PersoGetValue(rest, TSQLPisteAudit::StaticClass(), id, "fp_Jumelage"),
+                 foundation::TVortanErreur);
+    EXPECT_THROW(TSQLTableWithPerso::PersoGetAsDouble(rest, TSQLPisteAudit::StaticClass(), id, "fp_Jumelage"),
+                 foundation::TVortanErreur);
+}
+
 // The same base seen by a screen: a connection of the data layer and its datasets.
 class TableWithPersoDatasets : public TableWithPersoBase {
 protected:
@@ -199,7 +218,7 @@ protected:
     std::unique_ptr<TSQLMembre> Relu(TID id)
     {
         auto rows = Rest().RetrieveList(TSQLMembre::StaticClass(), "ID=?", {id});
-        return std::unique_ptr<TSQLMembre>(static_cast<TSQLMembre*>(rows.at(0).release()));
+        return foundation::CheckedOwnerCast<TSQLMembre>(std::move(rows.at(0)));
     }
 
     std::unique_ptr<TQDConnection> connection;

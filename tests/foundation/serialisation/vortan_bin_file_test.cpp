@@ -319,6 +319,19 @@ TEST_F(BinFileTest, HeaderOfAnotherRegisteredClassReplacesTheHeader)
     EXPECT_EQ(TArDeLaBinFile().GetHeaderFromFile(path.string()), nullptr);
 }
 
+TEST_F(BinFileTest, AHeaderBlockOfAClassThatIsNoHeaderIsRefused)
+{
+    TVortanBinFile file;
+    file.Header().Title = "gardé";
+    try {
+        Load(file, kVortanMagic + Block(Hex("06 0A") + "TTestLigne" + Hex("02 00")) + kEmptyItems);
+        FAIL() << "no error";
+    } catch (const EVortanBinFileException& e) {
+        EXPECT_STREQ(e.what(), "Classe d'en-tête incorrecte : TTestLigne");
+    }
+    EXPECT_EQ(file.Header().Title, "gardé");
+}
+
 TEST(PersistentList, NamesIgnoreCaseAndNullDeletes)
 {
     TPersistentList list;

@@ -2,6 +2,8 @@
 
 #include "data/orm/sql_table_indexes.h"
 
+#include <mutex>
+
 namespace ardela::data::testing {
 
 ARDELA_DEFINE_PERSISTENT(TSQLExercice)
@@ -41,13 +43,16 @@ ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
     c.Add("Ville", &TSQLPersonne::Ville);
     c.Add("Age", &TSQLPersonne::Age);
 }
-
-const bool kIndexes = [] {
-    TSQLTableIndexes::Add(TSQLPersonne::StaticClass(), {"Ville", "Nom"});
-    TSQLTableIndexes::Add(TSQLPersonne::StaticClass(), {"Nom"}, true);
-    return true;
-}();
 } // namespace v2
+
+void RegisterTestRecords()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TSQLTableIndexes::Add(v2::TSQLPersonne::StaticClass(), {"Ville", "Nom"});
+        TSQLTableIndexes::Add(v2::TSQLPersonne::StaticClass(), {"Nom"}, true);
+    });
+}
 
 std::shared_ptr<const TSQLModel> LedgerModel()
 {

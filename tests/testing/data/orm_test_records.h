@@ -55,6 +55,9 @@ class TSQLPersonne : public TSQLArDeLaRecord {
 };
 } // namespace v2
 
+// The indexes that the test tables declare (those of v2::TSQLPersonne); later calls do nothing.
+void RegisterTestRecords();
+
 std::shared_ptr<const TSQLModel> LedgerModel();
 
 // A ledger line of a year, with its label and amount.
