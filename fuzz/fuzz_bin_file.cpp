@@ -1,7 +1,7 @@
 // Hostile bin-files and exchange files: the only failure allowed is EVortanBinFileException, and
 // whatever loads must save and load again to the same bytes.
 #include "foundation/serialisation/ardela_bin_file.h"
-#include "sample_classes.h"
+#include "testing/foundation/sample_classes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -54,8 +54,8 @@ void LoadAndResave(const std::string& bytes)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace ardela::foundation;
-    RegisterClass<ardela::fuzz::TFuzzObject>();
-    RegisterClass<ardela::fuzz::TFuzzItem>();
+    RegisterClass<ardela::testing::SampleObject>();
+    RegisterClass<ardela::testing::SampleItem>();
     bool exchange = false;
     const std::string bytes = Input(data, size, exchange);
     if (exchange)

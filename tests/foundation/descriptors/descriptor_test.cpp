@@ -1,16 +1,16 @@
 #include "foundation/descriptors/descriptor.h"
 
+#include "testing/foundation/sample_classes.h"
+
 #include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {
 
-enum TMode { mdNormal, mdStrict, mdOff };
-constexpr TMode LastMember(TMode)
-{
-    return mdOff;
-}
-ARDELA_ENUM_INFO(TMode, "mdNormal", "mdStrict", "mdOff")
+using testing::SampleBase;
+using testing::SampleItem;
+using testing::SampleMode;
+using testing::SampleObject;
 
 class TSQLGroupe;
 
@@ -35,6 +35,7 @@ ARDELA_DEFINE_PERSISTENT(TSQLGroupe)
     c.Add("Secteur", &TSQLGroupe::Secteur);
 }
 
+// A class that no other test registers.
 class TLigne : public Persistent {
     ARDELA_PERSISTENT(TLigne, Persistent)
     std::string Libelle;
@@ -44,76 +45,33 @@ ARDELA_DEFINE_PERSISTENT(TLigne)
     c.Add("Libelle", &TLigne::Libelle);
 }
 
-class TBaseRecord : public Persistent {
-    ARDELA_PERSISTENT(TBaseRecord, Persistent)
-    std::int64_t Numero = 0;
-    std::string Nom;
-};
-ARDELA_DEFINE_PERSISTENT(TBaseRecord)
-{
-    c.Add("Numero", &TBaseRecord::Numero);
-    c.Add("Nom", &TBaseRecord::Nom);
-}
-
-class TRecord : public TBaseRecord {
-    ARDELA_PERSISTENT(TRecord, TBaseRecord)
-    std::string Nom; // hides the ancestor's
-    bool Archive = false;
+// The sample with what only descriptors show: a property that hides an ancestor's, the ID
+// columns, a predicate for storing, properties reached through methods.
+class TRecord : public SampleObject {
+    ARDELA_PERSISTENT(TRecord, SampleObject)
+    std::string Code; // hides the ancestor's
     std::int16_t Rang = 0;
-    double Taux = 0;
-    Money Montant;
-    TDateTime Debut;
-    TDateTime Heure;
-    TDateTime Modifie;
-    TMode Mode = mdNormal;
-    EnumSet<TMode> Modes;
-    TSQLRawBlob Image;
-    nlohmann::json Data;
     RecordId<TSQLSecteur> Secteur;
     CascadeId<TSQLGroupe> Groupe;
     TRecordVersion version;
-    TNullableInteger Quantite;
-    TNullableDateTime Fin;
-    TNullableUTF8Text Note;
-    std::unique_ptr<TLigne> Detail;
-    TLigne Entete;
-    StringList Lignes;
-    Collection<TLigne> Items;
 
-    std::int8_t Petit() const { return petit_; }
-    void SetPetit(std::int8_t value) { petit_ = value; }
-    std::string Resume() const { return "R" + std::to_string(Numero); }
-    bool HasNom() const { return !Nom.empty(); }
+    std::int8_t Niveau() const { return niveau_; }
+    void SetNiveau(std::int8_t value) { niveau_ = value; }
+    std::string Resume() const { return "R" + std::to_string(Grand); }
+    bool HasCode() const { return !Code.empty(); }
 
 private:
-    std::int8_t petit_ = 0;
+    std::int8_t niveau_ = 0;
 };
 
 ARDELA_DEFINE_PERSISTENT(TRecord)
 {
-    c.Add("Nom", &TRecord::Nom).Size(50).XmlElement("NomComplet");
-    c.Add("Archive", &TRecord::Archive).Default(false);
-    c.Add("Rang", &TRecord::Rang).StoredWhen(&TRecord::HasNom);
-    c.Add("Taux", &TRecord::Taux);
-    c.Add("Montant", &TRecord::Montant);
-    c.Add("Debut", &TRecord::Debut).AsDate();
-    c.Add("Heure", &TRecord::Heure).AsTime();
-    c.Add("Modifie", &TRecord::Modifie).Stored(false);
-    c.Add("Mode", &TRecord::Mode).Default(mdStrict);
-    c.Add("Modes", &TRecord::Modes);
-    c.Add("Image", &TRecord::Image);
-    c.Add("Data", &TRecord::Data);
+    c.Add("Code", &TRecord::Code);
+    c.Add("Rang", &TRecord::Rang).StoredWhen(&TRecord::HasCode);
     c.Add("Secteur", &TRecord::Secteur);
     c.Add("Groupe", &TRecord::Groupe);
     c.Add("version", &TRecord::version);
-    c.Add("Quantite", &TRecord::Quantite);
-    c.Add("Fin", &TRecord::Fin);
-    c.Add("Note", &TRecord::Note).Size(200);
-    c.Add("Detail", &TRecord::Detail);
-    c.Add("Entete", &TRecord::Entete);
-    c.Add("Lignes", &TRecord::Lignes);
-    c.Add("Items", &TRecord::Items);
-    c.Add("Petit", &TRecord::Petit, &TRecord::SetPetit);
+    c.Add("Niveau", &TRecord::Niveau, &TRecord::SetNiveau);
     c.AddReadOnly("Resume", &TRecord::Resume);
 }
 
@@ -129,19 +87,24 @@ TEST(Descriptor, OrdersOwnPropertiesFirstOrRootFirst)
 {
     const auto& ownFirst = TRecord::StaticClass().Properties(ClassDescriptor::Order::OwnFirst);
     const auto& rootFirst = TRecord::StaticClass().Properties(ClassDescriptor::Order::RootFirst);
-    ASSERT_EQ(ownFirst.size(), 26u);
-    ASSERT_EQ(rootFirst.size(), 26u);
-    EXPECT_EQ(ownFirst.front()->Name(), "Nom");
-    EXPECT_EQ(ownFirst[24]->Name(), "Numero");
-    EXPECT_EQ(rootFirst[0]->Name(), "Numero");
-    EXPECT_EQ(rootFirst[2]->Name(), "Nom");
+    ASSERT_EQ(ownFirst.size(), 32u);
+    ASSERT_EQ(rootFirst.size(), 32u);
+    EXPECT_EQ(ownFirst.front()->Name(), "Code");
+    EXPECT_EQ(ownFirst.front()->Type(), PropertyType::Text);
+    EXPECT_EQ(ownFirst[7]->Name(), "Libelle");
+    EXPECT_EQ(ownFirst.back()->Name(), "Code");
+    EXPECT_EQ(ownFirst.back()->Type(), PropertyType::Integer);
+    EXPECT_EQ(rootFirst[0], ownFirst.back());
+    EXPECT_EQ(rootFirst[1]->Name(), "Libelle");
+    EXPECT_EQ(rootFirst[25], ownFirst.front());
     EXPECT_EQ(rootFirst.back()->Name(), "Resume");
     // The most derived declaration wins, whatever the letter case.
-    EXPECT_EQ(TRecord::StaticClass().FindProperty("NOM"), ownFirst.front());
+    EXPECT_EQ(TRecord::StaticClass().FindProperty("CODE"), ownFirst.front());
     EXPECT_EQ(TRecord::StaticClass().FindProperty("Absent"), nullptr);
-    EXPECT_EQ(TRecord::StaticClass().Parent(), &TBaseRecord::StaticClass());
-    EXPECT_TRUE(TRecord().InheritsFrom(TBaseRecord::StaticClass()));
-    EXPECT_FALSE(TBaseRecord().InheritsFrom(TRecord::StaticClass()));
+    EXPECT_EQ(TRecord::StaticClass().Parent(), &SampleObject::StaticClass());
+    EXPECT_EQ(SampleObject::StaticClass().Parent(), &SampleBase::StaticClass());
+    EXPECT_TRUE(TRecord().InheritsFrom(SampleBase::StaticClass()));
+    EXPECT_FALSE(SampleBase().InheritsFrom(TRecord::StaticClass()));
     EXPECT_EQ(TRecord().ClassName(), "TRecord");
 }
 
@@ -151,14 +114,20 @@ TEST(Descriptor, TypeTagFollowsTheMemberType)
         const char* name;
         PropertyType type;
     } cases[] = {
-        {"Nom", PropertyType::Text},
-        {"Archive", PropertyType::Boolean},
+        {"Code", PropertyType::Text},
+        {"Libelle", PropertyType::Text},
+        {"Commentaire", PropertyType::Text},
+        {"Actif", PropertyType::Boolean},
+        {"Petit", PropertyType::Integer},
         {"Rang", PropertyType::Integer},
+        {"Nombre", PropertyType::Integer},
+        {"Grand", PropertyType::Integer},
         {"Taux", PropertyType::Float},
         {"Montant", PropertyType::Currency},
-        {"Debut", PropertyType::Date},
-        {"Heure", PropertyType::Time},
+        {"Cree", PropertyType::DateTime},
         {"Modifie", PropertyType::DateTime},
+        {"Jour", PropertyType::Date},
+        {"Heure", PropertyType::Time},
         {"Mode", PropertyType::Enumeration},
         {"Modes", PropertyType::Set},
         {"Image", PropertyType::Blob},
@@ -173,39 +142,42 @@ TEST(Descriptor, TypeTagFollowsTheMemberType)
         {"Entete", PropertyType::Object},
         {"Lignes", PropertyType::StringList},
         {"Items", PropertyType::Collection},
-        {"Petit", PropertyType::Integer},
+        {"Compteur", PropertyType::Integer},
+        {"Niveau", PropertyType::Integer},
         {"Resume", PropertyType::Text},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Property(c.name).Type(), c.type) << c.name;
+    }
 }
 
 TEST(Descriptor, CarriesDeclaredDetails)
 {
-    EXPECT_EQ(Property("Nom").MaxLength(), 50u);
+    EXPECT_EQ(Property("Libelle").MaxLength(), 50u);
     EXPECT_EQ(Property("Note").MaxLength(), 200u);
-    EXPECT_EQ(Property("Nom").GetXmlForm(), XmlForm::Element);
-    EXPECT_EQ(Property("Nom").XmlName(), "NomComplet");
+    EXPECT_EQ(Property("Commentaire").GetXmlForm(), XmlForm::Element);
+    EXPECT_EQ(Property("Commentaire").XmlName(), "Remarque");
     EXPECT_EQ(Property("Taux").GetXmlForm(), XmlForm::Attribute);
     EXPECT_EQ(Property("Taux").XmlName(), "Taux");
-    EXPECT_EQ(Property("Mode").Default(), Value(std::int64_t{mdStrict}));
+    EXPECT_EQ(Property("Mode").Default(), Value(static_cast<std::int64_t>(SampleMode::Strict)));
+    EXPECT_EQ(Property("Nombre").Default(), Value(std::int64_t{0}));
     EXPECT_FALSE(Property("Taux").Default().has_value());
-    EXPECT_EQ(Property("Mode").Enumeration()->NameOf(2), "mdOff");
-    EXPECT_EQ(Property("Modes").Enumeration()->OrdinalOf("MDSTRICT"), 1);
+    EXPECT_EQ(Property("Mode").Enumeration()->NameOf(2), "Off");
+    EXPECT_EQ(Property("Modes").Enumeration()->OrdinalOf("STRICT"), 1);
     EXPECT_EQ(Property("Secteur").ReferencedClass(), &TSQLSecteur::StaticClass());
     EXPECT_EQ(Property("Groupe").ReferencedClass(), &TSQLGroupe::StaticClass());
-    EXPECT_EQ(Property("Items").ReferencedClass(), &TLigne::StaticClass());
+    EXPECT_EQ(Property("Items").ReferencedClass(), &SampleItem::StaticClass());
     EXPECT_EQ(TSQLSecteur::StaticClass().FindProperty("Groupe")->ReferencedClass(),
               &TSQLGroupe::StaticClass());
     EXPECT_EQ(TSQLGroupe::StaticClass().FindProperty("Secteur")->ReferencedClass(),
               &TSQLSecteur::StaticClass());
 
     TRecord record;
-    EXPECT_FALSE(Property("Modifie").IsStored(record));
+    EXPECT_FALSE(Property("Compteur").IsStored(record));
     EXPECT_FALSE(Property("Rang").IsStored(record));
-    record.Nom = "x";
+    record.Code = "x";
     EXPECT_TRUE(Property("Rang").IsStored(record));
-    EXPECT_TRUE(Property("Petit").IsWritable());
+    EXPECT_TRUE(Property("Niveau").IsWritable());
     EXPECT_FALSE(Property("Resume").IsWritable());
 }
 
@@ -216,12 +188,14 @@ TEST(Descriptor, GetsAndSetsValues)
         const char* name;
         Value value;
     } cases[] = {
-        {"Nom", Value("Dupont")},
-        {"Archive", Value(true)},
+        {"Code", Value("Dupont")},
+        {"Actif", Value(true)},
+        {"Petit", Value(std::int64_t{-100})},
         {"Rang", Value(std::int64_t{-300})},
+        {"Grand", Value(std::int64_t{5'000'000'000})},
         {"Taux", Value(0.25)},
         {"Montant", Value(Money::FromCents(1234))},
-        {"Debut", Value(TDateTime(46000))},
+        {"Jour", Value(TDateTime(46000))},
         {"Mode", Value(std::int64_t{2})},
         {"Modes", Value(std::int64_t{5})},
         {"Image", Value(Bytes{0, 1, 255})},
@@ -234,19 +208,20 @@ TEST(Descriptor, GetsAndSetsValues)
         {"Fin", Value(TDateTime(45000.5))},
         {"Note", Value::Null()},
         {"Note", Value("texte")},
-        {"Petit", Value(std::int64_t{-5})},
+        {"Niveau", Value(std::int64_t{-5})},
     };
     for (const auto& c : cases) {
         Property(c.name).SetValue(record, c.value);
         EXPECT_EQ(Property(c.name).GetValue(record), c.value) << c.name;
     }
-    EXPECT_EQ(record.Mode, mdOff);
-    EXPECT_TRUE(record.Modes.Contains(mdNormal) && record.Modes.Contains(mdOff) &&
-                !record.Modes.Contains(mdStrict));
+    EXPECT_EQ(record.Mode, SampleMode::Off);
+    EXPECT_TRUE(record.Modes.Contains(SampleMode::Normal) && record.Modes.Contains(SampleMode::Off) &&
+                !record.Modes.Contains(SampleMode::Strict));
     EXPECT_EQ(record.Secteur.value, 7);
-    EXPECT_EQ(record.Petit(), -5);
+    EXPECT_EQ(record.Niveau(), -5);
     EXPECT_EQ(record.Note, "texte");
-    EXPECT_EQ(Property("Resume").GetValue(record), Value("R0"));
+    EXPECT_EQ(record.SampleBase::Code, 0);
+    EXPECT_EQ(Property("Resume").GetValue(record), Value("R5000000000"));
 }
 
 TEST(Descriptor, RefusesValuesOutsideThePropertyType)
@@ -257,7 +232,8 @@ TEST(Descriptor, RefusesValuesOutsideThePropertyType)
         Value value;
     } cases[] = {
         {"Rang", Value(std::int64_t{40000})}, // int16
-        {"Petit", Value(std::int64_t{200})},  // int8 through the setter
+        {"Petit", Value(std::int64_t{128})},  // int8
+        {"Niveau", Value(std::int64_t{200})}, // int8 through the setter
         {"Mode", Value(std::int64_t{3})},     // past the last member
         {"Mode", Value(std::int64_t{-1})},
         {"Modes", Value(std::int64_t{8})}, // bit of no member
@@ -265,31 +241,33 @@ TEST(Descriptor, RefusesValuesOutsideThePropertyType)
         {"Resume", Value("x")}, // read-only
         {"Lignes", Value("x")}, // not a value property
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_THROW(Property(c.name).SetValue(record, c.value), Error) << c.name;
+    }
     EXPECT_EQ(record.Rang, 0);
-    EXPECT_EQ(record.Mode, mdNormal);
+    EXPECT_EQ(record.Petit, 0);
+    EXPECT_EQ(record.Mode, SampleMode::Strict);
 }
 
 TEST(Descriptor, ReachesObjectsStringListsAndCollections)
 {
     TRecord record;
-    EXPECT_EQ(Property("Detail").GetObject(record), nullptr);
-    record.Detail = std::make_unique<TLigne>();
     EXPECT_EQ(Property("Detail").GetObject(record), record.Detail.get());
+    record.Detail.reset();
+    EXPECT_EQ(Property("Detail").GetObject(record), nullptr);
     EXPECT_EQ(Property("Entete").GetObject(record), &record.Entete);
 
     Property("Lignes").SetStrings(record, {"a", "b"});
     EXPECT_EQ(Property("Lignes").GetStrings(record), (StringList{"a", "b"}));
 
     const PropertyDescriptor& items = Property("Items");
-    static_cast<TLigne&>(items.AddItem(record)).Libelle = "un";
+    static_cast<SampleItem&>(items.AddItem(record)).Nom = "un";
     items.AddItem(record);
     ASSERT_EQ(items.ItemCount(record), 2u);
-    EXPECT_EQ(static_cast<const TLigne&>(items.Item(record, 0)).Libelle, "un");
+    EXPECT_EQ(static_cast<const SampleItem&>(items.Item(record, 0)).Nom, "un");
     items.ClearItems(record);
     EXPECT_EQ(record.Items.size(), 0u);
-    EXPECT_THROW(Property("Nom").GetObject(record), Error);
+    EXPECT_THROW(Property("Code").GetObject(record), Error);
 }
 
 TEST(Descriptor, RegistryBuildsOnlyRegisteredClasses)

@@ -1,70 +1,16 @@
 #include "foundation/serialisation/persistent_stream.h"
 
 #include "foundation/descriptors/persistent_list.h"
+#include "testing/foundation/sample_classes.h"
 
 #include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {
 
-enum TCouleur { clRouge, clVert, clBleu };
-constexpr TCouleur LastMember(TCouleur)
-{
-    return clBleu;
-}
-ARDELA_ENUM_INFO(TCouleur, "clRouge", "clVert", "clBleu")
-
-class TPoint : public Persistent {
-    ARDELA_PERSISTENT(TPoint, Persistent)
-    int X = 0;
-    std::string Nom;
-    StringList Notes;
-};
-ARDELA_DEFINE_PERSISTENT(TPoint)
-{
-    c.Add("X", &TPoint::X);
-    c.Add("Nom", &TPoint::Nom);
-    c.Add("Notes", &TPoint::Notes);
-}
-
-class TFigure : public Persistent {
-    ARDELA_PERSISTENT(TFigure, Persistent)
-    std::string Titre;
-    std::int64_t Grand = 0;
-    bool Visible = true;
-    double Echelle = 0;
-    Money Prix;
-    TDateTime Cree;
-    TCouleur Couleur = clRouge;
-    EnumSet<TCouleur> Palette;
-    TSQLRawBlob Image;
-    nlohmann::json Data;
-    TNullableInteger Rang;
-    TNullableUTF8Text Commentaire;
-    TPoint Centre;
-    Collection<TPoint> Points;
-    StringList Lignes;
-    int Compteur = 0;
-};
-ARDELA_DEFINE_PERSISTENT(TFigure)
-{
-    c.Add("Titre", &TFigure::Titre);
-    c.Add("Grand", &TFigure::Grand);
-    c.Add("Visible", &TFigure::Visible).Default(true);
-    c.Add("Echelle", &TFigure::Echelle);
-    c.Add("Prix", &TFigure::Prix);
-    c.Add("Cree", &TFigure::Cree);
-    c.Add("Couleur", &TFigure::Couleur);
-    c.Add("Palette", &TFigure::Palette);
-    c.Add("Image", &TFigure::Image);
-    c.Add("Data", &TFigure::Data);
-    c.Add("Rang", &TFigure::Rang);
-    c.Add("Commentaire", &TFigure::Commentaire);
-    c.Add("Centre", &TFigure::Centre);
-    c.Add("Points", &TFigure::Points);
-    c.Add("Lignes", &TFigure::Lignes);
-    c.Add("Compteur", &TFigure::Compteur).Stored(false);
-}
+using testing::SampleItem;
+using testing::SampleMode;
+using testing::SampleObject;
 
 std::string Properties(const Persistent& object)
 {
@@ -140,89 +86,118 @@ TEST(ComponentStream, ReadsTheOtherFloatTags)
 
 TEST(PersistentStream, WritesSubObjectsStringListsAndCollectionsTheComponentWay)
 {
-    TFigure figure;
-    figure.Visible = true; // its default: left out
-    figure.Centre.X = 2;
-    figure.Lignes = {"a"};
-    figure.Points.push_back(std::make_unique<TPoint>());
-    figure.Points.back()->Nom = "p";
-    figure.Compteur = 9; // not stored
+    SampleObject object;
+    object.Mode = SampleMode::Strict; // its default: left out
+    object.Entete.X = 2;
+    object.Lignes = {"a"};
+    object.Items.push_back(std::make_unique<SampleItem>());
+    object.Items.back()->Nom = "p";
+    object.Compteur = 9; // not stored
 
+    const std::string emptyCollection = std::string("\x0E\x00", 2);
     const std::string expected =
-        std::string("\x07") + "Couleur" + "\x07\x07" + "clRouge" + // an ordinal without default
-        "\x07" + "Palette" + std::string("\x0B\x00", 2) +          // empty set
-        "\x08" + "Centre.X" + "\x02\x02" +                         //
-        "\x06" + "Points" + "\x0E" + "\x01" + "\x01" + "X" + std::string("\x02\x00", 2) + "\x03" + "Nom" +
-        "\x06\x01p" + std::string("\x00\x00", 2) + "\x0E" + "Lignes.Strings" + "\x01" + "\x06\x01" + "a" +
-        std::string("\x00", 1);
-    // Grand (an integer without default) comes first.
-    EXPECT_EQ(Properties(figure), std::string("\x05") + "Grand" + std::string("\x02\x00", 2) + expected);
+        std::string("\x05") + "Actif" + "\x08" +           // a Boolean without default
+        "\x05" + "Petit" + std::string("\x02\x00", 2) +    //
+        "\x05" + "Grand" + std::string("\x02\x00", 2) +    //
+        "\x05" + "Modes" + std::string("\x0B\x00", 2) +    // empty set
+        "\x08" + "Entete.X" + "\x02\x02" +                 //
+        "\x0E" + "Entete.Enfants" + emptyCollection +      //
+        "\x08" + "Detail.X" + std::string("\x02\x00", 2) + // the owned object alike
+        "\x0E" + "Detail.Enfants" + emptyCollection +      //
+        "\x0E" + "Lignes.Strings" + "\x01" + "\x06\x01" + "a" + std::string("\x00", 1) + //
+        "\x05" + "Items" + "\x0E" + "\x01" + "\x01" + "X" + std::string("\x02\x00", 2) + "\x03" + "Nom" +
+        "\x06\x01p" + "\x07" + "Enfants" + emptyCollection + std::string("\x00\x00", 2);
+    // Code, the ancestor's integer without default, comes first.
+    EXPECT_EQ(Properties(object), std::string("\x04") + "Code" + std::string("\x02\x00", 2) + expected);
 }
 
 TEST(PersistentStream, RoundTripsEveryKind)
 {
-    TFigure figure;
-    figure.Titre = "Fête d'été";
-    figure.Grand = 5'000'000'000;
-    figure.Visible = false;
-    figure.Echelle = 1.0 / 3;
-    figure.Prix = Money::FromRaw(-123456789);
-    figure.Cree = TDateTime(46000.25);
-    figure.Couleur = clBleu;
-    figure.Palette = {clRouge, clBleu};
-    figure.Image = {0, 1, 2, 255};
-    figure.Data = nlohmann::json{{"a", {1, 2}}};
-    figure.Rang = 7;
-    figure.Commentaire = "";
-    figure.Centre.X = -3;
-    figure.Centre.Notes = {"n1", "n2"};
+    SampleObject object;
+    object.Code = -12;
+    object.Libelle = "Fête d'été";
+    object.Commentaire = "\xE2\x82\xAC";
+    object.Actif = true;
+    object.Petit = -100;
+    object.Nombre = 4;
+    object.Grand = 5'000'000'000;
+    object.Taux = 1.0 / 3;
+    object.Montant = Money::FromRaw(-123456789);
+    object.Cree = TDateTime(46000.25);
+    object.Modifie = TDateTime(46001.5);
+    object.Jour = TDateTime(46002);
+    object.Heure = TDateTime(0.75);
+    object.Mode = SampleMode::Normal;
+    object.Modes = {SampleMode::Normal, SampleMode::Off};
+    object.Image = {0, 1, 2, 255};
+    object.Data = nlohmann::json{{"a", {1, 2}}};
+    object.Quantite = 7;
+    object.Fin = TDateTime(46100.5);
+    object.Note = "";
+    object.Entete.X = -3;
+    object.Entete.Notes = {"n1", "n2"};
+    object.Detail->Nom = "d";
+    object.Detail->Enfants.push_back(std::make_unique<SampleItem>());
+    object.Detail->Enfants.back()->X = 9;
     for (int i = 0; i < 3; ++i) {
-        figure.Points.push_back(std::make_unique<TPoint>());
-        figure.Points.back()->X = i;
-        figure.Points.back()->Notes = {"x" + std::to_string(i)};
+        object.Items.push_back(std::make_unique<SampleItem>());
+        object.Items.back()->X = i;
+        object.Items.back()->Notes = {"x" + std::to_string(i)};
     }
-    figure.Lignes = {"un", "", "trois"};
+    object.Lignes = {"un", "", "trois"};
 
     TPersistentList list;
-    list.Add("f", std::shared_ptr<TFigure>(&figure, [](TFigure*) {}));
-    RegisterClass<TFigure>();
+    list.Add("f", std::shared_ptr<SampleObject>(&object, [](SampleObject*) {}));
+    RegisterClass<SampleObject>();
     TPersistentList read;
     read.LoadFromBytes(list.SaveToBytes());
-    const auto copy = std::dynamic_pointer_cast<TFigure>(read.GetItemByName("f"));
+    const auto copy = std::dynamic_pointer_cast<SampleObject>(read.GetItemByName("f"));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->Titre, figure.Titre);
-    EXPECT_EQ(copy->Grand, figure.Grand);
-    EXPECT_FALSE(copy->Visible);
-    EXPECT_EQ(copy->Echelle, figure.Echelle);
-    EXPECT_EQ(copy->Prix, figure.Prix);
-    EXPECT_EQ(copy->Cree, figure.Cree);
-    EXPECT_EQ(copy->Couleur, clBleu);
-    EXPECT_EQ(copy->Palette, figure.Palette);
-    EXPECT_EQ(copy->Image, figure.Image);
-    EXPECT_EQ(copy->Data, figure.Data);
-    EXPECT_EQ(copy->Rang, 7);
-    EXPECT_EQ(copy->Commentaire, "");
-    EXPECT_EQ(copy->Centre.X, -3);
-    EXPECT_EQ(copy->Centre.Notes, figure.Centre.Notes);
-    ASSERT_EQ(copy->Points.size(), 3u);
-    EXPECT_EQ(copy->Points[2]->X, 2);
-    EXPECT_EQ(copy->Points[2]->Notes, StringList{"x2"});
-    EXPECT_EQ(copy->Lignes, figure.Lignes);
+    EXPECT_EQ(copy->Code, -12);
+    EXPECT_EQ(copy->Libelle, object.Libelle);
+    EXPECT_EQ(copy->Commentaire, object.Commentaire);
+    EXPECT_TRUE(copy->Actif);
+    EXPECT_EQ(copy->Petit, -100);
+    EXPECT_EQ(copy->Nombre, 4);
+    EXPECT_EQ(copy->Grand, object.Grand);
+    EXPECT_EQ(copy->Taux, object.Taux);
+    EXPECT_EQ(copy->Montant, object.Montant);
+    EXPECT_EQ(copy->Cree, object.Cree);
+    EXPECT_EQ(copy->Modifie, object.Modifie);
+    EXPECT_EQ(copy->Jour, object.Jour);
+    EXPECT_EQ(copy->Heure, object.Heure);
+    EXPECT_EQ(copy->Mode, SampleMode::Normal);
+    EXPECT_EQ(copy->Modes, object.Modes);
+    EXPECT_EQ(copy->Image, object.Image);
+    EXPECT_EQ(copy->Data, object.Data);
+    EXPECT_EQ(copy->Quantite, 7);
+    EXPECT_EQ(copy->Fin, object.Fin);
+    EXPECT_EQ(copy->Note, "");
+    EXPECT_EQ(copy->Entete.X, -3);
+    EXPECT_EQ(copy->Entete.Notes, object.Entete.Notes);
+    EXPECT_EQ(copy->Detail->Nom, "d");
+    ASSERT_EQ(copy->Detail->Enfants.size(), 1u);
+    EXPECT_EQ(copy->Detail->Enfants[0]->X, 9);
+    ASSERT_EQ(copy->Items.size(), 3u);
+    EXPECT_EQ(copy->Items[2]->X, 2);
+    EXPECT_EQ(copy->Items[2]->Notes, StringList{"x2"});
+    EXPECT_EQ(copy->Lignes, object.Lignes);
 }
 
 TEST(PersistentStream, ReadingAnExistingObjectReplacesItsCollection)
 {
-    TFigure source;
-    source.Points.push_back(std::make_unique<TPoint>());
+    SampleObject source;
+    source.Items.push_back(std::make_unique<SampleItem>());
     std::string bytes = Properties(source);
 
-    TFigure target;
-    target.Points.push_back(std::make_unique<TPoint>());
-    target.Points.push_back(std::make_unique<TPoint>());
+    SampleObject target;
+    target.Items.push_back(std::make_unique<SampleItem>());
+    target.Items.push_back(std::make_unique<SampleItem>());
     ComponentReader reader(bytes);
-    while (!reader.AtEnd())
+    while (!reader.AtEnd()) {
         ReadProperty(reader, target);
-    EXPECT_EQ(target.Points.size(), 1u);
+    }
+    EXPECT_EQ(target.Items.size(), 1u);
 }
 
 TEST(PersistentStream, RefusesValuesThatDoNotFit)
@@ -231,32 +206,39 @@ TEST(PersistentStream, RefusesValuesThatDoNotFit)
         const char* what;
         std::string bytes;
     } cases[] = {
-        {"unknown enumerator", std::string("\x07") + "Couleur" + "\x07\x04" + "clOr"},
-        {"unknown set member",
-         std::string("\x07") + "Palette" + "\x0B\x04" + "clOr" + std::string("\x00", 1)},
+        {"unknown enumerator", std::string("\x04") + "Mode" + "\x07\x05" + "Autre"},
+        {"unknown set member", std::string("\x05") + "Modes" + "\x0B\x05" + "Autre" + std::string("\x00", 1)},
         {"integer past int",
-         std::string("\x08") + "Centre.X" + std::string("\x13\x00\x00\x00\x00\x01\x00\x00\x00", 9)},
-        {"path through a value", std::string("\x0A") + "Titre.Sous" + "\x06\x00"},
-        {"text for a Boolean", std::string("\x07") + "Visible" + "\x06\x00"},
+         std::string("\x08") + "Entete.X" + std::string("\x13\x00\x00\x00\x00\x01\x00\x00\x00", 9)},
+        {"integer past int8", std::string("\x05") + "Petit" + std::string("\x03\x80\x00", 3)},
+        {"path through a value", std::string("\x0C") + "Libelle.Sous" + "\x06\x00"},
+        {"text for a Boolean", std::string("\x05") + "Actif" + "\x06\x00"},
         {"not a JSON document", std::string("\x04") + "Data" + "\x06\x01{"},
         {"string list without list", std::string("\x0E") + "Lignes.Strings" + "\x06\x00"},
     };
     for (const auto& c : cases) {
-        TFigure figure;
+        SampleObject object;
         ComponentReader reader(c.bytes);
-        EXPECT_THROW(ReadProperty(reader, figure), EVortanBinFileException) << c.what;
+        EXPECT_THROW(ReadProperty(reader, object), EVortanBinFileException) << c.what;
     }
 }
 
 TEST(PersistentStream, BoundsNesting)
 {
-    // Collections nested far deeper than any class allows still end in a clear error.
-    std::string bytes;
-    for (int i = 0; i < 100; ++i)
-        bytes += std::string("\x06") + "Points" + "\x0E\x01";
-    TFigure figure;
+    // Items whose children nest far deeper than the readers allow end in a clear error.
+    std::string bytes = std::string("\x05") + "Items" + "\x0E\x01";
+    for (int i = 0; i < 100; ++i) {
+        bytes += std::string("\x07") + "Enfants" + "\x0E\x01";
+    }
+    SampleObject object;
     ComponentReader reader(bytes);
-    EXPECT_THROW(ReadProperty(reader, figure), EVortanBinFileException);
+    try {
+        ReadProperty(reader, object);
+        FAIL();
+    } catch (const EVortanBinFileException& e) {
+        EXPECT_NE(std::string(e.what()).find("Objets imbriqués trop profondément"), std::string::npos)
+            << e.what();
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "foundation/serialisation/xml_serializer.h"
 
 #include "foundation/core/date_time.h"
+#include "testing/foundation/sample_classes.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -10,70 +11,10 @@
 namespace ardela::foundation {
 namespace {
 
-enum TModeXml { mxNormal, mxStrict, mxOff };
-constexpr TModeXml LastMember(TModeXml)
-{
-    return mxOff;
-}
-ARDELA_ENUM_INFO(TModeXml, "mxNormal", "mxStrict", "mxOff")
-
-class TPAItem : public Persistent {
-    ARDELA_PERSISTENT(TPAItem, Persistent)
-    std::string Nom;
-};
-ARDELA_DEFINE_PERSISTENT(TPAItem)
-{
-    c.XmlRoot("Item");
-    c.Add("Nom", &TPAItem::Nom);
-}
-
-class TPABase : public Persistent {
-    ARDELA_PERSISTENT(TPABase, Persistent)
-    int Code = 0;
-};
-ARDELA_DEFINE_PERSISTENT(TPABase)
-{
-    c.Add("Code", &TPABase::Code);
-}
-
-class TPATest : public TPABase {
-    ARDELA_PERSISTENT(TPATest, TPABase)
-    std::string Libelle;
-    bool Actif = false;
-    int Nombre = 0;
-    double Taux = 0;
-    Money Montant;
-    TDateTime Debut;
-    TDateTime Quand;
-    TDateTime Minuit;
-    TModeXml Mode = mxNormal;
-    EnumSet<TModeXml> Modes;
-    std::string Note;
-    StringList Lignes;
-    std::unique_ptr<TPAItem> Detail;
-    Collection<TPAItem> Items;
-    TSQLRawBlob Image;
-    nlohmann::json Data;
-};
-ARDELA_DEFINE_PERSISTENT(TPATest)
-{
-    c.Add("Libelle", &TPATest::Libelle);
-    c.Add("Actif", &TPATest::Actif);
-    c.Add("Nombre", &TPATest::Nombre).Default(0);
-    c.Add("Taux", &TPATest::Taux);
-    c.Add("Montant", &TPATest::Montant);
-    c.Add("Debut", &TPATest::Debut).AsDate();
-    c.Add("Quand", &TPATest::Quand);
-    c.Add("Minuit", &TPATest::Minuit);
-    c.Add("Mode", &TPATest::Mode);
-    c.Add("Modes", &TPATest::Modes);
-    c.Add("Note", &TPATest::Note).XmlElement("Remarque");
-    c.Add("Lignes", &TPATest::Lignes);
-    c.Add("Detail", &TPATest::Detail);
-    c.Add("Items", &TPATest::Items);
-    c.Add("Image", &TPATest::Image);
-    c.Add("Data", &TPATest::Data);
-}
+using testing::SampleBase;
+using testing::SampleItem;
+using testing::SampleMode;
+using testing::SampleObject;
 
 class TPAAutre : public Persistent {
     ARDELA_PERSISTENT(TPAAutre, Persistent)
@@ -84,47 +25,68 @@ ARDELA_DEFINE_PERSISTENT(TPAAutre)
     c.Add("Code", &TPAAutre::Code);
 }
 
-TPATest Sample()
+SampleObject Sample()
 {
-    TPATest object;
+    SampleObject object;
     object.Code = 7;
     object.Libelle = "a < b";
+    object.Commentaire = "F\xC3\xAAte"; // "Fête"
     object.Actif = true;
+    object.Petit = -8;
+    object.Grand = 5'000'000'000;
     object.Taux = 0.5;
     object.Montant = Money::FromCents(1250);
-    object.Debut = EncodeDate(2026, 1, 31);
-    object.Quand = EncodeDateTime(2026, 1, 31, 14, 5, 9, 0);
-    object.Minuit = EncodeDate(2026, 2, 1);
-    object.Mode = mxStrict;
-    object.Modes = {mxNormal, mxOff};
-    object.Note = "F\xC3\xAAte"; // "Fête"
-    object.Lignes = {"l1", "l2"};
+    object.Cree = EncodeDateTime(2026, 1, 31, 14, 5, 9, 0);
+    object.Modifie = EncodeDate(2026, 2, 1);
+    object.Jour = EncodeDate(2026, 1, 31);
+    object.Heure = EncodeTime(8, 30, 0, 0);
+    object.Mode = SampleMode::Normal; // ordinal 0, not the default
+    object.Modes = {SampleMode::Normal, SampleMode::Off};
     object.Image = {1, 2};
     object.Data = nlohmann::json{{"a", 1}};
+    object.Entete.X = 1;
+    object.Entete.Nom = "e";
+    object.Detail->Nom = "d";
+    object.Lignes = {"l1", "l2"};
     for (const char* name : {"x", "y"}) {
-        object.Items.push_back(std::make_unique<TPAItem>());
+        object.Items.push_back(std::make_unique<SampleItem>());
         object.Items.back()->Nom = name;
     }
     return object;
 }
 
 // The document, as bytes.
-const std::string kDocument = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
-                              "<TPATest Libelle=\"a &lt; b\" Actif=\"-1\" Taux=\"0.5\" Montant=\"12.5\" "
-                              "Debut=\"31/01/2026\" Quand=\"31/01/2026 14:05:09\" Minuit=\"01/02/2026\" "
-                              "Mode=\"mxStrict\" Modes=\"[mxNormal,mxOff]\" Code=\"7\">\r\n"
-                              "  <Remarque>F\xC3\xAAte</Remarque>\r\n"
-                              "  <Lignes>l1\r\nl2\r\n</Lignes>\r\n"
-                              "  <Items>\r\n"
-                              "    <Item Nom=\"x\"/>\r\n"
-                              "    <Item Nom=\"y\"/>\r\n"
-                              "  </Items>\r\n"
-                              "</TPATest>\r\n";
+const std::string kDocument =
+    "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n"
+    "<SampleObject Libelle=\"a &lt; b\" Actif=\"-1\" Petit=\"-8\" Grand=\"5000000000\" Taux=\"0.5\" "
+    "Montant=\"12.5\" Cree=\"31/01/2026 14:05:09\" Modifie=\"01/02/2026\" Jour=\"31/01/2026\" "
+    "Heure=\"08:30:00\" Mode=\"Normal\" Modes=\"[Normal,Off]\" Code=\"7\">\r\n"
+    "  <Remarque>F\xC3\xAAte</Remarque>\r\n"
+    "  <Entete X=\"1\" Nom=\"e\">\r\n"
+    "    <Notes></Notes>\r\n"
+    "    <Enfants/>\r\n"
+    "  </Entete>\r\n"
+    "  <Detail X=\"0\" Nom=\"d\">\r\n"
+    "    <Notes></Notes>\r\n"
+    "    <Enfants/>\r\n"
+    "  </Detail>\r\n"
+    "  <Lignes>l1\r\nl2\r\n</Lignes>\r\n"
+    "  <Items>\r\n"
+    "    <Item X=\"0\" Nom=\"x\">\r\n"
+    "      <Notes></Notes>\r\n"
+    "      <Enfants/>\r\n"
+    "    </Item>\r\n"
+    "    <Item X=\"0\" Nom=\"y\">\r\n"
+    "      <Notes></Notes>\r\n"
+    "      <Enfants/>\r\n"
+    "    </Item>\r\n"
+    "  </Items>\r\n"
+    "</SampleObject>\r\n";
 
 std::string Document(std::string_view rootAttributes, std::string_view children = {})
 {
-    return "<?xml version=\"1.0\"?><TPATest " + std::string(rootAttributes) + ">" + std::string(children) +
-           "</TPATest>";
+    return "<?xml version=\"1.0\"?><SampleObject " + std::string(rootAttributes) + ">" +
+           std::string(children) + "</SampleObject>";
 }
 
 TEST(XmlSerializer, WritesTheDocument)
@@ -142,29 +104,36 @@ TEST(XmlSerializer, TextFormTurnsEveryUtf8ByteIntoOneCharacter)
     expected.replace(expected.find("F\xC3\xAAte"), 5, "F\xC3\x83\xC2\xAAte");
     EXPECT_EQ(text, expected);
 
-    TPATest read;
+    SampleObject read;
     TXmlSerializer::ReadFromString(read, text);
-    EXPECT_EQ(read.Note, "F\xC3\xAAte");
+    EXPECT_EQ(read.Commentaire, "F\xC3\xAAte");
 }
 
 TEST(XmlSerializer, RoundTripsThroughAFile)
 {
     const testing::TempFolder folder;
     const std::string fileName = (folder.path() / "action.xml").string();
-    const TPATest written = Sample();
+    const SampleObject written = Sample();
     TXmlSerializer::WriteToFile(written, fileName);
-    TPATest read;
+    SampleObject read;
     TXmlSerializer::ReadFromFile(read, fileName);
     EXPECT_EQ(read.Code, 7);
     EXPECT_EQ(read.Libelle, "a < b");
+    EXPECT_EQ(read.Commentaire, written.Commentaire);
     EXPECT_TRUE(read.Actif);
+    EXPECT_EQ(read.Petit, -8);
+    EXPECT_EQ(read.Grand, 5'000'000'000);
     EXPECT_EQ(read.Taux, 0.5);
     EXPECT_EQ(read.Montant, written.Montant);
-    EXPECT_EQ(read.Debut, written.Debut);
-    EXPECT_EQ(read.Quand, written.Quand);
-    EXPECT_EQ(read.Minuit, written.Minuit);
-    EXPECT_EQ(read.Mode, mxStrict);
+    EXPECT_EQ(read.Cree, written.Cree);
+    EXPECT_EQ(read.Modifie, written.Modifie);
+    EXPECT_EQ(read.Jour, written.Jour);
+    EXPECT_EQ(read.Heure, written.Heure);
+    EXPECT_EQ(read.Mode, SampleMode::Normal);
     EXPECT_EQ(read.Modes, written.Modes);
+    EXPECT_EQ(read.Entete.X, 1);
+    EXPECT_EQ(read.Entete.Nom, "e");
+    EXPECT_EQ(read.Detail->Nom, "d");
     EXPECT_EQ(read.Lignes, written.Lignes);
     ASSERT_EQ(read.Items.size(), 2u);
     EXPECT_EQ(read.Items[1]->Nom, "y");
@@ -176,12 +145,13 @@ TEST(XmlSerializer, RoundTripsThroughAFile)
 
 TEST(XmlSerializer, ReadingKeepsWhatTheDocumentLeavesOutAndAppendsItems)
 {
-    TPATest read;
+    SampleObject written = Sample();
+    written.Detail.reset(); // the document has no Detail
+    SampleObject read;
     read.Nombre = 5; // the document has no Nombre: its default was not written
-    read.Items.push_back(std::make_unique<TPAItem>());
-    read.Detail = std::make_unique<TPAItem>();
+    read.Items.push_back(std::make_unique<SampleItem>());
     read.Detail->Nom = "inchangé";
-    TXmlSerializer::ReadFromString(read, TXmlSerializer::WriteToString(Sample()));
+    TXmlSerializer::ReadFromString(read, TXmlSerializer::WriteToString(written));
     EXPECT_EQ(read.Nombre, 5);
     EXPECT_EQ(read.Items.size(), 3u);
     EXPECT_EQ(read.Detail->Nom, "inchangé");
@@ -196,8 +166,8 @@ TEST(XmlSerializer, RootOfAnotherClassIsRefused)
     } catch (const EXmlSerializer& e) {
         EXPECT_STREQ(e.what(), "Impossible de charger l'objet TPAAutre");
     }
-    TPATest object;
-    EXPECT_NO_THROW(TXmlSerializer::ReadFromString(object, "<tpatest Code=\"3\"/>")); // case ignored
+    SampleObject object;
+    EXPECT_NO_THROW(TXmlSerializer::ReadFromString(object, "<sampleobject Code=\"3\"/>")); // case ignored
     EXPECT_EQ(object.Code, 3);
 }
 
@@ -216,17 +186,17 @@ TEST(XmlSerializer, ReadsValueTextsLeniently)
         {"Actif=\"oui\" Code=\"7\" Taux=\"0\"", false, 7, 0},
     };
     for (const auto& c : cases) {
-        TPATest object;
+        SampleObject object;
         object.Taux = 99;
         TXmlSerializer::ReadFromString(object, Document(c.attributes));
         EXPECT_EQ(object.Actif, c.actif) << c.attributes;
         EXPECT_EQ(object.Code, c.code) << c.attributes;
         EXPECT_EQ(object.Taux, c.taux) << c.attributes;
     }
-    TPATest object;
-    TXmlSerializer::ReadFromString(object, Document("Modes=\"mxStrict, MXOFF\" Mode=\"MXOFF\""));
-    EXPECT_EQ(object.Modes, (EnumSet<TModeXml>{mxStrict, mxOff}));
-    EXPECT_EQ(object.Mode, mxOff);
+    SampleObject object;
+    TXmlSerializer::ReadFromString(object, Document("Modes=\"Strict, OFF\" Mode=\"OFF\""));
+    EXPECT_EQ(object.Modes, (EnumSet<SampleMode>{SampleMode::Strict, SampleMode::Off}));
+    EXPECT_EQ(object.Mode, SampleMode::Off);
 }
 
 TEST(XmlSerializer, APropertyThatCannotBeReadNamesItself)
@@ -235,13 +205,13 @@ TEST(XmlSerializer, APropertyThatCannotBeReadNamesItself)
         std::string document;
         const char* message;
     } cases[] = {
-        {Document("Modes=\"[mxNormal,mxAutre]\""),
-         "TPATest.Modes : \"Elément de propriété incorrect : mxAutre\""},
-        {Document("Mode=\"mxAutre\""), "TPATest.Mode : \"Elément de propriété incorrect : mxAutre\""},
-        {Document("Code=\"99999999999\""), "TPATest.Code : \"Valeur hors limites : 99999999999\""},
+        {Document("Modes=\"[Normal,Autre]\""),
+         "SampleObject.Modes : \"Elément de propriété incorrect : Autre\""},
+        {Document("Mode=\"Autre\""), "SampleObject.Mode : \"Elément de propriété incorrect : Autre\""},
+        {Document("Code=\"99999999999\""), "SampleObject.Code : \"Valeur hors limites : 99999999999\""},
     };
     for (const auto& c : cases) {
-        TPATest object;
+        SampleObject object;
         try {
             TXmlSerializer::ReadFromString(object, c.document);
             ADD_FAILURE() << c.document;
@@ -249,47 +219,47 @@ TEST(XmlSerializer, APropertyThatCannotBeReadNamesItself)
             EXPECT_STREQ(e.what(), c.message);
         }
     }
-    TPATest object;
-    EXPECT_THROW(TXmlSerializer::ReadFromString(object, Document("Quand=\"hier\"")), EXmlSerializer);
+    SampleObject object;
+    EXPECT_THROW(TXmlSerializer::ReadFromString(object, Document("Cree=\"hier\"")), EXmlSerializer);
 }
 
 TEST(XmlSerializer, RefusesMalformedDocumentsAndDtds)
 {
     const char* documents[] = {
         "",
-        "<TPATest",
-        "<TPATest></Autre>",
-        "<!DOCTYPE TPATest [<!ENTITY x \"boom\">]><TPATest Libelle=\"&x;\"/>",
-        "<!DOCTYPE TPATest SYSTEM \"file:///etc/passwd\"><TPATest/>",
+        "<SampleObject",
+        "<SampleObject></Autre>",
+        "<!DOCTYPE SampleObject [<!ENTITY x \"boom\">]><SampleObject Libelle=\"&x;\"/>",
+        "<!DOCTYPE SampleObject SYSTEM \"file:///etc/passwd\"><SampleObject/>",
     };
     for (const char* document : documents) {
-        TPATest object;
+        SampleObject object;
         EXPECT_THROW(TXmlSerializer::ReadFromString(object, document), EXmlSerializer) << document;
     }
     // Without a DTD an unknown entity stays as it is written.
-    TPATest object;
-    TXmlSerializer::ReadFromString(object, "<TPATest Libelle=\"&x; &amp; &apos;\"/>");
+    SampleObject object;
+    TXmlSerializer::ReadFromString(object, "<SampleObject Libelle=\"&x; &amp; &apos;\"/>");
     EXPECT_EQ(object.Libelle, "&x; & '");
 }
 
 TEST(XmlSerializer, EncodesTheFiveCharactersAndKeepsLineBreaks)
 {
-    TPATest object;
+    SampleObject object;
     object.Libelle = "\"&'<>\r\n\t";
-    object.Note = "<b>";
+    object.Commentaire = "<b>";
     object.Lignes = {" ", ""};
     const std::string bytes = TXmlSerializer::WriteToBytes(object);
     EXPECT_NE(bytes.find("Libelle=\"&quot;&amp;&apos;&lt;&gt;\r\n\t\""), std::string::npos);
     EXPECT_NE(bytes.find("<Remarque>&lt;b&gt;</Remarque>"), std::string::npos);
-    TPATest read;
+    SampleObject read;
     TXmlSerializer::ReadFromBytes(read, bytes);
     EXPECT_EQ(read.Libelle, object.Libelle);
-    EXPECT_EQ(read.Note, "<b>");
+    EXPECT_EQ(read.Commentaire, "<b>");
     EXPECT_EQ(read.Lignes, object.Lignes);
 
-    object.Note = "  ";
+    object.Commentaire = "  ";
     TXmlSerializer::ReadFromBytes(read, TXmlSerializer::WriteToBytes(object));
-    EXPECT_EQ(read.Note, "  ");
+    EXPECT_EQ(read.Commentaire, "  ");
 }
 
 class TXmlMapperCode : public TXmlMapper {
@@ -309,7 +279,7 @@ TEST(XmlSerializer, ALaterMapperTakesPrecedenceForItsObjects)
 {
     TXmlSerializer::RegisterMapper<TXmlMapperCode>();
     EXPECT_NE(TXmlSerializer::WriteToBytes(TPAAutre()).find("<TPAAutre Special=\"1\"/>"), std::string::npos);
-    EXPECT_NE(TXmlSerializer::WriteToBytes(TPABase()).find("<TPABase Code=\"0\"/>"), std::string::npos);
+    EXPECT_NE(TXmlSerializer::WriteToBytes(SampleBase()).find("<SampleBase Code=\"0\"/>"), std::string::npos);
 }
 
 } // namespace
