@@ -1,6 +1,7 @@
 #include "foundation/log/ardela_log_manager.h"
 
 #include "foundation/platform/program_folders.h"
+#include "foundation/text/regex.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -11,7 +12,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -87,8 +87,7 @@ TEST_F(LogManager, FirstStartWritesTheClientConfiguration)
     const std::string content = Content();
     EXPECT_EQ(content.find("information"), std::string::npos) << "the client does not log at info level";
     EXPECT_NE(content.find("exception\r\n"), std::string::npos) << "lines end with CR LF";
-    EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d{8} \d{9} T\d\d   EXC exception\r\n)")))
-        << content;
+    EXPECT_TRUE(Regex(R"(\d{8} \d{9} T\d\d   EXC exception\r\n)").Search(content)) << content;
 }
 
 TEST_F(LogManager, AConfigurationWithoutLogPathUsesTheUserDataLogFolder)
