@@ -278,6 +278,12 @@ TEST(MasqueSecrets, MasksTheValuesOfSecretsOnly)
         {"ConnectionKey=K&user=u", "ConnectionKey=***&user=u"},
         {"HashPassword: 9f86d0", "HashPassword: ***"},
         {"Ouverture de la base Compta", "Ouverture de la base Compta"},
+        {"password\" : \"a b\"", "password\" : \"***\""},
+        {"motdepasse=a;secret:b&c", "motdepasse=***;secret:***&c"},
+        {"mot depasse=1 bypass = x y", "mot depasse=*** bypass = *** y"},
+        {"hash2x:1,a", "hash2x:***,a"},
+        {"key=pass=\"x\"", "key=***\"***\""},          // quoted values are masked first, then bare ones
+        {"pass=\"akey\"=\"z\"", "pass=\"***\"=\"z\""}, // a masked value names nothing
     };
     for (const Case& one : cases)
         EXPECT_EQ(MasqueSecrets(one.text), one.masked) << one.text;
