@@ -5,6 +5,7 @@
 #include "data/sql/column_text.h"
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
+#include "foundation/text/email.h"
 #include "foundation/text/text_case.h"
 
 #include <openssl/rand.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <regex>
 
 namespace ardela::data {
 
@@ -72,7 +72,7 @@ bool TUtilSynopse::IsInt(const std::string& st)
 
 bool TUtilSynopse::IsValideEmail(const std::string& mail)
 {
-    return IsEmailAddress(mail);
+    return foundation::IsEmailAddress(mail);
 }
 
 void TUtilSynopse::InsertIntoStr(std::string& strFull, const std::string& strToReplace,
