@@ -35,6 +35,12 @@ private:
     RetrySleeper previous_;
 };
 
+TEST_F(FileUtil, AnEmptySleeperRestoresTheThreadsSleep)
+{
+    SetRetrySleeper({});
+    EXPECT_TRUE(static_cast<bool>(SetRetrySleeper({}))) << "a try would call an empty function";
+}
+
 TEST(CorrespondMasque, FollowsItsRules)
 {
     struct Case {
