@@ -2,6 +2,7 @@
 
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/regex.h"
+#include "testing/foundation/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -25,11 +26,7 @@ using namespace std::chrono_literals;
 class LogManager : public ::testing::Test {
 protected:
     LogManager() { InitialiseDossiersProgramme(); }
-    ~LogManager() override
-    {
-        TArdelaLogManager::Libere();
-        FinaliseDossiersProgramme();
-    }
+    ~LogManager() override { testing::ResetProcessState(); }
 
     TLogOptions Options() const
     {
