@@ -7,6 +7,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/text/random_text.h"
+#include "foundation/text/regex.h"
 #include "standin_signature.h"
 #include "standin_users.h"
 
@@ -14,7 +15,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <regex>
 #include <thread>
 
 namespace ardela::standin {
@@ -188,8 +188,8 @@ struct StandinServer::State {
 
     data::TSQLRestLocal* Base(const std::string& root)
     {
-        static const std::regex kRoot("[A-Za-z0-9_-]+");
-        if (!std::regex_match(root, kRoot)) {
+        static const foundation::Regex kRoot("[A-Za-z0-9_-]+");
+        if (!kRoot.FullMatch(root)) {
             return nullptr;
         }
         auto& base = bases[root];

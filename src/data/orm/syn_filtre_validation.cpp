@@ -4,10 +4,10 @@
 #include "data/orm/class_registry.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "foundation/text/email.h"
 #include "foundation/text/trim.h"
 
 #include <algorithm>
-#include <regex>
 
 namespace ardela::data {
 
@@ -21,15 +21,9 @@ TClassRegistry<TSynFilterRegistry::Entry>& Registry()
 
 } // namespace
 
-bool IsEmailAddress(const std::string& text)
-{
-    static const std::regex address("[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\\.[A-Za-z]{2,}");
-    return std::regex_match(text, address);
-}
-
 bool TSynValidateEmail::Process(std::size_t, const std::string& value, std::string& errorMsg) const
 {
-    if (IsEmailAddress(value)) {
+    if (foundation::IsEmailAddress(value)) {
         return true;
     }
     errorMsg = "Adresse électronique invalide : \"" + value + "\"";

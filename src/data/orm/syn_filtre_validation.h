@@ -8,9 +8,6 @@
 
 namespace ardela::data {
 
-// Whether the whole text is one e-mail address.
-bool IsEmailAddress(const std::string& text);
-
 // A filter rewrites a column's value before a write; a validator checks it.
 class TSynFilterOrValidate {
 public:
@@ -28,7 +25,7 @@ public:
     virtual bool Process(std::size_t fieldIndex, const std::string& value, std::string& errorMsg) const = 0;
 };
 
-// An e-mail address: the whole text must be one address.
+// An e-mail address: the whole text must pass foundation::IsEmailAddress.
 class TSynValidateEmail : public TSynValidate {
 public:
     bool Process(std::size_t fieldIndex, const std::string& value, std::string& errorMsg) const override;

@@ -6,6 +6,7 @@
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/sql/sqlite_database.h"
+#include "foundation/text/email.h"
 #include "foundation/text/text_case.h"
 
 #include <openssl/rand.h>
@@ -13,7 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
-#include <regex>
 
 namespace ardela::data {
 
@@ -73,7 +73,7 @@ bool TUtilSynopse::IsInt(const std::string& st)
 
 bool TUtilSynopse::IsValideEmail(const std::string& mail)
 {
-    return IsEmailAddress(mail);
+    return foundation::IsEmailAddress(mail);
 }
 
 void TUtilSynopse::InsertIntoStr(std::string& strFull, const std::string& strToReplace,

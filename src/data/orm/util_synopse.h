@@ -17,7 +17,7 @@ class TUtilSynopse {
 public:
     // One or more decimal digits and nothing else.
     static bool IsInt(const std::string& st);
-    // The whole text is one e-mail address.
+    // Whether the whole text is one e-mail address, by foundation::IsEmailAddress.
     static bool IsValideEmail(const std::string& mail);
     // Each Separator + strToReplace + Separator (case ignored) becomes strToInsert.
     static void InsertIntoStr(std::string& strFull, const std::string& strToReplace,

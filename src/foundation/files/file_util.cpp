@@ -23,9 +23,14 @@ namespace {
 constexpr const char* kUnit = "Util";
 constexpr std::size_t kBlockSize = 61440;
 
+void SleepFor(std::chrono::milliseconds wait)
+{
+    std::this_thread::sleep_for(wait);
+}
+
 RetrySleeper& Sleeper()
 {
-    static RetrySleeper sleeper = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
+    static RetrySleeper sleeper = SleepFor;
     return sleeper;
 }
 
@@ -267,7 +272,7 @@ const std::array<THtmlCodeRec, 76>& HtmlCodes()
 RetrySleeper SetRetrySleeper(RetrySleeper sleeper)
 {
     RetrySleeper previous = std::move(Sleeper());
-    Sleeper() = std::move(sleeper);
+    Sleeper() = sleeper ? std::move(sleeper) : SleepFor;
     return previous;
 }
 

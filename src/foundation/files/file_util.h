@@ -24,7 +24,8 @@ struct THtmlCodeRec {
 // The 76 rows, in their order.
 const std::array<THtmlCodeRec, 76>& HtmlCodes();
 
-// The wait between two tries; tests install one that does not sleep. Returns the previous one.
+// The wait between two tries; tests install one that does not sleep, and an empty one restores
+// the thread's sleep. Returns the previous one.
 using RetrySleeper = std::function<void(std::chrono::milliseconds)>;
 RetrySleeper SetRetrySleeper(RetrySleeper sleeper);
 

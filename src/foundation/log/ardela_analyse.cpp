@@ -3,10 +3,11 @@
 #include "foundation/core/value.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/process_util.h"
+#include "foundation/text/regex.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
-#include <regex>
+#include <charconv>
 
 namespace ardela::foundation {
 
@@ -39,11 +40,19 @@ int SystemNetworkProbe::Ping(const std::string& host)
     std::string output;
     if (ExecuteProgrammeSortie("ping", {"-c", "1", "-W", "1", "-n", host}, output) != 0)
         return -1;
-    static const std::regex time(R"(time[=<]([0-9.]+) ?ms)");
-    std::smatch match;
-    if (!std::regex_search(output, match, time))
+    static const Regex time(R"(time[=<]([0-9.]+) ?ms)");
+    const auto match = time.Search(output);
+    if (!match) {
         return -1;
-    return static_cast<int>(std::stod(match[1].str()) + 0.5);
+    }
+    // from_chars reads "12.4" whatever the process locale (the window layer sets the user's).
+    const std::string_view milliseconds = match->Groups[1];
+    double value = 0;
+    if (std::from_chars(milliseconds.data(), milliseconds.data() + milliseconds.size(), value).ec !=
+        std::errc()) {
+        return -1;
+    }
+    return static_cast<int>(value + 0.5);
 }
 
 std::string SystemNetworkProbe::TraceRoute(const std::string& host)

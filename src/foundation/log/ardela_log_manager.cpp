@@ -5,6 +5,7 @@
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/process_util.h"
 #include "foundation/platform/program_folders.h"
+#include "foundation/text/text_case.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -13,7 +14,7 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <regex>
+#include <string_view>
 #include <thread>
 #include <unistd.h>
 
@@ -100,15 +101,114 @@ std::string ProgramName()
     return name.empty() ? "ardela" : name;
 }
 
+// The secret mask is a scanner rather than a regular expression, so that a line costs a pass or
+// two. A value follows ":" or "=" (blanks around it allowed) after a secret's name, which may be
+// closed by a quote. A name is any of these, in any ASCII case, wherever it ends ("ConnectionKey",
+// "bypass"), or a word that holds "hash" ("HashPassword").
+constexpr std::string_view kSecretNames[] = {
+    "pass",       "password", "passwd", "pwd",   "mot de passe", "motde passe", "mot depasse",
+    "motdepasse", "cle",      "clé",    "token", "secret",       "key",
+};
+
+bool IsBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsWordChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+bool EndsWithName(std::string_view before, std::string_view name)
+{
+    return before.size() >= name.size() && SameText(before.substr(before.size() - name.size()), name);
+}
+
+bool EndsWithSecretName(std::string_view before)
+{
+    for (const std::string_view name : kSecretNames) {
+        if (EndsWithName(before, name)) {
+            return true;
+        }
+    }
+    std::size_t word = before.size();
+    while (word > 0 && IsWordChar(before[word - 1])) {
+        --word;
+    }
+    for (std::size_t at = word; at + 4 <= before.size(); ++at) {
+        if (SameText(before.substr(at, 4), "hash")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+enum class ValueForm {
+    Quoted, // "…", masked as "***"
+    Bare,   // up to a blank, ",", ";", "&" or a quote, masked as ***
+};
+
+// The end of the value that starts at `start`, or npos when none of that form starts there.
+std::size_t ValueEnd(std::string_view text, std::size_t start, ValueForm form)
+{
+    if (form == ValueForm::Quoted) {
+        if (start >= text.size() || text[start] != '"') {
+            return std::string_view::npos;
+        }
+        const std::size_t close = text.find('"', start + 1);
+        return close == std::string_view::npos ? close : close + 1;
+    }
+    std::size_t end = start;
+    while (end < text.size() && !IsBlank(text[end]) &&
+           std::string_view(",;&\"").find(text[end]) == std::string_view::npos) {
+        ++end;
+    }
+    return end > start ? end : std::string_view::npos;
+}
+
+// Masks the values of the one form, left to right; a name is looked for only after the last
+// masked value, so that a masked value never names the next one.
+std::string MaskValues(const std::string& text, ValueForm form)
+{
+    std::string masked;
+    std::size_t copied = 0;
+    for (std::size_t separator = text.find_first_of(":="); separator != std::string::npos;
+         separator = text.find_first_of(":=", separator + 1)) {
+        std::string_view before = std::string_view(text).substr(copied, separator - copied);
+        while (!before.empty() && IsBlank(before.back())) {
+            before.remove_suffix(1);
+        }
+        if (!before.empty() && before.back() == '"') {
+            before.remove_suffix(1);
+        }
+        if (!EndsWithSecretName(before)) {
+            continue;
+        }
+        std::size_t start = separator + 1;
+        while (start < text.size() && IsBlank(text[start])) {
+            ++start;
+        }
+        const std::size_t end = ValueEnd(text, start, form);
+        if (end == std::string::npos) {
+            continue;
+        }
+        masked.append(text, copied, start - copied);
+        masked += form == ValueForm::Quoted ? "\"***\"" : "***";
+        copied = end;
+        separator = end - 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    return masked.append(text, copied);
+}
+
 } // namespace
 
 std::string MasqueSecrets(const std::string& text)
 {
-    static const std::string name =
-        R"re(((?:pass(?:word|wd)?|pwd|mot ?de ?passe|motdepasse|hash\w*|\w*key|cl(?:e|é)|token|secret)"?\s*[:=]\s*))re";
-    static const std::regex quoted(name + "\"[^\"]*\"", std::regex::icase);
-    static const std::regex bare(name + "[^\\s,;&\"]+", std::regex::icase);
-    return std::regex_replace(std::regex_replace(text, quoted, "$1\"***\""), bare, "$1***");
+    return MaskValues(MaskValues(text, ValueForm::Quoted), ValueForm::Bare);
 }
 
 struct TArdelaLogManager::Flusher {

@@ -12,7 +12,9 @@ namespace {
 
 constexpr std::string_view kAllowed = "abcdefghijklmnopqrstuvwxyz0123456789-@._~";
 
-bool WellFormed(std::string_view adresse)
+} // namespace
+
+bool IsEmailAddress(std::string_view adresse)
 {
     std::string lower(adresse);
     std::transform(lower.begin(), lower.end(), lower.begin(), LowerAscii);
@@ -20,12 +22,11 @@ bool WellFormed(std::string_view adresse)
            std::count(lower.begin(), lower.end(), '@') == 1 && lower.find('.') != std::string::npos;
 }
 
-} // namespace
-
 bool EmailValide(std::string_view adresse)
 {
-    if (WellFormed(adresse))
+    if (IsEmailAddress(adresse)) {
         return true;
+    }
     Interaction().ShowMessage("Le courriel \"" + std::string(adresse) + "\" est invalide : Ignoré");
     return false;
 }

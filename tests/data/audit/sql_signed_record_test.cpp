@@ -6,6 +6,7 @@
 #include "data/model/records_back_office.h"
 #include "standin_signature.h"
 #include "testing/data/audit_test_base.h"
+#include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +149,7 @@ TEST(SignedRecord, LocalSignerIsAKeyedHashWithoutBuiltInKey)
     SetSignatureSettings({"key"});
     EXPECT_EQ(SignatureServiceLocale()->SignatureFromSignatureChaine(3, "x"),
               signer.SignatureFromSignatureChaine(3, "x"));
-    SetSignatureSettings({});
+    testing::ResetProcessState();
 }
 
 template <typename Rest>

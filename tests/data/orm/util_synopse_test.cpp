@@ -2,6 +2,8 @@
 
 #include "data/connection/qd_exceptions.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/syn_filtre_validation.h"
+#include "foundation/text/email.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -24,6 +26,21 @@ TEST(TUtilSynopseTest, ChecksTexts)
     EXPECT_FALSE(TUtilSynopse::IsValideEmail("écrire à jean.dupont@exemple.fr demain")) << "anchored";
     EXPECT_FALSE(TUtilSynopse::IsValideEmail("jean@localhost"));
     EXPECT_FALSE(TUtilSynopse::IsValideEmail("a@b.fr\nBcc: x@y.fr"));
+}
+
+// The ORM's checks and the foundation's rule once disagreed on exactly these addresses.
+TEST(TUtilSynopseTest, EmailChecksFollowTheOneRule)
+{
+    const TSynValidateEmail validate;
+    const TSynValidateIsValidOrVideEmail validateOrEmpty;
+    for (const char* address :
+         {"jean+promo@exemple.fr", "jean%exemple.fr@relais.fr", "x@y.z", "a_b-c~d@x.org", "a@b_c.fr"}) {
+        const bool valid = foundation::IsEmailAddress(address);
+        std::string message;
+        EXPECT_EQ(TUtilSynopse::IsValideEmail(address), valid) << address;
+        EXPECT_EQ(validate.Process(0, address, message), valid) << address;
+        EXPECT_EQ(validateOrEmpty.Process(0, address, message), valid) << address;
+    }
 }
 
 TEST(TUtilSynopseTest, EditsTexts)

@@ -1,6 +1,7 @@
 #include "foundation/files/file_util.h"
 
 #include "foundation/core/vortan_erreur.h"
+#include "testing/foundation/process_state.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -18,10 +19,9 @@ class FileUtil : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previous_ =
-            SetRetrySleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
+        SetRetrySleeper([this](std::chrono::milliseconds wait) { waits_.push_back(wait.count()); });
     }
-    void TearDown() override { SetRetrySleeper(previous_); }
+    void TearDown() override { testing::ResetProcessState(); }
     std::string Path(const std::string& relative) const { return (temp_.path() / relative).string(); }
     std::string Read(const std::string& relative) const
     {
@@ -30,10 +30,13 @@ protected:
 
     testing::TempFolder temp_;
     std::vector<long> waits_;
-
-private:
-    RetrySleeper previous_;
 };
+
+TEST_F(FileUtil, AnEmptySleeperRestoresTheThreadsSleep)
+{
+    SetRetrySleeper({});
+    EXPECT_TRUE(static_cast<bool>(SetRetrySleeper({}))) << "a try would call an empty function";
+}
 
 TEST(CorrespondMasque, FollowsItsRules)
 {

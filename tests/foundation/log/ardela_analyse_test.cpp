@@ -2,6 +2,7 @@
 
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/program_folders.h"
+#include "testing/foundation/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -45,14 +46,7 @@ protected:
         TArdelaLogManager::CreateAvecConfig(config, options);
         analyse().SetHotesPing("", "");
     }
-    ~Analyse() override
-    {
-        while (analyse().EnCours())
-            analyse().FreeAndNil("nettoyage");
-        analyse().SetSonde(std::make_shared<SystemNetworkProbe>());
-        TArdelaLogManager::Libere();
-        FinaliseDossiersProgramme();
-    }
+    ~Analyse() override { testing::ResetProcessState(); }
 
     static TArdelaAnalyse& analyse() { return TArdelaAnalyse::Instance(); }
     static TArdelaLogManager& log() { return *TArdelaLogManager::Instance(); }

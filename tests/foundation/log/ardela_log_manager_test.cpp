@@ -1,6 +1,8 @@
 #include "foundation/log/ardela_log_manager.h"
 
 #include "foundation/platform/program_folders.h"
+#include "foundation/text/regex.h"
+#include "testing/foundation/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -11,7 +13,6 @@
 
 #include <fcntl.h>
 #include <filesystem>
-#include <regex>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -25,11 +26,7 @@ using namespace std::chrono_literals;
 class LogManager : public ::testing::Test {
 protected:
     LogManager() { InitialiseDossiersProgramme(); }
-    ~LogManager() override
-    {
-        TArdelaLogManager::Libere();
-        FinaliseDossiersProgramme();
-    }
+    ~LogManager() override { testing::ResetProcessState(); }
 
     TLogOptions Options() const
     {
@@ -87,8 +84,7 @@ TEST_F(LogManager, FirstStartWritesTheClientConfiguration)
     const std::string content = Content();
     EXPECT_EQ(content.find("information"), std::string::npos) << "the client does not log at info level";
     EXPECT_NE(content.find("exception\r\n"), std::string::npos) << "lines end with CR LF";
-    EXPECT_TRUE(std::regex_search(content, std::regex(R"(\d{8} \d{9} T\d\d   EXC exception\r\n)")))
-        << content;
+    EXPECT_TRUE(Regex(R"(\d{8} \d{9} T\d\d   EXC exception\r\n)").Search(content)) << content;
 }
 
 TEST_F(LogManager, AConfigurationWithoutLogPathUsesTheUserDataLogFolder)
@@ -279,6 +275,12 @@ TEST(MasqueSecrets, MasksTheValuesOfSecretsOnly)
         {"ConnectionKey=K&user=u", "ConnectionKey=***&user=u"},
         {"HashPassword: 9f86d0", "HashPassword: ***"},
         {"Ouverture de la base Compta", "Ouverture de la base Compta"},
+        {"password\" : \"a b\"", "password\" : \"***\""},
+        {"motdepasse=a;secret:b&c", "motdepasse=***;secret:***&c"},
+        {"mot depasse=1 bypass = x y", "mot depasse=*** bypass = *** y"},
+        {"hash2x:1,a", "hash2x:***,a"},
+        {"key=pass=\"x\"", "key=***\"***\""},          // quoted values are masked first, then bare ones
+        {"pass=\"akey\"=\"z\"", "pass=\"***\"=\"z\""}, // a masked value names nothing
     };
     for (const Case& one : cases)
         EXPECT_EQ(MasqueSecrets(one.text), one.masked) << one.text;

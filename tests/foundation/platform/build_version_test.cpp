@@ -1,13 +1,12 @@
 #include "foundation/platform/build_version.h"
 
-#include <gtest/gtest.h>
+#include "foundation/text/regex.h"
 
-#include <regex>
-#include <string>
+#include <gtest/gtest.h>
 
 // The update check and the version captions parse this text as four dotted numbers.
 TEST(BuildVersion, IsFourDottedNumbers)
 {
-    EXPECT_TRUE(std::regex_match(std::string(ardela::foundation::build::kFileVersion),
-                                 std::regex(R"(\d+\.\d+\.\d+\.\d+)")));
+    EXPECT_TRUE(ardela::foundation::Regex(R"(\d+\.\d+\.\d+\.\d+)")
+                    .FullMatch(ardela::foundation::build::kFileVersion));
 }

@@ -1,25 +1,17 @@
 #include "foundation/text/bool_strings.h"
 
 #include "foundation/core/error.h"
+#include "testing/foundation/process_state.h"
 
 #include <gtest/gtest.h>
 
 namespace ardela::foundation {
 namespace {
 
-// The lists are process-wide: each test leaves them as it found them.
+// The lists are process-wide: each test leaves those of a fresh start.
 class BoolStrings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        savedTrue_ = TrueBoolStrs();
-        savedFalse_ = FalseBoolStrs();
-    }
-    void TearDown() override { SetBoolStrs(savedTrue_, savedFalse_); }
-
-private:
-    std::vector<std::string> savedTrue_;
-    std::vector<std::string> savedFalse_;
+    void TearDown() override { testing::ResetProcessState(); }
 };
 
 TEST_F(BoolStrings, DefaultListsAreTrueAndFalse)

@@ -9,6 +9,34 @@ namespace {
 
 using testing::ScriptedInteraction;
 
+TEST(IsEmailAddress, IsTheOneRuleAndShowsNothing)
+{
+    ScriptedInteraction interaction;
+    struct Case {
+        const char* address;
+        bool valid;
+    } cases[] = {
+        {"Jean.Dupont@Exemple.FR", true},
+        {"a_b-c~d@x.org", true},
+        {"x@y.z", true},                  // one letter after the last dot
+        {"jean.dupont@localhost", true},  // the dot may be before the "@"
+        {"jean+promo@exemple.fr", false}, // "+" is not among the characters
+        {"jean%exemple.fr@relais.fr", false},
+        {"jean@localhost", false},
+        {"a@b@c.fr", false},
+        {"sans.arobase", false},
+        {"é@x.fr", false},
+        {"a b@c.fr", false},
+        {"a@b.fr\nBcc: x@y.fr", false},
+        {"écrire à jean.dupont@exemple.fr demain", false}, // the whole text is the address
+        {"", false},
+    };
+    for (const Case& one : cases) {
+        EXPECT_EQ(IsEmailAddress(one.address), one.valid) << one.address;
+    }
+    EXPECT_TRUE(interaction.asked().empty());
+}
+
 TEST(EmailValide, AcceptsWithoutShowingAnything)
 {
     ScriptedInteraction interaction;
