@@ -250,9 +250,9 @@ void TArdelaLogManager::Libere()
 
 void TArdelaLogManager::SetModeDebugAvance(bool value)
 {
-    fModeDebugAvance_ = value;
+    fModeDebugAvance = value;
     if (value) {
-        fActiveEnvoiLogByEmail_ = true;
+        fActiveEnvoiLogByEmail = true;
         level_ |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
     }
 }
@@ -330,7 +330,7 @@ void TArdelaLogManager::SetVerificationSignature(SignatureCheck check)
 
 bool TArdelaLogManager::EnvoiLog()
 {
-    if (!fActiveEnvoiLogByEmail_ && !fModeDebugAvance_)
+    if (!fActiveEnvoiLogByEmail && !fModeDebugAvance)
         return false;
     const std::string program = DossierProgramme() + "EnvoiLogDebug";
     const auto refuse = [this](const std::string& reason) {
@@ -346,7 +346,7 @@ bool TArdelaLogManager::EnvoiLog()
     if (!TheSignatureCheck()(program))
         return refuse("signature du programme d'envoi invalide (" + program + ")");
     Flush();
-    return LanceProgramme(program, {fEmailUtilisateurCourant_});
+    return LanceProgramme(program, {fEmailUtilisateurCourant});
 }
 
 void LogInitialisationUnite(const std::string& nomUnite)
