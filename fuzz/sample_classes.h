@@ -11,10 +11,10 @@ namespace ardela::fuzz {
 
 using namespace ardela::foundation;
 
-enum TFuzzMode { fmUn, fmDeux, fmTrois };
+enum class TFuzzMode { fmUn, fmDeux, fmTrois };
 constexpr TFuzzMode LastMember(TFuzzMode)
 {
-    return fmTrois;
+    return TFuzzMode::fmTrois;
 }
 ARDELA_ENUM_INFO(TFuzzMode, "fmUn", "fmDeux", "fmTrois")
 
@@ -37,7 +37,7 @@ class TFuzzObject : public Persistent {
     TDateTime Moment;
     TDateTime Jour;
     TDateTime Heure;
-    TFuzzMode Mode = fmUn;
+    TFuzzMode Mode = TFuzzMode::fmUn;
     EnumSet<TFuzzMode> Modes;
     TSQLRawBlob Image;
     nlohmann::json Data;
@@ -70,7 +70,7 @@ ARDELA_DEFINE_PERSISTENT(TFuzzObject)
     c.Add("Moment", &TFuzzObject::Moment);
     c.Add("Jour", &TFuzzObject::Jour).AsDate();
     c.Add("Heure", &TFuzzObject::Heure).AsTime();
-    c.Add("Mode", &TFuzzObject::Mode).Default(fmDeux);
+    c.Add("Mode", &TFuzzObject::Mode).Default(TFuzzMode::fmDeux);
     c.Add("Modes", &TFuzzObject::Modes);
     c.Add("Image", &TFuzzObject::Image);
     c.Add("Data", &TFuzzObject::Data);

@@ -84,7 +84,7 @@ bool TArdelaAnalyse::Actif(bool force) const
 void TArdelaAnalyse::Ecrit(const std::string& line)
 {
     if (TArdelaLogManager* log = TArdelaLogManager::Instance())
-        log->Log(sllCustom1, line);
+        log->Log(TSynLogInfo::sllCustom1, line);
 }
 
 std::chrono::system_clock::time_point TArdelaAnalyse::Maintenant()

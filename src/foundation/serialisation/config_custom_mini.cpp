@@ -179,7 +179,8 @@ std::string TConfigCustomMini::NomFichierOption(const std::vector<std::string>& 
         line += "\"" + argument + "\" ";
     scanner.SetCommandLine(line);
     scanner.opterr = false;
-    const std::vector<TLongOption> options = {{"config", TLongOption::RequiredArgument, nullptr, 'c'}, {}};
+    const std::vector<TLongOption> options = {
+        {"config", TLongOption::ArgumentKind::RequiredArgument, nullptr, 'c'}, {}};
     std::string optString;
     int index = 0;
     std::string fileName;

@@ -221,7 +221,7 @@ TEST_F(OpenSSLSignatureTest, SigningNeedsTheRightPasswordAndAMatchingKey)
         TOpenSSL::GetSignature(text_, mismatched, ForeignCertificate().PassWord);
         FAIL() << "a key that does not match the certificate signed";
     } catch (const EOpenSSLException& error) {
-        EXPECT_EQ(error.code(), EOpenSSLException::ceKeyMismatch);
+        EXPECT_EQ(error.code(), static_cast<int>(EOpenSSLException::Code::KeyMismatch));
     }
 }
 

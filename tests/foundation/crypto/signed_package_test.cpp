@@ -165,7 +165,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
                  bytes[100] = 'b';
              keep(writer, name, bytes);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::ceBadSignature},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
         {"changed signature",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              if (name == "Information.ini") {
@@ -174,33 +174,33 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
              }
              keep(writer, name, bytes);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::ceBadSignature},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
         {"no signature",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              writer.AddBuffer(name == "Information.ini" ? std::string("[Signature]\r\n[END]\r\n") : bytes,
                               name);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::ceBadSignature},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
         {"foreign certificate", keep, &ForeignCertificate().Set.Certificat,
-         EOpenSSLException::ceBadSignature},
+         EOpenSSLException::Code::BadSignature},
         {"extra member",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              keep(writer, name, bytes);
              if (name == "data.bin")
                  writer.AddBuffer("autre", "autre.bin");
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::cePackage},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
         {"no information",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              if (name != "Information.ini")
                  keep(writer, name, bytes);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::cePackage},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
         {"member outside the folder",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              writer.AddBuffer(bytes, name == "data.bin" ? "../data.bin" : name);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::cePackage},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
     };
     target_.Write("data.bin", "version en place");
     for (const auto& c : cases) {
@@ -209,7 +209,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
             TSignedPackage::ExtractSignedFile(changed, *c.certificate, target_.path());
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const EOpenSSLException& error) {
-            EXPECT_EQ(error.code(), c.code) << c.what << ": " << error.what();
+            EXPECT_EQ(error.code(), static_cast<int>(c.code)) << c.what << ": " << error.what();
         }
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target_.path()), {}), 1) << c.what;
         EXPECT_EQ(TempFolder::Read(target_.path() / "data.bin"), "version en place") << c.what;

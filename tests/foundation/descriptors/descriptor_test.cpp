@@ -5,10 +5,10 @@
 namespace ardela::foundation {
 namespace {
 
-enum TMode { mdNormal, mdStrict, mdOff };
+enum class TMode { mdNormal, mdStrict, mdOff };
 constexpr TMode LastMember(TMode)
 {
-    return mdOff;
+    return TMode::mdOff;
 }
 ARDELA_ENUM_INFO(TMode, "mdNormal", "mdStrict", "mdOff")
 
@@ -65,7 +65,7 @@ class TRecord : public TBaseRecord {
     TDateTime Debut;
     TDateTime Heure;
     TDateTime Modifie;
-    TMode Mode = mdNormal;
+    TMode Mode = TMode::mdNormal;
     EnumSet<TMode> Modes;
     TSQLRawBlob Image;
     nlohmann::json Data;
@@ -99,7 +99,7 @@ ARDELA_DEFINE_PERSISTENT(TRecord)
     c.Add("Debut", &TRecord::Debut).AsDate();
     c.Add("Heure", &TRecord::Heure).AsTime();
     c.Add("Modifie", &TRecord::Modifie).Stored(false);
-    c.Add("Mode", &TRecord::Mode).Default(mdStrict);
+    c.Add("Mode", &TRecord::Mode).Default(TMode::mdStrict);
     c.Add("Modes", &TRecord::Modes);
     c.Add("Image", &TRecord::Image);
     c.Add("Data", &TRecord::Data);
@@ -188,7 +188,7 @@ TEST(Descriptor, CarriesDeclaredDetails)
     EXPECT_EQ(Property("Nom").XmlName(), "NomComplet");
     EXPECT_EQ(Property("Taux").GetXmlForm(), XmlForm::Attribute);
     EXPECT_EQ(Property("Taux").XmlName(), "Taux");
-    EXPECT_EQ(Property("Mode").Default(), Value(std::int64_t{mdStrict}));
+    EXPECT_EQ(Property("Mode").Default(), Value(static_cast<std::int64_t>(TMode::mdStrict)));
     EXPECT_FALSE(Property("Taux").Default().has_value());
     EXPECT_EQ(Property("Mode").Enumeration()->NameOf(2), "mdOff");
     EXPECT_EQ(Property("Modes").Enumeration()->OrdinalOf("MDSTRICT"), 1);
@@ -240,9 +240,9 @@ TEST(Descriptor, GetsAndSetsValues)
         Property(c.name).SetValue(record, c.value);
         EXPECT_EQ(Property(c.name).GetValue(record), c.value) << c.name;
     }
-    EXPECT_EQ(record.Mode, mdOff);
-    EXPECT_TRUE(record.Modes.Contains(mdNormal) && record.Modes.Contains(mdOff) &&
-                !record.Modes.Contains(mdStrict));
+    EXPECT_EQ(record.Mode, TMode::mdOff);
+    EXPECT_TRUE(record.Modes.Contains(TMode::mdNormal) && record.Modes.Contains(TMode::mdOff) &&
+                !record.Modes.Contains(TMode::mdStrict));
     EXPECT_EQ(record.Secteur.value, 7);
     EXPECT_EQ(record.Petit(), -5);
     EXPECT_EQ(record.Note, "texte");
@@ -268,7 +268,7 @@ TEST(Descriptor, RefusesValuesOutsideThePropertyType)
     for (const auto& c : cases)
         EXPECT_THROW(Property(c.name).SetValue(record, c.value), Error) << c.name;
     EXPECT_EQ(record.Rang, 0);
-    EXPECT_EQ(record.Mode, mdNormal);
+    EXPECT_EQ(record.Mode, TMode::mdNormal);
 }
 
 TEST(Descriptor, ReachesObjectsStringListsAndCollections)

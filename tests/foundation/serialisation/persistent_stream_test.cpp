@@ -7,10 +7,10 @@
 namespace ardela::foundation {
 namespace {
 
-enum TCouleur { clRouge, clVert, clBleu };
+enum class TCouleur { clRouge, clVert, clBleu };
 constexpr TCouleur LastMember(TCouleur)
 {
-    return clBleu;
+    return TCouleur::clBleu;
 }
 ARDELA_ENUM_INFO(TCouleur, "clRouge", "clVert", "clBleu")
 
@@ -35,7 +35,7 @@ class TFigure : public Persistent {
     double Echelle = 0;
     Money Prix;
     TDateTime Cree;
-    TCouleur Couleur = clRouge;
+    TCouleur Couleur = TCouleur::clRouge;
     EnumSet<TCouleur> Palette;
     TSQLRawBlob Image;
     nlohmann::json Data;
@@ -168,8 +168,8 @@ TEST(PersistentStream, RoundTripsEveryKind)
     figure.Echelle = 1.0 / 3;
     figure.Prix = Money::FromRaw(-123456789);
     figure.Cree = TDateTime(46000.25);
-    figure.Couleur = clBleu;
-    figure.Palette = {clRouge, clBleu};
+    figure.Couleur = TCouleur::clBleu;
+    figure.Palette = {TCouleur::clRouge, TCouleur::clBleu};
     figure.Image = {0, 1, 2, 255};
     figure.Data = nlohmann::json{{"a", {1, 2}}};
     figure.Rang = 7;
@@ -196,7 +196,7 @@ TEST(PersistentStream, RoundTripsEveryKind)
     EXPECT_EQ(copy->Echelle, figure.Echelle);
     EXPECT_EQ(copy->Prix, figure.Prix);
     EXPECT_EQ(copy->Cree, figure.Cree);
-    EXPECT_EQ(copy->Couleur, clBleu);
+    EXPECT_EQ(copy->Couleur, TCouleur::clBleu);
     EXPECT_EQ(copy->Palette, figure.Palette);
     EXPECT_EQ(copy->Image, figure.Image);
     EXPECT_EQ(copy->Data, figure.Data);

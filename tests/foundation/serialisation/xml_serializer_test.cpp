@@ -10,10 +10,10 @@
 namespace ardela::foundation {
 namespace {
 
-enum TModeXml { mxNormal, mxStrict, mxOff };
+enum class TModeXml { mxNormal, mxStrict, mxOff };
 constexpr TModeXml LastMember(TModeXml)
 {
-    return mxOff;
+    return TModeXml::mxOff;
 }
 ARDELA_ENUM_INFO(TModeXml, "mxNormal", "mxStrict", "mxOff")
 
@@ -46,7 +46,7 @@ class TPATest : public TPABase {
     TDateTime Debut;
     TDateTime Quand;
     TDateTime Minuit;
-    TModeXml Mode = mxNormal;
+    TModeXml Mode = TModeXml::mxNormal;
     EnumSet<TModeXml> Modes;
     std::string Note;
     StringList Lignes;
@@ -95,8 +95,8 @@ TPATest Sample()
     object.Debut = EncodeDate(2026, 1, 31);
     object.Quand = EncodeDateTime(2026, 1, 31, 14, 5, 9, 0);
     object.Minuit = EncodeDate(2026, 2, 1);
-    object.Mode = mxStrict;
-    object.Modes = {mxNormal, mxOff};
+    object.Mode = TModeXml::mxStrict;
+    object.Modes = {TModeXml::mxNormal, TModeXml::mxOff};
     object.Note = "F\xC3\xAAte"; // "Fête"
     object.Lignes = {"l1", "l2"};
     object.Image = {1, 2};
@@ -163,7 +163,7 @@ TEST(XmlSerializer, RoundTripsThroughAFile)
     EXPECT_EQ(read.Debut, written.Debut);
     EXPECT_EQ(read.Quand, written.Quand);
     EXPECT_EQ(read.Minuit, written.Minuit);
-    EXPECT_EQ(read.Mode, mxStrict);
+    EXPECT_EQ(read.Mode, TModeXml::mxStrict);
     EXPECT_EQ(read.Modes, written.Modes);
     EXPECT_EQ(read.Lignes, written.Lignes);
     ASSERT_EQ(read.Items.size(), 2u);
@@ -225,8 +225,8 @@ TEST(XmlSerializer, ReadsValueTextsLeniently)
     }
     TPATest object;
     TXmlSerializer::ReadFromString(object, Document("Modes=\"mxStrict, MXOFF\" Mode=\"MXOFF\""));
-    EXPECT_EQ(object.Modes, (EnumSet<TModeXml>{mxStrict, mxOff}));
-    EXPECT_EQ(object.Mode, mxOff);
+    EXPECT_EQ(object.Modes, (EnumSet<TModeXml>{TModeXml::mxStrict, TModeXml::mxOff}));
+    EXPECT_EQ(object.Mode, TModeXml::mxOff);
 }
 
 TEST(XmlSerializer, APropertyThatCannotBeReadNamesItself)
