@@ -26,13 +26,13 @@ const foundation::TFormatSettings& Settings()
 std::string CodeDetailOf(TArDeLaClientType clientType, bool withDoubleAuthentification)
 {
     switch (clientType) {
-    case lctDesktop:
+    case TArDeLaClientType::lctDesktop:
         return "a";
-    case lctWeb:
+    case TArDeLaClientType::lctWeb:
         return "c";
-    case lctServeur:
+    case TArDeLaClientType::lctServeur:
         return "b";
-    case lctDoubleAuthentification:
+    case TArDeLaClientType::lctDoubleAuthentification:
         return withDoubleAuthentification ? "h" : "";
     default:
         return {};
@@ -179,20 +179,20 @@ TPisteAudit::TOptions CodeOptions(int code, const std::string& codeDetail)
 TID TPisteAudit::RecordAdd(const std::string& tableName, const TSQLRecord& aNewRec,
                            const std::string& description)
 {
-    return PostChange(SynChange(nullptr, &aNewRec), rsAdd, tableName, description);
+    return PostChange(SynChange(nullptr, &aNewRec), TPisteAuditRecordState::rsAdd, tableName, description);
 }
 
 TID TPisteAudit::RecordAdd(const std::string& tableName, const nlohmann::json& aNewRec,
                            const std::string& description)
 {
-    return PostChange(VarChange(nullptr, &aNewRec), rsAdd, tableName, description);
+    return PostChange(VarChange(nullptr, &aNewRec), TPisteAuditRecordState::rsAdd, tableName, description);
 }
 
 TID TPisteAudit::RecordUpdate(const std::string& tableName, const TSQLRecord& aOldRec,
                               const TSQLRecord& aNewRec, const std::string& description, int code,
                               const std::string& codeDetail)
 {
-    return PostChange(SynChange(&aOldRec, &aNewRec), rsUpdate, tableName, description,
+    return PostChange(SynChange(&aOldRec, &aNewRec), TPisteAuditRecordState::rsUpdate, tableName, description,
                       CodeOptions(code, codeDetail));
 }
 
@@ -200,25 +200,26 @@ TID TPisteAudit::RecordUpdate(const std::string& tableName, const nlohmann::json
                               const nlohmann::json& aNewRec, const std::string& description, int code,
                               const std::string& codeDetail)
 {
-    return PostChange(VarChange(&aOldRec, &aNewRec), rsUpdate, tableName, description,
+    return PostChange(VarChange(&aOldRec, &aNewRec), TPisteAuditRecordState::rsUpdate, tableName, description,
                       CodeOptions(code, codeDetail));
 }
 
 TID TPisteAudit::RecordDelete(const std::string& tableName, const TSQLRecord& aOldRec,
                               const std::string& description)
 {
-    return PostChange(SynChange(&aOldRec, nullptr), rsDelete, tableName, description);
+    return PostChange(SynChange(&aOldRec, nullptr), TPisteAuditRecordState::rsDelete, tableName, description);
 }
 
 TID TPisteAudit::RecordDelete(const std::string& tableName, const nlohmann::json& aOldRec,
                               const std::string& description)
 {
-    return PostChange(VarChange(&aOldRec, nullptr), rsDelete, tableName, description);
+    return PostChange(VarChange(&aOldRec, nullptr), TPisteAuditRecordState::rsDelete, tableName, description);
 }
 
 TID TPisteAudit::RecordExport(const TSQLRecord& aRec, const std::string& description)
 {
-    return PostChange(SynChange(&aRec, nullptr), rsExport, aRec.SQLTableName(), description);
+    return PostChange(SynChange(&aRec, nullptr), TPisteAuditRecordState::rsExport, aRec.SQLTableName(),
+                      description);
 }
 
 TID TPisteAudit::RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
@@ -255,7 +256,7 @@ TID TPisteAudit::PostValueChange(std::unique_ptr<TPARecordChange> action, const 
                                  TID numero, const std::string& fieldName, const std::string& oldValue,
                                  const std::string& newValue, const std::string& description)
 {
-    action->State = rsUpdate;
+    action->State = TPisteAuditRecordState::rsUpdate;
     action->TableName = tableName;
     action->Id = std::to_string(numero);
     action->Add(fieldName, oldValue, newValue);
@@ -285,7 +286,7 @@ TID TPisteAudit::PointerChange(const std::string& tableName, TID numero, const V
         return 0;
     }
     auto action = std::make_unique<TPAPointerChange>();
-    action->State = rsUpdate;
+    action->State = TPisteAuditRecordState::rsUpdate;
     action->TableName = tableName;
     action->Id = std::to_string(numero);
     if (!pointer.HoldsNoValue()) {
@@ -305,7 +306,7 @@ TID TPisteAudit::CompteChange(const std::string& tableName, TID numero, const st
                               const std::string& cptDst, const std::string& description)
 {
     auto action = std::make_unique<TPACompteChange>();
-    action->State = rsUpdate;
+    action->State = TPisteAuditRecordState::rsUpdate;
     action->TableName = tableName;
     action->Id = std::to_string(numero);
     action->CptSrc = cptSrc;
@@ -331,19 +332,20 @@ TID TPisteAudit::PlanCompteChange(TPisteAuditRecordState state, const std::strin
 TID TPisteAudit::PlanCompteAdd(const std::string& tableName, const std::string& numero, TID tableID,
                                const std::string& description)
 {
-    return PlanCompteChange(rsAdd, tableName, numero, {}, tableID, description);
+    return PlanCompteChange(TPisteAuditRecordState::rsAdd, tableName, numero, {}, tableID, description);
 }
 
 TID TPisteAudit::PlanCompteDelete(const std::string& tableName, const std::string& numero, TID tableID,
                                   const std::string& description)
 {
-    return PlanCompteChange(rsDelete, tableName, numero, {}, tableID, description);
+    return PlanCompteChange(TPisteAuditRecordState::rsDelete, tableName, numero, {}, tableID, description);
 }
 
 TID TPisteAudit::PlanCompteMove(const std::string& tableName, const std::string& numSrc,
                                 const std::string& numDst, TID tableID, const std::string& description)
 {
-    return PlanCompteChange(rsUpdate, tableName, numSrc, numDst, tableID, description);
+    return PlanCompteChange(TPisteAuditRecordState::rsUpdate, tableName, numSrc, numDst, tableID,
+                            description);
 }
 
 TID TPisteAudit::UserLogin(TArDeLaClientType clientType)

@@ -290,14 +290,15 @@ void TPARecordChange::CopyToDataset(TQDCustomDataSet& d, const foundation::Strin
     const foundation::UpdateGuard<TQDCustomDataSet> update(d);
     for (const auto& value : Values) {
         // an added record holds each value as its old value (see the storage convention)
-        const bool shown = State == rsAdd ? !value->OldValue.empty() : value->OldValue != value->NewValue;
+        const bool shown = State == TPisteAuditRecordState::rsAdd ? !value->OldValue.empty()
+                                                                  : value->OldValue != value->NewValue;
         if (!shown) {
             continue;
         }
         d.Append();
         d.SetCell(0, Value(DisplayName(alias, value->FieldName)));
-        d.SetCell(1, Value(State == rsAdd ? std::string() : value->OldValue));
-        d.SetCell(2, Value(State == rsAdd ? value->OldValue : value->NewValue));
+        d.SetCell(1, Value(State == TPisteAuditRecordState::rsAdd ? std::string() : value->OldValue));
+        d.SetCell(2, Value(State == TPisteAuditRecordState::rsAdd ? value->OldValue : value->NewValue));
         d.Post();
     }
 }
@@ -305,11 +306,11 @@ void TPARecordChange::CopyToDataset(TQDCustomDataSet& d, const foundation::Strin
 std::string TPARecordChange::GetDescription() const
 {
     switch (State) {
-    case rsAdd:
+    case TPisteAuditRecordState::rsAdd:
         return Format("L'enregistrement %s a été ajouté à la table %s", {Id, TableName});
-    case rsUpdate:
+    case TPisteAuditRecordState::rsUpdate:
         return Format("L'enregistrement %s de la table %s a été modifié", {Id, TableName});
-    case rsDelete:
+    case TPisteAuditRecordState::rsDelete:
         return Format("L'enregistrement %s a été supprimé de la table %s", {Id, TableName});
     default:
         return {};
@@ -357,8 +358,8 @@ std::string DocumentId(const nlohmann::json& document)
 void TPASynRecordChange::UpdateData()
 {
     switch (State) {
-    case rsUpdate:
-    case rsOubli: {
+    case TPisteAuditRecordState::rsUpdate:
+    case TPisteAuditRecordState::rsOubli: {
         if (OldRecord == nullptr || NewRecord == nullptr) {
             throw foundation::Error(
                 "TPisteAudit: Lors d'un update, l'ancien et le nouveau record sont nécessaires.");
@@ -373,22 +374,22 @@ void TPASynRecordChange::UpdateData()
         }
         break;
     }
-    case rsAdd:
+    case TPisteAuditRecordState::rsAdd:
         Require(NewRecord, "TPisteAudit: Lors d'une création, le nouveau record est nécessaire.");
         Id = std::to_string(NewRecord->ID);
         for (const auto& [name, text] : ColumnTexts(*NewRecord)) {
             Add(name, text, {});
         }
         break;
-    case rsDelete:
-    case rsExport:
+    case TPisteAuditRecordState::rsDelete:
+    case TPisteAuditRecordState::rsExport:
         Require(OldRecord, "TPisteAudit: Lors d'une suppression, l'ancien record est nécessaire.");
         Id = std::to_string(OldRecord->ID);
         for (const auto& [name, text] : ColumnTexts(*OldRecord)) {
             Add(name, text, {});
         }
         break;
-    case rsInfo:
+    case TPisteAuditRecordState::rsInfo:
         break;
     }
 }
@@ -396,7 +397,7 @@ void TPASynRecordChange::UpdateData()
 void TPAVarRecordChange::UpdateData()
 {
     switch (State) {
-    case rsUpdate: {
+    case TPisteAuditRecordState::rsUpdate: {
         if (OldDocument == nullptr || NewDocument == nullptr) {
             throw foundation::Error(
                 "TPisteAudit: Lors d'un update, l'ancien et le nouveau variant sont nécessaires.");
@@ -411,10 +412,10 @@ void TPAVarRecordChange::UpdateData()
         }
         break;
     }
-    case rsAdd:
-    case rsDelete: {
-        const nlohmann::json* document = State == rsAdd ? NewDocument : OldDocument;
-        Require(document, State == rsAdd
+    case TPisteAuditRecordState::rsAdd:
+    case TPisteAuditRecordState::rsDelete: {
+        const nlohmann::json* document = State == TPisteAuditRecordState::rsAdd ? NewDocument : OldDocument;
+        Require(document, State == TPisteAuditRecordState::rsAdd
                               ? "TPisteAudit: Lors d'une création, le nouveau record est nécessaire."
                               : "TPisteAudit: Lors d'une suppression, l'ancien record est nécessaire.");
         Id = DocumentId(*document);
@@ -451,12 +452,12 @@ std::string TPAPlanChange::BuildId() const
 std::string TPAPlanChange::GetDescription() const
 {
     switch (Action) {
-    case rsAdd:
+    case TPisteAuditRecordState::rsAdd:
         return Format("Ajout du compte %s dans la table %s", {Compte, TableName});
-    case rsUpdate:
+    case TPisteAuditRecordState::rsUpdate:
         return Format("Le compte %s est remplacé par le compte %s dans la table %s",
                       {Compte, CompteDst, TableName});
-    case rsDelete:
+    case TPisteAuditRecordState::rsDelete:
         return Format("Suppression du compte %s dans la table %s", {Compte, TableName});
     default:
         return {};

@@ -13,10 +13,10 @@
 
 namespace ardela::data {
 
-enum TPisteAuditRecordState { rsAdd, rsUpdate, rsDelete, rsExport, rsOubli, rsInfo };
+enum class TPisteAuditRecordState { rsAdd, rsUpdate, rsDelete, rsExport, rsOubli, rsInfo };
 ARDELA_ENUM_INFO(TPisteAuditRecordState, "rsAdd", "rsUpdate", "rsDelete", "rsExport", "rsOubli", "rsInfo")
 
-enum TArDeLaClientType { lctUnknown, lctDesktop, lctWeb, lctServeur, lctDoubleAuthentification };
+enum class TArDeLaClientType { lctUnknown, lctDesktop, lctWeb, lctServeur, lctDoubleAuthentification };
 ARDELA_ENUM_INFO(TArDeLaClientType, "lctUnknown", "lctDesktop", "lctWeb", "lctServeur",
                  "lctDoubleAuthentification")
 
@@ -125,7 +125,7 @@ class TPAUserLogin : public TPisteAuditAction_Serveur {
     ARDELA_PA_GIVEN_DETAIL
 
 public:
-    TArDeLaClientType ClientType = lctUnknown;
+    TArDeLaClientType ClientType = TArDeLaClientType::lctUnknown;
     int GetCode() const override { return 80; }
     std::string GetDescription() const override;
 };
@@ -152,7 +152,7 @@ class TPAUserLogout : public TPisteAuditAction_Serveur {
     ARDELA_PA_GIVEN_DETAIL
 
 public:
-    TArDeLaClientType ClientType = lctUnknown;
+    TArDeLaClientType ClientType = TArDeLaClientType::lctUnknown;
     std::string Version;
     std::int64_t IdJetConnexion = 0;
     bool TimeOut = false;
@@ -165,7 +165,7 @@ class TPAUserServeur : public TPisteAuditAction_Serveur {
     ARDELA_PA_GIVEN_DETAIL
 
 public:
-    TArDeLaClientType ClientType = lctUnknown;
+    TArDeLaClientType ClientType = TArDeLaClientType::lctUnknown;
     std::string Version;
     std::string UserSUID;
     std::string UserName;
@@ -327,7 +327,7 @@ class TPARecordChange : public TPAFonctionEditeur {
 public:
     std::string Id;
     std::string TableName;
-    TPisteAuditRecordState State = rsInfo;
+    TPisteAuditRecordState State = TPisteAuditRecordState::rsInfo;
     foundation::StringList Data; // the older form of the values, read from old rows
     foundation::Collection<TValue> Values;
 
@@ -404,7 +404,7 @@ public:
     TID TableID = 0;
     std::string Compte;
     std::string CompteDst;
-    TPisteAuditRecordState Action = rsInfo;
+    TPisteAuditRecordState Action = TPisteAuditRecordState::rsInfo;
     int GetCode() const override { return 901; }
     std::string BuildId() const override;
     std::string GetDescription() const override;

@@ -292,7 +292,7 @@ bool TQDConnection::TryValueFromSQL(const std::string& sql, const std::vector<Va
 void TQDConnection::LogMessage(const std::string& msg)
 {
     if (auto* log = foundation::TArdelaLogManager::Instance()) {
-        log->Log(foundation::sllDebug, msg);
+        log->Log(foundation::TSynLogInfo::sllDebug, msg);
     }
 }
 

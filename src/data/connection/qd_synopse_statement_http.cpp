@@ -30,7 +30,7 @@ std::vector<const ClassDescriptor*>& AuthUserClasses()
 void LogConnexion(const std::string& text)
 {
     if (auto* log = foundation::TArdelaLogManager::Instance()) {
-        log->Log(foundation::sllCustom1, text);
+        log->Log(foundation::TSynLogInfo::sllCustom1, text);
     }
 }
 

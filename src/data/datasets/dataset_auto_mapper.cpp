@@ -70,20 +70,20 @@ TDatasetAutoMapper::TDatasetAutoMapper(TQDCustomDataSet* dataSet, const foundati
 
 TDatasetAutoMapper::~TDatasetAutoMapper()
 {
-    if (FDataSet)
-        FDataSet->RemoveDataLink(*this);
+    if (dataSet_)
+        dataSet_->RemoveDataLink(*this);
 }
 
 void TDatasetAutoMapper::SetDataSet(TQDCustomDataSet* dataSet)
 {
-    if (FDataSet)
-        FDataSet->RemoveDataLink(*this);
-    FBindings.clear();
-    FDataSet = dataSet;
-    if (!FDataSet)
+    if (dataSet_)
+        dataSet_->RemoveDataLink(*this);
+    bindings_.clear();
+    dataSet_ = dataSet;
+    if (!dataSet_)
         return;
-    FDataSet->AddDataLink(*this);
-    if (FDataSet->Active())
+    dataSet_->AddDataLink(*this);
+    if (dataSet_->Active())
         Bind();
 }
 
@@ -97,24 +97,24 @@ const foundation::ClassDescriptor& TDatasetAutoMapper::MappedClass() const
 
 void TDatasetAutoMapper::First()
 {
-    if (FDataSet)
-        FDataSet->First();
+    if (dataSet_)
+        dataSet_->First();
 }
 
 void TDatasetAutoMapper::Next()
 {
-    if (FDataSet)
-        FDataSet->Next();
+    if (dataSet_)
+        dataSet_->Next();
 }
 
 void TDatasetAutoMapper::Bind()
 {
-    FBindings.clear();
+    bindings_.clear();
     for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const std::string& name = property->Name();
-        const int field = FDataSet->FindField(name.starts_with('_') ? name.substr(1) : name);
+        const int field = dataSet_->FindField(name.starts_with('_') ? name.substr(1) : name);
         if (field >= 0)
-            FBindings.emplace_back(property, field);
+            bindings_.emplace_back(property, field);
     }
     if (IsHerited())
         LoadBound(-1);
@@ -122,10 +122,10 @@ void TDatasetAutoMapper::Bind()
 
 void TDatasetAutoMapper::LoadBound(int field)
 {
-    for (const auto& [property, bound] : FBindings) {
+    for (const auto& [property, bound] : bindings_) {
         if (field >= 0 && bound != field)
             continue;
-        const Value& value = FDataSet->Cell(bound);
+        const Value& value = dataSet_->Cell(bound);
         FieldToProperty(*property, *this, value);
     }
 }
@@ -135,7 +135,7 @@ void TDatasetAutoMapper::ActiveChanged(TQDCustomDataSet& dataSet)
     if (dataSet.Active())
         Bind();
     else
-        FBindings.clear();
+        bindings_.clear();
 }
 
 void TDatasetAutoMapper::DataChanged(TQDCustomDataSet&, int field)
@@ -147,8 +147,8 @@ void TDatasetAutoMapper::DataChanged(TQDCustomDataSet&, int field)
 
 void TDatasetAutoMapper::DataSetDestroyed(TQDCustomDataSet&)
 {
-    FDataSet = nullptr;
-    FBindings.clear();
+    dataSet_ = nullptr;
+    bindings_.clear();
 }
 
 void TDatasetAutoMapper::CheckClass(const Persistent& object) const
@@ -167,7 +167,7 @@ void TDatasetAutoMapper::AssignTo(Persistent& dest) const
         return;
     }
     for (const auto& [property, field] : Bindings()) {
-        const Value& value = FDataSet->Cell(field);
+        const Value& value = dataSet_->Cell(field);
         FieldToProperty(*property, dest, value);
     }
 }
@@ -181,7 +181,7 @@ std::unique_ptr<Persistent> TDatasetAutoMapper::CreateNew() const
 
 TQDCustomDataSet& TDatasetAutoMapper::Target(TQDCustomDataSet* dataSet) const
 {
-    TQDCustomDataSet* target = dataSet ? dataSet : FDataSet;
+    TQDCustomDataSet* target = dataSet ? dataSet : dataSet_;
     if (!target)
         throw foundation::Error("Aucun ensemble de données pour " + MappedClass().Name());
     return *target;

@@ -27,17 +27,17 @@ public:
     TDatasetAutoMapper(const TDatasetAutoMapper&) = delete;
     TDatasetAutoMapper& operator=(const TDatasetAutoMapper&) = delete;
 
-    TQDCustomDataSet* DataSet() const { return FDataSet; }
+    TQDCustomDataSet* DataSet() const { return dataSet_; }
     void SetDataSet(TQDCustomDataSet* dataSet);
-    bool Eof() const { return !FDataSet || FDataSet->Eof(); }
-    int RecordCount() const { return FDataSet ? FDataSet->RecordCount() : 0; }
+    bool Eof() const { return !dataSet_ || dataSet_->Eof(); }
+    int RecordCount() const { return dataSet_ ? dataSet_->RecordCount() : 0; }
     void First();
     void Next();
 
     // The properties and their fields while the dataset is open; none otherwise.
     const std::vector<std::pair<const foundation::PropertyDescriptor*, int>>& Bindings() const
     {
-        return FBindings;
+        return bindings_;
     }
     // A new object of the class holding the current row (a derived mapper: its own values);
     // the caller owns it.
@@ -71,9 +71,9 @@ private:
     void DataChanged(TQDCustomDataSet& dataSet, int field) override;
     void DataSetDestroyed(TQDCustomDataSet& dataSet) override;
 
-    TQDCustomDataSet* FDataSet = nullptr;
+    TQDCustomDataSet* dataSet_ = nullptr;
     const foundation::ClassDescriptor* FClass = nullptr; // none for a derived mapper
-    std::vector<std::pair<const foundation::PropertyDescriptor*, int>> FBindings;
+    std::vector<std::pair<const foundation::PropertyDescriptor*, int>> bindings_;
 };
 
 } // namespace ardela::data

@@ -36,14 +36,14 @@ std::vector<std::string> SplitFields(const std::string& fields)
 
 } // namespace
 
-TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
+TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
 {
-    FIndex.OnFilter = [this](TSynIndex&, int row, bool& accept) {
-        if (!FFiltered || (!FParser && !OnFilterRecord))
+    index_.OnFilter = [this](TSynIndex&, int row, bool& accept) {
+        if (!filtered_ || (!parser_ && !OnFilterRecord))
             return;
-        FFilteringRow = row;
-        const foundation::ScopeGuard done([this] { FFilteringRow = -1; });
-        accept = !FParser || (FCompiled ? FCompiled->Accepts(FRows, row) : FParser->Evaluate());
+        filteringRow_ = row;
+        const foundation::ScopeGuard done([this] { filteringRow_ = -1; });
+        accept = !parser_ || (compiled_ ? compiled_->Accepts(rows_, row) : parser_->Evaluate());
         if (OnFilterRecord)
             OnFilterRecord(*this, accept);
     };
@@ -52,24 +52,24 @@ TQDCustomDataSet::TQDCustomDataSet() : FIndex(&FRows)
 TQDCustomDataSet::~TQDCustomDataSet()
 {
     // Only the links go: nothing is posted or indexed any more.
-    if (FMaster)
-        std::erase(FMaster->FDetails, this);
-    for (auto* detail : FDetails)
-        detail->FMaster = nullptr;
-    for (auto* link : std::vector(FLinks))
+    if (master_)
+        std::erase(master_->details_, this);
+    for (auto* detail : details_)
+        detail->master_ = nullptr;
+    for (auto* link : std::vector(links_))
         link->DataSetDestroyed(*this);
 }
 
 void TQDCustomDataSet::NotifyActive()
 {
-    for (std::size_t i = 0; i < FLinks.size(); ++i)
-        FLinks[i]->ActiveChanged(*this);
+    for (std::size_t i = 0; i < links_.size(); ++i)
+        links_[i]->ActiveChanged(*this);
 }
 
 void TQDCustomDataSet::NotifyData(int field)
 {
-    for (std::size_t i = 0; i < FLinks.size(); ++i)
-        FLinks[i]->DataChanged(*this, field);
+    for (std::size_t i = 0; i < links_.size(); ++i)
+        links_[i]->DataChanged(*this, field);
 }
 
 void TQDCustomDataSet::AddFieldDef(const std::string& name, TFieldType type, int size)
@@ -79,8 +79,8 @@ void TQDCustomDataSet::AddFieldDef(const std::string& name, TFieldType type, int
     if (FindField(name) >= 0)
         throw EUtil_DB_CommunException("Le champ " + name + " existe déjà");
     const int keep = CurrentRow();
-    FRows.AddField(TQDFieldDef{name, type, size});
-    FIndex.TableChanged();
+    rows_.AddField(TQDFieldDef{name, type, size});
+    index_.TableChanged();
     Resync(keep);
 }
 
@@ -116,10 +116,10 @@ void TQDCustomDataSet::Open()
         return;
     Fire(BeforeOpen);
     InternalOpen();
-    FState = TDataSetState::dsBrowse;
-    FIndex.TableChanged();
+    state_ = TDataSetState::dsBrowse;
+    index_.TableChanged();
     Resync(-1);
-    if (FMaster)
+    if (master_)
         MasterChanged();
     First();
     NotifyActive();
@@ -131,10 +131,10 @@ void TQDCustomDataSet::Close()
     if (!Active())
         return;
     Fire(BeforeClose);
-    FState = TDataSetState::dsInactive;
-    FBuffer.clear();
-    FCursor = -1;
-    FEof = FBof = true;
+    state_ = TDataSetState::dsInactive;
+    buffer_.clear();
+    cursor_ = -1;
+    eof_ = bof_ = true;
     NotifyActive();
     Fire(AfterClose);
     NotifyDetails();
@@ -142,27 +142,27 @@ void TQDCustomDataSet::Close()
 
 void TQDCustomDataSet::EnsureIndex() const
 {
-    if (!FIndexDirty)
+    if (!indexDirty_)
         return;
-    FIndexDirty = false;
-    FCompiled.reset();
-    if (FFiltered && FParser && FIndex.Changed())
-        FCompiled = TQDCompiledFilter::Compile(FParser->Expression(), FRows, FParserOptions);
-    FIndex.Rebuild(false);
-    if (FPendingRow >= 0)
-        FCursor = FIndex.indexFromRow(FPendingRow);
-    if (FCursor >= FIndex.Count())
-        FCursor = FIndex.Count() - 1;
-    if (FCursor < 0 && FIndex.Count() > 0)
-        FCursor = 0;
-    FPendingRow = -1;
+    indexDirty_ = false;
+    compiled_.reset();
+    if (filtered_ && parser_ && index_.Changed())
+        compiled_ = TQDCompiledFilter::Compile(parser_->Expression(), rows_, parserOptions_);
+    index_.Rebuild(false);
+    if (pendingRow_ >= 0)
+        cursor_ = index_.indexFromRow(pendingRow_);
+    if (cursor_ >= index_.Count())
+        cursor_ = index_.Count() - 1;
+    if (cursor_ < 0 && index_.Count() > 0)
+        cursor_ = 0;
+    pendingRow_ = -1;
 }
 
 void TQDCustomDataSet::Resync(int keepRow)
 {
-    FIndex.MarkChanged();
-    FIndexDirty = true;
-    FPendingRow = keepRow;
+    index_.MarkChanged();
+    indexDirty_ = true;
+    pendingRow_ = keepRow;
     if (!IsOnUpdate())
         EnsureIndex();
 }
@@ -170,7 +170,7 @@ void TQDCustomDataSet::Resync(int keepRow)
 int TQDCustomDataSet::CurrentRow() const
 {
     EnsureIndex();
-    return (FCursor >= 0 && FCursor < FIndex.Count()) ? FIndex.GetItems(FCursor) : -1;
+    return (cursor_ >= 0 && cursor_ < index_.Count()) ? index_.GetItems(cursor_) : -1;
 }
 
 int TQDCustomDataSet::RecordCount() const
@@ -178,20 +178,20 @@ int TQDCustomDataSet::RecordCount() const
     if (!Active())
         return 0;
     EnsureIndex();
-    return FIndex.Count();
+    return index_.Count();
 }
 
 int TQDCustomDataSet::RecNo() const
 {
     if (State() == TDataSetState::dsInsert)
         return -1;
-    return CurrentRow() < 0 ? -1 : FCursor + 1;
+    return CurrentRow() < 0 ? -1 : cursor_ + 1;
 }
 
 void TQDCustomDataSet::SetCursor(int entry)
 {
     Fire(BeforeScroll);
-    FCursor = entry;
+    cursor_ = entry;
     NotifyData(-1);
     Fire(AfterScroll);
     NotifyDetails();
@@ -202,45 +202,45 @@ void TQDCustomDataSet::MoveTo(int entry)
     CheckActive();
     CheckBrowseMode();
     EnsureIndex();
-    const int count = FIndex.Count();
-    FBof = entry < 0 || count == 0;
-    FEof = entry >= count || count == 0;
+    const int count = index_.Count();
+    bof_ = entry < 0 || count == 0;
+    eof_ = entry >= count || count == 0;
     SetCursor(std::clamp(entry, 0, std::max(count - 1, 0)) - (count == 0 ? 1 : 0));
 }
 
 void TQDCustomDataSet::First()
 {
     MoveTo(0);
-    FBof = true;
+    bof_ = true;
 }
 
 void TQDCustomDataSet::Last()
 {
     EnsureIndex();
-    MoveTo(FIndex.Count() - 1);
-    FEof = true;
+    MoveTo(index_.Count() - 1);
+    eof_ = true;
 }
 
 void TQDCustomDataSet::Next()
 {
     EnsureIndex();
-    if (FCursor + 1 >= FIndex.Count()) {
+    if (cursor_ + 1 >= index_.Count()) {
         CheckBrowseMode();
-        FEof = true;
+        eof_ = true;
         return;
     }
-    MoveTo(FCursor + 1);
+    MoveTo(cursor_ + 1);
 }
 
 void TQDCustomDataSet::Prior()
 {
     EnsureIndex();
-    if (FCursor <= 0) {
+    if (cursor_ <= 0) {
         CheckBrowseMode();
-        FBof = true;
+        bof_ = true;
         return;
     }
-    MoveTo(FCursor - 1);
+    MoveTo(cursor_ - 1);
 }
 
 void TQDCustomDataSet::SetRecNo(int value)
@@ -258,14 +258,14 @@ TQDCustomDataSet::TBookmark TQDCustomDataSet::GetBookmark() const
 bool TQDCustomDataSet::BookmarkValid(TBookmark bookmark) const
 {
     EnsureIndex();
-    return bookmark >= 0 && FIndex.indexFromRow(bookmark) >= 0;
+    return bookmark >= 0 && index_.indexFromRow(bookmark) >= 0;
 }
 
 bool TQDCustomDataSet::GotoBookmark(TBookmark bookmark)
 {
     if (!BookmarkValid(bookmark))
         return false;
-    MoveTo(FIndex.indexFromRow(bookmark));
+    MoveTo(index_.indexFromRow(bookmark));
     return true;
 }
 
@@ -274,15 +274,15 @@ const Value& TQDCustomDataSet::Cell(int field) const
     if (field < 0 || field >= FieldCount())
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
-        return FBuffer[static_cast<std::size_t>(field)];
+        return buffer_[static_cast<std::size_t>(field)];
     const int row = CurrentRow();
-    return row < 0 ? NullValue() : FRows.Cell(row, field);
+    return row < 0 ? NullValue() : rows_.Cell(row, field);
 }
 
 const Value& TQDCustomDataSet::CellAt(int position, int field) const
 {
     EnsureIndex();
-    return FRows.Cell(FIndex.GetItems(position), field);
+    return rows_.Cell(index_.GetItems(position), field);
 }
 
 Value TQDCustomDataSet::OldValue(int field) const
@@ -290,7 +290,7 @@ Value TQDCustomDataSet::OldValue(int field) const
     if (State() == TDataSetState::dsInsert)
         return Value::Null();
     if (State() == TDataSetState::dsEdit)
-        return FRows.Cell(FEditRow, field);
+        return rows_.Cell(editRow_, field);
     return Cell(field);
 }
 
@@ -299,8 +299,8 @@ void TQDCustomDataSet::SetCell(int field, Value value)
     CheckEditing();
     if (field < 0 || field >= FieldCount())
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
-    FBuffer[static_cast<std::size_t>(field)] =
-        FieldValueOf(FRows.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
+    buffer_[static_cast<std::size_t>(field)] =
+        FieldValueOf(rows_.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
     NotifyData(field);
 }
 
@@ -318,8 +318,8 @@ void TQDCustomDataSet::SetFieldValues(const foundation::TVariantList& values, co
 Value TQDCustomDataSet::FieldValue(std::string_view name) const
 {
     const int field = FieldIndex(name);
-    if (FFilteringRow >= 0)
-        return FRows.Cell(FFilteringRow, field);
+    if (filteringRow_ >= 0)
+        return rows_.Cell(filteringRow_, field);
     return Cell(field);
 }
 
@@ -334,10 +334,10 @@ void TQDCustomDataSet::Edit()
         return;
     }
     Fire(BeforeEdit);
-    FEditRow = CurrentRow();
-    const auto row = FRows.Row(FEditRow);
-    FBuffer.assign(row.begin(), row.end());
-    FState = TDataSetState::dsEdit;
+    editRow_ = CurrentRow();
+    const auto row = rows_.Row(editRow_);
+    buffer_.assign(row.begin(), row.end());
+    state_ = TDataSetState::dsEdit;
     InternalChangeBegun();
     Fire(AfterEdit);
 }
@@ -348,21 +348,21 @@ void TQDCustomDataSet::Insert()
     CheckCanModify();
     CheckBrowseMode();
     Fire(BeforeInsert);
-    FBuffer.assign(static_cast<std::size_t>(FieldCount()), Value::Null());
-    if (FMaster && FMaster->Active()) {
+    buffer_.assign(static_cast<std::size_t>(FieldCount()), Value::Null());
+    if (master_ && master_->Active()) {
         // A new detail row belongs to the master's current row.
-        const auto masters = SplitFields(FMasterFields);
+        const auto masters = SplitFields(masterFields_);
         const auto linked = SplitFields(DetailFields());
         for (std::size_t i = 0; i < masters.size() && i < linked.size(); ++i) {
             const int field = FindField(linked[i]);
             if (field >= 0)
-                FBuffer[static_cast<std::size_t>(field)] =
-                    FieldValueOf(FRows.Fields()[static_cast<std::size_t>(field)].DataType,
-                                 FMaster->FieldValue(masters[i]));
+                buffer_[static_cast<std::size_t>(field)] =
+                    FieldValueOf(rows_.Fields()[static_cast<std::size_t>(field)].DataType,
+                                 master_->FieldValue(masters[i]));
         }
     }
-    FState = TDataSetState::dsInsert;
-    FEditRow = -1;
+    state_ = TDataSetState::dsInsert;
+    editRow_ = -1;
     InternalChangeBegun();
     NotifyData(-1);
     Fire(OnNewRecord);
@@ -382,14 +382,14 @@ void TQDCustomDataSet::Post()
         return;
     Fire(BeforePost);
     const bool inserting = State() == TDataSetState::dsInsert;
-    InternalPost(inserting, FBuffer);
-    int row = FEditRow;
+    InternalPost(inserting, buffer_);
+    int row = editRow_;
     if (inserting)
-        row = FRows.AppendRow(std::move(FBuffer));
+        row = rows_.AppendRow(std::move(buffer_));
     else
-        FRows.ReplaceRow(row, std::move(FBuffer));
-    FBuffer.clear();
-    FState = TDataSetState::dsBrowse;
+        rows_.ReplaceRow(row, std::move(buffer_));
+    buffer_.clear();
+    state_ = TDataSetState::dsBrowse;
     Resync(row);
     InternalAfterPost(inserting);
     NotifyData(-1);
@@ -402,8 +402,8 @@ void TQDCustomDataSet::Cancel()
     if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert)
         return;
     Fire(BeforeCancel);
-    FBuffer.clear();
-    FState = TDataSetState::dsBrowse;
+    buffer_.clear();
+    state_ = TDataSetState::dsBrowse;
     InternalChangeBegun();
     NotifyData(-1);
     Fire(AfterCancel);
@@ -429,12 +429,12 @@ void TQDCustomDataSet::Delete()
         throw EUtil_DB_CommunException("Opération impossible sur un ensemble de données vide");
     Fire(BeforeDelete);
     InternalDelete(row);
-    const int entry = FCursor;
-    FRows.DeleteRow(row);
-    FIndex.MarkChanged();
-    FIndexDirty = true;
-    FPendingRow = -1;
-    FCursor = entry;
+    const int entry = cursor_;
+    rows_.DeleteRow(row);
+    index_.MarkChanged();
+    indexDirty_ = true;
+    pendingRow_ = -1;
+    cursor_ = entry;
     EnsureIndex();
     NotifyData(-1);
     Fire(AfterDelete);
@@ -447,7 +447,7 @@ bool TQDCustomDataSet::Locate(const std::string& keyFields, const std::vector<Va
     CheckActive();
     CheckBrowseMode();
     EnsureIndex();
-    TSynIndexIndex search(&FIndex);
+    TSynIndexIndex search(&index_);
     search.Options = options;
     search.SetDetailFields(keyFields);
     if (search.DetailFieldCount() == 0)
@@ -471,7 +471,7 @@ bool TQDCustomDataSet::LocateIgnoringCase(const std::string& field, const Value&
 void TQDCustomDataSet::SetIndexFieldNames(const std::string& fields)
 {
     const int keep = Active() ? CurrentRow() : -1;
-    FIndex.SetOrderFields(fields);
+    index_.SetOrderFields(fields);
     if (Active())
         Resync(keep);
 }
@@ -479,25 +479,25 @@ void TQDCustomDataSet::SetIndexFieldNames(const std::string& fields)
 void TQDCustomDataSet::SetFilter(const std::string& text)
 {
     auto parser = text.empty() ? nullptr : std::make_unique<TQDExprParser>(*this, text, FilterSettings);
-    FFilter = text;
-    FParser = std::move(parser);
-    FParserOptions = FilterSettings;
-    if (Active() && FFiltered)
+    filter_ = text;
+    parser_ = std::move(parser);
+    parserOptions_ = FilterSettings;
+    if (Active() && filtered_)
         Resync(CurrentRow());
 }
 
 void TQDCustomDataSet::SetFiltered(bool value)
 {
-    if (value == FFiltered)
+    if (value == filtered_)
         return;
-    FFiltered = value;
+    filtered_ = value;
     if (Active())
         Resync(CurrentRow());
 }
 
 bool TQDCustomDataSet::IsLinkedTo(const TQDCustomDataSet* other) const
 {
-    for (const auto* m = other; m; m = m->FMaster) {
+    for (const auto* m = other; m; m = m->master_) {
         if (m == this)
             return true;
     }
@@ -506,29 +506,29 @@ bool TQDCustomDataSet::IsLinkedTo(const TQDCustomDataSet* other) const
 
 void TQDCustomDataSet::SetMasterSource(TQDCustomDataSet* master)
 {
-    if (master == FMaster)
+    if (master == master_)
         return;
     if (master && IsLinkedTo(master))
         throw EUtil_DB_CommunException("Référence circulaire dans une relation maître/détail non autorisée.");
-    if (FMaster)
-        std::erase(FMaster->FDetails, this);
-    FMaster = master;
-    if (FMaster)
-        FMaster->FDetails.push_back(this);
+    if (master_)
+        std::erase(master_->details_, this);
+    master_ = master;
+    if (master_)
+        master_->details_.push_back(this);
     if (Active())
         MasterChanged();
 }
 
 void TQDCustomDataSet::SetMasterFields(const std::string& fields)
 {
-    FMasterFields = fields;
-    if (Active() && FMaster)
+    masterFields_ = fields;
+    if (Active() && master_)
         MasterChanged();
 }
 
 void TQDCustomDataSet::SetDetailFields(const std::string& fields)
 {
-    FIndex.SetDetailFields(fields);
+    index_.SetDetailFields(fields);
     if (Active())
         MasterChanged();
 }
@@ -539,12 +539,12 @@ void TQDCustomDataSet::MasterChanged()
         return;
     // A pending change of the detail is posted before the detail follows its master.
     CheckBrowseMode();
-    const auto masters = SplitFields(FMasterFields);
-    for (int i = 0; i < FIndex.DetailFieldCount(); ++i) {
+    const auto masters = SplitFields(masterFields_);
+    for (int i = 0; i < index_.DetailFieldCount(); ++i) {
         Value wanted = Value::Null();
-        if (FMaster && FMaster->Active() && i < static_cast<int>(masters.size()))
-            wanted = FMaster->FieldValue(masters[static_cast<std::size_t>(i)]);
-        FIndex.SetDetailValues(Value(i), wanted);
+        if (master_ && master_->Active() && i < static_cast<int>(masters.size()))
+            wanted = master_->FieldValue(masters[static_cast<std::size_t>(i)]);
+        index_.SetDetailValues(Value(i), wanted);
     }
     Resync(-1);
     First();
@@ -552,7 +552,7 @@ void TQDCustomDataSet::MasterChanged()
 
 void TQDCustomDataSet::NotifyDetails()
 {
-    for (auto* detail : FDetails)
+    for (auto* detail : details_)
         detail->MasterChanged();
 }
 

@@ -49,27 +49,27 @@ public:
     TQDCustomDataSet& operator=(const TQDCustomDataSet&) = delete;
 
     // Structure. Fields can be added while browsing; every row gets Null in a new field.
-    const std::vector<TQDFieldDef>& FieldDefs() const { return FRows.Fields(); }
+    const std::vector<TQDFieldDef>& FieldDefs() const { return rows_.Fields(); }
     void AddFieldDef(const std::string& name, TFieldType type, int size = 0);
-    int FieldCount() const { return FRows.FieldCount(); }
+    int FieldCount() const { return rows_.FieldCount(); }
     // Room for that many more rows, before a bulk load.
-    void ReserveRows(int rows) { FRows.Reserve(FRows.RowCount() + rows); }
-    int FindField(std::string_view name) const { return FRows.FindField(name); }
+    void ReserveRows(int rows) { rows_.Reserve(rows_.RowCount() + rows); }
+    int FindField(std::string_view name) const { return rows_.FindField(name); }
     // Raises "Champ '%s' non trouvé".
     int FieldIndex(std::string_view name) const;
 
     void Open();
     void Close();
-    bool Active() const { return FState != TDataSetState::dsInactive; }
-    TDataSetState State() const { return FState; }
+    bool Active() const { return state_ != TDataSetState::dsInactive; }
+    TDataSetState State() const { return state_; }
 
     // Navigation over the visible rows. Moving posts a pending edit first.
     void First();
     void Last();
     void Next();
     void Prior();
-    bool Eof() const { return FEof; }
-    bool Bof() const { return FBof; }
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
     bool IsEmpty() const { return RecordCount() == 0; }
     int RecordCount() const;
     // From 1; -1 without a current row.
@@ -116,25 +116,25 @@ public:
     bool LocateIgnoringCase(const std::string& field, const foundation::Value& value);
 
     // Order: "Nom, Prenom DESC" (see TSynIndex).
-    const std::string& IndexFieldNames() const { return FIndex.OrderFields(); }
+    const std::string& IndexFieldNames() const { return index_.OrderFields(); }
     void SetIndexFieldNames(const std::string& fields);
 
     // The filter text in the filter language; compiled when set ("Expression invalid.").
-    const std::string& Filter() const { return FFilter; }
+    const std::string& Filter() const { return filter_; }
     void SetFilter(const std::string& text);
-    bool Filtered() const { return FFiltered; }
+    bool Filtered() const { return filtered_; }
     void SetFiltered(bool value);
     FilterOptions FilterSettings; // takes effect at the next SetFilter
     TFilterRecordEvent OnFilterRecord;
 
     // Master/detail: the detail fields of this dataset follow the master fields of the master's
     // current row ("A;B" each, by position).
-    TQDCustomDataSet* MasterSource() const { return FMaster; }
+    TQDCustomDataSet* MasterSource() const { return master_; }
     // Raises "Référence circulaire dans une relation maître/détail non autorisée.".
     void SetMasterSource(TQDCustomDataSet* master);
-    const std::string& MasterFields() const { return FMasterFields; }
+    const std::string& MasterFields() const { return masterFields_; }
     void SetMasterFields(const std::string& fields);
-    const std::string& DetailFields() const { return FIndex.DetailFields(); }
+    const std::string& DetailFields() const { return index_.DetailFields(); }
     void SetDetailFields(const std::string& fields);
 
     // The update counter: while it is not 0 the controls are disabled and posted rows are
@@ -149,16 +149,16 @@ public:
     TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
     TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll, OnNewRecord;
 
-    void AddDataLink(TDataLink& link) { FLinks.push_back(&link); }
-    void RemoveDataLink(TDataLink& link) { std::erase(FLinks, &link); }
+    void AddDataLink(TDataLink& link) { links_.push_back(&link); }
+    void RemoveDataLink(TDataLink& link) { std::erase(links_, &link); }
 
     // The current row (the row under test while filtering) by field name.
     bool HasField(std::string_view name) const override { return FindField(name) >= 0; }
     foundation::Value FieldValue(std::string_view name) const override;
 
 protected:
-    TQDRowTable& Rows() { return FRows; }
-    const TQDRowTable& Rows() const { return FRows; }
+    TQDRowTable& Rows() { return rows_; }
+    const TQDRowTable& Rows() const { return rows_; }
     // The physical row under the cursor, -1 when there is none.
     int CurrentRow() const;
     // Fills the rows when the dataset opens (a query fetches them here).
@@ -194,28 +194,28 @@ private:
     void NotifyActive();
     void NotifyData(int field);
 
-    TQDRowTable FRows;
-    mutable TSynIndexTable FIndex;
-    mutable bool FIndexDirty = false;
-    mutable int FPendingRow = -1; // the row to stay on at the next indexing
-    mutable int FCursor = -1;     // entry of the index
-    bool FEof = true;
-    bool FBof = true;
-    TDataSetState FState = TDataSetState::dsInactive;
-    std::vector<foundation::Value> FBuffer;
-    int FEditRow = -1;
-    mutable int FFilteringRow = -1;
-    std::string FFilter;
-    bool FFiltered = false;
-    std::unique_ptr<TQDExprParser> FParser;
-    FilterOptions FParserOptions;
+    TQDRowTable rows_;
+    mutable TSynIndexTable index_;
+    mutable bool indexDirty_ = false;
+    mutable int pendingRow_ = -1; // the row to stay on at the next indexing
+    mutable int cursor_ = -1;     // entry of the index
+    bool eof_ = true;
+    bool bof_ = true;
+    TDataSetState state_ = TDataSetState::dsInactive;
+    std::vector<foundation::Value> buffer_;
+    int editRow_ = -1;
+    mutable int filteringRow_ = -1;
+    std::string filter_;
+    bool filtered_ = false;
+    std::unique_ptr<TQDExprParser> parser_;
+    FilterOptions parserOptions_;
     // The parser's filter compiled against the current fields, when its shape allows.
-    mutable std::optional<TQDCompiledFilter> FCompiled;
-    TQDCustomDataSet* FMaster = nullptr;
-    std::string FMasterFields;
-    std::vector<TQDCustomDataSet*> FDetails;
+    mutable std::optional<TQDCompiledFilter> compiled_;
+    TQDCustomDataSet* master_ = nullptr;
+    std::string masterFields_;
+    std::vector<TQDCustomDataSet*> details_;
     int FUpdate = 0;
-    std::vector<TDataLink*> FLinks;
+    std::vector<TDataLink*> links_;
 };
 
 } // namespace ardela::data

@@ -60,8 +60,8 @@ public:
     std::string GetOrderClause() const override { return FOrderClause; }
     // "Nom, Prenom desc" sorts on Nom;Prenom:D; empty parts are skipped.
     void SetOrderClause(const std::string& clause) override;
-    const TQDParams& GetParams() const override { return FParams; }
-    void SetParams(const TQDParams& params) override { FParams = params; }
+    const TQDParams& GetParams() const override { return params_; }
+    void SetParams(const TQDParams& params) override { params_ = params; }
     TFilterSQLType GetFilterSQLType() const override { return TFilterSQLType::ftkbmMemTable; }
 
 private:
@@ -76,7 +76,7 @@ private:
 
     TQDConnectionCustom* FQDConnection = nullptr;
     std::string FOrderClause;
-    TQDParams FParams;
+    TQDParams params_;
 };
 
 // Fills a memory table or a dataset from a CSV file or text. The load runs in the caller's

@@ -43,9 +43,9 @@ void TQDQuery::InternalOpen()
 
 void TQDQuery::Refused(const std::exception& error)
 {
-    FLastError = error.what();
-    throw EUtil_DB_SQL_Exception(FLastError.empty() ? "Erreur lors de la mise à jour des données"
-                                                    : FLastError);
+    lastError_ = error.what();
+    throw EUtil_DB_SQL_Exception(lastError_.empty() ? "Erreur lors de la mise à jour des données"
+                                                    : lastError_);
 }
 
 void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
@@ -60,13 +60,13 @@ void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
         if (const auto* column = props.Find(name); column && !column->IsBlob())
             columns.push_back(column->Name());
     }
-    FLastError.clear();
+    lastError_.clear();
     std::unique_ptr<TSQLRecord> record;
     try {
         record = TUtilSynopse::RowToSQLRecord(data, table);
         TSQLRest& rest = *Connection().RestClient();
         if (inserting)
-            FInsertedID = rest.Add(*record, true, record->ID != 0);
+            insertedID_ = rest.Add(*record, true, record->ID != 0);
         else
             rest.Update(*record, columns);
     } catch (const foundation::Error& error) {
@@ -85,11 +85,11 @@ void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
 void TQDQuery::InternalAfterPost(bool inserted)
 {
     // A dataset without ID finds the new row again by its Numero.
-    if (!inserted || FInsertedID == 0 || FindField("ID") >= 0 || FindField("Numero") < 0)
+    if (!inserted || insertedID_ == 0 || FindField("ID") >= 0 || FindField("Numero") < 0)
         return;
-    const TID id = FInsertedID;
+    const TID id = insertedID_;
     Refresh();
-    FInsertedID = id;
+    insertedID_ = id;
     Last();
     if (!Locate("Numero", {Value(id)}))
         throw foundation::Error("Impossible de trouver le nouvel enregistrement (" + std::to_string(id) +
@@ -134,17 +134,17 @@ void TQDQuery::Refresh()
 
 void TQDTable::SetTableName(const std::string& name)
 {
-    if (name == FTableName)
+    if (name == tableName_)
         return;
-    FTableName = name;
+    tableName_ = name;
     ReconstruitSQL();
 }
 
 void TQDTable::SetWhereClause(const std::string& value)
 {
-    if (value == FWhereClause)
+    if (value == whereClause_)
         return;
-    FWhereClause = value;
+    whereClause_ = value;
     ReconstruitSQL();
 }
 
@@ -155,18 +155,18 @@ void TQDTable::EmptyTable(bool useWhere)
         std::vector<Value> values;
         for (const auto& param : GetParams())
             values.push_back(param.Value);
-        data::EmptyTable(Connection(), FTableName, FWhereClause, values);
+        data::EmptyTable(Connection(), tableName_, whereClause_, values);
     } else {
-        EmptyWholeTable(Connection(), FTableName);
+        EmptyWholeTable(Connection(), tableName_);
     }
     Refresh();
 }
 
 void TQDTable::SetOrderClause(const std::string& clause)
 {
-    if (clause == FOrderClause)
+    if (clause == orderClause_)
         return;
-    FOrderClause = clause;
+    orderClause_ = clause;
     ReconstruitSQL();
 }
 
@@ -175,7 +175,7 @@ std::string TQDTable::GetChampsSQL() const
     const auto* connection = dynamic_cast<TQDConnection*>(GetConnection());
     if (!connection || !connection->Model)
         return "*";
-    const int index = connection->Model->GetTableIndex(FTableName);
+    const int index = connection->Model->GetTableIndex(tableName_);
     if (index < 0)
         return "*";
     std::string fields = "ID";
@@ -188,15 +188,15 @@ std::string TQDTable::GetChampsSQL() const
 
 void TQDTable::ReconstruitSQL()
 {
-    if (FTableName.empty()) {
+    if (tableName_.empty()) {
         SetSQL({});
         return;
     }
-    std::string sql = "SELECT " + GetChampsSQL() + " FROM " + FTableName;
-    if (!IsTrimmedEmpty(FWhereClause))
-        sql += " WHERE " + FWhereClause;
-    if (!IsTrimmedEmpty(FOrderClause))
-        sql += " ORDER BY " + FOrderClause;
+    std::string sql = "SELECT " + GetChampsSQL() + " FROM " + tableName_;
+    if (!IsTrimmedEmpty(whereClause_))
+        sql += " WHERE " + whereClause_;
+    if (!IsTrimmedEmpty(orderClause_))
+        sql += " ORDER BY " + orderClause_;
     SetSQL(sql);
 }
 
@@ -209,7 +209,7 @@ void TQDTable::CreateTable(bool)
 
 const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
 {
-    for (const auto& def : FIndexDefs) {
+    for (const auto& def : indexDefs_) {
         if (foundation::SameText(def.Name, iName))
             return &def;
     }
@@ -220,7 +220,7 @@ const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string&
 {
     auto* def = const_cast<TIndexDef*>(FindIndex(iName));
     if (!def)
-        def = &FIndexDefs.emplace_back(TIndexDef{iName, {}, {}, false});
+        def = &indexDefs_.emplace_back(TIndexDef{iName, {}, {}, false});
     def->Fields += (def->Fields.empty() ? "" : ";") + fields;
     def->Unique = def->Unique || unique;
     return *def;
@@ -228,7 +228,7 @@ const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string&
 
 void TQDTable::AddDefaultValue(const std::string& name, const Value& defaultExpression)
 {
-    FDefaultValue.Add(name, defaultExpression);
+    defaultValue_.Add(name, defaultExpression);
 }
 
 } // namespace ardela::data

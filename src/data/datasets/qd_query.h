@@ -20,9 +20,9 @@ public:
     TQDQuery() = default;
 
     // Message of the last refused write.
-    const std::string& LastError() const { return FLastError; }
+    const std::string& LastError() const { return lastError_; }
     // The ID the base gave to the row inserted by the last post; 0 otherwise.
-    TID InsertedID() const { return FInsertedID; }
+    TID InsertedID() const { return insertedID_; }
     // Runs the SQL again and comes back to the same position.
     void Refresh();
     // The current row (or the row being inserted) as a record of the model's table, through
@@ -51,21 +51,21 @@ protected:
     void InternalPost(bool inserting, std::vector<foundation::Value>& row) override;
     void InternalAfterPost(bool inserted) override;
     void InternalDelete(int row) override;
-    void InternalChangeBegun() override { FInsertedID = 0; }
+    void InternalChangeBegun() override { insertedID_ = 0; }
 
 private:
     const ClassDescriptor& TableClassForWrite() const;
     [[noreturn]] void Refused(const std::exception& error);
 
-    std::string FLastError;
-    TID FInsertedID = 0;
+    std::string lastError_;
+    TID insertedID_ = 0;
 };
 
 // A query defined by a table, a where clause and an order clause.
 class TQDTable : public TQDQuery, public IQDTable {
 public:
-    const std::string& TableName() const { return FTableName; }
-    const std::string& WhereClause() const { return FWhereClause; }
+    const std::string& TableName() const { return tableName_; }
+    const std::string& WhereClause() const { return whereClause_; }
     void SetWhereClause(const std::string& value);
     // Deletes the rows of the where clause (with the parameters' values), or with useWhere false
     // every row of the table, then reads the table again. An empty where clause with useWhere
@@ -73,12 +73,12 @@ public:
     void EmptyTable(bool useWhere);
 
     // IQDDataSet
-    std::string GetOrderClause() const override { return FOrderClause; }
+    std::string GetOrderClause() const override { return orderClause_; }
     void SetOrderClause(const std::string& clause) override;
 
     // IQDTable
     void SetTableName(const std::string& name) override;
-    std::string GetTableName() const override { return FTableName; }
+    std::string GetTableName() const override { return tableName_; }
     // Raises "La connexion n'est pas définie" without connection; the tables of a base are
     // created from its model when it connects.
     void CreateTable(bool temporaire) override;
@@ -86,17 +86,17 @@ public:
     const TIndexDef& AddIndex(const std::string& iName, const std::string& fields, bool unique) override;
     void AddDefaultValue(const std::string& name, const foundation::Value& defaultExpression) override;
 
-    const foundation::TVariantList& DefaultValue() const { return FDefaultValue; }
+    const foundation::TVariantList& DefaultValue() const { return defaultValue_; }
 
 private:
     void ReconstruitSQL();
     std::string GetChampsSQL() const;
 
-    std::string FTableName;
-    std::string FWhereClause;
-    std::string FOrderClause;
-    std::vector<TIndexDef> FIndexDefs;
-    foundation::TVariantList FDefaultValue;
+    std::string tableName_;
+    std::string whereClause_;
+    std::string orderClause_;
+    std::vector<TIndexDef> indexDefs_;
+    foundation::TVariantList defaultValue_;
 };
 
 } // namespace ardela::data

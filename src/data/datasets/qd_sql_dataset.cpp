@@ -28,7 +28,7 @@ void TQDSQLDataSet::SaveToCSV(const std::string& fichierCSV)
 
 TQDConnectionCustom* TQDSQLDataSet::GetConnection() const
 {
-    return FConnection;
+    return connection_;
 }
 
 // Only an ORM connection (or none).
@@ -37,28 +37,28 @@ void TQDSQLDataSet::SetConnection(TQDConnectionCustom* connection)
     auto* orm = dynamic_cast<TQDConnection*>(connection);
     if (connection && !orm)
         throw EQDConnection("Un ensemble de données SQL demande une connexion TQDConnection");
-    FConnection = orm;
+    connection_ = orm;
 }
 
 TQDConnection& TQDSQLDataSet::Connection() const
 {
-    if (!FConnection || !FConnection->RestClient())
+    if (!connection_ || !connection_->RestClient())
         throw EQDConnection("La connexion n'est pas définie");
-    return *FConnection;
+    return *connection_;
 }
 
 void TQDSQLDataSet::SetSQL(const std::string& sql)
 {
     Close();
-    FSQL = sql;
+    sql_ = sql;
     TQDParams params;
     TQDConnection::ParseParams(sql, params);
-    FParams = std::move(params);
+    params_ = std::move(params);
 }
 
 TQDParam& TQDSQLDataSet::Param(const std::string& name)
 {
-    for (auto& param : FParams) {
+    for (auto& param : params_) {
         if (foundation::SameText(param.Name, name))
             return param;
     }
@@ -67,12 +67,12 @@ TQDParam& TQDSQLDataSet::Param(const std::string& name)
 
 void TQDSQLDataSet::LoadParams(const std::vector<Value>& values)
 {
-    Connection().LoadParams(values, FParams);
+    Connection().LoadParams(values, params_);
 }
 
 std::string TQDSQLDataSet::PreparedSQL() const
 {
-    std::string sql = TQDConnection::ParamsToSQL(FSQL, FParams);
+    std::string sql = TQDConnection::ParamsToSQL(sql_, params_);
     return IsTrimmedEmpty(sql) ? std::string() : sql;
 }
 
@@ -83,7 +83,7 @@ TSQLRest& TQDSQLDataSet::ReadClient() const
 
 const ClassDescriptor* TQDSQLDataSet::TableClass() const
 {
-    return ModelTable(TableNameOfSQL(FSQL));
+    return ModelTable(TableNameOfSQL(sql_));
 }
 
 const ClassDescriptor* TQDSQLDataSet::ModelTable(const std::string& tableName) const
@@ -102,7 +102,7 @@ std::unique_ptr<TSQLRecord> TQDSQLDataSet::ToObj(const ClassDescriptor* recordTy
         return nullptr;
     const ClassDescriptor* table = recordType ? recordType : TableClass();
     if (!table)
-        throw EQDConnection("Table " + TableNameOfSQL(FSQL) + " non trouvée");
+        throw EQDConnection("Table " + TableNameOfSQL(sql_) + " non trouvée");
     return TUtilSynopse::RowToSQLRecord(CurrentDataRow(), *table);
 }
 

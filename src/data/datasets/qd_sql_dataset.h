@@ -26,10 +26,10 @@ public:
     void SaveToCSV(const std::string& fichierCSV) override;
     std::string GetMasterFields() const override { return MasterFields(); }
     void SetMasterFields(const std::string& fields) override { TQDCustomDataSet::SetMasterFields(fields); }
-    const TQDParams& GetParams() const override { return FParams; }
-    void SetParams(const TQDParams& params) override { FParams = params; }
+    const TQDParams& GetParams() const override { return params_; }
+    void SetParams(const TQDParams& params) override { params_ = params; }
 
-    const std::string& SQL() const { return FSQL; }
+    const std::string& SQL() const { return sql_; }
     // Closes the dataset; the parameters are read again from the text.
     void SetSQL(const std::string& sql);
     // Raises "Paramètre %s non trouvé".
@@ -61,9 +61,9 @@ protected:
     TDataRow CurrentDataRow() const;
 
 private:
-    TQDConnection* FConnection = nullptr;
-    std::string FSQL;
-    TQDParams FParams;
+    TQDConnection* connection_ = nullptr;
+    std::string sql_;
+    TQDParams params_;
 };
 
 bool IsTrimmedEmpty(const std::string& text);

@@ -42,7 +42,7 @@ TSQLFichierTexte& AsFichier(TSQLRecord& record)
 } // namespace
 
 TQDFileProvider::TQDFileProvider(TQDConnection& AConnection, const std::string& ATableName)
-    : TDBFileProvider(AConnection, {}), connection_(AConnection), FSQLRecord(&TSQLFichierTexte::StaticClass())
+    : TDBFileProvider(AConnection, {}), connection_(AConnection), sqlRecord_(&TSQLFichierTexte::StaticClass())
 {
     SetTableName(ATableName);
 }
@@ -67,7 +67,7 @@ void TQDFileProvider::SetTableName(const std::string& Value)
             throw EQDFileProvider(
                 foundation::Format("La table %s n'est pas valide", {foundation::Value(Value)}));
         }
-        FSQLRecord = &model->Props(static_cast<std::size_t>(index)).Table();
+        sqlRecord_ = &model->Props(static_cast<std::size_t>(index)).Table();
     }
     TDBFileProvider::SetTableName(Value);
 }

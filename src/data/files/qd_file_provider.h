@@ -23,7 +23,7 @@ public:
     TQDFileProvider(TQDConnection& AConnection, const std::string& ATableName);
 
     // The file table class of the rows: that of TableName in the model, else TSQLFichierTexte.
-    virtual const ClassDescriptor& SQLRecord() const { return *FSQLRecord; }
+    virtual const ClassDescriptor& SQLRecord() const { return *sqlRecord_; }
     TSQLRest& RestClient() const;
 
     // A table that is not a file table of the model is refused.
@@ -72,7 +72,7 @@ private:
     foundation::TStrings GetFileTreeWithMarkers();
 
     TQDConnection& connection_;
-    const ClassDescriptor* FSQLRecord;
+    const ClassDescriptor* sqlRecord_;
 };
 
 } // namespace ardela::data

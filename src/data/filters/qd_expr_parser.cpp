@@ -43,12 +43,12 @@ EExpressionInvalid::EExpressionInvalid(std::vector<std::string> erreurMessage)
 {}
 
 TQDExprParser::TQDExprParser(const IFilterRow& DataSet, std::string_view Text, FilterOptions Options)
-    : FDataset(DataSet), FOptions(Options), FExpression(Compile(Text))
+    : FDataset(DataSet), options_(Options), expression_(Compile(Text))
 {}
 
 bool TQDExprParser::Evaluate() const
 {
-    return FilterAccepts(EvaluateFilter(*FExpression, FDataset, FOptions));
+    return FilterAccepts(EvaluateFilter(*expression_, FDataset, options_));
 }
 
 } // namespace ardela::data

@@ -30,12 +30,12 @@ public:
     // Whether the source's current row passes.
     bool Evaluate() const;
 
-    const FilterNode& Expression() const { return *FExpression; }
+    const FilterNode& Expression() const { return *expression_; }
 
 private:
     const IFilterRow& FDataset;
-    FilterOptions FOptions;
-    FilterNodePtr FExpression;
+    FilterOptions options_;
+    FilterNodePtr expression_;
 };
 
 } // namespace ardela::data

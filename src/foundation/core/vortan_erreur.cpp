@@ -8,7 +8,7 @@ namespace ardela::foundation {
 
 TVortanErreur::TVortanErreur(const std::string& nomUnit, int errCode, const std::string& mess,
                              TArrayVarRec args)
-    : Error(Format(mess, args), errCode), fMess_(mess), fNomUnit_(nomUnit), args_(std::move(args))
+    : Error(Format(mess, args), errCode), FMess(mess), FNomUnit(nomUnit), args_(std::move(args))
 {}
 
 // The codes and texts stand for the file errors they always meant: missing, refused, in use,

@@ -19,13 +19,13 @@ public:
                                                const std::string& proc, const std::string& info);
 
     int CodeErreur() const noexcept { return code(); }
-    const std::string& Mess() const noexcept { return fMess_; }
-    const std::string& NomUnit() const noexcept { return fNomUnit_; }
+    const std::string& Mess() const noexcept { return FMess; }
+    const std::string& NomUnit() const noexcept { return FNomUnit; }
     const TArrayVarRec& Args() const noexcept { return args_; }
 
 private:
-    std::string fMess_;
-    std::string fNomUnit_;
+    std::string FMess;
+    std::string FNomUnit;
     TArrayVarRec args_;
 };
 

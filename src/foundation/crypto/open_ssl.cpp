@@ -45,12 +45,12 @@ PKeyPtr GenerateRsaKey(int bits)
 {
     if (bits <= 0)
         throw EOpenSSLException("Taille de clé RSA incorrecte : " + std::to_string(bits),
-                                EOpenSSLException::ceKeyGeneration);
+                                EOpenSSLException::Code::KeyGeneration);
     PKeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(bits)));
     if (!key)
         EOpenSSLException::Raise("Impossible de créer la paire de clés RSA de " + std::to_string(bits) +
                                      " bits",
-                                 EOpenSSLException::ceKeyGeneration);
+                                 EOpenSSLException::Code::KeyGeneration);
     return key;
 }
 
@@ -58,7 +58,7 @@ void Check(bool succeeded, const char* what)
 {
     if (!succeeded)
         EOpenSSLException::Raise(std::string("Impossible de préparer le certificat : ") + what,
-                                 EOpenSSLException::ceCertificate);
+                                 EOpenSSLException::Code::Certificate);
 }
 
 void AddNameEntry(X509_NAME* name, const char* field, const std::string& value)
@@ -81,7 +81,7 @@ X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
 {
     if (days <= 0)
         throw EOpenSSLException("Durée de validité du certificat incorrecte : " + std::to_string(days),
-                                EOpenSSLException::ceCertificate);
+                                EOpenSSLException::Code::Certificate);
     X509Ptr certificate(X509_new());
     Check(certificate != nullptr, "mémoire");
     Check(X509_set_version(certificate.get(), X509_VERSION_3) == 1, "version");
@@ -101,7 +101,7 @@ X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
     Check(X509_set_issuer_name(certificate.get(), subject) == 1, "émetteur");
     Check(X509_set_pubkey(certificate.get(), key) == 1, "clé publique");
     if (X509_sign(certificate.get(), key, EVP_sha256()) <= 0)
-        EOpenSSLException::Raise("Impossible de signer le certificat", EOpenSSLException::ceCertificate);
+        EOpenSSLException::Raise("Impossible de signer le certificat", EOpenSSLException::Code::Certificate);
     return certificate;
 }
 
@@ -113,7 +113,7 @@ PKeyPtr SigningKey(const std::string& certificateText, const std::string& passwo
     PKeyPtr key = ReadPrivateKeyPem(certificateText, password);
     if (X509_check_private_key(certificate.get(), key.get()) != 1)
         EOpenSSLException::Raise("La clé privée ne correspond pas au certificat",
-                                 EOpenSSLException::ceKeyMismatch);
+                                 EOpenSSLException::Code::KeyMismatch);
     return key;
 }
 
@@ -131,7 +131,7 @@ public:
                                 : EVP_DigestVerifyInit_ex(context_.get(), nullptr, kSignatureDigest, nullptr,
                                                           nullptr, key, nullptr);
         if (started != 1)
-            EOpenSSLException::Raise("Impossible de préparer la signature", EOpenSSLException::ceSign);
+            EOpenSSLException::Raise("Impossible de préparer la signature", EOpenSSLException::Code::Sign);
     }
 
     void Update(std::string_view bytes)
@@ -140,7 +140,8 @@ public:
                              ? EVP_DigestSignUpdate(context_.get(), bytes.data(), bytes.size())
                              : EVP_DigestVerifyUpdate(context_.get(), bytes.data(), bytes.size());
         if (done != 1)
-            EOpenSSLException::Raise("Impossible de calculer l'empreinte SHA-384", EOpenSSLException::ceSign);
+            EOpenSSLException::Raise("Impossible de calculer l'empreinte SHA-384",
+                                     EOpenSSLException::Code::Sign);
     }
 
     void UpdateFromFile(const std::filesystem::path& file)
@@ -153,18 +154,18 @@ public:
         }
         if (in.bad())
             throw EOpenSSLException("Impossible de lire le fichier \"" + file.string() + "\"",
-                                    EOpenSSLException::ceFile);
+                                    EOpenSSLException::Code::File);
     }
 
     std::string SignatureText()
     {
         std::size_t size = 0;
         if (EVP_DigestSignFinal(context_.get(), nullptr, &size) != 1)
-            EOpenSSLException::Raise("Impossible de signer", EOpenSSLException::ceSign);
+            EOpenSSLException::Raise("Impossible de signer", EOpenSSLException::Code::Sign);
         std::string signature(size, '\0');
         if (EVP_DigestSignFinal(context_.get(), reinterpret_cast<unsigned char*>(signature.data()), &size) !=
             1)
-            EOpenSSLException::Raise("Impossible de signer", EOpenSSLException::ceSign);
+            EOpenSSLException::Raise("Impossible de signer", EOpenSSLException::Code::Sign);
         signature.resize(size);
         return Base64Encode(signature);
     }
@@ -187,7 +188,7 @@ private:
         std::string signature = Base64Decode(text);
         if (text.empty() || Base64Encode(signature) != text)
             throw EOpenSSLException("Le texte de la signature n'est pas en base64",
-                                    EOpenSSLException::ceSignatureText);
+                                    EOpenSSLException::Code::SignatureText);
         return signature;
     }
 
@@ -211,7 +212,7 @@ bool Verify(const std::string& certificateText, const std::string& signatureText
     EVP_PKEY* publicKey = X509_get0_pubkey(certificate.get());
     if (publicKey == nullptr)
         EOpenSSLException::Raise("Le certificat n'a pas de clé publique lisible",
-                                 EOpenSSLException::ceCertificate);
+                                 EOpenSSLException::Code::Certificate);
     Sha384Signature signature(publicKey, Sha384Signature::Mode::Verify);
     feed(signature);
     return signature.Matches(signatureText);
@@ -250,11 +251,11 @@ std::string StandardBase64(const std::string& bytes)
 std::string TOpenSSL::GetAleatChaine(std::size_t NbCaractere)
 {
     if (NbCaractere > static_cast<std::size_t>(INT_MAX) / 4)
-        throw EOpenSSLException("Texte aléatoire trop long", EOpenSSLException::ceRandom);
+        throw EOpenSSLException("Texte aléatoire trop long", EOpenSSLException::Code::Random);
     std::string bytes(NbCaractere, '\0');
     ScopedWipe wipeBytes(bytes);
     if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) != 1)
-        EOpenSSLException::Raise("Le générateur aléatoire n'a pas répondu", EOpenSSLException::ceRandom);
+        EOpenSSLException::Raise("Le générateur aléatoire n'a pas répondu", EOpenSSLException::Code::Random);
     std::string utf8 = Latin1ToUtf8(bytes);
     ScopedWipe wipeUtf8(utf8);
     std::string encoded = StandardBase64(utf8);

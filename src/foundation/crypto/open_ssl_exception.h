@@ -10,23 +10,23 @@ namespace ardela::foundation {
 // certificate, a signature that cannot be decoded, a package that is not signed as it claims.
 class EOpenSSLException : public Error {
 public:
-    enum Code {
-        ceRandom = 1,
-        ceKeyGeneration,
-        ceCertificate,
-        cePemRead,
-        cePemWrite,
-        cePrivateKey,
-        ceKeyMismatch,
-        ceSign,
-        ceSignatureText,
-        ceFile,
-        ceArchive,
-        cePackage,
-        ceBadSignature,
+    enum class Code {
+        Random = 1,
+        KeyGeneration,
+        Certificate,
+        PemRead,
+        PemWrite,
+        PrivateKey,
+        KeyMismatch,
+        Sign,
+        SignatureText,
+        File,
+        Archive,
+        Package,
+        BadSignature,
     };
 
-    using Error::Error;
+    EOpenSSLException(const std::string& message, Code code) : Error(message, static_cast<int>(code)) {}
 
     // Raises the error with the first reason OpenSSL queued (then clears the queue), so that the
     // caller sees why without reading OpenSSL's own output.

@@ -11,7 +11,7 @@ void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes)
     out.close();
     if (!out)
         throw EOpenSSLException("Impossible d'écrire le fichier \"" + file.string() + "\"",
-                                EOpenSSLException::ceFile);
+                                EOpenSSLException::Code::File);
 }
 
 std::ifstream OpenForReading(const std::filesystem::path& file)
@@ -19,7 +19,7 @@ std::ifstream OpenForReading(const std::filesystem::path& file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw EOpenSSLException("Impossible de lire le fichier \"" + file.string() + "\"",
-                                EOpenSSLException::ceFile);
+                                EOpenSSLException::Code::File);
     return in;
 }
 

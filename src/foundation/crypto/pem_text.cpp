@@ -24,10 +24,11 @@ int GivePassword(char* buffer, int size, int /*writing*/, void* password)
 BioPtr ReadingBio(std::string_view text)
 {
     if (text.size() > static_cast<std::size_t>(INT_MAX))
-        EOpenSSLException::Raise("Texte PEM trop long", EOpenSSLException::cePemRead);
+        EOpenSSLException::Raise("Texte PEM trop long", EOpenSSLException::Code::PemRead);
     BioPtr bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
     if (!bio)
-        EOpenSSLException::Raise("Mémoire insuffisante pour lire un texte PEM", EOpenSSLException::cePemRead);
+        EOpenSSLException::Raise("Mémoire insuffisante pour lire un texte PEM",
+                                 EOpenSSLException::Code::PemRead);
     return bio;
 }
 
@@ -36,7 +37,7 @@ BioPtr WritingBio()
     BioPtr bio(BIO_new(BIO_s_mem()));
     if (!bio)
         EOpenSSLException::Raise("Mémoire insuffisante pour écrire un texte PEM",
-                                 EOpenSSLException::cePemWrite);
+                                 EOpenSSLException::Code::PemWrite);
     return bio;
 }
 
@@ -52,7 +53,8 @@ std::string WritePem(const char* what, Write write)
 {
     BioPtr bio = WritingBio();
     if (write(bio.get()) != 1)
-        EOpenSSLException::Raise(std::string("Impossible d'écrire ") + what, EOpenSSLException::cePemWrite);
+        EOpenSSLException::Raise(std::string("Impossible d'écrire ") + what,
+                                 EOpenSSLException::Code::PemWrite);
     return TextOf(bio.get());
 }
 
@@ -62,7 +64,7 @@ std::string PrivateKeyPem(EVP_PKEY* key, const std::string& password)
 {
     if (password.empty())
         throw EOpenSSLException("Une clé privée ne s'enregistre pas sans mot de passe",
-                                EOpenSSLException::cePemWrite);
+                                EOpenSSLException::Code::PemWrite);
     return WritePem("la clé privée", [&](BIO* bio) {
         return PEM_write_bio_PKCS8PrivateKey(bio, key, EVP_aes_256_cbc(), nullptr, 0, GivePassword,
                                              const_cast<std::string*>(&password));
@@ -86,7 +88,7 @@ PKeyPtr ReadPrivateKeyPem(std::string_view text, const std::string& password)
         PEM_read_bio_PrivateKey(bio.get(), nullptr, GivePassword, const_cast<std::string*>(&password)));
     if (!key)
         EOpenSSLException::Raise("Clé privée illisible ou mot de passe incorrect",
-                                 EOpenSSLException::cePrivateKey);
+                                 EOpenSSLException::Code::PrivateKey);
     return key;
 }
 
@@ -95,7 +97,7 @@ X509Ptr ReadCertificatePem(std::string_view text)
     BioPtr bio = ReadingBio(text);
     X509Ptr certificate(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr));
     if (!certificate)
-        EOpenSSLException::Raise("Certificat illisible", EOpenSSLException::ceCertificate);
+        EOpenSSLException::Raise("Certificat illisible", EOpenSSLException::Code::Certificate);
     return certificate;
 }
 

@@ -105,7 +105,7 @@ void ZipFolder(const std::filesystem::path& folder, const std::filesystem::path&
     }
     if (empty)
         throw EOpenSSLException("Le dossier \"" + folder.string() + "\" ne contient aucun fichier à signer",
-                                EOpenSSLException::cePackage);
+                                EOpenSSLException::Code::Package);
     zip.Close();
 }
 
@@ -122,12 +122,12 @@ std::string SignedEntryName(const TZipReader& reader, const std::filesystem::pat
     const auto information = std::count(names.begin(), names.end(), TSignedPackage::kInformationFile);
     if (names.size() != 2 || information != 1)
         throw EOpenSSLException("Le fichier \"" + package.string() + "\" n'est pas un paquet signé",
-                                EOpenSSLException::cePackage);
+                                EOpenSSLException::Code::Package);
     const std::string& signedName = names[0] == TSignedPackage::kInformationFile ? names[1] : names[0];
     if (!IsPlainFileName(signedName))
         throw EOpenSSLException("Le paquet \"" + package.string() +
                                     "\" contient un nom de fichier interdit : " + signedName,
-                                EOpenSSLException::cePackage);
+                                EOpenSSLException::Code::Package);
     return signedName;
 }
 
@@ -140,7 +140,7 @@ public:
         const int descriptor = mkstemp(pattern.data());
         if (descriptor < 0)
             throw EOpenSSLException("Impossible de créer un fichier dans \"" + folder.string() + "\"",
-                                    EOpenSSLException::ceFile);
+                                    EOpenSSLException::Code::File);
         close(descriptor);
         path_ = pattern;
     }
@@ -174,7 +174,7 @@ void TSignedPackage::Ardela_SignFic(const std::filesystem::path& aFichierToSign,
     if (signedName == kInformationFile)
         throw EOpenSSLException("Le fichier \"" + aFichierToSign.string() +
                                     "\" ne peut pas être signé sous ce nom",
-                                EOpenSSLException::cePackage);
+                                EOpenSSLException::Code::Package);
     std::string certificate;
     std::string password;
     ScopedWipe wipePassword(password);
@@ -210,7 +210,7 @@ std::filesystem::path TSignedPackage::ExtractSignedFile(const std::filesystem::p
     reader.ExtractTo(signedName, extracted.path());
     if (signature.empty() || !TOpenSSL::CheckFileSignature(extracted.path(), Certificat, signature))
         throw EOpenSSLException("Le fichier \"" + Package.string() + "\" n'est pas signé par l'éditeur",
-                                EOpenSSLException::ceBadSignature);
+                                EOpenSSLException::Code::BadSignature);
     const std::filesystem::path file = Folder / signedName;
     extracted.KeepAs(file);
     return file;

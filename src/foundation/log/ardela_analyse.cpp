@@ -93,7 +93,7 @@ bool TArdelaAnalyse::Actif(bool force) const
 void TArdelaAnalyse::Ecrit(const std::string& line)
 {
     if (TArdelaLogManager* log = TArdelaLogManager::Instance())
-        log->Log(sllCustom1, line);
+        log->Log(TSynLogInfo::sllCustom1, line);
 }
 
 std::chrono::system_clock::time_point TArdelaAnalyse::Maintenant()
@@ -106,15 +106,15 @@ void TArdelaAnalyse::Init(const std::string& aNomProcedure, bool force)
 {
     if (!Actif(force))
         return;
-    if (fPileCourant_ > 0)
+    if (fPileCourant > 0)
         Ecrit(
             "ERREUR : Appel de TArdelaAnalyse.Init alors qu'une analyse est dejà en cours (ancienne analyse "
             "interrompue)");
-    fPile_.clear();
+    fPile.clear();
     for (const std::string& host : {hoteServeur_, hoteReference_})
         if (!host.empty())
             TestPing(host, 100);
-    fPileCourant_ = -1;
+    fPileCourant = -1;
     Debut(aNomProcedure, force);
 }
 
@@ -122,26 +122,26 @@ void TArdelaAnalyse::Debut(const std::string& aNomProcedure, bool force)
 {
     if (!Actif(force))
         return;
-    if (fPileCourant_ + 1 >= kTaillePile) {
+    if (fPileCourant + 1 >= kTaillePile) {
         Ecrit("ERREUR dans la gestion TArdelaAnalyse.Enter : Trop appels imbriqués");
         return;
     }
-    ++fPileCourant_;
-    fPile_.push_back(std::make_unique<TArdelaObjetAnalyse>(aNomProcedure, Maintenant()));
-    Ecrit(Indentation(fPileCourant_) + "Debut de la procédure " + aNomProcedure);
+    ++fPileCourant;
+    fPile.push_back(std::make_unique<TArdelaObjetAnalyse>(aNomProcedure, Maintenant()));
+    Ecrit(Indentation(fPileCourant) + "Debut de la procédure " + aNomProcedure);
 }
 
 void TArdelaAnalyse::AddEtape(const std::string& info)
 {
     if (!Actif(false))
         return;
-    if (fPileCourant_ < 0) {
+    if (fPileCourant < 0) {
         Ecrit("Erreur de logique : appel de \"AddEtape sur bloc non initialisé " + info);
         return;
     }
-    TArdelaObjetAnalyse& current = *fPile_.back();
+    TArdelaObjetAnalyse& current = *fPile.back();
     const auto now = Maintenant();
-    Ecrit(Indentation(fPileCourant_ + 1) + current.NomProcedure + " - Fin de l'étape " +
+    Ecrit(Indentation(fPileCourant + 1) + current.NomProcedure + " - Fin de l'étape " +
           std::to_string(current.Etape) + "  \"" + info +
           "\"  Durée=" + std::to_string(Milliseconds(now - current.HeureDebutEtape)) + "ms");
     ++current.Etape;
@@ -150,16 +150,16 @@ void TArdelaAnalyse::AddEtape(const std::string& info)
 
 void TArdelaAnalyse::Fin(const std::string& aNomProcedure, bool force)
 {
-    if (!Actif(force) || fPileCourant_ < 0)
+    if (!Actif(force) || fPileCourant < 0)
         return;
-    const TArdelaObjetAnalyse& current = *fPile_.back();
+    const TArdelaObjetAnalyse& current = *fPile.back();
     if (Majuscule(current.NomProcedure) != Majuscule(aNomProcedure))
         Ecrit("ERREUR dans la gestion TArdelaAnalyse.Exit procedure courante " + current.NomProcedure +
               " appel avec " + aNomProcedure);
-    Ecrit(Indentation(fPileCourant_) + "Fin de la procédure " + aNomProcedure +
+    Ecrit(Indentation(fPileCourant) + "Fin de la procédure " + aNomProcedure +
           "  \"  Durée=" + std::to_string(Milliseconds(Maintenant() - current.HeureDebut)) + "ms");
-    fPile_.pop_back();
-    --fPileCourant_;
+    fPile.pop_back();
+    --fPileCourant;
 }
 
 void TArdelaAnalyse::TestPing(const std::string& ip, int nbTest)

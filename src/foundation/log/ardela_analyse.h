@@ -59,8 +59,8 @@ public:
     // Pings the host `nbTest` times and traces the route toward it (runs whenever called).
     void TestPing(const std::string& ip, int nbTest);
 
-    bool EnCours() const { return fPileCourant_ >= 0; }
-    int Profondeur() const { return fPileCourant_ + 1; }
+    bool EnCours() const { return fPileCourant >= 0; }
+    int Profondeur() const { return fPileCourant + 1; }
 
     // The hosts that Init pings (settings; an empty one is skipped) and the probe used.
     void SetHotesPing(std::string serveur, std::string reference);
@@ -72,8 +72,8 @@ private:
     static void Ecrit(const std::string& line);
     static std::chrono::system_clock::time_point Maintenant();
 
-    std::vector<std::unique_ptr<TArdelaObjetAnalyse>> fPile_;
-    int fPileCourant_ = -1;
+    std::vector<std::unique_ptr<TArdelaObjetAnalyse>> fPile;
+    int fPileCourant = -1;
     std::string hoteServeur_;
     std::string hoteReference_;
     std::shared_ptr<INetworkProbe> sonde_;

@@ -59,7 +59,7 @@ const char* LevelTag(TSynLogInfo level)
         "mem", "stack", "fail",  "SQL",   "cache", "res",    "DB",     "http",  "clnt",  "srvr",  "call",
         "ret", "auth",  "cust1", "cust2", "cust3", "cust4",  "newrun", "dddER", "dddIN", "mon",
     };
-    return kTags[level];
+    return kTags[LevelIndex(level)];
 }
 
 std::string TimeStamp(std::chrono::system_clock::time_point when)
@@ -222,7 +222,7 @@ TLogScope::TLogScope(TArdelaLogManager* log, std::string name)
     : log_(log), name_(std::move(name)), start_(std::chrono::steady_clock::now())
 {
     if (log_ != nullptr)
-        log_->Log(sllEnter, name_);
+        log_->Log(TSynLogInfo::sllEnter, name_);
 }
 
 TLogScope::~TLogScope()
@@ -232,7 +232,7 @@ TLogScope::~TLogScope()
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
             .count();
-    log_->Log(sllLeave, name_ + " (" + std::to_string(elapsed) + " ms)");
+    log_->Log(TSynLogInfo::sllLeave, name_ + " (" + std::to_string(elapsed) + " ms)");
 }
 
 TArdelaLogManager::TArdelaLogManager(TLogConfig config, TLogOptions options)
@@ -310,7 +310,8 @@ void TArdelaLogManager::CreateAvecConfig(TLogConfig logConfig, TLogOptions optio
         std::lock_guard lock(CreationMutex());
         if (TArdelaLogManager* existing = Instance()) {
             const TLogScope scope = existing->Enter("TArdelaLogManager.CreateAvecConfig");
-            existing->Log(sllError, "TArdelaLogManager.CreateAvecConfig : Appelé plusieurs fois");
+            existing->Log(TSynLogInfo::sllError,
+                          "TArdelaLogManager.CreateAvecConfig : Appelé plusieurs fois");
             return;
         }
         logConfig.CheckCheminlog(DossierParentUserData());
@@ -350,10 +351,10 @@ void TArdelaLogManager::Libere()
 
 void TArdelaLogManager::SetModeDebugAvance(bool value)
 {
-    fModeDebugAvance_ = value;
+    fModeDebugAvance = value;
     if (value) {
-        fActiveEnvoiLogByEmail_ = true;
-        level_ |= LevelBit(sllCustom1); // the timing analysis is what this mode is for
+        fActiveEnvoiLogByEmail = true;
+        level_ |= LevelBit(TSynLogInfo::sllCustom1); // the timing analysis is what this mode is for
     }
 }
 
@@ -386,7 +387,7 @@ void TArdelaLogManager::LogActionErreur(const std::string& nomProc, const std::s
     const std::string line = "Erreur :\"" + mess + "\" (" + nomProc + ")";
     Interaction().ShowMessage(line + "\r" + "Si besoin contactez l'assistance en indiquant ce message" +
                               "\r" + "Merci");
-    Log(sllException, line);
+    Log(TSynLogInfo::sllException, line);
 }
 
 void TArdelaLogManager::LogActionErreur(const std::string& nomProc, const std::exception& e)
@@ -397,7 +398,7 @@ void TArdelaLogManager::LogActionErreur(const std::string& nomProc, const std::e
 void TArdelaLogManager::LogDuree(std::chrono::system_clock::time_point debut, const std::string& mess)
 {
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(Now() - debut).count();
-    Log(sllInfo, mess, {static_cast<std::int64_t>(millis)});
+    Log(TSynLogInfo::sllInfo, mess, {static_cast<std::int64_t>(millis)});
 }
 
 std::string TArdelaLogManager::InfoDebug()
@@ -418,7 +419,7 @@ std::string TArdelaLogManager::InfoDebug()
                        "  Nom du fichier log : " + fs::path(CheminFichierLog()).filename().string() + "\r" +
                        "  Level : " + levels + "\r\r" + ProgramName() + " " + TCommonArDeLa::VersionSoft() +
                        " (pid " + std::to_string(::getpid()) + ") sur " + options_.computerName;
-    Log(sllInfo, text);
+    Log(TSynLogInfo::sllInfo, text);
     Flush();
     return text;
 }
@@ -430,12 +431,12 @@ void TArdelaLogManager::SetVerificationSignature(SignatureCheck check)
 
 bool TArdelaLogManager::EnvoiLog()
 {
-    if (!fActiveEnvoiLogByEmail_ && !fModeDebugAvance_)
+    if (!fActiveEnvoiLogByEmail && !fModeDebugAvance)
         return false;
     const std::string program = DossierProgramme() + "EnvoiLogDebug";
     const auto refuse = [this](const std::string& reason) {
-        level_ |= LevelBit(sllError); // a refusal is always written
-        Log(sllError, "Envoi du journal refusé : " + reason);
+        level_ |= LevelBit(TSynLogInfo::sllError); // a refusal is always written
+        Log(TSynLogInfo::sllError, "Envoi du journal refusé : " + reason);
         Flush();
         return false;
     };
@@ -446,7 +447,7 @@ bool TArdelaLogManager::EnvoiLog()
     if (!TheSignatureCheck()(program))
         return refuse("signature du programme d'envoi invalide (" + program + ")");
     Flush();
-    return LanceProgramme(program, {fEmailUtilisateurCourant_});
+    return LanceProgramme(program, {fEmailUtilisateurCourant});
 }
 
 void LogInitialisationUnite(const std::string& nomUnite)
@@ -466,14 +467,14 @@ void LogFinalisationUnite(const std::string& nomUnite)
 void LogDebug(const std::string& format, const TArrayVarRec& args)
 {
     if (TArdelaLogManager* log = TArdelaLogManager::Instance())
-        log->Log(sllDebug, format, args);
+        log->Log(TSynLogInfo::sllDebug, format, args);
 }
 
 void LogDeconnexionServeur(const std::string& protocole, const std::string& serveur,
                            const std::string& utilisateur, int port)
 {
     if (TArdelaLogManager* log = TArdelaLogManager::Instance())
-        log->Log(sllServiceCall, "DEConnexion au serveur : % (%,%) par %",
+        log->Log(TSynLogInfo::sllServiceCall, "DEConnexion au serveur : % (%,%) par %",
                  {serveur, protocole, std::int64_t{port}, utilisateur});
 }
 

@@ -63,12 +63,12 @@ public:
     [[nodiscard]] TLogScope Enter(const std::string& name);
     void Flush();
 
-    bool EnvoiLogByEmail() const { return fActiveEnvoiLogByEmail_; }
-    void SetEnvoiLogByEmail(bool value) { fActiveEnvoiLogByEmail_ = value; }
-    bool ModeDebugAvance() const { return fModeDebugAvance_; }
+    bool EnvoiLogByEmail() const { return fActiveEnvoiLogByEmail; }
+    void SetEnvoiLogByEmail(bool value) { fActiveEnvoiLogByEmail = value; }
+    bool ModeDebugAvance() const { return fModeDebugAvance; }
     void SetModeDebugAvance(bool value);
-    const std::string& EmailUtilisateurCourant() const { return fEmailUtilisateurCourant_; }
-    void SetEmailUtilisateurCourant(const std::string& value) { fEmailUtilisateurCourant_ = value; }
+    const std::string& EmailUtilisateurCourant() const { return fEmailUtilisateurCourant; }
+    void SetEmailUtilisateurCourant(const std::string& value) { fEmailUtilisateurCourant = value; }
     const std::string& CheminFichierLog() const { return file_->FileName(); }
     const std::string& DestinationPath() const { return config_.LogPath; }
     const std::string& ArchivePath() const { return config_.LogArchivePath; }
@@ -98,9 +98,9 @@ private:
     std::atomic<TSynLogInfos> level_; // read by every thread that logs
     std::unique_ptr<TLogFile> file_;
     std::unique_ptr<Flusher> flusher_;
-    bool fActiveEnvoiLogByEmail_ = false;
-    bool fModeDebugAvance_ = false;
-    std::string fEmailUtilisateurCourant_;
+    bool fActiveEnvoiLogByEmail = false;
+    bool fModeDebugAvance = false;
+    std::string fEmailUtilisateurCourant;
 };
 
 // The routines of the log: each does nothing while there is no manager.

@@ -12,7 +12,8 @@ const char* LevelName(TSynLogInfo level)
         "sllCustom1",    "sllCustom2",    "sllCustom3",   "sllCustom4",     "sllNewRun",        "sllDDDError",
         "sllDDDInfo",    "sllMonitoring",
     };
-    return level >= 0 && level < kLogLevelCount ? kNames[level] : "";
+    const int index = LevelIndex(level);
+    return index >= 0 && index < kLogLevelCount ? kNames[index] : "";
 }
 
 } // namespace ardela::foundation

@@ -283,8 +283,8 @@ ButtonSet DonneMessageException(int kind, int& code, const TArrayVarRec& args, b
     };
     const int passedCode = code;
     code = 0;
-    switch (kind) {
-    case tmGeneral:
+    switch (static_cast<MessageKind>(kind)) {
+    case MessageKind::General:
         if (!args.empty())
             add(WithArguments("Ardela %s %s", args), 901);
         else if (e != nullptr)
@@ -292,25 +292,25 @@ ButtonSet DonneMessageException(int kind, int& code, const TArrayVarRec& args, b
         else
             add(kErreurInconnu, 901);
         break;
-    case tmConversion:
+    case MessageKind::Conversion:
         add(WithArguments("Impossible de convertir [%s] en %s", args), 1000);
         break;
-    case tmEtat:
+    case MessageKind::Etat:
         add(WithArguments("Erreur dans l'état: %s\n\r%s", args), 2000);
         break;
-    case tmCode: {
+    case MessageKind::Code: {
         std::string line = CodedErrorLine(code, args, e);
         add(std::move(line), 4000 + code);
         break;
     }
-    case tmGeneral2:
+    case MessageKind::General2:
         add(WithArguments("Ardela %s %s", args), 5000);
         break;
-    case tmDBE:
+    case MessageKind::DBE:
         if (e == nullptr)
             add("Erreur dans DBE inconnu", 6000);
         break;
-    case tmVerification:
+    case MessageKind::Verification:
         code = passedCode;
         if (code == 212)
             add(WithArguments(kTypeIncorrect,
@@ -337,7 +337,7 @@ Answer AfficheMessageException(int kind, const TArrayVarRec& args, bool avertiss
     std::vector<std::string> lines;
     std::vector<std::string> helpLines;
     // A check line has no code of its own here: it comes first in the arguments.
-    const bool checkLine = kind == tmVerification;
+    const bool checkLine = kind == KindNumber(MessageKind::Verification);
     int code = checkLine ? static_cast<int>(IntegerArgument(args, 0)) : 0;
     const TArrayVarRec lineArgs =
         checkLine && !args.empty() ? TArrayVarRec(args.begin() + 1, args.end()) : args;
@@ -354,7 +354,7 @@ Answer AfficheException(const std::exception& e, const std::string& contexte)
     if (dynamic_cast<const EAbort*>(&e) != nullptr)
         return Answer::None;
     if (dynamic_cast<const ErrorArdeLa*>(&e) != nullptr)
-        return AfficheMessageException(tmCode, {}, false, &e);
+        return AfficheMessageException(KindNumber(MessageKind::Code), {}, false, &e);
     const std::string message = contexte.empty() ? std::string(e.what()) : contexte + ": " + e.what();
     if (Trim(e.what()) == kImprimanteIncorrecte) {
         Interaction().ShowMessage(TexteErreur(125));

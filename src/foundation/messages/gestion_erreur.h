@@ -13,15 +13,21 @@
 namespace ardela::foundation {
 
 // Kinds of message line of DonneMessageException.
-enum TTypeMessage : int {
-    tmGeneral = 0,
-    tmConversion = 1,
-    tmEtat = 2,
-    tmCode = 4,
-    tmGeneral2 = 5,
-    tmDBE = 6,
-    tmVerification = 7,
+enum class MessageKind : int {
+    General = 0,
+    Conversion = 1,
+    Etat = 2,
+    Code = 4,
+    General2 = 5,
+    DBE = 6,
+    Verification = 7,
 };
+
+// The number of a kind, as DonneMessageException takes it and shows it.
+constexpr int KindNumber(MessageKind kind)
+{
+    return static_cast<int>(kind);
+}
 
 // The error-table text of a code (nullptr outside the table).
 const char* TexteErreur(int code);

@@ -221,14 +221,14 @@ int TGetOpts::ScanLongOption(const std::string& optString, const std::vector<TLo
     ++optind;
     position_ = 0;
     if (equals != std::string::npos) {
-        if (found->hasArg == TLongOption::NoArgument) {
+        if (found->hasArg == TLongOption::ArgumentKind::NoArgument) {
             Message(doubleDash ? ": option \"--" + found->name + "\" doesn't allow an argument"
                                : ": option \"" + std::string(1, arg[0]) + found->name +
                                      "\" doesn't allow an argument");
             return '?';
         }
         optarg = text.substr(equals + 1);
-    } else if (found->hasArg == TLongOption::RequiredArgument) {
+    } else if (found->hasArg == TLongOption::ArgumentKind::RequiredArgument) {
         if (optind >= Argc()) {
             Message(": option " + arg + " requires an argument");
             return !optString.empty() && optString[0] == ':' ? ':' : '?';

@@ -17,9 +17,9 @@ public:
 };
 
 struct TLongOption {
-    enum ArgumentKind { NoArgument = 0, RequiredArgument = 1, OptionalArgument = 2 };
+    enum class ArgumentKind { NoArgument = 0, RequiredArgument = 1, OptionalArgument = 2 };
     std::string name;
-    ArgumentKind hasArg = NoArgument;
+    ArgumentKind hasArg = ArgumentKind::NoArgument;
     int* flag = nullptr; // when set, receives `value` and the scanner returns 0
     int value = 0;
 };

@@ -6,14 +6,14 @@
 namespace ardela::foundation {
 
 // What an exchange file carries.
-enum TArDeLaBinFileDataType { abfMultiligne };
+enum class TArDeLaBinFileDataType { abfMultiligne };
 ARDELA_ENUM_INFO(TArDeLaBinFileDataType, "abfMultiligne")
 using TArDeLaBinFileDataTypeSet = EnumSet<TArDeLaBinFileDataType>;
 
 class TArDeLaBinFileHeader : public TVortanBinFileHeader {
     ARDELA_PERSISTENT(TArDeLaBinFileHeader, TVortanBinFileHeader)
 
-    TArDeLaBinFileDataType DataType = abfMultiligne;
+    TArDeLaBinFileDataType DataType = TArDeLaBinFileDataType::abfMultiligne;
 };
 
 // The program's exchange file (".ardelabf"): the container with the magic "ARDELABINFILE".

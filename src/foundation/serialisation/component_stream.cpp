@@ -24,7 +24,7 @@ const char* ValueTypeName(TValueType type)
         "vaString",  "vaIdent", "vaFalse",      "vaTrue",   "vaBinary",   "vaSet",
         "vaLString", "vaNil",   "vaCollection", "vaSingle", "vaCurrency", "vaDate",
         "vaWString", "vaInt64", "vaUTF8String", "vaDouble"};
-    return type <= vaDouble ? kNames[type] : "inconnu";
+    return type <= TValueType::vaDouble ? kNames[static_cast<std::size_t>(type)] : "inconnu";
 }
 
 } // namespace
@@ -38,16 +38,16 @@ void ComponentWriter::WriteLittleEndian(std::uint64_t value, int size)
 void ComponentWriter::WriteInteger(std::int64_t value)
 {
     if (std::in_range<std::int8_t>(value)) {
-        WriteValueType(vaInt8);
+        WriteValueType(TValueType::vaInt8);
         WriteLittleEndian(static_cast<std::uint64_t>(value), 1);
     } else if (std::in_range<std::int16_t>(value)) {
-        WriteValueType(vaInt16);
+        WriteValueType(TValueType::vaInt16);
         WriteLittleEndian(static_cast<std::uint64_t>(value), 2);
     } else if (std::in_range<std::int32_t>(value)) {
-        WriteValueType(vaInt32);
+        WriteValueType(TValueType::vaInt32);
         WriteLittleEndian(static_cast<std::uint64_t>(value), 4);
     } else {
-        WriteValueType(vaInt64);
+        WriteValueType(TValueType::vaInt64);
         WriteLittleEndian(static_cast<std::uint64_t>(value), 8);
     }
 }
@@ -64,10 +64,10 @@ void ComponentWriter::WriteText(std::string_view utf8)
 {
     if (IsAscii(utf8)) {
         if (utf8.size() <= 255) {
-            WriteValueType(vaString);
+            WriteValueType(TValueType::vaString);
             WriteShortString(utf8);
         } else {
-            WriteValueType(vaLString);
+            WriteValueType(TValueType::vaLString);
             WriteLittleEndian(utf8.size(), 4);
             out_.append(utf8);
         }
@@ -75,11 +75,11 @@ void ComponentWriter::WriteText(std::string_view utf8)
     }
     const std::string utf16 = Utf8ToUtf16LE(utf8);
     if (utf8.size() < utf16.size()) {
-        WriteValueType(vaUTF8String);
+        WriteValueType(TValueType::vaUTF8String);
         WriteLittleEndian(utf8.size(), 4);
         out_.append(utf8);
     } else {
-        WriteValueType(vaWString);
+        WriteValueType(TValueType::vaWString);
         WriteLittleEndian(utf16.size() / 2, 4);
         out_.append(utf16);
     }
@@ -87,26 +87,26 @@ void ComponentWriter::WriteText(std::string_view utf8)
 
 void ComponentWriter::WriteIdent(std::string_view name)
 {
-    WriteValueType(vaIdent);
+    WriteValueType(TValueType::vaIdent);
     WriteShortString(name);
 }
 
 void ComponentWriter::WriteExtended(double value)
 {
-    WriteValueType(vaExtended);
+    WriteValueType(TValueType::vaExtended);
     const ExtendedBytes bytes = DoubleToExtended(value);
     out_.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 void ComponentWriter::WriteCurrency(Money value)
 {
-    WriteValueType(vaCurrency);
+    WriteValueType(TValueType::vaCurrency);
     WriteLittleEndian(static_cast<std::uint64_t>(value.Raw()), 8);
 }
 
 void ComponentWriter::WriteDate(TDateTime value)
 {
-    WriteValueType(vaDate);
+    WriteValueType(TValueType::vaDate);
     WriteLittleEndian(std::bit_cast<std::uint64_t>(value.Value()), 8);
 }
 
@@ -114,14 +114,14 @@ void ComponentWriter::WriteBinary(std::string_view bytes)
 {
     if (bytes.size() > std::numeric_limits<std::int32_t>::max())
         throw EVortanBinFileException("Données binaires trop longues");
-    WriteValueType(vaBinary);
+    WriteValueType(TValueType::vaBinary);
     WriteLittleEndian(bytes.size(), 4);
     out_.append(bytes);
 }
 
 void ComponentWriter::WriteSet(const std::vector<std::string>& members)
 {
-    WriteValueType(vaSet);
+    WriteValueType(TValueType::vaSet);
     for (const std::string& member : members)
         WriteShortString(member);
     WriteShortString({});
@@ -200,13 +200,13 @@ std::int64_t ComponentReader::ReadInteger()
 {
     const TValueType type = ReadValueType();
     switch (type) {
-    case vaInt8:
+    case TValueType::vaInt8:
         return static_cast<std::int8_t>(ReadLittleEndian(1));
-    case vaInt16:
+    case TValueType::vaInt16:
         return static_cast<std::int16_t>(ReadLittleEndian(2));
-    case vaInt32:
+    case TValueType::vaInt32:
         return static_cast<std::int32_t>(ReadLittleEndian(4));
-    case vaInt64:
+    case TValueType::vaInt64:
         return static_cast<std::int64_t>(ReadLittleEndian(8));
     default:
         WrongValue(type);
@@ -216,26 +216,26 @@ std::int64_t ComponentReader::ReadInteger()
 bool ComponentReader::ReadBoolean()
 {
     const TValueType type = ReadValueType();
-    if (type != vaTrue && type != vaFalse)
+    if (type != TValueType::vaTrue && type != TValueType::vaFalse)
         WrongValue(type);
-    return type == vaTrue;
+    return type == TValueType::vaTrue;
 }
 
 std::string ComponentReader::ReadText()
 {
     const TValueType type = ReadValueType();
     switch (type) {
-    case vaString:
+    case TValueType::vaString:
         return Windows1252ToUtf8(ReadShortString());
-    case vaLString:
+    case TValueType::vaLString:
         return Windows1252ToUtf8(ReadBytes(ReadLength()));
-    case vaUTF8String: {
+    case TValueType::vaUTF8String: {
         std::string text(ReadBytes(ReadLength()));
         if (!IsValidUtf8(text))
             throw EVortanBinFileException("Texte UTF-8 incorrect dans le flux");
         return text;
     }
-    case vaWString: {
+    case TValueType::vaWString: {
         const auto count = static_cast<std::int32_t>(ReadLittleEndian(4));
         if (count < 0 || static_cast<std::size_t>(count) > Remaining() / 2)
             throw EVortanBinFileException("Longueur incorrecte dans le flux : " + std::to_string(count));
@@ -250,15 +250,15 @@ std::string ComponentReader::ReadIdent()
 {
     const TValueType type = ReadValueType();
     switch (type) {
-    case vaIdent:
+    case TValueType::vaIdent:
         return ReadShortString();
-    case vaFalse:
+    case TValueType::vaFalse:
         return "False";
-    case vaTrue:
+    case TValueType::vaTrue:
         return "True";
-    case vaNil:
+    case TValueType::vaNil:
         return "nil";
-    case vaNull:
+    case TValueType::vaNull:
         return "Null";
     default:
         WrongValue(type);
@@ -268,16 +268,16 @@ std::string ComponentReader::ReadIdent()
 double ComponentReader::ReadFloat()
 {
     switch (NextValue()) {
-    case vaExtended: {
+    case TValueType::vaExtended: {
         ReadValueType();
         ExtendedBytes bytes{};
         std::memcpy(bytes.data(), ReadBytes(bytes.size()).data(), bytes.size());
         return ExtendedToDouble(bytes);
     }
-    case vaDouble:
+    case TValueType::vaDouble:
         ReadValueType();
         return std::bit_cast<double>(ReadLittleEndian(8));
-    case vaSingle:
+    case TValueType::vaSingle:
         ReadValueType();
         return std::bit_cast<float>(static_cast<std::uint32_t>(ReadLittleEndian(4)));
     default:
@@ -287,7 +287,7 @@ double ComponentReader::ReadFloat()
 
 Money ComponentReader::ReadCurrency()
 {
-    if (NextValue() != vaCurrency)
+    if (NextValue() != TValueType::vaCurrency)
         return Money::FromUnits(ReadInteger());
     ReadValueType();
     return Money::FromRaw(static_cast<std::int64_t>(ReadLittleEndian(8)));
@@ -295,7 +295,7 @@ Money ComponentReader::ReadCurrency()
 
 TDateTime ComponentReader::ReadDate()
 {
-    if (NextValue() != vaDate)
+    if (NextValue() != TValueType::vaDate)
         return TDateTime(ReadFloat());
     ReadValueType();
     return TDateTime(std::bit_cast<double>(ReadLittleEndian(8)));
@@ -303,13 +303,13 @@ TDateTime ComponentReader::ReadDate()
 
 std::string ComponentReader::ReadBinary()
 {
-    Expect(vaBinary);
+    Expect(TValueType::vaBinary);
     return std::string(ReadBytes(ReadLength()));
 }
 
 std::vector<std::string> ComponentReader::ReadSet()
 {
-    Expect(vaSet);
+    Expect(TValueType::vaSet);
     std::vector<std::string> members;
     for (std::string member = ReadShortString(); !member.empty(); member = ReadShortString())
         members.push_back(std::move(member));

@@ -19,7 +19,7 @@ public:
 };
 
 // The one-byte tags of the component-stream encoding.
-enum TValueType : std::uint8_t {
+enum class TValueType : std::uint8_t {
     vaNull = 0,
     vaList = 1,
     vaInt8 = 2,
@@ -54,12 +54,12 @@ public:
     explicit ComponentWriter(std::string& out) : out_(out) {}
 
     void WriteValueType(TValueType type) { out_.push_back(static_cast<char>(type)); }
-    void WriteListBegin() { WriteValueType(vaList); }
-    void WriteListEnd() { WriteValueType(vaNull); }
+    void WriteListBegin() { WriteValueType(TValueType::vaList); }
+    void WriteListEnd() { WriteValueType(TValueType::vaNull); }
     void WriteSignature() { out_.append(kStreamSignature); }
     // The smallest of vaInt8, vaInt16, vaInt32, vaInt64 that holds the value.
     void WriteInteger(std::int64_t value);
-    void WriteBoolean(bool value) { WriteValueType(value ? vaTrue : vaFalse); }
+    void WriteBoolean(bool value) { WriteValueType(value ? TValueType::vaTrue : TValueType::vaFalse); }
     void WriteText(std::string_view utf8);
     void WriteIdent(std::string_view name);
     void WriteExtended(double value);
@@ -88,9 +88,9 @@ public:
     bool AtEnd() const { return position_ == data_.size(); }
     TValueType NextValue() const;
     TValueType ReadValueType();
-    bool EndOfList() const { return NextValue() == vaNull; }
-    void ReadListBegin() { Expect(vaList); }
-    void ReadListEnd() { Expect(vaNull); }
+    bool EndOfList() const { return NextValue() == TValueType::vaNull; }
+    void ReadListBegin() { Expect(TValueType::vaList); }
+    void ReadListEnd() { Expect(TValueType::vaNull); }
     void ReadSignature();
 
     std::int64_t ReadInteger();

@@ -165,7 +165,7 @@ void JsonVersObjet(const nlohmann::json& document, Persistent& object, const std
     }
 }
 
-TConfigCustomMini::TConfigCustomMini() : fService_(std::make_unique<TConfigService>()) {}
+TConfigCustomMini::TConfigCustomMini() : FService(std::make_unique<TConfigService>()) {}
 
 TConfigCustomMini::~TConfigCustomMini() = default;
 
@@ -179,7 +179,8 @@ std::string TConfigCustomMini::NomFichierOption(const std::vector<std::string>& 
         line += "\"" + argument + "\" ";
     scanner.SetCommandLine(line);
     scanner.opterr = false;
-    const std::vector<TLongOption> options = {{"config", TLongOption::RequiredArgument, nullptr, 'c'}, {}};
+    const std::vector<TLongOption> options = {
+        {"config", TLongOption::ArgumentKind::RequiredArgument, nullptr, 'c'}, {}};
     std::string optString;
     int index = 0;
     std::string fileName;
@@ -194,16 +195,16 @@ std::string TConfigCustomMini::NomFichierOption(const std::vector<std::string>& 
 // and otherwise kept in the writable folder that stands for "beside the program".
 void TConfigCustomMini::LoadFromFile(const std::string& aFileName)
 {
-    fFileName_ = aFileName;
+    FFileName = aFileName;
     if (!aFileName.empty() && aFileName[0] != '/') {
         const std::string shipped = DossierProgramme() + aFileName;
-        fFileName_ = std::filesystem::exists(shipped) ? shipped : DossierParentUserData() + aFileName;
+        FFileName = std::filesystem::exists(shipped) ? shipped : DossierParentUserData() + aFileName;
     }
     DefaultValue();
-    if (std::filesystem::exists(fFileName_))
-        JsonVersObjet(LireFichierJson(fFileName_), *this, fFileName_);
+    if (std::filesystem::exists(FFileName))
+        JsonVersObjet(LireFichierJson(FFileName), *this, FFileName);
     else
-        SaveToFile(fFileName_);
+        SaveToFile(FFileName);
 }
 
 void TConfigCustomMini::SaveToFile(const std::string& aFileName) const
@@ -213,7 +214,7 @@ void TConfigCustomMini::SaveToFile(const std::string& aFileName) const
 
 void TConfigCustomMini::SauveSiAutoSave() noexcept
 {
-    if (!fAutoSave_)
+    if (!FAutoSave)
         return;
     try {
         SaveToFile();

@@ -40,17 +40,17 @@ public:
     // The file named by the option "config", made absolute; empty when the option is absent.
     static std::string NomFichierOption(const std::vector<std::string>& arguments);
 
-    bool AutoSave() const { return fAutoSave_; }
-    void SetAutoSave(bool value) { fAutoSave_ = value; }
-    const std::string& FileName() const { return fFileName_; }
-    TConfigService& Service() { return *fService_; }
+    bool AutoSave() const { return FAutoSave; }
+    void SetAutoSave(bool value) { FAutoSave = value; }
+    const std::string& FileName() const { return FFileName; }
+    TConfigService& Service() { return *FService; }
 
     // Sets the default values of the subclass's properties (nothing in the base).
     virtual void DefaultValue() {}
     // Reads the file when it exists (comments allowed, unknown members ignored), else writes
     // the defaults to it.
     void LoadFromFile(const std::string& aFileName);
-    void SaveToFile() const { SaveToFile(fFileName_); }
+    void SaveToFile() const { SaveToFile(FFileName); }
     // Indented JSON; enumerations and sets as names; properties at their default left out.
     void SaveToFile(const std::string& aFileName) const;
 
@@ -58,9 +58,9 @@ public:
     void SauveSiAutoSave() noexcept;
 
 private:
-    std::unique_ptr<TConfigService> fService_;
-    bool fAutoSave_ = false;
-    std::string fFileName_;
+    std::unique_ptr<TConfigService> FService;
+    bool FAutoSave = false;
+    std::string FFileName;
 };
 
 namespace config_detail {

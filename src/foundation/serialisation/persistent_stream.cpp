@@ -104,7 +104,7 @@ void WriteValue(ComponentWriter& writer, const PropertyDescriptor& property, con
 void WriteCollection(ComponentWriter& writer, const PropertyDescriptor& property, const Persistent& object,
                      int depth)
 {
-    writer.WriteValueType(vaCollection);
+    writer.WriteValueType(TValueType::vaCollection);
     for (std::size_t i = 0; i < property.ItemCount(object); ++i) {
         writer.WriteListBegin();
         WritePropertiesWithPrefix(writer, property.Item(object, i), {}, depth + 1);
@@ -226,11 +226,12 @@ void ReadStrings(ComponentReader& reader, const PropertyDescriptor& property, Pe
 void ReadCollection(ComponentReader& reader, const PropertyDescriptor& property, Persistent& object,
                     int depth)
 {
-    if (reader.ReadValueType() != vaCollection)
+    if (reader.ReadValueType() != TValueType::vaCollection)
         throw EVortanBinFileException("Collection attendue");
     property.ClearItems(object);
     while (!reader.EndOfList()) {
-        if (reader.NextValue() == vaInt8 || reader.NextValue() == vaInt16 || reader.NextValue() == vaInt32)
+        if (reader.NextValue() == TValueType::vaInt8 || reader.NextValue() == TValueType::vaInt16 ||
+            reader.NextValue() == TValueType::vaInt32)
             reader.ReadInteger(); // the item's index, which the order already gives
         Persistent& item = property.AddItem(object);
         reader.ReadListBegin();

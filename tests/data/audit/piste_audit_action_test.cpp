@@ -47,7 +47,7 @@ TEST(PisteAuditAction, EachKindOfActionIsStoredAsXml)
              apres.ID = 4;
              apres.Nom = "Ros & eau";
              auto action = std::make_unique<TPASynRecordChange>();
-             action->State = rsUpdate;
+             action->State = TPisteAuditRecordState::rsUpdate;
              action->TableName = "Personne";
              action->OldRecord = &avant;
              action->NewRecord = &apres;
@@ -62,7 +62,7 @@ TEST(PisteAuditAction, EachKindOfActionIsStoredAsXml)
          "</TPARecordChange>\r\n"},
         {[] {
              auto action = Serveur<TPAUserLogin>();
-             action->ClientType = lctDesktop;
+             action->ClientType = TArDeLaClientType::lctDesktop;
              return action;
          },
          "<TPAUserLogin ClientType=\"lctDesktop\" " + kPoste + "/>\r\n"},
@@ -74,7 +74,7 @@ TEST(PisteAuditAction, EachKindOfActionIsStoredAsXml)
          "<TPAEntreEcran NomEcran=\"Personnes\" ClientType=\"lctUnknown\" " + kPoste + "/>\r\n"},
         {[] {
              auto action = Serveur<TPAUserLogout>();
-             action->ClientType = lctWeb;
+             action->ClientType = TArDeLaClientType::lctWeb;
              action->TimeOut = true;
              action->IdJetConnexion = 77;
              return action;
@@ -119,14 +119,14 @@ TEST(PisteAuditAction, EachKindOfActionIsStoredAsXml)
              action->TableID = 3;
              action->Compte = "512";
              action->CompteDst = "5121";
-             action->Action = rsUpdate;
+             action->Action = TPisteAuditRecordState::rsUpdate;
              return action;
          },
          "<TPAPlanChange TableName=\"PlanComptableOfficiel\" TableID=\"3\" Compte=\"512\" CompteDst=\"5121\" "
          "Action=\"rsUpdate\"/>\r\n"},
         {[] {
              auto action = std::make_unique<TPACompteChange>();
-             action->State = rsUpdate;
+             action->State = TPisteAuditRecordState::rsUpdate;
              action->TableName = "Ecriture";
              action->Id = "9";
              action->CptSrc = "512";
@@ -244,7 +244,7 @@ TEST(PisteAuditAction, DescriptionsNameTheUserAndTheProgram)
     plan.TableID = 3;
     plan.Compte = "512";
     plan.CompteDst = "5121";
-    plan.Action = rsUpdate;
+    plan.Action = TPisteAuditRecordState::rsUpdate;
     EXPECT_EQ(plan.BuildId(), "PlanComptableOfficiel.3");
     EXPECT_EQ(plan.GetDescription(),
               "Le compte 512 est remplacé par le compte 5121 dans la table PlanComptableOfficiel");
@@ -273,14 +273,14 @@ TEST(PisteAuditAction, OlderRowsListTheirValuesAsLines)
     EXPECT_EQ(change.Values[1]->FieldName, "Ville");
     EXPECT_EQ(change.Values[1]->OldValue, "Lyon");
     EXPECT_EQ(change.Values[1]->NewValue, "");
-    EXPECT_EQ(change.State, rsUpdate);
+    EXPECT_EQ(change.State, TPisteAuditRecordState::rsUpdate);
     EXPECT_EQ(change.BuildId(), "Personne.4");
 }
 
 TEST(PisteAuditAction, RecordChangesNeedTheirRecords)
 {
     TPASynRecordChange change;
-    change.State = rsUpdate;
+    change.State = TPisteAuditRecordState::rsUpdate;
     try {
         change.UpdateData();
         FAIL();
@@ -291,7 +291,7 @@ TEST(PisteAuditAction, RecordChangesNeedTheirRecords)
     const nlohmann::json avant{{"RowID", 3}, {"Nom", "Rose"}, {"Ville", "Lyon"}};
     const nlohmann::json apres{{"RowID", 3}, {"Nom", "Rose"}, {"Ville", "Lille"}};
     TPAVarRecordChange var;
-    var.State = rsUpdate;
+    var.State = TPisteAuditRecordState::rsUpdate;
     var.OldDocument = &avant;
     var.NewDocument = &apres;
     var.UpdateData();
@@ -331,13 +331,15 @@ TEST(PisteAuditAction, ValuesAreCopiedIntoADatasetUnderTheirDisplayNames)
         std::vector<std::vector<std::string>> values;
         std::vector<std::string> attendu;
     } cases[] = {
-        {rsAdd,
+        {TPisteAuditRecordState::rsAdd,
          {{"Nom", "Rose", ""}, {"Prenom", "", ""}, {"Ville", "Lille", ""}},
          {"Nom de famille||Rose", "Ville||Lille"}},
-        {rsUpdate,
+        {TPisteAuditRecordState::rsUpdate,
          {{"Nom", "Rose", "Roseau"}, {"Prenom", "Ana", "Ana"}, {"Memo", "", "note"}},
          {"Nom de famille|Rose|Roseau", "Memo||note"}},
-        {rsDelete, {{"Nom", "Rose", ""}, {"Prenom", "", ""}}, {"Nom de famille|Rose|"}},
+        {TPisteAuditRecordState::rsDelete,
+         {{"Nom", "Rose", ""}, {"Prenom", "", ""}},
+         {"Nom de famille|Rose|"}},
     };
     for (const Case& c : cases) {
         TPARecordChange change;
@@ -347,7 +349,8 @@ TEST(PisteAuditAction, ValuesAreCopiedIntoADatasetUnderTheirDisplayNames)
         }
         const auto table = TableDesValeurs();
         change.CopyToDataset(*table, alias);
-        EXPECT_EQ(Lignes(*table), c.attendu) << ArdelaEnumInfo(c.state).NameOf(c.state);
+        EXPECT_EQ(Lignes(*table), c.attendu)
+            << ArdelaEnumInfo(c.state).NameOf(static_cast<std::int64_t>(c.state));
         EXPECT_FALSE(table->ControlsDisabled());
     }
 }
@@ -355,7 +358,7 @@ TEST(PisteAuditAction, ValuesAreCopiedIntoADatasetUnderTheirDisplayNames)
 TEST(PisteAuditAction, ValuesNeedADatasetOfThreeFields)
 {
     TPARecordChange change;
-    change.State = rsUpdate;
+    change.State = TPisteAuditRecordState::rsUpdate;
     change.Add("Nom", "Rose", "Roseau");
     auto table = TableDesValeurs();
     table->AddFieldDef("Autre", TFieldType::ftString, 10);
@@ -372,7 +375,7 @@ TEST(PisteAuditAction, ValuesNeedADatasetOfThreeFields)
 TEST(PisteAuditAction, AFilterFailingOnTheNewRowsLeavesTheControlsEnabled)
 {
     TPARecordChange change;
-    change.State = rsUpdate;
+    change.State = TPisteAuditRecordState::rsUpdate;
     change.Add("Nom", "Rose", "Roseau");
     auto table = TableDesValeurs();
     table->OnFilterRecord = [](TQDCustomDataSet&, bool&) { throw foundation::Error("filtre en panne"); };

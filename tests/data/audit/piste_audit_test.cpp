@@ -230,10 +230,10 @@ TEST_F(PisteAuditTest, ServerEventsNameTheProgramAndTheComputer)
 {
     TPisteAudit piste = Piste("Paul");
     piste.Environnement = {"ArDeLa", "3.2.1", "/opt/ardela/ardela", "POSTE-1", "10.0.0.7", "ArDeLa"};
-    piste.UserChangeDroitServeur(lctServeur, "b", "3.2.1", "5F3A00C1", "Rose", "", "");
+    piste.UserChangeDroitServeur(TArDeLaClientType::lctServeur, "b", "3.2.1", "5F3A00C1", "Rose", "", "");
     piste.Sauvegarde("c", "disque plein");
     piste.TentativeEntreEcranSansDroits("Comptabilité", 'x');
-    piste.UserLogout(lctWeb, true, 7);
+    piste.UserLogout(TArDeLaClientType::lctWeb, true, 7);
     const auto rows = Rows();
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(Row(rows, 0).Code, 130);
@@ -256,7 +256,7 @@ TEST_F(PisteAuditTest, ServerEventsNameTheProgramAndTheComputer)
 TEST_F(PisteAuditTest, TheChainIsVerifiedEndToEndAndATamperedRowIsFound)
 {
     TPisteAudit piste = Piste();
-    piste.UserLogin(lctDesktop);
+    piste.UserLogin(TArDeLaClientType::lctDesktop);
     piste.EntreEcran("Personnes");
     piste.DataImport("fichier.csv", "");
     piste.PostMessageSystem("fin");

@@ -177,29 +177,29 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Kind::Local) {
-            local = std::make_unique<TSQLRestLocal>((folder.path() / "base.s3db").string(),
-                                                    CreateModelArdela("test"));
-            local->CreateMissingTables();
-            signer = std::make_unique<THmacSignatureService>(kCle);
+            local_ = std::make_unique<TSQLRestLocal>((folder_.path() / "base.s3db").string(),
+                                                     CreateModelArdela("test"));
+            local_->CreateMissingTables();
+            signer_ = std::make_unique<THmacSignatureService>(kCle);
             return;
         }
-        standin = std::make_unique<StandinFixture>(CreateModelArdela("test"));
-        std::ofstream(standin->folder.path() / "standin.json")
+        standin_ = std::make_unique<StandinFixture>(CreateModelArdela("test"));
+        std::ofstream(standin_->folder.path() / "standin.json")
             << nlohmann::json{{"SignatureKey", kCle}}.dump();
-        connection = standin->Connection();
-        connection->Connect();
-        signer = std::make_unique<THttpSignatureService>(Http());
+        connection_ = standin_->Connection();
+        connection_->Connect();
+        signer_ = std::make_unique<THttpSignatureService>(Http());
     }
 
-    TSQLRest& Rest() { return local ? *local : *connection->RestClient(); }
-    TSQLRestHttp& Http() { return dynamic_cast<TSQLRestHttp&>(*connection->RestClient()); }
+    TSQLRest& Rest() { return local_ ? *local_ : *connection_->RestClient(); }
+    TSQLRestHttp& Http() { return dynamic_cast<TSQLRestHttp&>(*connection_->RestClient()); }
 
     TID Signe(const std::string& intitule)
     {
         TSQLPisteAudit row = Ligne8();
         row.ID = 0;
         row.Intitule = intitule;
-        return row.SigneEtSauve(Rest(), *signer);
+        return row.SigneEtSauve(Rest(), *signer_);
     }
     TSQLPisteAudit Read(TID id)
     {
@@ -211,18 +211,18 @@ protected:
     {
         std::vector<bool> correct;
         for (TID id = 1; id <= count; ++id) {
-            correct.push_back(Read(id).SignatureCorrecte(Rest(), *signer));
+            correct.push_back(Read(id).SignatureCorrecte(Rest(), *signer_));
         }
         return correct;
     }
     std::size_t RowCount() { return Rest().RetrieveList(TSQLPisteAudit::StaticClass(), {}, {}).size(); }
 
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<TSQLRestLocal> local;
-    std::unique_ptr<StandinFixture> standin;
-    std::unique_ptr<TQDConnection> connection;
-    std::unique_ptr<ISignatureService> signer;
-    THmacSignatureService verifier{kCle};
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TSQLRestLocal> local_;
+    std::unique_ptr<StandinFixture> standin_;
+    std::unique_ptr<TQDConnection> connection_;
+    std::unique_ptr<ISignatureService> signer_;
+    THmacSignatureService verifier_{kCle};
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SignedRecordKinds, ::testing::Values(Kind::Local, Kind::Http),
@@ -232,23 +232,23 @@ TEST_P(SignedRecordKinds, SigneEtSauveAddsSignsAndChains)
 {
     TSQLPisteAudit first = Ligne8();
     first.ID = 0;
-    EXPECT_EQ(first.SigneEtSauve(Rest(), *signer), 1);
+    EXPECT_EQ(first.SigneEtSauve(Rest(), *signer_), 1);
     TSQLPisteAudit second = Ligne8();
     second.ID = 0;
-    second.SigneEtSauve(Rest(), *signer);
+    second.SigneEtSauve(Rest(), *signer_);
     EXPECT_EQ(TSQLSignedRecord::GetSignature(Rest(), TSQLPisteAudit::StaticClass(), 2), second.Signature);
     EXPECT_EQ(second.Signature,
-              verifier.SignatureFromSignatureChaine(
+              verifier_.SignatureFromSignatureChaine(
                   3, second.ChaineSignature(second.GetChaineDeSignature(3), first.Signature, 3)));
     EXPECT_EQ(TSQLSignedRecord::GetSignature(Rest(), TSQLPisteAudit::StaticClass(), 0), "");
     EXPECT_EQ(TSQLSignedRecord::GetSignature(Rest(), TSQLPisteAudit::StaticClass(), 9), "");
 
     // without forcing, only the signature is written
     second.CreatedUser = "Eve";
-    second.SigneEtSauve(Rest(), *signer);
+    second.SigneEtSauve(Rest(), *signer_);
     const TSQLPisteAudit read = Read(2);
     EXPECT_EQ(read.CreatedUser, "Rose");
-    EXPECT_FALSE(read.SignatureCorrecte(Rest(), *signer));
+    EXPECT_FALSE(read.SignatureCorrecte(Rest(), *signer_));
 }
 
 TEST_P(SignedRecordKinds, AChainVerifiesEndToEndAndShowsTampering)
@@ -260,7 +260,7 @@ TEST_P(SignedRecordKinds, AChainVerifiesEndToEndAndShowsTampering)
     for (const std::string& intitule : intitules) {
         const TSQLPisteAudit row = Read(Signe(intitule));
         const std::string chaine = row.ChaineSignature(row.GetChaineDeSignature(3), previous, 3);
-        EXPECT_EQ(row.Signature, verifier.SignatureFromSignatureChaine(3, chaine)) << intitule;
+        EXPECT_EQ(row.Signature, verifier_.SignatureFromSignatureChaine(3, chaine)) << intitule;
         previous = row.Signature;
     }
     EXPECT_EQ(Correctes(4), (std::vector<bool>{true, true, true, true}));
@@ -271,7 +271,7 @@ TEST_P(SignedRecordKinds, AChainVerifiesEndToEndAndShowsTampering)
     EXPECT_EQ(Correctes(4), (std::vector<bool>{true, false, true, true})) << "a changed column fails its row";
 
     TSQLPisteAudit resigned = Read(3);
-    resigned.Signature = verifier.SignatureFromSignatureChaine(3, "autre chose");
+    resigned.Signature = verifier_.SignatureFromSignatureChaine(3, "autre chose");
     Rest().Update(resigned, {"Signature"});
     EXPECT_EQ(Correctes(4), (std::vector<bool>{true, false, false, false}))
         << "a replaced signature fails its row and the next one";
@@ -294,19 +294,19 @@ TEST_P(SignedRecordKinds, AFailedSignatureLeavesNoUnsignedRow)
     } else {
         const auto answers = [this](standin::Fault fault) {
             return [this, fault] {
-                standin->server.InjectFault("/test/" + std::string(kServiceSignatureFromSignatureChaine),
-                                            fault);
+                standin_->server.InjectFault("/test/" + std::string(kServiceSignatureFromSignatureChaine),
+                                             fault);
             };
         };
-        pannes = {{"status 500", answers({.Status = 500}), signer.get()},
-                  {"no result", answers({.NoResult = true}), signer.get()},
+        pannes = {{"status 500", answers({.Status = 500}), signer_.get()},
+                  {"no result", answers({.NoResult = true}), signer_.get()},
                   {"an empty result",
                    [this] {
-                       standin->server.RegisterService(
+                       standin_->server.RegisterService(
                            kServiceSignatureFromSignatureChaine,
                            [](const auto&, auto&) { return standin::ServiceAnswer::Result(""); });
                    },
-                   signer.get()}};
+                   signer_.get()}};
     }
     Signe("premier");
     for (const TPanne& panne : pannes) {
@@ -320,8 +320,8 @@ TEST_P(SignedRecordKinds, AFailedSignatureLeavesNoUnsignedRow)
         EXPECT_EQ(row.Signature, "") << panne.what;
         EXPECT_EQ(RowCount(), 1u) << panne.what;
     }
-    if (standin) {
-        standin::RegisterSignatureService(standin->server);
+    if (standin_) {
+        standin::RegisterSignatureService(standin_->server);
     }
     EXPECT_EQ(Signe("second"), 2) << "the next row takes the place of the failed ones";
     EXPECT_EQ(Correctes(2), (std::vector<bool>{true, true}));
@@ -333,9 +333,9 @@ INSTANTIATE_TEST_SUITE_P(Http, SignedRecordOverHttp, ::testing::Values(Kind::Htt
 
 TEST_P(SignedRecordOverHttp, TheServiceIsAskedWithVersionThenChaine)
 {
-    standin->server.Reset();
+    standin_->server.Reset();
     const TSQLPisteAudit row = Read(Signe("a&b=c+d é"));
-    const auto calls = standin->CallsTo(kServiceSignatureFromSignatureChaine);
+    const auto calls = standin_->CallsTo(kServiceSignatureFromSignatureChaine);
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Method, "GET");
     EXPECT_EQ(calls[0].Path, "/test/SignatureFromSignatureChaine");
@@ -360,22 +360,22 @@ TEST_P(SignedRecordOverHttp, TheStandinRefusesIncompleteCallsAndKeepsTheKeyItMad
         EXPECT_EQ(Http().LastErrorCode(), 400) << c.what;
     }
     try {
-        signer->SignatureFromSignatureChaine(3, "");
+        signer_->SignatureFromSignatureChaine(3, "");
         FAIL();
     } catch (const ESignature& e) {
         EXPECT_EQ(e.code(), 400);
     }
 
-    const auto config = standin->folder.path() / "standin.json";
+    const auto config = standin_->folder.path() / "standin.json";
     std::filesystem::remove(config);
-    const std::string signature = signer->SignatureFromSignatureChaine(3, "x");
+    const std::string signature = signer_->SignatureFromSignatureChaine(3, "x");
     ASSERT_TRUE(std::filesystem::exists(config));
     EXPECT_EQ(std::filesystem::status(config).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::string made = nlohmann::json::parse(std::ifstream(config)).at("SignatureKey");
     EXPECT_EQ(made.size(), 40u);
     EXPECT_EQ(signature, THmacSignatureService(made).SignatureFromSignatureChaine(3, "x"));
-    EXPECT_EQ(signer->SignatureFromSignatureChaine(3, "x"), signature) << "the key made is kept";
+    EXPECT_EQ(signer_->SignatureFromSignatureChaine(3, "x"), signature) << "the key made is kept";
 }
 
 using SignedRecordSansTransaction = AuditBase<TSQLRestSansTransaction>;

@@ -39,48 +39,48 @@ class ExportSQLSynTest : public ::testing::Test {
 protected:
     void Prepare(const TSQLTable* table, int maxInsert, bool manyFiles)
     {
-        exporter.SetDataSet(table);
-        exporter.TableName = "T";
-        exporter.CreateSQL = "CREATE TABLE T(N INTEGER);";
-        exporter.DumpOptions.MaxInsert = maxInsert;
-        exporter.DumpOptions.ManyFiles = manyFiles;
-        exporter.OnProgress = [this](int position, int maximum, const std::string&) {
-            progress.emplace_back(position, maximum);
+        exporter_.SetDataSet(table);
+        exporter_.TableName = "T";
+        exporter_.CreateSQL = "CREATE TABLE T(N INTEGER);";
+        exporter_.DumpOptions.MaxInsert = maxInsert;
+        exporter_.DumpOptions.ManyFiles = manyFiles;
+        exporter_.OnProgress = [this](int position, int maximum, const std::string&) {
+            progress_.emplace_back(position, maximum);
         };
     }
-    std::string File(const std::string& name) const { return TempFolder::Read(folder.path() / name); }
+    std::string File(const std::string& name) const { return TempFolder::Read(folder_.path() / name); }
     std::vector<std::string> Files() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
             names.push_back(entry.path().filename().string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
-    TempFolder folder;
-    TExportSQLSyn exporter;
-    std::vector<std::pair<int, int>> progress;
+    TempFolder folder_;
+    TExportSQLSyn exporter_;
+    std::vector<std::pair<int, int>> progress_;
 };
 
 TEST_F(ExportSQLSynTest, OneFileCutsTheRowsIntoInsertsOfMaxInsertRows)
 {
     const auto table = Numbers(25);
     Prepare(&table, 10, false);
-    exporter.SaveToFile((folder.path() / "Base.sql").string());
+    exporter_.SaveToFile((folder_.path() / "Base.sql").string());
     EXPECT_EQ(File("Base.sql"), "CREATE TABLE T(N INTEGER);\r\n" + Insert(1, 10) + "\r\n" + Insert(11, 20) +
                                     "\r\n" + Insert(21, 25));
-    EXPECT_EQ(progress.front(), std::make_pair(0, 25));
-    EXPECT_EQ(progress[1], std::make_pair(1, 25));
-    EXPECT_EQ(progress.back(), std::make_pair(25, 25));
+    EXPECT_EQ(progress_.front(), std::make_pair(0, 25));
+    EXPECT_EQ(progress_[1], std::make_pair(1, 25));
+    EXPECT_EQ(progress_.back(), std::make_pair(25, 25));
 }
 
 TEST_F(ExportSQLSynTest, ManyFilesPutTheCreateTextApartAndNumberTheRowFiles)
 {
     const auto table = Numbers(25);
     Prepare(&table, 10, true);
-    exporter.SaveToFile((folder.path() / "Base.sql").string());
+    exporter_.SaveToFile((folder_.path() / "Base.sql").string());
     EXPECT_THAT(Files(), ElementsAre("Base_1.sql", "Base_2_1.sql", "Base_2_2.sql", "Base_2_3.sql"));
     EXPECT_EQ(File("Base_1.sql"), "CREATE TABLE T(N INTEGER);\r\n");
     EXPECT_EQ(File("Base_2_2.sql"), Insert(11, 20));
@@ -91,8 +91,8 @@ TEST_F(ExportSQLSynTest, TheFileNumberTakesAsManyDigitsAsTheLastOne)
 {
     const auto table = Numbers(12);
     Prepare(&table, 1, true);
-    exporter.CreateSQL.clear();
-    exporter.SaveToFile((folder.path() / "Base.sql").string());
+    exporter_.CreateSQL.clear();
+    exporter_.SaveToFile((folder_.path() / "Base.sql").string());
     const auto files = Files();
     ASSERT_EQ(files.size(), 12u);
     EXPECT_EQ(files.front(), "Base_2_01.sql");
@@ -104,7 +104,7 @@ TEST_F(ExportSQLSynTest, ManyFilesWithoutLimitWriteOneRowFile)
 {
     const auto table = Numbers(3);
     Prepare(&table, 0, true);
-    exporter.SaveToFile((folder.path() / "Base.sql").string());
+    exporter_.SaveToFile((folder_.path() / "Base.sql").string());
     EXPECT_THAT(Files(), ElementsAre("Base_1.sql", "Base_2.sql"));
     EXPECT_EQ(File("Base_2.sql"), Insert(1, 3));
 }
@@ -113,36 +113,36 @@ TEST_F(ExportSQLSynTest, WithoutRowsOnlyTheCreateTextIsWritten)
 {
     const auto table = Numbers(0);
     Prepare(&table, 10, false);
-    exporter.SaveToFile((folder.path() / "a.sql").string());
+    exporter_.SaveToFile((folder_.path() / "a.sql").string());
     EXPECT_EQ(File("a.sql"), "CREATE TABLE T(N INTEGER);\r\n");
-    exporter.CreateSQL.clear();
-    exporter.SetDataSet(nullptr);
-    exporter.SaveToFile((folder.path() / "b.sql").string());
+    exporter_.CreateSQL.clear();
+    exporter_.SetDataSet(nullptr);
+    exporter_.SaveToFile((folder_.path() / "b.sql").string());
     EXPECT_EQ(File("b.sql"), "");
-    EXPECT_TRUE(progress.empty());
+    EXPECT_TRUE(progress_.empty());
 }
 
 TEST_F(ExportSQLSynTest, ColumnTypesComeFromTheRowsAndCanBeSetByName)
 {
     const auto table = TSQLTable::FromJson(
         R"({"fieldCount":3,"values":["N","T","B",null,"1","￰Af8=",2,"x",null],"rowCount":2})");
-    exporter.SetDataSet(&table);
-    EXPECT_EQ(exporter.GetFieldType("n"), TSQLDBFieldType::ftInt64);
-    EXPECT_EQ(exporter.GetFieldType("T"), TSQLDBFieldType::ftUTF8);
-    EXPECT_EQ(exporter.GetFieldType("B"), TSQLDBFieldType::ftBlob);
-    EXPECT_EQ(exporter.GetFieldType("absent"), TSQLDBFieldType::ftUnknown);
-    exporter.SetFieldType("T", TSQLDBFieldType::ftInt64);
-    exporter.SetFieldType("absent", TSQLDBFieldType::ftBlob);
-    EXPECT_EQ(exporter.GetFieldType("T"), TSQLDBFieldType::ftInt64);
-    exporter.SetDataSet(nullptr);
-    EXPECT_EQ(exporter.GetFieldType("T"), TSQLDBFieldType::ftUnknown);
+    exporter_.SetDataSet(&table);
+    EXPECT_EQ(exporter_.GetFieldType("n"), TSQLDBFieldType::ftInt64);
+    EXPECT_EQ(exporter_.GetFieldType("T"), TSQLDBFieldType::ftUTF8);
+    EXPECT_EQ(exporter_.GetFieldType("B"), TSQLDBFieldType::ftBlob);
+    EXPECT_EQ(exporter_.GetFieldType("absent"), TSQLDBFieldType::ftUnknown);
+    exporter_.SetFieldType("T", TSQLDBFieldType::ftInt64);
+    exporter_.SetFieldType("absent", TSQLDBFieldType::ftBlob);
+    EXPECT_EQ(exporter_.GetFieldType("T"), TSQLDBFieldType::ftInt64);
+    exporter_.SetDataSet(nullptr);
+    EXPECT_EQ(exporter_.GetFieldType("T"), TSQLDBFieldType::ftUnknown);
 }
 
 TEST_F(ExportSQLSynTest, AFileThatCannotBeCreatedIsAnError)
 {
     const auto table = Numbers(1);
     Prepare(&table, 0, false);
-    EXPECT_THROW(exporter.SaveToFile((folder.path() / "absent" / "a.sql").string()), foundation::Error);
+    EXPECT_THROW(exporter_.SaveToFile((folder_.path() / "absent" / "a.sql").string()), foundation::Error);
 }
 
 } // namespace

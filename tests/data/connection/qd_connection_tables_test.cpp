@@ -114,25 +114,25 @@ protected:
         SqliteDatabase(Path(), false)
             .ExecuteScript(
                 "CREATE TABLE Types(ID INTEGER PRIMARY KEY, a INTEGER, b TEXT, c BLOB, d FLOAT, e NUMERIC)");
-        connection = TQDConnection::CreateLocal(Path());
-        connection->Model = Model();
-        connection->Connect();
+        connection_ = TQDConnection::CreateLocal(Path());
+        connection_->Model = Model();
+        connection_->Connect();
     }
-    std::string Path() const { return (folder.path() / "base.s3db").string(); }
-    SqliteDatabase& DB() { return static_cast<TSQLRestLocal&>(*connection->RestClient()).DB(); }
+    std::string Path() const { return (folder_.path() / "base.s3db").string(); }
+    SqliteDatabase& DB() { return static_cast<TSQLRestLocal&>(*connection_->RestClient()).DB(); }
     std::string Rows(TSQLRest& rest, const std::string& table)
     {
         return rest.ExecuteJson("SELECT * FROM " + table + " ORDER BY ID", false);
     }
 
-    TempFolder folder;
-    std::unique_ptr<TQDConnection> connection;
+    TempFolder folder_;
+    std::unique_ptr<TQDConnection> connection_;
 };
 
 TEST_F(QDConnectionTablesTest, TableInfoGivesTheDeclaredKindOfEachColumn)
 {
     TDynTSQLiteTableInfo info;
-    ASSERT_TRUE(TQDConnectionTables::GetTableInfo(*connection, "types", info));
+    ASSERT_TRUE(TQDConnectionTables::GetTableInfo(*connection_, "types", info));
     std::vector<std::pair<std::string, TSQLDBFieldType>> got;
     for (const auto& column : info) {
         got.emplace_back(column.Name, column.FieldType);
@@ -141,59 +141,59 @@ TEST_F(QDConnectionTablesTest, TableInfoGivesTheDeclaredKindOfEachColumn)
     EXPECT_THAT(got, ElementsAre(std::pair("ID", T::ftInt64), std::pair("a", T::ftInt64),
                                  std::pair("b", T::ftUTF8), std::pair("c", T::ftBlob),
                                  std::pair("d", T::ftDouble), std::pair("e", T::ftUnknown)));
-    EXPECT_FALSE(TQDConnectionTables::GetTableInfo(*connection, "sqlite_master", info));
-    EXPECT_FALSE(TQDConnectionTables::GetTableInfo(*connection, "Types); DROP TABLE Types; --", info));
-    EXPECT_TRUE(connection->TableExist("Types"));
+    EXPECT_FALSE(TQDConnectionTables::GetTableInfo(*connection_, "sqlite_master", info));
+    EXPECT_FALSE(TQDConnectionTables::GetTableInfo(*connection_, "Types); DROP TABLE Types; --", info));
+    EXPECT_TRUE(connection_->TableExist("Types"));
 }
 
 TEST_F(QDConnectionTablesTest, FieldsAndKeysComeFromTheModel)
 {
     std::vector<std::string> liste{"ancien"};
-    TQDConnectionTables::ListeFieldTable(*connection, "export", liste);
+    TQDConnectionTables::ListeFieldTable(*connection_, "export", liste);
     EXPECT_THAT(liste, ElementsAre("Nom", "Quantite", "Prix", "Photo", "Note"));
-    TQDConnectionTables::ListeFieldTable(*connection, "Absente", liste);
+    TQDConnectionTables::ListeFieldTable(*connection_, "Absente", liste);
     EXPECT_TRUE(liste.empty());
-    TQDConnectionTables::FindPrimaryKey(*connection, "Export", liste);
-    TQDConnectionTables::FindPrimaryKey(*connection, "Absente", liste);
+    TQDConnectionTables::FindPrimaryKey(*connection_, "Export", liste);
+    TQDConnectionTables::FindPrimaryKey(*connection_, "Absente", liste);
     EXPECT_THAT(liste, ElementsAre("ID"));
     EXPECT_THROW(TQDConnectionTables::FindIndex("Export", liste), foundation::Error);
-    EXPECT_EQ(connection->TableFieldCount("Export"), 5);
+    EXPECT_EQ(connection_->TableFieldCount("Export"), 5);
 }
 
 TEST_F(QDConnectionTablesTest, CopyTableCopiesTheSharedColumnsCastToTheTargetTypes)
 {
     DB().ExecuteScript(
         "INSERT INTO Source (ID, Nom, Quantite, Autre) VALUES (4, 'a', '1e3', 'x'), (9, 'b', '12.7', 'y')");
-    ASSERT_TRUE(TQDConnectionTables::CopyTable(*connection, "Source", "Cible"));
+    ASSERT_TRUE(TQDConnectionTables::CopyTable(*connection_, "Source", "Cible"));
     EXPECT_EQ(
-        Rows(*connection->RestClient(), "Cible"),
+        Rows(*connection_->RestClient(), "Cible"),
         R"({"fieldCount":4,"values":["ID","Quantite","Nom","Prix",4,1000,"a",null,9,12,"b",null],"rowCount":2})");
-    EXPECT_THROW(TQDConnectionTables::CopyTable(*connection, "Source", "Absente"), EQDConnection);
+    EXPECT_THROW(TQDConnectionTables::CopyTable(*connection_, "Source", "Absente"), EQDConnection);
 }
 
 TEST_F(QDConnectionTablesTest, TheScriptOfASmallTableIsTheExpectedOne)
 {
     DB().ExecuteScript(kFixtureRows);
-    const auto file = folder.path() / "export.sql";
-    TQDConnectionTables::DumpTableToSQL(*connection, "Export", file.string());
+    const auto file = folder_.path() / "export.sql";
+    TQDConnectionTables::DumpTableToSQL(*connection_, "Export", file.string());
     EXPECT_EQ(TempFolder::Read(file), ardela::testing::ReadTestData("sql_export/export.sql"));
 }
 
 TEST_F(QDConnectionTablesTest, ADumpReloadedInAnEmptyBaseGivesTheSameRows)
 {
     DB().ExecuteScript(kFixtureRows);
-    connection->DumpSQL.MaxInsert = 2;
-    const auto file = folder.path() / "export.sql";
+    connection_->DumpSQL.MaxInsert = 2;
+    const auto file = folder_.path() / "export.sql";
     std::vector<int> positions;
     foundation::TProgress progress(1);
     progress.SetOnProgress([&](int position, int, const std::string&) { positions.push_back(position); });
-    TQDConnectionTables::DumpTableToSQL(*connection, "Export", file.string(), &progress);
+    TQDConnectionTables::DumpTableToSQL(*connection_, "Export", file.string(), &progress);
     EXPECT_FALSE(positions.empty());
 
-    const std::string copy = (folder.path() / "copie.s3db").string();
+    const std::string copy = (folder_.path() / "copie.s3db").string();
     SqliteDatabase(copy, false).ExecuteScript(TempFolder::Read(file));
     TSQLRestLocal reloaded(copy, Model(), true);
-    EXPECT_EQ(Rows(reloaded, "Export"), Rows(*connection->RestClient(), "Export"));
+    EXPECT_EQ(Rows(reloaded, "Export"), Rows(*connection_->RestClient(), "Export"));
 }
 
 // Rows of Nom and Quantite, and a column that the table lacks.
@@ -216,11 +216,11 @@ TEST_F(QDConnectionTablesTest, LoadTableFromDataSetFillsTheSharedColumnsAndLeave
 {
     TQDMemoryTable source;
     FillSource(source, {{"Anne", 2}, {"Zoé", 5}});
-    EXPECT_EQ(TQDConnectionTables::CreateInsertTable(*connection, "Export", &source).SQL,
-              "INSERT INTO " + connection->QuoteTableName("Export") +
+    EXPECT_EQ(TQDConnectionTables::CreateInsertTable(*connection_, "Export", &source).SQL,
+              "INSERT INTO " + connection_->QuoteTableName("Export") +
                   " (Nom,Quantite) VALUES (:Nom,:Quantite)");
-    TQDConnectionTables::LoadTableFromDataSet(*connection, source, "Export");
-    EXPECT_EQ(Rows(*connection->RestClient(), "Export"),
+    TQDConnectionTables::LoadTableFromDataSet(*connection_, source, "Export");
+    EXPECT_EQ(Rows(*connection_->RestClient(), "Export"),
               R"({"fieldCount":6,"values":["ID","Nom","Quantite","Prix","Photo","Note",)"
               R"(1,"Anne",2,null,null,null,2,"Zoé",5,null,null,null],"rowCount":2})");
 }
@@ -236,8 +236,8 @@ TEST_F(QDConnectionTablesTest, ALocalLoadKeepsTheTimeOfDayOfItsDates)
         source.SetFieldValue("Quand", Value(date));
         source.Post();
     }
-    TQDConnectionTables::LoadTableFromDataSet(*connection, source, "RendezVous");
-    EXPECT_EQ(connection->RestClient()->ExecuteJson("SELECT Quand FROM RendezVous ORDER BY ID", false),
+    TQDConnectionTables::LoadTableFromDataSet(*connection_, source, "RendezVous");
+    EXPECT_EQ(connection_->RestClient()->ExecuteJson("SELECT Quand FROM RendezVous ORDER BY ID", false),
               R"({"fieldCount":1,"values":["Quand","2024-03-05T14:30:15","2024-03-06"],"rowCount":2})");
 }
 
@@ -246,17 +246,17 @@ TEST_F(QDConnectionTablesTest, ARefusedRowOfALocalLoadLeavesTheTableAsItWas)
     DB().ExecuteScript(kFixtureRows);
     DB().ExecuteScript("CREATE TRIGGER refus BEFORE INSERT ON Export WHEN NEW.Nom = 'refus' "
                        "BEGIN SELECT RAISE(ABORT, 'refusé'); END");
-    const std::string before = Rows(*connection->RestClient(), "Export");
+    const std::string before = Rows(*connection_->RestClient(), "Export");
     TQDMemoryTable source;
     FillSource(source, {{"Anne", 2}, {"refus", 5}, {"Paul", 1}});
     try {
-        TQDConnectionTables::LoadTableFromDataSet(*connection, source, "Export");
+        TQDConnectionTables::LoadTableFromDataSet(*connection_, source, "Export");
         FAIL();
     } catch (const EQDConnection& error) {
         EXPECT_THAT(error.what(), ::testing::StartsWith("Statement error : "));
     }
-    EXPECT_EQ(Rows(*connection->RestClient(), "Export"), before);
-    EXPECT_FALSE(connection->InTransaction());
+    EXPECT_EQ(Rows(*connection_->RestClient(), "Export"), before);
+    EXPECT_FALSE(connection_->InTransaction());
 }
 
 TEST_F(QDConnectionTablesTest, TronqueTableKeepsTheFirstRowsAndTellsWhy)
@@ -264,19 +264,19 @@ TEST_F(QDConnectionTablesTest, TronqueTableKeepsTheFirstRowsAndTellsWhy)
     DB().ExecuteScript(kFixtureRows);
     ardela::testing::ScriptedInteraction person;
     foundation::ScopedInteraction scope(person);
-    TQDConnectionTables::TronqueTable(*connection, "Export", 3, "Trop de lignes");
+    TQDConnectionTables::TronqueTable(*connection_, "Export", 3, "Trop de lignes");
     EXPECT_TRUE(person.asked().empty());
-    TQDConnectionTables::TronqueTable(*connection, "Export", 1, "Trop de lignes");
+    TQDConnectionTables::TronqueTable(*connection_, "Export", 1, "Trop de lignes");
     ASSERT_EQ(person.asked().size(), 1u);
     EXPECT_EQ(person.asked()[0].text, "Trop de lignes");
-    EXPECT_EQ(connection->RestClient()->ExecuteJson("SELECT ID FROM Export", false),
+    EXPECT_EQ(connection_->RestClient()->ExecuteJson("SELECT ID FROM Export", false),
               R"({"fieldCount":1,"values":["ID",1],"rowCount":1})");
 }
 
 TEST_F(QDConnectionTablesTest, MemoryTablesTakeTheModelsFieldsAndTheirRows)
 {
     std::vector<TQDFieldDef> defs;
-    TQDConnectionTables::ListeFieldTable(*connection, "Export", defs);
+    TQDConnectionTables::ListeFieldTable(*connection_, "Export", defs);
     ASSERT_EQ(defs.size(), 5u);
     EXPECT_EQ(defs[1].Name, "Quantite");
     EXPECT_EQ(defs[1].DataType, TFieldType::ftLargeint);
@@ -288,14 +288,14 @@ TEST_F(QDConnectionTablesTest, MemoryTablesTakeTheModelsFieldsAndTheirRows)
     EXPECT_EQ(structure->GetConnection(), nullptr);
 
     const auto file =
-        folder.Write("export.csv", "\"Nom\";\"Quantite\"\r\n\"Zoé\";\"4\"\r\n\"Paul\";\"7\"\r\n");
-    const auto fromCsv = TQDConnectionTables::CreateMemoryTable_CSV(*connection, "Export", file.string());
-    EXPECT_EQ(fromCsv->GetConnection(), connection.get());
+        folder_.Write("export.csv", "\"Nom\";\"Quantite\"\r\n\"Zoé\";\"4\"\r\n\"Paul\";\"7\"\r\n");
+    const auto fromCsv = TQDConnectionTables::CreateMemoryTable_CSV(*connection_, "Export", file.string());
+    EXPECT_EQ(fromCsv->GetConnection(), connection_.get());
     EXPECT_EQ(fromCsv->FindField("ID"), -1);
     ASSERT_EQ(fromCsv->RecordCount(), 2);
     EXPECT_EQ(fromCsv->CellAt(1, fromCsv->FieldIndex("Quantite")), foundation::Value(std::int64_t{7}));
 
-    const auto copy = TQDConnectionTables::CreateMemoryTable(*connection, *fromCsv);
+    const auto copy = TQDConnectionTables::CreateMemoryTable(*connection_, *fromCsv);
     EXPECT_EQ(copy->RecordCount(), 2);
     EXPECT_EQ(copy->CellAt(0, copy->FieldIndex("Nom")), foundation::Value(std::string("Zoé")));
 }
@@ -304,13 +304,13 @@ TEST_F(QDConnectionTablesTest, MemoryTablesFromATableOrAQueryHoldTheirRows)
 {
     DB().ExecuteScript(kFixtureRows);
     const auto fromTable =
-        TQDConnectionTables::CreateMemoryTable(*connection, "export", "Prix>:p", {Value(0)});
-    EXPECT_EQ(fromTable->GetConnection(), connection.get());
+        TQDConnectionTables::CreateMemoryTable(*connection_, "export", "Prix>:p", {Value(0)});
+    EXPECT_EQ(fromTable->GetConnection(), connection_.get());
     ASSERT_EQ(fromTable->RecordCount(), 1);
     EXPECT_EQ(fromTable->CellAt(0, fromTable->FieldIndex("Nom")), Value(std::string("O'Brien")));
 
     const auto fromQuery =
-        TQDConnectionTables::CreateMemory(*connection, "SELECT Nom FROM Export WHERE ID>=:id", {Value(2)});
+        TQDConnectionTables::CreateMemory(*connection_, "SELECT Nom FROM Export WHERE ID>=:id", {Value(2)});
     EXPECT_EQ(fromQuery->RecordCount(), 2);
     EXPECT_EQ(fromQuery->FieldCount(), 1);
 }

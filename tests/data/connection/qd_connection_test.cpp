@@ -17,9 +17,9 @@ class QDConnectionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
-        connection->Model = LedgerModel();
-        connection->Connect();
+        connection_ = TQDConnection::CreateLocal((folder_.path() / "base.s3db").string());
+        connection_->Model = LedgerModel();
+        connection_->Connect();
     }
 
     void AddLigne(const std::string& libelle, std::int64_t raw)
@@ -27,13 +27,13 @@ protected:
         TSQLLigne ligne;
         ligne.Libelle = libelle;
         ligne.Montant = Money::FromRaw(raw);
-        connection->RestClient()->Add(ligne);
+        connection_->RestClient()->Add(ligne);
     }
 
-    int Rows() { return connection->TableRecordCount("Ligne", ""); }
+    int Rows() { return connection_->TableRecordCount("Ligne", ""); }
 
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<TQDConnection> connection;
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TQDConnection> connection_;
 };
 
 TEST(QDConnectionCreateTest, TakesOnlyTheTwoOrmKinds)
@@ -57,29 +57,29 @@ TEST(QDConnectionCreateTest, AMissingFolderIsAnError)
 
 TEST_F(QDConnectionTest, CountsNestedTransactionsOnlyTheOutermostReachesTheBase)
 {
-    connection->StartTransaction();
-    connection->StartTransaction();
+    connection_->StartTransaction();
+    connection_->StartTransaction();
     AddLigne("a", 1);
-    connection->Commit();
-    EXPECT_TRUE(connection->InTransaction());
-    EXPECT_TRUE(connection->RestClient()->InTransaction()) << "the inner commit must not reach the base";
-    connection->Commit();
-    EXPECT_FALSE(connection->RestClient()->InTransaction());
+    connection_->Commit();
+    EXPECT_TRUE(connection_->InTransaction());
+    EXPECT_TRUE(connection_->RestClient()->InTransaction()) << "the inner commit must not reach the base";
+    connection_->Commit();
+    EXPECT_FALSE(connection_->RestClient()->InTransaction());
     EXPECT_EQ(Rows(), 1);
 
-    connection->StartTransaction();
-    connection->StartTransaction();
+    connection_->StartTransaction();
+    connection_->StartTransaction();
     AddLigne("b", 1);
-    connection->Rollback(); // the inner rollback only lowers the depth
-    EXPECT_TRUE(connection->RestClient()->InTransaction());
-    connection->Rollback();
+    connection_->Rollback(); // the inner rollback only lowers the depth
+    EXPECT_TRUE(connection_->RestClient()->InTransaction());
+    connection_->Rollback();
     EXPECT_EQ(Rows(), 1);
 
-    connection->StartTransaction();
-    connection->Rollback();
-    connection->Commit(); // nothing open any more: does nothing
-    EXPECT_FALSE(connection->InTransaction());
-    EXPECT_FALSE(connection->isLocked());
+    connection_->StartTransaction();
+    connection_->Rollback();
+    connection_->Commit(); // nothing open any more: does nothing
+    EXPECT_FALSE(connection_->InTransaction());
+    EXPECT_FALSE(connection_->isLocked());
 }
 
 TEST_F(QDConnectionTest, InlinesPlaceholdersWithTheirValues)
@@ -99,7 +99,7 @@ TEST_F(QDConnectionTest, InlinesPlaceholdersWithTheirValues)
         "h=:inconnu");
     params[0].Value = Value(foundation::TDateTime());
     EXPECT_EQ(TQDConnection::ParamsToSQL("a=:d", params), "a=:(''):");
-    EXPECT_EQ(connection->PrepareSQL("Libelle like '%x%' and Pointee=:p", {Value(true)}),
+    EXPECT_EQ(connection_->PrepareSQL("Libelle like '%x%' and Pointee=:p", {Value(true)}),
               "Libelle like '%x%' and Pointee=:(1):");
 }
 
@@ -107,72 +107,72 @@ TEST_F(QDConnectionTest, ReadsValuesInTheTypeOfTheDefault)
 {
     AddLigne("12,5", 1);
     AddLigne("null", 2);
-    EXPECT_TRUE(connection->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=99").IsNull());
-    EXPECT_EQ(connection->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=99", {}, Value(7)).ToInt64(), 7);
-    EXPECT_EQ(
-        connection->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=:id", {Value(1)}, Value(0.0)).ToDouble(),
-        12.5);
-    EXPECT_EQ(connection->ValueFromSQL("SELECT '12.5'", {}, Value(0.0)).ToDouble(), 12.5);
-    EXPECT_EQ(connection->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=2", {}, Value(3)).ToInt64(), 3);
-    EXPECT_EQ(connection->ValueFromSQL("SELECT 'abc'", {}, Value(4)).ToInt64(), 4);
+    EXPECT_TRUE(connection_->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=99").IsNull());
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=99", {}, Value(7)).ToInt64(), 7);
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=:id", {Value(1)}, Value(0.0))
+                  .ToDouble(),
+              12.5);
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT '12.5'", {}, Value(0.0)).ToDouble(), 12.5);
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT Libelle FROM Ligne WHERE ID=2", {}, Value(3)).ToInt64(), 3);
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT 'abc'", {}, Value(4)).ToInt64(), 4);
 }
 
 TEST_F(QDConnectionTest, AggregatesMaxMinCountAndExactSums)
 {
-    EXPECT_EQ(connection->MaxValue("Ligne", "ID"), -1);
-    EXPECT_EQ(connection->MaxValue("Ligne", "ID", {}, {}, 0), 0);
-    EXPECT_EQ(connection->SUM("Montant", "Ligne"), Money());
+    EXPECT_EQ(connection_->MaxValue("Ligne", "ID"), -1);
+    EXPECT_EQ(connection_->MaxValue("Ligne", "ID", {}, {}, 0), 0);
+    EXPECT_EQ(connection_->SUM("Montant", "Ligne"), Money());
     // 0.1 + 0.2 a million times would drift through doubles
-    connection->StartTransaction();
+    connection_->StartTransaction();
     for (int i = 0; i < 1000; ++i) {
         AddLigne("x", 1000);
         AddLigne("y", 2000);
     }
-    connection->Commit();
-    EXPECT_EQ(connection->SUM("Montant", "Ligne"), Money::FromRaw(3000000));
-    EXPECT_EQ(connection->SUM("Montant", "Ligne", "Libelle=:l", {Value("y")}), Money::FromRaw(2000000));
-    EXPECT_EQ(connection->MaxValue("Ligne", "ID"), 2000);
-    EXPECT_EQ(connection->MinValue("Ligne", "ID"), 1);
-    EXPECT_EQ(connection->Count("*", "Ligne", "Libelle=:l", {Value("x")}), 1000);
-    EXPECT_EQ(connection->CountSQL("SELECT ID FROM Ligne WHERE ID < :n", {Value(11)}), 10);
+    connection_->Commit();
+    EXPECT_EQ(connection_->SUM("Montant", "Ligne"), Money::FromRaw(3000000));
+    EXPECT_EQ(connection_->SUM("Montant", "Ligne", "Libelle=:l", {Value("y")}), Money::FromRaw(2000000));
+    EXPECT_EQ(connection_->MaxValue("Ligne", "ID"), 2000);
+    EXPECT_EQ(connection_->MinValue("Ligne", "ID"), 1);
+    EXPECT_EQ(connection_->Count("*", "Ligne", "Libelle=:l", {Value("x")}), 1000);
+    EXPECT_EQ(connection_->CountSQL("SELECT ID FROM Ligne WHERE ID < :n", {Value(11)}), 10);
 }
 
 TEST_F(QDConnectionTest, RunsStatementsThroughTheLocalDialect)
 {
-    EXPECT_TRUE(connection->ExecSQL("UPDATE Ligne SET Libelle=:l", {Value("z")}));
+    EXPECT_TRUE(connection_->ExecSQL("UPDATE Ligne SET Libelle=:l", {Value("z")}));
     try {
-        connection->ExecSQL("UPDATE nowhere SET a=1");
+        connection_->ExecSQL("UPDATE nowhere SET a=1");
         FAIL();
     } catch (const EQDConnection& e) {
         EXPECT_TRUE(std::string(e.what()).starts_with(
             "\"TQDSynopseStatementLocal.ExecSQL (unité Util_DB_Synopse)\" : ERREUR \r     Erreur 1 : "))
             << e.what();
     }
-    EXPECT_TRUE(connection->TableExist("LIGNE"));
-    EXPECT_FALSE(connection->TableExist("Nowhere"));
-    connection->ExecSQL("CREATE VIEW vLigne AS SELECT ID FROM Ligne");
-    EXPECT_TRUE(connection->ViewExist("vligne"));
+    EXPECT_TRUE(connection_->TableExist("LIGNE"));
+    EXPECT_FALSE(connection_->TableExist("Nowhere"));
+    connection_->ExecSQL("CREATE VIEW vLigne AS SELECT ID FROM Ligne");
+    EXPECT_TRUE(connection_->ViewExist("vligne"));
     std::vector<std::string> all;
-    connection->ListeTableAndView(all, false);
+    connection_->ListeTableAndView(all, false);
     EXPECT_EQ(all, (std::vector<std::string>{"Exercice", "Ligne", "TableDeleted", "vLigne"}));
-    EXPECT_EQ(connection->QDStatement().GetCreateTable("nowhere"), "");
-    EXPECT_TRUE(connection->QDStatement().GetCreateTable("ligne").starts_with("CREATE TABLE Ligne("));
-    connection->DropView("vLigne", true);
-    connection->DropView("vLigne", true);
-    EXPECT_FALSE(connection->ViewExist("vLigne"));
-    connection->ExecSQL("CREATE TABLE \"a'b\" (x)");
-    connection->DropTable("a'b", true); // quoted whatever the name holds
-    EXPECT_FALSE(connection->TableExist("a'b"));
-    EXPECT_EQ(connection->BoolToStr(true), "1");
-    EXPECT_EQ(connection->CreateIQDQuery()->GetConnection(), connection.get());
+    EXPECT_EQ(connection_->QDStatement().GetCreateTable("nowhere"), "");
+    EXPECT_TRUE(connection_->QDStatement().GetCreateTable("ligne").starts_with("CREATE TABLE Ligne("));
+    connection_->DropView("vLigne", true);
+    connection_->DropView("vLigne", true);
+    EXPECT_FALSE(connection_->ViewExist("vLigne"));
+    connection_->ExecSQL("CREATE TABLE \"a'b\" (x)");
+    connection_->DropTable("a'b", true); // quoted whatever the name holds
+    EXPECT_FALSE(connection_->TableExist("a'b"));
+    EXPECT_EQ(connection_->BoolToStr(true), "1");
+    EXPECT_EQ(connection_->CreateIQDQuery()->GetConnection(), connection_.get());
 }
 
 TEST_F(QDConnectionTest, DisconnectReleasesTheModel)
 {
-    connection->Disconnect();
-    EXPECT_FALSE(connection->Connected());
-    EXPECT_EQ(connection->Model, nullptr);
-    EXPECT_THROW(connection->ValueFromSQL("SELECT 1"), EQDConnection);
+    connection_->Disconnect();
+    EXPECT_FALSE(connection_->Connected());
+    EXPECT_EQ(connection_->Model, nullptr);
+    EXPECT_THROW(connection_->ValueFromSQL("SELECT 1"), EQDConnection);
 }
 
 } // namespace
@@ -183,17 +183,17 @@ namespace {
 
 TEST_F(QDConnectionTest, RunsAScriptFileReadByTheFoundationsRule)
 {
-    const auto script = folder.Write("script.sql", "UPDATE Ligne SET Libelle='\xE9t\xE9';"); // ANSI
+    const auto script = folder_.Write("script.sql", "UPDATE Ligne SET Libelle='\xE9t\xE9';"); // ANSI
     AddLigne("x", 1);
-    EXPECT_TRUE(connection->ExecSQLFileDirect(script.string()));
-    EXPECT_EQ(connection->ValueFromSQL("SELECT Libelle FROM Ligne").ToText(), "été");
+    EXPECT_TRUE(connection_->ExecSQLFileDirect(script.string()));
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT Libelle FROM Ligne").ToText(), "été");
     try {
-        connection->ExecSQLFileDirect((folder.path() / "absent.sql").string());
+        connection_->ExecSQLFileDirect((folder_.path() / "absent.sql").string());
         FAIL();
     } catch (const EUtil_DB_CommunException& e) {
         EXPECT_EQ(std::string(e.what()),
                   "\"QDConnectionCustom.ExecSQLFileDirect (unité Util_DB_Commun)\" : Fichier \"" +
-                      (folder.path() / "absent.sql").string() + "\" introuvable");
+                      (folder_.path() / "absent.sql").string() + "\" introuvable");
     }
 }
 

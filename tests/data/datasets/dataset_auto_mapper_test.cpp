@@ -64,39 +64,39 @@ class AutoMapperTest : public ::testing::Test {
 protected:
     AutoMapperTest()
     {
-        dons.AddFieldDef("Donateur", TFieldType::ftString, 50);
-        dons.AddFieldDef("Montant", TFieldType::ftCurrency);
-        dons.AddFieldDef("Date", TFieldType::ftDate);
-        dons.AddFieldDef("Numero", TFieldType::ftLargeint);
-        dons.Open();
-        testing::AddRow(dons, {"Rose", Money::FromCents(5000), EncodeDate(2024, 6, 1), 12});
-        testing::AddRow(dons, {"Paul", Money::FromCents(1), Value::Null(), 13});
-        dons.First();
+        dons_.AddFieldDef("Donateur", TFieldType::ftString, 50);
+        dons_.AddFieldDef("Montant", TFieldType::ftCurrency);
+        dons_.AddFieldDef("Date", TFieldType::ftDate);
+        dons_.AddFieldDef("Numero", TFieldType::ftLargeint);
+        dons_.Open();
+        testing::AddRow(dons_, {"Rose", Money::FromCents(5000), EncodeDate(2024, 6, 1), 12});
+        testing::AddRow(dons_, {"Paul", Money::FromCents(1), Value::Null(), 13});
+        dons_.First();
     }
-    TQDMemoryTable dons;
-    TDatasetAutoMapper mapper{&dons, TDon::StaticClass()};
+    TQDMemoryTable dons_;
+    TDatasetAutoMapper mapper_{&dons_, TDon::StaticClass()};
 };
 
 TEST_F(AutoMapperTest, BindsByNameWithTheUnderscoreRule)
 {
     std::vector<std::string> bound;
-    for (const auto& [property, field] : mapper.Bindings())
-        bound.push_back(property->Name() + "=" + dons.FieldDefs()[field].Name);
+    for (const auto& [property, field] : mapper_.Bindings())
+        bound.push_back(property->Name() + "=" + dons_.FieldDefs()[field].Name);
     EXPECT_THAT(
         bound, ::testing::ElementsAre("Donateur=Donateur", "Montant=Montant", "_Date=Date", "Numero=Numero"));
 
-    auto don = mapper.CreateNew();
+    auto don = mapper_.CreateNew();
     const auto& first = static_cast<const TDon&>(*don);
     EXPECT_EQ(first.Donateur, "Rose");
     EXPECT_EQ(first.Montant, Money::FromCents(5000));
     EXPECT_EQ(first._Date, EncodeDate(2024, 6, 1));
-    EXPECT_EQ(mapper.RecordCount(), 2);
+    EXPECT_EQ(mapper_.RecordCount(), 2);
 
     // Loading looks for the exact name: no field _Date, the date is left as it was.
     TDon loaded;
-    mapper.Next();
+    mapper_.Next();
     loaded._Date = EncodeDate(2000, 1, 1);
-    mapper.loadFromDataset(loaded);
+    mapper_.loadFromDataset(loaded);
     EXPECT_EQ(loaded.Donateur, "Paul");
     EXPECT_EQ(loaded._Date, EncodeDate(2000, 1, 1));
     EXPECT_EQ(loaded.Numero, 13);
@@ -108,12 +108,12 @@ TEST_F(AutoMapperTest, SavesIntoTheRowBeingEdited)
     don.Donateur = "Zoé";
     don.Montant = Money::FromCents(250);
     don.Numero = 0;
-    dons.Append();
-    mapper.SaveToDataset(don);
-    dons.Post();
-    EXPECT_EQ(dons.FieldValue("Donateur"), Value("Zoé"));
-    EXPECT_EQ(dons.FieldValue("Numero"), Value(0));
-    EXPECT_THROW(mapper.SaveToDataset(don), foundation::Error); // not editing
+    dons_.Append();
+    mapper_.SaveToDataset(don);
+    dons_.Post();
+    EXPECT_EQ(dons_.FieldValue("Donateur"), Value("Zoé"));
+    EXPECT_EQ(dons_.FieldValue("Numero"), Value(0));
+    EXPECT_THROW(mapper_.SaveToDataset(don), foundation::Error); // not editing
 
     TQDMemoryTable other;
     TDatasetAutoMapper closed(&other, TDon::StaticClass());
@@ -140,10 +140,10 @@ TEST_F(AutoMapperTest, AValueThatDoesNotFitNamesThePropertyAndTheValue)
 
 TEST_F(AutoMapperTest, ADerivedMapperFollowsTheOpeningTheRowAndTheFields)
 {
-    dons.Close();
-    TDonLigne ligne(&dons);
+    dons_.Close();
+    TDonLigne ligne(&dons_);
     EXPECT_EQ(ligne.Donateur, "");
-    dons.Open();
+    dons_.Open();
     EXPECT_EQ(ligne.Donateur, "Rose");
     EXPECT_EQ(ligne._Date, EncodeDate(2024, 6, 1)); // bound to Date
     EXPECT_EQ(ligne.Numero, 12);
@@ -152,16 +152,16 @@ TEST_F(AutoMapperTest, ADerivedMapperFollowsTheOpeningTheRowAndTheFields)
     EXPECT_EQ(ligne.Donateur, "Paul");
     EXPECT_EQ(ligne.Numero, 13);
     EXPECT_TRUE(ligne._Date.IsNoDate()); // a null field reads as no date
-    dons.Edit();
-    dons.SetFieldValue("Date", EncodeDate(2025, 1, 2));
+    dons_.Edit();
+    dons_.SetFieldValue("Date", EncodeDate(2025, 1, 2));
     EXPECT_EQ(ligne._Date, EncodeDate(2025, 1, 2));
-    dons.SetFieldValue("Numero", 14);
+    dons_.SetFieldValue("Numero", 14);
     EXPECT_EQ(ligne.Numero, 14);
-    dons.Cancel();
+    dons_.Cancel();
     EXPECT_EQ(ligne.Numero, 13);
 
     // Loading by exact names finds no field _Date.
-    dons.First();
+    dons_.First();
     ligne._Date = EncodeDate(2000, 1, 1);
     ligne.loadFromDataset();
     EXPECT_EQ(ligne.Donateur, "Rose");
@@ -174,29 +174,29 @@ TEST_F(AutoMapperTest, ADerivedMapperFollowsTheOpeningTheRowAndTheFields)
     EXPECT_EQ(detached.Numero, 12);
 
     ligne.Donateur = "Rosa";
-    dons.Edit();
+    dons_.Edit();
     ligne.SaveToDataset();
-    dons.Post();
-    EXPECT_EQ(dons.FieldValue("Donateur"), Value("Rosa"));
+    dons_.Post();
+    EXPECT_EQ(dons_.FieldValue("Donateur"), Value("Rosa"));
 
-    dons.Close();
+    dons_.Close();
     EXPECT_TRUE(ligne.Bindings().empty());
     ligne.Numero = 99;
-    dons.Open(); // bound again
+    dons_.Open(); // bound again
     EXPECT_EQ(ligne.Numero, 12);
 }
 
 TEST_F(AutoMapperTest, ADerivedMapperGivenAClassIsRefused)
 {
-    TDonMalDerive mal(&dons);
+    TDonMalDerive mal(&dons_);
     try {
         mal.CreateNew();
         FAIL();
     } catch (const foundation::Error& e) {
         EXPECT_STREQ(e.what(), "Préciser la class ou dériver !");
     }
-    dons.Close();
-    EXPECT_THROW(dons.Open(), foundation::Error); // binding refuses too
+    dons_.Close();
+    EXPECT_THROW(dons_.Open(), foundation::Error); // binding refuses too
 }
 
 TEST(AutoMapper, ADatasetDestroyedFirstLeavesTheMapperWithout)

@@ -30,18 +30,18 @@ class MemoryTableTest : public ::testing::Test {
 protected:
     MemoryTableTest()
     {
-        table.AddFieldDef("ID", TFieldType::ftLargeint);
-        table.AddFieldDef("Nom", TFieldType::ftString, 50);
-        table.AddFieldDef("Prenom", TFieldType::ftString, 50);
-        table.AddFieldDef("DateNaissance", TFieldType::ftDate);
-        table.Open();
-        AddRow(table, {1, "Rose", "Anne", EncodeDate(1980, 5, 17)});
-        AddRow(table, {2, "Dupont", "Paul", Value::Null()});
-        AddRow(table, {3, "dupont", "Zoé", EncodeDate(2001, 1, 2)});
-        AddRow(table, {4, "Dupont", "Anne", EncodeDate(1999, 12, 31)});
+        table_.AddFieldDef("ID", TFieldType::ftLargeint);
+        table_.AddFieldDef("Nom", TFieldType::ftString, 50);
+        table_.AddFieldDef("Prenom", TFieldType::ftString, 50);
+        table_.AddFieldDef("DateNaissance", TFieldType::ftDate);
+        table_.Open();
+        AddRow(table_, {1, "Rose", "Anne", EncodeDate(1980, 5, 17)});
+        AddRow(table_, {2, "Dupont", "Paul", Value::Null()});
+        AddRow(table_, {3, "dupont", "Zoé", EncodeDate(2001, 1, 2)});
+        AddRow(table_, {4, "Dupont", "Anne", EncodeDate(1999, 12, 31)});
     }
 
-    TQDMemoryTable table;
+    TQDMemoryTable table_;
 };
 
 TEST_F(MemoryTableTest, OrderClauseBecomesSortFields)
@@ -58,24 +58,24 @@ TEST_F(MemoryTableTest, OrderClauseBecomesSortFields)
         {"", {"1", "2", "3", "4"}},
     };
     for (const auto& c : cases) {
-        table.SetOrderClause(c.clause);
-        EXPECT_EQ(table.GetOrderClause(), c.clause);
-        EXPECT_THAT(Column(table, "ID"), ElementsAreArray(c.ids)) << c.clause;
+        table_.SetOrderClause(c.clause);
+        EXPECT_EQ(table_.GetOrderClause(), c.clause);
+        EXPECT_THAT(Column(table_, "ID"), ElementsAreArray(c.ids)) << c.clause;
     }
-    table.SortOn("Nom;Prenom:D");
-    EXPECT_EQ(table.IndexFieldNames(), "Nom,Prenom DESC");
+    table_.SortOn("Nom;Prenom:D");
+    EXPECT_EQ(table_.IndexFieldNames(), "Nom,Prenom DESC");
 }
 
 TEST_F(MemoryTableTest, UpdateCounterNests)
 {
-    table.EndUpdate();
-    EXPECT_FALSE(table.IsOnUpdate());
-    table.BeginUpdate();
-    table.BeginUpdate();
-    table.EndUpdate();
-    EXPECT_TRUE(table.ControlsDisabled());
-    table.EndUpdate();
-    EXPECT_FALSE(table.ControlsDisabled());
+    table_.EndUpdate();
+    EXPECT_FALSE(table_.IsOnUpdate());
+    table_.BeginUpdate();
+    table_.BeginUpdate();
+    table_.EndUpdate();
+    EXPECT_TRUE(table_.ControlsDisabled());
+    table_.EndUpdate();
+    EXPECT_FALSE(table_.ControlsDisabled());
 }
 
 TEST_F(MemoryTableTest, JsonHasStringMembersAndIsoDates)
@@ -101,26 +101,26 @@ TEST_F(MemoryTableTest, JsonHasStringMembersAndIsoDates)
 
 TEST_F(MemoryTableTest, AllerAIgnoresCase)
 {
-    EXPECT_TRUE(table.AllerA("Nom", "rose"));
-    EXPECT_EQ(table.FieldValue("ID"), Value(1));
-    EXPECT_TRUE(table.AllerA("Prenom", "zoé"));
-    EXPECT_EQ(table.FieldValue("ID"), Value(3));
-    EXPECT_FALSE(table.AllerA("Nom", "Inconnu"));
-    EXPECT_EQ(table.FieldValue("ID"), Value(3));
+    EXPECT_TRUE(table_.AllerA("Nom", "rose"));
+    EXPECT_EQ(table_.FieldValue("ID"), Value(1));
+    EXPECT_TRUE(table_.AllerA("Prenom", "zoé"));
+    EXPECT_EQ(table_.FieldValue("ID"), Value(3));
+    EXPECT_FALSE(table_.AllerA("Nom", "Inconnu"));
+    EXPECT_EQ(table_.FieldValue("ID"), Value(3));
 }
 
 TEST_F(MemoryTableTest, CopiesTakeStructureAndRowsOrFailWhole)
 {
     TQDMemoryTable copy;
-    copy.LoadFromDataSet(table);
-    EXPECT_EQ(copy.SaveToString(), table.SaveToString());
+    copy.LoadFromDataSet(table_);
+    EXPECT_EQ(copy.SaveToString(), table_.SaveToString());
 
     // Names that do not convert into the target's types: nothing is copied.
     TQDMemoryTable typed;
     typed.AddFieldDef("Nom", TFieldType::ftInteger);
     typed.Open();
     AddRow(typed, {99});
-    EXPECT_THROW(typed.LoadDataFromDataSet(table), foundation::EConvertError);
+    EXPECT_THROW(typed.LoadDataFromDataSet(table_), foundation::EConvertError);
     EXPECT_THAT(Column(typed, "Nom"), ElementsAre("99"));
 }
 
@@ -160,10 +160,10 @@ TEST(MemoryTableFill, AFailedFillLeavesTheControlsEnabled)
 
 TEST_F(MemoryTableTest, SmallFacts)
 {
-    EXPECT_THROW(table.SaveToString("Nom = 'Rose'"), EUtil_DB_CommunException);
-    EXPECT_THROW(table.GetLinkedFields(), foundation::Error);
-    EXPECT_THROW(table.SetLinkedFields("ID"), foundation::Error);
-    EXPECT_EQ(table.GetFilterSQLType(), TFilterSQLType::ftkbmMemTable);
+    EXPECT_THROW(table_.SaveToString("Nom = 'Rose'"), EUtil_DB_CommunException);
+    EXPECT_THROW(table_.GetLinkedFields(), foundation::Error);
+    EXPECT_THROW(table_.SetLinkedFields("ID"), foundation::Error);
+    EXPECT_EQ(table_.GetFilterSQLType(), TFilterSQLType::ftkbmMemTable);
     bool destroyed = false;
     {
         TQDMemoryTable scratch;
@@ -174,21 +174,21 @@ TEST_F(MemoryTableTest, SmallFacts)
 
 TEST_F(MemoryTableTest, CsvTextIsTheSystemsFormat)
 {
-    table.SetOrderClause("ID");
-    table.First();
-    table.Edit();
-    table.SetFieldValue("Nom", "d'Arc; \"la Pucelle\"");
-    table.Post();
+    table_.SetOrderClause("ID");
+    table_.First();
+    table_.Edit();
+    table_.SetFieldValue("Nom", "d'Arc; \"la Pucelle\"");
+    table_.Post();
     std::string header;
-    table.OnFieldNameWrite = [](std::string& name) {
+    table_.OnFieldNameWrite = [](std::string& name) {
         if (name == "DateNaissance")
             name = "Né le";
     };
-    EXPECT_EQ(table.SaveToString(), "\"ID\";\"Nom\";\"Prenom\";\"Né le\"\r\n"
-                                    "\"1\";\"d'Arc%SP% \"\"la Pucelle\"\"\";\"Anne\";\"17/05/1980\"\r\n"
-                                    "\"2\";\"Dupont\";\"Paul\";\"\"\r\n"
-                                    "\"3\";\"dupont\";\"Zoé\";\"02/01/2001\"\r\n"
-                                    "\"4\";\"Dupont\";\"Anne\";\"31/12/1999\"\r\n");
+    EXPECT_EQ(table_.SaveToString(), "\"ID\";\"Nom\";\"Prenom\";\"Né le\"\r\n"
+                                     "\"1\";\"d'Arc%SP% \"\"la Pucelle\"\"\";\"Anne\";\"17/05/1980\"\r\n"
+                                     "\"2\";\"Dupont\";\"Paul\";\"\"\r\n"
+                                     "\"3\";\"dupont\";\"Zoé\";\"02/01/2001\"\r\n"
+                                     "\"4\";\"Dupont\";\"Anne\";\"31/12/1999\"\r\n");
 }
 
 // Every kind of value, with separators, quotes and line breaks inside texts.
@@ -196,29 +196,29 @@ class CsvRoundTripTest : public ::testing::Test {
 protected:
     CsvRoundTripTest()
     {
-        source.AddFieldDef("ID", TFieldType::ftLargeint);
-        source.AddFieldDef("Texte", TFieldType::ftString, 200);
-        source.AddFieldDef("Montant", TFieldType::ftCurrency);
-        source.AddFieldDef("Taux", TFieldType::ftFloat);
-        source.AddFieldDef("Jour", TFieldType::ftDate);
-        source.AddFieldDef("Moment", TFieldType::ftDateTime);
-        source.AddFieldDef("Actif", TFieldType::ftBoolean);
-        source.AddFieldDef("Photo", TFieldType::ftBlob);
-        source.Open();
+        source_.AddFieldDef("ID", TFieldType::ftLargeint);
+        source_.AddFieldDef("Texte", TFieldType::ftString, 200);
+        source_.AddFieldDef("Montant", TFieldType::ftCurrency);
+        source_.AddFieldDef("Taux", TFieldType::ftFloat);
+        source_.AddFieldDef("Jour", TFieldType::ftDate);
+        source_.AddFieldDef("Moment", TFieldType::ftDateTime);
+        source_.AddFieldDef("Actif", TFieldType::ftBoolean);
+        source_.AddFieldDef("Photo", TFieldType::ftBlob);
+        source_.Open();
         const Value null = Value::Null();
-        AddRow(source, {1, "simple", Money::FromCents(-123456), 0.5, EncodeDate(2024, 1, 31),
-                        EncodeDateTime(2024, 1, 31, 23, 59, 58, 0), true, foundation::Bytes{0, 0xFF, 0x22}});
-        AddRow(source, {2, "a;b;;c", Money::FromUnits(0), -1.25, null, null, false, null});
-        AddRow(source, {3, "dit \"oui\"\r\nsur deux lignes\net \"\"", null, null, null, null, null, null});
-        AddRow(source, {0, "", null, null, null, null, null, foundation::Bytes{}});
-        AddRow(source, {null, "é€œ", null, null, null, null, null, null});
+        AddRow(source_, {1, "simple", Money::FromCents(-123456), 0.5, EncodeDate(2024, 1, 31),
+                         EncodeDateTime(2024, 1, 31, 23, 59, 58, 0), true, foundation::Bytes{0, 0xFF, 0x22}});
+        AddRow(source_, {2, "a;b;;c", Money::FromUnits(0), -1.25, null, null, false, null});
+        AddRow(source_, {3, "dit \"oui\"\r\nsur deux lignes\net \"\"", null, null, null, null, null, null});
+        AddRow(source_, {0, "", null, null, null, null, null, foundation::Bytes{}});
+        AddRow(source_, {null, "é€œ", null, null, null, null, null, null});
     }
     void ExpectSameRows(TQDMemoryTable& copy)
     {
-        ASSERT_EQ(copy.RecordCount(), source.RecordCount());
-        for (int r = 0; r < source.RecordCount(); ++r) {
-            for (int f = 0; f < source.FieldCount(); ++f) {
-                const Value& want = source.CellAt(r, f);
+        ASSERT_EQ(copy.RecordCount(), source_.RecordCount());
+        for (int r = 0; r < source_.RecordCount(); ++r) {
+            for (int f = 0; f < source_.FieldCount(); ++f) {
+                const Value& want = source_.CellAt(r, f);
                 const Value& got = copy.CellAt(r, f);
                 // An empty text and an empty blob come back empty.
                 const bool emptyBlob =
@@ -227,31 +227,31 @@ protected:
                     EXPECT_TRUE(got.HoldsNoValue() || got == want) << r << "," << f;
                 else
                     EXPECT_TRUE(got.Kind() == want.Kind() && got == want)
-                        << "row " << r << " field " << source.FieldDefs()[f].Name << ": " << got.ToText()
+                        << "row " << r << " field " << source_.FieldDefs()[f].Name << ": " << got.ToText()
                         << " instead of " << want.ToText();
             }
         }
     }
 
-    TQDMemoryTable source;
-    ardela::testing::TempFolder folder;
+    TQDMemoryTable source_;
+    ardela::testing::TempFolder folder_;
 };
 
 TEST_F(CsvRoundTripTest, TextAndFileGiveBackTheRows)
 {
     TQDMemoryTable fromText;
-    fromText.CreateTableAs(source);
-    fromText.LoadFromString(source.SaveToString());
+    fromText.CreateTableAs(source_);
+    fromText.LoadFromString(source_.SaveToString());
     ExpectSameRows(fromText);
 
-    const std::string file = (folder.path() / "personnes.csv").string();
-    source.SaveToCSV(file);
+    const std::string file = (folder_.path() / "personnes.csv").string();
+    source_.SaveToCSV(file);
     std::ifstream in(file, std::ios::binary);
     std::stringstream written;
     written << in.rdbuf();
-    EXPECT_EQ(written.str(), source.SaveToString());
+    EXPECT_EQ(written.str(), source_.SaveToString());
     TQDMemoryTable fromFile;
-    fromFile.CreateTableAs(source);
+    fromFile.CreateTableAs(source_);
     fromFile.LoadFromCSV(file);
     ExpectSameRows(fromFile);
 }
@@ -267,7 +267,7 @@ TEST_F(CsvRoundTripTest, HeaderMapsByNameThenByEncodedNameAndMayCreateFields)
     EXPECT_EQ(target.CellAt(0, 0), Value(EncodeDate(2024, 3, 2)));
 
     TQDMemoryTable automatic;
-    const std::string file = (folder.path() / "auto.csv").string();
+    const std::string file = (folder_.path() / "auto.csv").string();
     std::ofstream(file, std::ios::binary) << "\"Ville\";\"CP\"\r\n\"Lyon\";\"69001\"\r\n";
     automatic.LoadFromCSV(file, true);
     EXPECT_THAT(Column(automatic, "CP"), ElementsAre("69001"));
@@ -281,8 +281,8 @@ TEST_F(CsvRoundTripTest, HeaderMapsByNameThenByEncodedNameAndMayCreateFields)
 
 TEST_F(CsvRoundTripTest, AFailedLoadLeavesTheTableAsItWas)
 {
-    const std::string before = source.SaveToString();
-    const int fields = source.FieldCount();
+    const std::string before = source_.SaveToString();
+    const int fields = source_.FieldCount();
     struct Case {
         std::string csv;
         std::string message;
@@ -293,39 +293,39 @@ TEST_F(CsvRoundTripTest, AFailedLoadLeavesTheTableAsItWas)
         {"\"ID\"\r\n\"10\"\r\n\"11\r\n", "Guillemet non fermé à la ligne 3"},
     };
     for (const auto& c : cases) {
-        const std::string file = (folder.path() / "faux.csv").string();
+        const std::string file = (folder_.path() / "faux.csv").string();
         std::ofstream(file, std::ios::binary | std::ios::trunc) << c.csv;
         try {
-            source.LoadFromCSV(file, true);
+            source_.LoadFromCSV(file, true);
             ADD_FAILURE() << c.csv;
         } catch (const EImportCSV_SQLException& e) {
             EXPECT_THAT(e.what(), HasSubstr(c.message));
         }
-        EXPECT_EQ(source.FieldCount(), fields);
-        EXPECT_EQ(source.SaveToString(), before);
-        EXPECT_EQ(source.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(source_.FieldCount(), fields);
+        EXPECT_EQ(source_.SaveToString(), before);
+        EXPECT_EQ(source_.State(), TDataSetState::dsBrowse);
     }
     try {
-        source.LoadFromString("\"ID\"\r\n\"douze\"\r\n");
+        source_.LoadFromString("\"ID\"\r\n\"douze\"\r\n");
         FAIL();
     } catch (const EImportCSV_SQLException& e) {
         EXPECT_THAT(e.what(), HasSubstr("En chargeant : Depuis un texte interne (Ligne 2, champ ID"));
         EXPECT_EQ(std::string(e.what()).back(), ')');
     }
-    const std::string missing = (folder.path() / "absent.csv").string();
+    const std::string missing = (folder_.path() / "absent.csv").string();
     try {
-        source.LoadFromCSV(missing);
+        source_.LoadFromCSV(missing);
         FAIL();
     } catch (const EImportCSV_SQLException& e) {
         EXPECT_EQ(std::string(e.what()), "Le fichier " + missing + " n'existe pas.");
     }
-    EXPECT_EQ(source.SaveToString(), before);
+    EXPECT_EQ(source_.SaveToString(), before);
 }
 
 TEST_F(CsvRoundTripTest, EventsSeeEachValueAndEachRow)
 {
     TQDMemoryTable target;
-    target.CreateTableAs(source);
+    target.CreateTableAs(source_);
     std::vector<std::string> seen;
     target.OnFieldValue = [&](TQDCustomDataSet&, const std::string&, const std::string& field, TFieldType,
                               Value& value) {
@@ -335,7 +335,7 @@ TEST_F(CsvRoundTripTest, EventsSeeEachValueAndEachRow)
     target.OnBeforePostData = [&](TQDCustomDataSet& dataSet) {
         seen.push_back(dataSet.FieldValue("ID").ToText());
     };
-    target.LoadFromString(source.SaveToString());
+    target.LoadFromString(source_.SaveToString());
     EXPECT_THAT(seen, ElementsAre("1", "2", "3", "0", ""));
     EXPECT_EQ(target.CellAt(1, 1), Value("<a;b;;c>"));
 }

@@ -63,12 +63,12 @@ void PrintTo(const Kind& kind, std::ostream* out)
 
 class QueryKindTest : public ::testing::TestWithParam<Kind> {
 protected:
-    QueryKindTest() : base(GetParam().connect(folder)), connection(std::move(base.connection))
+    QueryKindTest() : base_(GetParam().connect(folder_)), connection_(std::move(base_.connection))
     {
         for (const char* intitule : {"2023", "2024"}) {
             testing::TSQLExercice exercice;
             exercice.Intitule = intitule;
-            connection->RestClient()->Add(exercice);
+            connection_->RestClient()->Add(exercice);
         }
         AddLine(1, "Loyer", Money::FromCents(-50000), 0);
         AddLine(1, "Don", Money::FromCents(12550), std::nullopt);
@@ -82,13 +82,13 @@ protected:
         ligne.Montant = montant;
         ligne.DateEcriture = EncodeDate(2024, 3, 1);
         ligne.Piece = piece;
-        connection->RestClient()->Add(ligne);
+        connection_->RestClient()->Add(ligne);
     }
     // The table as the base holds it now, read by a fresh dataset.
     std::unique_ptr<TQDTable> Lines(const std::string& where = {})
     {
         auto table = std::make_unique<TQDTable>();
-        table->SetConnection(connection.get());
+        table->SetConnection(connection_.get());
         table->SetTableName("Ligne");
         table->SetWhereClause(where);
         table->SetOrderClause("ID");
@@ -97,9 +97,9 @@ protected:
     }
     std::vector<std::string> BaseLibelles() { return Column(*Lines(), "Libelle"); }
 
-    ardela::testing::TempFolder folder;
-    KindBase base;
-    std::unique_ptr<TQDConnection> connection;
+    ardela::testing::TempFolder folder_;
+    KindBase base_;
+    std::unique_ptr<TQDConnection> connection_;
 };
 
 TEST_P(QueryKindTest, FieldsTakeTheModelsTypes)
@@ -175,7 +175,7 @@ TEST_P(QueryKindTest, DeleteGoesToTheBaseAndAFailedOneKeepsTheRow)
     EXPECT_THAT(Ids(*lines), ElementsAre(2, 3));
 
     // The row went from the base behind the dataset's back.
-    connection->RestClient()->Delete(testing::TSQLLigne::StaticClass(), 2);
+    connection_->RestClient()->Delete(testing::TSQLLigne::StaticClass(), 2);
     EXPECT_THROW(lines->Delete(), EUtil_DB_SQL_Exception);
     EXPECT_THAT(Ids(*lines), ElementsAre(2, 3));
     EXPECT_THAT(lines->LastError(), HasSubstr("n'existe plus"));
@@ -212,14 +212,14 @@ TEST_P(QueryKindTest, RowsBecomeRecordsAndTakeValueLists)
 TEST_P(QueryKindTest, ARefusedWriteLeavesTheDataSetEditing)
 {
     auto query = std::make_unique<TQDQuery>();
-    query->SetConnection(connection.get());
+    query->SetConnection(connection_.get());
     query->SetSQL("SELECT ID, Libelle FROM Ligne AS l WHERE l.Montant > :Seuil");
     query->ParamByName("seuil").Value = 0;
     query->Open();
     EXPECT_THAT(Ids(*query), ElementsAre(2, 3));
 
     auto orphan = std::make_unique<TQDQuery>();
-    orphan->SetConnection(connection.get());
+    orphan->SetConnection(connection_.get());
     orphan->SetSQL("SELECT 1 AS ID, 'x' AS Libelle");
     orphan->Open();
     orphan->Edit();
@@ -239,7 +239,7 @@ TEST_P(QueryKindTest, TableTextFollowsItsParts)
     table.SetTableName("Exercice");
     table.SetWhereClause("   ");
     EXPECT_EQ(table.SQL(), "SELECT * FROM Exercice");
-    table.SetConnection(connection.get());
+    table.SetConnection(connection_.get());
     table.SetTableName("Ligne");
     table.SetWhereClause("Exercice=:Ex");
     table.SetOrderClause("Montant DESC");
@@ -264,7 +264,7 @@ TEST_P(QueryKindTest, TableTextFollowsItsParts)
 TEST_P(QueryKindTest, StatementsRunAndRefusalsRaise)
 {
     TQDQuery query;
-    query.SetConnection(connection.get());
+    query.SetConnection(connection_.get());
     query.SetSQL("UPDATE Ligne SET Libelle = :Libelle WHERE ID = :ID");
     query.ParamByName("Libelle").Value = "L'été";
     query.ParamByName("ID").Value = 3;
@@ -282,7 +282,7 @@ TEST_P(QueryKindTest, StatementsRunAndRefusalsRaise)
 TEST_P(QueryKindTest, DetailLinesFollowTheirFiscalYear)
 {
     TQDTable exercices;
-    exercices.SetConnection(connection.get());
+    exercices.SetConnection(connection_.get());
     exercices.SetTableName("Exercice");
     exercices.Open();
     auto lines = Lines();
@@ -301,7 +301,7 @@ TEST_P(QueryKindTest, DetailLinesFollowTheirFiscalYear)
 TEST_P(QueryKindTest, ViewsHoldOneAnswerAndRefuseChanges)
 {
     TQDVue view;
-    view.SetConnection(connection.get());
+    view.SetConnection(connection_.get());
     view.SetSQL(
         "SELECT l.ID, l.Libelle, e.Intitule AS Libelle, l.Montant, l.Pointee, l.Piece, l.DateEcriture "
         "FROM Ligne l JOIN Exercice e ON e.ID = l.Exercice WHERE l.Montant < :Plafond");
@@ -318,7 +318,7 @@ TEST_P(QueryKindTest, ViewsHoldOneAnswerAndRefuseChanges)
     EXPECT_THROW(view.Delete(), EUtil_DB_CommunException);
 
     // Order, filter and search work on the held answer: a change in the base shows at refresh.
-    connection->RestClient()->Delete(testing::TSQLLigne::StaticClass(), 1);
+    connection_->RestClient()->Delete(testing::TSQLLigne::StaticClass(), 1);
     view.SetOrderClause("Libelle_1 DESC, Montant");
     EXPECT_THAT(Ids(view), ElementsAre(3, 1, 2));
     view.SetFilter("Libelle LIKE 'D%'");
@@ -338,7 +338,7 @@ TEST_P(QueryKindTest, ClosedViewsReadTheirStructureFromOneRow)
 {
     TQDVue view;
     AddLine(2, std::string(300, 'x'), Money::FromCents(1), std::nullopt);
-    view.SetConnection(connection.get());
+    view.SetConnection(connection_.get());
     view.SetSQL("SELECT l.Libelle, e.Intitule AS Libelle FROM Ligne l JOIN Exercice e ON e.ID = l.Exercice "
                 "ORDER BY l.ID");
     EXPECT_EQ(view.InheritedRecordCount(), -1);
@@ -356,7 +356,7 @@ TEST_P(QueryKindTest, ClosedViewsReadTheirStructureFromOneRow)
 TEST_P(QueryKindTest, ViewRowsBecomeOneRecordPerTable)
 {
     TQDVue view;
-    view.SetConnection(connection.get());
+    view.SetConnection(connection_.get());
     view.SetSQL("SELECT l.Libelle, l.Montant, e.Intitule, l.Exercice FROM Ligne l JOIN Exercice e "
                 "ON e.ID = l.Exercice LEFT JOIN sqlite_master m ON 0 WHERE l.Piece = 7");
     EXPECT_THROW(view.ToObjArray(), EUtil_DB_CommunException);
@@ -381,8 +381,8 @@ TEST_P(QueryKindTest, ViewBlobsAndTextsReadAsStreams)
     scanned.Exercice.value = 1;
     scanned.Libelle = "Reçu";
     scanned.Scan = {0xEF, 0xBF, 0xB0, 0, 255};
-    connection->RestClient()->Add(scanned);
-    auto view = CreateView(*connection, "SELECT Scan, Libelle, Piece FROM Ligne ORDER BY ID");
+    connection_->RestClient()->Add(scanned);
+    auto view = CreateView(*connection_, "SELECT Scan, Libelle, Piece FROM Ligne ORDER BY ID");
     const auto read = [&](int field) {
         auto stream = view->CreateBlobStream(field, TBlobStreamMode::bmRead);
         return std::string(std::istreambuf_iterator<char>(*stream), {});
@@ -403,26 +403,27 @@ TEST_P(QueryKindTest, ViewBlobsAndTextsReadAsStreams)
 
 TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
 {
-    EXPECT_TRUE(CreateQuery(*connection, "  select ID FROM Ligne")->Active());
-    EXPECT_FALSE(CreateQuery(*connection, "INSERT INTO Exercice (Intitule) VALUES (:I)", {"2025"})->Active());
+    EXPECT_TRUE(CreateQuery(*connection_, "  select ID FROM Ligne")->Active());
+    EXPECT_FALSE(
+        CreateQuery(*connection_, "INSERT INTO Exercice (Intitule) VALUES (:I)", {"2025"})->Active());
 
-    auto table = CreateTable(*connection, "Ligne", "Exercice=:Ex", {2});
+    auto table = CreateTable(*connection_, "Ligne", "Exercice=:Ex", {2});
     EXPECT_THAT(Ids(*table), ElementsAre(3));
-    auto unnamed = CreateTable(*connection, "");
+    auto unnamed = CreateTable(*connection_, "");
     EXPECT_FALSE(unnamed->Active());
     EXPECT_EQ(unnamed->SQL(), "");
     try {
-        CreateTable(*connection, "Ligne", "Inconnu = 1");
+        CreateTable(*connection_, "Ligne", "Inconnu = 1");
         FAIL();
     } catch (const foundation::Error& e) {
         EXPECT_THAT(e.what(), HasSubstr("(SELECT ID,"));
     }
 
-    EXPECT_THAT(Ids(*CreateViewTable(*connection, "Ligne", "Montant > :M", {0})), ElementsAre(2, 3));
-    EXPECT_THAT(Column(*CreateViewField(*connection, "Intitule", "Exercice"), "Intitule"),
+    EXPECT_THAT(Ids(*CreateViewTable(*connection_, "Ligne", "Montant > :M", {0})), ElementsAre(2, 3));
+    EXPECT_THAT(Column(*CreateViewField(*connection_, "Intitule", "Exercice"), "Intitule"),
                 ElementsAre("2023", "2024"));
     try {
-        CreateView(*connection, "SELECT * FROM Absente");
+        CreateView(*connection_, "SELECT * FROM Absente");
         FAIL();
     } catch (const foundation::Error& e) {
         EXPECT_THAT(
@@ -433,22 +434,22 @@ TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
 
 TEST_P(QueryKindTest, VirtualFactoriesGiveBoundDataSetsNotOpened)
 {
-    auto query = connection->CreateIQDQuery();
-    EXPECT_EQ(query->GetConnection(), connection.get());
+    auto query = connection_->CreateIQDQuery();
+    EXPECT_EQ(query->GetConnection(), connection_.get());
     query->setQuery("INSERT INTO Exercice (Intitule) VALUES (:I)");
     query->ParamByName("I").Value = "2025";
     query->ExecSQL();
-    EXPECT_EQ(CreateTable(*connection, "Exercice")->RecordCount(), 3);
+    EXPECT_EQ(CreateTable(*connection_, "Exercice")->RecordCount(), 3);
 
-    auto table = connection->CreateIQDTable("Ligne");
-    EXPECT_EQ(table->GetConnection(), connection.get());
+    auto table = connection_->CreateIQDTable("Ligne");
+    EXPECT_EQ(table->GetConnection(), connection_.get());
     auto& lines = dynamic_cast<TQDTable&>(*table);
     EXPECT_FALSE(lines.Active());
     EXPECT_EQ(lines.GetTableName(), "Ligne");
     lines.Open();
     EXPECT_THAT(Ids(lines), ElementsAre(1, 2, 3));
 
-    auto view = connection->CreateIQDView();
+    auto view = connection_->CreateIQDView();
     auto& vue = dynamic_cast<TQDVue&>(*view);
     EXPECT_FALSE(vue.Active());
     vue.SetSQL("SELECT ID FROM Ligne WHERE Exercice = :E");
@@ -460,13 +461,13 @@ TEST_P(QueryKindTest, VirtualFactoriesGiveBoundDataSetsNotOpened)
 TEST_P(QueryKindTest, ValuesAndListsWithBoundValues)
 {
     std::vector<std::string> strings = {"déjà"};
-    StringsFromSql(*connection, "SELECT Libelle FROM Ligne WHERE Libelle <> :L ORDER BY ID", {"Don"},
+    StringsFromSql(*connection_, "SELECT Libelle FROM Ligne WHERE Libelle <> :L ORDER BY ID", {"Don"},
                    strings);
     EXPECT_THAT(strings, ElementsAre("déjà", "Loyer", "Quête"));
 
     std::vector<std::pair<std::string, std::int64_t>> lookup;
-    StringsLookupFomSql(*connection, "SELECT ID, Intitule FROM Exercice ORDER BY ID", {}, lookup);
-    StringsLookupFomSql(*connection, "SELECT Intitule FROM Exercice", {}, lookup);
+    StringsLookupFomSql(*connection_, "SELECT ID, Intitule FROM Exercice ORDER BY ID", {}, lookup);
+    StringsLookupFomSql(*connection_, "SELECT Intitule FROM Exercice", {}, lookup);
     EXPECT_THAT(lookup, ElementsAre(std::pair<std::string, std::int64_t>{"2023", 1},
                                     std::pair<std::string, std::int64_t>{"2024", 2}));
 
@@ -481,27 +482,27 @@ TEST_P(QueryKindTest, SqlFilesAreReadByTheTextFileRuleAndTakeBoundValues)
 {
     // ANSI without a byte-order mark; the value holds what would break a formatted text.
     const std::string hostile = "l'été'; DELETE FROM Ligne; --";
-    const auto maj = folder.Write("sql/maj.sql", "UPDATE Ligne SET Libelle = :L WHERE Libelle = 'Qu\xEAte'");
-    EXPECT_TRUE(connection->ExecSQLFile(maj.string(), {hostile}));
+    const auto maj = folder_.Write("sql/maj.sql", "UPDATE Ligne SET Libelle = :L WHERE Libelle = 'Qu\xEAte'");
+    EXPECT_TRUE(connection_->ExecSQLFile(maj.string(), {hostile}));
     const auto compte =
-        folder.Write("sql/compte.sql", "\xEF\xBB\xBFSELECT count(*) FROM Ligne WHERE Libelle = :L");
-    EXPECT_EQ(connection->ValueFromFile(compte.string(), {hostile}).ToInt64(), 1);
+        folder_.Write("sql/compte.sql", "\xEF\xBB\xBFSELECT count(*) FROM Ligne WHERE Libelle = :L");
+    EXPECT_EQ(connection_->ValueFromFile(compte.string(), {hostile}).ToInt64(), 1);
     EXPECT_EQ(Lines()->RecordCount(), 3);
-    const auto libelle = folder.Write("sql/libelle.sql", "SELECT Libelle FROM Ligne WHERE ID = :I");
-    EXPECT_EQ(connection->ValueFromFile(libelle.string(), {99}, "aucun"), Value("aucun"));
+    const auto libelle = folder_.Write("sql/libelle.sql", "SELECT Libelle FROM Ligne WHERE ID = :I");
+    EXPECT_EQ(connection_->ValueFromFile(libelle.string(), {99}, "aucun"), Value("aucun"));
 
     const auto lignes =
-        folder.Write("sql/lignes.sql", "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
-    const auto query = CreateQueryFile(*connection, lignes.string(), {1});
+        folder_.Write("sql/lignes.sql", "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
+    const auto query = CreateQueryFile(*connection_, lignes.string(), {1});
     EXPECT_THAT(Column(*query, "Libelle"), ElementsAre("Loyer", "Don"));
-    EXPECT_EQ(CreateViewFile(*connection, lignes.string(), {2})->RecordCount(), 1);
+    EXPECT_EQ(CreateViewFile(*connection_, lignes.string(), {2})->RecordCount(), 1);
     TQDQuery loaded;
-    LoadQueryFile(*connection, loaded, lignes.string());
+    LoadQueryFile(*connection_, loaded, lignes.string());
     EXPECT_EQ(loaded.SQL(), "  select Libelle FROM Ligne WHERE Exercice = :E ORDER BY ID");
 
-    const std::string absent = (folder.path() / "sql" / "absent.sql").string();
+    const std::string absent = (folder_.path() / "sql" / "absent.sql").string();
     try {
-        CreateQueryFile(*connection, absent);
+        CreateQueryFile(*connection_, absent);
         FAIL();
     } catch (const EUtil_DB_CommunException& e) {
         EXPECT_EQ(std::string(e.what()),
@@ -512,16 +513,16 @@ TEST_P(QueryKindTest, SqlFilesAreReadByTheTextFileRuleAndTakeBoundValues)
 
 TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
 {
-    EXPECT_THROW(EmptyTable(*connection, "Ligne", "  "), EQDConnection);
-    EXPECT_THROW(EmptyTable(*connection, "Inconnue", "ID=1"), EQDConnection);
+    EXPECT_THROW(EmptyTable(*connection_, "Ligne", "  "), EQDConnection);
+    EXPECT_THROW(EmptyTable(*connection_, "Inconnue", "ID=1"), EQDConnection);
     EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête"));
     // A value that looks like SQL stays a value.
-    EmptyTable(*connection, "Ligne", "Libelle=:L", {"x' OR 1=1 --"});
+    EmptyTable(*connection_, "Ligne", "Libelle=:L", {"x' OR 1=1 --"});
     EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête"));
-    EmptyTable(*connection, "Ligne", "Exercice=:E", {1});
+    EmptyTable(*connection_, "Ligne", "Exercice=:E", {1});
     EXPECT_THAT(BaseLibelles(), ElementsAre("Quête"));
 
-    auto table = CreateTable(*connection, "Ligne", "Exercice=:E", {2});
+    auto table = CreateTable(*connection_, "Ligne", "Exercice=:E", {2});
     table->EmptyTable(true);
     EXPECT_TRUE(table->IsEmpty());
     AddLine(2, "Quête", Money::FromCents(3000), 7);
@@ -532,25 +533,25 @@ TEST_P(QueryKindTest, BulkDeletesAndUpdatesGoThroughTheOrm)
 
     foundation::TVariantList fields;
     fields.Add("Libelle", "Rien");
-    EXPECT_FALSE(UpdateTableORM(*connection, "Ligne", fields, {1}, "Exercice=:E"));
+    EXPECT_FALSE(UpdateTableORM(*connection_, "Ligne", fields, {1}, "Exercice=:E"));
     fields.SetValues("Libelle", "Tronc");
     fields.Add("Pointee", true);
-    EXPECT_TRUE(UpdateTableORM(*connection, "Ligne", fields, {2}, "Exercice=:E"));
+    EXPECT_TRUE(UpdateTableORM(*connection_, "Ligne", fields, {2}, "Exercice=:E"));
     auto lines = Lines();
     EXPECT_THAT(Column(*lines, "Libelle"), ElementsAre("Tronc"));
     EXPECT_EQ(lines->FieldValue("Pointee"), Value(true));
     EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(3000)));
     fields.Add("Absente", 1);
-    EXPECT_THROW(UpdateTableORM(*connection, "Ligne", fields, {2}, "Exercice=:E"), EQDConnection);
+    EXPECT_THROW(UpdateTableORM(*connection_, "Ligne", fields, {2}, "Exercice=:E"), EQDConnection);
 }
 
 TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
 {
-    const std::string file = (folder.path() / "lignes.csv").string();
+    const std::string file = (folder_.path() / "lignes.csv").string();
     std::ofstream(file, std::ios::binary)
         << "\"Exercice\";\"Libelle\";\"Montant\"\r\n"
            "\"1\";\"Vente; gâteaux\";\"12,30\"\r\n\"2\";\"Tombola\";\"40\"\r\n";
-    TQDLoadFromCSV loader(connection.get());
+    TQDLoadFromCSV loader(connection_.get());
     loader.ExecuteTable("Ligne", file);
     loader.RaiseException();
     EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête", "Vente; gâteaux", "Tombola"));
@@ -563,13 +564,13 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     EXPECT_EQ(BaseLibelles().size(), 5u);
     loader.ExecuteTable("Inconnue", file);
     EXPECT_ANY_THROW(loader.RaiseException());
-    EXPECT_FALSE(connection->InTransaction()) << "a table that does not open ends the transaction";
+    EXPECT_FALSE(connection_->InTransaction()) << "a table that does not open ends the transaction";
 }
 
 TEST_P(QueryKindTest, AFailedRefreshLeavesTheControlsEnabled)
 {
     auto lines = Lines();
-    ASSERT_TRUE(connection->ExecSQL("DROP TABLE Ligne"));
+    ASSERT_TRUE(connection_->ExecSQL("DROP TABLE Ligne"));
     EXPECT_ANY_THROW(lines->Refresh());
     EXPECT_FALSE(lines->ControlsDisabled()) << "a grid bound to the dataset would stay frozen";
     EXPECT_FALSE(lines->IsOnUpdate());

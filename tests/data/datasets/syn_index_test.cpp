@@ -20,11 +20,11 @@ class SynIndexTest : public ::testing::Test {
 protected:
     SynIndexTest()
     {
-        table.AddField({"Nom", TFieldType::ftString, 50});
-        table.AddField({"Prenom", TFieldType::ftString, 50});
-        table.AddField({"Age", TFieldType::ftLargeint, 0});
-        table.AddField({"CodePostal", TFieldType::ftString, 5});
-        table.AddField({"Ville", TFieldType::ftString, 50});
+        table_.AddField({"Nom", TFieldType::ftString, 50});
+        table_.AddField({"Prenom", TFieldType::ftString, 50});
+        table_.AddField({"Age", TFieldType::ftLargeint, 0});
+        table_.AddField({"CodePostal", TFieldType::ftString, 5});
+        table_.AddField({"Ville", TFieldType::ftString, 50});
         const Value null = Value::Null();
         add({"Rose", "Anne", 40, "75001", "Paris"});
         add({"dupont", "Zoé", null, "69001", "Lyon"});
@@ -33,7 +33,7 @@ protected:
         add({"Dupont", "Anne", 40, "69001", "Lyon"});
         add({"Dupont", "Anne", 3, "75001", "Paris"});
     }
-    void add(std::vector<Value> cells) { table.AppendRow(std::move(cells)); }
+    void add(std::vector<Value> cells) { table_.AppendRow(std::move(cells)); }
     static std::vector<int> Entries(const TSynIndex& index)
     {
         std::vector<int> rows;
@@ -42,7 +42,7 @@ protected:
         return rows;
     }
 
-    TQDRowTable table;
+    TQDRowTable table_;
 };
 
 TEST_F(SynIndexTest, OrdersAsTheFieldListSays)
@@ -61,7 +61,7 @@ TEST_F(SynIndexTest, OrdersAsTheFieldListSays)
         {"Inconnu DESC, Ville", {3, 1, 4, 0, 2, 5}}, // and so is its DESC
     };
     for (const auto& c : cases) {
-        TSynIndexTable index(&table);
+        TSynIndexTable index(&table_);
         index.SetOrderFields(c.order);
         index.Rebuild(false);
         EXPECT_THAT(Entries(index), ElementsAreArray(c.rows)) << c.order;
@@ -90,7 +90,7 @@ TEST_F(SynIndexTest, DetailFieldsRestrictWithNullsAndPartialKeys)
         {"Age", {null}, false, {1}},
     };
     for (const auto& c : cases) {
-        TSynIndexTable index(&table);
+        TSynIndexTable index(&table_);
         index.Options.PartialKey = c.partial;
         index.Options.CaseInsensitive = true;
         index.SetDetailFields(c.fields);
@@ -103,7 +103,7 @@ TEST_F(SynIndexTest, DetailFieldsRestrictWithNullsAndPartialKeys)
 
 TEST_F(SynIndexTest, DetailFieldsAreReadFromSemicolonListsAndValuesByName)
 {
-    TSynIndexTable index(&table);
+    TSynIndexTable index(&table_);
     index.SetDetailFields("CodePostal;Ville;Inconnu");
     EXPECT_EQ(index.DetailFieldCount(), 2);
     index.SetDetailValues(Value("Ville"), Value("Lyon"));
@@ -116,7 +116,7 @@ TEST_F(SynIndexTest, DetailFieldsAreReadFromSemicolonListsAndValuesByName)
 
 TEST_F(SynIndexTest, ChangingTheOrderResortsWithoutRebuildingButDetailValuesNeedOne)
 {
-    TSynIndexTable index(&table);
+    TSynIndexTable index(&table_);
     index.SetDetailFields("Ville");
     index.SetDetailValues(Value(0), Value("Paris"));
     index.Rebuild(false);
@@ -130,7 +130,7 @@ TEST_F(SynIndexTest, ChangingTheOrderResortsWithoutRebuildingButDetailValuesNeed
 
 TEST_F(SynIndexTest, FilterEventAndIndexOverIndex)
 {
-    TSynIndexTable index(&table);
+    TSynIndexTable index(&table_);
     index.OnFilter = [](TSynIndex& self, int row, bool& accept) {
         accept = !self.CellValue(row, 2).IsNull() && self.CellValue(row, 2).ToInt64() >= 7;
     };
@@ -156,7 +156,7 @@ TEST_F(SynIndexTest, FilterEventAndIndexOverIndex)
 TEST_F(SynIndexTest, ComputedColumnsComeThroughTheEvents)
 {
     // Column 100 is a computed length of Ville.
-    TSynIndexTable index(&table);
+    TSynIndexTable index(&table_);
     index.OnFindField = [](TSynIndex&, const std::string& name, int& ndx) {
         if (name == "LongueurVille")
             ndx = 100;
@@ -226,7 +226,7 @@ TEST(SynIndexKeysTest, KeyOrderIsTheComparisonsOrder)
 
 TEST_F(SynIndexTest, EntriesOutsideTheListRaise)
 {
-    TSynIndexTable index(&table);
+    TSynIndexTable index(&table_);
     index.Rebuild(false);
     try {
         index.GetItems(index.Count());
@@ -243,7 +243,7 @@ TEST_F(SynIndexTest, ChangingTheTableClearsAndParsesAgain)
     index.SetOrderFields("Age");
     index.Rebuild(false);
     EXPECT_EQ(index.Count(), 0);
-    index.SetTable(&table);
+    index.SetTable(&table_);
     index.Rebuild(false);
     EXPECT_THAT(Entries(index), ElementsAre(1, 5, 2, 3, 0, 4));
 }

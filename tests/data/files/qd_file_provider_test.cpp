@@ -32,80 +32,80 @@ class QDFileProviderTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        connection = TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
-        connection->Model = std::make_shared<const TSQLModel>(
+        connection_ = TQDConnection::CreateLocal((folder_.path() / "base.s3db").string());
+        connection_->Model = std::make_shared<const TSQLModel>(
             std::vector<const ClassDescriptor*>{&TSQLRecordTableDeleted::StaticClass(),
                                                 &TSQLFichierTexte::StaticClass(),
                                                 &TSQLFichierModele::StaticClass()},
             "root");
-        connection->Connect();
-        provider = std::make_unique<TQDFileProvider>(*connection, "fichiertexte");
+        connection_->Connect();
+        provider_ = std::make_unique<TQDFileProvider>(*connection_, "fichiertexte");
     }
 
-    TSQLRestLocal& Local() { return static_cast<TSQLRestLocal&>(*connection->RestClient()); }
+    TSQLRestLocal& Local() { return static_cast<TSQLRestLocal&>(*connection_->RestClient()); }
     int Changes() { return sqlite3_total_changes(Local().DB().Handle()); }
 
     void Write(const std::string& name, const std::string& content)
     {
         std::istringstream in(content);
-        provider->FileFromStream(name, in);
+        provider_->FileFromStream(name, in);
     }
-    std::string Read(const std::string& name) { return provider->FileToBytes(name); }
+    std::string Read(const std::string& name) { return provider_->FileToBytes(name); }
     TStrings FilesIn(const std::string& folderPath)
     {
-        provider->SetCurrentDir(folderPath);
-        return provider->GetFiles(false, "0");
+        provider_->SetCurrentDir(folderPath);
+        return provider_->GetFiles(false, "0");
     }
     TStrings FoldersIn(const std::string& folderPath)
     {
-        provider->SetCurrentDir(folderPath);
-        return provider->GetDirectory(false, "0");
+        provider_->SetCurrentDir(folderPath);
+        return provider_->GetDirectory(false, "0");
     }
 
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<TQDConnection> connection;
-    std::unique_ptr<TQDFileProvider> provider;
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TQDConnection> connection_;
+    std::unique_ptr<TQDFileProvider> provider_;
 };
 
 TEST_F(QDFileProviderTest, TakesOnlyFileTablesOfTheModel)
 {
-    EXPECT_EQ(&provider->SQLRecord(), &TSQLFichierTexte::StaticClass());
-    provider->SetTableName("FichierModele");
-    EXPECT_EQ(&provider->SQLRecord(), &TSQLFichierModele::StaticClass());
+    EXPECT_EQ(&provider_->SQLRecord(), &TSQLFichierTexte::StaticClass());
+    provider_->SetTableName("FichierModele");
+    EXPECT_EQ(&provider_->SQLRecord(), &TSQLFichierModele::StaticClass());
     for (const char* table : {"TableDeleted", "Inconnue"}) {
         try {
-            provider->SetTableName(table);
+            provider_->SetTableName(table);
             FAIL() << table;
         } catch (const EQDFileProvider& error) {
             EXPECT_EQ(error.what(), "La table " + std::string(table) + " n'est pas valide");
         }
     }
-    EXPECT_EQ(provider->TableName(), "FichierModele");
+    EXPECT_EQ(provider_->TableName(), "FichierModele");
 }
 
 TEST_F(QDFileProviderTest, EveryConnectionOwnsAProviderOnTheFileTable)
 {
-    connection->FileProvider().FileFromString("/partagé.txt", "commun");
-    EXPECT_EQ(connection->FileProvider().TableName(), "");
+    connection_->FileProvider().FileFromString("/partagé.txt", "commun");
+    EXPECT_EQ(connection_->FileProvider().TableName(), "");
     EXPECT_EQ(Read("/partagé.txt"), "commun");
 }
 
 TEST_F(QDFileProviderTest, PathsStartWithTheDelimiterAndStayBelowTheRoot)
 {
-    EXPECT_TRUE(provider->isAbsolutePath("/a"));
-    EXPECT_FALSE(provider->isAbsolutePath("a/b"));
-    EXPECT_FALSE(provider->isAbsolutePath(""));
-    EXPECT_EQ(provider->IncludeTrailingPathDelimiter("/a"), "/a/");
-    EXPECT_EQ(provider->CurrentDir(), "/");
+    EXPECT_TRUE(provider_->isAbsolutePath("/a"));
+    EXPECT_FALSE(provider_->isAbsolutePath("a/b"));
+    EXPECT_FALSE(provider_->isAbsolutePath(""));
+    EXPECT_EQ(provider_->IncludeTrailingPathDelimiter("/a"), "/a/");
+    EXPECT_EQ(provider_->CurrentDir(), "/");
 
     const std::pair<const char*, const char*> currentDirs[] = {
         {"", "/"}, {"Modeles", "/Modeles/"}, {"\\a\\b", "/a/b/"}, {"/a//./b/../c", "/a/c/"}};
     for (const auto& [value, expected] : currentDirs) {
-        provider->SetCurrentDir(value);
-        EXPECT_EQ(provider->CurrentDir(), expected) << value;
+        provider_->SetCurrentDir(value);
+        EXPECT_EQ(provider_->CurrentDir(), expected) << value;
     }
-    EXPECT_EQ(provider->ExpandFileName("../d.txt"), "/a/d.txt");
-    EXPECT_THROW(provider->ExpandFileName("/../../etc/passwd"), EQDFileProvider);
+    EXPECT_EQ(provider_->ExpandFileName("../d.txt"), "/a/d.txt");
+    EXPECT_THROW(provider_->ExpandFileName("/../../etc/passwd"), EQDFileProvider);
 }
 
 TEST_F(QDFileProviderTest, ATreeWithWildcardsBlanksAndAccentsInItsNames)
@@ -115,7 +115,7 @@ TEST_F(QDFileProviderTest, ATreeWithWildcardsBlanksAndAccentsInItsNames)
     Write("/100%/z.txt", "z");
     Write("/100x/w.txt", "w");
     Write("/Mes documents/été 2024.txt", "été");
-    ASSERT_TRUE(provider->CreateDir("/Vide"));
+    ASSERT_TRUE(provider_->CreateDir("/Vide"));
 
     EXPECT_THAT(FoldersIn("/"), ElementsAre("100%", "100x", "Mes documents", "Modèles", "Vide"));
     EXPECT_THAT(FilesIn("/Modèles/a_b/"), ElementsAre("x.txt"));
@@ -123,21 +123,22 @@ TEST_F(QDFileProviderTest, ATreeWithWildcardsBlanksAndAccentsInItsNames)
     EXPECT_THAT(FilesIn("/Vide/"), ElementsAre());
     EXPECT_THAT(FilesIn("/mes documents/"), ElementsAre("été 2024.txt"));
     EXPECT_EQ(Read("/Mes documents/été 2024.txt"), "été");
-    provider->SetCurrentDir("/");
-    EXPECT_THAT(provider->GetDirectoryTree(), ElementsAre("100%/", "100x/", "Mes documents/", "Modèles/",
-                                                          "Modèles/a_b/", "Modèles/axb/", "Vide/"));
-    EXPECT_THAT(provider->GetFileTree(), ElementsAre("100%/z.txt", "100x/w.txt", "Mes documents/été 2024.txt",
-                                                     "Modèles/a_b/x.txt", "Modèles/axb/y.txt"));
+    provider_->SetCurrentDir("/");
+    EXPECT_THAT(provider_->GetDirectoryTree(), ElementsAre("100%/", "100x/", "Mes documents/", "Modèles/",
+                                                           "Modèles/a_b/", "Modèles/axb/", "Vide/"));
+    EXPECT_THAT(provider_->GetFileTree(),
+                ElementsAre("100%/z.txt", "100x/w.txt", "Mes documents/été 2024.txt", "Modèles/a_b/x.txt",
+                            "Modèles/axb/y.txt"));
 
-    EXPECT_FALSE(provider->DirectoryExists("/100"));
-    EXPECT_FALSE(provider->DirectoryExists("/a_b"));
-    EXPECT_FALSE(provider->FileExists("/Modèles/a_b/_.txt"));
+    EXPECT_FALSE(provider_->DirectoryExists("/100"));
+    EXPECT_FALSE(provider_->DirectoryExists("/a_b"));
+    EXPECT_FALSE(provider_->FileExists("/Modèles/a_b/_.txt"));
 
-    EXPECT_TRUE(provider->RenameFolder("/100%", "/cent"));
+    EXPECT_TRUE(provider_->RenameFolder("/100%", "/cent"));
     EXPECT_EQ(Read("/cent/z.txt"), "z");
     EXPECT_EQ(Read("/100x/w.txt"), "w");
 
-    EXPECT_TRUE(provider->RemoveDir("/Modèles/a_b", true));
+    EXPECT_TRUE(provider_->RemoveDir("/Modèles/a_b", true));
     EXPECT_THAT(FoldersIn("/Modèles/"), ElementsAre("axb"));
     EXPECT_EQ(Read("/Modèles/axb/y.txt"), "y");
 }
@@ -147,8 +148,8 @@ TEST_F(QDFileProviderTest, UnchangedContentWritesNothing)
     Write("/a.txt", "même");
     const int before = Changes();
     Write("/a.txt", "même");
-    provider->CreateDir("/dossier");
-    provider->CreateDir("/dossier");
+    provider_->CreateDir("/dossier");
+    provider_->CreateDir("/dossier");
     EXPECT_EQ(Changes(), before + 1);
     Write("/a.txt", "autre");
     EXPECT_EQ(Read("/A.TXT"), "autre");
@@ -157,8 +158,8 @@ TEST_F(QDFileProviderTest, UnchangedContentWritesNothing)
 TEST_F(QDFileProviderTest, DeletingTheLastFileKeepsItsFolder)
 {
     Write("/d/seul.txt", "1");
-    EXPECT_TRUE(provider->DeleteFile("/d/seul.txt"));
-    EXPECT_FALSE(provider->DeleteFile("/d/seul.txt"));
+    EXPECT_TRUE(provider_->DeleteFile("/d/seul.txt"));
+    EXPECT_FALSE(provider_->DeleteFile("/d/seul.txt"));
     EXPECT_THAT(FoldersIn("/"), ElementsAre("d"));
     EXPECT_THAT(FilesIn("/d/"), ElementsAre());
 }
@@ -168,15 +169,15 @@ TEST_F(QDFileProviderTest, RemoveDirWithoutDeltreeLeavesAFullFolder)
     Write("/d/f.txt", "1");
     Write("/d/s/g.txt", "2");
     Write("/d2/h.txt", "3");
-    EXPECT_FALSE(provider->RemoveDir("/d", false));
+    EXPECT_FALSE(provider_->RemoveDir("/d", false));
     EXPECT_EQ(Read("/d/f.txt"), "1");
-    EXPECT_TRUE(provider->RemoveDir("/d", true));
-    EXPECT_FALSE(provider->DirectoryExists("/d"));
-    EXPECT_FALSE(provider->FileExists("/d/s/g.txt"));
+    EXPECT_TRUE(provider_->RemoveDir("/d", true));
+    EXPECT_FALSE(provider_->DirectoryExists("/d"));
+    EXPECT_FALSE(provider_->FileExists("/d/s/g.txt"));
     EXPECT_EQ(Read("/d2/h.txt"), "3");
-    provider->CreateDir("/vide");
-    EXPECT_TRUE(provider->RemoveDir("/vide", false));
-    EXPECT_FALSE(provider->RemoveDir("/vide", false));
+    provider_->CreateDir("/vide");
+    EXPECT_TRUE(provider_->RemoveDir("/vide", false));
+    EXPECT_FALSE(provider_->RemoveDir("/vide", false));
 }
 
 TEST_F(QDFileProviderTest, RenamingAFolderChangesOnlyThePathPrefix)
@@ -184,26 +185,26 @@ TEST_F(QDFileProviderTest, RenamingAFolderChangesOnlyThePathPrefix)
     Write("/a/x/a/f.txt", "f");
     Write("/a/g.txt", "g");
     Write("/b/h.txt", "h");
-    EXPECT_FALSE(provider->RenameFolder("/a", "/b"));
-    EXPECT_FALSE(provider->RenameFolder("/absent", "/c"));
-    EXPECT_TRUE(provider->RenameFolder("/A", "/c"));
-    provider->SetCurrentDir("/");
-    EXPECT_THAT(provider->GetFileTree(), ElementsAre("b/h.txt", "c/g.txt", "c/x/a/f.txt"));
+    EXPECT_FALSE(provider_->RenameFolder("/a", "/b"));
+    EXPECT_FALSE(provider_->RenameFolder("/absent", "/c"));
+    EXPECT_TRUE(provider_->RenameFolder("/A", "/c"));
+    provider_->SetCurrentDir("/");
+    EXPECT_THAT(provider_->GetFileTree(), ElementsAre("b/h.txt", "c/g.txt", "c/x/a/f.txt"));
 }
 
 TEST_F(QDFileProviderTest, RenameAndCopyNeverReplaceAFile)
 {
     Write("/a.txt", "a");
     Write("/b.txt", "b");
-    EXPECT_FALSE(provider->CopyFile("/a.txt", "/b.txt"));
-    EXPECT_FALSE(provider->RenameFile("/a.txt", "/B.txt"));
-    EXPECT_FALSE(provider->CopyFile("/absent.txt", "/c.txt"));
+    EXPECT_FALSE(provider_->CopyFile("/a.txt", "/b.txt"));
+    EXPECT_FALSE(provider_->RenameFile("/a.txt", "/B.txt"));
+    EXPECT_FALSE(provider_->CopyFile("/absent.txt", "/c.txt"));
     EXPECT_EQ(Read("/b.txt"), "b");
-    EXPECT_TRUE(provider->CopyFile("/a.txt", "/c.txt"));
-    EXPECT_TRUE(provider->RenameFile("/a.txt", "/d.txt"));
+    EXPECT_TRUE(provider_->CopyFile("/a.txt", "/c.txt"));
+    EXPECT_TRUE(provider_->RenameFile("/a.txt", "/d.txt"));
     EXPECT_EQ(Read("/c.txt"), "a");
     EXPECT_EQ(Read("/d.txt"), "a");
-    EXPECT_FALSE(provider->FileExists("/a.txt"));
+    EXPECT_FALSE(provider_->FileExists("/a.txt"));
 }
 
 TEST_F(QDFileProviderTest, ARefusedWriteIsReportedWithTheFileName)
@@ -217,30 +218,31 @@ TEST_F(QDFileProviderTest, ARefusedWriteIsReportedWithTheFileName)
         EXPECT_THAT(error.what(), HasSubstr("Erreur lors de l'enregistrement du fichier \"/f.txt\" ("));
         EXPECT_THAT(error.what(), HasSubstr("plein"));
     }
-    EXPECT_FALSE(provider->FileExists("/f.txt"));
+    EXPECT_FALSE(provider_->FileExists("/f.txt"));
 }
 
 TEST_F(QDFileProviderTest, CopiesATreeFromTheDiskAndBack)
 {
-    const auto disk = folder.path() / "disque";
-    folder.Write("disque/Modèles/liste_1.txt", "un");
-    folder.Write("disque/Modèles/Sous dossier/100%.txt", std::string("\0\xff", 2));
+    const auto disk = folder_.path() / "disque";
+    folder_.Write("disque/Modèles/liste_1.txt", "un");
+    folder_.Write("disque/Modèles/Sous dossier/100%.txt", std::string("\0\xff", 2));
     std::filesystem::create_directories(disk / "Vide");
     foundation::TDiskFileProvider diskProvider(disk.string());
 
-    diskProvider.CopyFolderToProvider(diskProvider.Root(), "/import", *provider);
-    provider->SetCurrentDir("/import");
-    EXPECT_THAT(provider->GetFileTree(), ElementsAre("Modèles/Sous dossier/100%.txt", "Modèles/liste_1.txt"));
-    EXPECT_THAT(provider->GetDirectory(false, "0"), ElementsAre("Modèles", "Vide"));
+    diskProvider.CopyFolderToProvider(diskProvider.Root(), "/import", *provider_);
+    provider_->SetCurrentDir("/import");
+    EXPECT_THAT(provider_->GetFileTree(),
+                ElementsAre("Modèles/Sous dossier/100%.txt", "Modèles/liste_1.txt"));
+    EXPECT_THAT(provider_->GetDirectory(false, "0"), ElementsAre("Modèles", "Vide"));
     EXPECT_EQ(Read("/import/Modèles/Sous dossier/100%.txt"), std::string("\0\xff", 2));
 
-    std::filesystem::create_directories(folder.path() / "retour");
-    foundation::TDiskFileProvider back((folder.path() / "retour").string());
-    provider->CopyFolderToProvider("/import", back.Root(), back);
-    EXPECT_EQ(ardela::testing::TempFolder::Read(folder.path() / "retour/Modèles/liste_1.txt"), "un");
-    EXPECT_EQ(ardela::testing::TempFolder::Read(folder.path() / "retour/Modèles/Sous dossier/100%.txt"),
+    std::filesystem::create_directories(folder_.path() / "retour");
+    foundation::TDiskFileProvider back((folder_.path() / "retour").string());
+    provider_->CopyFolderToProvider("/import", back.Root(), back);
+    EXPECT_EQ(ardela::testing::TempFolder::Read(folder_.path() / "retour/Modèles/liste_1.txt"), "un");
+    EXPECT_EQ(ardela::testing::TempFolder::Read(folder_.path() / "retour/Modèles/Sous dossier/100%.txt"),
               std::string("\0\xff", 2));
-    EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "retour/Vide"));
+    EXPECT_TRUE(std::filesystem::is_directory(folder_.path() / "retour/Vide"));
 }
 
 // The same tree through the application server: the escaped patterns travel as bound values.

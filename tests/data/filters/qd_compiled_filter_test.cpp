@@ -25,15 +25,15 @@ protected:
             {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
             {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
         for (const auto& [name, type] : fields) {
-            table.AddFieldDef(name, type, 50);
-            shape.AddField({name, type, 50});
+            table_.AddFieldDef(name, type, 50);
+            shape_.AddField({name, type, 50});
         }
-        table.Open();
-        for (const auto& person : rows) {
-            table.Append();
+        table_.Open();
+        for (const auto& person : rows_) {
+            table_.Append();
             for (const auto& [name, type] : fields)
-                table.SetFieldValue(name, person.Fields().at(name));
-            table.Post();
+                table_.SetFieldValue(name, person.Fields().at(name));
+            table_.Post();
         }
     }
     // The IDs the filter language's evaluator accepts.
@@ -41,7 +41,7 @@ protected:
     {
         const auto node = ParseFilter(filter);
         std::vector<std::int64_t> ids;
-        for (const auto& person : rows) {
+        for (const auto& person : rows_) {
             if (FilterAccepts(EvaluateFilter(*node, person, options)))
                 ids.push_back(person.Id());
         }
@@ -50,14 +50,14 @@ protected:
     std::vector<std::int64_t> Shown()
     {
         std::vector<std::int64_t> ids;
-        for (int r = 0; r < table.RecordCount(); ++r)
-            ids.push_back(table.CellAt(r, 0).ToInt64());
+        for (int r = 0; r < table_.RecordCount(); ++r)
+            ids.push_back(table_.CellAt(r, 0).ToInt64());
         return ids;
     }
 
-    std::vector<testing::FilterRow> rows = testing::PersonRows();
-    TQDMemoryTable table;
-    TQDRowTable shape; // the table's fields, to compile against
+    std::vector<testing::FilterRow> rows_ = testing::PersonRows();
+    TQDMemoryTable table_;
+    TQDRowTable shape_; // the table's fields, to compile against
 };
 
 TEST_F(CompiledFilterTest, AnswersAsTheEvaluatorDoes)
@@ -88,13 +88,13 @@ TEST_F(CompiledFilterTest, AnswersAsTheEvaluatorDoes)
     for (const bool caseInsensitive : {false, true}) {
         FilterOptions options;
         options.CaseInsensitive = caseInsensitive;
-        table.FilterSettings = options;
-        table.SetFiltered(true);
+        table_.FilterSettings = options;
+        table_.SetFiltered(true);
         for (const auto& c : cases) {
-            table.SetFilter(c.filter);
+            table_.SetFilter(c.filter);
             EXPECT_EQ(Shown(), Evaluated(c.filter, options)) << c.filter << " folded=" << caseInsensitive;
             const bool compiles =
-                TQDCompiledFilter::Compile(*ParseFilter(c.filter), shape, options).has_value();
+                TQDCompiledFilter::Compile(*ParseFilter(c.filter), shape_, options).has_value();
             EXPECT_EQ(compiles, c.compiled && !(caseInsensitive && c.filter.find('\'') != std::string::npos))
                 << c.filter;
         }

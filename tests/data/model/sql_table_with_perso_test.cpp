@@ -111,24 +111,24 @@ protected:
             std::vector<const ClassDescriptor*>{&TSQLTableFormat::StaticClass(), &TSQLMembre::StaticClass()},
             "test");
     }
-    TableWithPersoBase() : rest((folder.path() / "base.s3db").string(), Modele())
+    TableWithPersoBase() : rest_((folder.path() / "base.s3db").string(), Modele())
     {
-        rest.CreateMissingTables();
+        rest_.CreateMissingTables();
         for (const char* nom : {"Rose", "Lys", "Iris"}) {
             TSQLMembre membre;
             membre.Nom = nom;
             if (std::string(nom) == "Iris") {
                 membre.Data = nlohmann::json{{"fp_Jumelage", "Oui"}};
             }
-            membre.SigneEtSauve(rest, signer);
+            membre.SigneEtSauve(rest_, signer_);
         }
         TSQLTableFormat jumelage = Format("fp_Jumelage", TFieldType::ftString, "Oui");
-        rest.Add(jumelage);
+        rest_.Add(jumelage);
     }
 
     std::vector<std::unique_ptr<TSQLRecord>> Membres()
     {
-        return rest.RetrieveList(TSQLMembre::StaticClass(), "ID>0 ORDER BY ID", {});
+        return rest_.RetrieveList(TSQLMembre::StaticClass(), "ID>0 ORDER BY ID", {});
     }
     static TSQLMembre& Membre(const std::vector<std::unique_ptr<TSQLRecord>>& rows, std::size_t i)
     {
@@ -136,49 +136,50 @@ protected:
     }
 
     ::ardela::testing::TempFolder folder;
-    TSQLRestLocal rest;
-    THmacSignatureService signer{"clé de test"};
+    TSQLRestLocal rest_;
+    THmacSignatureService signer_{"clé de test"};
 };
 
 TEST_F(TableWithPersoBase, TheTypeOfAFieldComesFromItsTableFormat)
 {
     TSQLTableFormat montant = Format("fp_Montant", TFieldType::ftCurrency);
-    rest.Add(montant);
+    rest_.Add(montant);
     TSQLMembre membre;
-    EXPECT_EQ(membre.PersoGetType(rest, "fp_Montant"), TFieldType::ftFloat);
-    EXPECT_EQ(membre.PersoGetType(rest, "fp_Jumelage"), TFieldType::ftString);
-    EXPECT_EQ(membre.PersoGetType(rest, "fp_Inconnu"), TFieldType::ftUnknown);
-    rest.Execute("UPDATE TableFormat SET DataType=3 WHERE FieldName='fp_Montant'");
-    EXPECT_EQ(membre.PersoGetType(rest, "fp_Montant"), TFieldType::ftFloat); // kept for the record's life
+    EXPECT_EQ(membre.PersoGetType(rest_, "fp_Montant"), TFieldType::ftFloat);
+    EXPECT_EQ(membre.PersoGetType(rest_, "fp_Jumelage"), TFieldType::ftString);
+    EXPECT_EQ(membre.PersoGetType(rest_, "fp_Inconnu"), TFieldType::ftUnknown);
+    rest_.Execute("UPDATE TableFormat SET DataType=3 WHERE FieldName='fp_Montant'");
+    EXPECT_EQ(membre.PersoGetType(rest_, "fp_Montant"), TFieldType::ftFloat); // kept for the record's life
 }
 
 TEST_F(TableWithPersoBase, ABulkChangeOfDataSignsAgainWhatItChanges)
 {
     const std::string signatureIris = Membre(Membres(), 2).Signature;
-    EXPECT_EQ(TSQLTableWithPerso::PersoInitFieldsForAll(rest, signer, TSQLMembre::StaticClass(), nullptr),
+    EXPECT_EQ(TSQLTableWithPerso::PersoInitFieldsForAll(rest_, signer_, TSQLMembre::StaticClass(), nullptr),
               2u);
     auto rows = Membres();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(Membre(rows, i).Data, (nlohmann::json{{"fp_Jumelage", "Oui"}})) << i;
-        EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest, signer)) << i;
+        EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest_, signer_)) << i;
     }
     EXPECT_EQ(Membre(rows, 2).Signature, signatureIris); // unchanged, not rewritten
-    EXPECT_EQ(TSQLTableWithPerso::PersoGetValue(rest, TSQLMembre::StaticClass(), 1, "fp_jumelage"),
+    EXPECT_EQ(TSQLTableWithPerso::PersoGetValue(rest_, TSQLMembre::StaticClass(), 1, "fp_jumelage"),
               Value("Oui"));
 
     // one more field, queued in a batch
     TSQLTableFormat revue = Format("fp_Revue", TFieldType::ftInteger, "4");
-    rest.Add(revue);
-    TSQLBatch batch(rest, TSQLMembre::StaticClass());
-    EXPECT_EQ(TSQLTableWithPerso::PersoInitFieldForAll(rest, signer, revue, &batch), 3u);
-    EXPECT_TRUE(Membre(Membres(), 0).SignatureCorrecte(rest, signer)); // nothing sent yet
-    rest.BatchSend(batch);
+    rest_.Add(revue);
+    TSQLBatch batch(rest_, TSQLMembre::StaticClass());
+    EXPECT_EQ(TSQLTableWithPerso::PersoInitFieldForAll(rest_, signer_, revue, &batch), 3u);
+    EXPECT_TRUE(Membre(Membres(), 0).SignatureCorrecte(rest_, signer_)); // nothing sent yet
+    rest_.BatchSend(batch);
     rows = Membres();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         EXPECT_EQ(Membre(rows, i).Data["fp_Revue"], 4) << i;
-        EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest, signer)) << i;
+        EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest_, signer_)) << i;
     }
-    EXPECT_DOUBLE_EQ(TSQLTableWithPerso::PersoGetAsDouble(rest, TSQLMembre::StaticClass(), 2, "fp_Revue"), 4);
+    EXPECT_DOUBLE_EQ(TSQLTableWithPerso::PersoGetAsDouble(rest_, TSQLMembre::StaticClass(), 2, "fp_Revue"),
+                     4);
 }
 
 TEST(TableWithPerso, ATableWithoutUserFieldsIsRefused)
@@ -200,12 +201,12 @@ TEST(TableWithPerso, ATableWithoutUserFieldsIsRefused)
 // The same base seen by a screen: a connection of the data layer and its datasets.
 class TableWithPersoDatasets : public TableWithPersoBase {
 protected:
-    TableWithPersoDatasets() : connection(TQDConnection::CreateLocal((folder.path() / "base.s3db").string()))
+    TableWithPersoDatasets() : connection_(TQDConnection::CreateLocal((folder.path() / "base.s3db").string()))
     {
-        connection->Model = Modele();
-        connection->Connect();
+        connection_->Model = Modele();
+        connection_->Connect();
     }
-    TSQLRest& Rest() { return *connection->RestClient(); }
+    TSQLRest& Rest() { return *connection_->RestClient(); }
     std::unique_ptr<TQDMemoryTable> Memoire(const std::vector<std::pair<std::string, TFieldType>>& fields)
     {
         auto table = std::make_unique<TQDMemoryTable>();
@@ -221,7 +222,7 @@ protected:
         return foundation::CheckedOwnerCast<TSQLMembre>(std::move(rows.at(0)));
     }
 
-    std::unique_ptr<TQDConnection> connection;
+    std::unique_ptr<TQDConnection> connection_;
 };
 
 TEST_F(TableWithPersoDatasets, ANewRowStartsWithTheDefaultsOfItsTableFormats)
@@ -242,7 +243,7 @@ TEST_F(TableWithPersoDatasets, ANewRowStartsWithTheDefaultsOfItsTableFormats)
     EXPECT_EQ(memoire->FieldValue("fp_Jumelage"), Value("Oui"));
     EXPECT_EQ(memoire->FieldValue("fp_Revue"), Value(std::int64_t{4}));
 
-    const auto table = CreateTable(*connection, "Membre");
+    const auto table = CreateTable(*connection_, "Membre");
     table->Insert();
     TSQLTableWithPerso::PersoInitFields(TSQLMembre::StaticClass(), Rest(), *table);
     table->Post();
@@ -257,23 +258,23 @@ TEST_F(TableWithPersoDatasets, TheRowOfADatasetIsSignedWithTheDataOfTheBase)
     memoire->SetFieldValue("ID", Value(std::int64_t{3}));
     memoire->SetFieldValue("Nom", Value("Iris"));
     memoire->Post();
-    EXPECT_EQ(TSQLSignedRecord::SignatureValue(Rest(), signer, TSQLMembre::StaticClass(), *memoire, {}),
+    EXPECT_EQ(TSQLSignedRecord::SignatureValue(Rest(), signer_, TSQLMembre::StaticClass(), *memoire, {}),
               Relu(3)->Signature);
 
     // a screen edits Lys, then inserts Lilas: each is posted, signed, stored and verifies
-    const auto table = CreateTable(*connection, "Membre");
+    const auto table = CreateTable(*connection_, "Membre");
     ASSERT_TRUE(table->Locate("Nom", {Value("Lys")}));
     table->Edit();
     table->SetFieldValue("Nom", Value("Lys blanc"));
     const auto signeEtPoste = [&] {
         const std::string signature =
-            TSQLSignedRecord::SignatureValue(Rest(), signer, TSQLMembre::StaticClass(), *table, {});
+            TSQLSignedRecord::SignatureValue(Rest(), signer_, TSQLMembre::StaticClass(), *table, {});
         EXPECT_EQ(table->State(), TDataSetState::dsEdit);
         table->SetFieldValue("Signature", Value(signature));
         table->Post();
         auto relu = Relu(table->FieldValue("ID").ToInt64());
         EXPECT_EQ(relu->Signature, signature);
-        EXPECT_TRUE(relu->SignatureCorrecte(Rest(), signer)) << relu->Nom;
+        EXPECT_TRUE(relu->SignatureCorrecte(Rest(), signer_)) << relu->Nom;
         return relu;
     };
     EXPECT_EQ(signeEtPoste()->Nom, "Lys blanc");
@@ -282,9 +283,9 @@ TEST_F(TableWithPersoDatasets, TheRowOfADatasetIsSignedWithTheDataOfTheBase)
     EXPECT_EQ(signeEtPoste()->ID, 4);
 
     // a table that is not signed has no signature to give
-    const auto formats = CreateTable(*connection, "TableFormat");
+    const auto formats = CreateTable(*connection_, "TableFormat");
     EXPECT_THROW(
-        TSQLSignedRecord::SignatureValue(Rest(), signer, TSQLTableFormat::StaticClass(), *formats, {}),
+        TSQLSignedRecord::SignatureValue(Rest(), signer_, TSQLTableFormat::StaticClass(), *formats, {}),
         ESignature);
 }
 

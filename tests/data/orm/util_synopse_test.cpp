@@ -100,33 +100,33 @@ class TUtilSynopseBaseTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        rest = std::make_unique<TSQLRestLocal>((folder.path() / "b.s3db").string(), LedgerModel());
-        rest->CreateMissingTables();
+        rest_ = std::make_unique<TSQLRestLocal>((folder_.path() / "b.s3db").string(), LedgerModel());
+        rest_->CreateMissingTables();
     }
-    int Count(const std::string& sql) { return static_cast<int>(rest->OneFieldValue(sql)->ToInt64()); }
+    int Count(const std::string& sql) { return static_cast<int>(rest_->OneFieldValue(sql)->ToInt64()); }
 
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<TSQLRestLocal> rest;
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TSQLRestLocal> rest_;
 };
 
 TEST_F(TUtilSynopseBaseTest, StampsTheRowsThatLackATime)
 {
     TSQLLigne a, b;
-    rest->Add(a);
-    rest->Add(b);
-    rest->Execute("UPDATE Ligne SET Modified=NULL WHERE ID=1");
-    rest->Execute("UPDATE Ligne SET Created=NULL, Modified=NULL WHERE ID=2");
+    rest_->Add(a);
+    rest_->Add(b);
+    rest_->Execute("UPDATE Ligne SET Modified=NULL WHERE ID=1");
+    rest_->Execute("UPDATE Ligne SET Created=NULL, Modified=NULL WHERE ID=2");
     TSQLLigne before;
-    rest->Retrieve(1, before);
-    TUtilSynopse::InitRecordTimed(*rest, TSQLLigne::StaticClass());
+    rest_->Retrieve(1, before);
+    TUtilSynopse::InitRecordTimed(*rest_, TSQLLigne::StaticClass());
     EXPECT_EQ(Count("SELECT count(*) FROM Ligne WHERE Created IS NULL OR Modified IS NULL"), 0);
     TSQLLigne after;
-    rest->Retrieve(1, after);
+    rest_->Retrieve(1, after);
     EXPECT_EQ(after.Created, before.Created);
-    EXPECT_EQ(BatchTransactionParLigne(*rest, 5000), 5000u);
-    rest->TransactionBegin();
-    EXPECT_EQ(BatchTransactionParLigne(*rest, 5000), 0u);
-    rest->RollBack();
+    EXPECT_EQ(BatchTransactionParLigne(*rest_, 5000), 5000u);
+    rest_->TransactionBegin();
+    EXPECT_EQ(BatchTransactionParLigne(*rest_, 5000), 0u);
+    rest_->RollBack();
 }
 
 TEST_F(TUtilSynopseBaseTest, RebuildsATableKeepingRowsAndIndexes)
@@ -134,11 +134,11 @@ TEST_F(TUtilSynopseBaseTest, RebuildsATableKeepingRowsAndIndexes)
     for (const char* libelle : {"a", "b", "c"}) {
         TSQLLigne ligne;
         ligne.Libelle = libelle;
-        rest->Add(ligne);
+        rest_->Add(ligne);
     }
-    rest->Execute("DELETE FROM Ligne WHERE ID=2");
-    TUtilSynopse::RebuildTable(*rest, TSQLLigne::StaticClass());
-    EXPECT_EQ(rest->ExecuteJson("SELECT ID, Libelle FROM Ligne ORDER BY ID"),
+    rest_->Execute("DELETE FROM Ligne WHERE ID=2");
+    TUtilSynopse::RebuildTable(*rest_, TSQLLigne::StaticClass());
+    EXPECT_EQ(rest_->ExecuteJson("SELECT ID, Libelle FROM Ligne ORDER BY ID"),
               "[{\"ID\":1,\"Libelle\":\"a\"},{\"ID\":3,\"Libelle\":\"c\"}]");
     EXPECT_EQ(Count("SELECT count(*) FROM pragma_index_list('Ligne')"), 3);
     EXPECT_EQ(Count("SELECT count(*) FROM sqlite_master WHERE name='tmpLigne'"), 0);
@@ -147,42 +147,42 @@ TEST_F(TUtilSynopseBaseTest, RebuildsATableKeepingRowsAndIndexes)
 TEST_F(TUtilSynopseBaseTest, AFailedRebuildLeavesTheTableAsItWas)
 {
     TSQLLigne ligne;
-    rest->Add(ligne);
-    rest->Execute("CREATE TABLE tmpLigne (x)"); // the rename cannot happen
-    EXPECT_THROW(TUtilSynopse::RebuildTable(*rest, TSQLLigne::StaticClass()), EQDConnection);
-    EXPECT_FALSE(rest->InTransaction());
+    rest_->Add(ligne);
+    rest_->Execute("CREATE TABLE tmpLigne (x)"); // the rename cannot happen
+    EXPECT_THROW(TUtilSynopse::RebuildTable(*rest_, TSQLLigne::StaticClass()), EQDConnection);
+    EXPECT_FALSE(rest_->InTransaction());
     EXPECT_EQ(Count("SELECT count(*) FROM Ligne"), 1);
     EXPECT_EQ(Count("SELECT count(*) FROM pragma_index_list('Ligne')"), 3);
 }
 
 TEST_F(TUtilSynopseBaseTest, DropsTemporaryTablesByTheirExactPrefix)
 {
-    rest->Execute("CREATE TABLE tmp_a (x)");
-    rest->Execute("CREATE TABLE tmpXb (x)");
-    rest->Execute("CREATE TABLE \"tmp_\"\"c\" (x)");
-    TUtilSynopse::DropTmpTable(*rest, "tmp_");
-    EXPECT_EQ(rest->DB().FirstColumnTexts("SELECT name FROM sqlite_master WHERE name LIKE 'tmp%'"),
+    rest_->Execute("CREATE TABLE tmp_a (x)");
+    rest_->Execute("CREATE TABLE tmpXb (x)");
+    rest_->Execute("CREATE TABLE \"tmp_\"\"c\" (x)");
+    TUtilSynopse::DropTmpTable(*rest_, "tmp_");
+    EXPECT_EQ(rest_->DB().FirstColumnTexts("SELECT name FROM sqlite_master WHERE name LIKE 'tmp%'"),
               std::vector<std::string>{"tmpXb"});
 }
 
 TEST_F(TUtilSynopseBaseTest, UpdatesTheIndexesOfATable)
 {
-    rest->Execute("CREATE INDEX Extra ON Ligne(Libelle)");
-    rest->Execute("DROP INDEX NDXLigneOrigine");
-    TUtilSynopse::UpdateTableIndex(*rest, 2);
-    EXPECT_EQ(rest->DB().FirstColumnTexts("SELECT name FROM pragma_index_list('Ligne') ORDER BY name"),
+    rest_->Execute("CREATE INDEX Extra ON Ligne(Libelle)");
+    rest_->Execute("DROP INDEX NDXLigneOrigine");
+    TUtilSynopse::UpdateTableIndex(*rest_, 2);
+    EXPECT_EQ(rest_->DB().FirstColumnTexts("SELECT name FROM pragma_index_list('Ligne') ORDER BY name"),
               (std::vector<std::string>{"NDXLigneExercice", "NDXLigneOrigine", "NDXLigneversion"}));
 }
 
 TEST_F(TUtilSynopseBaseTest, ReadsTheValuesOfOneColumn)
 {
     TSQLExercice a, b;
-    rest->Add(a);
-    rest->Add(b);
+    rest_->Add(a);
+    rest_->Add(b);
     std::vector<std::int64_t> ids = {99};
-    EXPECT_FALSE(TUtilSynopse::OneFieldValues(*rest, "SELECT ID, Intitule FROM Exercice", ids));
+    EXPECT_FALSE(TUtilSynopse::OneFieldValues(*rest_, "SELECT ID, Intitule FROM Exercice", ids));
     EXPECT_EQ(ids, std::vector<std::int64_t>{99});
-    EXPECT_TRUE(TUtilSynopse::OneFieldValues(*rest, "SELECT ID FROM Exercice ORDER BY ID", ids));
+    EXPECT_TRUE(TUtilSynopse::OneFieldValues(*rest_, "SELECT ID FROM Exercice ORDER BY ID", ids));
     EXPECT_EQ(ids, (std::vector<std::int64_t>{1, 2}));
 }
 

@@ -15,17 +15,17 @@ namespace {
 
 class SqliteDatabaseTest : public ::testing::Test {
 protected:
-    testing::TempFolder folder;
-    SqliteDatabase db{(folder.path() / "t.s3db").string(), false};
+    testing::TempFolder folder_;
+    SqliteDatabase db_{(folder_.path() / "t.s3db").string(), false};
 };
 
 TEST_F(SqliteDatabaseTest, BindsEveryKindOfValue)
 {
-    db.ExecuteScript("CREATE TABLE t (i INTEGER, f FLOAT, s TEXT, b BLOB, n TEXT);");
+    db_.ExecuteScript("CREATE TABLE t (i INTEGER, f FLOAT, s TEXT, b BLOB, n TEXT);");
     const std::string bytes("\0\x01\xFF", 3);
-    db.Execute("INSERT INTO t VALUES (?,?,?,?,?)",
-               {std::int64_t{1} << 40, 2.5, std::string("l'été"), SqlBlob{bytes}, nullptr});
-    auto& row = db.Prepared("SELECT i, f, s, b, n FROM t");
+    db_.Execute("INSERT INTO t VALUES (?,?,?,?,?)",
+                {std::int64_t{1} << 40, 2.5, std::string("l'été"), SqlBlob{bytes}, nullptr});
+    auto& row = db_.Prepared("SELECT i, f, s, b, n FROM t");
     ASSERT_TRUE(row.Step());
     EXPECT_EQ(std::get<std::int64_t>(row.Column(0)), std::int64_t{1} << 40);
     EXPECT_EQ(std::get<double>(row.Column(1)), 2.5);
@@ -36,10 +36,10 @@ TEST_F(SqliteDatabaseTest, BindsEveryKindOfValue)
 
 TEST_F(SqliteDatabaseTest, RefusesAWrongNumberOfValues)
 {
-    db.ExecuteScript("CREATE TABLE t (a);");
-    EXPECT_THROW(db.Execute("INSERT INTO t VALUES (?)"), EQDConnection);
-    EXPECT_THROW(db.Execute("INSERT INTO t VALUES (:a)", {std::int64_t{1}, std::int64_t{2}}), EQDConnection);
-    EXPECT_THROW(db.Execute("INSERT INTO nowhere VALUES (1)"), EQDConnection);
+    db_.ExecuteScript("CREATE TABLE t (a);");
+    EXPECT_THROW(db_.Execute("INSERT INTO t VALUES (?)"), EQDConnection);
+    EXPECT_THROW(db_.Execute("INSERT INTO t VALUES (:a)", {std::int64_t{1}, std::int64_t{2}}), EQDConnection);
+    EXPECT_THROW(db_.Execute("INSERT INTO nowhere VALUES (1)"), EQDConnection);
 }
 
 TEST(SqliteDatabaseOpenTest, AMissingFileIsAnErrorWhenItMustExist)
@@ -51,34 +51,34 @@ TEST(SqliteDatabaseOpenTest, AMissingFileIsAnErrorWhenItMustExist)
 
 TEST_F(SqliteDatabaseTest, WritesTheJsonResultTableOfATypedQuery)
 {
-    db.ExecuteScript("CREATE TABLE t (ID INTEGER PRIMARY KEY, Nom TEXT, Montant FLOAT, Photo BLOB);"
-                     "INSERT INTO t VALUES (1, 'Dupont \"Jo\"', 12.5, X'4142');"
-                     "INSERT INTO t VALUES (2, NULL, -0.25, NULL);");
-    auto& expanded = db.Prepared("SELECT ID, Nom, Montant, Photo FROM t ORDER BY ID");
+    db_.ExecuteScript("CREATE TABLE t (ID INTEGER PRIMARY KEY, Nom TEXT, Montant FLOAT, Photo BLOB);"
+                      "INSERT INTO t VALUES (1, 'Dupont \"Jo\"', 12.5, X'4142');"
+                      "INSERT INTO t VALUES (2, NULL, -0.25, NULL);");
+    auto& expanded = db_.Prepared("SELECT ID, Nom, Montant, Photo FROM t ORDER BY ID");
     const auto rows = nlohmann::ordered_json::parse(JsonResultTable::Write(expanded, true));
     EXPECT_EQ(rows.dump(),
               "[{\"ID\":1,\"Nom\":\"Dupont \\\"Jo\\\"\",\"Montant\":12.5,\"Photo\":\"\xEF\xBF\xB0QUI=\"},"
               "{\"ID\":2,\"Nom\":null,\"Montant\":-0.25,\"Photo\":null}]");
-    auto& table = db.Prepared("SELECT ID, Nom FROM t WHERE ID > ?");
+    auto& table = db_.Prepared("SELECT ID, Nom FROM t WHERE ID > ?");
     table.BindAll({std::int64_t{1}});
     EXPECT_EQ(JsonResultTable::Write(table, false),
               "{\"fieldCount\":2,\"values\":[\"ID\",\"Nom\",2,null],\"rowCount\":1}");
-    auto& none = db.Prepared("SELECT ID FROM t WHERE ID > 5");
+    auto& none = db_.Prepared("SELECT ID FROM t WHERE ID > 5");
     EXPECT_EQ(JsonResultTable::Write(none, true), "[]");
 }
 
 TEST_F(SqliteDatabaseTest, ListsTablesViewsAndColumns)
 {
-    db.ExecuteScript("CREATE TABLE a (x, y); CREATE VIEW v AS SELECT x FROM a;");
-    EXPECT_EQ(db.TableNames(), std::vector<std::string>{"a"});
-    EXPECT_EQ(db.ViewNames(), std::vector<std::string>{"v"});
-    EXPECT_EQ(db.ColumnNames("a"), (std::vector<std::string>{"x", "y"}));
+    db_.ExecuteScript("CREATE TABLE a (x, y); CREATE VIEW v AS SELECT x FROM a;");
+    EXPECT_EQ(db_.TableNames(), std::vector<std::string>{"a"});
+    EXPECT_EQ(db_.ViewNames(), std::vector<std::string>{"v"});
+    EXPECT_EQ(db_.ColumnNames("a"), (std::vector<std::string>{"x", "y"}));
 }
 
 TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished)
 {
-    db.ExecuteScript("CREATE TABLE t (a); INSERT INTO t VALUES (0);");
-    const auto add = [this](std::int64_t a) { db.Execute("INSERT INTO t VALUES (?)", {a}); };
+    db_.ExecuteScript("CREATE TABLE t (a); INSERT INTO t VALUES (0);");
+    const auto add = [this](std::int64_t a) { db_.Execute("INSERT INTO t VALUES (?)", {a}); };
     const auto fail = [] { throw std::runtime_error("échec"); };
     struct Case {
         const char* name;
@@ -90,21 +90,21 @@ TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished
     const Case cases[] = {
         {"committed", false,
          [&] {
-             SqliteTransaction transaction(db);
+             SqliteTransaction transaction(db_);
              add(1);
              transaction.Commit();
          },
          2, false},
         {"left by an error", false,
          [&] {
-             SqliteTransaction transaction(db);
+             SqliteTransaction transaction(db_);
              add(1);
              fail();
          },
          1, false},
         {"committed along the way, then left", false,
          [&] {
-             SqliteTransaction transaction(db);
+             SqliteTransaction transaction(db_);
              add(1);
              transaction.CommitAndBegin();
              add(2);
@@ -113,7 +113,7 @@ TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished
          2, false},
         {"inside the caller's, which decides", true,
          [&] {
-             SqliteTransaction transaction(db);
+             SqliteTransaction transaction(db_);
              add(1);
              transaction.CommitAndBegin();
              transaction.Commit();
@@ -122,14 +122,14 @@ TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished
          2, true},
         {"a savepoint released", false,
          [&] {
-             SqliteSavepoint savepoint(db, "s");
+             SqliteSavepoint savepoint(db_, "s");
              add(1);
              savepoint.Release();
          },
          2, false},
         {"a savepoint left by an error", false,
          [&] {
-             SqliteSavepoint savepoint(db, "s");
+             SqliteSavepoint savepoint(db_, "s");
              add(1);
              fail();
          },
@@ -137,7 +137,7 @@ TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished
         {"a savepoint inside the caller's transaction", true,
          [&] {
              add(1);
-             SqliteSavepoint savepoint(db, "s");
+             SqliteSavepoint savepoint(db_, "s");
              add(2);
              fail();
          },
@@ -145,17 +145,17 @@ TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished
     };
     for (const Case& c : cases) {
         if (c.callersTransaction) {
-            db.Begin();
+            db_.Begin();
         }
         try {
             c.block();
         } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), "échec") << c.name;
         }
-        EXPECT_EQ(db.InTransaction(), c.callersTransactionLasts) << c.name;
-        EXPECT_EQ(std::get<std::int64_t>(*db.ValueOf("SELECT count(*) FROM t")), c.rows) << c.name;
-        db.Rollback();
-        db.Execute("DELETE FROM t WHERE a <> 0");
+        EXPECT_EQ(db_.InTransaction(), c.callersTransactionLasts) << c.name;
+        EXPECT_EQ(std::get<std::int64_t>(*db_.ValueOf("SELECT count(*) FROM t")), c.rows) << c.name;
+        db_.Rollback();
+        db_.Execute("DELETE FROM t WHERE a <> 0");
     }
 }
 

@@ -21,25 +21,25 @@ protected:
     void SetUp() override
     {
         if (GetParam() == Kind::Local) {
-            connection = TQDConnection::CreateLocal((folder.path() / "ledger.s3db").string());
-            connection->Model = LedgerModelWithUsers();
+            connection_ = TQDConnection::CreateLocal((folder_.path() / "ledger.s3db").string());
+            connection_->Model = LedgerModelWithUsers();
         } else {
-            standin = std::make_unique<StandinFixture>();
-            connection = standin->Connection();
+            standin_ = std::make_unique<StandinFixture>();
+            connection_ = standin_->Connection();
         }
-        connection->Connect();
+        connection_->Connect();
     }
 
-    TSQLRest& Rest() { return *connection->RestClient(); }
+    TSQLRest& Rest() { return *connection_->RestClient(); }
 
     std::size_t CountOf(const std::string& where, const std::vector<Value>& values)
     {
         return Rest().RetrieveList(TSQLLigne::StaticClass(), where, values).size();
     }
 
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<StandinFixture> standin;
-    std::unique_ptr<TQDConnection> connection;
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<StandinFixture> standin_;
+    std::unique_ptr<TQDConnection> connection_;
 };
 
 TEST_P(OrmKindsTest, EveryColumnConventionComesBackAsWritten)
@@ -159,14 +159,14 @@ TEST_P(OrmKindsTest, BatchesAnswerTheirIdsAndRollBackWhenOneFails)
 
 TEST_P(OrmKindsTest, RunsSqlAndAnswersResultTables)
 {
-    ASSERT_TRUE(connection->ExecSQL("INSERT INTO Ligne (Libelle, Montant, Piece) VALUES (:l, :m, :p)",
-                                    {Value("Don \"anonyme\""), Value(Money::FromCents(1050)), Value(7)}));
+    ASSERT_TRUE(connection_->ExecSQL("INSERT INTO Ligne (Libelle, Montant, Piece) VALUES (:l, :m, :p)",
+                                     {Value("Don \"anonyme\""), Value(Money::FromCents(1050)), Value(7)}));
     EXPECT_EQ(
         Rest().ExecuteJson("SELECT ID, Libelle, Montant, Piece, Note FROM Ligne WHERE Montant > :(10):"),
         "[{\"ID\":1,\"Libelle\":\"Don \\\"anonyme\\\"\",\"Montant\":10.5,\"Piece\":7,\"Note\":null}]");
     EXPECT_EQ(Rest().ExecuteJson("SELECT ID FROM Ligne WHERE Montant > :(100):", false),
               "{\"fieldCount\":1,\"values\":[\"ID\"],\"rowCount\":0}");
-    EXPECT_EQ(connection->ValueFromSQL("SELECT Libelle FROM Ligne WHERE Piece = :p", {Value(7)}, Value(""))
+    EXPECT_EQ(connection_->ValueFromSQL("SELECT Libelle FROM Ligne WHERE Piece = :p", {Value(7)}, Value(""))
                   .ToText(),
               "Don \"anonyme\"");
     EXPECT_FALSE(Rest().OneFieldValue("SELECT ID FROM Ligne WHERE ID > 5").has_value());
@@ -174,7 +174,7 @@ TEST_P(OrmKindsTest, RunsSqlAndAnswersResultTables)
     ASSERT_TRUE(ids.has_value());
     EXPECT_EQ(ids->size(), 1u);
     EXPECT_FALSE(Rest().OneFieldValues("SELECT ID, Libelle FROM Ligne").has_value());
-    EXPECT_THROW(connection->ExecSQL("INSERT INTO Inconnue VALUES (1)", {}), EQDConnection);
+    EXPECT_THROW(connection_->ExecSQL("INSERT INTO Inconnue VALUES (1)", {}), EQDConnection);
     EXPECT_THROW(Rest().ExecuteJson("SELECT FROM"), EQDConnection);
 }
 
@@ -184,11 +184,11 @@ TEST_P(OrmKindsTest, KnowsTheTablesOfTheBase)
     for (const char* table : {"Exercice", "Ligne", "UtilisateurBase"}) {
         EXPECT_NE(std::find(tables.begin(), tables.end(), table), tables.end()) << table;
     }
-    EXPECT_TRUE(connection->QDStatement().TableExist("ligne"));
-    EXPECT_FALSE(connection->QDStatement().TableExist("Inconnue"));
-    ASSERT_TRUE(connection->ExecSQL("CREATE VIEW VueLignes AS SELECT ID, Libelle FROM Ligne", {}));
-    EXPECT_TRUE(connection->QDStatement().ViewExist("vuelignes"));
-    EXPECT_FALSE(connection->QDStatement().ViewExist("Ligne"));
+    EXPECT_TRUE(connection_->QDStatement().TableExist("ligne"));
+    EXPECT_FALSE(connection_->QDStatement().TableExist("Inconnue"));
+    ASSERT_TRUE(connection_->ExecSQL("CREATE VIEW VueLignes AS SELECT ID, Libelle FROM Ligne", {}));
+    EXPECT_TRUE(connection_->QDStatement().ViewExist("vuelignes"));
+    EXPECT_FALSE(connection_->QDStatement().ViewExist("Ligne"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrmKindsTest, ::testing::Values(Kind::Local, Kind::Http),

@@ -18,8 +18,8 @@ class QDReplicaTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        master = standin.Connection();
-        master->Connect();
+        master_ = standin_.Connection();
+        master_->Connect();
     }
 
     TID AddLigne(const std::string& libelle, const std::string& scan = {})
@@ -27,44 +27,44 @@ protected:
         TSQLLigne ligne;
         ligne.Libelle = libelle;
         ligne.Scan = ToBytes(scan);
-        return master->RestClient()->Add(ligne);
+        return master_->RestClient()->Add(ligne);
     }
     static std::string Rows(TQDConnection& connection, const std::string& table)
     {
         return connection.RestClient()->ExecuteJson("SELECT * FROM " + table + " ORDER BY ID", false);
     }
-    std::string SlavePath() const { return (folder.path() / "replica.s3db").string(); }
+    std::string SlavePath() const { return (folder_.path() / "replica.s3db").string(); }
 
-    StandinFixture standin;
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<TQDConnection> master;
+    StandinFixture standin_;
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TQDConnection> master_;
 };
 
 TEST_F(QDReplicaTest, TheReplicaFollowsTheChangedAddedAndDeletedRowsOfTheServer)
 {
     const TID first = AddLigne("un", std::string("\x01\xff", 2));
     const TID second = AddLigne("deux");
-    TQDReplica replica(*master);
+    TQDReplica replica(*master_);
     ASSERT_TRUE(replica.SynchronizeStart(SlavePath(), {&TSQLLigne::StaticClass()}));
     ASSERT_NE(replica.Slave(), nullptr);
-    EXPECT_EQ(Rows(*replica.Slave(), "Ligne"), Rows(*master, "Ligne"));
+    EXPECT_EQ(Rows(*replica.Slave(), "Ligne"), Rows(*master_, "Ligne"));
     EXPECT_FALSE(replica.SynchronizeStart(SlavePath(), {}));
 
     TSQLLigne changed;
-    ASSERT_TRUE(master->RestClient()->Retrieve(first, changed));
+    ASSERT_TRUE(master_->RestClient()->Retrieve(first, changed));
     changed.Libelle = "un, changé";
-    master->RestClient()->Update(changed);
-    master->RestClient()->Delete(TSQLLigne::StaticClass(), second);
+    master_->RestClient()->Update(changed);
+    master_->RestClient()->Delete(TSQLLigne::StaticClass(), second);
     AddLigne("trois");
     replica.Synchronize();
-    EXPECT_EQ(Rows(*replica.Slave(), "Ligne"), Rows(*master, "Ligne"));
+    EXPECT_EQ(Rows(*replica.Slave(), "Ligne"), Rows(*master_, "Ligne"));
     EXPECT_EQ(replica.Slave()->RestClient()->RetrieveBlob(TSQLLigne::StaticClass(), first, "Scan"),
               ToBytes(std::string("\x01\xff", 2)));
 }
 
 TEST_F(QDReplicaTest, OnlyTheChosenTablesAreSynchronised)
 {
-    TQDReplica replica(*master);
+    TQDReplica replica(*master_);
     EXPECT_FALSE(replica.IsSynchronizedTables({&TSQLLigne::StaticClass()}));
     replica.SynchronizeStart(SlavePath(), {&TSQLLigne::StaticClass()});
     EXPECT_TRUE(replica.IsSynchronizedTables({&TSQLLigne::StaticClass()}));
@@ -77,7 +77,7 @@ TEST_F(QDReplicaTest, OnlyTheChosenTablesAreSynchronised)
 
 TEST_F(QDReplicaTest, ALocalMasterHasNoReplica)
 {
-    auto local = TQDConnection::CreateLocal((folder.path() / "local.s3db").string());
+    auto local = TQDConnection::CreateLocal((folder_.path() / "local.s3db").string());
     local->Model = LedgerModelWithUsers();
     local->Connect();
     TQDReplica replica(*local);
@@ -90,9 +90,9 @@ TEST_F(QDReplicaTest, CopyTableToSlaveCopiesTheChosenRowsWithTheirIDs)
     for (const char* intitule : {"2023", "2024", "2025"}) {
         TSQLExercice exercice;
         exercice.Intitule = intitule;
-        master->RestClient()->Add(exercice);
+        master_->RestClient()->Add(exercice);
     }
-    TQDReplica replica(*master);
+    TQDReplica replica(*master_);
     EXPECT_FALSE(replica.CopyTableToSlave("Exercice", "", "", {}));
     replica.SynchronizeStart(SlavePath(), {});
     EXPECT_FALSE(replica.CopyTableToSlave("Absente", "", "", {}));
@@ -113,10 +113,10 @@ TEST_F(QDReplicaTest, AnHttpLoadSendsTheRowsAsOneBatch)
         source.SetFieldValue("Libelle", Value(std::string(libelle)));
         source.Post();
     }
-    standin.server.Reset();
-    TQDConnectionTables::LoadTableFromDataSet(*master, source, "Ligne");
-    EXPECT_EQ(standin.CallsTo("Batch").size(), 1u);
-    EXPECT_EQ(master->RestClient()->ExecuteJson("SELECT Libelle FROM Ligne ORDER BY ID", false),
+    standin_.server.Reset();
+    TQDConnectionTables::LoadTableFromDataSet(*master_, source, "Ligne");
+    EXPECT_EQ(standin_.CallsTo("Batch").size(), 1u);
+    EXPECT_EQ(master_->RestClient()->ExecuteJson("SELECT Libelle FROM Ligne ORDER BY ID", false),
               R"({"fieldCount":1,"values":["Libelle","a","b","c"],"rowCount":3})");
 }
 
@@ -125,10 +125,10 @@ TEST_F(QDReplicaTest, ViewsOfKeptTablesOnlyReadTheReplica)
     const TID id = AddLigne("serveur");
     TSQLExercice exercice;
     exercice.Intitule = "2024";
-    master->RestClient()->Add(exercice);
-    TQDReplica replica(*master);
+    master_->RestClient()->Add(exercice);
+    TQDReplica replica(*master_);
     ASSERT_TRUE(replica.SynchronizeStart(SlavePath(), {&TSQLLigne::StaticClass()}));
-    EXPECT_EQ(master->Replica(), &replica);
+    EXPECT_EQ(master_->Replica(), &replica);
     // The replica's copy differs, so that each answer tells where it was read.
     TSQLLigne copie;
     ASSERT_TRUE(replica.Slave()->RestClient()->Retrieve(id, copie));
@@ -136,7 +136,7 @@ TEST_F(QDReplicaTest, ViewsOfKeptTablesOnlyReadTheReplica)
     replica.Slave()->RestClient()->Update(copie);
 
     const auto libelle = [&](const std::string& sql) {
-        return CreateView(*master, sql)->FieldValue("Libelle").ToText();
+        return CreateView(*master_, sql)->FieldValue("Libelle").ToText();
     };
     const std::pair<const char*, const char*> cases[] = {
         {"SELECT Libelle FROM Ligne", "replica"},
@@ -148,10 +148,10 @@ TEST_F(QDReplicaTest, ViewsOfKeptTablesOnlyReadTheReplica)
     for (const auto& [sql, expected] : cases)
         EXPECT_EQ(libelle(sql), expected) << sql;
 
-    auto query = CreateQuery(*master, "SELECT ID, Libelle FROM Ligne");
+    auto query = CreateQuery(*master_, "SELECT ID, Libelle FROM Ligne");
     EXPECT_EQ(query->FieldValue("Libelle"), Value("serveur")); // queries are edited: the server's
     replica.SynchronizeStop();
-    EXPECT_EQ(master->Replica(), nullptr);
+    EXPECT_EQ(master_->Replica(), nullptr);
     EXPECT_EQ(libelle("SELECT Libelle FROM Ligne"), "serveur");
 }
 

@@ -36,7 +36,7 @@ class SqlRestHttpTest : public ::testing::Test {
 protected:
     std::unique_ptr<TQDConnection> Connected()
     {
-        auto connection = standin.Connection();
+        auto connection = standin_.Connection();
         connection->Connect();
         return connection;
     }
@@ -46,7 +46,7 @@ protected:
         return dynamic_cast<TSQLRestHttp&>(*connection.RestClient());
     }
 
-    StandinFixture standin;
+    StandinFixture standin_;
 };
 
 TEST_F(SqlRestHttpTest, LogsInWithTheHashOfTheRightPasswordAndSharesItWithTheSession)
@@ -54,31 +54,31 @@ TEST_F(SqlRestHttpTest, LogsInWithTheHashOfTheRightPasswordAndSharesItWithTheSes
     TQDSession session;
     session.Protocol = TProtocol::SynopseHTTP;
     session.HostName = "127.0.0.1";
-    session.Port = standin.port;
+    session.Port = standin_.port;
     session.User = "Alice";
     session.Password = "secret";
     auto first = TQDConnection::CreateSession(session, "ledger");
-    first->Model = standin.model;
+    first->Model = standin_.model;
     first->Connect();
     EXPECT_TRUE(Http(*first).HasSession());
     EXPECT_EQ(first->User, "alice") << "user names log in lower case";
-    const auto hash = standin::StandinUsers(standin.folder.path()).HashOf("alice", "secret");
+    const auto hash = standin::StandinUsers(standin_.folder.path()).HashOf("alice", "secret");
     ASSERT_TRUE(hash.has_value());
     EXPECT_EQ(first->PasswordHashed, *hash);
     EXPECT_EQ(session.PasswordHashed, *hash);
-    const auto asked = standin.CallsTo("GetHassPassword");
+    const auto asked = standin_.CallsTo("GetHassPassword");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_THAT(asked[0].Params, ElementsAre(Pair("LogonName", "alice"), Pair("Password", "secret")));
 
     auto second = TQDConnection::CreateSession(session, "ledger");
-    second->Model = standin.model;
+    second->Model = standin_.model;
     second->Connect();
-    EXPECT_EQ(standin.CallsTo("GetHassPassword").size(), 1u) << "the session's hash is used";
-    EXPECT_EQ(standin.CallsTo("Auth").size(), 2u);
-    EXPECT_TRUE(standin.waits.empty());
+    EXPECT_EQ(standin_.CallsTo("GetHassPassword").size(), 1u) << "the session's hash is used";
+    EXPECT_EQ(standin_.CallsTo("Auth").size(), 2u);
+    EXPECT_TRUE(standin_.waits.empty());
 
     first->Disconnect();
-    const auto auth = standin.CallsTo("Auth");
+    const auto auth = standin_.CallsTo("Auth");
     EXPECT_EQ(auth.back().Method, "DELETE") << "closing ends the session on the server";
 }
 
@@ -110,7 +110,7 @@ TEST_F(SqlRestHttpTest, OneConnectionCarriesEveryRequestOfASession)
     for (int i = 0; i < 5; ++i) {
         connection->RestClient()->TableNames();
     }
-    const auto calls = standin.server.Calls();
+    const auto calls = standin_.server.Calls();
     ASSERT_EQ(calls.size(), 8u) << "clock, hash, login and the five requests";
     for (const auto& call : calls) {
         EXPECT_EQ(call.RemotePort, calls.front().RemotePort) << call.Path;
@@ -119,21 +119,21 @@ TEST_F(SqlRestHttpTest, OneConnectionCarriesEveryRequestOfASession)
 
 TEST_F(SqlRestHttpTest, AWrongPasswordIsRefusedWithoutKeepingAnything)
 {
-    auto connection = standin.Connection("alice", "faux");
+    auto connection = standin_.Connection("alice", "faux");
     EXPECT_EQ(RaisedBy([&] { connection->Connect(); }).first, kRefused);
     EXPECT_EQ(connection->RestClient(), nullptr);
     EXPECT_TRUE(connection->PasswordHashed.empty());
-    EXPECT_TRUE(standin.CallsTo("Auth").empty());
+    EXPECT_TRUE(standin_.CallsTo("Auth").empty());
 }
 
 TEST_F(SqlRestHttpTest, AWrongHashIsTriedOnceMoreAfterThePause)
 {
-    auto connection = standin.Connection();
+    auto connection = standin_.Connection();
     connection->PasswordHashed = "0123";
     EXPECT_EQ(RaisedBy([&] { connection->Connect(); }).first, kRefused);
-    EXPECT_EQ(standin.waits, std::vector<milliseconds>{milliseconds(5000)});
-    EXPECT_EQ(standin.CallsTo("Auth").size(), 2u);
-    EXPECT_TRUE(standin.CallsTo("GetHassPassword").empty()) << "a known hash is not asked again";
+    EXPECT_EQ(standin_.waits, std::vector<milliseconds>{milliseconds(5000)});
+    EXPECT_EQ(standin_.CallsTo("Auth").size(), 2u);
+    EXPECT_TRUE(standin_.CallsTo("GetHassPassword").empty()) << "a known hash is not asked again";
 }
 
 TEST_F(SqlRestHttpTest, AnExpiredSessionLogsInAgainUntilTheServerRefusesTheHash)
@@ -141,16 +141,16 @@ TEST_F(SqlRestHttpTest, AnExpiredSessionLogsInAgainUntilTheServerRefusesTheHash)
     auto connection = Connected();
     TSQLExercice exercice;
     connection->RestClient()->Add(exercice);
-    standin.server.ExpireSessions();
+    standin_.server.ExpireSessions();
     TSQLExercice read;
     EXPECT_TRUE(connection->RestClient()->Retrieve(exercice.ID, read));
-    EXPECT_EQ(standin.CallsTo("Auth").size(), 2u);
+    EXPECT_EQ(standin_.CallsTo("Auth").size(), 2u);
 
     // the password changed meanwhile: three logins with the old hash, then the refusal
-    standin::StandinUsers(standin.folder.path()).Add("alice", "nouveau");
-    standin.server.ExpireSessions();
+    standin::StandinUsers(standin_.folder.path()).Add("alice", "nouveau");
+    standin_.server.ExpireSessions();
     EXPECT_EQ(RaisedBy([&] { connection->RestClient()->Retrieve(exercice.ID, read); }).second, 401);
-    EXPECT_EQ(standin.CallsTo("Auth").size(), 5u);
+    EXPECT_EQ(standin_.CallsTo("Auth").size(), 5u);
 }
 
 TEST_F(SqlRestHttpTest, ABaseWithoutUserTableIsServedWithoutLogin)
@@ -166,8 +166,8 @@ TEST_F(SqlRestHttpTest, ABaseWithoutUserTableIsServedWithoutLogin)
 
 TEST_F(SqlRestHttpTest, AServerThatDoesNotAnswerTheClockIsNotConnected)
 {
-    standin.server.InjectFault("/ledger/TimeStamp", {.Status = 500});
-    auto connection = standin.Connection();
+    standin_.server.InjectFault("/ledger/TimeStamp", {.Status = 500});
+    auto connection = standin_.Connection();
     EXPECT_EQ(RaisedBy([&] { connection->Connect(); }).first,
               "GetSQLRest Impossible de se connecter au serveur");
 }
@@ -179,10 +179,10 @@ TEST_F(SqlRestHttpTest, ServerErrorsAndMalformedAnswersRaise)
     TSQLExercice exercice;
     rest.Add(exercice);
     const std::string path = "/ledger/Exercice/" + std::to_string(exercice.ID);
-    standin.server.InjectFault(path, {.Status = 500});
+    standin_.server.InjectFault(path, {.Status = 500});
     EXPECT_EQ(RaisedBy([&] { rest.Retrieve(exercice.ID, exercice); }),
               std::make_pair(std::string("Erreur simulée"), 500));
-    standin.server.InjectFault(path, {.NoResult = true});
+    standin_.server.InjectFault(path, {.NoResult = true});
     EXPECT_THAT(RaisedBy([&] { rest.Delete(TSQLExercice::StaticClass(), exercice.ID); }).first,
                 ::testing::StartsWith("Réponse du serveur illisible"));
     EXPECT_TRUE(rest.Delete(TSQLExercice::StaticClass(), exercice.ID)) << "the fault was for one request";
@@ -195,7 +195,7 @@ TEST_F(SqlRestHttpTest, AServerTooSlowOrSilentIsATimeOutAndTheNextRequestWorks)
     auto& rest = *connection->RestClient();
     for (const standin::Fault& fault :
          {standin::Fault{.Delay = milliseconds(60000)}, standin::Fault{.Silent = true}}) {
-        standin.server.InjectFault("/ledger/Tables", fault);
+        standin_.server.InjectFault("/ledger/Tables", fault);
         EXPECT_EQ(RaisedBy([&] { rest.TableNames(); }).second, 28) << "curl's time-out";
         EXPECT_FALSE(rest.TableNames().empty());
     }
@@ -203,10 +203,10 @@ TEST_F(SqlRestHttpTest, AServerTooSlowOrSilentIsATimeOutAndTheNextRequestWorks)
 
 TEST_F(SqlRestHttpTest, ServicesSendTheirParametersInOrderAndAnswerTheirResult)
 {
-    standin.server.RegisterService("GenereEcritures", [](const standin::ServiceCall& call, TSQLRestLocal&) {
+    standin_.server.RegisterService("GenereEcritures", [](const standin::ServiceCall& call, TSQLRestLocal&) {
         return standin::ServiceAnswer::Result(call.Param("IDs"));
     });
-    standin.server.RegisterService("SignFile", [](const standin::ServiceCall& call, TSQLRestLocal&) {
+    standin_.server.RegisterService("SignFile", [](const standin::ServiceCall& call, TSQLRestLocal&) {
         return standin::ServiceAnswer::Result(call.Body.size());
     });
     auto connection = Connected();
@@ -214,13 +214,13 @@ TEST_F(SqlRestHttpTest, ServicesSendTheirParametersInOrderAndAnswerTheirResult)
     const THttpParams params = {{"Table", "Saisie"}, {"IDs", "[12,13]"}, {"Note", "a&b=c été +"}};
     EXPECT_EQ(rest.CallGet("GenereEcritures", params), "[12,13]");
     EXPECT_EQ(rest.LastErrorCode(), 200);
-    auto calls = standin.CallsTo("GenereEcritures");
+    auto calls = standin_.CallsTo("GenereEcritures");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Params, params);
 
     const THttpParams file = {{"FileName", "relevé 2024.pdf"}, {"EmailDestinataire", "a@b.fr"}};
     EXPECT_EQ(rest.CallPost("SignFile", file, std::string("%PDF\0x", 6)), "6");
-    calls = standin.CallsTo("SignFile");
+    calls = standin_.CallsTo("SignFile");
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0].Method, "POST");
     EXPECT_EQ(calls[0].Params, file) << "the parameters travel in a header, in order";
@@ -231,7 +231,7 @@ TEST_F(SqlRestHttpTest, ServicesSendTheirParametersInOrderAndAnswerTheirResult)
     };
     for (const Case& c :
          {Case{{.Status = 500}, 500}, Case{{.Status = 501}, 501}, Case{{.NoResult = true}, 200}}) {
-        standin.server.InjectFault("/ledger/GenereEcritures", c.fault);
+        standin_.server.InjectFault("/ledger/GenereEcritures", c.fault);
         EXPECT_EQ(rest.CallGet("GenereEcritures", params), "");
         EXPECT_EQ(rest.LastErrorCode(), c.status);
     }
@@ -240,7 +240,7 @@ TEST_F(SqlRestHttpTest, ServicesSendTheirParametersInOrderAndAnswerTheirResult)
 TEST_F(SqlRestHttpTest, TheControlEndpointInjectsFaultsAndListsTheCalls)
 {
     auto connection = Connected();
-    THttpTransport control("127.0.0.1", standin.port, false, {});
+    THttpTransport control("127.0.0.1", standin_.port, false, {});
     const auto told =
         control.Request("POST", "/_control/fault", {}, R"({"path":"/ledger/Tables","status":503,"count":2})");
     ASSERT_EQ(told.Status, 200);
@@ -254,9 +254,9 @@ TEST_F(SqlRestHttpTest, TheControlEndpointInjectsFaultsAndListsTheCalls)
     EXPECT_EQ(calls[1]["params"][0], nlohmann::json::array({"LogonName", "alice"}));
     ASSERT_EQ(control.Request("POST", "/_control/expire").Status, 200);
     EXPECT_NO_THROW(connection->RestClient()->TableNames());
-    EXPECT_EQ(standin.CallsTo("Auth").size(), 2u);
+    EXPECT_EQ(standin_.CallsTo("Auth").size(), 2u);
     ASSERT_EQ(control.Request("POST", "/_control/reset").Status, 200);
-    EXPECT_TRUE(standin.server.Calls().empty());
+    EXPECT_TRUE(standin_.server.Calls().empty());
 }
 
 TEST_F(SqlRestHttpTest, TransactionsDoNothingOnThisKind)

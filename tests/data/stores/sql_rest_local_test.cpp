@@ -16,7 +16,7 @@ using foundation::Value;
 
 class SqlRestLocalTest : public ::testing::Test {
 protected:
-    std::string Path() const { return (folder.path() / "base.s3db").string(); }
+    std::string Path() const { return (folder_.path() / "base.s3db").string(); }
 
     std::unique_ptr<TSQLRestLocal> Open(std::shared_ptr<const TSQLModel> model = LedgerModel())
     {
@@ -25,7 +25,7 @@ protected:
         return rest;
     }
 
-    ardela::testing::TempFolder folder;
+    ardela::testing::TempFolder folder_;
 };
 
 TEST_F(SqlRestLocalTest, CreatesTheTablesAndIndexesOfTheModel)

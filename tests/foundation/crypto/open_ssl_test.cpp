@@ -163,63 +163,65 @@ TEST(OpenSSLCertificate, KeyStoreSetSignsWithItsRandomPassword)
 
 class OpenSSLSignatureTest : public ::testing::Test {
 protected:
-    const testing::TestCertificate& signer = SignerCertificate();
-    const std::string text = "Écriture n° 42 : 1 234,56 €";
+    const testing::TestCertificate& signer_ = SignerCertificate();
+    const std::string text_ = "Écriture n° 42 : 1 234,56 €";
 };
 
 TEST_F(OpenSSLSignatureTest, SignedTextChecksAndAnyChangedByteIsRefused)
 {
-    const std::string signature = TOpenSSL::GetTexteSignature(signer.Set.Certificat, text, signer.PassWord);
-    EXPECT_TRUE(TOpenSSL::CheckTexteSignature(text, signer.Set.Certificat, signature));
+    const std::string signature =
+        TOpenSSL::GetTexteSignature(signer_.Set.Certificat, text_, signer_.PassWord);
+    EXPECT_TRUE(TOpenSSL::CheckTexteSignature(text_, signer_.Set.Certificat, signature));
     EXPECT_EQ(signature.find_first_of("+/"), std::string::npos) << signature;
-    for (std::size_t at : {std::size_t{0}, text.size() / 2, text.size() - 1}) {
-        std::string changed = text;
+    for (std::size_t at : {std::size_t{0}, text_.size() / 2, text_.size() - 1}) {
+        std::string changed = text_;
         changed[at] = static_cast<char>(changed[at] ^ 0x01);
-        EXPECT_FALSE(TOpenSSL::CheckTexteSignature(changed, signer.Set.Certificat, signature)) << at;
+        EXPECT_FALSE(TOpenSSL::CheckTexteSignature(changed, signer_.Set.Certificat, signature)) << at;
     }
-    EXPECT_FALSE(TOpenSSL::CheckTexteSignature(text + " ", signer.Set.Certificat, signature));
+    EXPECT_FALSE(TOpenSSL::CheckTexteSignature(text_ + " ", signer_.Set.Certificat, signature));
 }
 
 TEST_F(OpenSSLSignatureTest, TamperedSignatureIsRefused)
 {
-    const std::string signature = TOpenSSL::GetSignature(text, signer.Set.Certificat, signer.PassWord);
+    const std::string signature = TOpenSSL::GetSignature(text_, signer_.Set.Certificat, signer_.PassWord);
     std::string tampered = signature;
     tampered[10] = tampered[10] == 'A' ? 'B' : 'A';
-    EXPECT_FALSE(TOpenSSL::CheckSignature(text, signer.Set.Certificat, tampered));
+    EXPECT_FALSE(TOpenSSL::CheckSignature(text_, signer_.Set.Certificat, tampered));
     // Well-formed but of the wrong length: not this signature either.
-    EXPECT_FALSE(TOpenSSL::CheckSignature(text, signer.Set.Certificat, signature.substr(0, 40)));
+    EXPECT_FALSE(TOpenSSL::CheckSignature(text_, signer_.Set.Certificat, signature.substr(0, 40)));
 }
 
 TEST_F(OpenSSLSignatureTest, ForeignCertificateSignatureIsRefused)
 {
     const testing::TestCertificate& foreign = ForeignCertificate();
     const std::string foreignSignature =
-        TOpenSSL::GetSignature(text, foreign.Set.Certificat, foreign.PassWord);
-    EXPECT_TRUE(TOpenSSL::CheckSignature(text, foreign.Set.Certificat, foreignSignature));
-    EXPECT_FALSE(TOpenSSL::CheckSignature(text, signer.Set.Certificat, foreignSignature));
+        TOpenSSL::GetSignature(text_, foreign.Set.Certificat, foreign.PassWord);
+    EXPECT_TRUE(TOpenSSL::CheckSignature(text_, foreign.Set.Certificat, foreignSignature));
+    EXPECT_FALSE(TOpenSSL::CheckSignature(text_, signer_.Set.Certificat, foreignSignature));
 }
 
 TEST_F(OpenSSLSignatureTest, TextThatIsNoSignatureRaises)
 {
     for (const char* notASignature : {"", "pas une signature", "ab+/cd==", "abc"})
-        EXPECT_THROW(TOpenSSL::CheckSignature(text, signer.Set.Certificat, notASignature), EOpenSSLException)
+        EXPECT_THROW(TOpenSSL::CheckSignature(text_, signer_.Set.Certificat, notASignature),
+                     EOpenSSLException)
             << notASignature;
 }
 
 TEST_F(OpenSSLSignatureTest, SigningNeedsTheRightPasswordAndAMatchingKey)
 {
-    EXPECT_THROW(TOpenSSL::GetSignature(text, signer.Set.Certificat, "mauvais"), EOpenSSLException);
-    EXPECT_THROW(TOpenSSL::GetSignature(text, signer.Set.PublicKey, signer.PassWord), EOpenSSLException);
+    EXPECT_THROW(TOpenSSL::GetSignature(text_, signer_.Set.Certificat, "mauvais"), EOpenSSLException);
+    EXPECT_THROW(TOpenSSL::GetSignature(text_, signer_.Set.PublicKey, signer_.PassWord), EOpenSSLException);
 
     // The signer's certificate with the foreign key: a signature the certificate would not vouch for.
     const std::string certificateOnly =
-        signer.Set.Certificat.substr(0, signer.Set.Certificat.find("-----BEGIN ENCRYPTED"));
+        signer_.Set.Certificat.substr(0, signer_.Set.Certificat.find("-----BEGIN ENCRYPTED"));
     const std::string mismatched = certificateOnly + ForeignCertificate().Set.PrivateKey;
     try {
-        TOpenSSL::GetSignature(text, mismatched, ForeignCertificate().PassWord);
+        TOpenSSL::GetSignature(text_, mismatched, ForeignCertificate().PassWord);
         FAIL() << "a key that does not match the certificate signed";
     } catch (const EOpenSSLException& error) {
-        EXPECT_EQ(error.code(), EOpenSSLException::ceKeyMismatch);
+        EXPECT_EQ(error.code(), static_cast<int>(EOpenSSLException::Code::KeyMismatch));
     }
 }
 
@@ -233,9 +235,9 @@ TEST_F(OpenSSLSignatureTest, FileSignatureIsTheSignatureOfItsBytes)
             bytes[i] = static_cast<char>((i * 131) % 251);
         const auto file = folder.Write("data.bin", bytes);
         const std::string signature =
-            TOpenSSL::GetFileSignature(file, signer.Set.Certificat, signer.PassWord);
-        EXPECT_TRUE(TOpenSSL::CheckSignature(bytes, signer.Set.Certificat, signature)) << size;
-        EXPECT_TRUE(TOpenSSL::CheckFileSignature(file, signer.Set.Certificat, signature)) << size;
+            TOpenSSL::GetFileSignature(file, signer_.Set.Certificat, signer_.PassWord);
+        EXPECT_TRUE(TOpenSSL::CheckSignature(bytes, signer_.Set.Certificat, signature)) << size;
+        EXPECT_TRUE(TOpenSSL::CheckFileSignature(file, signer_.Set.Certificat, signature)) << size;
     }
 }
 
@@ -243,15 +245,16 @@ TEST_F(OpenSSLSignatureTest, TamperedOrMissingFileIsRefused)
 {
     TempFolder folder;
     const auto file = folder.Write("programme.bin", std::string(100000, 'x'));
-    const std::string signature = TOpenSSL::GetFileSignature(file, signer.Set.Certificat, signer.PassWord);
+    const std::string signature = TOpenSSL::GetFileSignature(file, signer_.Set.Certificat, signer_.PassWord);
 
     std::string tampered(100000, 'x');
     tampered[70000] = 'y';
     folder.Write("programme.bin", tampered);
-    EXPECT_FALSE(TOpenSSL::CheckFileSignature(file, signer.Set.Certificat, signature));
+    EXPECT_FALSE(TOpenSSL::CheckFileSignature(file, signer_.Set.Certificat, signature));
     EXPECT_FALSE(TOpenSSL::CheckFileSignature(file, ForeignCertificate().Set.Certificat, signature));
-    EXPECT_THROW(TOpenSSL::CheckFileSignature(folder.path() / "absent.bin", signer.Set.Certificat, signature),
-                 EOpenSSLException);
+    EXPECT_THROW(
+        TOpenSSL::CheckFileSignature(folder.path() / "absent.bin", signer_.Set.Certificat, signature),
+        EOpenSSLException);
 }
 
 } // namespace

@@ -43,9 +43,9 @@ protected:
 
     std::filesystem::path SignedDataPackage()
     {
-        const auto data = source.Write("data.bin", content);
-        const auto package = output.path() / "paquet.zip";
-        TSignedPackage::Ardela_SignFic(data, package, keys);
+        const auto data = source_.Write("data.bin", content_);
+        const auto package = output_.path() / "paquet.zip";
+        TSignedPackage::Ardela_SignFic(data, package, keys_);
         return package;
     }
 
@@ -54,7 +54,7 @@ protected:
     Rewritten(const std::filesystem::path& package,
               const std::function<void(TZipWriter&, const std::string&, std::string&)>& change)
     {
-        const auto copy = output.path() / "modifie.zip";
+        const auto copy = output_.path() / "modifie.zip";
         const TZipReader reader(package);
         TZipWriter writer(copy);
         for (const std::string& name : reader.EntryNames()) {
@@ -65,11 +65,11 @@ protected:
         return copy;
     }
 
-    const std::string content = std::string(70000, 'a') + "programme";
-    FakeCertificatStore keys;
-    TempFolder source;
-    TempFolder output;
-    TempFolder target;
+    const std::string content_ = std::string(70000, 'a') + "programme";
+    FakeCertificatStore keys_;
+    TempFolder source_;
+    TempFolder output_;
+    TempFolder target_;
 };
 
 TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
@@ -80,11 +80,11 @@ TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
     SetOpenSSLSettings(settings);
     const auto package = SignedDataPackage();
 
-    EXPECT_THAT(keys.asked, ElementsAre("L05Swxwoizyoa"));
-    const std::string information = TempFolder::Read(source.path() / "Information.ini");
+    EXPECT_THAT(keys_.asked, ElementsAre("L05Swxwoizyoa"));
+    const std::string information = TempFolder::Read(source_.path() / "Information.ini");
     const TZipReader reader(package);
     EXPECT_THAT(reader.EntryNames(), UnorderedElementsAre("data.bin", "Information.ini"));
-    EXPECT_EQ(reader.Read("data.bin"), content);
+    EXPECT_EQ(reader.Read("data.bin"), content_);
     EXPECT_EQ(reader.Read("Information.ini"), information);
 
     // Windows-1252 bytes; the URL is protected from the comment rule of the format.
@@ -107,7 +107,7 @@ TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
     const auto data = Regex(R"(\r\nData=([A-Za-z0-9_=-]+)\r\n)").Search(information);
     ASSERT_TRUE(data);
     EXPECT_TRUE(
-        TOpenSSL::CheckSignature(content, SignerCertificate().Set.Certificat, std::string(data->Groups[1])));
+        TOpenSSL::CheckSignature(content_, SignerCertificate().Set.Certificat, std::string(data->Groups[1])));
 }
 
 TEST_F(SignedPackageTest, CertificateReferenceIsASetting)
@@ -116,16 +116,16 @@ TEST_F(SignedPackageTest, CertificateReferenceIsASetting)
     settings.ReferenceCertificatSignature = "AutreReference";
     SetOpenSSLSettings(settings);
     SignedDataPackage();
-    EXPECT_THAT(keys.asked, ElementsAre("AutreReference"));
+    EXPECT_THAT(keys_.asked, ElementsAre("AutreReference"));
 }
 
 TEST_F(SignedPackageTest, ExtractGivesTheSignedFileBack)
 {
     const auto file = TSignedPackage::ExtractSignedFile(SignedDataPackage(),
-                                                        SignerCertificate().Set.Certificat, target.path());
-    EXPECT_EQ(file, target.path() / "data.bin");
-    EXPECT_EQ(TempFolder::Read(file), content);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1);
+                                                        SignerCertificate().Set.Certificat, target_.path());
+    EXPECT_EQ(file, target_.path() / "data.bin");
+    EXPECT_EQ(TempFolder::Read(file), content_);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target_.path()), {}), 1);
 }
 
 // The description is read by the format's rules: a byte-order mark, case and blanks do not matter.
@@ -141,8 +141,8 @@ TEST_F(SignedPackageTest, DescriptionReadByTheFormatRules)
             writer.AddBuffer(bytes, name);
         });
     const auto file =
-        TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path());
-    EXPECT_EQ(TempFolder::Read(file), content);
+        TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target_.path());
+    EXPECT_EQ(TempFolder::Read(file), content_);
 }
 
 // Every package that is not exactly the signer's: refused, and the folder keeps what it held.
@@ -165,7 +165,7 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
                  bytes[100] = 'b';
              keep(writer, name, bytes);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::ceBadSignature},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
         {"changed signature",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              if (name == "Information.ini") {
@@ -174,46 +174,46 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
              }
              keep(writer, name, bytes);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::ceBadSignature},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
         {"no signature",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              writer.AddBuffer(name == "Information.ini" ? std::string("[Signature]\r\n[END]\r\n") : bytes,
                               name);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::ceBadSignature},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
         {"foreign certificate", keep, &ForeignCertificate().Set.Certificat,
-         EOpenSSLException::ceBadSignature},
+         EOpenSSLException::Code::BadSignature},
         {"extra member",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              keep(writer, name, bytes);
              if (name == "data.bin")
                  writer.AddBuffer("autre", "autre.bin");
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::cePackage},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
         {"no information",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              if (name != "Information.ini")
                  keep(writer, name, bytes);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::cePackage},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
         {"member outside the folder",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              writer.AddBuffer(bytes, name == "data.bin" ? "../data.bin" : name);
          },
-         &SignerCertificate().Set.Certificat, EOpenSSLException::cePackage},
+         &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
     };
-    target.Write("data.bin", "version en place");
+    target_.Write("data.bin", "version en place");
     for (const auto& c : cases) {
         const auto changed = Rewritten(package, c.change);
         try {
-            TSignedPackage::ExtractSignedFile(changed, *c.certificate, target.path());
+            TSignedPackage::ExtractSignedFile(changed, *c.certificate, target_.path());
             ADD_FAILURE() << c.what << " was accepted";
         } catch (const EOpenSSLException& error) {
-            EXPECT_EQ(error.code(), c.code) << c.what << ": " << error.what();
+            EXPECT_EQ(error.code(), static_cast<int>(c.code)) << c.what << ": " << error.what();
         }
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target.path()), {}), 1) << c.what;
-        EXPECT_EQ(TempFolder::Read(target.path() / "data.bin"), "version en place") << c.what;
-        EXPECT_FALSE(std::filesystem::exists(target.path().parent_path() / "data.bin")) << c.what;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target_.path()), {}), 1) << c.what;
+        EXPECT_EQ(TempFolder::Read(target_.path() / "data.bin"), "version en place") << c.what;
+        EXPECT_FALSE(std::filesystem::exists(target_.path().parent_path() / "data.bin")) << c.what;
     }
 }
 
@@ -237,41 +237,41 @@ TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
                  writer.AddBuffer(name == "Information.ini" ? std::string(100000, ' ') + bytes : bytes, name);
              }))}};
     for (const auto& c : cases) {
-        const auto package = output.Write("paquet_abime.zip", c.bytes);
+        const auto package = output_.Write("paquet_abime.zip", c.bytes);
         EXPECT_THROW(
-            TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path()),
+            TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target_.path()),
             Error)
             << c.what;
-        EXPECT_TRUE(std::filesystem::is_empty(target.path())) << c.what;
+        EXPECT_TRUE(std::filesystem::is_empty(target_.path())) << c.what;
     }
 }
 
 TEST_F(SignedPackageTest, SignDirZipsTheFolderIntoArchiveZipAndSignsIt)
 {
-    source.Write("paquet/programme", "binaire");
-    source.Write("paquet/lib/module.so", "module");
-    const auto package = output.path() / "mise_a_jour.zip";
-    TSignedPackage::Ardela_SignDir(source.path() / "paquet/", package, keys);
+    source_.Write("paquet/programme", "binaire");
+    source_.Write("paquet/lib/module.so", "module");
+    const auto package = output_.path() / "mise_a_jour.zip";
+    TSignedPackage::Ardela_SignDir(source_.path() / "paquet/", package, keys_);
 
-    const auto archive = source.path() / "archive.zip";
+    const auto archive = source_.path() / "archive.zip";
     EXPECT_THAT(TZipReader(archive).EntryNames(), UnorderedElementsAre("programme", "lib/module.so"));
-    EXPECT_TRUE(std::filesystem::exists(source.path() / "Information.ini"));
+    EXPECT_TRUE(std::filesystem::exists(source_.path() / "Information.ini"));
     EXPECT_THAT(TZipReader(package).EntryNames(), UnorderedElementsAre("archive.zip", "Information.ini"));
 
     const auto extracted =
-        TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path());
+        TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target_.path());
     EXPECT_EQ(TZipReader(extracted).Read("lib/module.so"), "module");
 }
 
 TEST_F(SignedPackageTest, NothingToSignIsAnError)
 {
-    std::filesystem::create_directories(source.path() / "vide");
-    EXPECT_THROW(TSignedPackage::Ardela_SignDir(source.path() / "vide", output.path() / "p.zip", keys),
+    std::filesystem::create_directories(source_.path() / "vide");
+    EXPECT_THROW(TSignedPackage::Ardela_SignDir(source_.path() / "vide", output_.path() / "p.zip", keys_),
                  EOpenSSLException);
-    EXPECT_THROW(TSignedPackage::Ardela_SignFic(source.path() / "absent.bin", output.path() / "p.zip", keys),
+    EXPECT_THROW(TSignedPackage::Ardela_SignFic(source_.path() / "absent.bin", output_.path() / "p.zip", keys_),
                  EOpenSSLException);
-    const auto information = source.Write("Information.ini", "x");
-    EXPECT_THROW(TSignedPackage::Ardela_SignFic(information, output.path() / "p.zip", keys),
+    const auto information = source_.Write("Information.ini", "x");
+    EXPECT_THROW(TSignedPackage::Ardela_SignFic(information, output_.path() / "p.zip", keys_),
                  EOpenSSLException);
 }
 

@@ -17,81 +17,81 @@ using testing::TempFolder;
 
 class DiskFileProviderTest : public ::testing::Test {
 protected:
-    TempFolder temp;
-    fs::path rootPath = temp.path() / "root";
-    fs::path outside = temp.path() / "outside";
-    std::unique_ptr<TDiskFileProvider> provider;
+    TempFolder temp_;
+    fs::path rootPath_ = temp_.path() / "root";
+    fs::path outside_ = temp_.path() / "outside";
+    std::unique_ptr<TDiskFileProvider> provider_;
 
     void SetUp() override
     {
-        fs::create_directories(rootPath);
-        temp.Write("outside/secret.txt", "secret");
-        provider = std::make_unique<TDiskFileProvider>(rootPath.string());
+        fs::create_directories(rootPath_);
+        temp_.Write("outside/secret.txt", "secret");
+        provider_ = std::make_unique<TDiskFileProvider>(rootPath_.string());
     }
 };
 
 TEST_F(DiskFileProviderTest, RootMustExist)
 {
-    EXPECT_THROW(TDiskFileProvider((temp.path() / "none").string()), EQDFileProvider);
+    EXPECT_THROW(TDiskFileProvider((temp_.path() / "none").string()), EQDFileProvider);
 }
 
 TEST_F(DiskFileProviderTest, WritesReadsAndListsInsideTheRoot)
 {
     std::istringstream content("bonjour");
-    provider->FileFromStream("a/b/c.txt", content);
-    EXPECT_EQ(TempFolder::Read(rootPath / "a/b/c.txt"), "bonjour");
-    EXPECT_EQ(provider->FileToBytes("a/b/c.txt"), "bonjour");
-    EXPECT_TRUE(provider->FileExists("a/b/c.txt"));
-    EXPECT_FALSE(provider->FileExists("a/b"));
-    EXPECT_TRUE(provider->DirectoryExists("a/b"));
+    provider_->FileFromStream("a/b/c.txt", content);
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "a/b/c.txt"), "bonjour");
+    EXPECT_EQ(provider_->FileToBytes("a/b/c.txt"), "bonjour");
+    EXPECT_TRUE(provider_->FileExists("a/b/c.txt"));
+    EXPECT_FALSE(provider_->FileExists("a/b"));
+    EXPECT_TRUE(provider_->DirectoryExists("a/b"));
 
-    temp.Write("root/a/z.txt", "");
-    temp.Write("root/a/y/w.txt", "");
-    provider->SetCurrentDir("a");
-    EXPECT_EQ(provider->GetFiles(false, "0"), (TStrings{"z.txt"}));
-    EXPECT_EQ(provider->GetDirectory(false, "0"), (TStrings{"b", "y"}));
-    EXPECT_EQ(provider->GetDirectoryTree(), (TStrings{"b/", "y/"}));
-    EXPECT_EQ(provider->GetFileTree(), (TStrings{"b/c.txt", "y/w.txt", "z.txt"}));
+    temp_.Write("root/a/z.txt", "");
+    temp_.Write("root/a/y/w.txt", "");
+    provider_->SetCurrentDir("a");
+    EXPECT_EQ(provider_->GetFiles(false, "0"), (TStrings{"z.txt"}));
+    EXPECT_EQ(provider_->GetDirectory(false, "0"), (TStrings{"b", "y"}));
+    EXPECT_EQ(provider_->GetDirectoryTree(), (TStrings{"b/", "y/"}));
+    EXPECT_EQ(provider_->GetFileTree(), (TStrings{"b/c.txt", "y/w.txt", "z.txt"}));
 }
 
 TEST_F(DiskFileProviderTest, ListingsTakeALinkToAFolderForAFile)
 {
-    temp.Write("root/a/f.txt", "");
-    fs::create_directory_symlink(outside, rootPath / "linkdir");
-    provider->SetCurrentDir(provider->Root());
-    EXPECT_EQ(provider->GetDirectory(false, "0"), (TStrings{"a"}));
-    EXPECT_EQ(provider->GetFiles(false, "0"), (TStrings{"linkdir"}));
-    EXPECT_EQ(provider->GetFileTree(), (TStrings{"a/f.txt", "linkdir"}));
-    EXPECT_EQ(provider->GetDirectoryTree(), (TStrings{"a/"}));
+    temp_.Write("root/a/f.txt", "");
+    fs::create_directory_symlink(outside_, rootPath_ / "linkdir");
+    provider_->SetCurrentDir(provider_->Root());
+    EXPECT_EQ(provider_->GetDirectory(false, "0"), (TStrings{"a"}));
+    EXPECT_EQ(provider_->GetFiles(false, "0"), (TStrings{"linkdir"}));
+    EXPECT_EQ(provider_->GetFileTree(), (TStrings{"a/f.txt", "linkdir"}));
+    EXPECT_EQ(provider_->GetDirectoryTree(), (TStrings{"a/"}));
 }
 
 TEST_F(DiskFileProviderTest, WithoutCurrentFolderTheListingsGiveTheDrive)
 {
-    EXPECT_EQ(provider->GetDrives(), (TStrings{provider->Root()}));
-    EXPECT_EQ(provider->GetFiles(false, "0"), provider->GetDrives());
-    EXPECT_EQ(provider->GetDirectory(false, "0"), provider->GetDrives());
+    EXPECT_EQ(provider_->GetDrives(), (TStrings{provider_->Root()}));
+    EXPECT_EQ(provider_->GetFiles(false, "0"), provider_->GetDrives());
+    EXPECT_EQ(provider_->GetDirectory(false, "0"), provider_->GetDrives());
 }
 
 TEST_F(DiskFileProviderTest, DirectoryIsEmptyPutsTheCurrentFolderBack)
 {
-    fs::create_directories(rootPath / "empty");
-    temp.Write("root/full/f", "");
-    provider->SetCurrentDir(provider->Root());
-    EXPECT_TRUE(provider->DirectoryIsEmpty("empty"));
-    EXPECT_FALSE(provider->DirectoryIsEmpty("full"));
-    EXPECT_EQ(provider->CurrentDir(), provider->Root());
-    EXPECT_THROW(provider->DirectoryIsEmpty("missing"), EOSError);
-    EXPECT_EQ(provider->CurrentDir(), provider->Root());
+    fs::create_directories(rootPath_ / "empty");
+    temp_.Write("root/full/f", "");
+    provider_->SetCurrentDir(provider_->Root());
+    EXPECT_TRUE(provider_->DirectoryIsEmpty("empty"));
+    EXPECT_FALSE(provider_->DirectoryIsEmpty("full"));
+    EXPECT_EQ(provider_->CurrentDir(), provider_->Root());
+    EXPECT_THROW(provider_->DirectoryIsEmpty("missing"), EOSError);
+    EXPECT_EQ(provider_->CurrentDir(), provider_->Root());
 }
 
 TEST_F(DiskFileProviderTest, NoPathLeavesTheRoot)
 {
-    fs::create_symlink(outside / "secret.txt", rootPath / "link.txt");
-    fs::create_directory_symlink(outside, rootPath / "linkdir");
+    fs::create_symlink(outside_ / "secret.txt", rootPath_ / "link.txt");
+    fs::create_directory_symlink(outside_, rootPath_ / "linkdir");
     const std::string escapes[] = {
         "../outside/secret.txt",
         "a/../../outside/secret.txt",
-        (outside / "secret.txt").string(),
+        (outside_ / "secret.txt").string(),
         "/etc/passwd",
         "link.txt",
         "linkdir/secret.txt",
@@ -99,87 +99,87 @@ TEST_F(DiskFileProviderTest, NoPathLeavesTheRoot)
     };
     std::istringstream content("x");
     const std::function<void(const std::string&)> operations[] = {
-        [&](const std::string& name) { provider->FileToBytes(name); },
-        [&](const std::string& name) { provider->FileFromStream(name, content); },
-        [&](const std::string& name) { provider->FileExists(name); },
-        [&](const std::string& name) { provider->CreateFile(name); },
-        [&](const std::string& name) { provider->CopyFile("inside.txt", name); },
+        [&](const std::string& name) { provider_->FileToBytes(name); },
+        [&](const std::string& name) { provider_->FileFromStream(name, content); },
+        [&](const std::string& name) { provider_->FileExists(name); },
+        [&](const std::string& name) { provider_->CreateFile(name); },
+        [&](const std::string& name) { provider_->CopyFile("inside.txt", name); },
     };
-    temp.Write("root/inside.txt", "in");
+    temp_.Write("root/inside.txt", "in");
     for (const std::string& name : escapes) {
         for (const auto& operation : operations) {
             SCOPED_TRACE(name);
             EXPECT_THROW(operation(name), EQDFileProvider);
         }
     }
-    EXPECT_EQ(TempFolder::Read(outside / "secret.txt"), "secret");
-    EXPECT_FALSE(fs::exists(outside / "new.txt"));
-    EXPECT_THROW(provider->SetCurrentDir("../outside"), EQDFileProvider);
+    EXPECT_EQ(TempFolder::Read(outside_ / "secret.txt"), "secret");
+    EXPECT_FALSE(fs::exists(outside_ / "new.txt"));
+    EXPECT_THROW(provider_->SetCurrentDir("../outside"), EQDFileProvider);
 }
 
 TEST_F(DiskFileProviderTest, NormalisedPathsThatStayInsideAreAccepted)
 {
-    temp.Write("root/a/f.txt", "f");
-    EXPECT_EQ(provider->FileToBytes("a/./x/../f.txt"), "f");
-    EXPECT_EQ(provider->FileToBytes(provider->Root() + "a/f.txt"), "f");
+    temp_.Write("root/a/f.txt", "f");
+    EXPECT_EQ(provider_->FileToBytes("a/./x/../f.txt"), "f");
+    EXPECT_EQ(provider_->FileToBytes(provider_->Root() + "a/f.txt"), "f");
 }
 
 TEST_F(DiskFileProviderTest, RemovingALinkNeverTouchesWhereItPoints)
 {
-    fs::create_directories(rootPath / "tree/sub");
-    temp.Write("root/tree/sub/f", "");
-    fs::create_directory_symlink(outside, rootPath / "tree/linkdir");
-    fs::create_symlink(outside / "secret.txt", rootPath / "tree/link.txt");
-    EXPECT_TRUE(provider->RemoveDir("tree", true));
-    EXPECT_FALSE(fs::exists(rootPath / "tree"));
-    EXPECT_EQ(TempFolder::Read(outside / "secret.txt"), "secret");
+    fs::create_directories(rootPath_ / "tree/sub");
+    temp_.Write("root/tree/sub/f", "");
+    fs::create_directory_symlink(outside_, rootPath_ / "tree/linkdir");
+    fs::create_symlink(outside_ / "secret.txt", rootPath_ / "tree/link.txt");
+    EXPECT_TRUE(provider_->RemoveDir("tree", true));
+    EXPECT_FALSE(fs::exists(rootPath_ / "tree"));
+    EXPECT_EQ(TempFolder::Read(outside_ / "secret.txt"), "secret");
 }
 
 TEST_F(DiskFileProviderTest, RefusedOperationsRaiseTheSystemError)
 {
-    temp.Write("root/a.txt", "a");
-    temp.Write("root/b.txt", "b");
-    EXPECT_THROW(provider->DeleteFile("missing.txt"), EOSError);
-    EXPECT_THROW(provider->CopyFile("a.txt", "b.txt"), EOSError); // never overwrites
-    EXPECT_EQ(TempFolder::Read(rootPath / "b.txt"), "b");
-    EXPECT_THROW(provider->RemoveDir("a.txt", false), EOSError);
-    EXPECT_THROW(provider->FileToBytes("missing.txt"), EFOpenError);
-    EXPECT_THROW(provider->RenameFile("a.txt", "b.txt"), EOSError); // never replaces
-    EXPECT_EQ(TempFolder::Read(rootPath / "b.txt"), "b");
-    EXPECT_TRUE(provider->RenameFile("a.txt", "sub/../c.txt"));
-    EXPECT_EQ(TempFolder::Read(rootPath / "c.txt"), "a");
-    EXPECT_TRUE(provider->CopyFile("c.txt", "d/e.txt"));
-    EXPECT_EQ(TempFolder::Read(rootPath / "d/e.txt"), "a");
+    temp_.Write("root/a.txt", "a");
+    temp_.Write("root/b.txt", "b");
+    EXPECT_THROW(provider_->DeleteFile("missing.txt"), EOSError);
+    EXPECT_THROW(provider_->CopyFile("a.txt", "b.txt"), EOSError); // never overwrites
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "b.txt"), "b");
+    EXPECT_THROW(provider_->RemoveDir("a.txt", false), EOSError);
+    EXPECT_THROW(provider_->FileToBytes("missing.txt"), EFOpenError);
+    EXPECT_THROW(provider_->RenameFile("a.txt", "b.txt"), EOSError); // never replaces
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "b.txt"), "b");
+    EXPECT_TRUE(provider_->RenameFile("a.txt", "sub/../c.txt"));
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "c.txt"), "a");
+    EXPECT_TRUE(provider_->CopyFile("c.txt", "d/e.txt"));
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "d/e.txt"), "a");
 }
 
 TEST_F(DiskFileProviderTest, FileToDiskFile)
 {
-    temp.Write("root/doc.txt", "contenu");
-    temp.Write("dest/taken", "a file with the folder's name");
-    EXPECT_THROW(provider->FileToDiskFile("folder/", (temp.path() / "x").string()), EQDFileProvider);
+    temp_.Write("root/doc.txt", "contenu");
+    temp_.Write("dest/taken", "a file with the folder's name");
+    EXPECT_THROW(provider_->FileToDiskFile("folder/", (temp_.path() / "x").string()), EQDFileProvider);
     const std::string written =
-        provider->FileToDiskFile("doc.txt", (temp.path() / "dest/taken/d?c.txt").string());
-    EXPECT_EQ(written, (temp.path() / "dest/taken.dir/d_c.txt").string());
+        provider_->FileToDiskFile("doc.txt", (temp_.path() / "dest/taken/d?c.txt").string());
+    EXPECT_EQ(written, (temp_.path() / "dest/taken.dir/d_c.txt").string());
     EXPECT_EQ(TempFolder::Read(written), "contenu");
-    provider->FileFromDiskFile("back.txt", written);
-    EXPECT_EQ(TempFolder::Read(rootPath / "back.txt"), "contenu");
+    provider_->FileFromDiskFile("back.txt", written);
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "back.txt"), "contenu");
 }
 
 class TwoDiskProviders : public DiskFileProviderTest {
 protected:
-    fs::path otherPath = temp.path() / "other";
-    std::unique_ptr<TDiskFileProvider> other;
+    fs::path otherPath_ = temp_.path() / "other";
+    std::unique_ptr<TDiskFileProvider> other_;
 
     void SetUp() override
     {
         DiskFileProviderTest::SetUp();
-        fs::create_directories(otherPath);
-        other = std::make_unique<TDiskFileProvider>(otherPath.string());
-        temp.Write("root/src/a.txt", "A");
-        temp.Write("root/src/one/b.txt", "B");
-        temp.Write("root/src/one/deep/c.txt", "C");
-        temp.Write("root/src/two/d.txt", "D");
-        fs::create_directories(rootPath / "src/empty");
+        fs::create_directories(otherPath_);
+        other_ = std::make_unique<TDiskFileProvider>(otherPath_.string());
+        temp_.Write("root/src/a.txt", "A");
+        temp_.Write("root/src/one/b.txt", "B");
+        temp_.Write("root/src/one/deep/c.txt", "C");
+        temp_.Write("root/src/two/d.txt", "D");
+        fs::create_directories(rootPath_ / "src/empty");
     }
 
     void ExpectCopiedTree(const fs::path& dest)
@@ -195,33 +195,33 @@ protected:
 
 TEST_F(TwoDiskProviders, CopyAndMoveOneFile)
 {
-    provider->CopyToProvider("src/a.txt", "copied/a.txt", *other);
-    EXPECT_EQ(TempFolder::Read(otherPath / "copied/a.txt"), "A");
-    EXPECT_TRUE(fs::exists(rootPath / "src/a.txt"));
-    provider->MoveToProvider("src/a.txt", "moved.txt", *other);
-    EXPECT_EQ(TempFolder::Read(otherPath / "moved.txt"), "A");
-    EXPECT_FALSE(fs::exists(rootPath / "src/a.txt"));
+    provider_->CopyToProvider("src/a.txt", "copied/a.txt", *other_);
+    EXPECT_EQ(TempFolder::Read(otherPath_ / "copied/a.txt"), "A");
+    EXPECT_TRUE(fs::exists(rootPath_ / "src/a.txt"));
+    provider_->MoveToProvider("src/a.txt", "moved.txt", *other_);
+    EXPECT_EQ(TempFolder::Read(otherPath_ / "moved.txt"), "A");
+    EXPECT_FALSE(fs::exists(rootPath_ / "src/a.txt"));
 }
 
 TEST_F(TwoDiskProviders, CopyAFolderWithEverySubfolder)
 {
-    provider->CopyToProvider("src/", "dest", *other);
-    ExpectCopiedTree(otherPath / "dest");
-    EXPECT_TRUE(fs::exists(rootPath / "src/two/d.txt"));
+    provider_->CopyToProvider("src/", "dest", *other_);
+    ExpectCopiedTree(otherPath_ / "dest");
+    EXPECT_TRUE(fs::exists(rootPath_ / "src/two/d.txt"));
 }
 
 TEST_F(TwoDiskProviders, MoveAFolderGivenRelativeToTheCurrentFolder)
 {
-    provider->SetCurrentDir(provider->Root());
-    provider->MoveToProvider("src/", "dest/", *other);
-    ExpectCopiedTree(otherPath / "dest");
-    EXPECT_FALSE(fs::exists(rootPath / "src"));
+    provider_->SetCurrentDir(provider_->Root());
+    provider_->MoveToProvider("src/", "dest/", *other_);
+    ExpectCopiedTree(otherPath_ / "dest");
+    EXPECT_FALSE(fs::exists(rootPath_ / "src"));
 }
 
 TEST_F(TwoDiskProviders, CopyCannotWriteOutsideTheDestinationRoot)
 {
-    EXPECT_THROW(provider->CopyToProvider("src/a.txt", "../root/escaped.txt", *other), EQDFileProvider);
-    EXPECT_FALSE(fs::exists(rootPath / "escaped.txt"));
+    EXPECT_THROW(provider_->CopyToProvider("src/a.txt", "../root/escaped.txt", *other_), EQDFileProvider);
+    EXPECT_FALSE(fs::exists(rootPath_ / "escaped.txt"));
 }
 
 } // namespace

@@ -14,21 +14,21 @@ using testing::TempFolder;
 // The generic path and name rules, seen through the disk provider (delimiter "/").
 class FileProviderPaths : public ::testing::Test {
 protected:
-    TempFolder temp;
-    TDiskFileProvider provider{temp.str()};
+    TempFolder temp_;
+    TDiskFileProvider provider_{temp_.str()};
 };
 
 TEST_F(FileProviderPaths, CurrentDirGetsItsDelimiterAndExpandsRelativeNames)
 {
-    const std::string a = provider.Root() + "A";
-    provider.SetCurrentDir(a);
-    EXPECT_EQ(provider.CurrentDir(), a + "/");
-    EXPECT_EQ(provider.ExpandFileName("x.ini"), a + "/x.ini");
-    EXPECT_EQ(provider.ExpandFileName(provider.Root() + "B/x"), provider.Root() + "B/x");
-    EXPECT_EQ(provider.ExpandDirectory("sub"), a + "/sub/");
-    EXPECT_EQ(provider.RemoveCurrentDir(a + "/sub/x"), "sub/x");
-    provider.SetCurrentDir("");
-    EXPECT_EQ(provider.CurrentDir(), "");
+    const std::string a = provider_.Root() + "A";
+    provider_.SetCurrentDir(a);
+    EXPECT_EQ(provider_.CurrentDir(), a + "/");
+    EXPECT_EQ(provider_.ExpandFileName("x.ini"), a + "/x.ini");
+    EXPECT_EQ(provider_.ExpandFileName(provider_.Root() + "B/x"), provider_.Root() + "B/x");
+    EXPECT_EQ(provider_.ExpandDirectory("sub"), a + "/sub/");
+    EXPECT_EQ(provider_.RemoveCurrentDir(a + "/sub/x"), "sub/x");
+    provider_.SetCurrentDir("");
+    EXPECT_EQ(provider_.CurrentDir(), "");
 }
 
 TEST_F(FileProviderPaths, PartsOfAPath)
@@ -44,25 +44,25 @@ TEST_F(FileProviderPaths, PartsOfAPath)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(provider.ExtractFileName(c.path), c.fileName);
-        EXPECT_EQ(provider.ExtractFilePath(c.path), c.filePath);
-        EXPECT_EQ(provider.GetParent(c.path), c.parent);
+        EXPECT_EQ(provider_.ExtractFileName(c.path), c.fileName);
+        EXPECT_EQ(provider_.ExtractFilePath(c.path), c.filePath);
+        EXPECT_EQ(provider_.GetParent(c.path), c.parent);
     }
-    EXPECT_EQ(provider.IncludeTrailingPathDelimiter("/A"), "/A/");
-    EXPECT_EQ(provider.IncludeTrailingPathDelimiter("/A/"), "/A/");
-    EXPECT_EQ(provider.ExcludeTrailingPathDelimiter("/A/"), "/A");
-    EXPECT_FALSE(provider.isFilePath("/A/"));
-    EXPECT_TRUE(provider.isFilePath("/A"));
-    EXPECT_EQ(provider.FirstPathDelimiter("ab/c/d"), 2u);
-    EXPECT_EQ(provider.FirstPathDelimiter("abc"), std::string::npos);
-    EXPECT_TRUE(provider.IsPathDelimiter("a/b", 1));
-    EXPECT_FALSE(provider.IsPathDelimiter("a/b", 3));
+    EXPECT_EQ(provider_.IncludeTrailingPathDelimiter("/A"), "/A/");
+    EXPECT_EQ(provider_.IncludeTrailingPathDelimiter("/A/"), "/A/");
+    EXPECT_EQ(provider_.ExcludeTrailingPathDelimiter("/A/"), "/A");
+    EXPECT_FALSE(provider_.isFilePath("/A/"));
+    EXPECT_TRUE(provider_.isFilePath("/A"));
+    EXPECT_EQ(provider_.FirstPathDelimiter("ab/c/d"), 2u);
+    EXPECT_EQ(provider_.FirstPathDelimiter("abc"), std::string::npos);
+    EXPECT_TRUE(provider_.IsPathDelimiter("a/b", 1));
+    EXPECT_FALSE(provider_.IsPathDelimiter("a/b", 3));
 }
 
 TEST_F(FileProviderPaths, GetParentOfNothingIsTheParentOfTheCurrentFolder)
 {
-    provider.SetCurrentDir(provider.Root() + "A/B");
-    EXPECT_EQ(provider.GetParent(""), provider.Root() + "A/");
+    provider_.SetCurrentDir(provider_.Root() + "A/B");
+    EXPECT_EQ(provider_.GetParent(""), provider_.Root() + "A/");
 }
 
 TEST_F(FileProviderPaths, NameRepair)
@@ -83,18 +83,18 @@ TEST_F(FileProviderPaths, NameRepair)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(provider.CorrigeSystemFileName(c.name), c.repaired);
-        EXPECT_EQ(provider.isValideFileName(c.name), c.valid);
+        EXPECT_EQ(provider_.CorrigeSystemFileName(c.name), c.repaired);
+        EXPECT_EQ(provider_.isValideFileName(c.name), c.valid);
     }
 }
 
 TEST_F(FileProviderPaths, PathRepairKeepsDelimitersAndRepairsEachName)
 {
-    EXPECT_EQ(provider.CorrigeSystemPath(""), "");
-    EXPECT_EQ(provider.CorrigeSystemPath("/"), "/");
-    EXPECT_EQ(provider.CorrigeSystemPath("/home/a:b/c?d"), "/home/a_b/c_d");
-    EXPECT_EQ(provider.CorrigeSystemPath("/x /y*/"), "/x_/y_/");
-    EXPECT_EQ(provider.CorrigeSystemPath("rel/ a"), "rel/_a");
+    EXPECT_EQ(provider_.CorrigeSystemPath(""), "");
+    EXPECT_EQ(provider_.CorrigeSystemPath("/"), "/");
+    EXPECT_EQ(provider_.CorrigeSystemPath("/home/a:b/c?d"), "/home/a_b/c_d");
+    EXPECT_EQ(provider_.CorrigeSystemPath("/x /y*/"), "/x_/y_/");
+    EXPECT_EQ(provider_.CorrigeSystemPath("rel/ a"), "rel/_a");
 }
 
 } // namespace

@@ -79,8 +79,8 @@ TEST_F(LogManager, FirstStartWritesTheClientConfiguration)
     EXPECT_NE(Log().CheminFichierLog().find("POSTE-7"), std::string::npos)
         << "the computer name is in the file name";
 
-    Log().Log(sllInfo, "information");
-    Log().Log(sllException, "exception");
+    Log().Log(TSynLogInfo::sllInfo, "information");
+    Log().Log(TSynLogInfo::sllException, "exception");
     const std::string content = Content();
     EXPECT_EQ(content.find("information"), std::string::npos) << "the client does not log at info level";
     EXPECT_NE(content.find("exception\r\n"), std::string::npos) << "lines end with CR LF";
@@ -121,10 +121,10 @@ TEST_F(LogManager, ASecondCreationIsLoggedAndIgnored)
 TEST_F(LogManager, LinesCarryTheirThreadAndNeverASecret)
 {
     TArdelaLogManager::CreateAvecConfig(Config(), Options());
-    Log().Log(sllInfo, "principal");
-    std::thread([] { Log().Log(sllInfo, "secondaire"); }).join();
-    Log().Log(sllDebug, "Connexion de % avec Password=%", {"jean", "s3cret"});
-    Log().Log(sllInfo, R"({"login":"jean","hash":"abcdef"} cle: XYZ token=t0k)");
+    Log().Log(TSynLogInfo::sllInfo, "principal");
+    std::thread([] { Log().Log(TSynLogInfo::sllInfo, "secondaire"); }).join();
+    Log().Log(TSynLogInfo::sllDebug, "Connexion de % avec Password=%", {"jean", "s3cret"});
+    Log().Log(TSynLogInfo::sllInfo, R"({"login":"jean","hash":"abcdef"} cle: XYZ token=t0k)");
     const std::string content = Content();
     const auto tagOf = [&content](const std::string& text) {
         const std::size_t at = content.find(text);
@@ -216,7 +216,7 @@ TEST_F(LogManager, RotatesIntoFiveFiles)
     options.rotateFileSize = 400;
     TArdelaLogManager::CreateAvecConfig(Config(), options);
     for (int i = 0; i < 100; ++i)
-        Log().Log(sllInfo, "ligne numéro " + std::to_string(i));
+        Log().Log(TSynLogInfo::sllInfo, "ligne numéro " + std::to_string(i));
     Log().Flush();
     const std::string current = Log().CheminFichierLog();
     const std::string stem = current.substr(0, current.size() - 4);

@@ -244,7 +244,8 @@ TEST(GestionErreur, WritesEveryCheckLine)
         std::vector<std::string> lines{"earlier line"};
         std::vector<std::string> help;
         int code = one.code;
-        EXPECT_EQ(DonneMessageException(tmVerification, code, one.args, false, help, lines, nullptr),
+        EXPECT_EQ(DonneMessageException(KindNumber(MessageKind::Verification), code, one.args, false, help,
+                                        lines, nullptr),
                   kButtonsOk);
         EXPECT_EQ(code, one.code);
         ASSERT_EQ(lines.size(), 2u);
@@ -260,7 +261,7 @@ TEST(GestionErreur, CheckLine212NamesTheException)
     std::vector<std::string> help;
     int code = 212;
     const Error error("disque plein");
-    DonneMessageException(tmVerification, code, {}, true, help, lines, &error);
+    DonneMessageException(KindNumber(MessageKind::Verification), code, {}, true, help, lines, &error);
     EXPECT_EQ(lines,
               std::vector<std::string>{"(Avertissement 7:212) Type d'erreur incorrecte : disque plein"});
 }
@@ -270,13 +271,17 @@ TEST(GestionErreur, CheckLineOutsideTheTableGivesOnlyItsHelpContext)
     std::vector<std::string> lines;
     std::vector<std::string> help;
     int code = 215;
-    DonneMessageException(tmVerification, code, {}, false, help, lines, nullptr);
+    DonneMessageException(KindNumber(MessageKind::Verification), code, {}, false, help, lines, nullptr);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(help, std::vector<std::string>{"7215"});
 
     ScriptedInteraction scripted;
-    EXPECT_EQ(AfficheMessageException(tmVerification, {std::int64_t{215}}, false, nullptr), Answer::None);
-    EXPECT_EQ(AfficheMessageException(tmVerification, {std::int64_t{211}, "512"}, true, nullptr), Answer::Ok);
+    EXPECT_EQ(
+        AfficheMessageException(KindNumber(MessageKind::Verification), {std::int64_t{215}}, false, nullptr),
+        Answer::None);
+    EXPECT_EQ(AfficheMessageException(KindNumber(MessageKind::Verification), {std::int64_t{211}, "512"}, true,
+                                      nullptr),
+              Answer::Ok);
     ASSERT_EQ(scripted.Dialogs().size(), 1u);
     EXPECT_EQ(scripted.Dialogs()[0].text, "(Avertissement 7:211) Le compte numéro 512 existe déjà.");
     EXPECT_EQ(scripted.Dialogs()[0].type, DialogType::Warning);

@@ -144,9 +144,9 @@ TEST(GetOpts, LongOptions)
 {
     int flag = 0;
     const std::vector<TLongOption> options = {
-        {"config", TLongOption::RequiredArgument, nullptr, 'c'},
-        {"verbose", TLongOption::NoArgument, &flag, 7},
-        {"version", TLongOption::NoArgument, nullptr, 'V'},
+        {"config", TLongOption::ArgumentKind::RequiredArgument, nullptr, 'c'},
+        {"verbose", TLongOption::ArgumentKind::NoArgument, &flag, 7},
+        {"version", TLongOption::ArgumentKind::NoArgument, nullptr, 'V'},
         {},
     };
     struct Case {
@@ -184,7 +184,8 @@ TEST(GetOpts, LongOptions)
 
 TEST(GetOpts, LongOnlyFallsBackToShortOptions)
 {
-    const std::vector<TLongOption> options = {{"config", TLongOption::RequiredArgument, nullptr, 'c'}, {}};
+    const std::vector<TLongOption> options = {
+        {"config", TLongOption::ArgumentKind::RequiredArgument, nullptr, 'c'}, {}};
     TGetOpts scanner;
     scanner.opterr = false;
     scanner.SetCommandLine("prog -config x -fv");

@@ -53,52 +53,52 @@ TEST(BloqueFileStreams, AppendFromStreamMerges)
 
 class BloqueFileOnDisk : public ::testing::Test {
 protected:
-    TempFolder temp;
-    std::string file = (temp.path() / "grille.ini").string();
+    TempFolder temp_;
+    std::string file_ = (temp_.path() / "grille.ini").string();
 };
 
 TEST_F(BloqueFileOnDisk, ReadOnceSavedOnlyWhenAsked)
 {
-    temp.Write("grille.ini", "[Grille]\r\nLargeur=120\r\n[END]\r\n[ENDFILE]\r\n");
+    temp_.Write("grille.ini", "[Grille]\r\nLargeur=120\r\n[END]\r\n[ENDFILE]\r\n");
     {
-        TBloqueFile bf(file);
+        TBloqueFile bf(file_);
         EXPECT_EQ(bf.Mode(), TBloqueFileMode::bfmDisk);
         EXPECT_TRUE(bf.UpdateOnDestroy());
         EXPECT_EQ(bf.ReadInteger("Grille", "Largeur", 0), 120);
         bf.WriteInteger("Grille", "Largeur", 80);
     }
-    EXPECT_EQ(TempFolder::Read(file), "[Grille]\r\nLargeur=120\r\n[END]\r\n[ENDFILE]\r\n");
-    TBloqueFile bf(file, false);
+    EXPECT_EQ(TempFolder::Read(file_), "[Grille]\r\nLargeur=120\r\n[END]\r\n[ENDFILE]\r\n");
+    TBloqueFile bf(file_, false);
     bf.WriteInteger("Grille", "Largeur", 80);
     bf.UpdateFile();
-    EXPECT_EQ(TempFolder::Read(file), "[Grille]\r\nLargeur=80\r\n[END]\r\n\r\n[ENDFILE]\r\n");
+    EXPECT_EQ(TempFolder::Read(file_), "[Grille]\r\nLargeur=80\r\n[END]\r\n\r\n[ENDFILE]\r\n");
 }
 
 TEST_F(BloqueFileOnDisk, AMissingFileIsAnEmptyDocument)
 {
-    TBloqueFile bf(file);
+    TBloqueFile bf(file_);
     EXPECT_EQ(bf.CountSection(), 0);
     bf.WriteString("S", "k", "é");
     bf.UpdateFile();
-    EXPECT_EQ(TempFolder::Read(file), "[S]\r\nk=\xE9\r\n[END]\r\n\r\n[ENDFILE]\r\n");
+    EXPECT_EQ(TempFolder::Read(file_), "[S]\r\nk=\xE9\r\n[END]\r\n\r\n[ENDFILE]\r\n");
 }
 
 TEST_F(BloqueFileOnDisk, LoadBindsSaveDoesNot)
 {
-    temp.Write("a.ini", "[A]\nk=1\n[END]\n");
+    temp_.Write("a.ini", "[A]\nk=1\n[END]\n");
     TBloqueFile bf;
-    bf.LoadFromFile((temp.path() / "a.ini").string());
+    bf.LoadFromFile((temp_.path() / "a.ini").string());
     EXPECT_EQ(bf.Mode(), TBloqueFileMode::bfmDisk);
-    EXPECT_EQ(bf.FileName(), (temp.path() / "a.ini").string());
-    bf.SaveToFile(file);
-    EXPECT_EQ(bf.FileName(), (temp.path() / "a.ini").string());
-    EXPECT_EQ(TempFolder::Read(file), "[A]\r\nk=1\r\n[END]\r\n\r\n[ENDFILE]\r\n");
-    EXPECT_THROW(bf.LoadFromFile((temp.path() / "none.ini").string()), EFOpenError);
+    EXPECT_EQ(bf.FileName(), (temp_.path() / "a.ini").string());
+    bf.SaveToFile(file_);
+    EXPECT_EQ(bf.FileName(), (temp_.path() / "a.ini").string());
+    EXPECT_EQ(TempFolder::Read(file_), "[A]\r\nk=1\r\n[END]\r\n\r\n[ENDFILE]\r\n");
+    EXPECT_THROW(bf.LoadFromFile((temp_.path() / "none.ini").string()), EFOpenError);
 }
 
 TEST_F(BloqueFileOnDisk, AFailedSaveSaysWhichFile)
 {
-    const std::string unreachable = (temp.path() / "missing" / "x.ini").string();
+    const std::string unreachable = (temp_.path() / "missing" / "x.ini").string();
     TBloqueFile bf(unreachable);
     try {
         bf.UpdateFile();
@@ -121,65 +121,65 @@ TEST_F(BloqueFileOnDisk, MemoryDocumentsWriteNothing)
 
 class BloqueFileOnProvider : public ::testing::Test {
 protected:
-    TempFolder temp;
-    std::shared_ptr<TDiskFileProvider> provider = std::make_shared<TDiskFileProvider>(temp.str());
+    TempFolder temp_;
+    std::shared_ptr<TDiskFileProvider> provider_ = std::make_shared<TDiskFileProvider>(temp_.str());
 };
 
 TEST_F(BloqueFileOnProvider, ReadAndWrittenThroughTheProvider)
 {
-    temp.Write("base/param.ini", "[P]\r\nk=\xE9t\xE9\r\n[END]\r\n");
-    TBloqueFile bf("base/param.ini", provider);
+    temp_.Write("base/param.ini", "[P]\r\nk=\xE9t\xE9\r\n[END]\r\n");
+    TBloqueFile bf("base/param.ini", provider_);
     EXPECT_EQ(bf.Mode(), TBloqueFileMode::bfmProvider);
     EXPECT_EQ(bf.ReadString("P", "k", ""), "été");
     bf.WriteString("P", "k", "hiver");
     bf.UpdateFile();
-    EXPECT_EQ(TempFolder::Read(temp.path() / "base/param.ini"),
+    EXPECT_EQ(TempFolder::Read(temp_.path() / "base/param.ini"),
               "[P]\r\nk=hiver\r\n[END]\r\n\r\n[ENDFILE]\r\n");
 }
 
 TEST_F(BloqueFileOnProvider, OnceTheProviderIsGoneNothingIsWritten)
 {
-    TBloqueFile bf("param.ini", provider);
+    TBloqueFile bf("param.ini", provider_);
     bf.WriteString("P", "k", "v");
-    provider.reset();
+    provider_.reset();
     EXPECT_EQ(bf.FileProvider(), nullptr);
     EXPECT_NO_THROW(bf.UpdateFile());
-    EXPECT_FALSE(std::filesystem::exists(temp.path() / "param.ini"));
+    EXPECT_FALSE(std::filesystem::exists(temp_.path() / "param.ini"));
 }
 
 TEST_F(BloqueFileOnProvider, AProviderIsRequiredAndKeepsItsRoot)
 {
     EXPECT_THROW(TBloqueFile("param.ini", std::shared_ptr<TFileProvider>()), EBloqueFileException);
-    EXPECT_THROW(TBloqueFile("../param.ini", provider), EQDFileProvider);
+    EXPECT_THROW(TBloqueFile("../param.ini", provider_), EQDFileProvider);
 }
 
 // The user's own copy laid over the base's file.
 TEST_F(BloqueFileOnProvider, AppendFromFileMergesAndBinds)
 {
-    temp.Write("base.ini", "[Grille]\na=1\nb=2\n[END]\n");
-    temp.Write("user/base.ini", "[Grille]\nb=20\n[END]\n[Perso]\nc=3\n[END]\n");
-    TBloqueFile bf("base.ini", provider);
-    bf.AppendFromFile("user/base.ini", provider);
+    temp_.Write("base.ini", "[Grille]\na=1\nb=2\n[END]\n");
+    temp_.Write("user/base.ini", "[Grille]\nb=20\n[END]\n[Perso]\nc=3\n[END]\n");
+    TBloqueFile bf("base.ini", provider_);
+    bf.AppendFromFile("user/base.ini", provider_);
     EXPECT_EQ(bf.ReadSectionValues("Grille"), (TStrings{"a=1", "b=20"}));
     EXPECT_EQ(bf.ReadString("Perso", "c", ""), "3");
     EXPECT_EQ(bf.FileName(), "user/base.ini");
-    bf.AppendFromFile("user/none.ini", provider);
+    bf.AppendFromFile("user/none.ini", provider_);
     EXPECT_EQ(bf.CountSection(), 2);
 
     TBloqueFile other;
-    other.UpdateFromFile("user/base.ini", *provider);
+    other.UpdateFromFile("user/base.ini", *provider_);
     EXPECT_EQ(other.Mode(), TBloqueFileMode::bfmMem);
     EXPECT_EQ(other.ReadString("Grille", "b", ""), "20");
 }
 
 TEST_F(BloqueFileOnProvider, AppendFromADiskFileKeepsTheMode)
 {
-    temp.Write("disk.ini", "[D]\nk=1\n[END]\n");
+    temp_.Write("disk.ini", "[D]\nk=1\n[END]\n");
     TBloqueFile bf;
-    bf.AppendFromFile((temp.path() / "disk.ini").string());
+    bf.AppendFromFile((temp_.path() / "disk.ini").string());
     EXPECT_EQ(bf.Mode(), TBloqueFileMode::bfmMem);
-    EXPECT_EQ(bf.FileName(), (temp.path() / "disk.ini").string());
-    bf.UpdateFromFile((temp.path() / "none.ini").string());
+    EXPECT_EQ(bf.FileName(), (temp_.path() / "disk.ini").string());
+    bf.UpdateFromFile((temp_.path() / "none.ini").string());
     EXPECT_EQ(bf.ReadString("D", "k", ""), "1");
 }
 

@@ -9,10 +9,10 @@
 namespace ardela::foundation {
 namespace {
 
-enum TModeSauvegarde { msAucune, msLocale, msServeur };
+enum class TModeSauvegarde { msAucune, msLocale, msServeur };
 constexpr TModeSauvegarde LastMember(TModeSauvegarde)
 {
-    return msServeur;
+    return TModeSauvegarde::msServeur;
 }
 ARDELA_ENUM_INFO(TModeSauvegarde, "msAucune", "msLocale", "msServeur");
 using TModesSauvegarde = EnumSet<TModeSauvegarde>;
@@ -24,13 +24,13 @@ public:
     {
         Serveur = "localhost";
         Port = 8087;
-        Mode = msLocale;
+        Mode = TModeSauvegarde::msLocale;
     }
 
     std::string Serveur;
     std::int64_t Port = 0;
     bool Trace = false;
-    TModeSauvegarde Mode = msAucune;
+    TModeSauvegarde Mode = TModeSauvegarde::msAucune;
     TModesSauvegarde Modes;
 };
 
@@ -74,9 +74,9 @@ TEST_F(ConfigCustomMini, ReadsWhatIsThereAndIgnoresTheRest)
     EXPECT_EQ(config->FileName(), Beside("mine.json"));
     EXPECT_EQ(config->Serveur, "srv.example");
     EXPECT_EQ(config->Port, 8087) << "a member that is absent keeps its default";
-    EXPECT_EQ(config->Mode, msServeur);
-    EXPECT_TRUE(config->Modes.Contains(msServeur));
-    EXPECT_FALSE(config->Modes.Contains(msLocale));
+    EXPECT_EQ(config->Mode, TModeSauvegarde::msServeur);
+    EXPECT_TRUE(config->Modes.Contains(TModeSauvegarde::msServeur));
+    EXPECT_FALSE(config->Modes.Contains(TModeSauvegarde::msLocale));
     EXPECT_TRUE(config->Trace);
 }
 
@@ -96,11 +96,11 @@ TEST_F(ConfigCustomMini, AutoSaveWritesTheSubclassPropertiesAtTheEnd)
         const auto config = TConfigCustomMini::Cree<TConfigTest>({"ardela", "/config", "auto.json"});
         config->SetAutoSave(true);
         config->Port = 443;
-        config->Modes = TModesSauvegarde{msLocale};
+        config->Modes = TModesSauvegarde{TModeSauvegarde::msLocale};
     }
     const auto reread = TConfigCustomMini::Cree<TConfigTest>({"ardela", "--config", "auto.json"});
     EXPECT_EQ(reread->Port, 443);
-    EXPECT_TRUE(reread->Modes.Contains(msLocale));
+    EXPECT_TRUE(reread->Modes.Contains(TModeSauvegarde::msLocale));
 }
 
 TEST(ConfigOption, IsReadInItsThreeSpellings)

@@ -132,7 +132,7 @@ TEST_F(BinFileTest, ReadsTheLayout)
     ASSERT_NE(exchange.Header(), nullptr);
     EXPECT_EQ(exchange.Header()->Title, "Lot");
     EXPECT_EQ(exchange.Header()->Description, "");
-    EXPECT_EQ(exchange.Header()->DataType, abfMultiligne);
+    EXPECT_EQ(exchange.Header()->DataType, TArDeLaBinFileDataType::abfMultiligne);
     const auto ligne = std::dynamic_pointer_cast<TTestLigne>(exchange.GetItems("MULTILIGNE"));
     ASSERT_NE(ligne, nullptr);
     EXPECT_EQ(ligne->Libelle, "Loyer");

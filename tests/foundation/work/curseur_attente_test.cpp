@@ -12,7 +12,7 @@ class CurseurAttenteTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetCurseurAttenteHook([this](bool attente) { changes.push_back(attente); });
+        SetCurseurAttenteHook([this](bool attente) { changes_.push_back(attente); });
     }
     void TearDown() override
     {
@@ -21,21 +21,21 @@ protected:
         SetCurseurAttenteHook({});
     }
 
-    std::vector<bool> changes;
+    std::vector<bool> changes_;
 };
 
 TEST_F(CurseurAttenteTest, OnlyTheOutermostCallShowsAndRestores)
 {
     for (int i = 0; i < 3; ++i)
         DebutCurseurAttente();
-    EXPECT_EQ(changes, (std::vector<bool>{true}));
+    EXPECT_EQ(changes_, (std::vector<bool>{true}));
     FinCurseurAttente();
     FinCurseurAttente();
-    EXPECT_EQ(changes, (std::vector<bool>{true}));
+    EXPECT_EQ(changes_, (std::vector<bool>{true}));
     FinCurseurAttente();
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(changes_, (std::vector<bool>{true, false}));
     FinCurseurAttente(); // one end too many does nothing
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(changes_, (std::vector<bool>{true, false}));
     EXPECT_EQ(NiveauCurseurAttente(), 0);
 }
 
@@ -46,7 +46,7 @@ TEST_F(CurseurAttenteTest, ScopeEndsTheCursorOnException)
         throw std::runtime_error("x");
     } catch (const std::runtime_error&) {
     }
-    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(changes_, (std::vector<bool>{true, false}));
 }
 
 } // namespace

@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         ProgressPump::Reset();
-        ProgressPump::SetClock([this] { return now; });
+        ProgressPump::SetClock([this] { return now_; });
     }
     void TearDown() override { ProgressPump::Reset(); }
 
@@ -32,7 +32,7 @@ protected:
         });
     }
 
-    std::uint32_t now = 0;
+    std::uint32_t now_ = 0;
 };
 
 struct SubCase {
@@ -220,22 +220,22 @@ TEST_F(ProgressTest, PumpIsThrottledProcessWide)
     first.SetOnPourcentProgess([](int, const std::string&) {});
     second.SetOnPourcentProgess([](int, const std::string&) {});
 
-    now = 500;
+    now_ = 500;
     first.Next();
     EXPECT_EQ(pumps, 0);
-    now = 501;
+    now_ = 501;
     first.Next();
     EXPECT_EQ(pumps, 1);
-    now = 1001;
+    now_ = 1001;
     second.Next(); // another progress, same throttle
     EXPECT_EQ(pumps, 1);
-    now = 1002;
+    now_ = 1002;
     second.Next();
     EXPECT_EQ(pumps, 2);
-    now = 0xFFFFFFF0u;
+    now_ = 0xFFFFFFF0u;
     first.Next();
     EXPECT_EQ(pumps, 3);
-    now = 0x200; // the tick count wrapped: the unsigned difference still counts
+    now_ = 0x200; // the tick count wrapped: the unsigned difference still counts
     first.Next();
     EXPECT_EQ(pumps, 4);
 }
@@ -244,7 +244,7 @@ TEST_F(ProgressTest, NoPumpWithoutHandlers)
 {
     int pumps = 0;
     ProgressPump::SetHook([&pumps] { ++pumps; });
-    now = 10000;
+    now_ = 10000;
     TProgress progress(3);
     progress.Next();
     EXPECT_EQ(pumps, 0);

@@ -32,123 +32,123 @@ class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form.setObjectName("Form");
-        form.setWindowTitle("Fiche");
-        nom = Named<QLineEdit>(&form, "Nom");
-        actif = Named<QCheckBox>(&form, "Actif");
-        choix = Named<QComboBox>(&form, "Choix");
-        choix->addItems({"a", "b", "c"});
-        date = Named<QDateEdit>(&form, "Date");
-        auto* groupe = Named<QGroupBox>(&form, "Groupe");
+        form_.setObjectName("Form");
+        form_.setWindowTitle("Fiche");
+        nom_ = Named<QLineEdit>(&form_, "Nom");
+        actif_ = Named<QCheckBox>(&form_, "Actif");
+        choix_ = Named<QComboBox>(&form_, "Choix");
+        choix_->addItems({"a", "b", "c"});
+        date_ = Named<QDateEdit>(&form_, "Date");
+        auto* groupe = Named<QGroupBox>(&form_, "Groupe");
         groupe->setTitle("Options");
-        un = Named<QRadioButton>(groupe, "Un");
-        deux = Named<QRadioButton>(groupe, "Deux");
-        titre = Named<QLabel>(groupe, "Titre");
-        titre->setText("Titre d'écran");
-        auto* anonyme = new QWidget(&form);
-        cache = Named<QLineEdit>(anonyme, "Cache");
-        nom->setText("Dupont");
-        actif->setChecked(true);
-        choix->setCurrentIndex(2);
-        date->setDate(QDate(2026, 3, 5));
-        deux->setChecked(true);
-        cache->setText("x");
+        un_ = Named<QRadioButton>(groupe, "Un");
+        deux_ = Named<QRadioButton>(groupe, "Deux");
+        titre_ = Named<QLabel>(groupe, "Titre");
+        titre_->setText("Titre d'écran");
+        auto* anonyme = new QWidget(&form_);
+        cache_ = Named<QLineEdit>(anonyme, "Cache");
+        nom_->setText("Dupont");
+        actif_->setChecked(true);
+        choix_->setCurrentIndex(2);
+        date_->setDate(QDate(2026, 3, 5));
+        deux_->setChecked(true);
+        cache_->setText("x");
     }
 
     void Scramble()
     {
-        nom->setText("autre");
-        actif->setChecked(false);
-        choix->setCurrentIndex(0);
-        date->setDate(QDate(2000, 1, 1));
-        un->setChecked(true);
-        cache->setText("y");
+        nom_->setText("autre");
+        actif_->setChecked(false);
+        choix_->setCurrentIndex(0);
+        date_->setDate(QDate(2000, 1, 1));
+        un_->setChecked(true);
+        cache_->setText("y");
     }
 
     void ExpectOriginalValues()
     {
-        EXPECT_EQ(nom->text(), "Dupont");
-        EXPECT_TRUE(actif->isChecked());
-        EXPECT_EQ(choix->currentIndex(), 2);
-        EXPECT_EQ(date->date(), QDate(2026, 3, 5));
-        EXPECT_TRUE(deux->isChecked());
+        EXPECT_EQ(nom_->text(), "Dupont");
+        EXPECT_TRUE(actif_->isChecked());
+        EXPECT_EQ(choix_->currentIndex(), 2);
+        EXPECT_EQ(date_->date(), QDate(2026, 3, 5));
+        EXPECT_TRUE(deux_->isChecked());
     }
 
-    QWidget form;
-    QLineEdit* nom = nullptr;
-    QCheckBox* actif = nullptr;
-    QComboBox* choix = nullptr;
-    QDateEdit* date = nullptr;
-    QRadioButton* un = nullptr;
-    QRadioButton* deux = nullptr;
-    QLabel* titre = nullptr;
-    QLineEdit* cache = nullptr;
+    QWidget form_;
+    QLineEdit* nom_ = nullptr;
+    QCheckBox* actif_ = nullptr;
+    QComboBox* choix_ = nullptr;
+    QDateEdit* date_ = nullptr;
+    QRadioButton* un_ = nullptr;
+    QRadioButton* deux_ = nullptr;
+    QLabel* titre_ = nullptr;
+    QLineEdit* cache_ = nullptr;
 };
 
 TEST_F(FormFixture, ValuesByNameRoundTrip)
 {
     TBloqueFile bf;
-    WriteComponents(bf, "Valeurs", &form, TReadWriteComponentStyle::RWCS_Value,
+    WriteComponents(bf, "Valeurs", &form_, TReadWriteComponentStyle::RWCS_Value,
                     TReadWriteComponentMethode::RWCM_Lineaire);
     EXPECT_EQ(bf.ReadSectionValues("Valeurs"), (TStrings{"Nom=Dupont", "Actif=-1", "Choix=2",
                                                          "Date=05/03/2026", "Un=0", "Deux=-1", "Cache=x"}));
     Scramble();
-    ReadComponents(bf, "Valeurs", &form, TReadWriteComponentStyle::RWCS_Value,
+    ReadComponents(bf, "Valeurs", &form_, TReadWriteComponentStyle::RWCS_Value,
                    TReadWriteComponentMethode::RWCM_Lineaire, false);
     ExpectOriginalValues();
-    EXPECT_EQ(cache->text(), "x");
+    EXPECT_EQ(cache_->text(), "x");
 }
 
 TEST_F(FormFixture, ValuesByPathSkipUnnamedContainers)
 {
     TBloqueFile bf;
-    WriteComponents(bf, "Arbre", &form, TReadWriteComponentStyle::RWCS_Value,
+    WriteComponents(bf, "Arbre", &form_, TReadWriteComponentStyle::RWCS_Value,
                     TReadWriteComponentMethode::RWCM_Arbre);
     EXPECT_EQ(bf.ReadSection("Arbre"), (TStrings{"Form.Nom", "Form.Actif", "Form.Choix", "Form.Date",
                                                  "Form.Groupe.Un", "Form.Groupe.Deux"}));
     Scramble();
     bf.WriteString("Arbre", "Autre.Nom", "ignored");
-    ReadComponents(bf, "Arbre", &form, TReadWriteComponentStyle::RWCS_Value,
+    ReadComponents(bf, "Arbre", &form_, TReadWriteComponentStyle::RWCS_Value,
                    TReadWriteComponentMethode::RWCM_Arbre, false);
     ExpectOriginalValues();
-    EXPECT_EQ(cache->text(), "y");
+    EXPECT_EQ(cache_->text(), "y");
 }
 
 TEST_F(FormFixture, CaptionsAndHintsAreEscaped)
 {
     TBloqueFile bf;
-    WriteComponents(bf, "Textes", &form, TReadWriteComponentStyle::RWCS_Caption,
+    WriteComponents(bf, "Textes", &form_, TReadWriteComponentStyle::RWCS_Caption,
                     TReadWriteComponentMethode::RWCM_Lineaire);
     EXPECT_EQ(bf.ReadString("Textes", "Titre", ""), "'Titre d'#39'écran'");
     EXPECT_EQ(bf.ReadString("Textes", "Groupe", ""), "'Options'");
     EXPECT_EQ(bf.ReadString("Textes", "Form", ""), "'Fiche'");
-    titre->setText("changé");
-    form.setWindowTitle("autre");
-    ReadComponents(bf, "Textes", &form, TReadWriteComponentStyle::RWCS_Caption,
+    titre_->setText("changé");
+    form_.setWindowTitle("autre");
+    ReadComponents(bf, "Textes", &form_, TReadWriteComponentStyle::RWCS_Caption,
                    TReadWriteComponentMethode::RWCM_Lineaire, true);
-    EXPECT_EQ(titre->text(), "Titre d'écran");
-    EXPECT_EQ(form.windowTitle(), "Fiche");
+    EXPECT_EQ(titre_->text(), "Titre d'écran");
+    EXPECT_EQ(form_.windowTitle(), "Fiche");
 
-    nom->setToolTip("Nom de famille");
+    nom_->setToolTip("Nom de famille");
     TBloqueFile hints;
-    WriteComponents(hints, "Bulles", &form, TReadWriteComponentStyle::RWCS_Hint,
+    WriteComponents(hints, "Bulles", &form_, TReadWriteComponentStyle::RWCS_Hint,
                     TReadWriteComponentMethode::RWCM_Lineaire);
-    nom->setToolTip("");
-    ReadComponents(hints, "Bulles", &form, TReadWriteComponentStyle::RWCS_Hint,
+    nom_->setToolTip("");
+    ReadComponents(hints, "Bulles", &form_, TReadWriteComponentStyle::RWCS_Hint,
                    TReadWriteComponentMethode::RWCM_Lineaire, true);
-    EXPECT_EQ(nom->toolTip(), "Nom de famille");
+    EXPECT_EQ(nom_->toolTip(), "Nom de famille");
 }
 
 TEST_F(FormFixture, ItemsAreWrittenOnly)
 {
     TBloqueFile bf;
-    WriteComponents(bf, "Listes", &form, TReadWriteComponentStyle::RWCS_Items,
+    WriteComponents(bf, "Listes", &form_, TReadWriteComponentStyle::RWCS_Items,
                     TReadWriteComponentMethode::RWCM_Lineaire);
     EXPECT_EQ(bf.ReadSectionValues("Listes"), (TStrings{"Choix='a'#13#10'b'#13#10'c'#13#10"}));
-    choix->clear();
-    ReadComponents(bf, "Listes", &form, TReadWriteComponentStyle::RWCS_Items,
+    choix_->clear();
+    ReadComponents(bf, "Listes", &form_, TReadWriteComponentStyle::RWCS_Items,
                    TReadWriteComponentMethode::RWCM_Lineaire, true);
-    EXPECT_EQ(choix->count(), 0);
+    EXPECT_EQ(choix_->count(), 0);
 }
 
 TEST(ButtonGroupComponent, ItemIndexOfTheCheckedButton)

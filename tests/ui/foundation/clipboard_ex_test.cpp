@@ -60,20 +60,20 @@ protected:
     void SetUp() override
     {
         QGuiApplication::clipboard()->clear();
-        clipboard.RegisterIdentifier<TMultiligneIdentifier>(std::string(kMultiligneFormatName));
-        clipboard.RegisterIdentifier<TTableFormat>(std::string(kMemTableListFormatName));
+        clipboard_.RegisterIdentifier<TMultiligneIdentifier>(std::string(kMultiligneFormatName));
+        clipboard_.RegisterIdentifier<TTableFormat>(std::string(kMemTableListFormatName));
     }
 
     // Copying multi-line entries: the table's rows and the marker, in one clipboard content.
     void CopyEntries(const Table& table)
     {
-        clipboard.BeginAdd();
-        clipboard.Add(&table);
-        clipboard.Add<TMultiligneIdentifier>();
-        clipboard.EndAdd();
+        clipboard_.BeginAdd();
+        clipboard_.Add(&table);
+        clipboard_.Add<TMultiligneIdentifier>();
+        clipboard_.EndAdd();
     }
 
-    TClipboardEx clipboard{QGuiApplication::clipboard()};
+    TClipboardEx clipboard_{QGuiApplication::clipboard()};
 };
 
 TEST_F(ClipboardExTest, CopyAndPasteThroughTheSystemClipboard)
@@ -85,32 +85,32 @@ TEST_F(ClipboardExTest, CopyAndPasteThroughTheSystemClipboard)
     ASSERT_NE(data, nullptr);
     EXPECT_TRUE(data->hasFormat("application/x-qt-windows-mime;value=\"ArDeLa Multiligne\""));
     EXPECT_TRUE(data->hasFormat("application/x-qt-windows-mime;value=\"Vortan MemTableList\""));
-    EXPECT_TRUE(clipboard.Has<TMultiligneIdentifier>());
-    EXPECT_TRUE(clipboard.Has<TTableFormat>());
+    EXPECT_TRUE(clipboard_.Has<TMultiligneIdentifier>());
+    EXPECT_TRUE(clipboard_.Has<TTableFormat>());
 
     QByteArray marker;
-    clipboard.GetStream(clipboard.Instance<TMultiligneIdentifier>().FormatCode(), marker);
+    clipboard_.GetStream(clipboard_.Instance<TMultiligneIdentifier>().FormatCode(), marker);
     EXPECT_EQ(marker, QByteArray("T\0M\0u\0l\0t\0i\0l\0i\0g\0n\0e\0I\0d\0e\0n\0t\0i\0f\0i\0e\0r\0\0\0", 44));
 
     Table pasted;
-    clipboard.AssignTo(&pasted);
+    clipboard_.AssignTo(&pasted);
     EXPECT_EQ(pasted.rows, copied.rows);
 }
 
 TEST_F(ClipboardExTest, NestedAddsEmptyTheClipboardOnce)
 {
     QGuiApplication::clipboard()->setText("avant");
-    const QString first = clipboard.Instance<TMultiligneIdentifier>().FormatCode();
-    const QString second = clipboard.Instance<TTableFormat>().FormatCode();
-    clipboard.BeginAdd();
-    clipboard.SetStream(first, "1");
-    clipboard.BeginAdd();
-    clipboard.SetStream(second, "2");
-    clipboard.EndAdd();
-    clipboard.EndAdd();
+    const QString first = clipboard_.Instance<TMultiligneIdentifier>().FormatCode();
+    const QString second = clipboard_.Instance<TTableFormat>().FormatCode();
+    clipboard_.BeginAdd();
+    clipboard_.SetStream(first, "1");
+    clipboard_.BeginAdd();
+    clipboard_.SetStream(second, "2");
+    clipboard_.EndAdd();
+    clipboard_.EndAdd();
     QByteArray a, b;
-    clipboard.GetStream(first, a);
-    clipboard.GetStream(second, b);
+    clipboard_.GetStream(first, a);
+    clipboard_.GetStream(second, b);
     EXPECT_EQ(a, "1");
     EXPECT_EQ(b, "2");
     EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
@@ -121,11 +121,11 @@ TEST_F(ClipboardExTest, AnOrdinaryTextCopyRemovesBothFormats)
     const Table copied{"rows"};
     CopyEntries(copied);
     const QString text = "du texte";
-    clipboard.Add(&text);
-    EXPECT_FALSE(clipboard.Has<TMultiligneIdentifier>());
-    EXPECT_FALSE(clipboard.Has<TTableFormat>());
+    clipboard_.Add(&text);
+    EXPECT_FALSE(clipboard_.Has<TMultiligneIdentifier>());
+    EXPECT_FALSE(clipboard_.Has<TTableFormat>());
     QString pasted;
-    clipboard.AssignTo(&pasted);
+    clipboard_.AssignTo(&pasted);
     EXPECT_EQ(pasted, "du texte");
 }
 
@@ -147,10 +147,10 @@ TEST_F(ClipboardExTest, InstancesAreFoundByTheirExactClass)
 TEST_F(ClipboardExTest, MissingFormatsAndObjectsNoFormatTakes)
 {
     QByteArray stream("kept");
-    clipboard.GetStream(clipboard.Instance<TTableFormat>().FormatCode(), stream);
+    clipboard_.GetStream(clipboard_.Instance<TTableFormat>().FormatCode(), stream);
     EXPECT_EQ(stream, "kept");
     const int unknown = 3;
-    EXPECT_THROW(clipboard.Add(&unknown), foundation::Error);
+    EXPECT_THROW(clipboard_.Add(&unknown), foundation::Error);
     EXPECT_THROW(TClipboardIdentifier(""), foundation::Error);
 }
 

@@ -12,51 +12,51 @@ class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        fichier = bar.addMenu("Fichier");
-        ouvrir = fichier->addAction("Ouvrir");
-        fichier->addSeparator();
-        recents = fichier->addMenu("Récents");
-        ancien = recents->addAction("ancien.s3db");
-        ancien->setVisible(false);
-        outils = bar.addMenu("Outils");
-        outils->addSeparator();
+        fichier_ = bar_.addMenu("Fichier");
+        ouvrir_ = fichier_->addAction("Ouvrir");
+        fichier_->addSeparator();
+        recents_ = fichier_->addMenu("Récents");
+        ancien_ = recents_->addAction("ancien.s3db");
+        ancien_->setVisible(false);
+        outils_ = bar_.addMenu("Outils");
+        outils_->addSeparator();
     }
 
-    QMenuBar bar;
-    QMenu* fichier = nullptr;
-    QAction* ouvrir = nullptr;
-    QMenu* recents = nullptr;
-    QAction* ancien = nullptr;
-    QMenu* outils = nullptr;
+    QMenuBar bar_;
+    QMenu* fichier_ = nullptr;
+    QAction* ouvrir_ = nullptr;
+    QMenu* recents_ = nullptr;
+    QAction* ancien_ = nullptr;
+    QMenu* outils_ = nullptr;
 };
 
 TEST_F(MenuTest, MasqueMenusVidesHidesMenusWithNothingToShow)
 {
-    EXPECT_TRUE(MasqueMenusVides(&bar));
-    EXPECT_TRUE(fichier->menuAction()->isVisible());
-    EXPECT_FALSE(recents->menuAction()->isVisible());
-    EXPECT_FALSE(outils->menuAction()->isVisible());
+    EXPECT_TRUE(MasqueMenusVides(&bar_));
+    EXPECT_TRUE(fichier_->menuAction()->isVisible());
+    EXPECT_FALSE(recents_->menuAction()->isVisible());
+    EXPECT_FALSE(outils_->menuAction()->isVisible());
 
     // Showing the item again brings its menu back.
-    ancien->setVisible(true);
-    EXPECT_TRUE(MasqueMenusVides(&bar));
-    EXPECT_TRUE(recents->menuAction()->isVisible());
+    ancien_->setVisible(true);
+    EXPECT_TRUE(MasqueMenusVides(&bar_));
+    EXPECT_TRUE(recents_->menuAction()->isVisible());
 
-    ouvrir->setVisible(false);
-    ancien->setVisible(false);
-    EXPECT_FALSE(MasqueMenusVides(fichier));
-    EXPECT_FALSE(fichier->menuAction()->isVisible());
+    ouvrir_->setVisible(false);
+    ancien_->setVisible(false);
+    EXPECT_FALSE(MasqueMenusVides(fichier_));
+    EXPECT_FALSE(fichier_->menuAction()->isVisible());
 }
 
 TEST_F(MenuTest, DesactiveMenusVidesDisablesMenusWithNothingEnabled)
 {
-    ancien->setVisible(true);
-    ancien->setEnabled(false);
-    EXPECT_TRUE(DesactiveMenusVides(&bar));
-    EXPECT_TRUE(fichier->menuAction()->isEnabled());
-    EXPECT_FALSE(recents->menuAction()->isEnabled());
-    EXPECT_FALSE(outils->menuAction()->isEnabled());
-    EXPECT_TRUE(recents->menuAction()->isVisible());
+    ancien_->setVisible(true);
+    ancien_->setEnabled(false);
+    EXPECT_TRUE(DesactiveMenusVides(&bar_));
+    EXPECT_TRUE(fichier_->menuAction()->isEnabled());
+    EXPECT_FALSE(recents_->menuAction()->isEnabled());
+    EXPECT_FALSE(outils_->menuAction()->isEnabled());
+    EXPECT_TRUE(recents_->menuAction()->isVisible());
 }
 
 } // namespace
