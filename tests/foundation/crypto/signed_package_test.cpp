@@ -268,8 +268,9 @@ TEST_F(SignedPackageTest, NothingToSignIsAnError)
     std::filesystem::create_directories(source_.path() / "vide");
     EXPECT_THROW(TSignedPackage::Ardela_SignDir(source_.path() / "vide", output_.path() / "p.zip", keys_),
                  EOpenSSLException);
-    EXPECT_THROW(TSignedPackage::Ardela_SignFic(source_.path() / "absent.bin", output_.path() / "p.zip", keys_),
-                 EOpenSSLException);
+    EXPECT_THROW(
+        TSignedPackage::Ardela_SignFic(source_.path() / "absent.bin", output_.path() / "p.zip", keys_),
+        EOpenSSLException);
     const auto information = source_.Write("Information.ini", "x");
     EXPECT_THROW(TSignedPackage::Ardela_SignFic(information, output_.path() / "p.zip", keys_),
                  EOpenSSLException);
