@@ -224,7 +224,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SignedRecordKinds, ::testing::Values(Kind::Local, Kind::Http),
-                         [](const auto& info) { return info.param == Kind::Local ? "Local" : "Http"; });
+                         [](const auto& caseInfo) {
+                             return caseInfo.param == Kind::Local ? "Local" : "Http";
+                         });
 
 TEST_P(SignedRecordKinds, SigneEtSauveAddsSignsAndChains)
 {

@@ -237,10 +237,10 @@ TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
                  writer.AddBuffer(name == "Information.ini" ? std::string(100000, ' ') + bytes : bytes, name);
              }))}};
     for (const auto& c : cases) {
-        const auto package = output.Write("paquet_abime.zip", c.bytes);
-        EXPECT_THROW(
-            TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target.path()),
-            Error)
+        const auto damagedPackage = output.Write("paquet_abime.zip", c.bytes);
+        EXPECT_THROW(TSignedPackage::ExtractSignedFile(damagedPackage, SignerCertificate().Set.Certificat,
+                                                       target.path()),
+                     Error)
             << c.what;
         EXPECT_TRUE(std::filesystem::is_empty(target.path())) << c.what;
     }
