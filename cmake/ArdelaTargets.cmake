@@ -5,7 +5,8 @@ function(ardela_warnings target)
   if(type STREQUAL "INTERFACE_LIBRARY")
     return()
   endif()
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wnon-virtual-dtor -Woverloaded-virtual
+                                           -Wimplicit-fallthrough -Wshadow -Werror)
 endfunction()
 
 # The engine folders of src/ from the bottom up: each links and includes only itself and the
