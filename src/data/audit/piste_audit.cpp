@@ -179,13 +179,13 @@ TPisteAudit::TOptions CodeOptions(int code, const std::string& codeDetail)
 TID TPisteAudit::RecordAdd(const std::string& tableName, const TSQLRecord& aNewRec,
                            const std::string& description)
 {
-    return PostChange(SynChange(nullptr, &aNewRec), rsAdd, tableName, description);
+    return PostChange(SynChange(nullptr, &aNewRec), rsAdd, tableName, description, {});
 }
 
 TID TPisteAudit::RecordAdd(const std::string& tableName, const nlohmann::json& aNewRec,
                            const std::string& description)
 {
-    return PostChange(VarChange(nullptr, &aNewRec), rsAdd, tableName, description);
+    return PostChange(VarChange(nullptr, &aNewRec), rsAdd, tableName, description, {});
 }
 
 TID TPisteAudit::RecordUpdate(const std::string& tableName, const TSQLRecord& aOldRec,
@@ -207,18 +207,18 @@ TID TPisteAudit::RecordUpdate(const std::string& tableName, const nlohmann::json
 TID TPisteAudit::RecordDelete(const std::string& tableName, const TSQLRecord& aOldRec,
                               const std::string& description)
 {
-    return PostChange(SynChange(&aOldRec, nullptr), rsDelete, tableName, description);
+    return PostChange(SynChange(&aOldRec, nullptr), rsDelete, tableName, description, {});
 }
 
 TID TPisteAudit::RecordDelete(const std::string& tableName, const nlohmann::json& aOldRec,
                               const std::string& description)
 {
-    return PostChange(VarChange(&aOldRec, nullptr), rsDelete, tableName, description);
+    return PostChange(VarChange(&aOldRec, nullptr), rsDelete, tableName, description, {});
 }
 
 TID TPisteAudit::RecordExport(const TSQLRecord& aRec, const std::string& description)
 {
-    return PostChange(SynChange(&aRec, nullptr), rsExport, aRec.SQLTableName(), description);
+    return PostChange(SynChange(&aRec, nullptr), rsExport, aRec.SQLTableName(), description, {});
 }
 
 TID TPisteAudit::RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
