@@ -236,10 +236,10 @@ TEST(PersistentStream, RefusesValuesThatDoNotFit)
          std::string("\x07") + "Palette" + "\x0B\x04" + "clOr" + std::string("\x00", 1)},
         {"integer past int",
          std::string("\x08") + "Centre.X" + std::string("\x13\x00\x00\x00\x00\x01\x00\x00\x00", 9)},
-        {"path through a value", std::string("\x0A") + "Titre.Sous" + "\x06\x00"},
-        {"text for a Boolean", std::string("\x07") + "Visible" + "\x06\x00"},
+        {"path through a value", std::string("\x0A") + "Titre.Sous" + std::string("\x06\x00", 2)},
+        {"text for a Boolean", std::string("\x07") + "Visible" + std::string("\x06\x00", 2)},
         {"not a JSON document", std::string("\x04") + "Data" + "\x06\x01{"},
-        {"string list without list", std::string("\x0E") + "Lignes.Strings" + "\x06\x00"},
+        {"string list without list", std::string("\x0E") + "Lignes.Strings" + std::string("\x06\x00", 2)},
     };
     for (const auto& c : cases) {
         TFigure figure;
