@@ -9,6 +9,18 @@ function(ardela_warnings target)
                                            -Wimplicit-fallthrough -Wshadow -Werror)
 endfunction()
 
+# AUTOMOC for a target whose sources are globbed. Under Ninja, CMake 3.25 reruns moc only when a
+# file that moc already read or a list file of the directory changes, so a header that a re-glob
+# adds got no moc run on an incremental build. The target's file list, rewritten only when it
+# changes and included as a list file, makes such a change rerun moc.
+function(ardela_automoc target)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  get_target_property(files ${target} SOURCES)
+  set(listFile "${CMAKE_CURRENT_BINARY_DIR}/${target}_files.cmake")
+  file(CONFIGURE OUTPUT "${listFile}" CONTENT "# The files of ${target}: ${files}\n" @ONLY)
+  include("${listFile}")
+endfunction()
+
 # The engine folders of src/ from the bottom up: each links and includes only itself and the
 # folders before it.
 set(ARDELA_ENGINE_FOLDERS foundation data session accounting members reports exchange support server)
