@@ -3,8 +3,10 @@
 set -euo pipefail
 
 packages=(
-  # build
-  cmake ninja-build g++ ccache pkg-config clang
+  # build; clang only recommends libFuzzer's runtime (libclang-rt-dev), so it is named here
+  cmake ninja-build g++ ccache pkg-config clang libclang-rt-dev
+  # format and lint checks
+  clang-format clang-tidy
   # bases, compression, archives, crypto, regular expressions
   libsqlite3-dev zlib1g-dev libzip-dev libssl-dev libpcre2-dev
   # JSON, XML, HTTP clients and the stand-in server

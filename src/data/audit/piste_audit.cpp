@@ -179,13 +179,15 @@ TPisteAudit::TOptions CodeOptions(int code, const std::string& codeDetail)
 TID TPisteAudit::RecordAdd(const std::string& tableName, const TSQLRecord& aNewRec,
                            const std::string& description)
 {
-    return PostChange(SynChange(nullptr, &aNewRec), TPisteAuditRecordState::rsAdd, tableName, description);
+    return PostChange(SynChange(nullptr, &aNewRec), TPisteAuditRecordState::rsAdd, tableName, description,
+                      {});
 }
 
 TID TPisteAudit::RecordAdd(const std::string& tableName, const nlohmann::json& aNewRec,
                            const std::string& description)
 {
-    return PostChange(VarChange(nullptr, &aNewRec), TPisteAuditRecordState::rsAdd, tableName, description);
+    return PostChange(VarChange(nullptr, &aNewRec), TPisteAuditRecordState::rsAdd, tableName, description,
+                      {});
 }
 
 TID TPisteAudit::RecordUpdate(const std::string& tableName, const TSQLRecord& aOldRec,
@@ -207,19 +209,21 @@ TID TPisteAudit::RecordUpdate(const std::string& tableName, const nlohmann::json
 TID TPisteAudit::RecordDelete(const std::string& tableName, const TSQLRecord& aOldRec,
                               const std::string& description)
 {
-    return PostChange(SynChange(&aOldRec, nullptr), TPisteAuditRecordState::rsDelete, tableName, description);
+    return PostChange(SynChange(&aOldRec, nullptr), TPisteAuditRecordState::rsDelete, tableName, description,
+                      {});
 }
 
 TID TPisteAudit::RecordDelete(const std::string& tableName, const nlohmann::json& aOldRec,
                               const std::string& description)
 {
-    return PostChange(VarChange(&aOldRec, nullptr), TPisteAuditRecordState::rsDelete, tableName, description);
+    return PostChange(VarChange(&aOldRec, nullptr), TPisteAuditRecordState::rsDelete, tableName, description,
+                      {});
 }
 
 TID TPisteAudit::RecordExport(const TSQLRecord& aRec, const std::string& description)
 {
     return PostChange(SynChange(&aRec, nullptr), TPisteAuditRecordState::rsExport, aRec.SQLTableName(),
-                      description);
+                      description, {});
 }
 
 TID TPisteAudit::RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,

@@ -185,9 +185,10 @@ public:
 private:
     friend class TChangementAudite;
 
+    // No default for the options: clang 14 rejects one that needs their member initialisers here.
     template <typename Change>
     TID PostChange(std::unique_ptr<Change> action, TPisteAuditRecordState state, const std::string& tableName,
-                   const std::string& description, const TOptions& options = {});
+                   const std::string& description, const TOptions& options);
     TID PostValueChange(std::unique_ptr<TPARecordChange> action, const std::string& tableName, TID numero,
                         const std::string& fieldName, const std::string& oldValue,
                         const std::string& newValue, const std::string& description);

@@ -281,7 +281,9 @@ bool TSQLTableWithPerso::PersoCleanFields(const std::vector<const TSQLTableForma
         return false;
     }
     std::vector<std::string> unlisted;
-    for (const auto& [name, value] : Data.items()) {
+    // Not a structured binding, which clang 14 cannot capture in a lambda.
+    for (const auto& item : Data.items()) {
+        const std::string& name = item.key();
         const bool listed = std::any_of(aFieldList.begin(), aFieldList.end(), [&](const TSQLTableFormat* f) {
             return SameText(f->FieldName, name);
         });

@@ -137,7 +137,7 @@ std::string TBloqueFile::CutComments(std::string line) const
 
 void TBloqueFile::Parse(const TStrings& list, bool merging)
 {
-    Section* current = nullptr;
+    StoredSection* current = nullptr;
     bool keepEmptyLines = false;
     for (const std::string& raw : list) {
         const std::string line = Trim(CutComments(raw));
@@ -150,7 +150,7 @@ void TBloqueFile::Parse(const TStrings& list, bool merging)
             keepEmptyLines = true;
             current = merging ? FindSection(name) : nullptr;
             if (current == nullptr)
-                current = &FSections.emplace_back(Section{name, {}});
+                current = &FSections.emplace_back(StoredSection{name, {}});
             continue;
         }
         if (current == nullptr || (line.empty() && !keepEmptyLines))
@@ -198,9 +198,9 @@ std::string TBloqueFile::WrittenKeyLine(const TLineBloqueFile& key) const
 TStrings TBloqueFile::GetStrings() const
 {
     TStrings out;
-    for (const Section& section : FSections) {
+    for (const StoredSection& section : FSections) {
         out.push_back("[" + section.name + "]");
-        for (const Line& line : section.lines) {
+        for (const StoredLine& line : section.lines) {
             if (line.key)
                 out.push_back(WrittenKeyLine(*line.key));
             else if (!line.text.empty())
@@ -368,23 +368,24 @@ void TBloqueFile::Assign(const TBloqueFile& value)
 
 // ---- sections and lines ------------------------------------------------------------------
 
-const TBloqueFile::Section* TBloqueFile::FindSection(const std::string& name) const
+const TBloqueFile::StoredSection* TBloqueFile::FindSection(const std::string& name) const
 {
     const std::string wanted = Trim(name);
-    const auto it = std::find_if(FSections.begin(), FSections.end(),
-                                 [&](const Section& section) { return SameText(section.name, wanted); });
+    const auto it = std::find_if(FSections.begin(), FSections.end(), [&](const StoredSection& section) {
+        return SameText(section.name, wanted);
+    });
     return it == FSections.end() ? nullptr : &*it;
 }
 
-TBloqueFile::Section* TBloqueFile::FindSection(const std::string& name)
+TBloqueFile::StoredSection* TBloqueFile::FindSection(const std::string& name)
 {
-    return const_cast<Section*>(std::as_const(*this).FindSection(name));
+    return const_cast<StoredSection*>(std::as_const(*this).FindSection(name));
 }
 
-TBloqueFile::Section& TBloqueFile::SectionForWrite(const std::string& name)
+TBloqueFile::StoredSection& TBloqueFile::SectionForWrite(const std::string& name)
 {
-    Section* section = FindSection(name);
-    return section != nullptr ? *section : FSections.emplace_back(Section{name, {}});
+    StoredSection* section = FindSection(name);
+    return section != nullptr ? *section : FSections.emplace_back(StoredSection{name, {}});
 }
 
 namespace {
@@ -400,12 +401,12 @@ auto FindKey(Lines& lines, std::string_view ident)
 
 } // namespace
 
-void TBloqueFile::SetKeyLine(Section& section, const std::string& ident, const std::string& value)
+void TBloqueFile::SetKeyLine(StoredSection& section, const std::string& ident, const std::string& value)
 {
     TLineBloqueFile key;
     key.SetOriginalCle(ident);
     key.SetOriginalValue(value);
-    Line line{key.Cle() + "=" + key.Value(), key};
+    StoredLine line{key.Cle() + "=" + key.Value(), key};
     const auto existing = FindKey(section.lines, key.Cle());
     if (existing == section.lines.end())
         section.lines.push_back(std::move(line));
@@ -430,14 +431,14 @@ int TBloqueFile::IndexOfLigne(const std::string& Section, const std::string& lig
     if (section == nullptr)
         return -1;
     const auto it = std::find_if(section->lines.begin(), section->lines.end(),
-                                 [&](const Line& line) { return SameText(line.text, ligne); });
+                                 [&](const StoredLine& line) { return SameText(line.text, ligne); });
     return it == section->lines.end() ? -1 : static_cast<int>(it - section->lines.begin());
 }
 
 TStrings TBloqueFile::ReadSections() const
 {
     TStrings names;
-    for (const Section& section : FSections)
+    for (const StoredSection& section : FSections)
         names.push_back(section.name);
     return names;
 }
@@ -446,7 +447,7 @@ TStrings TBloqueFile::ReadSection(const std::string& Section) const
 {
     TStrings keys;
     if (const auto* section = FindSection(Section))
-        for (const Line& line : section->lines)
+        for (const StoredLine& line : section->lines)
             keys.emplace_back(NameOf(line.text).value_or(""));
     return keys;
 }
@@ -455,7 +456,7 @@ TStrings TBloqueFile::ReadSectionValues(const std::string& Section) const
 {
     TStrings lines;
     if (const auto* section = FindSection(Section))
-        for (const Line& line : section->lines)
+        for (const StoredLine& line : section->lines)
             lines.push_back(line.text);
     return lines;
 }

@@ -153,13 +153,13 @@ public:
     void EraseStrings(const std::string& Section, const std::string& Ident);
 
 private:
-    struct Line {
+    struct StoredLine {
         std::string text;
         std::optional<TLineBloqueFile> key;
     };
-    struct Section {
+    struct StoredSection {
         std::string name;
-        std::vector<Line> lines;
+        std::vector<StoredLine> lines;
     };
 
     void Parse(const TStrings& list, bool merging);
@@ -173,13 +173,13 @@ private:
     void WriteDiskFile(const std::string& fileName, std::string_view lineEnd) const;
     std::string CutComments(std::string line) const;
     std::string WrittenKeyLine(const TLineBloqueFile& key) const;
-    Section* FindSection(const std::string& name);
-    const Section* FindSection(const std::string& name) const;
-    Section& SectionForWrite(const std::string& name);
-    static void SetKeyLine(Section& section, const std::string& ident, const std::string& value);
+    StoredSection* FindSection(const std::string& name);
+    const StoredSection* FindSection(const std::string& name) const;
+    StoredSection& SectionForWrite(const std::string& name);
+    static void SetKeyLine(StoredSection& section, const std::string& ident, const std::string& value);
 
     std::string FFileName;
-    std::vector<Section> FSections;
+    std::vector<StoredSection> FSections;
     std::string FEndSection = "END";
     std::string FEndFile = "ENDFILE";
     bool FUpdateOnDestroy = false;

@@ -226,7 +226,9 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SignedRecordKinds, ::testing::Values(Kind::Local, Kind::Http),
-                         [](const auto& info) { return info.param == Kind::Local ? "Local" : "Http"; });
+                         [](const auto& caseInfo) {
+                             return caseInfo.param == Kind::Local ? "Local" : "Http";
+                         });
 
 TEST_P(SignedRecordKinds, SigneEtSauveAddsSignsAndChains)
 {
@@ -396,10 +398,10 @@ using SignedRecordSansSuppression = AuditBase<TSQLRestSansSuppression>;
 
 TEST_F(SignedRecordSansSuppression, AFailedUndoHidesNeitherTheErrorNorTheRecordsState)
 {
-    TSignerEnPanne signer(TSignerEnPanne::Panne::Exception);
+    TSignerEnPanne failingSigner(TSignerEnPanne::Panne::Exception);
     TSQLPisteAudit row = Ligne8();
     row.ID = 0;
-    EXPECT_THROW(row.SigneEtSauve(rest, signer), ESignature);
+    EXPECT_THROW(row.SigneEtSauve(rest, failingSigner), ESignature);
     EXPECT_EQ(row.ID, 0);
     EXPECT_EQ(row.Signature, "");
 }

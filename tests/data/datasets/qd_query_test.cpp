@@ -578,7 +578,7 @@ TEST_P(QueryKindTest, AFailedRefreshLeavesTheControlsEnabled)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
                          ::testing::Values(Kind{"Local", LocalKind}, Kind{"Http", HttpKind}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& caseInfo) { return caseInfo.param.name; });
 
 TEST(QueryValidation, TheCurrentRowGoesThroughTheFiltersAndValidatorsOfItsTable)
 {

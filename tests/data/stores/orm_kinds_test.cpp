@@ -192,8 +192,8 @@ TEST_P(OrmKindsTest, KnowsTheTablesOfTheBase)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, OrmKindsTest, ::testing::Values(Kind::Local, Kind::Http),
-                         [](const ::testing::TestParamInfo<Kind>& info) {
-                             return info.param == Kind::Local ? "SynopseLocal" : "SynopseHTTP";
+                         [](const ::testing::TestParamInfo<Kind>& caseInfo) {
+                             return caseInfo.param == Kind::Local ? "SynopseLocal" : "SynopseHTTP";
                          });
 
 } // namespace

@@ -28,7 +28,8 @@ TEST(Value, KindsOfWhatIsStored)
     EXPECT_TRUE(Value(nlohmann::json()).HoldsNoValue());
     EXPECT_TRUE(Value::Null().HoldsNoValue());
     EXPECT_FALSE(Value("").HoldsNoValue());
-    EXPECT_THROW(Value(std::numeric_limits<std::uint64_t>::max()), EOverflow);
+    // Parenthesised, or clang reads the statement as a declaration of `max`.
+    EXPECT_THROW((Value(std::numeric_limits<std::uint64_t>::max())), EOverflow);
     EXPECT_EQ(*Value("abc").Get<std::string>(), "abc");
     EXPECT_EQ(Value("abc").Get<double>(), nullptr);
 }

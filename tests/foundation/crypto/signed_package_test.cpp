@@ -5,7 +5,6 @@
 #include "foundation/crypto/open_ssl_settings.h"
 #include "foundation/files/zip_archive.h"
 #include "foundation/serialisation/bloque_file.h"
-#include "foundation/text/regex.h"
 #include "foundation/text/text_codec.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/foundation/test_certificates.h"
@@ -14,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
 
 namespace ardela::foundation {
 namespace {
@@ -101,13 +101,13 @@ TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
     const TBloqueFile readBack = TBloqueFile::CreateFromStr(Windows1252ToUtf8(information));
     EXPECT_EQ(readBack.ReadString("Editeur", "Nom", ""), "Éditeur SARL");
     EXPECT_EQ(readBack.ReadString("Signature", "Information", ""), "https://example.org/certificat");
-    EXPECT_TRUE(Regex(R"(\r\nDate=\d\d/\d\d/\d{4} \d\d:\d\d:\d\d\r\n)").Search(information));
+    EXPECT_TRUE(
+        std::regex_search(information, std::regex("\r\nDate=\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\r\n")));
     EXPECT_EQ(information.rfind("[Editeur]", 0), 0u);
 
-    const auto data = Regex(R"(\r\nData=([A-Za-z0-9_=-]+)\r\n)").Search(information);
-    ASSERT_TRUE(data);
-    EXPECT_TRUE(
-        TOpenSSL::CheckSignature(content_, SignerCertificate().Set.Certificat, std::string(data->Groups[1])));
+    std::smatch data;
+    ASSERT_TRUE(std::regex_search(information, data, std::regex("\r\nData=([A-Za-z0-9_=-]+)\r\n")));
+    EXPECT_TRUE(TOpenSSL::CheckSignature(content_, SignerCertificate().Set.Certificat, data[1].str()));
 }
 
 TEST_F(SignedPackageTest, CertificateReferenceIsASetting)
@@ -237,10 +237,10 @@ TEST_F(SignedPackageTest, DamagedPackagesAreRefused)
                  writer.AddBuffer(name == "Information.ini" ? std::string(100000, ' ') + bytes : bytes, name);
              }))}};
     for (const auto& c : cases) {
-        const auto package = output_.Write("paquet_abime.zip", c.bytes);
-        EXPECT_THROW(
-            TSignedPackage::ExtractSignedFile(package, SignerCertificate().Set.Certificat, target_.path()),
-            Error)
+        const auto damagedPackage = output_.Write("paquet_abime.zip", c.bytes);
+        EXPECT_THROW(TSignedPackage::ExtractSignedFile(damagedPackage, SignerCertificate().Set.Certificat,
+                                                       target_.path()),
+                     Error)
             << c.what;
         EXPECT_TRUE(std::filesystem::is_empty(target_.path())) << c.what;
     }

@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"OptionalValueLeavesOption", "o::a", {"prog", "-o", "-a"}, {"o", "a", "end"}, 3, {}},
         ScanCase{
             "Debug", "f:", {"prog", "Debug", "-f", "v"}, {"f=v", "end"}, 3, {"prog", "-f", "v", "Debug"}}),
-    [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ScanCase>& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST(GetOpts, SplitsQuotedCommandLines)
 {

@@ -211,10 +211,10 @@ TEST(PersistentStream, RefusesValuesThatDoNotFit)
         {"integer past int",
          std::string("\x08") + "Entete.X" + std::string("\x13\x00\x00\x00\x00\x01\x00\x00\x00", 9)},
         {"integer past int8", std::string("\x05") + "Petit" + std::string("\x03\x80\x00", 3)},
-        {"path through a value", std::string("\x0C") + "Libelle.Sous" + "\x06\x00"},
-        {"text for a Boolean", std::string("\x05") + "Actif" + "\x06\x00"},
+        {"path through a value", std::string("\x0C") + "Libelle.Sous" + std::string("\x06\x00", 2)},
+        {"text for a Boolean", std::string("\x05") + "Actif" + std::string("\x06\x00", 2)},
         {"not a JSON document", std::string("\x04") + "Data" + "\x06\x01{"},
-        {"string list without list", std::string("\x0E") + "Lignes.Strings" + "\x06\x00"},
+        {"string list without list", std::string("\x0E") + "Lignes.Strings" + std::string("\x06\x00", 2)},
     };
     for (const auto& c : cases) {
         SampleObject object;
