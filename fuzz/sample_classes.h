@@ -4,6 +4,8 @@
 // by exactly one source of each fuzz program.
 #include "foundation/descriptors/descriptor.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 #include <string>
 

@@ -1,6 +1,7 @@
 #include "foundation/descriptors/descriptor.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::foundation {
 namespace {

@@ -3,6 +3,7 @@
 #include "foundation/descriptors/persistent_list.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::foundation {
 namespace {
