@@ -8,6 +8,8 @@
 #include "foundation/format/format.h"
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <map>
 #include <mutex>

@@ -7,7 +7,7 @@
 #include "foundation/descriptors/descriptor.h"
 #include "foundation/platform/common_ardela.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -8,6 +8,8 @@
 #include "foundation/core/date_time.h"
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>

@@ -8,6 +8,7 @@
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
+#include <istream>
 #include <iterator>
 #include <set>
 

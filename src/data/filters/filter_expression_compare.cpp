@@ -6,6 +6,8 @@
 #include "foundation/format/number_text.h"
 #include "foundation/text/bool_strings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 
 namespace ardela::data {

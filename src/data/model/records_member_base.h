@@ -10,8 +10,6 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
 
-#include <nlohmann/json.hpp>
-
 namespace ardela::data {
 
 using foundation::CascadeId;

@@ -5,6 +5,8 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cctype>
 
 namespace ardela::data {

@@ -2,7 +2,7 @@
 
 #include "data/orm/sql_record.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

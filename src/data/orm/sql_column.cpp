@@ -5,6 +5,8 @@
 #include "foundation/core/money.h"
 #include "foundation/text/base64.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "data/sql/sql_value.h"
 #include "foundation/descriptors/descriptor.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

@@ -2,8 +2,6 @@
 
 #include "foundation/descriptors/descriptor.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -7,6 +7,8 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/text/base64.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ardela::data {
 
 using nlohmann::ordered_json;

@@ -5,7 +5,7 @@
 #include "data/sql/sql_value.h"
 #include "foundation/core/value.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>

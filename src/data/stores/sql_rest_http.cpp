@@ -8,6 +8,8 @@
 #include "foundation/core/date_time.h"
 #include "foundation/crypto/scoped_wipe.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ardela::data {
 
 using foundation::Value;

@@ -3,7 +3,7 @@
 #include "data/stores/http_transport.h"
 #include "data/stores/sql_rest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <functional>
 #include <optional>

@@ -4,6 +4,8 @@
 #include "foundation/format/number_text.h"
 #include "foundation/text/bool_strings.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace ardela::foundation {
@@ -115,6 +117,43 @@ const char* ValueKindName(ValueKind kind)
     return kNames[static_cast<std::size_t>(kind)];
 }
 
+JsonValue::JsonValue() noexcept = default;
+
+JsonValue::JsonValue(nlohmann::json document)
+    : document_(std::make_unique<nlohmann::json>(std::move(document)))
+{}
+
+JsonValue::JsonValue(const JsonValue& other)
+    : document_(other.document_ ? std::make_unique<nlohmann::json>(*other.document_) : nullptr)
+{}
+
+JsonValue::JsonValue(JsonValue&& other) noexcept = default;
+
+JsonValue& JsonValue::operator=(const JsonValue& other)
+{
+    if (this != &other) {
+        document_ = other.document_ ? std::make_unique<nlohmann::json>(*other.document_) : nullptr;
+    }
+    return *this;
+}
+
+JsonValue& JsonValue::operator=(JsonValue&& other) noexcept = default;
+
+JsonValue::~JsonValue() = default;
+
+const nlohmann::json& JsonValue::Document() const
+{
+    static const nlohmann::json kNull;
+    return document_ ? *document_ : kNull;
+}
+
+bool operator==(const JsonValue& a, const JsonValue& b)
+{
+    return a.Document() == b.Document();
+}
+
+Value::Value(nlohmann::json value) : storage_(JsonValue(std::move(value))) {}
+
 bool Value::HoldsNoValue() const
 {
     const auto* json = Get<nlohmann::json>();
@@ -171,7 +210,7 @@ std::string Value::ToText(const TFormatSettings& settings) const
                    [&](TDateTime v) { return DateTimeToStr(v, settings); },
                    [](const std::string& v) { return v; },
                    [](const Bytes& v) { return std::string(v.begin(), v.end()); },
-                   [](const nlohmann::json& v) { return v.dump(); }},
+                   [](const JsonValue& v) { return v.Document().dump(); }},
         plain.storage_);
 }
 

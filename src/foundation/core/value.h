@@ -4,11 +4,12 @@
 #include "foundation/core/money.h"
 #include "foundation/format/format_settings.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <concepts>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -23,6 +24,27 @@ enum class ValueKind { Unassigned, Null, Boolean, Int64, Double, Money, DateTime
 // The name of a kind in conversion messages.
 const char* ValueKindName(ValueKind kind);
 
+// The JSON alternative of Value: a document held by value on the heap, so that this header,
+// which most of the engine includes, needs only the JSON library's declarations. Copies are deep;
+// a moved-from document is a JSON null.
+class JsonValue {
+public:
+    JsonValue() noexcept;
+    explicit JsonValue(nlohmann::json document);
+    JsonValue(const JsonValue& other);
+    JsonValue(JsonValue&& other) noexcept;
+    JsonValue& operator=(const JsonValue& other);
+    JsonValue& operator=(JsonValue&& other) noexcept;
+    ~JsonValue();
+
+    const nlohmann::json& Document() const;
+
+    friend bool operator==(const JsonValue& a, const JsonValue& b);
+
+private:
+    std::unique_ptr<nlohmann::json> document_; // empty for a JSON null
+};
+
 // The variant of the data layer: a field's value, a parameter, a cell. Text is UTF-8.
 //
 // Conversions follow the platform's variant rules (see docs/core-types.md):
@@ -35,7 +57,7 @@ const char* ValueKindName(ValueKind kind);
 class Value {
 public:
     using Storage = std::variant<std::monostate, std::nullptr_t, bool, std::int64_t, double, Money, TDateTime,
-                                 std::string, Bytes, nlohmann::json>;
+                                 std::string, Bytes, JsonValue>;
 
     Value() = default;
     static Value Null() { return Value(Storage(nullptr)); }
@@ -50,7 +72,7 @@ public:
     Value(std::string_view value) : storage_(std::string(value)) {}
     Value(const char* value) : storage_(std::string(value)) {}
     Value(Bytes value) : storage_(std::move(value)) {}
-    explicit Value(nlohmann::json value) : storage_(std::move(value)) {}
+    explicit Value(nlohmann::json value);
 
     ValueKind Kind() const { return static_cast<ValueKind>(storage_.index()); }
     bool IsUnassigned() const { return Kind() == ValueKind::Unassigned; }
@@ -60,11 +82,17 @@ public:
     bool IsNumber() const; // Int64, Double, Money
     bool IsText() const { return Kind() == ValueKind::Text; }
 
-    // The stored value when it is of that type, otherwise nullptr.
+    // The stored value when it is of that type, otherwise nullptr. Get<nlohmann::json>() gives
+    // the document of a JSON value.
     template <class T>
     const T* Get() const
     {
-        return std::get_if<T>(&storage_);
+        if constexpr (std::same_as<T, nlohmann::json>) {
+            const JsonValue* json = std::get_if<JsonValue>(&storage_);
+            return json ? std::addressof(json->Document()) : nullptr;
+        } else {
+            return std::get_if<T>(&storage_);
+        }
     }
     const Storage& GetStorage() const { return storage_; }
 

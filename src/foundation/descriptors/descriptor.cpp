@@ -2,6 +2,8 @@
 
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <mutex>
 
@@ -30,6 +32,11 @@ Bytes PropertyTraits<Bytes>::FromValue(const Value& v)
         return {};
     const std::string text = v.ToText();
     return Bytes(text.begin(), text.end());
+}
+
+Value PropertyTraits<nlohmann::json>::ToValue(const nlohmann::json& v)
+{
+    return Value(v);
 }
 
 nlohmann::json PropertyTraits<nlohmann::json>::FromValue(const Value& v)

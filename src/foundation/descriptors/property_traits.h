@@ -7,6 +7,8 @@
 #include "foundation/descriptors/property_type.h"
 #include "foundation/descriptors/property_types.h"
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <concepts>
 #include <cstdint>
 #include <limits>
@@ -88,7 +90,7 @@ struct PropertyTraits<Bytes> {
 template <>
 struct PropertyTraits<nlohmann::json> {
     static constexpr PropertyType kType = PropertyType::Variant;
-    static Value ToValue(const nlohmann::json& v) { return Value(v); }
+    static Value ToValue(const nlohmann::json& v);
     static nlohmann::json FromValue(const Value& v);
 };
 

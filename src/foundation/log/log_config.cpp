@@ -2,6 +2,8 @@
 
 #include "foundation/platform/program_folders.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 
 namespace ardela::foundation {

@@ -3,6 +3,8 @@
 #include "foundation/platform/getopts.h"
 #include "foundation/platform/program_folders.h"
 
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <iostream>
 

@@ -2,6 +2,8 @@
 
 #include "foundation/files/file_util.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 

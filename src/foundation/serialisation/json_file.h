@@ -2,7 +2,7 @@
 
 #include "foundation/core/error.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 

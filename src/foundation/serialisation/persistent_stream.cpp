@@ -2,6 +2,8 @@
 
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ardela::foundation {
 namespace {
 

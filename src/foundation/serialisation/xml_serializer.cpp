@@ -6,6 +6,8 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_codec.h"
 
+#include <pugixml.hpp>
+
 #include <fstream>
 #include <istream>
 #include <ostream>

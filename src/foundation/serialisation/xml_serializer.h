@@ -3,12 +3,14 @@
 #include "foundation/core/error.h"
 #include "foundation/descriptors/descriptor.h"
 
-#include <pugixml.hpp>
-
 #include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
+
+namespace pugi {
+class xml_node;
+}
 
 namespace ardela::foundation {
 

@@ -1,5 +1,7 @@
 #include "xml_text.h"
 
+#include <pugixml.hpp>
+
 namespace ardela::foundation {
 namespace {
 

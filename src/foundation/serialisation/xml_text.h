@@ -1,8 +1,10 @@
 #pragma once
 
-#include <pugixml.hpp>
-
 #include <string>
+
+namespace pugi {
+class xml_node;
+}
 
 namespace ardela::foundation {
 

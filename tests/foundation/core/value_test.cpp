@@ -3,6 +3,7 @@
 #include "testing/foundation/core_values.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
 
@@ -175,6 +176,9 @@ TEST(Value, VariantEquality)
         {Value(Bytes{1, 2}), Value(Bytes{1, 2}), true},
         {Value(nlohmann::json(3)), Value(3), true},
         {Value(nlohmann::json::parse("[1]")), Value(nlohmann::json::parse("[1]")), true},
+        {Value(nlohmann::json::parse("[1]")), Value(nlohmann::json::parse("[2]")), false},
+        {Value(nlohmann::json::parse(R"({"a":1,"b":2})")), Value(nlohmann::json::parse(R"({"b":2,"a":1})")),
+         true},
         {Value(nlohmann::json()), Value::Null(), true},
     };
     for (const auto& c : cases) {
@@ -182,6 +186,33 @@ TEST(Value, VariantEquality)
         EXPECT_EQ(c.a == c.b, c.equal);
         EXPECT_EQ(c.b == c.a, c.equal);
     }
+}
+
+// The document sits behind a pointer: copies must still be deep and a moved-from one readable.
+TEST(Value, JsonDocumentsBehaveAsValues)
+{
+    const nlohmann::json document = nlohmann::json::parse(R"({"a":[1,2]})");
+    Value copy;
+    {
+        const Value original(document);
+        copy = original;
+        EXPECT_NE(copy.Get<nlohmann::json>(), original.Get<nlohmann::json>());
+    }
+    ASSERT_NE(copy.Get<nlohmann::json>(), nullptr);
+    EXPECT_EQ(*copy.Get<nlohmann::json>(), document);
+    EXPECT_EQ(Value("{}").Get<nlohmann::json>(), nullptr);
+
+    Value target(nlohmann::json::parse("[3]"));
+    target = copy;
+    const Value& alias = target;
+    target = alias;
+    EXPECT_EQ(target.ToText(), R"({"a":[1,2]})");
+
+    JsonValue moved(document);
+    const JsonValue into(std::move(moved));
+    EXPECT_EQ(into.Document(), document);
+    EXPECT_TRUE(moved.Document().is_null());
+    EXPECT_EQ(moved, JsonValue());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "testing/foundation/sample_classes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::foundation {
 namespace {

@@ -4,6 +4,7 @@
 #include "testing/foundation/sample_classes.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::foundation {
 namespace {

@@ -4,6 +4,8 @@
 #include "data/orm/sql_model.h"
 #include "foundation/core/enum_set.h"
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
 // Table classes of a small ledger base for the ORM tests: every column convention once.

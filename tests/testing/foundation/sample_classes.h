@@ -6,6 +6,8 @@
 // do the fuzz targets of those readers, which compile this unit without gtest.
 #include "foundation/descriptors/descriptor.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <string>
