@@ -31,13 +31,15 @@ private:
 void EvaluateOnRows(benchmark::State& state, const char* filter)
 {
     std::vector<AccountRow> rows;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < 10000; ++i) {
         rows.emplace_back(i);
+    }
     const auto tree = ardela::data::ParseFilter(filter);
     for (auto _ : state) {
         int passing = 0;
-        for (const AccountRow& row : rows)
+        for (const AccountRow& row : rows) {
             passing += ardela::data::FilterAccepts(ardela::data::EvaluateFilter(*tree, row, {}));
+        }
         benchmark::DoNotOptimize(passing);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows.size()));
@@ -57,9 +59,10 @@ BENCHMARK(BM_LikeOrList);
 
 void BM_Parse(benchmark::State& state)
 {
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(ardela::data::ParseFilter(
             "(Numero<>'401') and (Numero like '401**') and (CompteTerminal) and ID in (1, 2, 3, 4)"));
+    }
 }
 BENCHMARK(BM_Parse);
 

@@ -101,24 +101,27 @@ std::int64_t StepAll(SqliteDatabase& db, const std::string& sql)
 {
     SqliteStatement statement(db.Handle(), sql);
     std::int64_t sum = 0;
-    while (statement.Step())
+    while (statement.Step()) {
         sum += statement.ColumnInt64(0);
+    }
     return sum;
 }
 
 void BM_Load_MemoryTable(benchmark::State& state)
 {
     CsvFile();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(LoadedTable()->RecordCount());
+    }
 }
 BENCHMARK(BM_Load_MemoryTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Load_SQLite(benchmark::State& state)
 {
     CsvFile();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(LoadedBase());
+    }
 }
 BENCHMARK(BM_Load_SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -138,9 +141,10 @@ BENCHMARK(BM_Sort_MemoryTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Sort_SQLite(benchmark::State& state)
 {
     auto db = LoadedBase();
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(
             StepAll(*db, "SELECT ID FROM Personne ORDER BY Nom COLLATE NOCASE, Age DESC"));
+    }
 }
 BENCHMARK(BM_Sort_SQLite)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -164,8 +168,9 @@ void BM_Filter_SQLite(benchmark::State& state)
     for (auto _ : state) {
         SqliteStatement statement(db->Handle(), "SELECT ID FROM Personne WHERE Age >= 50 AND Ville = 'Lyon'");
         int rows = 0;
-        while (statement.Step())
+        while (statement.Step()) {
             ++rows;
+        }
         state.counters["rows"] = rows;
     }
 }

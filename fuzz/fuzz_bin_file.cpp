@@ -17,13 +17,15 @@ std::string Input(const std::uint8_t* data, std::size_t size, bool& exchange)
     exchange = size > 0 && (data[0] & 1) != 0;
     const bool withMagic = size > 0 && (data[0] & 2) != 0;
     std::string bytes;
-    if (withMagic)
+    if (withMagic) {
         for (char c : std::string(exchange ? "ARDELABINFILE" : "VORTANBINFILE")) {
             bytes.push_back(c);
             bytes.push_back('\0');
         }
-    if (size > 0)
+    }
+    if (size > 0) {
         bytes.append(reinterpret_cast<const char*>(data) + 1, size - 1);
+    }
     return bytes;
 }
 
@@ -45,8 +47,9 @@ void LoadAndResave(const std::string& bytes)
     again.LoadFromStream(in);
     std::ostringstream twice;
     again.SaveToStream(twice);
-    if (once.str() != twice.str())
+    if (once.str() != twice.str()) {
         __builtin_trap();
+    }
 }
 
 } // namespace
@@ -58,9 +61,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RegisterClass<ardela::testing::SampleItem>();
     bool exchange = false;
     const std::string bytes = Input(data, size, exchange);
-    if (exchange)
+    if (exchange) {
         LoadAndResave<TArDeLaBinFile>(bytes);
-    else
+    } else {
         LoadAndResave<TVortanBinFile>(bytes);
+    }
     return 0;
 }

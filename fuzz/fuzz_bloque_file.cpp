@@ -18,18 +18,21 @@ namespace {
 
 void Check(bool condition)
 {
-    if (!condition)
+    if (!condition) {
         std::abort();
+    }
 }
 
 std::string Trimmed(const std::string& text)
 {
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ') {
         ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+    }
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ') {
         --last;
+    }
     return text.substr(first, last - first);
 }
 
@@ -54,10 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ostringstream savedAgain(std::ios::binary);
     reloaded.SaveToStream(savedAgain);
     Check(savedAgain.str() == saved.str());
-    for (const std::string& section : read.ReadSections())
-        for (const std::string& key : read.ReadSection(section))
+    for (const std::string& section : read.ReadSections()) {
+        for (const std::string& key : read.ReadSection(section)) {
             (void)read.ReadInteger(section, key, 0), (void)read.ReadExtended(section, key, 0),
                 (void)read.ReadBool(section, key, false);
+        }
+    }
 
     TBloqueFile value;
     value.WriteString("S", "k", input);

@@ -18,8 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const FilterNodePtr again = ParseFilter(FilterToText(*tree));
-    if (!(*tree == *again))
+    if (!(*tree == *again)) {
         std::abort();
+    }
     try {
         FilterToSql(*tree, {"a", "b", "Nom"}, {.CaseInsensitive = true});
     } catch (const EFilterExpression&) {

@@ -17,8 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace ardela::foundation;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::string decoded = Base64Decode(text);
-    if (Base64Decode(Base64Encode(decoded)) != decoded)
+    if (Base64Decode(Base64Encode(decoded)) != decoded) {
         __builtin_trap();
+    }
     MajusculeSansAccent(text);
     DecoupeTexte(text, ';');
     EstEntier32(text);

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string once = TXmlSerializer::WriteToString(object);
     SampleObject again;
     TXmlSerializer::ReadFromString(again, once);
-    if (TXmlSerializer::WriteToString(again) != once)
+    if (TXmlSerializer::WriteToString(again) != once) {
         __builtin_trap();
+    }
     return 0;
 }

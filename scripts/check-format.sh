@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Checks that every tracked C++ file is formatted as .clang-format says and lists those that are
 # not. With --tidy, also runs clang-tidy (.clang-tidy) over the C++ files changed since REVISION
-# (default HEAD: the changes not committed yet), with the compile commands of the dev build.
+# (default HEAD: the changes not committed yet), with the compile commands of the dev build;
+# with --tidy-all, over every source of the dev build (test.sh does this once the build is done).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    echo "usage: scripts/check-format.sh [--tidy [REVISION]]" >&2
+    echo "usage: scripts/check-format.sh [--tidy [REVISION] | --tidy-all]" >&2
     exit 2
 }
 tidy=false
 base=HEAD
+tidyAll=false
 if [ $# -gt 0 ]; then
-    if [ "$1" != --tidy ] || [ $# -gt 2 ]; then
+    if [ "$1" = --tidy-all ] && [ $# -eq 1 ]; then
+        tidyAll=true
+    elif [ "$1" != --tidy ] || [ $# -gt 2 ]; then
         usage
     fi
     tidy=true
@@ -37,6 +41,11 @@ if [ ${#unformatted[@]} -gt 0 ]; then
 fi
 
 if ! $tidy; then
+    exit 0
+fi
+if $tidyAll; then
+    cmake --preset dev >/dev/null
+    run-clang-tidy -p build/dev -quiet -j "$(nproc)" "$(pwd)/(src|tests|bench)/"
     exit 0
 fi
 # The sources changed or added since the base; a changed header brings the source beside it.

@@ -29,8 +29,9 @@ void Demarre(int argc, char** argv)
     ardela::data::RegisterDataLayer();
     InitialiseDossiersProgramme();
     TArdelaLogManager::CreateAuto(true, DossierUserData());
-    for (const char* unite : kUnitesDemarrees)
+    for (const char* unite : kUnitesDemarrees) {
         LogInitialisationUnite(unite);
+    }
     ardela::data::DemarrePisteAudit();
     InitMotsBooleensSysteme();
     InitFormatsLangue(12);
@@ -43,8 +44,9 @@ void Demarre(int argc, char** argv)
 
 void Termine()
 {
-    if (TArdelaAnalyse::Instance().EnCours())
+    if (TArdelaAnalyse::Instance().EnCours()) {
         TArdelaAnalyse::Instance().Fin("Démarrage");
+    }
     TArdelaLogManager::Libere();
     FinaliseDossiersProgramme();
 }

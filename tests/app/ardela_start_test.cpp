@@ -19,8 +19,9 @@ namespace fs = std::filesystem;
 pid_t StartArdela(const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv{const_cast<char*>(ARDELA_BINARY)};
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
     pid_t pid = 0;
     EXPECT_EQ(::posix_spawn(&pid, ARDELA_BINARY, nullptr, nullptr, argv.data(), environ), 0);
@@ -37,9 +38,11 @@ int WaitFor(pid_t pid)
 std::vector<fs::path> LogFiles(const std::string& folder)
 {
     std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(folder))
-        if (entry.path().extension() == ".log")
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".log") {
             files.push_back(entry.path());
+        }
+    }
     return files;
 }
 

@@ -17,8 +17,9 @@ namespace {
 bool StartsWithSelect(const std::string& sql)
 {
     const std::size_t start = sql.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos || sql.size() - start < 6)
+    if (start == std::string::npos || sql.size() - start < 6) {
         return false;
+    }
     std::string word = sql.substr(start, 6);
     std::transform(word.begin(), word.end(), word.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -28,15 +29,17 @@ bool StartsWithSelect(const std::string& sql)
 const ClassDescriptor& TableOfModel(TQDConnection& connection, const std::string& nomTable)
 {
     const int index = connection.Model ? connection.Model->GetTableIndex(nomTable) : -1;
-    if (index < 0)
+    if (index < 0) {
         throw EQDConnection("Table " + nomTable + " non trouvée");
+    }
     return connection.Model->Props(static_cast<std::size_t>(index)).Table();
 }
 
 TSQLRest& Rest(TQDConnection& connection)
 {
-    if (!connection.RestClient())
+    if (!connection.RestClient()) {
         throw EQDConnection("La connexion n'est pas définie");
+    }
     return *connection.RestClient();
 }
 
@@ -84,8 +87,9 @@ std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::stri
     query->SetConnection(&connection);
     query->SetSQL(sql);
     query->LoadParams(params);
-    if (StartsWithSelect(sql))
+    if (StartsWithSelect(sql)) {
         query->Open();
+    }
     return query;
 }
 
@@ -95,14 +99,16 @@ std::unique_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::stri
     Rest(connection);
     auto table = std::make_unique<TQDTable>();
     table->SetConnection(&connection);
-    if (tableName.empty())
+    if (tableName.empty()) {
         return table;
+    }
     table->SetTableName(tableName);
     table->SetWhereClause(where);
     try {
         table->LoadParams(params);
-        if (connection.AutoOpen)
+        if (connection.AutoOpen) {
             table->Open();
+        }
     } catch (const foundation::Error& e) {
         throw foundation::Error(std::string(e.what()) + "(" + table->SQL() + ")", e.code());
     }
@@ -119,8 +125,9 @@ std::unique_ptr<TQDVue> CreateView(TQDConnection& connection, const std::string&
         view->LoadParams(params);
         if (connection.AutoOpen) {
             view->Open();
-            if (view->FieldCount() == 0)
+            if (view->FieldCount() == 0) {
                 throw foundation::Error("Aucun champs, SQL : " + sql);
+            }
         }
     } catch (const std::exception& e) {
         throw foundation::Error("Erreur dans TQDConnection.CreateView\rSQL = \"" + sql +
@@ -168,35 +175,41 @@ void StringsFromSql(TQDConnection& connection, const std::string& sql, const std
                     std::vector<std::string>& strings)
 {
     auto view = OpenedView(connection, sql, params);
-    if (view->FieldCount() == 0)
+    if (view->FieldCount() == 0) {
         return;
-    for (int r = 0; r < view->RecordCount(); ++r)
+    }
+    for (int r = 0; r < view->RecordCount(); ++r) {
         strings.push_back(view->CellAt(r, 0).ToText());
+    }
 }
 
 void StringsLookupFomSql(TQDConnection& connection, const std::string& sql, const std::vector<Value>& params,
                          std::vector<std::pair<std::string, std::int64_t>>& strings)
 {
     auto view = OpenedView(connection, sql, params);
-    if (view->FieldCount() < 2)
+    if (view->FieldCount() < 2) {
         return;
-    for (int r = 0; r < view->RecordCount(); ++r)
+    }
+    for (int r = 0; r < view->RecordCount(); ++r) {
         strings.emplace_back(view->CellAt(r, 1).ToText(), view->CellAt(r, 0).ToInt64Or(0));
+    }
 }
 
 std::string QuoteValue(const std::string& value)
 {
     std::string quoted = "'";
-    for (char c : value)
+    for (char c : value) {
         quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    }
     return quoted + "'";
 }
 
 std::string StringsToIN(const std::vector<std::string>& list, bool escapeString)
 {
     std::string text;
-    for (const auto& item : list)
+    for (const auto& item : list) {
         text += (text.empty() ? "" : ",") + (escapeString ? QuoteValue(item) : item);
+    }
     return text;
 }
 
@@ -211,16 +224,18 @@ void DeleteIDs(TQDConnection& connection, const ClassDescriptor& table, const st
 {
     TSQLRest& rest = Rest(connection);
     TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, ids.size()));
-    for (const TID id : ids)
+    for (const TID id : ids) {
         batch.Delete(id);
+    }
     rest.BatchSend(batch);
 }
 
 void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
 {
     std::vector<TID> ids;
-    for (const auto& row : Rest(connection).RetrieveList(table, where, {}, "ID"))
+    for (const auto& row : Rest(connection).RetrieveList(table, where, {}, "ID")) {
         ids.push_back(row->ID);
+    }
     DeleteIDs(connection, table, ids);
 }
 
@@ -230,9 +245,10 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
                 const std::vector<Value>& params)
 {
     const ClassDescriptor& table = TableOfModel(connection, nomTable);
-    if (IsTrimmedEmpty(whereClause))
+    if (IsTrimmedEmpty(whereClause)) {
         throw EQDConnection("EmptyTable de " + nomTable +
                             " sans condition : suppression de toutes les lignes refusée");
+    }
     DeleteRows(connection, table, connection.PrepareSQL(whereClause, params));
 }
 
@@ -258,15 +274,17 @@ bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
     TDataRow values;
     for (int i = 0; i < fields.Count(); ++i) {
         const std::string& name = fields.GetName(i);
-        if (!props.Find(name))
+        if (!props.Find(name)) {
             throw EQDConnection("Colonne " + name + " non trouvée dans la table " + tableName);
+        }
         columns += "," + name;
         names.push_back(name);
         values.emplace_back(name, fields.GetFromIndex(i));
     }
     auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereORM, paramsORM), {}, columns);
-    if (rows.empty() || names.empty())
+    if (rows.empty() || names.empty()) {
         return false;
+    }
     TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
     values.emplace_back("ID", Value::Null());
     for (auto& row : rows) {

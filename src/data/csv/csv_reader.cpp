@@ -9,8 +9,9 @@ namespace ardela::data {
 bool CsvReader::Next(std::vector<std::string>& values)
 {
     values.clear();
-    if (pos_ >= text_.size())
+    if (pos_ >= text_.size()) {
         return false;
+    }
     ++line_;
     std::string value;
     bool quoted = false;
@@ -20,12 +21,14 @@ bool CsvReader::Next(std::vector<std::string>& values)
             const std::size_t quote = std::min(text_.find('"', pos_), text_.size());
             value.append(text_.substr(pos_, quote - pos_));
             pos_ = quote + 1;
-            if (quote == text_.size())
+            if (quote == text_.size()) {
                 break;
-            if (pos_ < text_.size() && text_[pos_] == '"')
+            }
+            if (pos_ < text_.size() && text_[pos_] == '"') {
                 value += text_[pos_++];
-            else
+            } else {
                 quoted = false;
+            }
             continue;
         }
         const char c = text_[pos_++];
@@ -35,15 +38,17 @@ bool CsvReader::Next(std::vector<std::string>& values)
             values.push_back(std::move(value));
             value.clear();
         } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n')
+            if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
                 ++pos_;
+            }
             break;
         } else {
             value += c;
         }
     }
-    if (quoted)
+    if (quoted) {
         throw EImportCSV_SQLException("Guillemet non fermé à la ligne " + std::to_string(line_));
+    }
     values.push_back(std::move(value));
     return true;
 }

@@ -14,8 +14,9 @@ void AppendCsvQuoted(std::string& out, std::string_view text)
 {
     out += '"';
     for (char c : text) {
-        if (c == '"')
+        if (c == '"') {
             out += '"';
+        }
         out += c;
     }
     out += '"';
@@ -32,8 +33,9 @@ std::string DateText(const TQDFieldDef& field, foundation::TDateTime value, cons
                   : field.DataType == TFieldType::ftTime ? &format->FormatTime
                                                          : &format->FormatDateTime;
     }
-    if (picture && !picture->empty())
+    if (picture && !picture->empty()) {
         return foundation::FormatDateTime(*picture, value, settings);
+    }
     switch (field.DataType) {
     case TFieldType::ftDate:
         return foundation::DateToStr(value, settings);
@@ -47,8 +49,9 @@ std::string DateText(const TQDFieldDef& field, foundation::TDateTime value, cons
 std::string BlobText(const foundation::Bytes& bytes)
 {
     std::string text = "X'";
-    for (auto b : bytes)
+    for (auto b : bytes) {
         text += foundation::IntToHex(b, 2);
+    }
     return text + "'";
 }
 
@@ -66,8 +69,9 @@ void TExportCSV::AppendCell(std::string& line, const TQDFieldDef& field, const V
         const std::string& text = *value.Get<std::string>();
         if ((!Format || Format->EncodeSP) && text.find(Delimitateur) != std::string::npos) {
             std::string encoded;
-            for (char c : text)
+            for (char c : text) {
                 encoded += c == Delimitateur ? std::string("%SP%") : std::string(1, c);
+            }
             AppendCsvQuoted(line, encoded);
         } else {
             AppendCsvQuoted(line, text);
@@ -99,18 +103,21 @@ std::string TExportCSV::SaveToString()
     std::string out;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         std::string name = fields[i].Name;
-        if (OnFieldNameWrite)
+        if (OnFieldNameWrite) {
             OnFieldNameWrite(name);
-        if (i > 0)
+        }
+        if (i > 0) {
             out += Delimitateur;
+        }
         AppendCsvQuoted(out, name);
     }
     out += "\r\n";
     const int count = DataSet.RecordCount();
     for (int r = 0; r < count; ++r) {
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i > 0)
+            if (i > 0) {
                 out += Delimitateur;
+            }
             AppendCell(out, fields[i], DataSet.CellAt(r, static_cast<int>(i)));
         }
         out += "\r\n";
@@ -131,8 +138,9 @@ void SaveDataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fichierCSV, 
     exporter.Format = format;
     const std::string text = exporter.SaveToString();
     std::ofstream file(fichierCSV, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())).flush())
+    if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
         throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fichierCSV);
+    }
 }
 
 } // namespace ardela::data

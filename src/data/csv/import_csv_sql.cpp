@@ -27,10 +27,12 @@ bool IsUtf8(std::string_view bytes)
             continue;
         }
         std::size_t end = i;
-        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80)
+        while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x80) {
             ++end;
-        if (!foundation::IsValidUtf8(bytes.substr(i, end - i)))
+        }
+        if (!foundation::IsValidUtf8(bytes.substr(i, end - i))) {
             return false;
+        }
         i = end;
     }
     return true;
@@ -38,14 +40,16 @@ bool IsUtf8(std::string_view bytes)
 
 std::string ReadCsvFile(const std::string& fileName)
 {
-    if (!std::filesystem::exists(fileName))
+    if (!std::filesystem::exists(fileName)) {
         throw EImportCSV_SQLException("Le fichier " + fileName + " n'existe pas.");
+    }
     std::ifstream file(fileName, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     const std::string raw = bytes.str();
-    if (foundation::DetectBom(raw) || !IsUtf8(raw))
+    if (foundation::DetectBom(raw) || !IsUtf8(raw)) {
         return foundation::DecodeTextFileBytes(raw);
+    }
     return raw;
 }
 
@@ -57,20 +61,24 @@ bool IsBlank(const std::vector<std::string>& values)
 foundation::Bytes HexBytes(std::string_view hex)
 {
     auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
+        if (c >= '0' && c <= '9') {
             return c - '0';
-        if (c >= 'A' && c <= 'F')
+        }
+        if (c >= 'A' && c <= 'F') {
             return c - 'A' + 10;
-        if (c >= 'a' && c <= 'f')
+        }
+        if (c >= 'a' && c <= 'f') {
             return c - 'a' + 10;
+        }
         return -1;
     };
     foundation::Bytes bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         const int hi = digit(hex[i]);
         const int lo = digit(hex[i + 1]);
-        if (hi < 0 || lo < 0)
+        if (hi < 0 || lo < 0) {
             throw foundation::EConvertError("Hexadécimal incorrect");
+        }
         bytes.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
     }
     return bytes;
@@ -89,8 +97,9 @@ std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header
     std::vector<int> map;
     for (const auto& name : header) {
         int field = DataSet->FindField(name);
-        if (field < 0 && !name.empty())
+        if (field < 0 && !name.empty()) {
             field = DataSet->FindField(EncodeFieldName(name));
+        }
         if (field < 0 && AutoCreerChamp && !name.empty()) {
             DataSet->AddFieldDef(name, TFieldType::ftString, 255);
             field = DataSet->FieldCount() - 1;
@@ -104,24 +113,28 @@ Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) con
 {
     switch (FamilyOf(field.DataType)) {
     case TFieldFamily::Text: {
-        for (std::size_t at = text.find("%SP%"); at != std::string::npos; at = text.find("%SP%", at + 1))
+        for (std::size_t at = text.find("%SP%"); at != std::string::npos; at = text.find("%SP%", at + 1)) {
             text.replace(at, 4, 1, Separateur);
+        }
         return Value(std::move(text));
     }
     case TFieldFamily::DateTime: {
-        if (text.empty() || FormatLectureCSVDate.empty())
+        if (text.empty() || FormatLectureCSVDate.empty()) {
             break;
+        }
         auto settings = foundation::FrenchFormatSettings();
         settings.ShortDateFormat = FormatLectureCSVDate;
         // The picture's separator is the file's: dates read with it, as the platform reads them.
         const auto separator = FormatLectureCSVDate.find_first_not_of("dmyDMY");
-        if (separator != std::string::npos)
+        if (separator != std::string::npos) {
             settings.DateSeparator = FormatLectureCSVDate[separator];
+        }
         return Value(foundation::StrToDate(text, settings));
     }
     case TFieldFamily::Blob:
-        if (text.size() >= 3 && text.starts_with("X'") && text.back() == '\'')
+        if (text.size() >= 3 && text.starts_with("X'") && text.back() == '\'') {
             return Value(HexBytes(std::string_view(text).substr(2, text.size() - 3)));
+        }
         break;
     default:
         break;
@@ -131,41 +144,48 @@ Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) con
 
 void ImportCSV_SQL::Load(const std::string& text)
 {
-    if (!DataSet)
+    if (!DataSet) {
         throw EImportCSV_SQLException("Aucune destination pour l'import CSV");
+    }
     CsvReader reader(text, Separateur);
     std::vector<std::string> values;
-    if (!reader.Next(values))
+    if (!reader.Next(values)) {
         return;
+    }
     DataSet->Open(); // a query knows its fields once open
     const std::vector<int> map = MapHeader(values);
     DataSet->ReserveRows(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
     const foundation::UpdateGuard<TQDCustomDataSet> update(*DataSet);
     foundation::ScopeGuard cancel([this] { DataSet->Cancel(); });
     while (reader.Next(values)) {
-        if (IsBlank(values))
+        if (IsBlank(values)) {
             continue;
-        if (values.size() != map.size())
+        }
+        if (values.size() != map.size()) {
             throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + " : " +
                                           std::to_string(values.size()) + " valeurs au lieu de " +
                                           std::to_string(map.size()));
+        }
         DataSet->Append();
         for (std::size_t i = 0; i < map.size(); ++i) {
-            if (map[i] < 0)
+            if (map[i] < 0) {
                 continue;
+            }
             const auto& field = DataSet->FieldDefs()[static_cast<std::size_t>(map[i])];
             try {
                 Value value = ReadValue(field, std::move(values[i]));
-                if (OnFieldValue)
+                if (OnFieldValue) {
                     OnFieldValue(*DataSet, TableName, field.Name, field.DataType, value);
+                }
                 DataSet->SetCell(map[i], std::move(value));
             } catch (const foundation::EConvertError& e) {
                 throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + ", champ " +
                                               field.Name + " : " + e.what());
             }
         }
-        if (OnBeforePostData)
+        if (OnBeforePostData) {
             OnBeforePostData(*DataSet);
+        }
         DataSet->Post();
     }
     cancel.Dismiss();

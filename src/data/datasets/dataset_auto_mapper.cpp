@@ -14,10 +14,12 @@ namespace {
 template <class Copy>
 void Copying(const PropertyDescriptor& property, const Value& fieldValue, Copy copy)
 {
-    if (property.Type() == foundation::PropertyType::Object)
+    if (property.Type() == foundation::PropertyType::Object) {
         throw foundation::Error("Class non gérée");
-    if (!property.IsValueType())
+    }
+    if (!property.IsValueType()) {
         throw foundation::Error("Format non géré");
+    }
     try {
         copy();
     } catch (const foundation::Error& e) {
@@ -30,8 +32,9 @@ void Copying(const PropertyDescriptor& property, const Value& fieldValue, Copy c
 Value FieldValueFor(const PropertyDescriptor& property, const Value& value)
 {
     using foundation::PropertyType;
-    if (!value.IsNull())
+    if (!value.IsNull()) {
         return value;
+    }
     switch (property.Type()) {
     case PropertyType::Boolean:
         return false;
@@ -70,41 +73,48 @@ TDatasetAutoMapper::TDatasetAutoMapper(TQDCustomDataSet* dataSet, const foundati
 
 TDatasetAutoMapper::~TDatasetAutoMapper()
 {
-    if (dataSet_)
+    if (dataSet_) {
         dataSet_->RemoveDataLink(*this);
+    }
 }
 
 void TDatasetAutoMapper::SetDataSet(TQDCustomDataSet* dataSet)
 {
-    if (dataSet_)
+    if (dataSet_) {
         dataSet_->RemoveDataLink(*this);
+    }
     bindings_.clear();
     dataSet_ = dataSet;
-    if (!dataSet_)
+    if (!dataSet_) {
         return;
+    }
     dataSet_->AddDataLink(*this);
-    if (dataSet_->Active())
+    if (dataSet_->Active()) {
         Bind();
+    }
 }
 
 const foundation::ClassDescriptor& TDatasetAutoMapper::MappedClass() const
 {
     const bool derived = &ClassType() != &StaticClass();
-    if (derived != IsHerited())
+    if (derived != IsHerited()) {
         throw foundation::Error("Préciser la class ou dériver !");
+    }
     return IsHerited() ? ClassType() : *FClass;
 }
 
 void TDatasetAutoMapper::First()
 {
-    if (dataSet_)
+    if (dataSet_) {
         dataSet_->First();
+    }
 }
 
 void TDatasetAutoMapper::Next()
 {
-    if (dataSet_)
+    if (dataSet_) {
         dataSet_->Next();
+    }
 }
 
 void TDatasetAutoMapper::Bind()
@@ -113,18 +123,21 @@ void TDatasetAutoMapper::Bind()
     for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const std::string& name = property->Name();
         const int field = dataSet_->FindField(name.starts_with('_') ? name.substr(1) : name);
-        if (field >= 0)
+        if (field >= 0) {
             bindings_.emplace_back(property, field);
+        }
     }
-    if (IsHerited())
+    if (IsHerited()) {
         LoadBound(-1);
+    }
 }
 
 void TDatasetAutoMapper::LoadBound(int field)
 {
     for (const auto& [property, bound] : bindings_) {
-        if (field >= 0 && bound != field)
+        if (field >= 0 && bound != field) {
             continue;
+        }
         const Value& value = dataSet_->Cell(bound);
         FieldToProperty(*property, *this, value);
     }
@@ -132,17 +145,19 @@ void TDatasetAutoMapper::LoadBound(int field)
 
 void TDatasetAutoMapper::ActiveChanged(TQDCustomDataSet& dataSet)
 {
-    if (dataSet.Active())
+    if (dataSet.Active()) {
         Bind();
-    else
+    } else {
         bindings_.clear();
+    }
 }
 
 void TDatasetAutoMapper::DataChanged(TQDCustomDataSet&, int field)
 {
     // The derived form only: a mapper of another class holds no values.
-    if (IsHerited())
+    if (IsHerited()) {
         LoadBound(field);
+    }
 }
 
 void TDatasetAutoMapper::DataSetDestroyed(TQDCustomDataSet&)
@@ -154,16 +169,18 @@ void TDatasetAutoMapper::DataSetDestroyed(TQDCustomDataSet&)
 void TDatasetAutoMapper::CheckClass(const Persistent& object) const
 {
     const foundation::ClassDescriptor& mapped = MappedClass();
-    if (!object.ClassType().InheritsFrom(mapped))
+    if (!object.ClassType().InheritsFrom(mapped)) {
         throw foundation::Error("Impossible d'affecter " + mapped.Name() + " à " + object.ClassType().Name());
+    }
 }
 
 void TDatasetAutoMapper::AssignTo(Persistent& dest) const
 {
     CheckClass(dest);
     if (IsHerited()) {
-        for (const PropertyDescriptor* property : MappedClass().Properties())
+        for (const PropertyDescriptor* property : MappedClass().Properties()) {
             property->SetValue(dest, property->GetValue(*this));
+        }
         return;
     }
     for (const auto& [property, field] : Bindings()) {
@@ -182,8 +199,9 @@ std::unique_ptr<Persistent> TDatasetAutoMapper::CreateNew() const
 TQDCustomDataSet& TDatasetAutoMapper::Target(TQDCustomDataSet* dataSet) const
 {
     TQDCustomDataSet* target = dataSet ? dataSet : dataSet_;
-    if (!target)
+    if (!target) {
         throw foundation::Error("Aucun ensemble de données pour " + MappedClass().Name());
+    }
     return *target;
 }
 
@@ -193,8 +211,9 @@ void TDatasetAutoMapper::loadFromDataset(Persistent& dest, TQDCustomDataSet* dat
     TQDCustomDataSet& source = Target(dataSet);
     for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const int field = source.FindField(property->Name());
-        if (field < 0)
+        if (field < 0) {
             continue;
+        }
         const Value& value = source.Cell(field);
         FieldToProperty(*property, dest, value);
     }
@@ -206,8 +225,9 @@ void TDatasetAutoMapper::SaveToDataset(const Persistent& source, TQDCustomDataSe
     TQDCustomDataSet& target = Target(dataSet);
     for (const PropertyDescriptor* property : MappedClass().Properties()) {
         const int field = target.FindField(property->Name());
-        if (field < 0)
+        if (field < 0) {
             continue;
+        }
         Copying(*property, target.Cell(field), [&] { target.SetCell(field, property->GetValue(source)); });
     }
 }

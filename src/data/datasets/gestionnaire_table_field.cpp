@@ -44,10 +44,12 @@ Value Converted(const std::optional<T>& value)
 std::optional<Value> WrittenDefault(TFieldType type, const std::string& text)
 {
     const auto& settings = foundation::CurrentFormatSettings();
-    if (text.empty())
+    if (text.empty()) {
         return Value::Null();
-    if (IsIntegerType(type))
+    }
+    if (IsIntegerType(type)) {
         return Converted(foundation::TryStrToInt64(text));
+    }
     switch (type) {
     case TFieldType::ftUnknown:
     case TFieldType::ftString:
@@ -77,10 +79,12 @@ std::optional<Value> WrittenDefault(TFieldType type, const std::string& text)
 // The stored text read in the variant type of the column's field type.
 Value ReadDefault(TFieldType type, const std::string& text)
 {
-    if (type == TFieldType::ftBoolean)
+    if (type == TFieldType::ftBoolean) {
         return Value(BooleanText(text));
-    if (text.empty())
+    }
+    if (text.empty()) {
         return Value::Null();
+    }
     const Value stored(text);
     switch (type) {
     case TFieldType::ftSmallint:
@@ -155,17 +159,19 @@ ARDELA_DEFINE_PERSISTENT(TGestionnaireTableField)
 
 int TGestionnaireTableField::CreateField(TQDCustomDataSet& dataSet, bool calculated) const
 {
-    if (calculated && IsMemoOrBlob(DataType))
+    if (calculated && IsMemoOrBlob(DataType)) {
         dataSet.AddFieldDef(FieldName, TFieldType::ftString, 65000);
-    else
+    } else {
         dataSet.AddFieldDef(FieldName, DataType, DataSize);
+    }
     return dataSet.FieldIndex(FieldName);
 }
 
 void TGestionnaireTableField::EgaliseFondamentaux(const TGestionnaireTableField& f)
 {
-    if (f.Droit == 0)
+    if (f.Droit == 0) {
         FDefaultExpression = f.FDefaultExpression;
+    }
     DataType = f.DataType;
     DataSize = f.DataSize;
     IsIndexField = f.IsIndexField;
@@ -206,8 +212,9 @@ void TGestionnaireTableField::SetDefaultExpression(const Value& value)
         FDefaultExpression = value;
         return;
     }
-    if (auto converted = WrittenDefault(DataType, *text))
+    if (auto converted = WrittenDefault(DataType, *text)) {
         FDefaultExpression = std::move(*converted);
+    }
 }
 
 } // namespace ardela::data

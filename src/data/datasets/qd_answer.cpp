@@ -18,10 +18,12 @@ constexpr std::string_view kBlobMark = "\xEF\xBF\xB0"; // U+FFF0
 
 Value CellOf(const nlohmann::json& cell)
 {
-    if (cell.is_number_integer())
+    if (cell.is_number_integer()) {
         return Value(cell.get<std::int64_t>());
-    if (cell.is_number())
+    }
+    if (cell.is_number()) {
         return Value(cell.get<double>());
+    }
     if (cell.is_string()) {
         const auto& text = cell.get_ref<const std::string&>();
         if (text.starts_with(kBlobMark)) {
@@ -73,22 +75,26 @@ bool IsIdentifierChar(char c)
 TQDAnswer ReadAnswer(const std::string& json)
 {
     const auto table = nlohmann::json::parse(json, nullptr, false);
-    if (!table.is_object() || !table.contains("fieldCount") || !table.contains("values"))
+    if (!table.is_object() || !table.contains("fieldCount") || !table.contains("values")) {
         throw EQDConnection("Réponse incorrecte du serveur : " + json.substr(0, 200));
+    }
     const auto columns = table["fieldCount"].get<std::size_t>();
     const auto& values = table["values"];
     TQDAnswer answer;
-    if (columns == 0)
+    if (columns == 0) {
         return answer;
+    }
     for (std::size_t i = columns; i + columns <= values.size(); i += columns) {
         std::vector<Value> row;
         row.reserve(columns);
-        for (std::size_t c = 0; c < columns; ++c)
+        for (std::size_t c = 0; c < columns; ++c) {
             row.push_back(CellOf(values[i + c]));
+        }
         answer.Rows.push_back(std::move(row));
     }
-    for (std::size_t c = 0; c < columns && c < values.size(); ++c)
+    for (std::size_t c = 0; c < columns && c < values.size(); ++c) {
         answer.Columns.push_back(ColumnOf(values[c].get<std::string>(), answer.Rows, c));
+    }
     return answer;
 }
 
@@ -102,8 +108,9 @@ std::size_t KeywordAt(const std::string& sql, const std::string& upper, const st
          at = upper.find(keyword, at + keyword.size())) {
         const std::size_t after = at + keyword.size();
         if ((at == 0 || !IsIdentifierChar(sql[at - 1])) &&
-            (after >= sql.size() || !IsIdentifierChar(sql[after])))
+            (after >= sql.size() || !IsIdentifierChar(sql[after]))) {
             return at;
+        }
     }
     return std::string::npos;
 }
@@ -112,11 +119,13 @@ std::size_t KeywordAt(const std::string& sql, const std::string& upper, const st
 std::string IdentifierAt(const std::string& sql, std::size_t at)
 {
     const std::size_t start = sql.find_first_not_of(" \t\r\n", at);
-    if (start == std::string::npos)
+    if (start == std::string::npos) {
         return {};
+    }
     std::size_t end = start;
-    while (end < sql.size() && IsIdentifierChar(sql[end]))
+    while (end < sql.size() && IsIdentifierChar(sql[end])) {
         ++end;
+    }
     std::string name = sql.substr(start, end - start);
     std::erase_if(name, [](char c) { return c == '"' || c == '[' || c == ']'; });
     return name;
@@ -145,15 +154,17 @@ std::vector<std::string> TableNamesOfSQL(const std::string& sql)
     for (const std::string keyword : {"FROM", "JOIN"}) {
         for (std::size_t at = KeywordAt(sql, upper, keyword, 0); at != std::string::npos;
              at = KeywordAt(sql, upper, keyword, at + 4)) {
-            if (std::string name = IdentifierAt(sql, at + 4); !name.empty())
+            if (std::string name = IdentifierAt(sql, at + 4); !name.empty()) {
                 found.emplace_back(at, std::move(name));
+            }
         }
     }
     std::sort(found.begin(), found.end());
     std::vector<std::string> names;
     for (auto& [at, name] : found) {
-        if (std::find(names.begin(), names.end(), name) == names.end())
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
             names.push_back(std::move(name));
+        }
     }
     return names;
 }

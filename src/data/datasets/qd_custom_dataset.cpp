@@ -24,8 +24,9 @@ std::vector<std::string> SplitFields(const std::string& fields)
     std::string name;
     for (char c : fields + ";") {
         if (c == ';' || c == ',') {
-            if (!name.empty())
+            if (!name.empty()) {
                 names.push_back(name);
+            }
             name.clear();
         } else if (c != ' ') {
             name += c;
@@ -39,45 +40,54 @@ std::vector<std::string> SplitFields(const std::string& fields)
 TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
 {
     index_.OnFilter = [this](TSynIndex&, int row, bool& accept) {
-        if (!filtered_ || (!parser_ && !OnFilterRecord))
+        if (!filtered_ || (!parser_ && !OnFilterRecord)) {
             return;
+        }
         filteringRow_ = row;
         const foundation::ScopeGuard done([this] { filteringRow_ = -1; });
         accept = !parser_ || (compiled_ ? compiled_->Accepts(rows_, row) : parser_->Evaluate());
-        if (OnFilterRecord)
+        if (OnFilterRecord) {
             OnFilterRecord(*this, accept);
+        }
     };
 }
 
 TQDCustomDataSet::~TQDCustomDataSet()
 {
     // Only the links go: nothing is posted or indexed any more.
-    if (master_)
+    if (master_) {
         std::erase(master_->details_, this);
-    for (auto* detail : details_)
+    }
+    for (auto* detail : details_) {
         detail->master_ = nullptr;
-    for (auto* link : std::vector(links_))
+    }
+    for (auto* link : std::vector(links_)) {
         link->DataSetDestroyed(*this);
+    }
 }
 
 void TQDCustomDataSet::NotifyActive()
 {
-    for (std::size_t i = 0; i < links_.size(); ++i)
+    for (std::size_t i = 0; i < links_.size(); ++i) {
         links_[i]->ActiveChanged(*this);
+    }
 }
 
 void TQDCustomDataSet::NotifyData(int field)
 {
-    for (std::size_t i = 0; i < links_.size(); ++i)
+    for (std::size_t i = 0; i < links_.size(); ++i) {
         links_[i]->DataChanged(*this, field);
+    }
 }
 
 void TQDCustomDataSet::AddFieldDef(const std::string& name, TFieldType type, int size)
 {
-    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) {
         throw EUtil_DB_CommunException("Impossible d'ajouter le champ " + name + " pendant une modification");
-    if (FindField(name) >= 0)
+    }
+    if (FindField(name) >= 0) {
         throw EUtil_DB_CommunException("Le champ " + name + " existe déjà");
+    }
     const int keep = CurrentRow();
     rows_.AddField(TQDFieldDef{name, type, size});
     index_.TableChanged();
@@ -87,40 +97,46 @@ void TQDCustomDataSet::AddFieldDef(const std::string& name, TFieldType type, int
 int TQDCustomDataSet::FieldIndex(std::string_view name) const
 {
     const int field = FindField(name);
-    if (field < 0)
+    if (field < 0) {
         throw EUtil_DB_CommunException("Champ '" + std::string(name) + "' non trouvé");
+    }
     return field;
 }
 
 void TQDCustomDataSet::CheckActive() const
 {
-    if (!Active())
+    if (!Active()) {
         throw EUtil_DB_CommunException("Opération impossible sur un ensemble de données fermé");
+    }
 }
 
 void TQDCustomDataSet::CheckCanModify() const
 {
-    if (!GetCanModify())
+    if (!GetCanModify()) {
         throw EUtil_DB_CommunException("Impossible de modifier un ensemble de données en lecture seule");
+    }
 }
 
 void TQDCustomDataSet::CheckEditing() const
 {
-    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert)
+    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
         throw EUtil_DB_CommunException("L'ensemble de données n'est pas en mode édition ou insertion");
+    }
 }
 
 void TQDCustomDataSet::Open()
 {
-    if (Active())
+    if (Active()) {
         return;
+    }
     Fire(BeforeOpen);
     InternalOpen();
     state_ = TDataSetState::dsBrowse;
     index_.TableChanged();
     Resync(-1);
-    if (master_)
+    if (master_) {
         MasterChanged();
+    }
     First();
     NotifyActive();
     Fire(AfterOpen);
@@ -128,8 +144,9 @@ void TQDCustomDataSet::Open()
 
 void TQDCustomDataSet::Close()
 {
-    if (!Active())
+    if (!Active()) {
         return;
+    }
     Fire(BeforeClose);
     state_ = TDataSetState::dsInactive;
     buffer_.clear();
@@ -142,19 +159,24 @@ void TQDCustomDataSet::Close()
 
 void TQDCustomDataSet::EnsureIndex() const
 {
-    if (!indexDirty_)
+    if (!indexDirty_) {
         return;
+    }
     indexDirty_ = false;
     compiled_.reset();
-    if (filtered_ && parser_ && index_.Changed())
+    if (filtered_ && parser_ && index_.Changed()) {
         compiled_ = TQDCompiledFilter::Compile(parser_->Expression(), rows_, parserOptions_);
+    }
     index_.Rebuild(false);
-    if (pendingRow_ >= 0)
+    if (pendingRow_ >= 0) {
         cursor_ = index_.indexFromRow(pendingRow_);
-    if (cursor_ >= index_.Count())
+    }
+    if (cursor_ >= index_.Count()) {
         cursor_ = index_.Count() - 1;
-    if (cursor_ < 0 && index_.Count() > 0)
+    }
+    if (cursor_ < 0 && index_.Count() > 0) {
         cursor_ = 0;
+    }
     pendingRow_ = -1;
 }
 
@@ -163,8 +185,9 @@ void TQDCustomDataSet::Resync(int keepRow)
     index_.MarkChanged();
     indexDirty_ = true;
     pendingRow_ = keepRow;
-    if (!IsOnUpdate())
+    if (!IsOnUpdate()) {
         EnsureIndex();
+    }
 }
 
 int TQDCustomDataSet::CurrentRow() const
@@ -175,16 +198,18 @@ int TQDCustomDataSet::CurrentRow() const
 
 int TQDCustomDataSet::RecordCount() const
 {
-    if (!Active())
+    if (!Active()) {
         return 0;
+    }
     EnsureIndex();
     return index_.Count();
 }
 
 int TQDCustomDataSet::RecNo() const
 {
-    if (State() == TDataSetState::dsInsert)
+    if (State() == TDataSetState::dsInsert) {
         return -1;
+    }
     return CurrentRow() < 0 ? -1 : cursor_ + 1;
 }
 
@@ -245,8 +270,9 @@ void TQDCustomDataSet::Prior()
 
 void TQDCustomDataSet::SetRecNo(int value)
 {
-    if (value < 1 || value > RecordCount() || value == RecNo())
+    if (value < 1 || value > RecordCount() || value == RecNo()) {
         return;
+    }
     MoveTo(value - 1);
 }
 
@@ -263,18 +289,21 @@ bool TQDCustomDataSet::BookmarkValid(TBookmark bookmark) const
 
 bool TQDCustomDataSet::GotoBookmark(TBookmark bookmark)
 {
-    if (!BookmarkValid(bookmark))
+    if (!BookmarkValid(bookmark)) {
         return false;
+    }
     MoveTo(index_.indexFromRow(bookmark));
     return true;
 }
 
 const Value& TQDCustomDataSet::Cell(int field) const
 {
-    if (field < 0 || field >= FieldCount())
+    if (field < 0 || field >= FieldCount()) {
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
-    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
+    }
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) {
         return buffer_[static_cast<std::size_t>(field)];
+    }
     const int row = CurrentRow();
     return row < 0 ? NullValue() : rows_.Cell(row, field);
 }
@@ -287,18 +316,21 @@ const Value& TQDCustomDataSet::CellAt(int position, int field) const
 
 Value TQDCustomDataSet::OldValue(int field) const
 {
-    if (State() == TDataSetState::dsInsert)
+    if (State() == TDataSetState::dsInsert) {
         return Value::Null();
-    if (State() == TDataSetState::dsEdit)
+    }
+    if (State() == TDataSetState::dsEdit) {
         return rows_.Cell(editRow_, field);
+    }
     return Cell(field);
 }
 
 void TQDCustomDataSet::SetCell(int field, Value value)
 {
     CheckEditing();
-    if (field < 0 || field >= FieldCount())
+    if (field < 0 || field >= FieldCount()) {
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
+    }
     buffer_[static_cast<std::size_t>(field)] =
         FieldValueOf(rows_.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
     NotifyData(field);
@@ -310,16 +342,18 @@ void TQDCustomDataSet::SetFieldValues(const foundation::TVariantList& values, co
     for (int i = 0; i < values.Count(); ++i) {
         const std::string& name = values.GetName(i);
         const int field = FindField(name);
-        if (field >= 0 && ignored.find(foundation::Majuscule(name)) == std::string::npos)
+        if (field >= 0 && ignored.find(foundation::Majuscule(name)) == std::string::npos) {
             SetCell(field, values.GetFromIndex(i));
+        }
     }
 }
 
 Value TQDCustomDataSet::FieldValue(std::string_view name) const
 {
     const int field = FieldIndex(name);
-    if (filteringRow_ >= 0)
+    if (filteringRow_ >= 0) {
         return rows_.Cell(filteringRow_, field);
+    }
     return Cell(field);
 }
 
@@ -327,8 +361,9 @@ void TQDCustomDataSet::Edit()
 {
     CheckActive();
     CheckCanModify();
-    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert)
+    if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) {
         return;
+    }
     if (CurrentRow() < 0) {
         Insert();
         return;
@@ -355,10 +390,11 @@ void TQDCustomDataSet::Insert()
         const auto linked = SplitFields(DetailFields());
         for (std::size_t i = 0; i < masters.size() && i < linked.size(); ++i) {
             const int field = FindField(linked[i]);
-            if (field >= 0)
+            if (field >= 0) {
                 buffer_[static_cast<std::size_t>(field)] =
                     FieldValueOf(rows_.Fields()[static_cast<std::size_t>(field)].DataType,
                                  master_->FieldValue(masters[i]));
+            }
         }
     }
     state_ = TDataSetState::dsInsert;
@@ -378,16 +414,18 @@ void TQDCustomDataSet::InternalAfterPost(bool) {}
 void TQDCustomDataSet::Post()
 {
     CheckActive();
-    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert)
+    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
         return;
+    }
     Fire(BeforePost);
     const bool inserting = State() == TDataSetState::dsInsert;
     InternalPost(inserting, buffer_);
     int row = editRow_;
-    if (inserting)
+    if (inserting) {
         row = rows_.AppendRow(std::move(buffer_));
-    else
+    } else {
         rows_.ReplaceRow(row, std::move(buffer_));
+    }
     buffer_.clear();
     state_ = TDataSetState::dsBrowse;
     Resync(row);
@@ -399,8 +437,9 @@ void TQDCustomDataSet::Post()
 
 void TQDCustomDataSet::Cancel()
 {
-    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert)
+    if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
         return;
+    }
     Fire(BeforeCancel);
     buffer_.clear();
     state_ = TDataSetState::dsBrowse;
@@ -425,8 +464,9 @@ void TQDCustomDataSet::Delete()
     }
     Cancel();
     const int row = CurrentRow();
-    if (row < 0)
+    if (row < 0) {
         throw EUtil_DB_CommunException("Opération impossible sur un ensemble de données vide");
+    }
     Fire(BeforeDelete);
     InternalDelete(row);
     const int entry = cursor_;
@@ -450,13 +490,16 @@ bool TQDCustomDataSet::Locate(const std::string& keyFields, const std::vector<Va
     TSynIndexIndex search(&index_);
     search.Options = options;
     search.SetDetailFields(keyFields);
-    if (search.DetailFieldCount() == 0)
+    if (search.DetailFieldCount() == 0) {
         return false;
-    for (int i = 0; i < search.DetailFieldCount() && i < static_cast<int>(keyValues.size()); ++i)
+    }
+    for (int i = 0; i < search.DetailFieldCount() && i < static_cast<int>(keyValues.size()); ++i) {
         search.SetDetailValues(Value(i), keyValues[static_cast<std::size_t>(i)]);
+    }
     search.Rebuild(true);
-    if (search.Count() == 0)
+    if (search.Count() == 0) {
         return false;
+    }
     MoveTo(search.GetItems(0));
     return true;
 }
@@ -472,8 +515,9 @@ void TQDCustomDataSet::SetIndexFieldNames(const std::string& fields)
 {
     const int keep = Active() ? CurrentRow() : -1;
     index_.SetOrderFields(fields);
-    if (Active())
+    if (Active()) {
         Resync(keep);
+    }
 }
 
 void TQDCustomDataSet::SetFilter(const std::string& text)
@@ -482,68 +526,81 @@ void TQDCustomDataSet::SetFilter(const std::string& text)
     filter_ = text;
     parser_ = std::move(parser);
     parserOptions_ = FilterSettings;
-    if (Active() && filtered_)
+    if (Active() && filtered_) {
         Resync(CurrentRow());
+    }
 }
 
 void TQDCustomDataSet::SetFiltered(bool value)
 {
-    if (value == filtered_)
+    if (value == filtered_) {
         return;
+    }
     filtered_ = value;
-    if (Active())
+    if (Active()) {
         Resync(CurrentRow());
+    }
 }
 
 bool TQDCustomDataSet::IsLinkedTo(const TQDCustomDataSet* other) const
 {
     for (const auto* m = other; m; m = m->master_) {
-        if (m == this)
+        if (m == this) {
             return true;
+        }
     }
     return false;
 }
 
 void TQDCustomDataSet::SetMasterSource(TQDCustomDataSet* master)
 {
-    if (master == master_)
+    if (master == master_) {
         return;
-    if (master && IsLinkedTo(master))
+    }
+    if (master && IsLinkedTo(master)) {
         throw EUtil_DB_CommunException("Référence circulaire dans une relation maître/détail non autorisée.");
-    if (master_)
+    }
+    if (master_) {
         std::erase(master_->details_, this);
+    }
     master_ = master;
-    if (master_)
+    if (master_) {
         master_->details_.push_back(this);
-    if (Active())
+    }
+    if (Active()) {
         MasterChanged();
+    }
 }
 
 void TQDCustomDataSet::SetMasterFields(const std::string& fields)
 {
     masterFields_ = fields;
-    if (Active() && master_)
+    if (Active() && master_) {
         MasterChanged();
+    }
 }
 
 void TQDCustomDataSet::SetDetailFields(const std::string& fields)
 {
     index_.SetDetailFields(fields);
-    if (Active())
+    if (Active()) {
         MasterChanged();
+    }
 }
 
 void TQDCustomDataSet::MasterChanged()
 {
-    if (!Active())
+    if (!Active()) {
         return;
+    }
     // A pending change of the detail is posted before the detail follows its master.
     CheckBrowseMode();
     const auto masters = SplitFields(masterFields_);
     for (int i = 0; i < index_.DetailFieldCount(); ++i) {
         Value wanted = Value::Null();
-        if (master_ && master_->Active() && i < static_cast<int>(masters.size()))
+        if (master_ && master_->Active() && i < static_cast<int>(masters.size())) {
             wanted = master_->FieldValue(masters[static_cast<std::size_t>(i)]);
+        }
         index_.SetDetailValues(Value(i), wanted);
     }
     Resync(-1);
@@ -552,8 +609,9 @@ void TQDCustomDataSet::MasterChanged()
 
 void TQDCustomDataSet::NotifyDetails()
 {
-    for (auto* detail : details_)
+    for (auto* detail : details_) {
         detail->MasterChanged();
+    }
 }
 
 void TQDCustomDataSet::BeginUpdate()
@@ -563,10 +621,12 @@ void TQDCustomDataSet::BeginUpdate()
 
 void TQDCustomDataSet::EndUpdate()
 {
-    if (FUpdate <= 0)
+    if (FUpdate <= 0) {
         return;
-    if (--FUpdate == 0)
+    }
+    if (--FUpdate == 0) {
         EnsureIndex();
+    }
 }
 
 } // namespace ardela::data

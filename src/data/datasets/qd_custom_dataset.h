@@ -187,8 +187,9 @@ private:
     void NotifyDetails();
     void Fire(const TDataSetNotifyEvent& event)
     {
-        if (event)
+        if (event) {
             event(*this);
+        }
     }
     bool IsLinkedTo(const TQDCustomDataSet* other) const;
     void NotifyActive();

@@ -57,15 +57,19 @@ TFieldFamily FamilyOf(TFieldType type)
 
 Value FieldValueOf(TFieldType type, Value value)
 {
-    if (value.HoldsNoValue())
+    if (value.HoldsNoValue()) {
         return Value::Null();
+    }
     const TFieldFamily family = FamilyOf(type);
-    if (family == TFieldFamily::Text)
+    if (family == TFieldFamily::Text) {
         return value.IsText() ? std::move(value) : Value(value.ToText());
-    if (family == TFieldFamily::Variant)
+    }
+    if (family == TFieldFamily::Variant) {
         return value;
-    if (const auto* text = value.Get<std::string>(); text && text->empty())
+    }
+    if (const auto* text = value.Get<std::string>(); text && text->empty()) {
         return Value::Null();
+    }
     switch (family) {
     case TFieldFamily::Integer:
         return value.Kind() == ValueKind::Int64 ? std::move(value) : Value(value.ToInt64());
@@ -95,8 +99,9 @@ bool NullOrder(const Value& a, const Value& b, int& result)
 {
     const bool nullA = a.HoldsNoValue();
     const bool nullB = b.HoldsNoValue();
-    if (!nullA && !nullB)
+    if (!nullA && !nullB) {
         return false;
+    }
     result = nullA == nullB ? 0 : (nullA ? -1 : 1);
     return true;
 }
@@ -112,8 +117,9 @@ int CompareFolded(std::string_view a, std::string_view b)
     for (std::size_t i = 0; i < n; ++i) {
         const auto x = static_cast<unsigned char>(Folded(a[i]));
         const auto y = static_cast<unsigned char>(Folded(b[i]));
-        if (x != y)
+        if (x != y) {
             return x < y ? -1 : 1;
+        }
     }
     return Order(a.size(), b.size());
 }
@@ -121,20 +127,23 @@ int CompareFolded(std::string_view a, std::string_view b)
 int CompareTexts(const Value& a, const Value& b)
 {
     int result = 0;
-    if (NullOrder(a, b, result))
+    if (NullOrder(a, b, result)) {
         return result;
+    }
     const auto* x = a.Get<std::string>();
     const auto* y = b.Get<std::string>();
-    if (x && y)
+    if (x && y) {
         return CompareFolded(*x, *y);
+    }
     return CompareFolded(a.ToText(), b.ToText());
 }
 
 int CompareIntegers(const Value& a, const Value& b)
 {
     int result = 0;
-    if (NullOrder(a, b, result))
+    if (NullOrder(a, b, result)) {
         return result;
+    }
     const auto* x = a.Get<std::int64_t>();
     const auto* y = b.Get<std::int64_t>();
     return (x && y) ? Order(*x, *y) : Order(a.ToInt64(), b.ToInt64());

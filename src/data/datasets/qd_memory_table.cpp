@@ -22,10 +22,12 @@ bool IsBlankOrControl(char c)
 
 std::string Trimmed(std::string_view text)
 {
-    while (!text.empty() && IsBlankOrControl(text.front()))
+    while (!text.empty() && IsBlankOrControl(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && IsBlankOrControl(text.back()))
+    }
+    while (!text.empty() && IsBlankOrControl(text.back())) {
         text.remove_suffix(1);
+    }
     return std::string(text);
 }
 
@@ -34,8 +36,9 @@ std::vector<std::string> PartsOf(const std::string& text, char separator)
 {
     std::vector<std::string> parts;
     std::size_t start = 0;
-    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    for (std::size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1) {
         parts.push_back(text.substr(start, end - start));
+    }
     parts.push_back(text.substr(start));
     return parts;
 }
@@ -48,11 +51,13 @@ std::string SortFieldsOf(const std::string& clause)
         const std::string part = Trimmed(raw);
         const std::size_t blank = part.find(' ');
         const std::string name = part.substr(0, blank);
-        if (name.empty())
+        if (name.empty()) {
             continue;
+        }
         fields += (fields.empty() ? "" : ";") + name;
-        if (blank != std::string::npos && foundation::SameText(Trimmed(part.substr(blank)), "DESC"))
+        if (blank != std::string::npos && foundation::SameText(Trimmed(part.substr(blank)), "DESC")) {
             fields += ":D";
+        }
     }
     return fields;
 }
@@ -63,10 +68,12 @@ std::string IndexOrderOf(const std::string& sortFields)
     std::string order;
     for (std::string name : PartsOf(sortFields, ';')) {
         const bool desc = name.size() > 2 && foundation::SameText(name.substr(name.size() - 2), ":D");
-        if (desc)
+        if (desc) {
             name.resize(name.size() - 2);
-        if (!name.empty())
+        }
+        if (!name.empty()) {
             order += (order.empty() ? "" : ",") + name + (desc ? " DESC" : "");
+        }
     }
     return order;
 }
@@ -75,8 +82,9 @@ std::string IndexOrderOf(const std::string& sortFields)
 
 TQDMemoryTable::~TQDMemoryTable()
 {
-    if (OnBeforeDestroy)
+    if (OnBeforeDestroy) {
         OnBeforeDestroy(*this);
+    }
 }
 
 void TQDMemoryTable::CreateTableAs(TQDCustomDataSet& source)
@@ -84,8 +92,9 @@ void TQDMemoryTable::CreateTableAs(TQDCustomDataSet& source)
     Close();
     Rows().TruncateFields(0);
     Rows().Clear();
-    for (const auto& field : source.FieldDefs())
+    for (const auto& field : source.FieldDefs()) {
         AddFieldDef(field.Name, field.DataType, field.Size);
+    }
 }
 
 void TQDMemoryTable::LoadFromDataSet(TQDCustomDataSet& source)
@@ -98,8 +107,9 @@ void TQDMemoryTable::LoadDataFromDataSet(TQDCustomDataSet& source)
 {
     Open();
     std::vector<int> map;
-    for (const auto& field : FieldDefs())
+    for (const auto& field : FieldDefs()) {
         map.push_back(source.FindField(field.Name));
+    }
     const auto shape = CurrentShape();
     {
         const foundation::UpdateGuard<TQDCustomDataSet> update(*this);
@@ -108,8 +118,9 @@ void TQDMemoryTable::LoadDataFromDataSet(TQDCustomDataSet& source)
         for (int r = 0; r < count; ++r) {
             std::vector<Value> cells;
             cells.reserve(map.size());
-            for (int f : map)
+            for (int f : map) {
                 cells.push_back(f < 0 ? Value::Null() : source.CellAt(r, f));
+            }
             Rows().AppendRow(std::move(cells));
         }
         restore.Dismiss();
@@ -150,8 +161,9 @@ void TQDMemoryTable::SaveToCSV(const std::string& fichierCSV, const TEncodingCSV
 
 std::string TQDMemoryTable::SaveToString(const std::string& filtre)
 {
-    if (!filtre.empty())
+    if (!filtre.empty()) {
         throw EUtil_DB_CommunException("TQDMemoryTable.SaveToCSV avec filtre non testé !!!");
+    }
     TExportCSV exporter(*this, ';');
     exporter.OnFieldNameWrite = OnFieldNameWrite;
     return exporter.SaveToString();
@@ -167,20 +179,23 @@ std::string TQDMemoryTable::ToJSONManual()
     for (int r = 0; r < count; ++r) {
         json += r ? ",{" : "{";
         for (std::size_t f = 0; f < fields.size(); ++f) {
-            if (f)
+            if (f) {
                 json += ',';
+            }
             AppendJsonString(json, fields[f].Name);
             json += ':';
             const Value& value = CellAt(r, static_cast<int>(f));
-            if (FamilyOf(fields[f].DataType) == TFieldFamily::DateTime)
+            if (FamilyOf(fields[f].DataType) == TFieldFamily::DateTime) {
                 AppendJsonString(json, foundation::DateTimeToISO8601Text(value.ToDateTimeOr({})));
-            else
+            } else {
                 AppendJsonString(json, value.ToText(settings));
+            }
         }
         json += '}';
     }
-    if (count > 0)
+    if (count > 0) {
         Last();
+    }
     return json + "]";
 }
 
@@ -241,8 +256,9 @@ void TQDLoadFromCSV::RunMem(TQDMemoryTable& memTable, bool autoStructure,
     const auto shape = memTable.CurrentShape();
     Run(memTable, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
         std::move(beforePostDataEvent));
-    if (FError)
+    if (FError) {
         memTable.RestoreShape(shape);
+    }
 }
 
 void TQDLoadFromCSV::ExecuteMem(TQDMemoryTable& memTable, const std::string& fichierCSV, bool autoStructure,
@@ -279,13 +295,16 @@ void TQDLoadFromCSV::ExecuteTexte(TQDMemoryTable& memTable, const std::string& u
 // Transactions do nothing on the HTTP kind: the rows already written are deleted again.
 void TQDLoadFromCSV::RemovePostedRows(TQDTable& target)
 {
-    if (!target.Active())
+    if (!target.Active()) {
         return;
-    if (target.State() != TDataSetState::dsBrowse)
+    }
+    if (target.State() != TDataSetState::dsBrowse) {
         target.Cancel();
+    }
     std::vector<TID> ids;
-    for (target.First(); !target.Eof(); target.Next())
+    for (target.First(); !target.Eof(); target.Next()) {
         ids.push_back(target.FieldValue("ID").ToInt64());
+    }
     DeleteRowsByID(dynamic_cast<TQDConnection&>(*FImport.Connection), target.TableName(), ids);
 }
 
@@ -296,8 +315,9 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
     FImport.TableName = table;
     FError = nullptr;
     try {
-        if (!FImport.Connection)
+        if (!FImport.Connection) {
             throw EImportCSV_SQLException("La connexion n'est pas définie");
+        }
         TQDTable target;
         target.SetConnection(FImport.Connection);
         target.SetTableName(table);
@@ -317,8 +337,9 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
 
 void TQDLoadFromCSV::RaiseException()
 {
-    if (auto error = std::exchange(FError, nullptr))
+    if (auto error = std::exchange(FError, nullptr)) {
         std::rethrow_exception(error);
+    }
 }
 
 } // namespace ardela::data

@@ -16,15 +16,17 @@ using foundation::Value;
 void TQDQuery::ExecSQL()
 {
     const std::string sql = PreparedSQL();
-    if (!sql.empty() && !Connection().QDStatement().ExecSQL(sql))
+    if (!sql.empty() && !Connection().QDStatement().ExecSQL(sql)) {
         throw EQDConnection("Statement error : " + SQL());
+    }
 }
 
 const ClassDescriptor& TQDQuery::TableClassForWrite() const
 {
     const auto* table = TableClass();
-    if (!table)
+    if (!table) {
         throw EQDConnection("Table " + TableNameOfSQL(SQL()) + " non trouvée");
+    }
     return *table;
 }
 
@@ -33,10 +35,12 @@ void TQDQuery::InternalOpen()
     const auto* table = TableClass();
     const TSQLRecordProperties* props = table ? &TSQLRecordProperties::Of(*table) : nullptr;
     LoadAnswer([props](const TQDFieldDef& column) {
-        if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
+        if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr) {
             return FieldDefOfColumn(*orm);
-        if (props && foundation::SameText(column.Name, "ID"))
+        }
+        if (props && foundation::SameText(column.Name, "ID")) {
             return TQDFieldDef{column.Name, TFieldType::ftLargeint, 0};
+        }
         return column;
     });
 }
@@ -57,43 +61,48 @@ void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
     for (std::size_t f = 0; f < row.size(); ++f) {
         const auto& name = FieldDefs()[f].Name;
         data.emplace_back(name, row[f]);
-        if (const auto* column = props.Find(name); column && !column->IsBlob())
+        if (const auto* column = props.Find(name); column && !column->IsBlob()) {
             columns.push_back(column->Name());
+        }
     }
     lastError_.clear();
     std::unique_ptr<TSQLRecord> record;
     try {
         record = TUtilSynopse::RowToSQLRecord(data, table);
         TSQLRest& rest = *Connection().RestClient();
-        if (inserting)
+        if (inserting) {
             insertedID_ = rest.Add(*record, true, record->ID != 0);
-        else
+        } else {
             rest.Update(*record, columns);
+        }
     } catch (const foundation::Error& error) {
         Refused(error);
     }
     // The row shows what the base holds now: its ID, stamps and version.
     for (std::size_t f = 0; f < row.size(); ++f) {
         const auto& name = FieldDefs()[f].Name;
-        if (foundation::SameText(name, "ID"))
+        if (foundation::SameText(name, "ID")) {
             row[f] = Value(record->ID);
-        else if (const auto* column = props.Find(name); column && !column->IsBlob())
+        } else if (const auto* column = props.Find(name); column && !column->IsBlob()) {
             row[f] = ValueFromSql(column->ToSql(*record));
+        }
     }
 }
 
 void TQDQuery::InternalAfterPost(bool inserted)
 {
     // A dataset without ID finds the new row again by its Numero.
-    if (!inserted || insertedID_ == 0 || FindField("ID") >= 0 || FindField("Numero") < 0)
+    if (!inserted || insertedID_ == 0 || FindField("ID") >= 0 || FindField("Numero") < 0) {
         return;
+    }
     const TID id = insertedID_;
     Refresh();
     insertedID_ = id;
     Last();
-    if (!Locate("Numero", {Value(id)}))
+    if (!Locate("Numero", {Value(id)})) {
         throw foundation::Error("Impossible de trouver le nouvel enregistrement (" + std::to_string(id) +
                                 ")");
+    }
 }
 
 void TQDQuery::InternalDelete(int row)
@@ -106,9 +115,10 @@ void TQDQuery::InternalDelete(int row)
     } catch (const foundation::Error& error) {
         Refused(error);
     }
-    if (!deleted)
+    if (!deleted) {
         Refused(EUtil_DB_SQL_Exception("L'enregistrement " + std::to_string(id) + " de " +
                                        TSQLRecord::SQLTableNameOf(table) + " n'existe plus"));
+    }
 }
 
 bool TQDQuery::FiltrerValiderRecord(const std::string& aTableName, std::string& aErrorMessage,
@@ -116,8 +126,9 @@ bool TQDQuery::FiltrerValiderRecord(const std::string& aTableName, std::string& 
 {
     aErrorMessage.clear();
     const ClassDescriptor* table = ModelTable(aTableName);
-    if (!table)
+    if (!table) {
         throw EQDConnection("Table " + aTableName + " non trouvée");
+    }
     const auto record = ToObj(table);
     return !record || FiltreValideRecord(*record, aRaiseOnFail, aErrorMessage);
 }
@@ -134,16 +145,18 @@ void TQDQuery::Refresh()
 
 void TQDTable::SetTableName(const std::string& name)
 {
-    if (name == tableName_)
+    if (name == tableName_) {
         return;
+    }
     tableName_ = name;
     ReconstruitSQL();
 }
 
 void TQDTable::SetWhereClause(const std::string& value)
 {
-    if (value == whereClause_)
+    if (value == whereClause_) {
         return;
+    }
     whereClause_ = value;
     ReconstruitSQL();
 }
@@ -153,8 +166,9 @@ void TQDTable::EmptyTable(bool useWhere)
     CheckBrowseMode();
     if (useWhere) {
         std::vector<Value> values;
-        for (const auto& param : GetParams())
+        for (const auto& param : GetParams()) {
             values.push_back(param.Value);
+        }
         data::EmptyTable(Connection(), tableName_, whereClause_, values);
     } else {
         EmptyWholeTable(Connection(), tableName_);
@@ -164,8 +178,9 @@ void TQDTable::EmptyTable(bool useWhere)
 
 void TQDTable::SetOrderClause(const std::string& clause)
 {
-    if (clause == orderClause_)
+    if (clause == orderClause_) {
         return;
+    }
     orderClause_ = clause;
     ReconstruitSQL();
 }
@@ -173,15 +188,18 @@ void TQDTable::SetOrderClause(const std::string& clause)
 std::string TQDTable::GetChampsSQL() const
 {
     const auto* connection = dynamic_cast<TQDConnection*>(GetConnection());
-    if (!connection || !connection->Model)
+    if (!connection || !connection->Model) {
         return "*";
+    }
     const int index = connection->Model->GetTableIndex(tableName_);
-    if (index < 0)
+    if (index < 0) {
         return "*";
+    }
     std::string fields = "ID";
     for (const auto& column : connection->Model->Props(static_cast<std::size_t>(index)).Columns()) {
-        if (!column.IsBlob())
+        if (!column.IsBlob()) {
             fields += "," + column.Name();
+        }
     }
     return fields;
 }
@@ -193,25 +211,29 @@ void TQDTable::ReconstruitSQL()
         return;
     }
     std::string sql = "SELECT " + GetChampsSQL() + " FROM " + tableName_;
-    if (!IsTrimmedEmpty(whereClause_))
+    if (!IsTrimmedEmpty(whereClause_)) {
         sql += " WHERE " + whereClause_;
-    if (!IsTrimmedEmpty(orderClause_))
+    }
+    if (!IsTrimmedEmpty(orderClause_)) {
         sql += " ORDER BY " + orderClause_;
+    }
     SetSQL(sql);
 }
 
 void TQDTable::CreateTable(bool)
 {
-    if (!GetConnection())
+    if (!GetConnection()) {
         throw foundation::Error("La connexion n'est pas définie");
+    }
     throw EQDConnection(NonDefinie("CreateTable"));
 }
 
 const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
 {
     for (const auto& def : indexDefs_) {
-        if (foundation::SameText(def.Name, iName))
+        if (foundation::SameText(def.Name, iName)) {
             return &def;
+        }
     }
     return nullptr;
 }
@@ -219,8 +241,9 @@ const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
 const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string& fields, bool unique)
 {
     auto* def = const_cast<TIndexDef*>(FindIndex(iName));
-    if (!def)
+    if (!def) {
         def = &indexDefs_.emplace_back(TIndexDef{iName, {}, {}, false});
+    }
     def->Fields += (def->Fields.empty() ? "" : ";") + fields;
     def->Unique = def->Unique || unique;
     return *def;

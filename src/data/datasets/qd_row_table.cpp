@@ -14,12 +14,14 @@ int TQDRowTable::FindField(std::string_view name) const
 {
     // Names are mostly written as declared: that match first, it costs no case folding.
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i].Name == name)
+        if (fields_[i].Name == name) {
             return static_cast<int>(i);
+        }
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (foundation::SameText(fields_[i].Name, name))
+        if (foundation::SameText(fields_[i].Name, name)) {
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -43,8 +45,9 @@ void TQDRowTable::AddField(TQDFieldDef def)
 
 void TQDRowTable::TruncateFields(int count)
 {
-    if (count >= FieldCount())
+    if (count >= FieldCount()) {
         return;
+    }
     const int rows = RowCount();
     std::vector<Value> cells;
     cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
@@ -59,20 +62,23 @@ void TQDRowTable::TruncateFields(int count)
 
 void TQDRowTable::Convert(std::vector<Value>& cells) const
 {
-    if (cells.size() != fields_.size())
+    if (cells.size() != fields_.size()) {
         throw EUtil_DB_CommunException("Nombre de valeurs incorrect pour la ligne (" +
                                        std::to_string(cells.size()) + " au lieu de " +
                                        std::to_string(fields_.size()) + ")");
-    for (std::size_t i = 0; i < cells.size(); ++i)
+    }
+    for (std::size_t i = 0; i < cells.size(); ++i) {
         cells[i] = FieldValueOf(fields_[i].DataType, std::move(cells[i]));
+    }
 }
 
 int TQDRowTable::AppendRow(std::vector<Value>&& cells)
 {
     Convert(cells);
     const int row = RowCount();
-    if (fields_.empty())
+    if (fields_.empty()) {
         ++rows_;
+    }
     cells_.insert(cells_.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
     return row;
 }
@@ -95,10 +101,11 @@ void TQDRowTable::DeleteRow(int row)
 
 void TQDRowTable::TruncateRows(int count)
 {
-    if (fields_.empty())
+    if (fields_.empty()) {
         rows_ = std::min(rows_, count);
-    else if (count < RowCount())
+    } else if (count < RowCount()) {
         cells_.resize(Offset(count));
+    }
 }
 
 void TQDRowTable::Clear()

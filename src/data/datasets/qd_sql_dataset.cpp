@@ -35,15 +35,17 @@ TQDConnectionCustom* TQDSQLDataSet::GetConnection() const
 void TQDSQLDataSet::SetConnection(TQDConnectionCustom* connection)
 {
     auto* orm = dynamic_cast<TQDConnection*>(connection);
-    if (connection && !orm)
+    if (connection && !orm) {
         throw EQDConnection("Un ensemble de données SQL demande une connexion TQDConnection");
+    }
     connection_ = orm;
 }
 
 TQDConnection& TQDSQLDataSet::Connection() const
 {
-    if (!connection_ || !connection_->RestClient())
+    if (!connection_ || !connection_->RestClient()) {
         throw EQDConnection("La connexion n'est pas définie");
+    }
     return *connection_;
 }
 
@@ -59,8 +61,9 @@ void TQDSQLDataSet::SetSQL(const std::string& sql)
 TQDParam& TQDSQLDataSet::Param(const std::string& name)
 {
     for (auto& param : params_) {
-        if (foundation::SameText(param.Name, name))
+        if (foundation::SameText(param.Name, name)) {
             return param;
+        }
     }
     throw EQDConnection("Paramètre " + name + " non trouvé");
 }
@@ -89,8 +92,9 @@ const ClassDescriptor* TQDSQLDataSet::TableClass() const
 const ClassDescriptor* TQDSQLDataSet::ModelTable(const std::string& tableName) const
 {
     const TQDConnection& connection = Connection();
-    if (!connection.Model)
+    if (!connection.Model) {
         return nullptr;
+    }
     const int index = connection.Model->GetTableIndex(tableName);
     return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index)).Table();
 }
@@ -98,19 +102,22 @@ const ClassDescriptor* TQDSQLDataSet::ModelTable(const std::string& tableName) c
 std::unique_ptr<TSQLRecord> TQDSQLDataSet::ToObj(const ClassDescriptor* recordType) const
 {
     CheckActive();
-    if (State() != TDataSetState::dsInsert && CurrentRow() < 0)
+    if (State() != TDataSetState::dsInsert && CurrentRow() < 0) {
         return nullptr;
+    }
     const ClassDescriptor* table = recordType ? recordType : TableClass();
-    if (!table)
+    if (!table) {
         throw EQDConnection("Table " + TableNameOfSQL(sql_) + " non trouvée");
+    }
     return TUtilSynopse::RowToSQLRecord(CurrentDataRow(), *table);
 }
 
 TDataRow TQDSQLDataSet::CurrentDataRow() const
 {
     TDataRow row;
-    for (int f = 0; f < FieldCount(); ++f)
+    for (int f = 0; f < FieldCount(); ++f) {
         row.emplace_back(FieldDefs()[static_cast<std::size_t>(f)].Name, Cell(f));
+    }
     return row;
 }
 
@@ -120,11 +127,13 @@ void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef
     Rows().TruncateFields(0);
     Rows().Clear();
     const std::string sql = PreparedSQL();
-    if (sql.empty())
+    if (sql.empty()) {
         return;
+    }
     TQDAnswer answer = ReadAnswer(ReadClient().ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
-    if (structureOnly)
+    if (structureOnly) {
         answer.Rows.clear();
+    }
     std::vector<bool> dates;
     for (const auto& column : answer.Columns) {
         Rows().AddField(fieldOf(column));
@@ -133,8 +142,9 @@ void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef
     Rows().Reserve(static_cast<int>(answer.Rows.size()));
     for (auto& row : answer.Rows) {
         for (std::size_t f = 0; f < row.size(); ++f) {
-            if (dates[f] && row[f].IsNumber() && row[f].ToDouble() == 0)
+            if (dates[f] && row[f].IsNumber() && row[f].ToDouble() == 0) {
                 row[f] = Value::Null();
+            }
         }
         Rows().AppendRow(std::move(row));
     }

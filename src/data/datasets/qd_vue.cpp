@@ -34,24 +34,27 @@ bool HasTableList(const std::string& sql)
          from = upper.find("FROM", from + 4)) {
         const bool word = (from == 0 || !IsWordChar(upper[from - 1])) &&
                           (from + 4 == upper.size() || !IsWordChar(upper[from + 4]));
-        if (!word)
+        if (!word) {
             continue;
+        }
         int depth = 0;
         for (std::size_t at = from + 4; at < upper.size(); ++at) {
             const char c = upper[at];
-            if (c == '(')
+            if (c == '(') {
                 ++depth;
-            else if (c == ')' && depth-- == 0)
+            } else if (c == ')' && depth-- == 0) {
                 break;
-            else if (c == ',' && depth == 0)
+            } else if (c == ',' && depth == 0) {
                 return true;
-            else if (depth == 0 && IsWordChar(c) && !IsWordChar(upper[at - 1])) {
+            } else if (depth == 0 && IsWordChar(c) && !IsWordChar(upper[at - 1])) {
                 std::size_t end = at;
-                while (end < upper.size() && IsWordChar(upper[end]))
+                while (end < upper.size() && IsWordChar(upper[end])) {
                     ++end;
+                }
                 if (std::find(kEnd.begin(), kEnd.end(), std::string_view(upper).substr(at, end - at)) !=
-                    kEnd.end())
+                    kEnd.end()) {
                     break;
+                }
                 at = end - 1;
             }
         }
@@ -93,15 +96,17 @@ TQDFieldDef ViewFieldOf(const TSQLColumn& orm, const TQDFieldDef& answer)
 
 void TQDVue::InternalOpen()
 {
-    if (PreparedSQL().empty())
+    if (PreparedSQL().empty()) {
         throw EUtil_DB_CommunException("Impossible d'ouvrir la table");
+    }
     LoadViewAnswer(false);
 }
 
 void TQDVue::InitFieldDefs()
 {
-    if (!Active())
+    if (!Active()) {
         LoadViewAnswer(true);
+    }
 }
 
 void TQDVue::LoadViewAnswer(bool structureOnly)
@@ -112,13 +117,15 @@ void TQDVue::LoadViewAnswer(bool structureOnly)
     LoadAnswer(
         [&](const TQDFieldDef& column) {
             TQDFieldDef def = column;
-            if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr)
+            if (const TSQLColumn* orm = props ? props->Find(column.Name) : nullptr) {
                 def = ViewFieldOf(*orm, column);
-            else if (def.DataType == TFieldType::ftString)
+            } else if (def.DataType == TFieldType::ftString) {
                 def.DataType = TFieldType::ftWideString;
+            }
             const std::string base = def.Name;
-            for (int n = 1; std::find(names.begin(), names.end(), def.Name) != names.end(); ++n)
+            for (int n = 1; std::find(names.begin(), names.end(), def.Name) != names.end(); ++n) {
                 def.Name = base + "_" + std::to_string(n);
+            }
             names.push_back(def.Name);
             return def;
         },
@@ -133,13 +140,15 @@ int TQDVue::InheritedRecordCount() const
 TSQLRest& TQDVue::ReadClient() const
 {
     const TQDReplica* replica = Connection().Replica();
-    if (!replica || !replica->Slave() || !replica->Slave()->Connected() || HasTableList(SQL()))
+    if (!replica || !replica->Slave() || !replica->Slave()->Connected() || HasTableList(SQL())) {
         return TQDSQLDataSet::ReadClient();
+    }
     std::vector<const ClassDescriptor*> tables;
     for (const std::string& name : TableNamesOfSQL(SQL())) {
         const ClassDescriptor* table = ModelTable(name);
-        if (!table)
+        if (!table) {
             return TQDSQLDataSet::ReadClient();
+        }
         tables.push_back(table);
     }
     return replica->IsSynchronizedTables(tables) ? *replica->Slave()->RestClient()
@@ -151,32 +160,37 @@ std::vector<std::unique_ptr<TSQLRecord>> TQDVue::ToObjArray() const
     CheckActive();
     std::vector<std::unique_ptr<TSQLRecord>> records;
     const auto& model = Connection().Model;
-    if (CurrentRow() < 0 || !model)
+    if (CurrentRow() < 0 || !model) {
         return records;
+    }
     const TDataRow row = CurrentDataRow();
     for (const std::string& name : TableNamesOfSQL(SQL())) {
-        if (const int index = model->GetTableIndex(name); index >= 0)
+        if (const int index = model->GetTableIndex(name); index >= 0) {
             records.push_back(
                 TUtilSynopse::RowToSQLRecord(row, model->Props(static_cast<std::size_t>(index)).Table()));
+        }
     }
     return records;
 }
 
 std::unique_ptr<std::istream> TQDVue::CreateBlobStream(int field, TBlobStreamMode mode) const
 {
-    if (mode != TBlobStreamMode::bmRead)
+    if (mode != TBlobStreamMode::bmRead) {
         throw EUtil_DB_CommunException("TQDVue BLOB should be ReadOnly");
+    }
     const TFieldType type = FieldDefs().at(static_cast<std::size_t>(field)).DataType;
     const TFieldFamily family = FamilyOf(type);
-    if (family != TFieldFamily::Blob && family != TFieldFamily::Text)
+    if (family != TFieldFamily::Blob && family != TFieldFamily::Text) {
         throw EUtil_DB_CommunException("TQDVue.CreateBlobStream DataType=" +
                                        std::to_string(static_cast<int>(type)));
+    }
     auto stream = std::make_unique<std::istringstream>();
     const Value& cell = Cell(field);
-    if (const auto* bytes = cell.Get<foundation::Bytes>())
+    if (const auto* bytes = cell.Get<foundation::Bytes>()) {
         stream->str(std::string(bytes->begin(), bytes->end()));
-    else if (const auto* text = cell.Get<std::string>())
+    } else if (const auto* text = cell.Get<std::string>()) {
         stream->str(*text);
+    }
     return stream;
 }
 

@@ -28,8 +28,9 @@ std::string Folded(const std::string& text)
 {
     std::string folded = text;
     for (char& c : folded) {
-        if (c >= 'a' && c <= 'z')
+        if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
+        }
     }
     return folded;
 }
@@ -41,11 +42,13 @@ KeysOf(std::size_t count, const std::function<const Value&(std::size_t)>& cell, 
     std::vector<std::uint64_t> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Value& value = cell(i);
-        if (value.HoldsNoValue())
+        if (value.HoldsNoValue()) {
             continue;
+        }
         const T* typed = value.Get<T>();
-        if (!typed)
+        if (!typed) {
             return std::nullopt;
+        }
         keys[i] = key(*typed);
     }
     return keys;
@@ -58,24 +61,29 @@ std::optional<std::vector<std::uint64_t>> TextKeys(std::size_t count,
     std::vector<std::uint64_t> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Value& value = cell(i);
-        if (value.HoldsNoValue())
+        if (value.HoldsNoValue()) {
             continue;
+        }
         const auto* text = value.Get<std::string>();
-        if (!text)
+        if (!text) {
             return std::nullopt;
+        }
         keys[i] = ids.try_emplace(Folded(*text), ids.size() + 1).first->second;
     }
     // Ids in order of appearance become ranks in text order; 0 stays for null.
     std::vector<const std::pair<const std::string, std::uint64_t>*> distinct;
     distinct.reserve(ids.size());
-    for (const auto& entry : ids)
+    for (const auto& entry : ids) {
         distinct.push_back(&entry);
+    }
     std::sort(distinct.begin(), distinct.end(), [](auto* a, auto* b) { return a->first < b->first; });
     std::vector<std::uint64_t> rank(ids.size() + 1, 0);
-    for (std::size_t r = 0; r < distinct.size(); ++r)
+    for (std::size_t r = 0; r < distinct.size(); ++r) {
         rank[distinct[r]->second] = r + 1;
-    for (auto& key : keys)
+    }
+    for (auto& key : keys) {
         key = rank[key];
+    }
     return keys;
 }
 

@@ -20,18 +20,21 @@ std::vector<std::string> FieldTokens(const std::string& text)
     std::vector<std::string> tokens;
     std::string token;
     auto flush = [&] {
-        if (token.size() >= 2 &&
-            ((token.front() == '"' && token.back() == '"') || (token.front() == '[' && token.back() == ']')))
+        if (token.size() >= 2 && ((token.front() == '"' && token.back() == '"') ||
+                                  (token.front() == '[' && token.back() == ']'))) {
             token = token.substr(1, token.size() - 2);
-        if (!token.empty())
+        }
+        if (!token.empty()) {
             tokens.push_back(token);
+        }
         token.clear();
     };
     for (char c : text) {
-        if (c == ',' || static_cast<unsigned char>(c) <= ' ')
+        if (c == ',' || static_cast<unsigned char>(c) <= ' ') {
             flush();
-        else
+        } else {
             token += c;
+        }
     }
     flush();
     return tokens;
@@ -41,8 +44,9 @@ std::vector<std::string> FieldTokens(const std::string& text)
 
 void TSynIndex::SetOrderFields(const std::string& value)
 {
-    if (value == FOrderFields)
+    if (value == FOrderFields) {
         return;
+    }
     FOrderFields = value;
     FOrderFieldsList = ParseFields(value);
     Sort();
@@ -50,8 +54,9 @@ void TSynIndex::SetOrderFields(const std::string& value)
 
 void TSynIndex::SetDetailFields(const std::string& value)
 {
-    if (value == FDetailFields)
+    if (value == FDetailFields) {
         return;
+    }
     FDetailFields = value;
     MarkChanged();
     std::string list = value;
@@ -64,21 +69,24 @@ void TSynIndex::SourceChanged()
     FRows.clear();
     MarkChanged();
     std::vector<Value> values;
-    for (const auto& field : FDetailFieldsList)
+    for (const auto& field : FDetailFieldsList) {
         values.push_back(field.value);
+    }
     FOrderFieldsList = ParseFields(FOrderFields);
     std::string list = FDetailFields;
     std::replace(list.begin(), list.end(), ';', ',');
     FDetailFieldsList = ParseFields(list);
-    for (std::size_t i = 0; i < FDetailFieldsList.size() && i < values.size(); ++i)
+    for (std::size_t i = 0; i < FDetailFieldsList.size() && i < values.size(); ++i) {
         FDetailFieldsList[i].value = values[i];
+    }
 }
 
 int TSynIndex::FindField(const std::string& name)
 {
     int ndx = FindColumn(name);
-    if (ndx < 0 && OnFindField)
+    if (ndx < 0 && OnFindField) {
         OnFindField(*this, name, ndx);
+    }
     return ndx;
 }
 
@@ -88,20 +96,23 @@ TSynIndexFieldDynArray TSynIndex::ParseFields(const std::string& text)
     bool afterKept = false;
     for (const auto& token : FieldTokens(text)) {
         if (foundation::SameText(token, "DESC") || foundation::SameText(token, "ASC")) {
-            if (afterKept && foundation::SameText(token, "DESC"))
+            if (afterKept && foundation::SameText(token, "DESC")) {
                 list.back().Desc = true;
+            }
             afterKept = false;
             continue;
         }
         TSynIndexField field;
         field.ndx = FindField(token);
         afterKept = false;
-        if (field.ndx < 0)
+        if (field.ndx < 0) {
             continue;
+        }
         if (field.ndx < ColumnCount()) {
             field.Comp = FieldCompareOf(Column(field.ndx).DataType);
-            if (!field.Comp)
+            if (!field.Comp) {
                 continue;
+            }
         }
         list.push_back(field);
         afterKept = true;
@@ -111,8 +122,9 @@ TSynIndexFieldDynArray TSynIndex::ParseFields(const std::string& text)
 
 int TSynIndex::GetItems(int index) const
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count()) {
         throw foundation::Error("Index de liste hors limites (" + std::to_string(index) + ")");
+    }
     return FRows[static_cast<std::size_t>(index)];
 }
 
@@ -135,43 +147,50 @@ Value TSynIndex::CellVariant(int row, int ndx) const
 bool TSynIndex::FilterRow(int row)
 {
     bool accept = true;
-    if (OnFilter)
+    if (OnFilter) {
         OnFilter(*this, row, accept);
+    }
     return accept;
 }
 
 bool TSynIndex::TextMatches(const Value& cell, const std::string& wanted) const
 {
     const auto* text = cell.Get<std::string>();
-    if (!text)
+    if (!text) {
         return false;
-    if (Options.CaseInsensitive)
+    }
+    if (Options.CaseInsensitive) {
         return Options.PartialKey ? StartsWithText(*text, wanted)
                                   : FieldCompareOf(TFieldType::ftString)(cell, Value(wanted)) == 0;
+    }
     return Options.PartialKey ? text->starts_with(wanted) : *text == wanted;
 }
 
 bool TSynIndex::Accept(int row, const std::vector<Value>& wanted)
 {
-    if (!FilterRow(row))
+    if (!FilterRow(row)) {
         return false;
+    }
     for (std::size_t i = 0; i < FDetailFieldsList.size(); ++i) {
         const auto& field = FDetailFieldsList[i];
         const Value& want = wanted[i];
         if (want.HoldsNoValue()) {
-            if (!CellVariant(row, field.ndx).HoldsNoValue())
+            if (!CellVariant(row, field.ndx).HoldsNoValue()) {
                 return false;
+            }
             continue;
         }
         if (!field.Comp) {
-            if (!(ComputedValue(row, field.ndx) == want))
+            if (!(ComputedValue(row, field.ndx) == want)) {
                 return false;
+            }
             continue;
         }
         const Value& cell = CellValue(row, field.ndx);
         if (want.IsText() && FamilyOf(Column(field.ndx).DataType) == TFieldFamily::Text) {
-            if (!TextMatches(cell, *want.Get<std::string>()))
+            if (!TextMatches(cell, *want.Get<std::string>())) {
                 return false;
+            }
         } else if (cell.HoldsNoValue() || field.Comp(want, cell) != 0) {
             return false;
         }
@@ -208,8 +227,9 @@ void TSynIndex::Rebuild(bool doClear)
         FRows.clear();
         const int rows = possible ? SourceRowCount() : 0;
         for (int r = 0; r < rows; ++r) {
-            if (Accept(r, wanted))
+            if (Accept(r, wanted)) {
                 FRows.push_back(r);
+            }
         }
         FDetailChanged = false;
     }
@@ -221,20 +241,23 @@ int TSynIndex::CompareRowsFrom(int a, int b, std::size_t first)
     for (std::size_t i = first; i < FOrderFieldsList.size(); ++i) {
         const auto& field = FOrderFieldsList[i];
         int result = 0;
-        if (field.Comp)
+        if (field.Comp) {
             result = field.Comp(CellValue(a, field.ndx), CellValue(b, field.ndx));
-        else if (OnCompare)
+        } else if (OnCompare) {
             OnCompare(*this, a, b, field.ndx, result);
-        if (result != 0)
+        }
+        if (result != 0) {
             return field.Desc ? -result : result;
+        }
     }
     return 0;
 }
 
 void TSynIndex::Sort()
 {
-    if (FOrderFieldsList.empty())
+    if (FOrderFieldsList.empty()) {
         return;
+    }
     // The leading fields that have keys are compared on them, in entries that hold the keys
     // beside the row, so that the sort reads memory in order; the others on the cells.
     struct Entry {
@@ -245,43 +268,53 @@ void TSynIndex::Sort()
     std::size_t keyed = 0;
     for (; keyed < FOrderFieldsList.size() && keyed < kKeyedFields; ++keyed) {
         const auto& field = FOrderFieldsList[keyed];
-        if (!field.Comp)
+        if (!field.Comp) {
             break;
+        }
         const auto keys =
             SortKeysOf(Column(field.ndx).DataType, FRows.size(),
                        [&](std::size_t i) -> const Value& { return CellValue(FRows[i], field.ndx); });
-        if (!keys)
+        if (!keys) {
             break;
-        for (std::size_t i = 0; i < entries.size(); ++i)
+        }
+        for (std::size_t i = 0; i < entries.size(); ++i) {
             entries[i].keys[keyed] = (*keys)[i];
+        }
     }
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i].row = FRows[i];
+    }
     std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         for (std::size_t i = 0; i < keyed; ++i) {
-            if (a.keys[i] == b.keys[i] && a.keys[i] != 0)
+            if (a.keys[i] == b.keys[i] && a.keys[i] != 0) {
                 continue;
+            }
             const auto& field = FOrderFieldsList[i];
             int result = a.keys[i] < b.keys[i] ? -1 : (a.keys[i] > b.keys[i] ? 1 : 0);
-            if (result == 0)
+            if (result == 0) {
                 result = field.Comp(CellValue(a.row, field.ndx), CellValue(b.row, field.ndx));
-            if (result != 0)
+            }
+            if (result != 0) {
                 return (field.Desc ? -result : result) < 0;
+            }
         }
         return keyed < FOrderFieldsList.size() && CompareRowsFrom(a.row, b.row, keyed) < 0;
     });
-    for (std::size_t i = 0; i < entries.size(); ++i)
+    for (std::size_t i = 0; i < entries.size(); ++i) {
         FRows[i] = entries[i].row;
+    }
 }
 
 int TSynIndex::DetailFieldPosition(const Value& indexOrFieldName) const
 {
-    if (!indexOrFieldName.IsText())
+    if (!indexOrFieldName.IsText()) {
         return static_cast<int>(indexOrFieldName.ToInt64Or(-1));
+    }
     for (std::size_t i = 0; i < FDetailFieldsList.size(); ++i) {
         const int ndx = FDetailFieldsList[i].ndx;
-        if (ndx < ColumnCount() && Column(ndx).Name == *indexOrFieldName.Get<std::string>())
+        if (ndx < ColumnCount() && Column(ndx).Name == *indexOrFieldName.Get<std::string>()) {
             return static_cast<int>(i);
+        }
     }
     return -1;
 }
@@ -289,19 +322,22 @@ int TSynIndex::DetailFieldPosition(const Value& indexOrFieldName) const
 Value TSynIndex::GetDetailValues(const Value& indexOrFieldName) const
 {
     const int position = DetailFieldPosition(indexOrFieldName);
-    if (position < 0 || position >= DetailFieldCount())
+    if (position < 0 || position >= DetailFieldCount()) {
         return Value::Null();
+    }
     return FDetailFieldsList[static_cast<std::size_t>(position)].value;
 }
 
 void TSynIndex::SetDetailValues(const Value& indexOrFieldName, const Value& value)
 {
     const int position = DetailFieldPosition(indexOrFieldName);
-    if (position < 0 || position >= DetailFieldCount())
+    if (position < 0 || position >= DetailFieldCount()) {
         return;
+    }
     auto& field = FDetailFieldsList[static_cast<std::size_t>(position)];
-    if (field.value.Kind() == value.Kind() && field.value == value)
+    if (field.value.Kind() == value.Kind() && field.value == value) {
         return;
+    }
     field.value = value;
     MarkChanged();
 }

@@ -22,21 +22,28 @@ namespace {
 // A JSON scalar as the plain value it holds, a blob or a JSON document as its text.
 Value Plain(const Value& value)
 {
-    if (const auto* bytes = value.Get<foundation::Bytes>())
+    if (const auto* bytes = value.Get<foundation::Bytes>()) {
         return Value(std::string(bytes->begin(), bytes->end()));
+    }
     const auto* json = value.Get<nlohmann::json>();
-    if (!json)
+    if (!json) {
         return value;
-    if (json->is_null())
+    }
+    if (json->is_null()) {
         return Value::Null();
-    if (json->is_boolean())
+    }
+    if (json->is_boolean()) {
         return Value(json->get<bool>());
-    if (json->is_number_integer())
+    }
+    if (json->is_number_integer()) {
         return Value(json->get<std::int64_t>());
-    if (json->is_number())
+    }
+    if (json->is_number()) {
         return Value(json->get<double>());
-    if (json->is_string())
+    }
+    if (json->is_string()) {
         return Value(json->get<std::string>());
+    }
     return Value(json->dump());
 }
 
@@ -65,28 +72,33 @@ long double WideNumber(const Value& value)
 // Amounts against amounts and integers stay exact.
 std::optional<__int128> ExactTenThousandths(const Value& value)
 {
-    if (const auto* amount = value.Get<Money>())
+    if (const auto* amount = value.Get<Money>()) {
         return amount->Raw();
-    if (const auto* integer = value.Get<std::int64_t>())
+    }
+    if (const auto* integer = value.Get<std::int64_t>()) {
         return static_cast<__int128>(*integer) * Money::kScale;
+    }
     return std::nullopt;
 }
 
 std::partial_ordering CompareNumbers(const Value& a, const Value& b)
 {
-    if (a.Kind() == ValueKind::Int64 && b.Kind() == ValueKind::Int64)
+    if (a.Kind() == ValueKind::Int64 && b.Kind() == ValueKind::Int64) {
         return *a.Get<std::int64_t>() <=> *b.Get<std::int64_t>();
+    }
     const auto exactA = ExactTenThousandths(a);
     const auto exactB = ExactTenThousandths(b);
-    if (exactA && exactB)
+    if (exactA && exactB) {
         return *exactA <=> *exactB;
+    }
     return WideNumber(a) <=> WideNumber(b);
 }
 
 std::optional<TDateTime> DateOfText(const std::string& text)
 {
-    if (auto iso = foundation::TryISO8601ToDateTime(text))
+    if (auto iso = foundation::TryISO8601ToDateTime(text)) {
         return iso;
+    }
     return foundation::TryStrToDateTime(text, foundation::CurrentFormatSettings());
 }
 
@@ -96,10 +108,12 @@ std::optional<Value> NumberOfText(const std::string& text)
     const std::string_view digits = foundation::TrimBlanks(text);
     std::int64_t integer = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), integer);
-    if (error == std::errc() && end == digits.data() + digits.size())
+    if (error == std::errc() && end == digits.data() + digits.size()) {
         return Value(integer);
-    if (auto real = foundation::TryTextToFloat(text))
+    }
+    if (auto real = foundation::TryTextToFloat(text)) {
         return Value(*real);
+    }
     return std::nullopt;
 }
 
@@ -108,16 +122,19 @@ std::optional<Value> TextAs(const std::string& text, ValueKind kind)
 {
     switch (kind) {
     case ValueKind::Money:
-        if (auto amount = foundation::TryStrToCurr(text))
+        if (auto amount = foundation::TryStrToCurr(text)) {
             return Value(*amount);
+        }
         return NumberOfText(text);
     case ValueKind::DateTime:
-        if (auto date = DateOfText(text))
+        if (auto date = DateOfText(text)) {
             return Value(*date);
+        }
         return std::nullopt;
     case ValueKind::Boolean:
-        if (auto boolean = foundation::TryStrToBool(text))
+        if (auto boolean = foundation::TryStrToBool(text)) {
             return Value(*boolean);
+        }
         return std::nullopt;
     default:
         return NumberOfText(text);
@@ -131,8 +148,9 @@ std::partial_ordering CompareTexts(const std::string& a, const std::string& b, b
 
 std::partial_ordering CompareTextWithScalar(const std::string& text, const Value& scalar, bool foldCase)
 {
-    if (const auto converted = TextAs(text, scalar.Kind()))
+    if (const auto converted = TextAs(text, scalar.Kind())) {
         return CompareNumbers(*converted, scalar);
+    }
     return CompareTexts(text, scalar.ToText(), foldCase);
 }
 
@@ -142,24 +160,29 @@ std::optional<std::partial_ordering> CompareFilterValues(const Value& left, cons
 {
     const Value a = Plain(left);
     const Value b = Plain(right);
-    if (a.HoldsNoValue() || b.HoldsNoValue())
+    if (a.HoldsNoValue() || b.HoldsNoValue()) {
         return std::nullopt;
+    }
     const bool scalarA = IsScalarNumber(a.Kind());
     const bool scalarB = IsScalarNumber(b.Kind());
-    if (scalarA && scalarB)
+    if (scalarA && scalarB) {
         return CompareNumbers(a, b);
-    if (a.IsText() && scalarB)
+    }
+    if (a.IsText() && scalarB) {
         return CompareTextWithScalar(*a.Get<std::string>(), b, foldCase);
-    if (b.IsText() && scalarA)
+    }
+    if (b.IsText() && scalarA) {
         return 0 <=> CompareTextWithScalar(*b.Get<std::string>(), a, foldCase);
+    }
     return CompareTexts(a.ToText(), b.ToText(), foldCase);
 }
 
 std::optional<std::string> FilterTextOf(const Value& value)
 {
     const Value plain = Plain(value);
-    if (plain.HoldsNoValue())
+    if (plain.HoldsNoValue()) {
         return std::nullopt;
+    }
     return plain.ToText();
 }
 

@@ -48,8 +48,9 @@ public:
 private:
     Value FieldValue(const FilterNode& field) const
     {
-        if (!row_.HasField(field.Name))
+        if (!row_.HasField(field.Name)) {
             throw UnknownFieldError(field);
+        }
         Value value = row_.FieldValue(field.Name);
         return value.IsUnassigned() ? Value::Null() : value;
     }
@@ -66,8 +67,9 @@ private:
             decided = decided || truth == deciding;
             unknown = unknown || !truth;
         }
-        if (decided)
+        if (decided) {
             return Value(deciding);
+        }
         return unknown ? Value::Null() : Value(!deciding);
     }
 
@@ -77,13 +79,15 @@ private:
         const bool notEqual = node.Operator == CompareOperator::NotEqual;
         if (const auto prefix = FilterPrefixOf(node, options_)) {
             const auto text = FilterTextOf(left);
-            if (!text)
+            if (!text) {
                 return Value::Null();
+            }
             return Value(StartsWithFilterText(*text, *prefix, options_.CaseInsensitive) != notEqual);
         }
         const auto order = CompareFilterValues(left, Evaluate(*node.Children[1]), options_.CaseInsensitive);
-        if (!order)
+        if (!order) {
             return Value::Null();
+        }
         switch (node.Operator) {
         case CompareOperator::Equal:
             return Value(*order == 0);
@@ -104,8 +108,9 @@ private:
     Value Like(const FilterNode& node) const
     {
         const auto text = FilterTextOf(Evaluate(*node.Children[0]));
-        if (!text)
+        if (!text) {
             return Value::Null();
+        }
         return Value(MatchesLikePattern(*text, node.Pattern, options_.CaseInsensitive) != node.Negated);
     }
 
@@ -121,8 +126,9 @@ private:
             found = found || (order && *order == 0);
             unknown = unknown || !order;
         }
-        if (found)
+        if (found) {
             return Value(!node.Negated);
+        }
         return unknown ? Value::Null() : Value(node.Negated);
     }
 
@@ -139,18 +145,24 @@ Value EvaluateFilter(const FilterNode& node, const IFilterRow& row, const Filter
 
 std::optional<bool> FilterTruthOf(const Value& value)
 {
-    if (value.HoldsNoValue())
+    if (value.HoldsNoValue()) {
         return std::nullopt;
-    if (const auto* boolean = value.Get<bool>())
+    }
+    if (const auto* boolean = value.Get<bool>()) {
         return *boolean;
-    if (const auto* integer = value.Get<std::int64_t>())
+    }
+    if (const auto* integer = value.Get<std::int64_t>()) {
         return *integer != 0;
-    if (const auto* real = value.Get<double>())
+    }
+    if (const auto* real = value.Get<double>()) {
         return *real != 0;
-    if (const auto* amount = value.Get<Money>())
+    }
+    if (const auto* amount = value.Get<Money>()) {
         return !amount->IsZero();
-    if (const auto* text = value.Get<std::string>())
+    }
+    if (const auto* text = value.Get<std::string>()) {
         return !text->empty();
+    }
     return false;
 }
 
@@ -161,14 +173,17 @@ bool FilterAccepts(const Value& value)
 
 std::optional<std::string_view> FilterPrefixOf(const FilterNode& comparison, const FilterOptions& options)
 {
-    if (options.NoPartialCompare || comparison.Kind != FilterNodeKind::Compare)
+    if (options.NoPartialCompare || comparison.Kind != FilterNodeKind::Compare) {
         return std::nullopt;
-    if (comparison.Operator != CompareOperator::Equal && comparison.Operator != CompareOperator::NotEqual)
+    }
+    if (comparison.Operator != CompareOperator::Equal && comparison.Operator != CompareOperator::NotEqual) {
         return std::nullopt;
+    }
     const FilterNode& right = *comparison.Children[1];
     const auto* text = right.Kind == FilterNodeKind::Literal ? right.Literal.Get<std::string>() : nullptr;
-    if (!text || !text->ends_with('*'))
+    if (!text || !text->ends_with('*')) {
         return std::nullopt;
+    }
     return std::string_view(*text).substr(0, text->size() - 1);
 }
 

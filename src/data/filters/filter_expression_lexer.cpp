@@ -76,19 +76,23 @@ private:
 
     void SkipBlanks()
     {
-        while (!AtEnd() && IsBlank(Peek()))
+        while (!AtEnd() && IsBlank(Peek())) {
             Advance();
+        }
     }
 
     void ReadToken(FilterToken& token)
     {
         const char c = Peek();
-        if (StartsName(c))
+        if (StartsName(c)) {
             return ReadName(token);
-        if (IsDigit(c) || (c == '-' && IsDigit(Peek(1))))
+        }
+        if (IsDigit(c) || (c == '-' && IsDigit(Peek(1)))) {
             return ReadNumber(token);
-        if (c == '\'' || c == '"')
+        }
+        if (c == '\'' || c == '"') {
             return ReadText(token, c);
+        }
         ReadSymbol(token);
     }
 
@@ -130,10 +134,11 @@ private:
         token.Kind = FilterTokenKind::Text;
         Advance();
         for (;;) {
-            if (AtEnd())
+            if (AtEnd()) {
                 throw EFilterExpression("Texte non terminé commencé à la position " +
                                             std::to_string(token.Column),
                                         FilterErrorCode::UnterminatedText, token.Line, token.Column);
+            }
             const char c = Peek();
             Advance();
             if (c != quote) {
@@ -168,14 +173,17 @@ private:
         case ',':
             return take(FilterTokenKind::Comma, 1);
         case '<':
-            if (next == '>')
+            if (next == '>') {
                 return take(FilterTokenKind::NotEqual, 2);
-            if (next == '=')
+            }
+            if (next == '=') {
                 return take(FilterTokenKind::LessOrEqual, 2);
+            }
             return take(FilterTokenKind::Less, 1);
         case '>':
-            if (next == '=')
+            if (next == '=') {
                 return take(FilterTokenKind::GreaterOrEqual, 2);
+            }
             return take(FilterTokenKind::Greater, 1);
         default:
             throw EFilterExpression("Caractère inattendu '" + std::string(1, c) + "' à la position " +
@@ -194,11 +202,13 @@ private:
 
 bool FilterToken::IsKeyword(std::string_view keyword) const
 {
-    if (Kind != FilterTokenKind::Name || Text.size() != keyword.size())
+    if (Kind != FilterTokenKind::Name || Text.size() != keyword.size()) {
         return false;
+    }
     for (std::size_t i = 0; i < Text.size(); ++i) {
-        if (AsciiUpper(Text[i]) != keyword[i])
+        if (AsciiUpper(Text[i]) != keyword[i]) {
             return false;
+        }
     }
     return true;
 }

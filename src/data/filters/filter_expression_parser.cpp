@@ -45,13 +45,15 @@ Value ValueOfNumber(std::string_view digits)
     if (point == std::string_view::npos) {
         std::int64_t integer = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), integer);
-        if (error == std::errc() && end == digits.data() + digits.size())
+        if (error == std::errc() && end == digits.data() + digits.size()) {
             return Value(integer);
+        }
         return Value(DoubleOfDigits(digits));
     }
     if (digits.size() - point - 1 <= kMoneyDecimals) {
-        if (const std::optional<Money> amount = Money::TryParse(digits))
+        if (const std::optional<Money> amount = Money::TryParse(digits)) {
             return Value(*amount);
+        }
     }
     return Value(DoubleOfDigits(digits));
 }
@@ -98,8 +100,9 @@ public:
     FilterNodePtr Run()
     {
         FilterNodePtr root = ParseOr();
-        if (Current().Kind != FilterTokenKind::End)
+        if (Current().Kind != FilterTokenKind::End) {
             Fail(FilterErrorCode::UnexpectedToken, "Fin de l'expression attendue");
+        }
         return root;
     }
 
@@ -110,8 +113,9 @@ private:
 
     bool SkipKeyword(std::string_view keyword)
     {
-        if (!Current().IsKeyword(keyword))
+        if (!Current().IsKeyword(keyword)) {
             return false;
+        }
         Skip();
         return true;
     }
@@ -130,12 +134,14 @@ private:
     FilterNodePtr ParseChain(std::string_view keyword, FilterNodeKind kind, ParseOperand parseOperand)
     {
         FilterNodePtr first = (this->*parseOperand)();
-        if (!Current().IsKeyword(keyword))
+        if (!Current().IsKeyword(keyword)) {
             return first;
+        }
         auto chain = MakeNode(kind);
         chain->Children.push_back(std::move(first));
-        while (SkipKeyword(keyword))
+        while (SkipKeyword(keyword)) {
             chain->Children.push_back((this->*parseOperand)());
+        }
         return chain;
     }
 
@@ -144,8 +150,9 @@ private:
     // Parentheses and NOT nest; each level is one more call of every recursive walk.
     FilterNodePtr Nested(FilterNodePtr (FilterParser::*parse)())
     {
-        if (++depth_ > kMaxNesting)
+        if (++depth_ > kMaxNesting) {
             Fail(FilterErrorCode::TooDeep, "Expression trop imbriquée");
+        }
         FilterNodePtr node = (this->*parse)();
         --depth_;
         return node;
@@ -154,8 +161,9 @@ private:
 
     FilterNodePtr ParseNot()
     {
-        if (!SkipKeyword("NOT"))
+        if (!SkipKeyword("NOT")) {
             return ParsePredicate();
+        }
         auto node = MakeNode(FilterNodeKind::Not);
         node->Children.push_back(Nested(&FilterParser::ParseNot));
         return node;
@@ -168,16 +176,20 @@ private:
             Skip();
             return MakeComparison(*op, std::move(left), ParseOperand());
         }
-        if (Current().IsKeyword("IS"))
+        if (Current().IsKeyword("IS")) {
             return ParseIsNull(std::move(left));
+        }
         const bool negated =
             Current().IsKeyword("NOT") && (Next().IsKeyword("LIKE") || Next().IsKeyword("IN"));
-        if (negated)
+        if (negated) {
             Skip();
-        if (SkipKeyword("LIKE"))
+        }
+        if (SkipKeyword("LIKE")) {
             return ParseLike(std::move(left), negated);
-        if (SkipKeyword("IN"))
+        }
+        if (SkipKeyword("IN")) {
             return ParseIn(std::move(left), negated);
+        }
         return left;
     }
 
@@ -203,16 +215,18 @@ private:
         Skip();
         auto node = MakeNode(FilterNodeKind::IsNull);
         node->Negated = SkipKeyword("NOT");
-        if (!SkipKeyword("NULL"))
+        if (!SkipKeyword("NULL")) {
             Fail(FilterErrorCode::UnexpectedToken, "NULL attendu après IS");
+        }
         node->Children.push_back(std::move(operand));
         return node;
     }
 
     FilterNodePtr ParseLike(FilterNodePtr operand, bool negated)
     {
-        if (Current().Kind != FilterTokenKind::Text)
+        if (Current().Kind != FilterTokenKind::Text) {
             Fail(FilterErrorCode::PatternExpected, "Motif entre apostrophes attendu après LIKE");
+        }
         auto node = MakeNode(FilterNodeKind::Like);
         node->Negated = negated;
         node->Pattern = Current().Text;
@@ -223,16 +237,17 @@ private:
 
     FilterNodePtr ParseIn(FilterNodePtr operand, bool negated)
     {
-        if (Current().Kind != FilterTokenKind::OpenParenthesis)
+        if (Current().Kind != FilterTokenKind::OpenParenthesis) {
             Fail(FilterErrorCode::UnexpectedToken, "Parenthèse ouvrante attendue après IN");
+        }
         Skip();
         auto node = MakeNode(FilterNodeKind::In);
         node->Negated = negated;
         node->Children.push_back(std::move(operand));
         if (Current().Kind != FilterTokenKind::CloseParenthesis) {
-            do
+            do {
                 node->Children.push_back(ParseOperand());
-            while (SkipComma());
+            } while (SkipComma());
         }
         ExpectClosingParenthesis();
         return node;
@@ -240,16 +255,18 @@ private:
 
     bool SkipComma()
     {
-        if (Current().Kind != FilterTokenKind::Comma)
+        if (Current().Kind != FilterTokenKind::Comma) {
             return false;
+        }
         Skip();
         return true;
     }
 
     void ExpectClosingParenthesis()
     {
-        if (Current().Kind != FilterTokenKind::CloseParenthesis)
+        if (Current().Kind != FilterTokenKind::CloseParenthesis) {
             Fail(FilterErrorCode::MissingClosingParenthesis, "Parenthèse fermante attendue");
+        }
         Skip();
     }
 
@@ -279,14 +296,18 @@ private:
     FilterNodePtr ParseNameOperand()
     {
         const FilterToken& token = Current();
-        if (SkipKeyword("NULL"))
+        if (SkipKeyword("NULL")) {
             return MakeLiteral(Value::Null());
-        if (SkipKeyword("TRUE"))
+        }
+        if (SkipKeyword("TRUE")) {
             return MakeLiteral(Value(true));
-        if (SkipKeyword("FALSE"))
+        }
+        if (SkipKeyword("FALSE")) {
             return MakeLiteral(Value(false));
-        if (IsReservedWord(token))
+        }
+        if (IsReservedWord(token)) {
             Fail(FilterErrorCode::UnexpectedToken, "Champ ou valeur attendu");
+        }
         auto field = MakeNode(FilterNodeKind::Field);
         field->Name = token.Text;
         field->Line = token.Line;

@@ -24,14 +24,15 @@ std::string SqlLikePattern(std::string_view pattern)
 {
     std::string sql;
     for (char c : pattern) {
-        if (c == '*' || c == '%')
+        if (c == '*' || c == '%') {
             sql += '%';
-        else if (c == '?' || c == '_')
+        } else if (c == '?' || c == '_') {
             sql += '_';
-        else if (c == '\\')
+        } else if (c == '\\') {
             sql += "\\\\";
-        else
+        } else {
             sql += c;
+        }
     }
     return sql;
 }
@@ -78,8 +79,9 @@ private:
 
     std::string Bound(const Value& value)
     {
-        if (value.HoldsNoValue())
+        if (value.HoldsNoValue()) {
             return "NULL";
+        }
         parameters_.push_back(value);
         return "?";
     }
@@ -89,8 +91,9 @@ private:
         const auto known = std::ranges::find_if(columns_, [&](const std::string& column) {
             return SameNameIgnoringAsciiCase(column, field.Name);
         });
-        if (known == columns_.end())
+        if (known == columns_.end()) {
             throw UnknownFieldError(field);
+        }
         return QuotedWithDoubling(*known, '"');
     }
 
@@ -117,16 +120,18 @@ private:
     std::string Chain(const FilterNode& node, const char* separator)
     {
         std::string sql;
-        for (const FilterNodePtr& child : node.Children)
+        for (const FilterNodePtr& child : node.Children) {
             sql += (sql.empty() ? "(" : std::string(separator) + "(") + Write(*child) + ")";
+        }
         return sql;
     }
 
     std::string Comparison(const FilterNode& node)
     {
         const bool notEqual = node.Operator == CompareOperator::NotEqual;
-        if (const auto prefix = FilterPrefixOf(node, options_))
+        if (const auto prefix = FilterPrefixOf(node, options_)) {
             return Like(*node.Children[0], notEqual, EscapeLikePattern(*prefix) + "%");
+        }
         std::string sql = Compared(*node.Children[0]);
         sql += std::string(" ") + CompareOperatorText(node.Operator) + " ";
         return sql + Operand(*node.Children[1]);
@@ -135,11 +140,13 @@ private:
     // SQL has no empty list: an empty IN is false, an empty NOT IN true.
     std::string In(const FilterNode& node)
     {
-        if (node.Children.size() == 1)
+        if (node.Children.size() == 1) {
             return node.Negated ? "1" : "0";
+        }
         std::string sql = Compared(*node.Children[0]) + (node.Negated ? " NOT IN (" : " IN (");
-        for (std::size_t i = 1; i < node.Children.size(); ++i)
+        for (std::size_t i = 1; i < node.Children.size(); ++i) {
             sql += (i > 1 ? ", " : "") + Operand(*node.Children[i]);
+        }
         return sql + ")";
     }
 

@@ -11,47 +11,58 @@ constexpr char32_t kInvalidByteBase = 0x110000;
 
 char32_t LowerCase(char32_t c)
 {
-    if (c >= U'A' && c <= U'Z')
+    if (c >= U'A' && c <= U'Z') {
         return c + 0x20;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+    }
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) {
         return c + 0x20;
-    if (c == 0x178)
+    }
+    if (c == 0x178) {
         return 0xFF;
+    }
     // Latin Extended-A: pairs upper/lower, upper on even code points except in two runs.
     const bool evenUpperRun =
         (c >= 0x100 && c <= 0x137 && c != 0x130 && c != 0x131) || (c >= 0x14A && c <= 0x177);
     const bool oddUpperRun = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-    if ((evenUpperRun && c % 2 == 0) || (oddUpperRun && c % 2 == 1))
+    if ((evenUpperRun && c % 2 == 0) || (oddUpperRun && c % 2 == 1)) {
         return c + 1;
+    }
     return c;
 }
 
 // The length of the UTF-8 sequence that starts with this byte, 0 when it starts none.
 int SequenceLength(unsigned char lead)
 {
-    if (lead < 0x80)
+    if (lead < 0x80) {
         return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
         return 2;
-    if (lead >= 0xE0 && lead <= 0xEF)
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
         return 3;
-    if (lead >= 0xF0 && lead <= 0xF4)
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
         return 4;
+    }
     return 0;
 }
 
 char32_t DecodeSequence(std::string_view text, std::size_t pos, int length)
 {
     const auto lead = static_cast<unsigned char>(text[pos]);
-    if (length == 1)
+    if (length == 1) {
         return lead;
-    if (pos + length > text.size())
+    }
+    if (pos + length > text.size()) {
         return 0;
+    }
     char32_t c = lead & (0x7F >> length);
     for (int i = 1; i < length; ++i) {
         const auto next = static_cast<unsigned char>(text[pos + i]);
-        if ((next & 0xC0) != 0x80)
+        if ((next & 0xC0) != 0x80) {
             return 0;
+        }
         c = (c << 6) | (next & 0x3F);
     }
     return c;
@@ -107,8 +118,9 @@ bool MatchesLikePattern(std::string_view text, std::string_view pattern, bool fo
             return false;
         }
     }
-    while (pi < p.size() && (p[pi] == U'%' || p[pi] == U'*'))
+    while (pi < p.size() && (p[pi] == U'%' || p[pi] == U'*')) {
         ++pi;
+    }
     return pi == p.size();
 }
 

@@ -24,8 +24,9 @@ std::string AmountText(Money amount)
         raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
     std::string fraction = std::to_string(magnitude % Money::kScale);
     fraction.insert(0, 4 - fraction.size(), '0');
-    while (fraction.size() > 1 && fraction.back() == '0')
+    while (fraction.size() > 1 && fraction.back() == '0') {
         fraction.pop_back();
+    }
     return (raw < 0 ? "-" : "") + std::to_string(magnitude / Money::kScale) + "." + fraction;
 }
 
@@ -42,8 +43,9 @@ std::string RealText(double value)
         point = text.size();
         text += '.';
     }
-    if (text.size() - point - 1 < kRealDecimals)
+    if (text.size() - point - 1 < kRealDecimals) {
         text.append(kRealDecimals - (text.size() - point - 1), '0');
+    }
     return text;
 }
 
@@ -94,16 +96,18 @@ private:
     std::string Chain(const FilterNode& node, const char* separator) const
     {
         std::string text;
-        for (const FilterNodePtr& child : node.Children)
+        for (const FilterNodePtr& child : node.Children) {
             text += (text.empty() ? "" : separator) + Connected(*child);
+        }
         return text;
     }
 
     std::string In(const FilterNode& node) const
     {
         std::string items;
-        for (std::size_t i = 1; i < node.Children.size(); ++i)
+        for (std::size_t i = 1; i < node.Children.size(); ++i) {
             items += (i > 1 ? ", " : "") + Operand(*node.Children[i]);
+        }
         return Operand(*node.Children[0]) + (node.Negated ? " NOT IN (" : " IN (") + items + ")";
     }
 };
@@ -115,24 +119,30 @@ std::string QuotedWithDoubling(std::string_view text, char quote)
     std::string quoted(1, quote);
     for (char c : text) {
         quoted += c;
-        if (c == quote)
+        if (c == quote) {
             quoted += quote;
+        }
     }
     return quoted + quote;
 }
 
 std::string FilterLiteralText(const Value& value)
 {
-    if (value.HoldsNoValue())
+    if (value.HoldsNoValue()) {
         return "NULL";
-    if (const auto* boolean = value.Get<bool>())
+    }
+    if (const auto* boolean = value.Get<bool>()) {
         return *boolean ? "TRUE" : "FALSE";
-    if (const auto* integer = value.Get<std::int64_t>())
+    }
+    if (const auto* integer = value.Get<std::int64_t>()) {
         return std::to_string(*integer);
-    if (const auto* amount = value.Get<Money>())
+    }
+    if (const auto* amount = value.Get<Money>()) {
         return AmountText(*amount);
-    if (const auto* real = value.Get<double>())
+    }
+    if (const auto* real = value.Get<double>()) {
         return RealText(*real);
+    }
     return QuotedText(value.ToText());
 }
 

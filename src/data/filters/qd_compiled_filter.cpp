@@ -34,8 +34,9 @@ std::optional<TQDCompiledFilter> TQDCompiledFilter::Compile(const FilterNode& ex
 {
     TQDCompiledFilter filter;
     const auto root = filter.Add(expression, table, options);
-    if (!root)
+    if (!root) {
         return std::nullopt;
+    }
     filter.root_ = *root;
     return filter;
 }
@@ -55,35 +56,39 @@ std::optional<std::size_t> TQDCompiledFilter::Add(const FilterNode& node, const 
             node.Kind == FilterNodeKind::And ? Op::And : (node.Kind == FilterNodeKind::Or ? Op::Or : Op::Not);
         for (const auto& child : node.Children) {
             const auto added = Add(*child, table, options);
-            if (!added)
+            if (!added) {
                 return std::nullopt;
+            }
             compiled.children.push_back(*added);
         }
         break;
     case FilterNodeKind::IsNull:
         compiled.op = node.Negated ? Op::IsNotNull : Op::IsNull;
         compiled.column = fieldColumn(*node.Children[0]);
-        if (compiled.column < 0)
+        if (compiled.column < 0) {
             return std::nullopt;
+        }
         break;
     case FilterNodeKind::Compare: {
         const FilterNode& right = *node.Children[1];
         compiled.column = fieldColumn(*node.Children[0]);
-        if (compiled.column < 0 || right.Kind != FilterNodeKind::Literal)
+        if (compiled.column < 0 || right.Kind != FilterNodeKind::Literal) {
             return std::nullopt;
+        }
         compiled.compare = node.Operator;
         compiled.literal = &right.Literal;
         const TFieldFamily family =
             FamilyOf(table.Fields()[static_cast<std::size_t>(compiled.column)].DataType);
         const bool equality =
             node.Operator == CompareOperator::Equal || node.Operator == CompareOperator::NotEqual;
-        if (family == TFieldFamily::Integer && right.Literal.Kind() == foundation::ValueKind::Int64)
+        if (family == TFieldFamily::Integer && right.Literal.Kind() == foundation::ValueKind::Int64) {
             compiled.op = Op::IntCompare;
-        else if (family == TFieldFamily::Text && right.Literal.IsText() && equality &&
-                 !options.CaseInsensitive && !FilterPrefixOf(node, options))
+        } else if (family == TFieldFamily::Text && right.Literal.IsText() && equality &&
+                   !options.CaseInsensitive && !FilterPrefixOf(node, options)) {
             compiled.op = node.Operator == CompareOperator::Equal ? Op::TextEqual : Op::TextNotEqual;
-        else
+        } else {
             return std::nullopt;
+        }
         break;
     }
     default:
@@ -104,8 +109,9 @@ std::optional<bool> TQDCompiledFilter::Truth(const TQDRowTable& table, int row, 
         bool unknown = false;
         for (std::size_t child : node.children) {
             const auto truth = Truth(table, row, child);
-            if (truth == deciding)
+            if (truth == deciding) {
                 return deciding;
+            }
             unknown = unknown || !truth;
         }
         return unknown ? std::nullopt : std::optional<bool>(!deciding);
@@ -121,10 +127,12 @@ std::optional<bool> TQDCompiledFilter::Truth(const TQDRowTable& table, int row, 
         break;
     }
     const Value& cell = table.Cell(row, node.column);
-    if (cell.HoldsNoValue())
+    if (cell.HoldsNoValue()) {
         return std::nullopt;
-    if (node.op == Op::IntCompare)
+    }
+    if (node.op == Op::IntCompare) {
         return Holds(*cell.Get<std::int64_t>() <=> *node.literal->Get<std::int64_t>(), node.compare);
+    }
     const bool equal = *cell.Get<std::string>() == *node.literal->Get<std::string>();
     return node.op == Op::TextEqual ? equal : !equal;
 }

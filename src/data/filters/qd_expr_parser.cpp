@@ -19,10 +19,12 @@ bool IsBlankText(std::string_view text)
 // "Nom LIKE 'Dup*'". Only LIKE patterns change, so "= '10%'" stays an exact comparison.
 void RewriteTrailingPercent(FilterNode& node)
 {
-    if (node.Kind == FilterNodeKind::Like && node.Pattern.ends_with('%'))
+    if (node.Kind == FilterNodeKind::Like && node.Pattern.ends_with('%')) {
         node.Pattern.back() = '*';
-    for (FilterNodePtr& child : node.Children)
+    }
+    for (FilterNodePtr& child : node.Children) {
         RewriteTrailingPercent(*child);
+    }
 }
 
 FilterNodePtr Compile(std::string_view text)

@@ -35,8 +35,9 @@ StepsBack CountStepsBack(TGenrePeriode genre, TDateTime debut, TDateTime end)
     StepsBack steps;
     for (;;) {
         const TDateTime start = Advance(genre, end, -(steps.count + 1));
-        if (start < debut)
+        if (start < debut) {
             return steps;
+        }
         ++steps.count;
         if (start == debut) {
             steps.exact = true;
@@ -60,8 +61,9 @@ TDateTime FinDePeriode(TGenrePeriode genre, TDateTime debut, int n)
 std::int64_t NombreDePeriodes(TGenrePeriode genre, TDateTime debut, TDateTime fin)
 {
     const TDateTime end = IncDay(fin, 1);
-    if (genre == TGenrePeriode::gpJours)
+    if (genre == TGenrePeriode::gpJours) {
         return DaysBetween(end, debut);
+    }
     return CountStepsBack(genre, debut, end).count;
 }
 
@@ -70,8 +72,9 @@ TypePeriode DetermineTypePeriode(TDateTime debut, TDateTime fin)
     const TDateTime end = IncDay(fin, 1);
     for (TGenrePeriode genre : {TGenrePeriode::gpAnnees, TGenrePeriode::gpMois, TGenrePeriode::gpSemaines}) {
         const StepsBack steps = CountStepsBack(genre, debut, end);
-        if (steps.exact)
+        if (steps.exact) {
             return {genre, steps.count};
+        }
     }
     return {TGenrePeriode::gpJours, DaysBetween(debut, end)};
 }

@@ -26,8 +26,9 @@ struct Stamp {
 Stamp ToStamp(TDateTime value)
 {
     const double v = value.Value();
-    if (!(v > kBeforeFirstDay && v < kEndDays))
+    if (!(v > kBeforeFirstDay && v < kEndDays)) {
         throw EConvertError("Date incorrecte (" + std::to_string(v) + ")");
+    }
     const auto ms = static_cast<std::int64_t>(std::nearbyint(v * kMSecsPerDay));
     return {ms / kMSecsPerDay, (ms < 0 ? -ms : ms) % kMSecsPerDay};
 }
@@ -72,8 +73,9 @@ DateParts CivilFromDays(std::int64_t z)
 std::string Pad(int value, int width)
 {
     std::string digits = std::to_string(value);
-    if (static_cast<int>(digits.size()) < width)
+    if (static_cast<int>(digits.size()) < width) {
         digits.insert(0, static_cast<std::size_t>(width) - digits.size(), '0');
+    }
     return digits;
 }
 
@@ -99,8 +101,9 @@ public:
     bool Peek(char c) const { return !AtEnd() && text_[pos_] == c; }
     bool Take(char c)
     {
-        if (!Peek(c))
+        if (!Peek(c)) {
             return false;
+        }
         ++pos_;
         return true;
     }
@@ -110,8 +113,9 @@ public:
     {
         int value = 0;
         for (int i = 0; i < count; ++i) {
-            if (AtEnd() || !IsDigit(text_[pos_]))
+            if (AtEnd() || !IsDigit(text_[pos_])) {
                 return std::nullopt;
+            }
             value = value * 10 + (text_[pos_++] - '0');
         }
         return value;
@@ -119,8 +123,9 @@ public:
 
     void SkipBlanks()
     {
-        while (Peek(' '))
+        while (Peek(' ')) {
             ++pos_;
+        }
     }
 
     // The platform's number scan: blanks, then digits while the value stays below 1000.
@@ -129,12 +134,15 @@ public:
         SkipBlanks();
         const std::size_t start = pos_;
         int value = 0;
-        while (!AtEnd() && IsDigit(text_[pos_]) && value < 1000)
+        while (!AtEnd() && IsDigit(text_[pos_]) && value < 1000) {
             value = value * 10 + (text_[pos_++] - '0');
-        if (pos_ == start)
+        }
+        if (pos_ == start) {
             return std::nullopt;
-        if (length)
+        }
+        if (length) {
             *length = static_cast<int>(pos_ - start);
+        }
         return value;
     }
 
@@ -148,12 +156,14 @@ public:
     bool Word(std::string_view word)
     {
         SkipBlanks();
-        if (word.empty() || text_.size() - pos_ < word.size())
+        if (word.empty() || text_.size() - pos_ < word.size()) {
             return false;
+        }
         for (std::size_t i = 0; i < word.size(); ++i) {
             const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-            if (lower(text_[pos_ + i]) != lower(word[i]))
+            if (lower(text_[pos_ + i]) != lower(word[i])) {
                 return false;
+            }
         }
         pos_ += word.size();
         return true;
@@ -169,14 +179,16 @@ std::optional<TDateTime> IsoTime(Scanner& s)
     const auto hour = s.Digits(2);
     const bool colons = s.Take(':');
     const auto minute = s.Digits(2);
-    if (!hour || !minute)
+    if (!hour || !minute) {
         return std::nullopt;
+    }
     int second = 0;
     int msec = 0;
     if ((colons && s.Take(':')) || (!colons && !s.AtEnd() && !s.Peek('Z'))) {
         const auto sec = s.Digits(2);
-        if (!sec)
+        if (!sec) {
             return std::nullopt;
+        }
         second = *sec;
         if (s.Take('.') || s.Take(',')) {
             int scale = 100;
@@ -185,8 +197,9 @@ std::optional<TDateTime> IsoTime(Scanner& s)
                 msec += *digit * scale;
                 scale /= 10;
             }
-            if (s.Pos() == start)
+            if (s.Pos() == start) {
                 return std::nullopt;
+            }
         }
     }
     s.Take('Z');
@@ -220,11 +233,13 @@ std::optional<TDateTime> ScanDate(Scanner& s, const TFormatSettings& settings)
     int length1 = 0;
     int length3 = 0;
     const auto n1 = s.Number(&length1);
-    if (!n1 || !s.Char(settings.DateSeparator))
+    if (!n1 || !s.Char(settings.DateSeparator)) {
         return std::nullopt;
+    }
     const auto n2 = s.Number();
-    if (!n2)
+    if (!n2) {
         return std::nullopt;
+    }
     const DateOrder order = OrderOf(settings.ShortDateFormat);
     const int currentYear = YearOf(Date());
     int year = currentYear;
@@ -232,8 +247,9 @@ std::optional<TDateTime> ScanDate(Scanner& s, const TFormatSettings& settings)
     int day = order == DateOrder::MDY ? *n2 : *n1;
     if (s.Char(settings.DateSeparator)) {
         const auto n3 = s.Number(&length3);
-        if (!n3)
+        if (!n3) {
             return std::nullopt;
+        }
         int yearLength = length3;
         switch (order) {
         case DateOrder::DMY:
@@ -256,8 +272,9 @@ std::optional<TDateTime> ScanDate(Scanner& s, const TFormatSettings& settings)
         if (yearLength <= 2) {
             const int centuryBase = currentYear - settings.TwoDigitYearCenturyWindow;
             year += centuryBase / 100 * 100;
-            if (settings.TwoDigitYearCenturyWindow > 0 && year < centuryBase)
+            if (settings.TwoDigitYearCenturyWindow > 0 && year < centuryBase) {
                 year += 100;
+            }
         }
     }
     s.Char(settings.DateSeparator);
@@ -268,42 +285,50 @@ std::optional<TDateTime> ScanDate(Scanner& s, const TFormatSettings& settings)
 std::optional<TDateTime> ScanTime(Scanner& s, const TFormatSettings& settings)
 {
     const auto marker = [&]() -> int {
-        if (s.Word(settings.TimeAMString) || s.Word("AM"))
+        if (s.Word(settings.TimeAMString) || s.Word("AM")) {
             return 0;
-        if (s.Word(settings.TimePMString) || s.Word("PM"))
+        }
+        if (s.Word(settings.TimePMString) || s.Word("PM")) {
             return 12;
+        }
         return -1;
     };
     int baseHour = marker();
     auto hour = s.Number();
-    if (!hour)
+    if (!hour) {
         return std::nullopt;
+    }
     int minute = 0;
     int second = 0;
     int msec = 0;
     if (s.Char(settings.TimeSeparator)) {
         const auto n = s.Number();
-        if (!n)
+        if (!n) {
             return std::nullopt;
+        }
         minute = *n;
         if (s.Char(settings.TimeSeparator)) {
             const auto sec = s.Number();
-            if (!sec)
+            if (!sec) {
                 return std::nullopt;
+            }
             second = *sec;
             if (s.Char(settings.DecimalSeparator)) {
                 const auto ms = s.Number();
-                if (!ms)
+                if (!ms) {
                     return std::nullopt;
+                }
                 msec = *ms;
             }
         }
     }
-    if (baseHour < 0)
+    if (baseHour < 0) {
         baseHour = marker();
+    }
     if (baseHour >= 0) {
-        if (*hour == 0 || *hour > 12)
+        if (*hour == 0 || *hour > 12) {
             return std::nullopt;
+        }
         *hour = *hour % 12 + baseHour;
     }
     s.SkipBlanks();
@@ -321,8 +346,9 @@ std::optional<TDateTime> ScanWhole(std::string_view text, const TFormatSettings&
 
 TDateTime OrThrow(std::optional<TDateTime> value, std::string_view text, const char* what)
 {
-    if (value)
+    if (value) {
         return *value;
+    }
     throw EConvertError("'" + std::string(text) + "' n'est pas " + what);
 }
 
@@ -336,8 +362,9 @@ bool IsLeapYear(int year)
 int DaysInAMonth(int year, int month)
 {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12)
+    if (month < 1 || month > 12) {
         throw EConvertError("Mois incorrect : " + std::to_string(month));
+    }
     return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
@@ -349,8 +376,9 @@ int DaysInMonth(TDateTime date)
 
 std::optional<TDateTime> TryEncodeDate(int year, int month, int day)
 {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month))
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysInAMonth(year, month)) {
         return std::nullopt;
+    }
     const std::int64_t unixDays =
         DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
     return TDateTime(static_cast<double>(unixDays - kUnixDayOfZero));
@@ -360,24 +388,27 @@ std::optional<TDateTime> TryEncodeTime(int hour, int minute, int second, int mil
 {
     const bool endOfDay = hour == 24 && minute == 0 && second == 0 && milliSecond == 0;
     if (!endOfDay && (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 ||
-                      milliSecond < 0 || milliSecond > 999))
+                      milliSecond < 0 || milliSecond > 999)) {
         return std::nullopt;
+    }
     const std::int64_t ms = ((hour * 60LL + minute) * 60 + second) * 1000 + milliSecond;
     return TDateTime(static_cast<double>(ms) / kMSecsPerDay);
 }
 
 TDateTime EncodeDate(int year, int month, int day)
 {
-    if (const auto d = TryEncodeDate(year, month, day))
+    if (const auto d = TryEncodeDate(year, month, day)) {
         return *d;
+    }
     throw EConvertError("Argument de date incorrect (" + std::to_string(year) + "-" + std::to_string(month) +
                         "-" + std::to_string(day) + ")");
 }
 
 TDateTime EncodeTime(int hour, int minute, int second, int milliSecond)
 {
-    if (const auto t = TryEncodeTime(hour, minute, second, milliSecond))
+    if (const auto t = TryEncodeTime(hour, minute, second, milliSecond)) {
         return *t;
+    }
     throw EConvertError("Argument d'heure incorrect (" + std::to_string(hour) + ":" + std::to_string(minute) +
                         ":" + std::to_string(second) + "." + std::to_string(milliSecond) + ")");
 }
@@ -448,8 +479,9 @@ TDateTime IncMonth(TDateTime value, int months)
     const int index = d.Year * 12 + (d.Month - 1) + months;
     const int year = index / 12;
     const int month = index % 12 + 1;
-    if (index < 0 || year < 1 || year > 9999)
+    if (index < 0 || year < 1 || year > 9999) {
         throw EConvertError("Argument de date incorrect (" + std::to_string(months) + " mois)");
+    }
     const int day = std::min(d.Day, DaysInAMonth(year, month));
     const double timeOfDay = std::abs(value.Value() - std::trunc(value.Value()));
     return Compose(EncodeDate(year, month, day).Value(), timeOfDay);
@@ -506,21 +538,25 @@ std::string DateTimeToISO8601(TDateTime value)
 
 std::string DateTimeToISO8601Text(TDateTime value)
 {
-    if (value.IsNoDate())
+    if (value.IsNoDate()) {
         return {};
+    }
     const Stamp s = ToStamp(value);
-    if (s.msecs == 0)
+    if (s.msecs == 0) {
         return DateToISO8601(value);
-    if (s.days == 0)
+    }
+    if (s.days == 0) {
         return "T" + TimeText(value);
+    }
     return DateTimeToISO8601(value);
 }
 
 std::optional<TDateTime> TryISO8601ToDateTime(std::string_view text)
 {
     Scanner s(text);
-    if (s.AtEnd())
+    if (s.AtEnd()) {
         return kNoDate;
+    }
     if (s.Take('T')) {
         const auto time = IsoTime(s);
         return time && s.AtEnd() ? time : std::nullopt;
@@ -528,21 +564,27 @@ std::optional<TDateTime> TryISO8601ToDateTime(std::string_view text)
     const auto year = s.Digits(4);
     const bool dashes = s.Take('-');
     const auto month = s.Digits(2);
-    if (!year || !month || (dashes && !s.Take('-')))
+    if (!year || !month || (dashes && !s.Take('-'))) {
         return std::nullopt;
+    }
     const auto day = s.Digits(2);
-    if (!day)
+    if (!day) {
         return std::nullopt;
+    }
     const auto date = TryEncodeDate(*year, *month, *day);
-    if (!date)
+    if (!date) {
         return std::nullopt;
-    if (s.AtEnd())
+    }
+    if (s.AtEnd()) {
         return date;
-    if (!s.Take('T') && !s.Take(' '))
+    }
+    if (!s.Take('T') && !s.Take(' ')) {
         return std::nullopt;
+    }
     const auto time = IsoTime(s);
-    if (!time || !s.AtEnd())
+    if (!time || !s.AtEnd()) {
         return std::nullopt;
+    }
     return Compose(date->Value(), time->Value());
 }
 
@@ -575,10 +617,12 @@ std::optional<TDateTime> TryStrToDateTime(std::string_view text, const TFormatSe
 {
     Scanner s(text);
     if (const auto date = ScanDate(s, settings)) {
-        if (s.AtEnd())
+        if (s.AtEnd()) {
             return date;
-        if (const auto time = ScanTime(s, settings); time && s.AtEnd())
+        }
+        if (const auto time = ScanTime(s, settings); time && s.AtEnd()) {
             return Compose(date->Value(), time->Value());
+        }
     }
     return TryStrToTime(text, settings);
 }

@@ -26,10 +26,12 @@ constexpr int kExponentCap = 100000;
 
 std::string_view TrimBlanks(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front()))
+    while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back()))
+    }
+    while (!text.empty() && IsBlank(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -38,8 +40,9 @@ std::optional<DecimalText> ScanDecimalText(std::string_view text, bool allowExpo
     text = TrimBlanks(text);
     DecimalText result;
     std::size_t i = 0;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
         result.negative = text[i++] == '-';
+    }
     bool anyDigit = false;
     bool inFraction = false;
     int fractionDigits = 0;
@@ -47,34 +50,42 @@ std::optional<DecimalText> ScanDecimalText(std::string_view text, bool allowExpo
         const char c = text[i];
         if (IsDigit(c)) {
             anyDigit = true;
-            if (!(c == '0' && result.digits.empty()))
+            if (!(c == '0' && result.digits.empty())) {
                 result.digits += c;
-            if (inFraction)
+            }
+            if (inFraction) {
                 ++fractionDigits;
+            }
         } else if ((c == ',' || c == '.') && !inFraction) {
             inFraction = true;
         } else {
             break;
         }
     }
-    if (!anyDigit)
+    if (!anyDigit) {
         return std::nullopt;
+    }
     int exponent = 0;
     if (i < text.size() && allowExponent && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
         bool negativeExponent = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
             negativeExponent = text[i++] == '-';
+        }
         const std::size_t firstDigit = i;
-        for (; i < text.size() && IsDigit(text[i]); ++i)
+        for (; i < text.size() && IsDigit(text[i]); ++i) {
             exponent = std::min(kExponentCap, exponent * 10 + (text[i] - '0'));
-        if (i == firstDigit)
+        }
+        if (i == firstDigit) {
             return std::nullopt;
-        if (negativeExponent)
+        }
+        if (negativeExponent) {
             exponent = -exponent;
+        }
     }
-    if (i != text.size())
+    if (i != text.size()) {
         return std::nullopt;
+    }
     // Fraction digits that were leading zeros were not kept but still scale the value.
     result.exponent = exponent - fractionDigits;
     // Trailing zeros carry no value: fold them into the exponent.
@@ -82,8 +93,9 @@ std::optional<DecimalText> ScanDecimalText(std::string_view text, bool allowExpo
         result.digits.pop_back();
         ++result.exponent;
     }
-    if (result.digits.empty())
+    if (result.digits.empty()) {
         result.exponent = 0;
+    }
     return result;
 }
 
@@ -92,8 +104,9 @@ std::string GroupThousands(std::string_view integerDigits, char separator)
     std::string out;
     out.reserve(integerDigits.size() + integerDigits.size() / 3);
     for (std::size_t i = 0; i < integerDigits.size(); ++i) {
-        if (i > 0 && (integerDigits.size() - i) % 3 == 0)
+        if (i > 0 && (integerDigits.size() - i) % 3 == 0) {
             out += separator;
+        }
         out += integerDigits[i];
     }
     return out;
@@ -120,8 +133,9 @@ void Normalize(DecimalText& number)
 DecimalText DigitsOfDouble(double value, int precision)
 {
     DecimalText result;
-    if (value == 0 || !std::isfinite(value))
+    if (value == 0 || !std::isfinite(value)) {
         return result;
+    }
     precision = std::clamp(precision, 1, 17);
     char buffer[64];
     const auto end =
@@ -129,9 +143,11 @@ DecimalText DigitsOfDouble(double value, int precision)
     const std::string_view text(buffer, static_cast<std::size_t>(end.ptr - buffer));
     const std::size_t e = text.find('e');
     result.negative = text.front() == '-';
-    for (const char c : text.substr(0, e))
-        if (IsDigit(c))
+    for (const char c : text.substr(0, e)) {
+        if (IsDigit(c)) {
             result.digits += c;
+        }
+    }
     const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
     result.exponent = exponent - static_cast<int>(result.digits.size()) + 1;
     Normalize(result);
@@ -153,8 +169,9 @@ DecimalText DigitsOfScaled(long long count, int scaleDigits)
 void RoundHalfAway(DecimalText& number, int fractionDigits)
 {
     const int keep = number.PointPosition() + fractionDigits;
-    if (keep >= static_cast<int>(number.digits.size()))
+    if (keep >= static_cast<int>(number.digits.size())) {
         return;
+    }
     if (keep < 0) {
         number.digits.clear();
         Normalize(number);
@@ -165,12 +182,14 @@ void RoundHalfAway(DecimalText& number, int fractionDigits)
     number.digits.resize(static_cast<std::size_t>(keep));
     if (up) {
         int i = keep - 1;
-        for (; i >= 0 && number.digits[static_cast<std::size_t>(i)] == '9'; --i)
+        for (; i >= 0 && number.digits[static_cast<std::size_t>(i)] == '9'; --i) {
             number.digits[static_cast<std::size_t>(i)] = '0';
-        if (i >= 0)
+        }
+        if (i >= 0) {
             ++number.digits[static_cast<std::size_t>(i)];
-        else
+        } else {
             number.digits.insert(number.digits.begin(), '1');
+        }
     }
     Normalize(number);
 }
@@ -178,8 +197,9 @@ void RoundHalfAway(DecimalText& number, int fractionDigits)
 std::string IntegerDigits(const DecimalText& number)
 {
     const int point = number.PointPosition();
-    if (number.IsZero() || point <= 0)
+    if (number.IsZero() || point <= 0) {
         return "0";
+    }
     const auto size = static_cast<int>(number.digits.size());
     std::string out = number.digits.substr(0, static_cast<std::size_t>(std::min(point, size)));
     out.append(static_cast<std::size_t>(std::max(0, number.exponent)), '0');

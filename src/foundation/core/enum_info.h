@@ -48,10 +48,11 @@ namespace enum_info_detail {
 template <typename E>
 constexpr bool CountMatches(std::size_t count)
 {
-    if constexpr (requires { LastMember(E{}); })
+    if constexpr (requires { LastMember(E{}); }) {
         return EnumSize<E> == count;
-    else
+    } else {
         return true;
+    }
 }
 } // namespace enum_info_detail
 

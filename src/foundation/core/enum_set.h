@@ -33,8 +33,9 @@ public:
     constexpr EnumSet() = default;
     constexpr EnumSet(std::initializer_list<E> members)
     {
-        for (E member : members)
+        for (E member : members) {
             Include(member);
+        }
     }
 
     // Bits beyond the last member are dropped: they name no member.
@@ -62,9 +63,11 @@ public:
     std::vector<E> Members() const
     {
         std::vector<E> members;
-        for (std::size_t n = 0; n < EnumSize<E>; ++n)
-            if (mask_ & (Mask{1} << n))
+        for (std::size_t n = 0; n < EnumSize<E>; ++n) {
+            if (mask_ & (Mask{1} << n)) {
                 members.push_back(static_cast<E>(n));
+            }
+        }
         return members;
     }
 

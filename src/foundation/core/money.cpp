@@ -28,8 +28,9 @@ constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
 std::int64_t Narrow(Wide value)
 {
-    if (value > kMax || value < kMin)
+    if (value > kMax || value < kMin) {
         ThrowOverflow();
+    }
     return static_cast<std::int64_t>(value);
 }
 
@@ -40,13 +41,15 @@ Wide DivideRounded(Wide numerator, Wide denominator, Tie tie)
 {
     Wide quotient = numerator / denominator;
     const Wide remainder = numerator % denominator;
-    if (remainder == 0 || tie == Tie::Truncate)
+    if (remainder == 0 || tie == Tie::Truncate) {
         return quotient;
+    }
     const Wide twice = (remainder < 0 ? -remainder : remainder) * 2;
     const bool up =
         twice > denominator || (twice == denominator && (tie == Tie::AwayFromZero || quotient % 2 != 0));
-    if (up)
+    if (up) {
         quotient += numerator < 0 ? -1 : 1;
+    }
     return quotient;
 }
 
@@ -73,21 +76,24 @@ Wide StepOf(Rounding rounding)
 // A real count of ten-thousandths brought to an integer, ties to even.
 std::int64_t RoundRealRaw(long double raw)
 {
-    if (!std::isfinite(raw) || raw >= 9223372036854775808.0L || raw < -9223372036854775808.0L)
+    if (!std::isfinite(raw) || raw >= 9223372036854775808.0L || raw < -9223372036854775808.0L) {
         ThrowOverflow();
+    }
     const long double floor = std::floor(raw);
     const long double diff = raw - floor;
     auto result = static_cast<Wide>(floor);
-    if (diff > 0.5L || (diff == 0.5L && result % 2 != 0))
+    if (diff > 0.5L || (diff == 0.5L && result % 2 != 0)) {
         ++result;
+    }
     return Narrow(result);
 }
 
 Wide PowerOfTen(int exponent)
 {
     Wide result = 1;
-    for (int i = 0; i < exponent; ++i)
+    for (int i = 0; i < exponent; ++i) {
         result *= 10;
+    }
     return result;
 }
 
@@ -95,15 +101,18 @@ std::optional<std::int64_t> RawOfDecimal(const DecimalText& decimal)
 {
     constexpr int kMaxDigits = 19;
     const std::string& digits = decimal.digits;
-    if (digits.empty())
+    if (digits.empty()) {
         return 0;
+    }
     const long shift = static_cast<long>(decimal.exponent) + 4;
     const long kept = static_cast<long>(digits.size()) + shift;
-    if (kept > kMaxDigits)
+    if (kept > kMaxDigits) {
         return std::nullopt;
+    }
     Wide value = 0;
-    for (long i = 0; i < std::min<long>(kept, static_cast<long>(digits.size())); ++i)
+    for (long i = 0; i < std::min<long>(kept, static_cast<long>(digits.size())); ++i) {
         value = value * 10 + (digits[static_cast<std::size_t>(i)] - '0');
+    }
     if (shift > 0) {
         value *= PowerOfTen(static_cast<int>(shift));
     } else if (shift < 0 && kept >= 0) {
@@ -111,13 +120,16 @@ std::optional<std::int64_t> RawOfDecimal(const DecimalText& decimal)
         // the first dropped digit is non-zero.
         const int firstDropped = digits[static_cast<std::size_t>(kept)] - '0';
         const bool more = static_cast<long>(digits.size()) > kept + 1;
-        if (firstDropped > 5 || (firstDropped == 5 && (more || value % 2 != 0)))
+        if (firstDropped > 5 || (firstDropped == 5 && (more || value % 2 != 0))) {
             ++value;
+        }
     }
-    if (decimal.negative)
+    if (decimal.negative) {
         value = -value;
-    if (value > kMax || value < kMin)
+    }
+    if (value > kMax || value < kMin) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(value);
 }
 
@@ -163,8 +175,9 @@ Money& Money::operator*=(std::int64_t factor)
 
 double operator/(Money a, Money b)
 {
-    if (b.raw_ == 0)
+    if (b.raw_ == 0) {
         ThrowZeroDivide();
+    }
     return static_cast<double>(a.raw_) / static_cast<double>(b.raw_);
 }
 
@@ -181,15 +194,17 @@ Money Money::Multiply(double factor, Rounding rounding) const
 
 Money Money::Divide(double divisor, Rounding rounding) const
 {
-    if (divisor == 0)
+    if (divisor == 0) {
         ThrowZeroDivide();
+    }
     return Money(RoundRealRaw(static_cast<long double>(raw_) / divisor)).Rounded(rounding);
 }
 
 Money Money::Divide(std::int64_t divisor, Rounding rounding) const
 {
-    if (divisor == 0)
+    if (divisor == 0) {
         ThrowZeroDivide();
+    }
     const Wide step = StepOf(rounding);
     Wide numerator = raw_;
     Wide denominator = static_cast<Wide>(divisor) * step;
@@ -203,18 +218,21 @@ Money Money::Divide(std::int64_t divisor, Rounding rounding) const
 std::optional<Money> Money::TryParse(std::string_view text)
 {
     const std::optional<DecimalText> decimal = ScanDecimalText(text);
-    if (!decimal)
+    if (!decimal) {
         return std::nullopt;
+    }
     const std::optional<std::int64_t> raw = RawOfDecimal(*decimal);
-    if (!raw)
+    if (!raw) {
         return std::nullopt;
+    }
     return Money(*raw);
 }
 
 Money Money::Parse(std::string_view text)
 {
-    if (const std::optional<Money> amount = TryParse(text))
+    if (const std::optional<Money> amount = TryParse(text)) {
         return *amount;
+    }
     throw EConvertError("'" + std::string(text) + "' n'est pas un montant correct");
 }
 

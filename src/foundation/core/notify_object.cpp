@@ -15,8 +15,9 @@ TNotifyObject::~TNotifyObject()
 
 void TNotifyObject::FreeNotification(TNotifyObject& other)
 {
-    if (&other == this || IsLinkedTo(other))
+    if (&other == this || IsLinkedTo(other)) {
         return;
+    }
     freeNotifies_.push_back(&other);
     other.FreeNotification(*this);
 }
@@ -40,15 +41,17 @@ void TNotifyObject::Unlink(TNotifyObject& other)
         return;
     }
     const auto found = std::find(freeNotifies_.begin(), freeNotifies_.end(), &other);
-    if (found != freeNotifies_.end())
+    if (found != freeNotifies_.end()) {
         freeNotifies_.erase(found);
+    }
 }
 
 void TNotifyObject::Removed(TNotifyObject& dying)
 {
     Unlink(dying);
-    if (!onNotify_)
+    if (!onNotify_) {
         return;
+    }
     try {
         onNotify_(dying.Owner(), TOperation::opRemove);
     } catch (...) {

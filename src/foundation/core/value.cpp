@@ -23,15 +23,17 @@ Overloaded(F...) -> Overloaded<F...>;
 std::optional<std::int64_t> RoundToInt64(double value)
 {
     const double rounded = std::nearbyint(value);
-    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0))
+    if (!(rounded >= -9223372036854775808.0 && rounded < 9223372036854775808.0)) {
         return std::nullopt;
+    }
     return static_cast<std::int64_t>(rounded);
 }
 
 std::int64_t RoundedOrThrow(double value)
 {
-    if (const auto rounded = RoundToInt64(value))
+    if (const auto rounded = RoundToInt64(value)) {
         return *rounded;
+    }
     throw EConvertError("Valeur hors des limites d'un entier : " + std::to_string(value));
 }
 
@@ -41,30 +43,36 @@ std::int64_t UnitsHalfEven(Money value)
     std::int64_t units = value.Raw() / Money::kScale;
     const std::int64_t rest = value.Raw() % Money::kScale;
     const std::int64_t twice = (rest < 0 ? -rest : rest) * 2;
-    if (twice > Money::kScale || (twice == Money::kScale && units % 2 != 0))
+    if (twice > Money::kScale || (twice == Money::kScale && units % 2 != 0)) {
         units += rest < 0 ? -1 : 1;
+    }
     return units;
 }
 
 // ISO 8601 first (what bases store), then the typed form, then a number of days.
 TDateTime TextToDateTime(const std::string& text, const TFormatSettings& settings)
 {
-    if (const auto iso = TryISO8601ToDateTime(text))
+    if (const auto iso = TryISO8601ToDateTime(text)) {
         return *iso;
-    if (const auto typed = TryStrToDateTime(text, settings))
+    }
+    if (const auto typed = TryStrToDateTime(text, settings)) {
         return *typed;
-    if (const auto days = TryTextToFloat(text))
+    }
+    if (const auto days = TryTextToFloat(text)) {
         return TDateTime(*days);
+    }
     throw EConvertError("'" + text + "' n'est pas une date correcte");
 }
 
 // Integers first, so that large ones keep every digit.
 std::optional<std::int64_t> TextToInt64(std::string_view text)
 {
-    if (const auto integer = TryStrToInt64(text))
+    if (const auto integer = TryStrToInt64(text)) {
         return integer;
-    if (const auto real = TryTextToFloat(text))
+    }
+    if (const auto real = TryTextToFloat(text)) {
         return RoundToInt64(*real);
+    }
     return std::nullopt;
 }
 
@@ -83,13 +91,16 @@ std::optional<long double> NumberOf(const Value::Storage& s)
 bool SameNumber(const Value& a, const Value& b)
 {
     if (const Money* ma = a.Get<Money>()) {
-        if (const Money* mb = b.Get<Money>())
+        if (const Money* mb = b.Get<Money>()) {
             return *ma == *mb;
-        if (const std::int64_t* ib = b.Get<std::int64_t>())
+        }
+        if (const std::int64_t* ib = b.Get<std::int64_t>()) {
             return static_cast<__int128>(*ib) * Money::kScale == ma->Raw();
+        }
     }
-    if (b.Get<Money>() && a.Get<std::int64_t>())
+    if (b.Get<Money>() && a.Get<std::int64_t>()) {
         return SameNumber(b, a);
+    }
     return *NumberOf(a.GetStorage()) == *NumberOf(b.GetStorage());
 }
 
@@ -101,10 +112,12 @@ bool IsNumeric(const Value& v)
 // A text read as a number for comparison: an integer when it is one, else a real.
 std::optional<Value> NumberOfText(std::string_view text)
 {
-    if (const auto integer = TryStrToInt64(text))
+    if (const auto integer = TryStrToInt64(text)) {
         return Value(*integer);
-    if (const auto real = TryTextToFloat(text))
+    }
+    if (const auto real = TryTextToFloat(text)) {
         return Value(*real);
+    }
     return std::nullopt;
 }
 
@@ -169,8 +182,9 @@ bool Value::IsNumber() const
 Value Value::Unwrapped() const
 {
     const auto* json = Get<nlohmann::json>();
-    if (!json)
+    if (!json) {
         return *this;
+    }
     switch (json->type()) {
     case nlohmann::json::value_t::null:
         return Null();
@@ -180,8 +194,9 @@ Value Value::Unwrapped() const
         return Value(json->get<std::int64_t>());
     case nlohmann::json::value_t::number_unsigned: {
         const auto n = json->get<std::uint64_t>();
-        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             return Value(static_cast<double>(n));
+        }
         return Value(n);
     }
     case nlohmann::json::value_t::number_float:
@@ -223,8 +238,9 @@ std::int64_t Value::ToInt64() const
                    [](double v) { return RoundedOrThrow(v); }, [](Money v) { return UnitsHalfEven(v); },
                    [](TDateTime v) { return RoundedOrThrow(v.Value()); },
                    [](const std::string& v) {
-                       if (const auto n = TextToInt64(v))
+                       if (const auto n = TextToInt64(v)) {
                            return *n;
+                       }
                        return StrToInt64(v);
                    },
                    [&](const auto&) -> std::int64_t { plain.ThrowCannotConvert(ValueKind::Int64); }},
@@ -314,12 +330,14 @@ bool operator==(const Value& left, const Value& right)
 {
     const Value a = left.Unwrapped();
     const Value b = right.Unwrapped();
-    if (IsNumeric(a) && IsNumeric(b))
+    if (IsNumeric(a) && IsNumeric(b)) {
         return SameNumber(a, b);
+    }
     const std::string* textA = a.Get<std::string>();
     const std::string* textB = b.Get<std::string>();
-    if (textA && (IsNumeric(b) || b.Get<bool>()))
+    if (textA && (IsNumeric(b) || b.Get<bool>())) {
         return b == Value(*textA);
+    }
     if (textB && (IsNumeric(a) || a.Get<bool>())) {
         if (a.Get<bool>()) {
             const auto boolean = TryStrToBool(*textB);

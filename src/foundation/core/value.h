@@ -125,8 +125,9 @@ private:
     static std::int64_t CheckedInt64(T value)
     {
         if constexpr (std::is_unsigned_v<T> && sizeof(T) >= sizeof(std::int64_t)) {
-            if (value > static_cast<T>(std::numeric_limits<std::int64_t>::max()))
+            if (value > static_cast<T>(std::numeric_limits<std::int64_t>::max())) {
                 throw EOverflow("Dépassement de capacité d'un entier");
+            }
         }
         return static_cast<std::int64_t>(value);
     }

@@ -10,8 +10,9 @@ std::size_t Utf8Prefix(const std::string& text, std::size_t characters)
     std::size_t i = 0;
     for (std::size_t count = 0; i < text.size() && count < characters; ++count) {
         ++i;
-        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+        while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) {
             ++i;
+        }
     }
     return i;
 }

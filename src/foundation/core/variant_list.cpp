@@ -6,8 +6,9 @@ namespace ardela::foundation {
 
 void TVariantList::CheckIndex(int index, int limit) const
 {
-    if (index < 0 || index > limit)
+    if (index < 0 || index > limit) {
         throw EListError("Index de liste hors limites (" + std::to_string(index) + ")");
+    }
 }
 
 int TVariantList::Add(std::string name, Value value)
@@ -30,17 +31,21 @@ void TVariantList::Delete(int index)
 
 int TVariantList::IndexOfName(std::string_view name) const
 {
-    for (int index = 0; index < Count(); ++index)
-        if (SameText(items_[static_cast<std::size_t>(index)].first, name))
+    for (int index = 0; index < Count(); ++index) {
+        if (SameText(items_[static_cast<std::size_t>(index)].first, name)) {
             return index;
+        }
+    }
     return -1;
 }
 
 int TVariantList::IndexOfValue(const Value& value) const
 {
-    for (int index = 0; index < Count(); ++index)
-        if (items_[static_cast<std::size_t>(index)].second == value)
+    for (int index = 0; index < Count(); ++index) {
+        if (items_[static_cast<std::size_t>(index)].second == value) {
             return index;
+        }
+    }
     return -1;
 }
 
@@ -52,10 +57,11 @@ Value TVariantList::GetValues(std::string_view name) const
 void TVariantList::SetValues(std::string_view name, Value value)
 {
     const int index = IndexOfName(name);
-    if (index < 0)
+    if (index < 0) {
         Add(std::string(name), std::move(value));
-    else
+    } else {
         SetFromIndex(index, std::move(value));
+    }
 }
 
 Value TVariantList::GetFromIndex(int index) const
@@ -65,8 +71,9 @@ Value TVariantList::GetFromIndex(int index) const
 
 void TVariantList::SetFromIndex(int index, Value value)
 {
-    if (InRange(index))
+    if (InRange(index)) {
         items_[static_cast<std::size_t>(index)].second = std::move(value);
+    }
 }
 
 const std::string& TVariantList::GetName(int index) const

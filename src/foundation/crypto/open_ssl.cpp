@@ -33,8 +33,9 @@ std::string ReadPemFileWithCrLf(const std::filesystem::path& file)
     std::ifstream in = OpenForReading(file);
     std::string text;
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
+        if (!line.empty() && line.back() == '\r') {
             line.pop_back();
+        }
         text += line;
         text += "\r\n";
     }
@@ -43,28 +44,32 @@ std::string ReadPemFileWithCrLf(const std::filesystem::path& file)
 
 PKeyPtr GenerateRsaKey(int bits)
 {
-    if (bits <= 0)
+    if (bits <= 0) {
         throw EOpenSSLException("Taille de clé RSA incorrecte : " + std::to_string(bits),
                                 EOpenSSLException::Code::KeyGeneration);
+    }
     PKeyPtr key(EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", static_cast<std::size_t>(bits)));
-    if (!key)
+    if (!key) {
         EOpenSSLException::Raise("Impossible de créer la paire de clés RSA de " + std::to_string(bits) +
                                      " bits",
                                  EOpenSSLException::Code::KeyGeneration);
+    }
     return key;
 }
 
 void Check(bool succeeded, const char* what)
 {
-    if (!succeeded)
+    if (!succeeded) {
         EOpenSSLException::Raise(std::string("Impossible de préparer le certificat : ") + what,
                                  EOpenSSLException::Code::Certificate);
+    }
 }
 
 void AddNameEntry(X509_NAME* name, const char* field, const std::string& value)
 {
-    if (value.empty())
+    if (value.empty()) {
         return;
+    }
     Check(X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8,
                                      reinterpret_cast<const unsigned char*>(value.c_str()), -1, -1, 0) == 1,
           field);
@@ -79,9 +84,10 @@ void SetRandomSerial(X509* certificate)
 
 X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
 {
-    if (days <= 0)
+    if (days <= 0) {
         throw EOpenSSLException("Durée de validité du certificat incorrecte : " + std::to_string(days),
                                 EOpenSSLException::Code::Certificate);
+    }
     X509Ptr certificate(X509_new());
     Check(certificate != nullptr, "mémoire");
     Check(X509_set_version(certificate.get(), X509_VERSION_3) == 1, "version");
@@ -100,8 +106,9 @@ X509Ptr SelfSignedCertificate(EVP_PKEY* key, int days)
     AddNameEntry(subject, "emailAddress", settings.EditeurEMail);
     Check(X509_set_issuer_name(certificate.get(), subject) == 1, "émetteur");
     Check(X509_set_pubkey(certificate.get(), key) == 1, "clé publique");
-    if (X509_sign(certificate.get(), key, EVP_sha256()) <= 0)
+    if (X509_sign(certificate.get(), key, EVP_sha256()) <= 0) {
         EOpenSSLException::Raise("Impossible de signer le certificat", EOpenSSLException::Code::Certificate);
+    }
     return certificate;
 }
 
@@ -111,9 +118,10 @@ PKeyPtr SigningKey(const std::string& certificateText, const std::string& passwo
 {
     X509Ptr certificate = ReadCertificatePem(certificateText);
     PKeyPtr key = ReadPrivateKeyPem(certificateText, password);
-    if (X509_check_private_key(certificate.get(), key.get()) != 1)
+    if (X509_check_private_key(certificate.get(), key.get()) != 1) {
         EOpenSSLException::Raise("La clé privée ne correspond pas au certificat",
                                  EOpenSSLException::Code::KeyMismatch);
+    }
     return key;
 }
 
@@ -130,8 +138,9 @@ public:
                                                         nullptr, key, nullptr)
                                 : EVP_DigestVerifyInit_ex(context_.get(), nullptr, kSignatureDigest, nullptr,
                                                           nullptr, key, nullptr);
-        if (started != 1)
+        if (started != 1) {
             EOpenSSLException::Raise("Impossible de préparer la signature", EOpenSSLException::Code::Sign);
+        }
     }
 
     void Update(std::string_view bytes)
@@ -139,9 +148,10 @@ public:
         const int done = mode_ == Mode::Sign
                              ? EVP_DigestSignUpdate(context_.get(), bytes.data(), bytes.size())
                              : EVP_DigestVerifyUpdate(context_.get(), bytes.data(), bytes.size());
-        if (done != 1)
+        if (done != 1) {
             EOpenSSLException::Raise("Impossible de calculer l'empreinte SHA-384",
                                      EOpenSSLException::Code::Sign);
+        }
     }
 
     void UpdateFromFile(const std::filesystem::path& file)
@@ -152,20 +162,23 @@ public:
             in.read(chunk.data(), chunk.size());
             Update(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
         }
-        if (in.bad())
+        if (in.bad()) {
             throw EOpenSSLException("Impossible de lire le fichier \"" + file.string() + "\"",
                                     EOpenSSLException::Code::File);
+        }
     }
 
     std::string SignatureText()
     {
         std::size_t size = 0;
-        if (EVP_DigestSignFinal(context_.get(), nullptr, &size) != 1)
+        if (EVP_DigestSignFinal(context_.get(), nullptr, &size) != 1) {
             EOpenSSLException::Raise("Impossible de signer", EOpenSSLException::Code::Sign);
+        }
         std::string signature(size, '\0');
         if (EVP_DigestSignFinal(context_.get(), reinterpret_cast<unsigned char*>(signature.data()), &size) !=
-            1)
+            1) {
             EOpenSSLException::Raise("Impossible de signer", EOpenSSLException::Code::Sign);
+        }
         signature.resize(size);
         return Base64Encode(signature);
     }
@@ -186,9 +199,10 @@ private:
     static std::string DecodeSignatureText(const std::string& text)
     {
         std::string signature = Base64Decode(text);
-        if (text.empty() || Base64Encode(signature) != text)
+        if (text.empty() || Base64Encode(signature) != text) {
             throw EOpenSSLException("Le texte de la signature n'est pas en base64",
                                     EOpenSSLException::Code::SignatureText);
+        }
         return signature;
     }
 
@@ -210,9 +224,10 @@ bool Verify(const std::string& certificateText, const std::string& signatureText
 {
     X509Ptr certificate = ReadCertificatePem(certificateText);
     EVP_PKEY* publicKey = X509_get0_pubkey(certificate.get());
-    if (publicKey == nullptr)
+    if (publicKey == nullptr) {
         EOpenSSLException::Raise("Le certificat n'a pas de clé publique lisible",
                                  EOpenSSLException::Code::Certificate);
+    }
     Sha384Signature signature(publicKey, Sha384Signature::Mode::Verify);
     feed(signature);
     return signature.Matches(signatureText);
@@ -250,12 +265,14 @@ std::string StandardBase64(const std::string& bytes)
 
 std::string TOpenSSL::GetAleatChaine(std::size_t NbCaractere)
 {
-    if (NbCaractere > static_cast<std::size_t>(INT_MAX) / 4)
+    if (NbCaractere > static_cast<std::size_t>(INT_MAX) / 4) {
         throw EOpenSSLException("Texte aléatoire trop long", EOpenSSLException::Code::Random);
+    }
     std::string bytes(NbCaractere, '\0');
     ScopedWipe wipeBytes(bytes);
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(bytes.data()), static_cast<int>(bytes.size())) != 1) {
         EOpenSSLException::Raise("Le générateur aléatoire n'a pas répondu", EOpenSSLException::Code::Random);
+    }
     std::string utf8 = Latin1ToUtf8(bytes);
     ScopedWipe wipeUtf8(utf8);
     std::string encoded = StandardBase64(utf8);

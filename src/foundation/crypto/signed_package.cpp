@@ -50,8 +50,9 @@ std::string Now()
 std::string ComputerName()
 {
     std::array<char, 256> name{};
-    if (gethostname(name.data(), name.size() - 1) != 0)
+    if (gethostname(name.data(), name.size() - 1) != 0) {
         return {};
+    }
     return name.data();
 }
 
@@ -80,8 +81,9 @@ std::string InformationBytes(const std::string& signature)
         {kSignatureSection, "Information", settings.PageInformationCertificat},
         {kSignatureSection, "Date", Now()},
     };
-    for (const auto& line : lines)
+    for (const auto& line : lines) {
         information.WriteString(line.section, line.key, line.value);
+    }
     std::ostringstream bytes;
     information.SaveToStream(bytes);
     return bytes.str();
@@ -98,14 +100,16 @@ void ZipFolder(const std::filesystem::path& folder, const std::filesystem::path&
     TZipWriter zip(archive);
     bool empty = true;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        if (!entry.is_regular_file())
+        if (!entry.is_regular_file()) {
             continue;
+        }
         zip.AddFile(entry.path(), entry.path().lexically_relative(folder).generic_string(), kDeflateLevel);
         empty = false;
     }
-    if (empty)
+    if (empty) {
         throw EOpenSSLException("Le dossier \"" + folder.string() + "\" ne contient aucun fichier à signer",
                                 EOpenSSLException::Code::Package);
+    }
     zip.Close();
 }
 
@@ -120,14 +124,16 @@ std::string SignedEntryName(const TZipReader& reader, const std::filesystem::pat
 {
     const std::vector<std::string> names = reader.EntryNames();
     const auto information = std::count(names.begin(), names.end(), TSignedPackage::kInformationFile);
-    if (names.size() != 2 || information != 1)
+    if (names.size() != 2 || information != 1) {
         throw EOpenSSLException("Le fichier \"" + package.string() + "\" n'est pas un paquet signé",
                                 EOpenSSLException::Code::Package);
+    }
     const std::string& signedName = names[0] == TSignedPackage::kInformationFile ? names[1] : names[0];
-    if (!IsPlainFileName(signedName))
+    if (!IsPlainFileName(signedName)) {
         throw EOpenSSLException("Le paquet \"" + package.string() +
                                     "\" contient un nom de fichier interdit : " + signedName,
                                 EOpenSSLException::Code::Package);
+    }
     return signedName;
 }
 
@@ -138,9 +144,10 @@ public:
     {
         std::string pattern = (folder / ".ardela_verification_XXXXXX").string();
         const int descriptor = mkstemp(pattern.data());
-        if (descriptor < 0)
+        if (descriptor < 0) {
             throw EOpenSSLException("Impossible de créer un fichier dans \"" + folder.string() + "\"",
                                     EOpenSSLException::Code::File);
+        }
         close(descriptor);
         path_ = pattern;
     }
@@ -171,10 +178,11 @@ void TSignedPackage::Ardela_SignFic(const std::filesystem::path& aFichierToSign,
                                     const std::filesystem::path& aNomFichierSortie, ICertificatStore& Keys)
 {
     const std::string signedName = aFichierToSign.filename().string();
-    if (signedName == kInformationFile)
+    if (signedName == kInformationFile) {
         throw EOpenSSLException("Le fichier \"" + aFichierToSign.string() +
                                     "\" ne peut pas être signé sous ce nom",
                                 EOpenSSLException::Code::Package);
+    }
     std::string certificate;
     std::string password;
     ScopedWipe wipePassword(password);
@@ -208,9 +216,10 @@ std::filesystem::path TSignedPackage::ExtractSignedFile(const std::filesystem::p
 
     ScratchFile extracted(Folder);
     reader.ExtractTo(signedName, extracted.path());
-    if (signature.empty() || !TOpenSSL::CheckFileSignature(extracted.path(), Certificat, signature))
+    if (signature.empty() || !TOpenSSL::CheckFileSignature(extracted.path(), Certificat, signature)) {
         throw EOpenSSLException("Le fichier \"" + Package.string() + "\" n'est pas signé par l'éditeur",
                                 EOpenSSLException::Code::BadSignature);
+    }
     const std::filesystem::path file = Folder / signedName;
     extracted.KeepAs(file);
     return file;

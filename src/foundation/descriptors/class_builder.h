@@ -79,10 +79,11 @@ public:
     }
     void Set(Persistent& object, const Value& value) const override
     {
-        if constexpr (std::is_same_v<Setter, std::nullptr_t>)
+        if constexpr (std::is_same_v<Setter, std::nullptr_t>) {
             PropertyAccess::Set(object, value);
-        else
+        } else {
             std::invoke(setter_, As<C>(object), PropertyTraits<M>::FromValue(value));
+        }
     }
 
 private:
@@ -152,19 +153,21 @@ private:
 template <typename M>
 constexpr const EnumInfo* EnumerationOf()
 {
-    if constexpr (requires { PropertyTraits<M>::Enumeration(); })
+    if constexpr (requires { PropertyTraits<M>::Enumeration(); }) {
         return PropertyTraits<M>::Enumeration();
-    else
+    } else {
         return nullptr;
+    }
 }
 
 template <typename M>
 constexpr ClassDescriptorGetter ReferencedClassOf()
 {
-    if constexpr (requires { PropertyTraits<M>::ReferencedClass(); })
+    if constexpr (requires { PropertyTraits<M>::ReferencedClass(); }) {
         return &PropertyTraits<M>::ReferencedClass;
-    else
+    } else {
         return nullptr;
+    }
 }
 
 } // namespace descriptor_detail
@@ -245,23 +248,24 @@ public:
     PropertyBuilder<C, M> Add(std::string name, M C::*member)
     {
         using namespace descriptor_detail;
-        if constexpr (kIsPersistent<M>)
+        if constexpr (kIsPersistent<M>) {
             return Append<M>(std::move(name), PropertyType::Object,
                              std::make_unique<EmbeddedObjectAccess<C, M>>(member), &M::StaticClass);
-        else if constexpr (OwnedObject<M>::value)
+        } else if constexpr (OwnedObject<M>::value) {
             return Append<M>(std::move(name), PropertyType::Object,
                              std::make_unique<OwnedObjectAccess<C, typename OwnedObject<M>::Item>>(member),
                              &OwnedObject<M>::Item::StaticClass);
-        else if constexpr (CollectionOf<M>::value)
+        } else if constexpr (CollectionOf<M>::value) {
             return Append<M>(std::move(name), PropertyType::Collection,
                              std::make_unique<CollectionAccess<C, typename CollectionOf<M>::Item>>(member),
                              &CollectionOf<M>::Item::StaticClass);
-        else if constexpr (std::is_same_v<M, StringList>)
+        } else if constexpr (std::is_same_v<M, StringList>) {
             return Append<M>(std::move(name), PropertyType::StringList,
                              std::make_unique<StringListAccess<C>>(member), nullptr);
-        else
+        } else {
             return Append<M>(std::move(name), PropertyTraits<M>::kType,
                              std::make_unique<MemberValueAccess<C, M>>(member), ReferencedClassOf<M>());
+        }
     }
 
     // A getter and a setter (member functions of C), for properties whose writes have effects.
@@ -297,10 +301,11 @@ private:
 
     static PersistentFactory Factory()
     {
-        if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>)
+        if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) {
             return []() -> std::unique_ptr<Persistent> { return std::make_unique<C>(); };
-        else
+        } else {
             return nullptr;
+        }
     }
 
     template <typename M>

@@ -26,10 +26,12 @@ void OutOfRange(const std::string& what)
 
 Bytes PropertyTraits<Bytes>::FromValue(const Value& v)
 {
-    if (const auto* bytes = v.Get<Bytes>())
+    if (const auto* bytes = v.Get<Bytes>()) {
         return *bytes;
-    if (v.HoldsNoValue())
+    }
+    if (v.HoldsNoValue()) {
         return {};
+    }
     const std::string text = v.ToText();
     return Bytes(text.begin(), text.end());
 }
@@ -41,13 +43,16 @@ Value PropertyTraits<nlohmann::json>::ToValue(const nlohmann::json& v)
 
 nlohmann::json PropertyTraits<nlohmann::json>::FromValue(const Value& v)
 {
-    if (const auto* json = v.Get<nlohmann::json>())
+    if (const auto* json = v.Get<nlohmann::json>()) {
         return *json;
-    if (v.HoldsNoValue())
+    }
+    if (v.HoldsNoValue()) {
         return nullptr;
+    }
     nlohmann::json parsed = nlohmann::json::parse(v.ToText(), nullptr, false);
-    if (parsed.is_discarded())
+    if (parsed.is_discarded()) {
         throw EConvertError("Document JSON incorrect");
+    }
     return parsed;
 }
 
@@ -121,15 +126,17 @@ ClassDescriptor::ClassDescriptor(std::string name, const ClassDescriptor* parent
     : name_(std::move(name)), parent_(parent), ownProperties_(std::move(properties)), factory_(factory),
       xmlRootName_(std::move(xmlRootName))
 {
-    for (const PropertyDescriptor& property : ownProperties_)
+    for (const PropertyDescriptor& property : ownProperties_) {
         ownFirst_.push_back(&property);
+    }
     if (parent_) {
         const auto& inheritedOwnFirst = parent_->Properties(Order::OwnFirst);
         ownFirst_.insert(ownFirst_.end(), inheritedOwnFirst.begin(), inheritedOwnFirst.end());
         rootFirst_ = parent_->Properties(Order::RootFirst);
     }
-    for (const PropertyDescriptor& property : ownProperties_)
+    for (const PropertyDescriptor& property : ownProperties_) {
         rootFirst_.push_back(&property);
+    }
 }
 
 const PropertyDescriptor* ClassDescriptor::FindProperty(std::string_view name) const
@@ -141,16 +148,19 @@ const PropertyDescriptor* ClassDescriptor::FindProperty(std::string_view name) c
 
 bool ClassDescriptor::InheritsFrom(const ClassDescriptor& ancestor) const
 {
-    for (const ClassDescriptor* c = this; c; c = c->parent_)
-        if (c == &ancestor)
+    for (const ClassDescriptor* c = this; c; c = c->parent_) {
+        if (c == &ancestor) {
             return true;
+        }
+    }
     return false;
 }
 
 std::unique_ptr<Persistent> ClassDescriptor::Create() const
 {
-    if (!factory_)
+    if (!factory_) {
         throw Error("La classe " + name_ + " ne peut pas être instanciée");
+    }
     return factory_();
 }
 
@@ -191,10 +201,11 @@ void RegisterClass(const ClassDescriptor& descriptor)
     std::lock_guard lock(registry.mutex);
     const auto same = std::ranges::find_if(
         registry.classes, [&](const auto* c) { return SameText(c->Name(), descriptor.Name()); });
-    if (same == registry.classes.end())
+    if (same == registry.classes.end()) {
         registry.classes.push_back(&descriptor);
-    else if (*same != &descriptor)
+    } else if (*same != &descriptor) {
         throw Error("Une classe nommée " + descriptor.Name() + " est déjà enregistrée");
+    }
 }
 
 const ClassDescriptor* GetClass(std::string_view name)

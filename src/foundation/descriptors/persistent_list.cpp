@@ -20,8 +20,9 @@ void TPersistentList::Add(std::string_view name, std::shared_ptr<Persistent> ite
 {
     const int index = Find(name);
     if (!item) {
-        if (index >= 0)
+        if (index >= 0) {
             Delete(index);
+        }
     } else if (index >= 0) {
         entries_[static_cast<std::size_t>(index)].second = std::move(item);
     } else {
@@ -31,23 +32,27 @@ void TPersistentList::Add(std::string_view name, std::shared_ptr<Persistent> ite
 
 void TPersistentList::Delete(int index)
 {
-    if (index < 0 || index >= Count())
+    if (index < 0 || index >= Count()) {
         throw Error("Indice de liste hors limites (" + std::to_string(index) + ")");
+    }
     entries_.erase(entries_.begin() + index);
 }
 
 void TPersistentList::Delete(std::string_view name)
 {
     const int index = Find(name);
-    if (index >= 0)
+    if (index >= 0) {
         Delete(index);
+    }
 }
 
 int TPersistentList::Find(std::string_view name) const
 {
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (SameText(entries_[i].first, name))
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (SameText(entries_[i].first, name)) {
             return static_cast<int>(i);
+        }
+    }
     return -1;
 }
 
@@ -66,21 +71,25 @@ TPersistentList::LoadedObject TPersistentList::LoadPersistentFromReader(Componen
 {
     const std::string className = reader.ReadText();
     const std::int64_t length = reader.ReadInteger();
-    if (length < 0 || static_cast<std::uint64_t>(length) > reader.Remaining())
+    if (length < 0 || static_cast<std::uint64_t>(length) > reader.Remaining()) {
         throw EVortanBinFileException("Longueur d'objet incorrecte : " + std::to_string(length));
+    }
     ComponentReader data(reader.ReadBytes(static_cast<std::size_t>(length)));
 
     LoadedObject loaded{existing, nullptr};
     const ClassDescriptor* registered = GetClass(className);
     if (registered && (!existing || &existing->ClassType() != registered)) {
-        if (!registered->CanCreate())
+        if (!registered->CanCreate()) {
             throw EVortanBinFileException("La classe " + className + " ne peut pas être instanciée");
+        }
         loaded.created = registered->Create();
         loaded.object = loaded.created.get();
     }
-    if (loaded.object)
-        while (!data.AtEnd())
+    if (loaded.object) {
+        while (!data.AtEnd()) {
             ReadProperty(data, *loaded.object);
+        }
+    }
     return loaded;
 }
 
@@ -100,8 +109,9 @@ std::string TPersistentList::SaveToBytes() const
 
 void TPersistentList::LoadFromBytes(std::string_view bytes)
 {
-    if (bytes.empty())
+    if (bytes.empty()) {
         return;
+    }
     ComponentReader reader(bytes);
     reader.ReadSignature();
     reader.ReadListBegin();
@@ -109,10 +119,11 @@ void TPersistentList::LoadFromBytes(std::string_view bytes)
         const std::string name = reader.ReadText();
         const std::shared_ptr<Persistent> existing = GetItemByName(name);
         LoadedObject loaded = LoadPersistentFromReader(reader, existing.get());
-        if (loaded.created)
+        if (loaded.created) {
             Add(name, std::shared_ptr<Persistent>(std::move(loaded.created)));
-        else if (!loaded.object)
+        } else if (!loaded.object) {
             Delete(name);
+        }
     }
     reader.ReadListEnd();
 }

@@ -46,8 +46,9 @@ requires(!std::same_as<M, bool>) struct PropertyTraits<M> {
     static M FromValue(const Value& v)
     {
         const std::int64_t n = v.ToInt64();
-        if (!std::in_range<M>(n))
+        if (!std::in_range<M>(n)) {
             property_traits_detail::OutOfRange(std::to_string(n));
+        }
         return static_cast<M>(n);
     }
 };
@@ -102,8 +103,9 @@ struct PropertyTraits<E> {
     static E FromValue(const Value& v)
     {
         const std::int64_t ordinal = v.ToInt64();
-        if (ordinal < 0 || static_cast<std::uint64_t>(ordinal) >= EnumInfoOf<E>().Count())
+        if (ordinal < 0 || static_cast<std::uint64_t>(ordinal) >= EnumInfoOf<E>().Count()) {
             property_traits_detail::OutOfRange(EnumInfoOf<E>().TypeName() + " " + std::to_string(ordinal));
+        }
         return static_cast<E>(ordinal);
     }
 };
@@ -117,8 +119,9 @@ struct PropertyTraits<EnumSet<E>> {
     {
         const auto mask = static_cast<std::uint64_t>(v.ToInt64());
         const std::size_t count = EnumInfoOf<E>().Count();
-        if (count < 64 && (mask >> count) != 0)
+        if (count < 64 && (mask >> count) != 0) {
             property_traits_detail::OutOfRange(EnumInfoOf<E>().TypeName() + " " + std::to_string(mask));
+        }
         return EnumSet<E>::FromMask(mask);
     }
 };
@@ -154,8 +157,9 @@ struct NullablePropertyTraits {
     }
     static std::optional<M> FromValue(const Value& v)
     {
-        if (v.HoldsNoValue())
+        if (v.HoldsNoValue()) {
             return std::nullopt;
+        }
         return PropertyTraits<M>::FromValue(v);
     }
 };

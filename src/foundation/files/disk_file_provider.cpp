@@ -23,17 +23,20 @@ std::vector<FolderEntry> ListFolder(const fs::path& folder)
 {
     std::error_code error;
     std::vector<FolderEntry> entries = ReadFolderEntries(folder.string(), error);
-    if (error)
+    if (error) {
         RaiseOSError("Lecture du dossier", folder.string(), error);
+    }
     return entries;
 }
 
 TStrings Names(const std::vector<FolderEntry>& entries, bool folders)
 {
     TStrings names;
-    for (const FolderEntry& entry : entries)
-        if (entry.folder == folders)
+    for (const FolderEntry& entry : entries) {
+        if (entry.folder == folders) {
             names.push_back(entry.name);
+        }
+    }
     return names;
 }
 
@@ -42,13 +45,15 @@ void WalkTree(const fs::path& folder, const std::string& relative, bool folders,
 {
     for (const FolderEntry& entry : ListFolder(folder)) {
         if (!entry.folder) {
-            if (!folders)
+            if (!folders) {
                 out.push_back(relative + entry.name);
+            }
             continue;
         }
         const std::string sub = relative + entry.name + "/";
-        if (folders)
+        if (folders) {
             out.push_back(sub);
+        }
         WalkTree(folder / entry.name, sub, folders, out);
     }
 }
@@ -66,8 +71,9 @@ void CreateParentFolder(const fs::path& path)
 {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
-    if (error)
+    if (error) {
         RaiseOSError("Création du dossier", path.parent_path().string(), error);
+    }
 }
 
 fs::path WithoutFinalDelimiter(const fs::path& path)
@@ -81,8 +87,9 @@ TDiskFileProvider::TDiskFileProvider(const std::string& Root) : TFileProvider("/
 {
     std::error_code error;
     root_ = fs::canonical(Root, error);
-    if (error || !fs::is_directory(root_))
+    if (error || !fs::is_directory(root_)) {
         throw EQDFileProvider("Le dossier racine \"" + Root + "\" n'existe pas");
+    }
 }
 
 std::string TDiskFileProvider::Root() const
@@ -105,19 +112,23 @@ void TDiskFileProvider::RaiseOutsideRoot(const std::string& name) const
 fs::path TDiskFileProvider::DiskPath(const std::string& name, LastLink last)
 {
     fs::path path(ExpandFileName(name));
-    if (path.is_relative())
+    if (path.is_relative()) {
         path = root_ / path;
+    }
     path = WithoutFinalDelimiter(path.lexically_normal());
-    if (!Inside(path))
+    if (!Inside(path)) {
         RaiseOutsideRoot(name);
+    }
     std::error_code error;
     const fs::path resolved = last == LastLink::Follow || path == root_
                                   ? fs::weakly_canonical(path, error)
                                   : fs::weakly_canonical(path.parent_path(), error) / path.filename();
-    if (error)
+    if (error) {
         RaiseOSError("Lecture du chemin", path.string(), error);
-    if (!Inside(resolved))
+    }
+    if (!Inside(resolved)) {
         RaiseOutsideRoot(name);
+    }
     return path;
 }
 
@@ -177,9 +188,10 @@ bool TDiskFileProvider::FileToStream(const std::string& Filename, std::ostream& 
 {
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     std::ifstream in(path, std::ios::binary);
-    if (!in || fs::is_directory(path))
+    if (!in || fs::is_directory(path)) {
         RaiseOpenError(path.string(), fs::is_directory(path) ? std::make_error_code(std::errc::is_a_directory)
                                                              : LastSystemError());
+    }
     CopyBlocks(in, Stream);
     return true;
 }
@@ -189,14 +201,16 @@ void TDiskFileProvider::FileFromStream(const std::string& Filename, std::istream
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     CreateParentFolder(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!out) {
         RaiseOpenError(path.string(), LastSystemError());
+    }
     Stream.clear();
     Stream.seekg(0);
     CopyBlocks(Stream, out);
     out.close();
-    if (!out)
+    if (!out) {
         RaiseOSError("Écriture du fichier", path.string(), LastSystemError());
+    }
 }
 
 void TDiskFileProvider::CreateFile(const std::string& Filename)
@@ -204,8 +218,9 @@ void TDiskFileProvider::CreateFile(const std::string& Filename)
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     CreateParentFolder(path);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!out) {
         RaiseOpenError(path.string(), LastSystemError());
+    }
 }
 
 bool TDiskFileProvider::CreateDir(const std::string& Path)
@@ -220,12 +235,14 @@ bool TDiskFileProvider::DeleteFile(const std::string& Filename)
 {
     const fs::path path = DiskPath(Filename, LastLink::Keep);
     std::error_code error;
-    if (fs::is_directory(fs::symlink_status(path)))
+    if (fs::is_directory(fs::symlink_status(path))) {
         error = std::make_error_code(std::errc::is_a_directory);
-    else if (!fs::remove(path, error) && !error)
+    } else if (!fs::remove(path, error) && !error) {
         error = std::make_error_code(std::errc::no_such_file_or_directory);
-    if (error)
+    }
+    if (error) {
         RaiseOSError("Suppression du fichier", path.string(), error);
+    }
     return true;
 }
 
@@ -234,18 +251,22 @@ bool TDiskFileProvider::RemoveDir(const std::string& Dirname, bool deltree)
     const fs::path path = DiskPath(Dirname, LastLink::Keep);
     if (deltree) {
         CurrentDirScope scope(*this, path.string());
-        for (const std::string& file : GetFiles(false, "0"))
+        for (const std::string& file : GetFiles(false, "0")) {
             DeleteFile(file);
-        for (const std::string& folder : GetDirectory(false, "0"))
+        }
+        for (const std::string& folder : GetDirectory(false, "0")) {
             RemoveDir(folder, true);
+        }
     }
     std::error_code error;
-    if (!fs::is_directory(fs::symlink_status(path)))
+    if (!fs::is_directory(fs::symlink_status(path))) {
         error = std::make_error_code(std::errc::not_a_directory);
-    else
+    } else {
         fs::remove(path, error);
-    if (error)
+    }
+    if (error) {
         RaiseOSError("Suppression du dossier", path.string(), error);
+    }
     return true;
 }
 
@@ -255,12 +276,14 @@ bool TDiskFileProvider::RenameFile(const std::string& OldName, const std::string
     const fs::path to = DiskPath(NewName, LastLink::Keep);
     // Linux would silently replace an existing entry; a rename never destroys another file.
     std::error_code error;
-    if (fs::exists(fs::symlink_status(to)))
+    if (fs::exists(fs::symlink_status(to))) {
         error = std::make_error_code(std::errc::file_exists);
-    else
+    } else {
         fs::rename(from, to, error);
-    if (error)
+    }
+    if (error) {
         RaiseOSError("Renommage de", from.string(), error);
+    }
     return true;
 }
 
@@ -276,8 +299,9 @@ bool TDiskFileProvider::CopyFile(const std::string& SourceFile, const std::strin
     CreateParentFolder(to);
     std::error_code error;
     fs::copy_file(from, to, fs::copy_options::none, error);
-    if (error)
+    if (error) {
         RaiseOSError("Copie de", from.string(), error);
+    }
     return true;
 }
 

@@ -29,18 +29,22 @@ bool IsBlankOrTab(char c)
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
 {
-    if (from.empty() || from == to)
+    if (from.empty() || from == to) {
         return text;
-    for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size()))
+    }
+    for (std::size_t pos = text.find(from); pos != std::string::npos;
+         pos = text.find(from, pos + to.size())) {
         text.replace(pos, from.size(), to);
+    }
     return text;
 }
 
 std::ofstream CreateDiskFile(const fs::path& path)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!out) {
         RaiseOpenError(path.string(), LastSystemError());
+    }
     return out;
 }
 
@@ -78,8 +82,9 @@ std::size_t TFileProvider::LastDelimiter(const std::string& S) const
     std::size_t last = S.rfind(FPathDelim);
     if (!FDriveDelim.empty()) {
         const std::size_t drive = S.rfind(FDriveDelim);
-        if (drive != std::string::npos && (last == std::string::npos || drive > last))
+        if (drive != std::string::npos && (last == std::string::npos || drive > last)) {
             last = drive;
+        }
     }
     return last;
 }
@@ -119,8 +124,9 @@ std::string TFileProvider::GetParent(const std::string& Path) const
 
 bool TFileProvider::isAbsolutePath(const std::string& path)
 {
-    if (path.empty())
+    if (path.empty()) {
         return false;
+    }
     const TStrings drives = GetDrives();
     return std::any_of(drives.begin(), drives.end(),
                        [&](const std::string& drive) { return StartsWithNoCase(path, drive); });
@@ -171,17 +177,20 @@ std::string TFileProvider::CorrigeSystemFileName(const std::string& FileName) co
 {
     std::string name = FileName;
     std::replace_if(name.begin(), name.end(), CharIsInvalidPathCharacter, '_');
-    for (auto it = name.begin(); it != name.end() && IsBlankOrTab(*it); ++it)
+    for (auto it = name.begin(); it != name.end() && IsBlankOrTab(*it); ++it) {
         *it = '_';
-    for (auto it = name.rbegin(); it != name.rend() && IsBlankOrTab(*it); ++it)
+    }
+    for (auto it = name.rbegin(); it != name.rend() && IsBlankOrTab(*it); ++it) {
         *it = '_';
+    }
     return name;
 }
 
 std::string TFileProvider::CorrigeSystemPath(const std::string& FileName) const
 {
-    if (FileName.empty() || FileName == FPathDelim)
+    if (FileName.empty() || FileName == FPathDelim) {
         return FileName;
+    }
     const std::string withoutDelimiter = ExcludeTrailingPathDelimiter(FileName);
     std::string repaired = CorrigeSystemPath(ExtractFilePath(withoutDelimiter)) +
                            CorrigeSystemFileName(ExtractFileName(withoutDelimiter));
@@ -222,14 +231,16 @@ void TFileProvider::FolderToDiskFile(const std::string& FolderName)
 {
     std::error_code error;
     fs::create_directories(FolderName, error);
-    if (error)
+    if (error) {
         RaiseOSError("Création du dossier", FolderName, error);
+    }
 }
 
 std::string TFileProvider::FileToDiskFile(const std::string& Filename, const std::string& DestFilename)
 {
-    if (!isFilePath(Filename))
+    if (!isFilePath(Filename)) {
         throw EQDFileProvider(Filename + " n'est pas un nom de fichier correct");
+    }
     fs::path dest(CorrigeSystemPath(DestFilename));
     fs::path folder = dest.parent_path();
     if (!folder.empty() && fs::exists(folder) && !fs::is_directory(folder)) {
@@ -237,21 +248,24 @@ std::string TFileProvider::FileToDiskFile(const std::string& Filename, const std
         folder += ".dir";
         dest = folder / dest.filename();
     }
-    if (!folder.empty())
+    if (!folder.empty()) {
         FolderToDiskFile(folder.string());
+    }
     std::ofstream out = CreateDiskFile(dest);
     FileToStream(Filename, out);
     out.close();
-    if (!out)
+    if (!out) {
         RaiseOSError("Écriture du fichier", dest.string(), LastSystemError());
+    }
     return dest.string();
 }
 
 void TFileProvider::FileFromDiskFile(const std::string& Filename, const std::string& SourceFilename)
 {
     std::ifstream in(SourceFilename, std::ios::binary);
-    if (!in)
+    if (!in) {
         RaiseOpenError(SourceFilename, LastSystemError());
+    }
     FileFromStream(Filename, in);
 }
 
@@ -283,10 +297,12 @@ void TFileProvider::CopyFolderToProvider(const std::string& SourceDir, const std
     const auto destPath = [&](const std::string& relative) {
         return dest + ReplaceAll(relative, FPathDelim, DestProvider.PathDelim());
     };
-    for (const std::string& folder : GetDirectoryTree())
+    for (const std::string& folder : GetDirectoryTree()) {
         DestProvider.CreateDir(destPath(folder));
-    for (const std::string& file : GetFileTree())
+    }
+    for (const std::string& file : GetFileTree()) {
         CopyFileToProvider(ExpandFileName(file), destPath(file), DestProvider);
+    }
 }
 
 void TFileProvider::MoveFolderToProvider(const std::string& SourceDir, const std::string& DestDir,
@@ -300,19 +316,21 @@ void TFileProvider::MoveFolderToProvider(const std::string& SourceDir, const std
 void TFileProvider::CopyToProvider(const std::string& Source, const std::string& Dest,
                                    TFileProvider& DestProvider)
 {
-    if (isFilePath(Source))
+    if (isFilePath(Source)) {
         CopyFileToProvider(Source, Dest, DestProvider);
-    else
+    } else {
         CopyFolderToProvider(Source, Dest, DestProvider);
+    }
 }
 
 void TFileProvider::MoveToProvider(const std::string& Source, const std::string& Dest,
                                    TFileProvider& DestProvider)
 {
-    if (isFilePath(Source))
+    if (isFilePath(Source)) {
         MoveFileToProvider(Source, Dest, DestProvider);
-    else
+    } else {
         MoveFolderToProvider(Source, Dest, DestProvider);
+    }
 }
 
 } // namespace ardela::foundation

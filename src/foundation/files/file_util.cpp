@@ -42,10 +42,12 @@ int Retry(int tries, std::chrono::milliseconds wait, Attempt attempt)
     int error = 0;
     for (int i = 0; i < tries; ++i) {
         error = attempt();
-        if (error == 0 || error == EROFS || error == ECANCELED)
+        if (error == 0 || error == EROFS || error == ECANCELED) {
             break;
-        if (i + 1 < tries)
+        }
+        if (i + 1 < tries) {
             Sleeper()(wait);
+        }
     }
     return error;
 }
@@ -79,8 +81,9 @@ std::u32string Decode(const std::string& text)
                                                : 1;
         char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
         int taken = 1;
-        for (; taken < length && i + taken < text.size(); ++taken)
+        for (; taken < length && i + taken < text.size(); ++taken) {
             code = (code << 6) | (static_cast<unsigned char>(text[i + taken]) & 0x3F);
+        }
         result += code;
         i += taken;
     }
@@ -90,18 +93,21 @@ std::u32string Decode(const std::string& text)
 std::string Encode(const std::u32string& text)
 {
     std::string result;
-    for (char32_t c : text)
+    for (char32_t c : text) {
         AppendUtf8(result, c);
+    }
     return result;
 }
 
 // Upper case of the Latin letters the names of this program hold.
 char32_t Upper(char32_t c)
 {
-    if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7))
+    if ((c >= U'a' && c <= U'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) {
         return c - 0x20;
-    if (c == 0xFF)
+    }
+    if (c == 0xFF) {
         return 0x178;
+    }
     return c;
 }
 
@@ -112,9 +118,11 @@ bool SameChar(char32_t maskChar, char32_t nameChar)
 
 bool SegmentAt(const std::u32string& nom, std::size_t at, const std::u32string& segment)
 {
-    for (std::size_t k = 0; k < segment.size(); ++k)
-        if (!SameChar(segment[k], nom[at + k]))
+    for (std::size_t k = 0; k < segment.size(); ++k) {
+        if (!SameChar(segment[k], nom[at + k])) {
             return false;
+        }
+    }
     return true;
 }
 
@@ -136,13 +144,15 @@ public:
     FileHandle(const std::string& fileName, int flags, const char* proc) : name_(fileName), proc_(proc)
     {
         fd_ = ::open(fileName.c_str(), flags | O_CLOEXEC, 0644);
-        if (fd_ < 0)
+        if (fd_ < 0) {
             Fail();
+        }
     }
     ~FileHandle()
     {
-        if (fd_ >= 0)
+        if (fd_ >= 0) {
             ::close(fd_);
+        }
     }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
@@ -151,24 +161,28 @@ public:
     std::int64_t Size() const
     {
         struct stat info {};
-        if (::fstat(fd_, &info) != 0)
+        if (::fstat(fd_, &info) != 0) {
             Fail();
+        }
         return info.st_size;
     }
     void Read(char* buffer, std::size_t count, std::int64_t at) const
     {
-        if (::pread(fd_, buffer, count, at) != static_cast<ssize_t>(count))
+        if (::pread(fd_, buffer, count, at) != static_cast<ssize_t>(count)) {
             Fail();
+        }
     }
     void Write(const char* buffer, std::size_t count, std::int64_t at) const
     {
-        if (::pwrite(fd_, buffer, count, at) != static_cast<ssize_t>(count))
+        if (::pwrite(fd_, buffer, count, at) != static_cast<ssize_t>(count)) {
             Fail();
+        }
     }
     void Truncate(std::int64_t size) const
     {
-        if (::ftruncate(fd_, size) != 0)
+        if (::ftruncate(fd_, size) != 0) {
             Fail();
+        }
     }
 
 private:
@@ -183,19 +197,25 @@ int WriteBeside(const std::string& destination, mode_t mode, const std::function
 {
     std::string temporary = destination + ".XXXXXX";
     const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0)
+    if (out < 0) {
         return errno;
+    }
     int error = write(out);
-    if (error == 0 && ::fchmod(out, mode) != 0)
+    if (error == 0 && ::fchmod(out, mode) != 0) {
         error = errno;
-    if (error == 0 && ::fsync(out) != 0)
+    }
+    if (error == 0 && ::fsync(out) != 0) {
         error = errno;
-    if (::close(out) != 0 && error == 0)
+    }
+    if (::close(out) != 0 && error == 0) {
         error = errno;
-    if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0)
+    }
+    if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) {
         error = errno;
-    if (error != 0)
+    }
+    if (error != 0) {
         ::unlink(temporary.c_str());
+    }
     return error;
 }
 
@@ -204,8 +224,9 @@ int WriteAll(int fd, const char* data, std::size_t size)
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             return errno;
         }
         data += written;
@@ -217,8 +238,9 @@ int WriteAll(int fd, const char* data, std::size_t size)
 int CopyOnce(const std::string& source, const std::string& destination)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
         return errno;
+    }
     struct stat info {};
     if (::fstat(in, &info) != 0) {
         const int error = errno;
@@ -229,12 +251,15 @@ int CopyOnce(const std::string& source, const std::string& destination)
         char buffer[kBlockSize];
         for (;;) {
             const ssize_t got = ::read(in, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
+            if (got < 0 && errno == EINTR) {
                 continue;
-            if (got <= 0)
+            }
+            if (got <= 0) {
                 return got < 0 ? errno : 0;
-            if (const int failed = WriteAll(out, buffer, static_cast<std::size_t>(got)); failed != 0)
+            }
+            if (const int failed = WriteAll(out, buffer, static_cast<std::size_t>(got)); failed != 0) {
                 return failed;
+            }
         }
     });
     ::close(in);
@@ -278,8 +303,9 @@ RetrySleeper SetRetrySleeper(RetrySleeper sleeper)
 
 bool EffaceFichier(const std::string& fileName)
 {
-    if (!Exists(fileName))
+    if (!Exists(fileName)) {
         return true;
+    }
     const int error = Retry(kTries, kDeleteWait,
                             [&] { return ::unlink(fileName.c_str()) == 0 || errno == ENOENT ? 0 : errno; });
     return error == 0;
@@ -293,21 +319,24 @@ bool FixeAttributs(const std::string& fileName, mode_t attributs)
 
 bool SupprimeDossier(const std::string& dossier)
 {
-    if (!IsRealFolder(dossier))
+    if (!IsRealFolder(dossier)) {
         return false;
+    }
     return Retry(kTries, kShortWait, [&] { return ::rmdir(dossier.c_str()) == 0 ? 0 : errno; }) == 0;
 }
 
 int CopieFichier(const std::string& source, const std::string& destination)
 {
     std::error_code error;
-    if (fs::equivalent(source, destination, error))
+    if (fs::equivalent(source, destination, error)) {
         return 0;
+    }
     const fs::path folder = fs::path(destination).parent_path();
     if (!folder.empty()) {
         fs::create_directories(folder, error);
-        if (error)
+        if (error) {
             return 1;
+        }
     }
     return Retry(kTries, kShortWait, [&] { return CopyOnce(source, destination); }) == 0 ? 0 : 1;
 }
@@ -316,16 +345,18 @@ void EcritFichierSur(const std::string& fileName, const std::string& content)
 {
     const int error = WriteBeside(
         fileName, 0644, [&content](int out) { return WriteAll(out, content.data(), content.size()); });
-    if (error != 0)
+    if (error != 0) {
         throw TVortanErreur::ExceptionGetLastError(error, kUnit, "EcritFichierSur", fileName);
+    }
 }
 
 void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count)
 {
     FileHandle file(fileName, O_RDWR, "SupprimeOctetsFichier");
     const std::int64_t size = file.Size();
-    if (position >= size || count <= 0)
+    if (position >= size || count <= 0) {
         return;
+    }
     if (position + count >= size) {
         file.Truncate(position);
         return;
@@ -342,8 +373,9 @@ void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, s
 
 void InsereOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count)
 {
-    if (count <= 0)
+    if (count <= 0) {
         return;
+    }
     FileHandle file(fileName, O_RDWR, "InsereOctetsFichier");
     const std::int64_t size = file.Size();
     file.Truncate(std::max(size, position) + count);
@@ -372,56 +404,67 @@ std::string NomFichierValide(const std::string& chemin)
         const auto& table = HtmlCodes();
         const auto row =
             std::find_if(table.begin(), table.end(), [c](const THtmlCodeRec& r) { return r.character == c; });
-        if (row == table.end())
+        if (row == table.end()) {
             name += c;
-        else
+        } else {
             name += Decode(row->replacement);
+        }
     }
     return Trim(chemin.substr(0, nameStart) + Encode(name));
 }
 
 bool CorrespondMasque(const std::string& nomText, const std::string& masqueText, bool ignorerCasse)
 {
-    if (masqueText == nomText)
+    if (masqueText == nomText) {
         return true;
+    }
     std::u32string masque;
-    for (char32_t c : Decode(masqueText))
-        if (c != U'*' || masque.empty() || masque.back() != U'*')
+    for (char32_t c : Decode(masqueText)) {
+        if (c != U'*' || masque.empty() || masque.back() != U'*') {
             masque += c;
-    if (masque == U"*")
+        }
+    }
+    if (masque == U"*") {
         return true;
+    }
     std::u32string nom = Decode(nomText);
     if (ignorerCasse) {
         std::transform(nom.begin(), nom.end(), nom.begin(), Upper);
         std::transform(masque.begin(), masque.end(), masque.begin(), Upper);
     }
-    if (masque.empty() || nom.empty())
+    if (masque.empty() || nom.empty()) {
         return false;
+    }
 
     std::size_t i = 0;
     std::size_t j = 0;
     while (i < nom.size() && j < masque.size()) {
         if (masque[j] != U'*') {
-            if (!SameChar(masque[j], nom[i]))
+            if (!SameChar(masque[j], nom[i])) {
                 return false;
+            }
             ++i;
             ++j;
             continue;
         }
         const std::size_t nextStar = masque.find(U'*', j + 1);
         const std::u32string segment = masque.substr(j + 1, nextStar - (j + 1));
-        if (nextStar == std::u32string::npos) // the last segment ends the name, wherever the walk stands
+        if (nextStar == std::u32string::npos) { // the last segment ends the name, wherever the walk stands
             return nom.size() >= segment.size() && SegmentAt(nom, nom.size() - segment.size(), segment);
+        }
         std::size_t at = i;
-        while (at + segment.size() <= nom.size() && !SegmentAt(nom, at, segment))
+        while (at + segment.size() <= nom.size() && !SegmentAt(nom, at, segment)) {
             ++at;
-        if (at + segment.size() > nom.size())
+        }
+        if (at + segment.size() > nom.size()) {
             return false;
+        }
         i = at + segment.size();
         j = nextStar;
     }
-    if (j == masque.size())
+    if (j == masque.size()) {
         return i == nom.size();
+    }
     return masque.back() == U'*';
 }
 
@@ -431,8 +474,9 @@ std::vector<FolderEntry> ReadFolderEntries(const std::string& folder, std::error
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         struct stat info {};
         const std::string path = it->path().string();
-        if (::lstat(path.c_str(), &info) != 0)
+        if (::lstat(path.c_str(), &info) != 0) {
             continue;
+        }
         entries.push_back({it->path().filename().string(), path, S_ISDIR(info.st_mode), info.st_mode});
     }
     std::sort(entries.begin(), entries.end(),
@@ -444,27 +488,31 @@ int ListeFichiers(const std::string& dossier, const std::string& masques, TTypes
                   std::vector<std::string>& liste)
 {
     liste.clear();
-    if (!IsRealFolder(dossier))
+    if (!IsRealFolder(dossier)) {
         return 0;
+    }
     const TCurseurAttente attente;
     std::vector<std::string> masks;
     for (std::size_t start = 0; start <= masques.size();) {
         const std::size_t end = std::min(masques.find(';', start), masques.size());
-        if (end > start)
+        if (end > start) {
             masks.push_back(masques.substr(start, end - start));
+        }
         start = end + 1;
     }
     const auto selected = [types](TTypeFichier kind) { return (types & static_cast<unsigned>(kind)) != 0; };
     for (const FolderEntry& entry : ReadFolder(dossier)) {
         if (!std::any_of(masks.begin(), masks.end(),
-                         [&](const std::string& m) { return MatchesFolderSearch(entry.name, m); }))
+                         [&](const std::string& m) { return MatchesFolderSearch(entry.name, m); })) {
             continue;
+        }
         const bool listed = selected(TTypeFichier::Normal) ||
                             (selected(TTypeFichier::Folder) && entry.folder) ||
                             (selected(TTypeFichier::Hidden) && entry.name[0] == '.') ||
                             (selected(TTypeFichier::ReadOnly) && (entry.mode & S_IWUSR) == 0);
-        if (listed)
+        if (listed) {
             liste.push_back(entry.name);
+        }
     }
     return static_cast<int>(liste.size());
 }
@@ -472,10 +520,11 @@ int ListeFichiers(const std::string& dossier, const std::string& masques, TTypes
 int RechercheFichiers(const std::string& dossier, const std::string& masque, std::vector<std::string>& liste)
 {
     for (const FolderEntry& entry : ReadFolder(dossier)) {
-        if (entry.folder)
+        if (entry.folder) {
             RechercheFichiers(entry.path, masque, liste);
-        else if (CorrespondMasque(entry.name, masque, true))
+        } else if (CorrespondMasque(entry.name, masque, true)) {
             liste.push_back(entry.path);
+        }
     }
     return static_cast<int>(liste.size());
 }
@@ -483,19 +532,22 @@ int RechercheFichiers(const std::string& dossier, const std::string& masque, std
 int VideDossier(const std::string& dossier, bool avecRetries, bool supprimeDossiers,
                 const std::string& masque)
 {
-    if (!IsRealFolder(dossier))
+    if (!IsRealFolder(dossier)) {
         return 0;
+    }
     int count = 0;
     for (const FolderEntry& entry : ReadFolder(dossier)) {
-        if (!MatchesFolderSearch(entry.name, masque))
+        if (!MatchesFolderSearch(entry.name, masque)) {
             continue;
+        }
         if (entry.folder) {
             count += VideDossier(entry.path, avecRetries, supprimeDossiers, masque);
         } else if (avecRetries) {
             count += EffaceFichier(entry.path) ? 1 : 0;
         } else {
-            if (::unlink(entry.path.c_str()) != 0)
+            if (::unlink(entry.path.c_str()) != 0) {
                 throw TVortanErreur::ExceptionGetLastError(errno, kUnit, "VideDossier", entry.path);
+            }
             ++count;
         }
     }

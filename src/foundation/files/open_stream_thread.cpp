@@ -41,11 +41,13 @@ std::unique_ptr<std::fstream> TOpenStreamThread::OpenFile(const std::string& fil
     std::error_code lastError;
     for (int attempt = 0;; ++attempt) {
         auto stream = std::make_unique<std::fstream>(filename, OpenModeOf(mode));
-        if (stream->is_open())
+        if (stream->is_open()) {
             return stream;
+        }
         lastError = LastSystemError();
-        if (attempt >= maxtry)
+        if (attempt >= maxtry) {
             break;
+        }
         wait(maxwait);
     }
     std::error_code ignored;

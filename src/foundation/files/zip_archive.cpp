@@ -14,8 +14,9 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 [[noreturn]] void RaiseZip(const std::string& what, const std::filesystem::path& fileName, zip* archive)
 {
     std::string message = what + " \"" + fileName.string() + "\"";
-    if (archive != nullptr)
+    if (archive != nullptr) {
         message += " : " + std::string(zip_strerror(archive));
+    }
     throw EZipException(message);
 }
 
@@ -32,16 +33,18 @@ TZipWriter::TZipWriter(const std::filesystem::path& fileName) : fileName_(fileNa
 {
     int error = 0;
     archive_.reset(zip_open(fileName.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error));
-    if (!archive_)
+    if (!archive_) {
         RaiseZip("Impossible de créer l'archive", fileName, nullptr);
+    }
 }
 
 void TZipWriter::AddFile(const std::filesystem::path& file, const std::string& entryName, int level)
 {
     // A length of -1 takes the file to its end.
     zip_source_t* source = zip_source_file(archive_.get(), file.c_str(), 0, -1);
-    if (source == nullptr)
+    if (source == nullptr) {
         RaiseZip("Impossible de lire le fichier", file, archive_.get());
+    }
     Add(source, entryName, level);
 }
 
@@ -50,8 +53,9 @@ void TZipWriter::AddBuffer(std::string_view bytes, const std::string& entryName,
     // libzip reads the bytes only when Close writes the archive: the writer keeps a copy until then.
     const std::string& copy = buffers_.emplace_back(bytes);
     zip_source_t* source = zip_source_buffer(archive_.get(), copy.data(), copy.size(), 0);
-    if (source == nullptr)
+    if (source == nullptr) {
         RaiseZip("Mémoire insuffisante pour l'archive", fileName_, archive_.get());
+    }
     Add(source, entryName, level);
 }
 
@@ -64,14 +68,16 @@ void TZipWriter::Add(zip_source_t* source, const std::string& entryName, int lev
         RaiseZip("Impossible d'ajouter " + entryName + " à l'archive", fileName_, archive_.get());
     }
     if (zip_set_file_compression(archive_.get(), static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
-                                 static_cast<zip_uint32_t>(level)) != 0)
+                                 static_cast<zip_uint32_t>(level)) != 0) {
         RaiseZip("Impossible de compresser " + entryName + " dans l'archive", fileName_, archive_.get());
+    }
 }
 
 void TZipWriter::Close()
 {
-    if (zip_close(archive_.get()) != 0)
+    if (zip_close(archive_.get()) != 0) {
         RaiseZip("Impossible d'écrire l'archive", fileName_, archive_.get());
+    }
     static_cast<void>(archive_.release());
 }
 
@@ -79,8 +85,9 @@ TZipReader::TZipReader(const std::filesystem::path& fileName) : fileName_(fileNa
 {
     int error = 0;
     archive_.reset(zip_open(fileName.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
-    if (!archive_)
+    if (!archive_) {
         RaiseZip("Archive illisible", fileName, nullptr);
+    }
 }
 
 std::vector<std::string> TZipReader::EntryNames() const
@@ -89,8 +96,9 @@ std::vector<std::string> TZipReader::EntryNames() const
     const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* name = zip_get_name(archive_.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
-        if (name == nullptr)
+        if (name == nullptr) {
             RaiseZip("Archive illisible", fileName_, archive_.get());
+        }
         names.emplace_back(name);
     }
     return names;
@@ -100,15 +108,18 @@ template <class Sink>
 void TZipReader::ReadEntry(const std::string& entryName, Sink sink) const
 {
     ZipFilePtr entry(zip_fopen(archive_.get(), entryName.c_str(), 0));
-    if (!entry)
+    if (!entry) {
         RaiseZip("Impossible de lire " + entryName + " dans l'archive", fileName_, archive_.get());
+    }
     std::array<char, kReadChunk> chunk{};
     for (;;) {
         const zip_int64_t read = zip_fread(entry.get(), chunk.data(), chunk.size());
-        if (read < 0)
+        if (read < 0) {
             RaiseZip("Contenu endommagé de " + entryName + " dans l'archive", fileName_, archive_.get());
-        if (read == 0)
+        }
+        if (read == 0) {
             return;
+        }
         sink(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
     }
 }
@@ -116,22 +127,25 @@ void TZipReader::ReadEntry(const std::string& entryName, Sink sink) const
 void TZipReader::ExtractTo(const std::string& entryName, const std::filesystem::path& file) const
 {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out)
+    if (!out) {
         RaiseZip("Impossible de créer le fichier", file, nullptr);
+    }
     ReadEntry(entryName, [&](std::string_view bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     });
     out.close();
-    if (!out)
+    if (!out) {
         RaiseZip("Impossible d'écrire le fichier", file, nullptr);
+    }
 }
 
 std::string TZipReader::Read(const std::string& entryName, std::size_t maxBytes) const
 {
     std::string bytes;
     ReadEntry(entryName, [&](std::string_view piece) {
-        if (piece.size() > maxBytes - bytes.size())
+        if (piece.size() > maxBytes - bytes.size()) {
             RaiseZip("Entrée " + entryName + " trop grande dans l'archive", fileName_, nullptr);
+        }
         bytes += piece;
     });
     return bytes;

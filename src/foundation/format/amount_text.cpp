@@ -33,8 +33,9 @@ std::string WithoutNoise(std::string_view texte)
                 break;
             }
         }
-        if (!removed)
+        if (!removed) {
             cleaned += texte[pos++];
+        }
     }
     return cleaned;
 }

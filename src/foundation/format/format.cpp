@@ -19,8 +19,9 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t count)
     std::size_t seen = 0;
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) {
-            if (seen == count)
+            if (seen == count) {
                 return utf8.substr(0, i);
+            }
             ++seen;
         }
     }
@@ -29,8 +30,9 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t count)
 
 std::string ZeroPadded(std::string digits, int precision)
 {
-    if (precision > 0 && digits.size() < static_cast<std::size_t>(precision))
+    if (precision > 0 && digits.size() < static_cast<std::size_t>(precision)) {
         digits.insert(0, static_cast<std::size_t>(precision) - digits.size(), '0');
+    }
     return digits;
 }
 
@@ -69,8 +71,9 @@ private:
 
     const Value& NextArgument()
     {
-        if (argIndex_ >= args_.size())
+        if (argIndex_ >= args_.size()) {
             throw EConvertError("Aucun argument pour le format '" + std::string(format_) + "'");
+        }
         return args_[argIndex_++];
     }
 
@@ -85,8 +88,9 @@ private:
             return std::clamp(Converted([&] { return arg.ToInt64(); }), -kLimit, kLimit);
         }
         std::optional<std::int64_t> n;
-        while (pos_ < format_.size() && format_[pos_] >= '0' && format_[pos_] <= '9')
+        while (pos_ < format_.size() && format_[pos_] >= '0' && format_[pos_] <= '9') {
             n = std::min(n.value_or(0) * 10 + (format_[pos_++] - '0'), kLimit);
+        }
         return n;
     }
 
@@ -116,8 +120,9 @@ private:
             ++pos_;
             left = true;
         }
-        if (!width)
+        if (!width) {
             width = Number();
+        }
         if (width && *width < 0) {
             left = true;
             width = -*width;
@@ -127,8 +132,9 @@ private:
             ++pos_;
             precision = Number().value_or(0);
         }
-        if (pos_ >= format_.size())
+        if (pos_ >= format_.size()) {
             Invalid();
+        }
         const char type = format_[pos_++];
         const Value& arg = NextArgument();
         const std::string text = Converted([&] { return Convert(type, arg, precision); });

@@ -11,19 +11,23 @@ char Upper(char c)
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    if (text.size() < prefix.size())
+    if (text.size() < prefix.size()) {
         return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (Upper(text[i]) != Upper(prefix[i]))
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (Upper(text[i]) != Upper(prefix[i])) {
             return false;
+        }
+    }
     return true;
 }
 
 std::string Pad(int value, std::size_t width)
 {
     std::string digits = std::to_string(value);
-    if (digits.size() < width)
+    if (digits.size() < width) {
         digits.insert(0, width - digits.size(), '0');
+    }
     return digits;
 }
 
@@ -58,8 +62,9 @@ private:
 
     void Append(std::string_view p, int nesting)
     {
-        if (nesting > kMaxNesting)
+        if (nesting > kMaxNesting) {
             return;
+        }
         std::size_t i = 0;
         while (i < p.size()) {
             const char c = p[i];
@@ -97,8 +102,9 @@ private:
                 int hour = time_.Hour;
                 if (TwelveHourAhead(p.substr(i))) {
                     hour %= 12;
-                    if (hour == 0)
+                    if (hour == 0) {
                         hour = 12;
+                    }
                 }
                 out_ += OneOrTwoDigits(hour, count);
                 break;
@@ -142,8 +148,9 @@ private:
             default:
                 out_ += c;
                 ++i;
-                if (u >= 'A' && u <= 'Z')
+                if (u >= 'A' && u <= 'Z') {
                     lastToken_ = u;
+                }
                 continue;
             }
             lastToken_ = u;
@@ -153,8 +160,9 @@ private:
     static std::size_t RunLength(std::string_view p, std::size_t i)
     {
         std::size_t n = 1;
-        while (i + n < p.size() && Upper(p[i + n]) == Upper(p[i]))
+        while (i + n < p.size() && Upper(p[i + n]) == Upper(p[i])) {
             ++n;
+        }
         return n;
     }
 
@@ -228,8 +236,9 @@ private:
         for (std::size_t i = 0; i < p.size(); ++i) {
             if (p[i] == '\'' || p[i] == '"') {
                 const std::size_t close = p.find(p[i], i + 1);
-                if (close == std::string_view::npos)
+                if (close == std::string_view::npos) {
                     return false;
+                }
                 i = close;
             } else if (StartsWithNoCase(p.substr(i), "am/pm") || StartsWithNoCase(p.substr(i), "a/p") ||
                        StartsWithNoCase(p.substr(i), "ampm")) {

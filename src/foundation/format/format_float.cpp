@@ -66,27 +66,31 @@ struct Layout {
                 continue;
             }
             if (c == '0') {
-                if (firstZero < 0)
+                if (firstZero < 0) {
                     firstZero = places;
+                }
                 lastZero = places;
             }
-            if (c == '0' || c == '#')
+            if (c == '0' || c == '#') {
                 ++places;
-            else if (c == '.' && decimalIndex < 0)
+            } else if (c == '.' && decimalIndex < 0) {
                 decimalIndex = places;
-            else if (c == ',')
+            } else if (c == ',') {
                 thousands = true;
+            }
             if (IsExponentAt(p, i) && !scientific) {
                 scientific = true;
                 i += 2;
-                while (i < p.size() && p[i] == '0')
+                while (i < p.size() && p[i] == '0') {
                     ++i;
+                }
                 continue;
             }
             ++i;
         }
-        if (decimalIndex < 0)
+        if (decimalIndex < 0) {
             decimalIndex = places;
+        }
         minInteger = firstZero >= 0 && firstZero < decimalIndex ? decimalIndex - firstZero : 0;
         minFraction = lastZero >= decimalIndex ? lastZero - decimalIndex + 1 : 0;
         maxFraction = places - decimalIndex;
@@ -105,12 +109,14 @@ public:
         } else {
             RoundHalfAway(n_, layout_.maxFraction);
         }
-        if (minus && !n_.IsZero())
+        if (minus && !n_.IsZero()) {
             out_ += '-';
+        }
         const int point = n_.PointPosition();
         integer_ = point > 0 ? IntegerDigits(n_) : "";
-        if (static_cast<int>(integer_.size()) < layout_.minInteger)
+        if (static_cast<int>(integer_.size()) < layout_.minInteger) {
             integer_.insert(0, static_cast<std::size_t>(layout_.minInteger) - integer_.size(), '0');
+        }
         significantFraction_ =
             std::clamp(static_cast<int>(n_.digits.size()) - point, 0, std::max(layout_.maxFraction, 0));
         fraction_ = FractionDigits(n_, std::max(layout_.maxFraction, 0));
@@ -140,10 +146,12 @@ public:
             } else if (c == '.') {
                 if (!pointWritten) {
                     pointWritten = true;
-                    if (layout_.decimalIndex == 0)
+                    if (layout_.decimalIndex == 0) {
                         WriteIntegerDigits(0, integer_.size());
-                    if (layout_.minFraction > 0 || significantFraction_ > 0)
+                    }
+                    if (layout_.minFraction > 0 || significantFraction_ > 0) {
                         out_ += settings_.DecimalSeparator;
+                    }
                 }
             } else if (c != ',') {
                 out_ += c;
@@ -159,16 +167,18 @@ private:
         if (place < layout_.decimalIndex) {
             const int digits = static_cast<int>(integer_.size());
             const int slot = place - (layout_.decimalIndex - digits);
-            if (slot < 0)
+            if (slot < 0) {
                 return;
+            }
             // Digits beyond the places all go at the first place.
             const int from = place == 0 ? 0 : slot;
             WriteIntegerDigits(static_cast<std::size_t>(from), static_cast<std::size_t>(slot) + 1);
             return;
         }
         const int f = place - layout_.decimalIndex;
-        if (f < layout_.minFraction || f < significantFraction_)
+        if (f < layout_.minFraction || f < significantFraction_) {
             out_ += fraction_[static_cast<std::size_t>(f)];
+        }
     }
 
     void WriteIntegerDigits(std::size_t from, std::size_t to)
@@ -176,8 +186,9 @@ private:
         for (std::size_t j = from; j < to; ++j) {
             out_ += integer_[j];
             const std::size_t remaining = integer_.size() - 1 - j;
-            if (layout_.thousands && remaining > 0 && remaining % 3 == 0)
+            if (layout_.thousands && remaining > 0 && remaining % 3 == 0) {
                 out_ += settings_.ThousandSeparator;
+            }
         }
     }
 
@@ -191,14 +202,16 @@ private:
             ++digits;
             ++i;
         }
-        if (exponent_ < 0)
+        if (exponent_ < 0) {
             out_ += '-';
-        else if (alwaysSign)
+        } else if (alwaysSign) {
             out_ += '+';
+        }
         std::string text = std::to_string(std::abs(exponent_));
         const auto width = static_cast<std::size_t>(std::min(digits, 4));
-        if (text.size() < width)
+        if (text.size() < width) {
             text.insert(0, width - text.size(), '0');
+        }
         out_ += text;
         return i;
     }
@@ -227,8 +240,9 @@ std::string FormatDigits(std::string_view picture, const DecimalText& number, co
     magnitude.negative = false;
     const std::string_view section = negative ? sectionOrPositive(1) : sections[0];
     PictureWriter writer(section, magnitude, negative && !hasNegative, settings);
-    if (writer.RoundsToZero() && hasZero)
+    if (writer.RoundsToZero() && hasZero) {
         return PictureWriter(sections[2], DecimalText{}, false, settings).Write();
+    }
     return writer.Write();
 }
 
@@ -236,16 +250,18 @@ std::string FormatDigits(std::string_view picture, const DecimalText& number, co
 
 std::string FormatFloat(std::string_view picture, double value, const TFormatSettings& settings)
 {
-    if (picture.empty() || !std::isfinite(value))
+    if (picture.empty() || !std::isfinite(value)) {
         return FloatToStr(value, settings);
+    }
     constexpr int kPrecision = 15;
     return FormatDigits(picture, DigitsOfDouble(value, kPrecision), settings);
 }
 
 std::string FormatCurr(std::string_view picture, Money value, const TFormatSettings& settings)
 {
-    if (picture.empty())
+    if (picture.empty()) {
         return CurrToStr(value, settings);
+    }
     return FormatDigits(picture, DigitsOfScaled(value.Raw(), 4), settings);
 }
 

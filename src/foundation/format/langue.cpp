@@ -45,12 +45,14 @@ void InitFormatsLangue(int langue)
 int LocaleIdOfName(std::string_view name)
 {
     for (const KnownLocale& known : kKnownLocales) {
-        if (!name.starts_with(known.prefix))
+        if (!name.starts_with(known.prefix)) {
             continue;
+        }
         const std::string_view rest = name.substr(known.prefix.size());
         // "fr", "fr_CA", "fr.UTF-8", "fr@euro"; but not "fra" or "en_USA".
-        if (rest.empty() || rest.front() == '_' || rest.front() == '.' || rest.front() == '@')
+        if (rest.empty() || rest.front() == '_' || rest.front() == '.' || rest.front() == '@') {
             return known.id;
+        }
     }
     return kLocaleAutre;
 }
@@ -58,8 +60,9 @@ int LocaleIdOfName(std::string_view name)
 int SystemLocaleId()
 {
     std::string_view name = EnvironmentValue("LC_ALL");
-    if (name.empty())
+    if (name.empty()) {
         name = EnvironmentValue("LANG");
+    }
     return LocaleIdOfName(name);
 }
 

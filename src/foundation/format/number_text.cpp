@@ -21,12 +21,13 @@ std::string ApplyCurrencyPattern(std::string_view pattern, std::string_view digi
 {
     std::string out;
     for (const char c : pattern) {
-        if (c == '$')
+        if (c == '$') {
             out += currency;
-        else if (c == '1')
+        } else if (c == '1') {
             out += digits;
-        else
+        } else {
             out += c;
+        }
     }
     return out;
 }
@@ -34,21 +35,24 @@ std::string ApplyCurrencyPattern(std::string_view pattern, std::string_view digi
 std::string ExponentText(int exponent, int minDigits, bool plusSign)
 {
     std::string out = "E";
-    if (exponent < 0)
+    if (exponent < 0) {
         out += '-';
-    else if (plusSign)
+    } else if (plusSign) {
         out += '+';
+    }
     std::string digits = std::to_string(std::abs(exponent));
-    if (static_cast<int>(digits.size()) < minDigits)
+    if (static_cast<int>(digits.size()) < minDigits) {
         digits.insert(0, static_cast<std::size_t>(minDigits) - digits.size(), '0');
+    }
     return out + digits;
 }
 
 std::string Scientific(const DecimalText& n, int precision, int expDigits, bool general, char decimal)
 {
     std::string mantissa = n.IsZero() ? "0" : n.digits;
-    if (!general && static_cast<int>(mantissa.size()) < precision)
+    if (!general && static_cast<int>(mantissa.size()) < precision) {
         mantissa.append(static_cast<std::size_t>(precision) - mantissa.size(), '0');
+    }
     std::string out = n.negative ? "-" : "";
     out += mantissa.front();
     if (mantissa.size() > 1) {
@@ -81,15 +85,17 @@ std::string FormatDigits(const DecimalText& n, TFloatFormat format, int precisio
     case TFloatFormat::ffFixed:
     case TFloatFormat::ffNumber:
     case TFloatFormat::ffCurrency: {
-        if (point > precision)
+        if (point > precision) {
             break;
+        }
         const int decimals = std::clamp(digits, 0, 18);
         const std::string magnitude = Fixed(n, decimals, settings, format != TFloatFormat::ffFixed);
         DecimalText rounded = n;
         RoundHalfAway(rounded, decimals);
         const bool negative = rounded.negative;
-        if (format != TFloatFormat::ffCurrency)
+        if (format != TFloatFormat::ffCurrency) {
             return negative ? "-" + magnitude : magnitude;
+        }
         return negative ? ApplyCurrencyPattern(kNegativeCurrency[settings.NegCurrFormat % 16], magnitude,
                                                settings.CurrencyString)
                         : ApplyCurrencyPattern(kPositiveCurrency[settings.CurrencyFormat % 4], magnitude,
@@ -98,8 +104,9 @@ std::string FormatDigits(const DecimalText& n, TFloatFormat format, int precisio
     case TFloatFormat::ffGeneral:
         break;
     }
-    if (point > precision || point < -3)
+    if (point > precision || point < -3) {
         return Scientific(n, precision, digits, true, decimal);
+    }
     std::string out = n.negative ? "-" : "";
     out += IntegerDigits(n);
     const int fraction = static_cast<int>(n.digits.size()) - point;
@@ -112,30 +119,35 @@ std::string FormatDigits(const DecimalText& n, TFloatFormat format, int precisio
 
 std::string SpecialText(double value)
 {
-    if (std::isnan(value))
+    if (std::isnan(value)) {
         return "NAN";
+    }
     return value < 0 ? "-INF" : "INF";
 }
 
 std::optional<double> DoubleOf(const DecimalText& n)
 {
-    if (n.IsZero())
+    if (n.IsZero()) {
         return n.negative ? -0.0 : 0.0;
+    }
     const std::string text = (n.negative ? "-" : "") + n.digits + "e" + std::to_string(n.exponent);
     double value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec == std::errc::result_out_of_range)
+    if (ec == std::errc::result_out_of_range) {
         return n.PointPosition() < 0 ? std::optional<double>(n.negative ? -0.0 : 0.0) : std::nullopt;
-    if (ec != std::errc() || end != text.data() + text.size())
+    }
+    if (ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return value;
 }
 
 template <class T>
 T OrThrow(std::optional<T> value, std::string_view text, const char* what)
 {
-    if (value)
+    if (value) {
         return *value;
+    }
     throw EConvertError("'" + std::string(text) + "' n'est pas " + what);
 }
 
@@ -147,8 +159,9 @@ constexpr const char* kNotAnInteger = "une valeur entière correcte";
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings)
 {
-    if (!std::isfinite(value))
+    if (!std::isfinite(value)) {
         return SpecialText(value);
+    }
     precision = std::clamp(precision, 1, 17);
     return FormatDigits(DigitsOfDouble(value, precision), format, precision, digits, settings);
 }
@@ -173,10 +186,11 @@ std::optional<double> TryStrToFloat(std::string_view text, const TFormatSettings
 {
     std::string normalized(text);
     for (char& c : normalized) {
-        if (c == settings.DecimalSeparator)
+        if (c == settings.DecimalSeparator) {
             c = '.';
-        else if (c == ',' || c == '.')
+        } else if (c == ',' || c == '.') {
             return std::nullopt;
+        }
     }
     return TryTextToFloat(normalized);
 }
@@ -189,8 +203,9 @@ double StrToFloat(std::string_view text, const TFormatSettings& settings)
 std::optional<double> TryTextToFloat(std::string_view text)
 {
     const std::optional<DecimalText> decimal = ScanDecimalText(text);
-    if (!decimal)
+    if (!decimal) {
         return std::nullopt;
+    }
     return DoubleOf(*decimal);
 }
 
@@ -220,8 +235,9 @@ std::string IntToHex(std::uint64_t value, int digits)
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, 16).ptr;
     std::string out(buffer, end);
     std::transform(out.begin(), out.end(), out.begin(), [](char c) { return c >= 'a' ? c - 32 : c; });
-    if (static_cast<int>(out.size()) < digits)
+    if (static_cast<int>(out.size()) < digits) {
         out.insert(0, static_cast<std::size_t>(digits) - out.size(), '0');
+    }
     return out;
 }
 
@@ -241,15 +257,18 @@ std::optional<std::int64_t> TryStrToInt64(std::string_view text)
         base = 16;
         text.remove_prefix(2);
     }
-    if (text.empty() || text.front() == '-' || text.front() == '+')
+    if (text.empty() || text.front() == '-' || text.front() == '+') {
         return std::nullopt;
+    }
     std::uint64_t magnitude = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (ec != std::errc() || end != text.data() + text.size())
+    if (ec != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     constexpr auto kMax = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (magnitude > kMax + (negative ? 1 : 0))
+    if (magnitude > kMax + (negative ? 1 : 0)) {
         return std::nullopt;
+    }
     return negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
 }
 
@@ -261,8 +280,9 @@ std::int64_t StrToInt64(std::string_view text)
 std::optional<int> TryStrToInt(std::string_view text)
 {
     const std::optional<std::int64_t> value = TryStrToInt64(text);
-    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max())
+    if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
         return std::nullopt;
+    }
     return static_cast<int>(*value);
 }
 

@@ -45,38 +45,48 @@ void WriteGroup(WordsFromRight& words, int group)
     const bool eightyAlone = words.Empty() && tens == 8 && units == 0;
     const bool centAlone = words.Empty() && tens == 0 && units == 0;
 
-    if (units != 0)
+    if (units != 0) {
         words.Prepend(kUnits[units > 16 ? units - 10 : units]);
-    if (units > 16)
+    }
+    if (units > 16) {
         words.Prepend("dix");
-    if (tens >= 2 && tens < 8 && (units == 1 || units == 11))
+    }
+    if (tens >= 2 && tens < 8 && (units == 1 || units == 11)) {
         words.Prepend("et");
-    if (tens >= 2)
+    }
+    if (tens >= 2) {
         words.Prepend(kTens[tens], eightyAlone);
-    if (hundreds >= 1)
+    }
+    if (hundreds >= 1) {
         words.Prepend("cent", hundreds >= 2 && centAlone);
-    if (hundreds >= 2)
+    }
+    if (hundreds >= 2) {
         words.Prepend(kUnits[hundreds]);
+    }
 }
 
 } // namespace
 
 std::string NombreEnLettres(std::int64_t n)
 {
-    if (n == 0)
+    if (n == 0) {
         return " zéro";
-    if (n > kLargest || n < -kLargest)
+    }
+    if (n > kLargest || n < -kLargest) {
         throw EConvertError("Nombre trop grand pour être écrit en lettres : " + std::to_string(n));
+    }
     std::int64_t rest = n < 0 ? -n : n;
     WordsFromRight words;
     for (std::size_t scale = 0; rest != 0; ++scale, rest /= 1000) {
         const int group = static_cast<int>(rest % 1000);
-        if (group == 0)
+        if (group == 0) {
             continue;
+        }
         if (scale > 0) {
             words.Prepend(kScales[scale], scale > 1 && group > 1);
-            if (scale == 1 && group == 1)
+            if (scale == 1 && group == 1) {
                 continue;
+            }
         }
         WriteGroup(words, group);
     }

@@ -27,8 +27,9 @@ std::int64_t Milliseconds(std::chrono::system_clock::duration elapsed)
 
 bool EstNomHoteValide(const std::string& host)
 {
-    if (host.empty() || host.size() > 253 || host[0] == '-')
+    if (host.empty() || host.size() > 253 || host[0] == '-') {
         return false;
+    }
     return std::all_of(host.begin(), host.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                c == '-' || c == ':';
@@ -38,8 +39,9 @@ bool EstNomHoteValide(const std::string& host)
 int SystemNetworkProbe::Ping(const std::string& host)
 {
     std::string output;
-    if (ExecuteProgrammeSortie("ping", {"-c", "1", "-W", "1", "-n", host}, output) != 0)
+    if (ExecuteProgrammeSortie("ping", {"-c", "1", "-W", "1", "-n", host}, output) != 0) {
         return -1;
+    }
     static const Regex time(R"(time[=<]([0-9.]+) ?ms)");
     const auto match = time.Search(output);
     if (!match) {
@@ -58,10 +60,12 @@ int SystemNetworkProbe::Ping(const std::string& host)
 std::string SystemNetworkProbe::TraceRoute(const std::string& host)
 {
     std::string output;
-    if (ExecuteProgrammeSortie("traceroute", {"-n", "-w", "1", "-q", "1", host}, output) >= 0)
+    if (ExecuteProgrammeSortie("traceroute", {"-n", "-w", "1", "-q", "1", host}, output) >= 0) {
         return output;
-    if (ExecuteProgrammeSortie("tracepath", {"-n", host}, output) >= 0)
+    }
+    if (ExecuteProgrammeSortie("tracepath", {"-n", host}, output) >= 0) {
         return output;
+    }
     return "traceroute indisponible";
 }
 
@@ -92,8 +96,9 @@ bool TArdelaAnalyse::Actif(bool force) const
 
 void TArdelaAnalyse::Ecrit(const std::string& line)
 {
-    if (TArdelaLogManager* log = TArdelaLogManager::Instance())
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance()) {
         log->Log(TSynLogInfo::sllCustom1, line);
+    }
 }
 
 std::chrono::system_clock::time_point TArdelaAnalyse::Maintenant()
@@ -104,24 +109,29 @@ std::chrono::system_clock::time_point TArdelaAnalyse::Maintenant()
 
 void TArdelaAnalyse::Init(const std::string& aNomProcedure, bool force)
 {
-    if (!Actif(force))
+    if (!Actif(force)) {
         return;
-    if (fPileCourant > 0)
+    }
+    if (fPileCourant > 0) {
         Ecrit(
             "ERREUR : Appel de TArdelaAnalyse.Init alors qu'une analyse est dejà en cours (ancienne analyse "
             "interrompue)");
+    }
     fPile.clear();
-    for (const std::string& host : {hoteServeur_, hoteReference_})
-        if (!host.empty())
+    for (const std::string& host : {hoteServeur_, hoteReference_}) {
+        if (!host.empty()) {
             TestPing(host, 100);
+        }
+    }
     fPileCourant = -1;
     Debut(aNomProcedure, force);
 }
 
 void TArdelaAnalyse::Debut(const std::string& aNomProcedure, bool force)
 {
-    if (!Actif(force))
+    if (!Actif(force)) {
         return;
+    }
     if (fPileCourant + 1 >= kTaillePile) {
         Ecrit("ERREUR dans la gestion TArdelaAnalyse.Enter : Trop appels imbriqués");
         return;
@@ -133,8 +143,9 @@ void TArdelaAnalyse::Debut(const std::string& aNomProcedure, bool force)
 
 void TArdelaAnalyse::AddEtape(const std::string& info)
 {
-    if (!Actif(false))
+    if (!Actif(false)) {
         return;
+    }
     if (fPileCourant < 0) {
         Ecrit("Erreur de logique : appel de \"AddEtape sur bloc non initialisé " + info);
         return;
@@ -150,12 +161,14 @@ void TArdelaAnalyse::AddEtape(const std::string& info)
 
 void TArdelaAnalyse::Fin(const std::string& aNomProcedure, bool force)
 {
-    if (!Actif(force) || fPileCourant < 0)
+    if (!Actif(force) || fPileCourant < 0) {
         return;
+    }
     const TArdelaObjetAnalyse& current = *fPile.back();
-    if (Majuscule(current.NomProcedure) != Majuscule(aNomProcedure))
+    if (Majuscule(current.NomProcedure) != Majuscule(aNomProcedure)) {
         Ecrit("ERREUR dans la gestion TArdelaAnalyse.Exit procedure courante " + current.NomProcedure +
               " appel avec " + aNomProcedure);
+    }
     Ecrit(Indentation(fPileCourant) + "Fin de la procédure " + aNomProcedure +
           "  \"  Durée=" + std::to_string(Milliseconds(Maintenant() - current.HeureDebut)) + "ms");
     fPile.pop_back();

@@ -89,9 +89,11 @@ std::string FormatPercent(const std::string& format, const TArrayVarRec& args)
 
 std::string SafeFilePart(std::string text)
 {
-    for (char& c : text)
-        if (c == '/' || static_cast<unsigned char>(c) <= 32)
+    for (char& c : text) {
+        if (c == '/' || static_cast<unsigned char>(c) <= 32) {
             c = '_';
+        }
+    }
     return text;
 }
 
@@ -221,14 +223,16 @@ struct TArdelaLogManager::Flusher {
 TLogScope::TLogScope(TArdelaLogManager* log, std::string name)
     : log_(log), name_(std::move(name)), start_(std::chrono::steady_clock::now())
 {
-    if (log_ != nullptr)
+    if (log_ != nullptr) {
         log_->Log(TSynLogInfo::sllEnter, name_);
+    }
 }
 
 TLogScope::~TLogScope()
 {
-    if (log_ == nullptr)
+    if (log_ == nullptr) {
         return;
+    }
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_)
             .count();
@@ -238,10 +242,12 @@ TLogScope::~TLogScope()
 TArdelaLogManager::TArdelaLogManager(TLogConfig config, TLogOptions options)
     : config_(std::move(config)), options_(std::move(options)), level_(config_.LogLevel)
 {
-    if (!options_.clock)
+    if (!options_.clock) {
         options_.clock = [] { return std::chrono::system_clock::now(); };
-    if (options_.computerName.empty())
+    }
+    if (options_.computerName.empty()) {
         options_.computerName = GetNomOrdinateur();
+    }
     TLogFile::ArchiveOldFiles(config_.LogPath, config_.LogArchivePath, 4, options_.clock());
     TLogFile::Settings settings;
     settings.destinationPath = config_.LogPath;
@@ -281,8 +287,9 @@ void TArdelaLogManager::FlushLoop()
 void TArdelaLogManager::CreateAuto(bool isChezClient, const std::string& dossierConfig, TLogOptions options)
 {
     try {
-        if (Instance() != nullptr)
+        if (Instance() != nullptr) {
             return;
+        }
         const std::string dossier =
             AvecSeparateurFinal(dossierConfig.empty() ? DossierParentUserData() : dossierConfig);
         TLogConfig config;
@@ -327,8 +334,9 @@ void TArdelaLogManager::CreateAvecConfig(TLogConfig logConfig, TLogOptions optio
 void TArdelaLogManager::CommonCreate()
 {
     SendInfoService();
-    if (!DossierParentUserData().empty())
+    if (!DossierParentUserData().empty()) {
         ::rmdir((DossierParentUserData() + "log").c_str()); // an empty folder of older runs only
+    }
     SetDossierLog(config_.LogPath);
 }
 
@@ -341,8 +349,9 @@ void TArdelaLogManager::Libere()
 {
     std::lock_guard lock(CreationMutex());
     TArdelaLogManager* manager = current.load();
-    if (manager == nullptr)
+    if (manager == nullptr) {
         return;
+    }
     LogFinalisationUnite("Debug");
     manager->EnvoiLog();
     current = nullptr;
@@ -360,16 +369,18 @@ void TArdelaLogManager::SetModeDebugAvance(bool value)
 
 void TArdelaLogManager::Log(TSynLogInfo level, const std::string& text)
 {
-    if ((level_.load() & LevelBit(level)) == 0)
+    if ((level_.load() & LevelBit(level)) == 0) {
         return;
+    }
     file_->AddLine(TimeStamp(options_.clock()) + " T" + (ThreadTag() < 10 ? "0" : "") +
                    std::to_string(ThreadTag()) + " " + LevelTag(level) + " " + MasqueSecrets(text));
 }
 
 void TArdelaLogManager::Log(TSynLogInfo level, const std::string& format, const TArrayVarRec& args)
 {
-    if ((level_.load() & LevelBit(level)) != 0)
+    if ((level_.load() & LevelBit(level)) != 0) {
         Log(level, FormatPercent(format, args));
+    }
 }
 
 TLogScope TArdelaLogManager::Enter(const std::string& name)
@@ -406,12 +417,15 @@ std::string TArdelaLogManager::InfoDebug()
     std::string levels;
     int count = 0;
     for (int level = 0; level < kLogLevelCount; ++level) {
-        if ((Level() & LevelBit(static_cast<TSynLogInfo>(level))) == 0)
+        if ((Level() & LevelBit(static_cast<TSynLogInfo>(level))) == 0) {
             continue;
-        if (count > 0)
+        }
+        if (count > 0) {
             levels += ", ";
-        if (count % 10 == 0)
+        }
+        if (count % 10 == 0) {
             levels += "\r" + std::string(10, ' ');
+        }
         levels += LevelName(static_cast<TSynLogInfo>(level));
         ++count;
     }
@@ -431,8 +445,9 @@ void TArdelaLogManager::SetVerificationSignature(SignatureCheck check)
 
 bool TArdelaLogManager::EnvoiLog()
 {
-    if (!fActiveEnvoiLogByEmail && !fModeDebugAvance)
+    if (!fActiveEnvoiLogByEmail && !fModeDebugAvance) {
         return false;
+    }
     const std::string program = DossierProgramme() + "EnvoiLogDebug";
     const auto refuse = [this](const std::string& reason) {
         level_ |= LevelBit(TSynLogInfo::sllError); // a refusal is always written
@@ -440,12 +455,15 @@ bool TArdelaLogManager::EnvoiLog()
         Flush();
         return false;
     };
-    if (!TheSignatureCheck())
+    if (!TheSignatureCheck()) {
         return refuse("la signature du programme d'envoi ne peut pas être vérifiée");
-    if (!fs::exists(program))
+    }
+    if (!fs::exists(program)) {
         return refuse("programme d'envoi absent (" + program + ")");
-    if (!TheSignatureCheck()(program))
+    }
+    if (!TheSignatureCheck()(program)) {
         return refuse("signature du programme d'envoi invalide (" + program + ")");
+    }
     Flush();
     return LanceProgramme(program, {fEmailUtilisateurCourant});
 }
@@ -466,16 +484,18 @@ void LogFinalisationUnite(const std::string& nomUnite)
 
 void LogDebug(const std::string& format, const TArrayVarRec& args)
 {
-    if (TArdelaLogManager* log = TArdelaLogManager::Instance())
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance()) {
         log->Log(TSynLogInfo::sllDebug, format, args);
+    }
 }
 
 void LogDeconnexionServeur(const std::string& protocole, const std::string& serveur,
                            const std::string& utilisateur, int port)
 {
-    if (TArdelaLogManager* log = TArdelaLogManager::Instance())
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance()) {
         log->Log(TSynLogInfo::sllServiceCall, "DEConnexion au serveur : % (%,%) par %",
                  {serveur, protocole, std::int64_t{port}, utilisateur});
+    }
 }
 
 } // namespace ardela::foundation

@@ -13,17 +13,19 @@ namespace {
 // A level set is written as its mask; -1 (every bit) is read as well.
 TSynLogInfos ReadMask(const nlohmann::json& value, const std::string& member, const std::string& fileName)
 {
-    if (!value.is_number_integer())
+    if (!value.is_number_integer()) {
         throw EConfig("Fichier de configuration " + fileName + " invalide : " + member +
                       " n'est pas un entier");
+    }
     return static_cast<TSynLogInfos>(value.get<std::int64_t>());
 }
 
 std::string ReadText(const nlohmann::json& value, const std::string& member, const std::string& fileName)
 {
-    if (!value.is_string())
+    if (!value.is_string()) {
         throw EConfig("Fichier de configuration " + fileName + " invalide : " + member +
                       " n'est pas un texte");
+    }
     return value.get<std::string>();
 }
 
@@ -41,10 +43,12 @@ void TLogConfig::DefaultValue()
 void TLogConfig::CheckCheminlog(const std::string& cheminDefaut)
 {
     const std::string base = AvecSeparateurFinal(cheminDefaut);
-    if (LogPath.empty())
+    if (LogPath.empty()) {
         LogPath = base + "ArDeLaUserData/Log/";
-    if (LogArchivePath.empty())
+    }
+    if (LogArchivePath.empty()) {
         LogArchivePath = base + "ArDeLaUserData/Log/archive/";
+    }
     LogPath = AvecSeparateurFinal(CheminAbsolu(LogPath, base));
     LogArchivePath = AvecSeparateurFinal(CheminAbsolu(LogArchivePath, base));
     std::filesystem::create_directories(LogPath);
@@ -54,16 +58,21 @@ void TLogConfig::CheckCheminlog(const std::string& cheminDefaut)
 void TLogConfig::LoadFromFile(const std::string& fileName)
 {
     const nlohmann::json document = LireFichierJson(fileName);
-    if (!document.is_object())
+    if (!document.is_object()) {
         throw EConfig("Fichier de configuration " + fileName + " invalide : un objet JSON est attendu");
-    if (const auto it = document.find("LogPath"); it != document.end())
+    }
+    if (const auto it = document.find("LogPath"); it != document.end()) {
         LogPath = ReadText(*it, "LogPath", fileName);
-    if (const auto it = document.find("LogArchivePath"); it != document.end())
+    }
+    if (const auto it = document.find("LogArchivePath"); it != document.end()) {
         LogArchivePath = ReadText(*it, "LogArchivePath", fileName);
-    if (const auto it = document.find("LogLevel"); it != document.end())
+    }
+    if (const auto it = document.find("LogLevel"); it != document.end()) {
         LogLevel = ReadMask(*it, "LogLevel", fileName);
-    if (const auto it = document.find("EchoToConsole"); it != document.end())
+    }
+    if (const auto it = document.find("EchoToConsole"); it != document.end()) {
         EchoToConsole = ReadMask(*it, "EchoToConsole", fileName);
+    }
 }
 
 void TLogConfig::SaveToFile(const std::string& fileName) const

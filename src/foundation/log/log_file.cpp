@@ -25,8 +25,9 @@ constexpr const char* kUnit = "Debug";
 bool Compress(const std::string& source, const std::string& target)
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
+    if (in < 0) {
         return false;
+    }
     const std::string temporary = target + ".tmp";
     gzFile out = ::gzopen(temporary.c_str(), "wb9");
     bool ok = out != nullptr;
@@ -40,12 +41,15 @@ bool Compress(const std::string& source, const std::string& target)
         ok = ::gzwrite(out, buffer, static_cast<unsigned>(got)) == got;
     }
     ::close(in);
-    if (out != nullptr && ::gzclose(out) != Z_OK)
+    if (out != nullptr && ::gzclose(out) != Z_OK) {
         ok = false;
-    if (ok)
+    }
+    if (ok) {
         ok = ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok)
+    }
+    if (!ok) {
         ::unlink(temporary.c_str());
+    }
     return ok;
 }
 
@@ -60,8 +64,9 @@ TLogFile::TLogFile(Settings settings) : settings_(std::move(settings))
 TLogFile::~TLogFile()
 {
     Flush();
-    if (fd_ >= 0)
+    if (fd_ >= 0) {
         ::close(fd_);
+    }
 }
 
 // The file is held with an exclusive lock for as long as it is written, so that another
@@ -69,8 +74,9 @@ TLogFile::~TLogFile()
 void TLogFile::Open()
 {
     fd_ = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd_ < 0)
+    if (fd_ < 0) {
         throw TVortanErreur::ExceptionGetLastError(errno, kUnit, "TLogFile", fileName_);
+    }
     ::flock(fd_, LOCK_EX | LOCK_NB);
     struct stat info {};
     written_ = ::fstat(fd_, &info) == 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
@@ -87,8 +93,9 @@ void TLogFile::Rotate()
     fd_ = -1;
     std::error_code ignored;
     fs::remove(RotatedName(settings_.rotateFileCount), ignored);
-    for (int index = settings_.rotateFileCount - 1; index >= 1; --index)
+    for (int index = settings_.rotateFileCount - 1; index >= 1; --index) {
         fs::rename(RotatedName(index), RotatedName(index + 1), ignored);
+    }
     fs::rename(fileName_, RotatedName(1), ignored);
     Open();
 }
@@ -98,8 +105,9 @@ void TLogFile::AddLine(const std::string& line)
     std::lock_guard lock(mutex_);
     buffer_ += line;
     buffer_ += "\r\n";
-    if (buffer_.size() >= kBufferLimit || written_ + buffer_.size() >= settings_.rotateFileSize)
+    if (buffer_.size() >= kBufferLimit || written_ + buffer_.size() >= settings_.rotateFileSize) {
         FlushLocked();
+    }
 }
 
 void TLogFile::Flush()
@@ -115,8 +123,9 @@ void TLogFile::FlushLocked()
     while (left > 0 && fd_ >= 0) {
         const ssize_t done = ::write(fd_, data, left);
         if (done < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR) {
                 continue;
+            }
             break; // a full disk must not stop the program: the lines are lost, not the work
         }
         data += done;
@@ -124,8 +133,9 @@ void TLogFile::FlushLocked()
         written_ += static_cast<std::uint64_t>(done);
     }
     buffer_.clear();
-    if (settings_.rotateFileCount > 0 && written_ >= settings_.rotateFileSize)
+    if (settings_.rotateFileCount > 0 && written_ >= settings_.rotateFileSize) {
         Rotate();
+    }
 }
 
 int TLogFile::ArchiveOldFiles(const std::string& destinationPath, const std::string& archivePath, int days,
@@ -134,20 +144,25 @@ int TLogFile::ArchiveOldFiles(const std::string& destinationPath, const std::str
     const auto limit = now - std::chrono::hours(24) * days;
     std::vector<fs::path> candidates;
     std::error_code error;
-    for (fs::directory_iterator it(destinationPath, error), end; !error && it != end; it.increment(error))
-        if (it->path().extension() == ".log")
+    for (fs::directory_iterator it(destinationPath, error), end; !error && it != end; it.increment(error)) {
+        if (it->path().extension() == ".log") {
             candidates.push_back(it->path());
+        }
+    }
     int archived = 0;
     for (const fs::path& candidate : candidates) {
         const std::string path = candidate.string();
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
             continue;
-        if (std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) >= limit)
+        }
+        if (std::chrono::system_clock::from_time_t(info.st_mtim.tv_sec) >= limit) {
             continue;
+        }
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
+        if (fd < 0) {
             continue;
+        }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             std::error_code ignored;
             fs::create_directories(archivePath, ignored);

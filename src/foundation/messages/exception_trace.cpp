@@ -30,8 +30,10 @@ void AjouteExceptionIgnoree(ExceptionClassTest estDeLaClasse)
 {
     Registry& registry = TheRegistry();
     std::lock_guard lock(registry.mutex);
-    if (std::find(registry.ignored.begin(), registry.ignored.end(), estDeLaClasse) == registry.ignored.end())
+    if (std::find(registry.ignored.begin(), registry.ignored.end(), estDeLaClasse) ==
+        registry.ignored.end()) {
         registry.ignored.push_back(estDeLaClasse);
+    }
 }
 
 bool EstExceptionIgnoree(const std::exception& e)

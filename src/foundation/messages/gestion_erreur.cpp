@@ -162,12 +162,15 @@ const char* Find(const std::map<int, const char*>& table, int code)
 
 std::int64_t IntegerArgument(const TArrayVarRec& args, std::size_t index)
 {
-    if (index >= args.size())
+    if (index >= args.size()) {
         return 0;
-    if (const auto* value = args[index].Get<std::int64_t>())
+    }
+    if (const auto* value = args[index].Get<std::int64_t>()) {
         return *value;
-    if (const auto* flag = args[index].Get<bool>())
+    }
+    if (const auto* flag = args[index].Get<bool>()) {
         return *flag ? 1 : 0;
+    }
     return 0;
 }
 
@@ -182,18 +185,21 @@ TQuestion ChangesNotSavedQuestion(const TArrayVarRec& args)
 {
     const std::int64_t state = IntegerArgument(args, 0);
     const bool modified = BooleanArgument(args, 1);
-    if (state == 2)
+    if (state == 2) {
         return {std::string("Vous n'avez pas validé les modifications de l'enregistrement.") +
                     kNouvelleLigne + "Valider les modifications ?",
                 kButtonsYesNoCancel};
-    if (state == 3 && !modified)
+    }
+    if (state == 3 && !modified) {
         return {std::string("Vous avez inséré un nouvel enregistrement sans le modifier.") + kNouvelleLigne +
                     "Conserver l'enregistrement ?",
                 kButtonsYesNo};
-    if (state == 3)
+    }
+    if (state == 3) {
         return {std::string("Vous n'avez pas validé les modifications du nouvel enregistrement.") +
                     kNouvelleLigne + "Valider les modifications ?",
                 kButtonsYesNoCancel};
+    }
     return {{}, {}, DialogType::Confirmation, false};
 }
 
@@ -217,8 +223,9 @@ std::string CodedErrorLine(int& code, const TArrayVarRec& args, const std::excep
         code = args.empty() ? 0 : static_cast<int>(IntegerArgument(args, 0));
     }
     std::vector<std::string> lines;
-    if (e == nullptr && args.empty())
+    if (e == nullptr && args.empty()) {
         return UndescribedError(0);
+    }
     DonneMessageErreur(e, args, lines);
     return lines.front();
 }
@@ -243,11 +250,13 @@ const char* TexteLigneVerification(int code)
 
 TQuestion DonneQuestion(int code, const TArrayVarRec& args)
 {
-    if (code == 103)
+    if (code == 103) {
         return ChangesNotSavedQuestion(args);
+    }
     const auto row = QuestionTable().find(code);
-    if (row == QuestionTable().end())
+    if (row == QuestionTable().end()) {
         return {{}, {}, DialogType::Confirmation, true};
+    }
     return {WithArguments(row->second.texte, args), row->second.boutons, row->second.type, true};
 }
 
@@ -265,10 +274,11 @@ ButtonSet DonneMessageErreur(const std::exception* e, const TArrayVarRec& args,
         return kButtonsOk;
     }
     const std::int64_t code = IntegerArgument(args, 0);
-    if (const char* texte = Find(ArgumentOnlyTable(), static_cast<int>(code)))
+    if (const char* texte = Find(ArgumentOnlyTable(), static_cast<int>(code))) {
         lines.push_back(WithArguments(texte, TArrayVarRec(args.begin() + 1, args.end())));
-    else
+    } else {
         lines.push_back(UndescribedError(code));
+    }
     return kButtonsOk;
 }
 
@@ -285,12 +295,13 @@ ButtonSet DonneMessageException(int kind, int& code, const TArrayVarRec& args, b
     code = 0;
     switch (static_cast<MessageKind>(kind)) {
     case MessageKind::General:
-        if (!args.empty())
+        if (!args.empty()) {
             add(WithArguments("Ardela %s %s", args), 901);
-        else if (e != nullptr)
+        } else if (e != nullptr) {
             add(WithArguments("Ardela %s %s", {std::string(e->what()), NomClasseException(*e)}), 901);
-        else
+        } else {
             add(kErreurInconnu, 901);
+        }
         break;
     case MessageKind::Conversion:
         add(WithArguments("Impossible de convertir [%s] en %s", args), 1000);
@@ -307,27 +318,30 @@ ButtonSet DonneMessageException(int kind, int& code, const TArrayVarRec& args, b
         add(WithArguments("Ardela %s %s", args), 5000);
         break;
     case MessageKind::DBE:
-        if (e == nullptr)
+        if (e == nullptr) {
             add("Erreur dans DBE inconnu", 6000);
+        }
         break;
     case MessageKind::Verification:
         code = passedCode;
-        if (code == 212)
+        if (code == 212) {
             add(WithArguments(kTypeIncorrect,
                               {e != nullptr ? std::string(e->what()) : std::string("INCONNUE")}),
                 7000 + code);
-        else if (const char* texte = TexteLigneVerification(code))
+        } else if (const char* texte = TexteLigneVerification(code)) {
             add(WithArguments(texte, args), 7000 + code);
-        else
+        } else {
             helpLines.push_back(std::to_string(7000 + code));
+        }
         break;
     default:
         add(kErreurInconnu, 900);
         break;
     }
     const char* frame = avertissement ? "(Avertissement %d:%d) %s" : "(Erreur %d:%d) %s";
-    for (std::size_t i = firstNewLine; i < lines.size(); ++i)
+    for (std::size_t i = firstNewLine; i < lines.size(); ++i) {
         lines[i] = WithArguments(frame, {std::int64_t{kind}, std::int64_t{code}, lines[i]});
+    }
     return kButtonsOk;
 }
 
@@ -344,35 +358,40 @@ Answer AfficheMessageException(int kind, const TArrayVarRec& args, bool avertiss
     DonneMessageException(kind, code, lineArgs, avertissement, helpLines, lines, e);
     Answer answer = Answer::None;
     const DialogType type = avertissement ? DialogType::Warning : DialogType::Error;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    for (std::size_t i = 0; i < lines.size(); ++i) {
         answer = Interaction().MessageDialog({lines[i], type, kButtonsOk, std::stoi(helpLines[i])});
+    }
     return answer;
 }
 
 Answer AfficheException(const std::exception& e, const std::string& contexte)
 {
-    if (dynamic_cast<const EAbort*>(&e) != nullptr)
+    if (dynamic_cast<const EAbort*>(&e) != nullptr) {
         return Answer::None;
-    if (dynamic_cast<const ErrorArdeLa*>(&e) != nullptr)
+    }
+    if (dynamic_cast<const ErrorArdeLa*>(&e) != nullptr) {
         return AfficheMessageException(KindNumber(MessageKind::Code), {}, false, &e);
+    }
     const std::string message = contexte.empty() ? std::string(e.what()) : contexte + ": " + e.what();
     if (Trim(e.what()) == kImprimanteIncorrecte) {
         Interaction().ShowMessage(TexteErreur(125));
         return Answer::None;
     }
     const ApplicationExceptionHandler handler = GetApplicationExceptionHandler();
-    if (!handler || EstExceptionIgnoree(e))
+    if (!handler || EstExceptionIgnoree(e)) {
         Interaction().MessageDialog({message, DialogType::Error, kButtonsOk, 0});
-    else
+    } else {
         handler(e, message);
+    }
     return Answer::None;
 }
 
 Answer AfficheException(const std::string& contexte)
 {
     const std::exception_ptr current = std::current_exception();
-    if (!current)
+    if (!current) {
         return Answer::None;
+    }
     try {
         std::rethrow_exception(current);
     } catch (const std::exception& e) {
@@ -386,8 +405,9 @@ Answer AfficheException(const std::string& contexte)
 Answer DemandeConfirmation(int code, const TArrayVarRec& args)
 {
     const TQuestion question = DonneQuestion(code, args);
-    if (!question.montree)
+    if (!question.montree) {
         return Answer::None;
+    }
     return Interaction().MessageDialog(
         {"4:" + std::to_string(code) + " " + question.texte, question.type, question.boutons, 0});
 }

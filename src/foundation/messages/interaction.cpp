@@ -55,20 +55,23 @@ Answer AnswerOf(Button button)
 
 bool AnswerAllowed(Answer answer, ButtonSet buttons)
 {
-    if (answer == Answer::None)
+    if (answer == Answer::None) {
         return true;
+    }
     for (std::uint16_t bit = 1; bit != 0 && bit <= static_cast<std::uint16_t>(Button::Close); bit <<= 1) {
         const auto button = static_cast<Button>(bit);
-        if (buttons.Contains(button) && AnswerOf(button) == answer)
+        if (buttons.Contains(button) && AnswerOf(button) == answer) {
             return true;
+        }
     }
     return false;
 }
 
 Answer HeadlessInteraction::MessageDialog(const MessageRequest& request)
 {
-    if (!(request.buttons == kButtonsOk))
+    if (!(request.buttons == kButtonsOk)) {
         Refuse(request.text);
+    }
     std::fprintf(stderr, "%s\n", request.text.c_str());
     return Answer::Ok;
 }
@@ -96,8 +99,9 @@ void HeadlessInteraction::OpenUrl(const std::string& url)
 IInteraction& Interaction()
 {
     IInteraction* current = installed.load();
-    if (current != nullptr)
+    if (current != nullptr) {
         return *current;
+    }
     return Headless();
 }
 

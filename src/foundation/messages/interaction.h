@@ -36,8 +36,9 @@ public:
     constexpr ButtonSet() = default;
     constexpr ButtonSet(std::initializer_list<Button> buttons)
     {
-        for (Button button : buttons)
+        for (Button button : buttons) {
             bits_ |= static_cast<std::uint16_t>(button);
+        }
     }
 
     constexpr bool Contains(Button button) const { return (bits_ & static_cast<std::uint16_t>(button)) != 0; }

@@ -41,8 +41,9 @@ bool SameIgnoringCase(const std::string& a, const std::string& b)
 TTextesVersion TextesVersion(const std::string& fileVersion, const std::string& internalName)
 {
     TTextesVersion texts;
-    if (fileVersion.empty())
+    if (fileVersion.empty()) {
         return texts;
+    }
     const TVersion version = StrToVersion(fileVersion);
     texts.versionSoft = fileVersion;
     texts.majeur = version[0] + (version[1] >= 99 ? 1 : 0);
@@ -88,14 +89,18 @@ std::string TCommonArDeLa::UpdateURL()
 TTypeServeur TCommonArDeLa::TypeServeurCourant(const std::string& hostName)
 {
     const TReglagesServeurs reglages = Reglages();
-    for (const std::string& production : reglages.production)
-        if (SameIgnoringCase(hostName, production))
+    for (const std::string& production : reglages.production) {
+        if (SameIgnoringCase(hostName, production)) {
             return TTypeServeur::ts_release;
-    if (SameIgnoringCase(hostName, reglages.test))
+        }
+    }
+    if (SameIgnoringCase(hostName, reglages.test)) {
         return TTypeServeur::ts_alpha;
+    }
     if (hostName.find("localhost") != std::string::npos ||
-        (!reglages.motFormation.empty() && hostName.find(reglages.motFormation) != std::string::npos))
+        (!reglages.motFormation.empty() && hostName.find(reglages.motFormation) != std::string::npos)) {
         return TTypeServeur::ts_local;
+    }
     return TTypeServeur::ts_inconnu;
 }
 
@@ -183,9 +188,11 @@ std::string DescriptionEnvironnementServeur()
 
 std::string GetNomOrdinateur()
 {
-    for (const char* name : {"COMPUTERNAME", "HOSTNAME"})
-        if (const char* value = std::getenv(name); value != nullptr && value[0] != '\0')
+    for (const char* name : {"COMPUTERNAME", "HOSTNAME"}) {
+        if (const char* value = std::getenv(name); value != nullptr && value[0] != '\0') {
             return value;
+        }
+    }
     char host[256] = {};
     return ::gethostname(host, sizeof host - 1) == 0 ? host : "";
 }

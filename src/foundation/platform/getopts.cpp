@@ -18,9 +18,10 @@ TGetOpts::TGetOpts() : messages_(&std::cout) {}
 
 void TGetOpts::ReplaceArguments(std::vector<std::string> arguments)
 {
-    if (arguments.size() > kMaxArguments)
+    if (arguments.size() > kMaxArguments) {
         throw EGetOpts("Trop d'arguments sur la ligne de commande (" + std::to_string(kMaxArguments) +
                        " au plus)");
+    }
     argv_ = std::move(arguments);
     opterr = true;
     optind = 0;
@@ -30,8 +31,9 @@ void TGetOpts::ReplaceArguments(std::vector<std::string> arguments)
 void TGetOpts::SetArguments(int argc, const char* const* argv)
 {
     std::vector<std::string> arguments;
-    for (int i = 0; i < argc && argv[i] != nullptr && argv[i][0] != '\0'; ++i)
+    for (int i = 0; i < argc && argv[i] != nullptr && argv[i][0] != '\0'; ++i) {
         arguments.emplace_back(argv[i]);
+    }
     ReplaceArguments(std::move(arguments));
 }
 
@@ -45,21 +47,24 @@ std::vector<std::string> TGetOpts::SplitCommandLine(const std::string& texte)
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < texte.size()) {
-        while (i < texte.size() && static_cast<unsigned char>(texte[i]) <= 32)
+        while (i < texte.size() && static_cast<unsigned char>(texte[i]) <= 32) {
             ++i;
+        }
         std::string word;
         bool quoted = false;
         bool started = false;
         while (i < texte.size() && (quoted || static_cast<unsigned char>(texte[i]) > 32)) {
             started = true;
-            if (texte[i] == '"')
+            if (texte[i] == '"') {
                 quoted = !quoted;
-            else
+            } else {
                 word += texte[i];
+            }
             ++i;
         }
-        if (started && !word.empty())
+        if (started && !word.empty()) {
             words.push_back(std::move(word));
+        }
     }
     return words;
 }
@@ -85,8 +90,9 @@ bool TGetOpts::IsNonOption(std::size_t index) const
 
 void TGetOpts::Message(const std::string& text) const
 {
-    if (opterr)
+    if (opterr) {
         *messages_ << (argv_.empty() ? std::string() : argv_[0]) << text << '\n';
+    }
 }
 
 // Moves the block of skipped non-options [firstNonOpt_, lastNonOpt_) after the options
@@ -100,12 +106,14 @@ void TGetOpts::Exchange()
 
 void TGetOpts::SkipNonOptions()
 {
-    if (firstNonOpt_ != lastNonOpt_ && lastNonOpt_ != optind)
+    if (firstNonOpt_ != lastNonOpt_ && lastNonOpt_ != optind) {
         Exchange();
-    else if (lastNonOpt_ != optind)
+    } else if (lastNonOpt_ != optind) {
         firstNonOpt_ = optind;
-    while (optind < Argc() && IsNonOption(optind))
+    }
+    while (optind < Argc() && IsNonOption(optind)) {
         ++optind;
+    }
     lastNonOpt_ = optind;
 }
 
@@ -115,38 +123,44 @@ int TGetOpts::GetOptInternal(std::string& optString, const std::vector<TLongOpti
     optarg.clear();
     if (optind == 0) {
         Initialise();
-        if (!optString.empty() && optString[0] == '+')
+        if (!optString.empty() && optString[0] == '+') {
             ordering_ = Ordering::RequireOrder;
-        else if (!optString.empty() && optString[0] == '-')
+        } else if (!optString.empty() && optString[0] == '-') {
             ordering_ = Ordering::ReturnInOrder;
-        else
+        } else {
             ordering_ = Ordering::Permute;
+        }
     }
-    if (!optString.empty() && (optString[0] == '+' || optString[0] == '-'))
+    if (!optString.empty() && (optString[0] == '+' || optString[0] == '-')) {
         optString.erase(0, 1);
+    }
 
     if (position_ == 0) {
         lastNonOpt_ = std::min(lastNonOpt_, optind);
         firstNonOpt_ = std::min(firstNonOpt_, optind);
-        if (ordering_ == Ordering::Permute)
+        if (ordering_ == Ordering::Permute) {
             SkipNonOptions();
+        }
         if (optind != Argc() && argv_[optind] == "--") {
             ++optind;
-            if (firstNonOpt_ != lastNonOpt_ && lastNonOpt_ != optind)
+            if (firstNonOpt_ != lastNonOpt_ && lastNonOpt_ != optind) {
                 Exchange();
-            else if (firstNonOpt_ == lastNonOpt_)
+            } else if (firstNonOpt_ == lastNonOpt_) {
                 firstNonOpt_ = optind;
+            }
             lastNonOpt_ = Argc();
             optind = Argc();
         }
         if (optind == Argc()) {
-            if (firstNonOpt_ != lastNonOpt_)
+            if (firstNonOpt_ != lastNonOpt_) {
                 optind = firstNonOpt_;
+            }
             return kEndOfOptions;
         }
         if (IsNonOption(optind)) {
-            if (ordering_ == Ordering::RequireOrder)
+            if (ordering_ == Ordering::RequireOrder) {
                 return kEndOfOptions;
+            }
             optarg = argv_[optind++];
             return 0;
         }
@@ -163,8 +177,9 @@ int TGetOpts::GetOptInternal(std::string& optString, const std::vector<TLongOpti
         if (startOfArgument && (doubleDash || longOnlyForm)) {
             bool tryShort = false;
             const int result = ScanLongOption(optString, *longOpts, longIndex, longOnly, tryShort);
-            if (!tryShort)
+            if (!tryShort) {
                 return result;
+            }
         }
     }
     return ScanShortOption(optString);
@@ -184,8 +199,9 @@ int TGetOpts::ScanLongOption(const std::string& optString, const std::vector<TLo
     bool ambiguous = false;
     for (std::size_t i = 0; i < longOpts.size() && !longOpts[i].name.empty(); ++i) {
         const TLongOption& option = longOpts[i];
-        if (option.name.compare(0, name.size(), name) != 0 || name.size() > option.name.size())
+        if (option.name.compare(0, name.size(), name) != 0 || name.size() > option.name.size()) {
             continue;
+        }
         if (option.name.size() == name.size()) {
             found = &option;
             foundIndex = static_cast<int>(i);
@@ -235,8 +251,9 @@ int TGetOpts::ScanLongOption(const std::string& optString, const std::vector<TLo
         }
         optarg = argv_[optind++];
     }
-    if (longIndex != nullptr)
+    if (longIndex != nullptr) {
         *longIndex = foundIndex + 1;
+    }
     if (found->flag != nullptr) {
         *found->flag = found->value;
         return 0;
@@ -262,16 +279,18 @@ int TGetOpts::ScanShortOption(const std::string& optString)
         return '?';
     }
     const bool takesValue = at + 1 < optString.size() && optString[at + 1] == ':';
-    if (!takesValue)
+    if (!takesValue) {
         return static_cast<unsigned char>(c);
+    }
 
     const bool valueOptional = at + 2 < optString.size() && optString[at + 2] == ':';
     if (!argumentUsedUp) {
         optarg = rest;
         ++optind;
     } else if (valueOptional) {
-        if (optind < Argc() && (argv_[optind].empty() || argv_[optind][0] != '-'))
+        if (optind < Argc() && (argv_[optind].empty() || argv_[optind][0] != '-')) {
             optarg = argv_[optind++];
+        }
     } else if (optind >= Argc()) {
         Message(": option requires an argument -- " + std::string(1, c));
         optopt = static_cast<unsigned char>(c);

@@ -30,14 +30,16 @@ int Spawn(const std::string& programme, const std::vector<std::string>& argument
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(programme.c_str()));
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         argv.push_back(const_cast<char*>(argument.c_str()));
+    }
     argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (!folder.empty())
+    if (!folder.empty()) {
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
     if (outputFd >= 0) {
         posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
@@ -67,8 +69,9 @@ bool HasScheme(const std::string& cible, const std::string& scheme)
 bool LanceProgramme(const std::string& programme, const std::vector<std::string>& arguments)
 {
     pid_t pid = 0;
-    if (Spawn(programme, arguments, {}, pid) != 0)
+    if (Spawn(programme, arguments, {}, pid) != 0) {
         return false;
+    }
     ReapInBackground(pid);
     return true;
 }
@@ -76,8 +79,9 @@ bool LanceProgramme(const std::string& programme, const std::vector<std::string>
 bool ExecuteProgramme(const std::string& programme, const std::vector<std::string>& arguments,
                       bool afficheErreur, bool ignoreCode, bool attendre)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         Interaction().ProcessPendingEvents();
+    }
     const std::string folder = std::filesystem::path(programme).parent_path().string();
     pid_t pid = 0;
     if (const int error = Spawn(programme, arguments, folder, pid); error != 0) {
@@ -97,13 +101,16 @@ bool ExecuteProgramme(const std::string& programme, const std::vector<std::strin
         ShowError("Error testing end of " + programme + " err n :" + std::to_string(errno));
         return false;
     }
-    if (ignoreCode)
+    if (ignoreCode) {
         return true;
+    }
     const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    if (code == 0)
+    if (code == 0) {
         return true;
-    if (afficheErreur)
+    }
+    if (afficheErreur) {
         ShowError("Error in " + programme + " err n :" + std::to_string(code));
+    }
     return false;
 }
 
@@ -112,8 +119,9 @@ int ExecuteProgrammeSortie(const std::string& programme, const std::vector<std::
 {
     sortie.clear();
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
         return -1;
+    }
     pid_t pid = 0;
     const int error = Spawn(programme, arguments, {}, pid, pipeFds[1]);
     ::close(pipeFds[1]);
@@ -124,10 +132,12 @@ int ExecuteProgrammeSortie(const std::string& programme, const std::vector<std::
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
+        if (got < 0 && errno == EINTR) {
             continue;
-        if (got <= 0)
+        }
+        if (got <= 0) {
             break;
+        }
         sortie.append(
             buffer, std::min(static_cast<std::size_t>(got), maxOutput - std::min(maxOutput, sortie.size())));
     }
@@ -143,8 +153,9 @@ void OuvreURL(const std::string& cible)
     const bool web =
         HasScheme(cible, "http://") || HasScheme(cible, "https://") || HasScheme(cible, "mailto:");
     const bool localFile = HasScheme(cible, "file://") || (!cible.empty() && cible[0] == '/');
-    if (!web && !localFile)
+    if (!web && !localFile) {
         throw EOuvreURL("Adresse non autorisée : " + cible);
+    }
     Interaction().OpenUrl(cible);
 }
 

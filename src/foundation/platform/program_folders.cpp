@@ -60,11 +60,13 @@ std::string OwnPath()
 std::string ParentOfUserData()
 {
     const std::string home = Environment("ARDELA_HOME");
-    if (!home.empty())
+    if (!home.empty()) {
         return AvecSeparateurFinal(home);
+    }
     const std::string xdg = Environment("XDG_DATA_HOME");
-    if (!xdg.empty() && xdg[0] == '/')
+    if (!xdg.empty() && xdg[0] == '/') {
         return AvecSeparateurFinal(xdg) + "ArDeLa/";
+    }
     return AvecSeparateurFinal(Environment("HOME")) + ".local/share/ArDeLa/";
 }
 
@@ -77,8 +79,9 @@ bool IsInstanceFolderName(const std::string& name)
 int LockIfAbandoned(const std::string& lockPath)
 {
     const int fd = ::open(lockPath.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         return errno == ENOENT ? -2 : -1;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return -1;
@@ -89,8 +92,9 @@ int LockIfAbandoned(const std::string& lockPath)
 void RemoveAbandonedInstance(const std::string& folder, const std::string& lockPath)
 {
     const int fd = LockIfAbandoned(lockPath);
-    if (fd == -1)
+    if (fd == -1) {
         return;
+    }
     VideDossierSansErreur(folder, false, true, "*.*");
     if (fd >= 0) {
         ::unlink(lockPath.c_str());
@@ -107,15 +111,17 @@ void PurgeSharedTemp(const std::string& shared)
         const std::string name = it->path().filename().string();
         const std::string path = it->path().string();
         struct stat info {};
-        if (::lstat(path.c_str(), &info) != 0 || name[0] == '.')
+        if (::lstat(path.c_str(), &info) != 0 || name[0] == '.') {
             continue;
+        }
         const bool isLock = name.size() > 5 && name.ends_with(kLockExtension);
-        if (S_ISDIR(info.st_mode) && IsInstanceFolderName(name))
+        if (S_ISDIR(info.st_mode) && IsInstanceFolderName(name)) {
             RemoveAbandonedInstance(path, path + kLockExtension);
-        else if (isLock && !fs::exists(fs::symlink_status(path.substr(0, path.size() - 5))))
+        } else if (isLock && !fs::exists(fs::symlink_status(path.substr(0, path.size() - 5)))) {
             RemoveAbandonedInstance(path.substr(0, path.size() - 5), path);
-        else if (!S_ISDIR(info.st_mode) && !isLock)
+        } else if (!S_ISDIR(info.st_mode) && !isLock) {
             ::unlink(path.c_str());
+        }
     }
 }
 
@@ -135,8 +141,9 @@ void CreateInstanceTemp(Folders& folders, const std::string& shared)
         const std::string name = kInstancePrefix + std::to_string(::getpid()) + "-" + RandomSuffix();
         const std::string lockPath = shared + name + kLockExtension;
         const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
             continue;
+        }
         struct stat held {};
         struct stat named {};
         // A purge of another instance may have taken and removed the lock meanwhile.
@@ -165,10 +172,12 @@ std::string CreateUniqueName(const std::string& ending, Create create)
     for (int counter = 0;; ++counter) {
         std::string name = stem + (counter == 0 ? "" : "-" + std::to_string(counter)) + ending;
         const int error = create(name);
-        if (error == 0)
+        if (error == 0) {
             return name;
-        if (error != EEXIST)
+        }
+        if (error != EEXIST) {
             throw TVortanErreur::ExceptionGetLastError(error, "DossiersProgramme", "Temp", name);
+        }
     }
 }
 
@@ -181,8 +190,9 @@ std::string AvecSeparateurFinal(const std::string& dossier)
 
 std::string CheminAbsolu(const std::string& chemin, const std::string& base)
 {
-    if (chemin.empty() || chemin[0] == '/')
+    if (chemin.empty() || chemin[0] == '/') {
         return chemin;
+    }
     return AvecSeparateurFinal(base) + chemin;
 }
 
@@ -271,8 +281,9 @@ std::string CreeFichierTemporaire()
 {
     return CreateUniqueName(".tmp", [](const std::string& name) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0)
+        if (fd < 0) {
             return errno;
+        }
         ::close(fd);
         return 0;
     });

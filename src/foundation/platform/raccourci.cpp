@@ -58,8 +58,9 @@ std::string FileUrl(const std::string& path)
 
 std::string DesktopFolder()
 {
-    if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop != nullptr && desktop[0] == '/')
+    if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop != nullptr && desktop[0] == '/') {
         return AvecSeparateurFinal(desktop);
+    }
     const char* home = std::getenv("HOME");
     return AvecSeparateurFinal(home != nullptr ? home : "") + "Desktop/";
 }
@@ -69,8 +70,9 @@ std::string DesktopFolder()
 void CreerRaccourci(const std::string& cible, const std::string& nomLien, const std::string& description)
 {
     std::string fileName = nomLien;
-    if (MajusculeSansAccent(std::filesystem::path(fileName).extension().string()) != ".DESKTOP")
+    if (MajusculeSansAccent(std::filesystem::path(fileName).extension().string()) != ".DESKTOP") {
         fileName += ".desktop";
+    }
     const std::filesystem::path target(cible);
     const std::string entry = "[Desktop Entry]\nType=Link\nName=" + EntryValue(target.filename().string()) +
                               "\nComment=" + EntryValue(description) + "\nURL=" + FileUrl(cible) + "\n";

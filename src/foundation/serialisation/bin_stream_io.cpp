@@ -12,8 +12,9 @@ namespace ardela::foundation {
 void WriteAll(std::ostream& stream, std::string_view bytes)
 {
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!stream)
+    if (!stream) {
         throw EVortanBinFileException("Erreur d'écriture du flux");
+    }
 }
 
 std::string ReadExactly(std::istream& stream, std::size_t count)
@@ -26,8 +27,9 @@ std::string ReadExactly(std::istream& stream, std::size_t count)
         stream.read(chunk.data(), static_cast<std::streamsize>(wanted));
         const auto got = static_cast<std::size_t>(stream.gcount());
         bytes.append(chunk.data(), got);
-        if (got < wanted)
+        if (got < wanted) {
             throw EVortanBinFileException("Fin de flux inattendue");
+        }
     }
     return bytes;
 }
@@ -38,8 +40,9 @@ std::string ReadAtMost(std::istream& stream, std::size_t maxSize)
     std::array<char, 65536> chunk{};
     while (stream.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || stream.gcount() > 0) {
         bytes.append(chunk.data(), static_cast<std::size_t>(stream.gcount()));
-        if (bytes.size() > maxSize)
+        if (bytes.size() > maxSize) {
             throw EVortanBinFileException("Flux trop long");
+        }
     }
     return bytes;
 }
@@ -47,16 +50,18 @@ std::string ReadAtMost(std::istream& stream, std::size_t maxSize)
 std::ofstream CreateBinaryFile(const std::string& fileName)
 {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file)
+    if (!file) {
         throw EVortanBinFileException("Impossible de créer le fichier " + fileName);
+    }
     return file;
 }
 
 std::ifstream OpenBinaryFile(const std::string& fileName)
 {
     std::ifstream file(fileName, std::ios::binary);
-    if (!file)
+    if (!file) {
         throw EVortanBinFileException("Impossible d'ouvrir le fichier " + fileName);
+    }
     return file;
 }
 

@@ -34,10 +34,12 @@ std::string Trim(std::string_view text)
 {
     std::size_t first = 0;
     std::size_t last = text.size();
-    while (first < last && IsTrimmed(text[first]))
+    while (first < last && IsTrimmed(text[first])) {
         ++first;
-    while (last > first && IsTrimmed(text[last - 1]))
+    }
+    while (last > first && IsTrimmed(text[last - 1])) {
         --last;
+    }
     return std::string(text.substr(first, last - first));
 }
 
@@ -45,8 +47,9 @@ std::string Trim(std::string_view text)
 std::optional<std::string_view> NameOf(std::string_view text)
 {
     const std::size_t equal = text.find('=');
-    if (equal == std::string_view::npos)
+    if (equal == std::string_view::npos) {
         return std::nullopt;
+    }
     return text.substr(0, equal);
 }
 
@@ -112,8 +115,9 @@ TBloqueFile::TBloqueFile(const std::string& FileName, const std::shared_ptr<TFil
 
 TBloqueFile::~TBloqueFile()
 {
-    if (OnDestroy)
+    if (OnDestroy) {
         OnDestroy(*this);
+    }
 }
 
 // ---- parsing and writing -----------------------------------------------------------------
@@ -123,14 +127,17 @@ TBloqueFile::~TBloqueFile()
 std::string TBloqueFile::CutComments(std::string line) const
 {
     for (const std::string& marker : FCommentStartString) {
-        if (marker.empty())
+        if (marker.empty()) {
             continue;
+        }
         const std::size_t first = line.find(marker);
-        if (first != std::string::npos && first > 0)
+        if (first != std::string::npos && first > 0) {
             line.erase(first);
+        }
         const std::size_t blank = line.find(" " + marker);
-        if (blank != std::string::npos)
+        if (blank != std::string::npos) {
             line.erase(blank);
+        }
     }
     return line;
 }
@@ -149,12 +156,14 @@ void TBloqueFile::Parse(const TStrings& list, bool merging)
             }
             keepEmptyLines = true;
             current = merging ? FindSection(name) : nullptr;
-            if (current == nullptr)
+            if (current == nullptr) {
                 current = &FSections.emplace_back(StoredSection{name, {}});
+            }
             continue;
         }
-        if (current == nullptr || (line.empty() && !keepEmptyLines))
+        if (current == nullptr || (line.empty() && !keepEmptyLines)) {
             continue;
+        }
         const std::size_t equal = line.find('=');
         if (equal == std::string::npos) {
             current->lines.push_back({line, std::nullopt});
@@ -201,14 +210,16 @@ TStrings TBloqueFile::GetStrings() const
     for (const StoredSection& section : FSections) {
         out.push_back("[" + section.name + "]");
         for (const StoredLine& line : section.lines) {
-            if (line.key)
+            if (line.key) {
                 out.push_back(WrittenKeyLine(*line.key));
-            else if (!line.text.empty())
+            } else if (!line.text.empty()) {
                 out.push_back(line.text);
+            }
         }
         out.push_back("[" + FEndSection + "]");
-        if (!FCompression)
+        if (!FCompression) {
             out.emplace_back();
+        }
     }
     out.push_back("[" + FEndFile + "]");
     return out;
@@ -239,8 +250,9 @@ std::string ReadAll(std::istream& stream)
 TFileProvider& TBloqueFile::RequireProvider(const std::shared_ptr<TFileProvider>& provider,
                                             const std::string& fileName)
 {
-    if (!provider)
+    if (!provider) {
         throw EBloqueFileException("Le fichier \"" + fileName + "\" demande un fournisseur de fichiers");
+    }
     return *provider;
 }
 
@@ -252,11 +264,13 @@ void TBloqueFile::ParseBytes(const std::string& bytes, bool merging)
 bool TBloqueFile::ReadFromDisk(const std::string& fileName, bool merging)
 {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error))
+    if (!std::filesystem::is_regular_file(fileName, error)) {
         return false;
+    }
     std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    if (!in) {
         RaiseOpenError(fileName, LastSystemError());
+    }
     ParseBytes(ReadAll(in), merging);
     return true;
 }
@@ -264,8 +278,9 @@ bool TBloqueFile::ReadFromDisk(const std::string& fileName, bool merging)
 // A file the provider does not hold reads as nothing, as a missing disk file does.
 void TBloqueFile::ReadFromProvider(TFileProvider& provider, const std::string& fileName, bool merging)
 {
-    if (provider.FileExists(fileName))
+    if (provider.FileExists(fileName)) {
         Parse(provider.FileToStrings(fileName), merging);
+    }
 }
 
 void TBloqueFile::LoadFromStream(std::istream& Stream)
@@ -277,8 +292,9 @@ void TBloqueFile::LoadFromStream(std::istream& Stream)
 void TBloqueFile::LoadFromFile(const std::string& FileName)
 {
     std::ifstream in(FileName, std::ios::binary);
-    if (!in)
+    if (!in) {
         RaiseOpenError(FileName, LastSystemError());
+    }
     LoadFromStream(in);
     FFileName = FileName;
     FMode = TBloqueFileMode::bfmDisk;
@@ -313,14 +329,16 @@ void TBloqueFile::SaveToFile(const std::string& FileName) const
 
 void TBloqueFile::UpdateFile()
 {
-    if (FFileName.empty() || FMode == TBloqueFileMode::bfmMem)
+    if (FFileName.empty() || FMode == TBloqueFileMode::bfmMem) {
         return;
+    }
     Interaction().ProcessPendingEvents();
     try {
-        if (FMode == TBloqueFileMode::bfmDisk)
+        if (FMode == TBloqueFileMode::bfmDisk) {
             WriteDiskFile(FFileName, "\r\n");
-        else if (const auto provider = FFileProvider.lock())
+        } else if (const auto provider = FFileProvider.lock()) {
             provider->FileFromStrings(FFileName, GetStrings());
+        }
     } catch (const std::exception& failure) {
         throw EBloqueFileException("Impossible de sauvegarde le fichier " + FFileName + ".(" +
                                    failure.what() + ")");
@@ -338,8 +356,9 @@ void TBloqueFile::AppendFromFile(const std::string& FileName)
         FFileName = FileName;
         return;
     }
-    if (const auto provider = FFileProvider.lock(); provider && FMode == TBloqueFileMode::bfmProvider)
+    if (const auto provider = FFileProvider.lock(); provider && FMode == TBloqueFileMode::bfmProvider) {
         ReadFromProvider(*provider, FileName, true);
+    }
 }
 
 void TBloqueFile::AppendFromFile(const std::string& FileName,
@@ -408,10 +427,11 @@ void TBloqueFile::SetKeyLine(StoredSection& section, const std::string& ident, c
     key.SetOriginalValue(value);
     StoredLine line{key.Cle() + "=" + key.Value(), key};
     const auto existing = FindKey(section.lines, key.Cle());
-    if (existing == section.lines.end())
+    if (existing == section.lines.end()) {
         section.lines.push_back(std::move(line));
-    else
+    } else {
         *existing = std::move(line);
+    }
 }
 
 bool TBloqueFile::SectionExists(const std::string& Section) const
@@ -428,8 +448,9 @@ int TBloqueFile::CountSectionValues(const std::string& Section) const
 int TBloqueFile::IndexOfLigne(const std::string& Section, const std::string& ligne) const
 {
     const auto* section = FindSection(Section);
-    if (section == nullptr)
+    if (section == nullptr) {
         return -1;
+    }
     const auto it = std::find_if(section->lines.begin(), section->lines.end(),
                                  [&](const StoredLine& line) { return SameText(line.text, ligne); });
     return it == section->lines.end() ? -1 : static_cast<int>(it - section->lines.begin());
@@ -438,26 +459,31 @@ int TBloqueFile::IndexOfLigne(const std::string& Section, const std::string& lig
 TStrings TBloqueFile::ReadSections() const
 {
     TStrings names;
-    for (const StoredSection& section : FSections)
+    for (const StoredSection& section : FSections) {
         names.push_back(section.name);
+    }
     return names;
 }
 
 TStrings TBloqueFile::ReadSection(const std::string& Section) const
 {
     TStrings keys;
-    if (const auto* section = FindSection(Section))
-        for (const StoredLine& line : section->lines)
+    if (const auto* section = FindSection(Section)) {
+        for (const StoredLine& line : section->lines) {
             keys.emplace_back(NameOf(line.text).value_or(""));
+        }
+    }
     return keys;
 }
 
 TStrings TBloqueFile::ReadSectionValues(const std::string& Section) const
 {
     TStrings lines;
-    if (const auto* section = FindSection(Section))
-        for (const StoredLine& line : section->lines)
+    if (const auto* section = FindSection(Section)) {
+        for (const StoredLine& line : section->lines) {
             lines.push_back(line.text);
+        }
+    }
     return lines;
 }
 
@@ -476,19 +502,22 @@ std::string TBloqueFile::ReadString(const std::string& Section, const std::strin
                                     const std::string& Default) const
 {
     const auto* section = FindSection(Section);
-    if (section == nullptr)
+    if (section == nullptr) {
         return Default;
+    }
     const auto line = FindKey(section->lines, Ident);
-    if (line == section->lines.end())
+    if (line == section->lines.end()) {
         return Default;
+    }
     return UnprotectValue(line->text.substr(line->text.find('=') + 1));
 }
 
 std::string TBloqueFile::ReadString(const std::string& Section, int Line, const std::string& Default) const
 {
     const auto* section = FindSection(Section);
-    if (section == nullptr || Line < 0 || Line >= static_cast<int>(section->lines.size()))
+    if (section == nullptr || Line < 0 || Line >= static_cast<int>(section->lines.size())) {
         return Default;
+    }
     return section->lines[static_cast<std::size_t>(Line)].text;
 }
 
@@ -500,14 +529,15 @@ void TBloqueFile::WriteString(const std::string& Section, const std::string& Ide
 void TBloqueFile::WriteString(const std::string& Section, int Line, const std::string& Value)
 {
     auto& lines = SectionForWrite(Section).lines;
-    if (Line == -1)
+    if (Line == -1) {
         lines.push_back({Value, std::nullopt});
-    else if (Line < -1)
+    } else if (Line < -1) {
         lines.insert(lines.begin(), {Value, std::nullopt});
-    else {
+    } else {
         const auto index = static_cast<std::size_t>(Line);
-        if (index >= lines.size())
+        if (index >= lines.size()) {
             lines.resize(index + 1);
+        }
         lines[index] = {Value, std::nullopt};
     }
 }
@@ -522,28 +552,32 @@ void TBloqueFile::WriteSection(const std::string& Section, const TStrings& Strin
 void TBloqueFile::AddStrings(const std::string& Section, const TStrings& value)
 {
     auto& lines = SectionForWrite(Section).lines;
-    for (const std::string& text : value)
+    for (const std::string& text : value) {
         lines.push_back({text, std::nullopt});
+    }
 }
 
 void TBloqueFile::EraseSection(const std::string& Section)
 {
-    if (const auto* section = FindSection(Section))
+    if (const auto* section = FindSection(Section)) {
         FSections.erase(FSections.begin() + (section - FSections.data()));
+    }
 }
 
 void TBloqueFile::EraseSection(int numero)
 {
-    if (numero >= 0 && numero < CountSection())
+    if (numero >= 0 && numero < CountSection()) {
         FSections.erase(FSections.begin() + numero);
+    }
 }
 
 void TBloqueFile::DeleteValue(const std::string& Section, const std::string& Ident)
 {
     if (auto* section = FindSection(Section)) {
         const auto line = FindKey(section->lines, Trim(Ident));
-        if (line != section->lines.end())
+        if (line != section->lines.end()) {
             section->lines.erase(line);
+        }
     }
 }
 
@@ -675,21 +709,24 @@ std::string ListKey(const std::string& ident, std::size_t index)
 TStrings TBloqueFile::ReadStrings(const std::string& Section, const std::string& Ident) const
 {
     TStrings strings;
-    while (ValueExists(Section, ListKey(Ident, strings.size())))
+    while (ValueExists(Section, ListKey(Ident, strings.size()))) {
         strings.push_back(ReadString(Section, ListKey(Ident, strings.size()), ""));
+    }
     return strings;
 }
 
 void TBloqueFile::WriteStrings(const std::string& Section, const std::string& Ident, const TStrings& Strings)
 {
-    for (std::size_t i = 0; i < Strings.size(); ++i)
+    for (std::size_t i = 0; i < Strings.size(); ++i) {
         WriteString(Section, ListKey(Ident, i), Strings[i]);
+    }
 }
 
 void TBloqueFile::EraseStrings(const std::string& Section, const std::string& Ident)
 {
-    for (std::size_t i = 0; ValueExists(Section, ListKey(Ident, i)); ++i)
+    for (std::size_t i = 0; ValueExists(Section, ListKey(Ident, i)); ++i) {
         DeleteValue(Section, ListKey(Ident, i));
+    }
 }
 
 // ---- escaping as one line ----------------------------------------------------------------
@@ -704,13 +741,15 @@ std::string StrEncode(const std::string& text)
             encoded += '\'';
             inRun = !inRun;
         }
-        if (coded)
+        if (coded) {
             encoded += "#" + std::to_string(static_cast<unsigned char>(c));
-        else
+        } else {
             encoded += c;
+        }
     }
-    if (inRun)
+    if (inRun) {
         encoded += '\'';
+    }
     return encoded;
 }
 
@@ -731,11 +770,13 @@ std::string StrDecode(const std::string& text)
         } else if (c == '#') {
             const std::size_t digits = text.find_first_not_of("0123456789", i + 1);
             const std::size_t end = digits == std::string::npos ? text.size() : digits;
-            if (end == i + 1 || end - i > 8)
+            if (end == i + 1 || end - i > 8) {
                 throw malformed();
+            }
             const unsigned long code = std::stoul(text.substr(i + 1, end - i - 1));
-            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
                 throw malformed();
+            }
             AppendUtf8(decoded, static_cast<char32_t>(code));
             i = end;
         } else {

@@ -13,16 +13,19 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 std::string EscapedCharacters(const TStrings& commentMarkers)
 {
     std::string escaped = "%\r\n";
-    for (const std::string& marker : commentMarkers)
-        if (!marker.empty())
+    for (const std::string& marker : commentMarkers) {
+        if (!marker.empty()) {
             escaped += marker.front();
+        }
+    }
     return escaped;
 }
 
 bool NeedsProtection(std::string_view value, const TStrings& commentMarkers)
 {
-    if (value.substr(0, kPrefix.size()) == kPrefix || value.find_first_of("\r\n") != std::string_view::npos)
+    if (value.substr(0, kPrefix.size()) == kPrefix || value.find_first_of("\r\n") != std::string_view::npos) {
         return true;
+    }
     return std::any_of(commentMarkers.begin(), commentMarkers.end(), [&](const std::string& marker) {
         return !marker.empty() && value.find(marker) != std::string_view::npos;
     });
@@ -31,10 +34,12 @@ bool NeedsProtection(std::string_view value, const TStrings& commentMarkers)
 std::string_view TrimBlanksAndControls(std::string_view text)
 {
     const auto blank = [](unsigned char c) { return c <= ' '; };
-    while (!text.empty() && blank(text.front()))
+    while (!text.empty() && blank(text.front())) {
         text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
+    }
+    while (!text.empty() && blank(text.back())) {
         text.remove_suffix(1);
+    }
     return text;
 }
 
@@ -49,8 +54,9 @@ int HexValue(char c)
 std::string ProtectValue(const std::string& value, const TStrings& commentMarkers)
 {
     const std::string_view trimmed = TrimBlanksAndControls(value);
-    if (!NeedsProtection(trimmed, commentMarkers))
+    if (!NeedsProtection(trimmed, commentMarkers)) {
         return value;
+    }
     const std::string escaped = EscapedCharacters(commentMarkers);
     std::string stored(kPrefix);
     for (const char c : trimmed) {
@@ -69,8 +75,9 @@ std::string ProtectValue(const std::string& value, const TStrings& commentMarker
 // A "%" that is not followed by two hex digits is kept as it is.
 std::string UnprotectValue(const std::string& stored)
 {
-    if (stored.compare(0, kPrefix.size(), kPrefix) != 0)
+    if (stored.compare(0, kPrefix.size(), kPrefix) != 0) {
         return stored;
+    }
     std::string value;
     for (std::size_t i = kPrefix.size(); i < stored.size(); ++i) {
         const int high = stored[i] == '%' && i + 2 < stored.size() ? HexValue(stored[i + 1]) : -1;

@@ -31,8 +31,9 @@ const char* ValueTypeName(TValueType type)
 
 void ComponentWriter::WriteLittleEndian(std::uint64_t value, int size)
 {
-    for (int i = 0; i < size; ++i)
+    for (int i = 0; i < size; ++i) {
         out_.push_back(static_cast<char>(value >> (8 * i)));
+    }
 }
 
 void ComponentWriter::WriteInteger(std::int64_t value)
@@ -54,8 +55,9 @@ void ComponentWriter::WriteInteger(std::int64_t value)
 
 void ComponentWriter::WriteShortString(std::string_view text)
 {
-    if (text.size() > 255)
+    if (text.size() > 255) {
         throw EVortanBinFileException("Identificateur trop long : " + std::string(text.substr(0, 64)));
+    }
     out_.push_back(static_cast<char>(text.size()));
     out_.append(text);
 }
@@ -112,8 +114,9 @@ void ComponentWriter::WriteDate(TDateTime value)
 
 void ComponentWriter::WriteBinary(std::string_view bytes)
 {
-    if (bytes.size() > std::numeric_limits<std::int32_t>::max())
+    if (bytes.size() > std::numeric_limits<std::int32_t>::max()) {
         throw EVortanBinFileException("Données binaires trop longues");
+    }
     WriteValueType(TValueType::vaBinary);
     WriteLittleEndian(bytes.size(), 4);
     out_.append(bytes);
@@ -122,8 +125,9 @@ void ComponentWriter::WriteBinary(std::string_view bytes)
 void ComponentWriter::WriteSet(const std::vector<std::string>& members)
 {
     WriteValueType(TValueType::vaSet);
-    for (const std::string& member : members)
+    for (const std::string& member : members) {
         WriteShortString(member);
+    }
     WriteShortString({});
 }
 
@@ -134,8 +138,9 @@ void ComponentWriter::WritePropertyName(std::string_view name)
 
 TValueType ComponentReader::NextValue() const
 {
-    if (AtEnd())
+    if (AtEnd()) {
         throw EVortanBinFileException("Fin de flux inattendue");
+    }
     return static_cast<TValueType>(static_cast<std::uint8_t>(data_[position_]));
 }
 
@@ -154,14 +159,16 @@ void ComponentReader::WrongValue(TValueType found) const
 void ComponentReader::Expect(TValueType type)
 {
     const TValueType found = ReadValueType();
-    if (found != type)
+    if (found != type) {
         WrongValue(found);
+    }
 }
 
 std::string_view ComponentReader::ReadBytes(std::size_t count)
 {
-    if (count > Remaining())
+    if (count > Remaining()) {
         throw EVortanBinFileException("Fin de flux inattendue");
+    }
     const std::string_view bytes = data_.substr(position_, count);
     position_ += count;
     return bytes;
@@ -171,16 +178,18 @@ std::uint64_t ComponentReader::ReadLittleEndian(int size)
 {
     const std::string_view bytes = ReadBytes(static_cast<std::size_t>(size));
     std::uint64_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
+    for (int i = size - 1; i >= 0; --i) {
         value = (value << 8) | static_cast<std::uint8_t>(bytes[static_cast<std::size_t>(i)]);
+    }
     return value;
 }
 
 std::size_t ComponentReader::ReadLength()
 {
     const auto length = static_cast<std::int32_t>(ReadLittleEndian(4));
-    if (length < 0 || static_cast<std::size_t>(length) > Remaining())
+    if (length < 0 || static_cast<std::size_t>(length) > Remaining()) {
         throw EVortanBinFileException("Longueur incorrecte dans le flux : " + std::to_string(length));
+    }
     return static_cast<std::size_t>(length);
 }
 
@@ -192,8 +201,9 @@ std::string ComponentReader::ReadShortString()
 
 void ComponentReader::ReadSignature()
 {
-    if (Remaining() < kStreamSignature.size() || ReadBytes(kStreamSignature.size()) != kStreamSignature)
+    if (Remaining() < kStreamSignature.size() || ReadBytes(kStreamSignature.size()) != kStreamSignature) {
         throw EVortanBinFileException("Format de flux incorrect");
+    }
 }
 
 std::int64_t ComponentReader::ReadInteger()
@@ -216,8 +226,9 @@ std::int64_t ComponentReader::ReadInteger()
 bool ComponentReader::ReadBoolean()
 {
     const TValueType type = ReadValueType();
-    if (type != TValueType::vaTrue && type != TValueType::vaFalse)
+    if (type != TValueType::vaTrue && type != TValueType::vaFalse) {
         WrongValue(type);
+    }
     return type == TValueType::vaTrue;
 }
 
@@ -231,14 +242,16 @@ std::string ComponentReader::ReadText()
         return Windows1252ToUtf8(ReadBytes(ReadLength()));
     case TValueType::vaUTF8String: {
         std::string text(ReadBytes(ReadLength()));
-        if (!IsValidUtf8(text))
+        if (!IsValidUtf8(text)) {
             throw EVortanBinFileException("Texte UTF-8 incorrect dans le flux");
+        }
         return text;
     }
     case TValueType::vaWString: {
         const auto count = static_cast<std::int32_t>(ReadLittleEndian(4));
-        if (count < 0 || static_cast<std::size_t>(count) > Remaining() / 2)
+        if (count < 0 || static_cast<std::size_t>(count) > Remaining() / 2) {
             throw EVortanBinFileException("Longueur incorrecte dans le flux : " + std::to_string(count));
+        }
         return Utf16LEToUtf8(ReadBytes(static_cast<std::size_t>(count) * 2));
     }
     default:
@@ -287,16 +300,18 @@ double ComponentReader::ReadFloat()
 
 Money ComponentReader::ReadCurrency()
 {
-    if (NextValue() != TValueType::vaCurrency)
+    if (NextValue() != TValueType::vaCurrency) {
         return Money::FromUnits(ReadInteger());
+    }
     ReadValueType();
     return Money::FromRaw(static_cast<std::int64_t>(ReadLittleEndian(8)));
 }
 
 TDateTime ComponentReader::ReadDate()
 {
-    if (NextValue() != TValueType::vaDate)
+    if (NextValue() != TValueType::vaDate) {
         return TDateTime(ReadFloat());
+    }
     ReadValueType();
     return TDateTime(std::bit_cast<double>(ReadLittleEndian(8)));
 }
@@ -311,16 +326,18 @@ std::vector<std::string> ComponentReader::ReadSet()
 {
     Expect(TValueType::vaSet);
     std::vector<std::string> members;
-    for (std::string member = ReadShortString(); !member.empty(); member = ReadShortString())
+    for (std::string member = ReadShortString(); !member.empty(); member = ReadShortString()) {
         members.push_back(std::move(member));
+    }
     return members;
 }
 
 std::string ComponentReader::ReadPropertyName()
 {
     std::string name = ReadShortString();
-    if (name.empty())
+    if (name.empty()) {
         throw EVortanBinFileException("Nom de propriété vide dans le flux");
+    }
     return name;
 }
 

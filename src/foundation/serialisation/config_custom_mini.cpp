@@ -31,16 +31,19 @@ namespace {
 nlohmann::ordered_json SetNames(const PropertyDescriptor& property, std::int64_t mask)
 {
     nlohmann::ordered_json names = nlohmann::ordered_json::array();
-    for (std::size_t bit = 0; bit < property.Enumeration()->Count(); ++bit)
-        if ((static_cast<std::uint64_t>(mask) >> bit) & 1u)
+    for (std::size_t bit = 0; bit < property.Enumeration()->Count(); ++bit) {
+        if ((static_cast<std::uint64_t>(mask) >> bit) & 1u) {
             names.push_back(property.Enumeration()->NameOf(static_cast<std::int64_t>(bit)));
+        }
+    }
     return names;
 }
 
 nlohmann::ordered_json ValueToJson(const PropertyDescriptor& property, const Value& value)
 {
-    if (value.HoldsNoValue())
+    if (value.HoldsNoValue()) {
         return nullptr;
+    }
     switch (property.Type()) {
     case PropertyType::Boolean:
         return value.ToBoolean();
@@ -66,50 +69,61 @@ nlohmann::ordered_json ValueToJson(const PropertyDescriptor& property, const Val
 std::int64_t OrdinalFromJson(const PropertyDescriptor& property, const nlohmann::json& json,
                              const std::string& origine)
 {
-    if (json.is_number_integer())
+    if (json.is_number_integer()) {
         return json.get<std::int64_t>();
-    if (json.is_string())
-        if (const auto ordinal = property.Enumeration()->OrdinalOf(json.get<std::string>()))
+    }
+    if (json.is_string()) {
+        if (const auto ordinal = property.Enumeration()->OrdinalOf(json.get<std::string>())) {
             return *ordinal;
+        }
+    }
     Invalid(origine, property.Name(), "n'est pas un membre de " + property.Enumeration()->TypeName());
 }
 
 Value ValueFromJson(const PropertyDescriptor& property, const nlohmann::json& json,
                     const std::string& origine)
 {
-    if (json.is_null())
+    if (json.is_null()) {
         return Value::Null();
+    }
     switch (property.Type()) {
     case PropertyType::Boolean:
-        if (!json.is_boolean())
+        if (!json.is_boolean()) {
             Invalid(origine, property.Name(), "n'est pas un booléen");
+        }
         return json.get<bool>();
     case PropertyType::Integer:
     case PropertyType::NullableInteger:
-        if (!json.is_number_integer())
+        if (!json.is_number_integer()) {
             Invalid(origine, property.Name(), "n'est pas un entier");
+        }
         return json.get<std::int64_t>();
     case PropertyType::Float:
-        if (!json.is_number())
+        if (!json.is_number()) {
             Invalid(origine, property.Name(), "n'est pas un nombre");
+        }
         return json.get<double>();
     case PropertyType::Enumeration:
         return OrdinalFromJson(property, json, origine);
     case PropertyType::Set: {
-        if (json.is_number_integer())
+        if (json.is_number_integer()) {
             return json.get<std::int64_t>();
-        if (!json.is_array())
+        }
+        if (!json.is_array()) {
             Invalid(origine, property.Name(), "n'est pas une liste de noms");
+        }
         std::int64_t mask = 0;
-        for (const nlohmann::json& name : json)
+        for (const nlohmann::json& name : json) {
             mask |= std::int64_t{1} << OrdinalFromJson(property, name, origine);
+        }
         return mask;
     }
     case PropertyType::Variant:
         return Value(nlohmann::json(json));
     default:
-        if (!json.is_string())
+        if (!json.is_string()) {
             Invalid(origine, property.Name(), "n'est pas un texte");
+        }
         return json.get<std::string>();
     }
 }
@@ -121,17 +135,20 @@ nlohmann::ordered_json ObjetVersJson(const Persistent& object)
     nlohmann::ordered_json document = nlohmann::ordered_json::object();
     for (const PropertyDescriptor* property :
          object.ClassType().Properties(ClassDescriptor::Order::RootFirst)) {
-        if (!property->IsStored(object))
+        if (!property->IsStored(object)) {
             continue;
+        }
         if (property->Type() == PropertyType::Object) {
-            if (const Persistent* child = property->GetObject(object))
+            if (const Persistent* child = property->GetObject(object)) {
                 document[property->Name()] = ObjetVersJson(*child);
+            }
         } else if (property->Type() == PropertyType::StringList) {
             document[property->Name()] = property->GetStrings(object);
         } else if (property->IsValueType()) {
             const Value value = property->GetValue(object);
-            if (!property->Default() || !(value == *property->Default()))
+            if (!property->Default() || !(value == *property->Default())) {
                 document[property->Name()] = ValueToJson(*property, value);
+            }
         }
     }
     return document;
@@ -139,21 +156,26 @@ nlohmann::ordered_json ObjetVersJson(const Persistent& object)
 
 void JsonVersObjet(const nlohmann::json& document, Persistent& object, const std::string& origine)
 {
-    if (!document.is_object())
+    if (!document.is_object()) {
         throw EConfig("Fichier de configuration " + origine + " invalide : un objet JSON est attendu");
+    }
     for (const auto& [name, json] : document.items()) {
         const PropertyDescriptor* property = object.ClassType().FindProperty(name);
-        if (property == nullptr)
+        if (property == nullptr) {
             continue;
+        }
         if (property->Type() == PropertyType::Object) {
-            if (Persistent* child = property->GetObject(object))
+            if (Persistent* child = property->GetObject(object)) {
                 JsonVersObjet(json, *child, origine);
+            }
         } else if (property->Type() == PropertyType::StringList) {
-            if (!json.is_array())
+            if (!json.is_array()) {
                 Invalid(origine, name, "n'est pas une liste de textes");
+            }
             StringList lines;
-            for (const nlohmann::json& line : json)
+            for (const nlohmann::json& line : json) {
                 lines.push_back(line.is_string() ? line.get<std::string>() : line.dump());
+            }
             property->SetStrings(object, std::move(lines));
         } else if (property->IsValueType() && property->IsWritable()) {
             try {
@@ -173,12 +195,14 @@ TConfigCustomMini::~TConfigCustomMini() = default;
 
 std::string TConfigCustomMini::NomFichierOption(const std::vector<std::string>& arguments)
 {
-    if (arguments.empty())
+    if (arguments.empty()) {
         return {};
+    }
     TGetOpts scanner;
     std::string line;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : arguments) {
         line += "\"" + argument + "\" ";
+    }
     scanner.SetCommandLine(line);
     scanner.opterr = false;
     const std::vector<TLongOption> options = {
@@ -187,9 +211,11 @@ std::string TConfigCustomMini::NomFichierOption(const std::vector<std::string>& 
     int index = 0;
     std::string fileName;
     for (int option;
-         (option = scanner.GetOptInternal(optString, &options, &index, true)) != TGetOpts::kEndOfOptions;)
-        if (option == 'c')
+         (option = scanner.GetOptInternal(optString, &options, &index, true)) != TGetOpts::kEndOfOptions;) {
+        if (option == 'c') {
             fileName = scanner.optarg;
+        }
+    }
     return fileName.empty() ? fileName : CheminAbsolu(fileName, DossierParentUserData());
 }
 
@@ -203,10 +229,11 @@ void TConfigCustomMini::LoadFromFile(const std::string& aFileName)
         FFileName = std::filesystem::exists(shipped) ? shipped : DossierParentUserData() + aFileName;
     }
     DefaultValue();
-    if (std::filesystem::exists(FFileName))
+    if (std::filesystem::exists(FFileName)) {
         JsonVersObjet(LireFichierJson(FFileName), *this, FFileName);
-    else
+    } else {
         SaveToFile(FFileName);
+    }
 }
 
 void TConfigCustomMini::SaveToFile(const std::string& aFileName) const
@@ -216,8 +243,9 @@ void TConfigCustomMini::SaveToFile(const std::string& aFileName) const
 
 void TConfigCustomMini::SauveSiAutoSave() noexcept
 {
-    if (!FAutoSave)
+    if (!FAutoSave) {
         return;
+    }
     try {
         SaveToFile();
     } catch (const std::exception& e) {

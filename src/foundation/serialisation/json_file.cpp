@@ -12,8 +12,9 @@ namespace ardela::foundation {
 nlohmann::json LireFichierJson(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
-    if (!in)
+    if (!in) {
         throw EConfig("Impossible de lire le fichier de configuration " + fileName);
+    }
     std::ostringstream text;
     text << in.rdbuf();
     try {

@@ -17,9 +17,11 @@ void ReadPropertyAt(ComponentReader& reader, Persistent& object, int depth);
 std::vector<std::string> SetMemberNames(const EnumInfo& info, std::uint64_t mask)
 {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < info.Count(); ++i)
-        if ((mask >> i) & 1)
+    for (std::size_t i = 0; i < info.Count(); ++i) {
+        if ((mask >> i) & 1) {
             names.push_back(info.NameOf(static_cast<std::int64_t>(i)));
+        }
+    }
     return names;
 }
 
@@ -48,8 +50,9 @@ bool IsEmptyValue(PropertyType type, const Value& value)
 
 bool IsLeftOut(const PropertyDescriptor& property, const Value& value)
 {
-    if (property.Default())
+    if (property.Default()) {
         return value == *property.Default();
+    }
     return !IsOrdinalType(property.Type()) && IsEmptyValue(property.Type(), value);
 }
 
@@ -121,17 +124,20 @@ void WriteProperty(ComponentWriter& writer, const PropertyDescriptor& property, 
     const std::string name = prefix + property.Name();
     switch (property.Type()) {
     case PropertyType::Object:
-        if (const Persistent* sub = property.GetObject(object))
+        if (const Persistent* sub = property.GetObject(object)) {
             WritePropertiesWithPrefix(writer, *sub, name + ".", depth + 1);
+        }
         return;
     case PropertyType::StringList: {
         const StringList& lines = property.GetStrings(object);
-        if (lines.empty())
+        if (lines.empty()) {
             return;
+        }
         writer.WritePropertyName(name + ".Strings");
         writer.WriteListBegin();
-        for (const std::string& line : lines)
+        for (const std::string& line : lines) {
             writer.WriteText(line);
+        }
         writer.WriteListEnd();
         return;
     }
@@ -141,8 +147,9 @@ void WriteProperty(ComponentWriter& writer, const PropertyDescriptor& property, 
         return;
     default: {
         const Value value = property.GetValue(object);
-        if (value.IsNull() || IsLeftOut(property, value))
+        if (value.IsNull() || IsLeftOut(property, value)) {
             return;
+        }
         writer.WritePropertyName(name);
         WriteValue(writer, property, value);
     }
@@ -152,12 +159,15 @@ void WriteProperty(ComponentWriter& writer, const PropertyDescriptor& property, 
 void WritePropertiesWithPrefix(ComponentWriter& writer, const Persistent& object, const std::string& prefix,
                                int depth)
 {
-    if (depth > kMaxNesting)
+    if (depth > kMaxNesting) {
         throw EVortanBinFileException("Objets imbriqués trop profondément");
+    }
     for (const PropertyDescriptor* property :
-         object.ClassType().Properties(ClassDescriptor::Order::RootFirst))
-        if (property->IsStored(object))
+         object.ClassType().Properties(ClassDescriptor::Order::RootFirst)) {
+        if (property->IsStored(object)) {
             WriteProperty(writer, *property, object, prefix, depth);
+        }
+    }
 }
 
 std::uint64_t ReadSetMask(ComponentReader& reader, const EnumInfo& info)
@@ -165,8 +175,9 @@ std::uint64_t ReadSetMask(ComponentReader& reader, const EnumInfo& info)
     std::uint64_t mask = 0;
     for (const std::string& name : reader.ReadSet()) {
         const auto ordinal = info.OrdinalOf(name);
-        if (!ordinal)
+        if (!ordinal) {
             throw EVortanBinFileException("Elément de propriété incorrect : " + name);
+        }
         mask |= std::uint64_t{1} << *ordinal;
     }
     return mask;
@@ -186,8 +197,9 @@ Value ReadValue(ComponentReader& reader, const PropertyDescriptor& property)
     case PropertyType::Enumeration: {
         const std::string name = reader.ReadIdent();
         const auto ordinal = property.Enumeration()->OrdinalOf(name);
-        if (!ordinal)
+        if (!ordinal) {
             throw EVortanBinFileException("Elément de propriété incorrect : " + name);
+        }
         return Value(*ordinal);
     }
     case PropertyType::Set:
@@ -219,8 +231,9 @@ void ReadStrings(ComponentReader& reader, const PropertyDescriptor& property, Pe
 {
     StringList lines;
     reader.ReadListBegin();
-    while (!reader.EndOfList())
+    while (!reader.EndOfList()) {
         lines.push_back(reader.ReadText());
+    }
     reader.ReadListEnd();
     property.SetStrings(object, std::move(lines));
 }
@@ -228,17 +241,20 @@ void ReadStrings(ComponentReader& reader, const PropertyDescriptor& property, Pe
 void ReadCollection(ComponentReader& reader, const PropertyDescriptor& property, Persistent& object,
                     int depth)
 {
-    if (reader.ReadValueType() != TValueType::vaCollection)
+    if (reader.ReadValueType() != TValueType::vaCollection) {
         throw EVortanBinFileException("Collection attendue");
+    }
     property.ClearItems(object);
     while (!reader.EndOfList()) {
         if (reader.NextValue() == TValueType::vaInt8 || reader.NextValue() == TValueType::vaInt16 ||
-            reader.NextValue() == TValueType::vaInt32)
+            reader.NextValue() == TValueType::vaInt32) {
             reader.ReadInteger(); // the item's index, which the order already gives
+        }
         Persistent& item = property.AddItem(object);
         reader.ReadListBegin();
-        while (!reader.EndOfList())
+        while (!reader.EndOfList()) {
             ReadPropertyAt(reader, item, depth + 1);
+        }
         reader.ReadListEnd();
     }
     reader.ReadListEnd();
@@ -250,30 +266,35 @@ void ReadNamedProperty(ComponentReader& reader, Persistent& object, std::string_
     const std::size_t dot = path.find('.');
     const std::string_view head = path.substr(0, dot);
     const PropertyDescriptor* property = object.ClassType().FindProperty(head);
-    if (!property)
+    if (!property) {
         throw EVortanBinFileException("Propriété inexistante : " + std::string(head));
+    }
     if (dot == std::string_view::npos) {
-        if (property->Type() == PropertyType::Collection)
+        if (property->Type() == PropertyType::Collection) {
             ReadCollection(reader, *property, object, depth);
-        else if (!property->IsValueType() || !property->IsWritable())
+        } else if (!property->IsValueType() || !property->IsWritable()) {
             throw EVortanBinFileException("Propriété non modifiable : " + std::string(head));
-        else
+        } else {
             property->SetValue(object, ReadValue(reader, *property));
+        }
         return;
     }
     const std::string_view rest = path.substr(dot + 1);
-    if (property->Type() == PropertyType::StringList && SameText(rest, "Strings"))
+    if (property->Type() == PropertyType::StringList && SameText(rest, "Strings")) {
         return ReadStrings(reader, *property, object);
+    }
     Persistent* sub = property->Type() == PropertyType::Object ? property->GetObject(object) : nullptr;
-    if (!sub)
+    if (!sub) {
         throw EVortanBinFileException("Propriété inexistante : " + std::string(path));
+    }
     ReadNamedProperty(reader, *sub, rest, depth + 1);
 }
 
 void ReadPropertyAt(ComponentReader& reader, Persistent& object, int depth)
 {
-    if (depth > kMaxNesting)
+    if (depth > kMaxNesting) {
         throw EVortanBinFileException("Objets imbriqués trop profondément");
+    }
     const std::string name = reader.ReadPropertyName();
     try {
         ReadNamedProperty(reader, object, name, depth);

@@ -35,8 +35,9 @@ void WriteBlock(std::ostream& stream, std::string_view bytes)
 {
     const bool compressed = bytes.size() >= kCompressionThreshold;
     const std::string stored = compressed ? ZlibCompress(bytes) : std::string(bytes);
-    if (stored.size() > kMaxBinFileBlockSize)
+    if (stored.size() > kMaxBinFileBlockSize) {
         throw EVortanBinFileException("Bloc trop long pour un fichier binaire");
+    }
     WriteInt32(stream, stored.size());
     WriteAll(stream, std::string_view(compressed ? "\x01" : "\x00", 1));
     WriteAll(stream, stored);
@@ -46,14 +47,17 @@ std::string ReadBlock(std::istream& stream)
 {
     const std::string lengthAndFlag = ReadExactly(stream, 5);
     std::uint32_t raw = 0;
-    for (int i = 3; i >= 0; --i)
+    for (int i = 3; i >= 0; --i) {
         raw = (raw << 8) | static_cast<std::uint8_t>(lengthAndFlag[static_cast<std::size_t>(i)]);
+    }
     const auto length = static_cast<std::int32_t>(raw);
-    if (length < 0 || static_cast<std::size_t>(length) > kMaxBinFileBlockSize)
+    if (length < 0 || static_cast<std::size_t>(length) > kMaxBinFileBlockSize) {
         throw EVortanBinFileException("Longueur de bloc incorrecte : " + std::to_string(length));
+    }
     std::string data = ReadExactly(stream, static_cast<std::size_t>(length));
-    if (lengthAndFlag[4] == 0)
+    if (lengthAndFlag[4] == 0) {
         return data;
+    }
     try {
         return ZlibInflate(data, kMaxBinFileBlockSize);
     } catch (const EVortanBinFileException&) {
@@ -109,8 +113,9 @@ void TVortanBinFile::LoadFromStream(std::istream& stream, bool onlyHeader)
     const std::string expected = MagicInUtf16(Magic());
     std::string magic(expected.size(), '\0');
     stream.read(magic.data(), static_cast<std::streamsize>(magic.size()));
-    if (static_cast<std::size_t>(stream.gcount()) != magic.size() || magic != expected)
+    if (static_cast<std::size_t>(stream.gcount()) != magic.size() || magic != expected) {
         throw EVortanBinFileException("Format de flux incorrect");
+    }
 
     const std::string headerBlock = ReadBlock(stream);
     ComponentReader reader(headerBlock);
@@ -121,8 +126,9 @@ void TVortanBinFile::LoadFromStream(std::istream& stream, bool onlyHeader)
         }
         header_ = CheckedOwnerCast<TVortanBinFileHeader>(std::move(loaded.created));
     }
-    if (!onlyHeader)
+    if (!onlyHeader) {
         items_.LoadFromBytes(ReadBlock(stream));
+    }
 }
 
 void TVortanBinFile::SaveToFile(const std::string& fileName)

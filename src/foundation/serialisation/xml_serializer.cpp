@@ -27,17 +27,20 @@ std::vector<XmlMapperClass>& Mappers()
 std::unique_ptr<TXmlMapper> MapperFor(const Persistent& object, TXmlSerializer& serializer)
 {
     const auto& mappers = Mappers();
-    for (auto it = mappers.rbegin(); it != mappers.rend(); ++it)
-        if (it->ValidObject(object))
+    for (auto it = mappers.rbegin(); it != mappers.rend(); ++it) {
+        if (it->ValidObject(object)) {
             return it->Create(serializer);
+        }
+    }
     return nullptr;
 }
 
 std::string LinesText(const StringList& lines)
 {
     std::string text;
-    for (const std::string& line : lines)
+    for (const std::string& line : lines) {
         text += line + "\r\n";
+    }
     return text;
 }
 
@@ -47,8 +50,9 @@ StringList TextLines(std::string_view text)
     while (!text.empty()) {
         const std::size_t end = text.find_first_of("\r\n");
         lines.emplace_back(text.substr(0, end));
-        if (end == std::string_view::npos)
+        if (end == std::string_view::npos) {
             break;
+        }
         const std::size_t next = text.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
         text.remove_prefix(next);
     }
@@ -72,13 +76,15 @@ void ReadPropertyFromXml(TXmlSerializer& serializer, const PropertyDescriptor& p
     const pugi::xml_node child = element.child(property.XmlName().c_str());
     const pugi::xml_attribute attribute =
         child ? pugi::xml_attribute() : element.attribute(property.XmlName().c_str());
-    if (!child && !attribute)
+    if (!child && !attribute) {
         return;
+    }
     switch (property.Type()) {
     case PropertyType::Object:
         if (Persistent* sub = property.GetObject(object)) {
-            if (!child)
+            if (!child) {
                 throw EXmlSerializer("Elément attendu : " + property.XmlName());
+            }
             serializer.ReadObject(*sub, child);
         }
         return;
@@ -86,14 +92,18 @@ void ReadPropertyFromXml(TXmlSerializer& serializer, const PropertyDescriptor& p
         property.SetStrings(object, TextLines(NodeText(child, attribute)));
         return;
     case PropertyType::Collection:
-        if (child)
-            for (pugi::xml_node item : child.children())
-                if (IsItemElement(item, *property.ReferencedClass()))
+        if (child) {
+            for (pugi::xml_node item : child.children()) {
+                if (IsItemElement(item, *property.ReferencedClass())) {
                     serializer.ReadObject(property.AddItem(object), item);
+                }
+            }
+        }
         return;
     default:
-        if (property.IsWritable() && IsXmlReadable(property.Type()))
+        if (property.IsWritable() && IsXmlReadable(property.Type())) {
             property.SetValue(object, XmlTextValue(property, NodeText(child, attribute), settings));
+        }
     }
 }
 
@@ -102,8 +112,9 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
 {
     switch (property.Type()) {
     case PropertyType::Object:
-        if (const Persistent* sub = property.GetObject(object))
+        if (const Persistent* sub = property.GetObject(object)) {
             serializer.WriteObject(*sub, element.append_child(property.XmlName().c_str()));
+        }
         return;
     case PropertyType::StringList:
         element.append_child(property.XmlName().c_str())
@@ -121,16 +132,19 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
     default:
         break;
     }
-    if (!property.IsWritable())
+    if (!property.IsWritable()) {
         return;
+    }
     const Value value = property.GetValue(object);
     const std::optional<std::string> text = XmlValueText(property, value, settings);
-    if (!text || (property.Default() && value == *property.Default()))
+    if (!text || (property.Default() && value == *property.Default())) {
         return;
-    if (property.GetXmlForm() == XmlForm::Element)
+    }
+    if (property.GetXmlForm() == XmlForm::Element) {
         element.append_child(property.XmlName().c_str()).text().set(text->c_str());
-    else
+    } else {
         element.append_attribute(property.XmlName().c_str()).set_value(text->c_str());
+    }
 }
 
 } // namespace
@@ -138,9 +152,12 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
 void TXmlMapper::SaveToXml(const Persistent& object, pugi::xml_node element)
 {
     const TFormatSettings settings = XmlFormatSettings();
-    for (const PropertyDescriptor* property : object.ClassType().Properties(ClassDescriptor::Order::OwnFirst))
-        if (property->IsStored(object))
+    for (const PropertyDescriptor* property :
+         object.ClassType().Properties(ClassDescriptor::Order::OwnFirst)) {
+        if (property->IsStored(object)) {
             WritePropertyToXml(FXmlSerial, *property, object, element, settings);
+        }
+    }
 }
 
 void TXmlMapper::LoadFromXml(Persistent& object, pugi::xml_node element)
@@ -163,8 +180,9 @@ void TXmlSerializer::RegisterMapper(XmlMapperClass mapperClass)
 
 void TXmlSerializer::WriteObject(const Persistent& object, pugi::xml_node element)
 {
-    if (auto mapper = MapperFor(object, *this))
+    if (auto mapper = MapperFor(object, *this)) {
         mapper->SaveToXml(object, element);
+    }
 }
 
 void TXmlSerializer::ReadObject(Persistent& object, pugi::xml_node element)
@@ -172,12 +190,14 @@ void TXmlSerializer::ReadObject(Persistent& object, pugi::xml_node element)
     // Items of a class that holds a collection of its own class: a hostile document must not
     // exhaust the stack.
     constexpr int kMaxDepth = 64;
-    if (depth_ >= kMaxDepth)
+    if (depth_ >= kMaxDepth) {
         throw EXmlSerializer("Objets imbriqués trop profondément");
+    }
     ++depth_;
     const ScopeGuard leave([this] { --depth_; });
-    if (auto mapper = MapperFor(object, *this))
+    if (auto mapper = MapperFor(object, *this)) {
         mapper->LoadFromXml(object, element);
+    }
 }
 
 std::string TXmlSerializer::WriteToBytes(const Persistent& object)
@@ -200,15 +220,19 @@ void TXmlSerializer::ReadFromBytes(Persistent& object, std::string_view bytes)
         ~(pugi::parse_eol | pugi::parse_wconv_attribute);
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size(), kParseOptions);
-    if (!result)
+    if (!result) {
         throw EXmlSerializer(std::string("XML incorrect : ") + result.description() + " (position " +
                              std::to_string(result.offset) + ")");
-    for (pugi::xml_node node : document.children())
-        if (node.type() == pugi::node_doctype)
+    }
+    for (pugi::xml_node node : document.children()) {
+        if (node.type() == pugi::node_doctype) {
             throw EXmlSerializer("XML incorrect : les DTD ne sont pas acceptées");
+        }
+    }
     const pugi::xml_node root = document.document_element();
-    if (!root || !SameText(root.name(), object.ClassType().XmlRootName()))
+    if (!root || !SameText(root.name(), object.ClassType().XmlRootName())) {
         throw EXmlSerializer("Impossible de charger l'objet " + object.ClassName());
+    }
     TXmlSerializer serializer;
     serializer.ReadObject(object, root);
 }
@@ -227,8 +251,9 @@ void TXmlSerializer::WriteToStream(const Persistent& object, std::ostream& strea
 {
     const std::string bytes = WriteToBytes(object);
     stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!stream)
+    if (!stream) {
         throw EXmlSerializer("Erreur d'écriture du document XML");
+    }
 }
 
 void TXmlSerializer::ReadFromStream(Persistent& object, std::istream& stream)
@@ -241,16 +266,18 @@ void TXmlSerializer::ReadFromStream(Persistent& object, std::istream& stream)
 void TXmlSerializer::WriteToFile(const Persistent& object, const std::string& fileName)
 {
     std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file)
+    if (!file) {
         throw EXmlSerializer("Impossible de créer le fichier " + fileName);
+    }
     WriteToStream(object, file);
 }
 
 void TXmlSerializer::ReadFromFile(Persistent& object, const std::string& fileName)
 {
     std::ifstream file(fileName, std::ios::binary);
-    if (!file)
+    if (!file) {
         throw EXmlSerializer("Impossible d'ouvrir le fichier " + fileName);
+    }
     ReadFromStream(object, file);
 }
 

@@ -56,9 +56,11 @@ void AppendElement(std::string& out, pugi::xml_node element, int depth)
         AppendEncoded(out, firstChild.value());
     } else {
         out += kLineBreak;
-        for (pugi::xml_node child : element.children())
-            if (child.type() == pugi::node_element)
+        for (pugi::xml_node child : element.children()) {
+            if (child.type() == pugi::node_element) {
                 AppendElement(out, child, depth + 1);
+            }
+        }
         out += indent;
     }
     out += "</";

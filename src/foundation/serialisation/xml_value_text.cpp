@@ -12,10 +12,12 @@ std::string SetText(const EnumInfo& info, std::uint64_t mask)
 {
     std::string text = "[";
     for (std::size_t i = 0; i < info.Count(); ++i) {
-        if (((mask >> i) & 1) == 0)
+        if (((mask >> i) & 1) == 0) {
             continue;
-        if (text.size() > 1)
+        }
+        if (text.size() > 1) {
             text += ',';
+        }
         text += info.NameOf(static_cast<std::int64_t>(i));
     }
     return text + "]";
@@ -24,18 +26,21 @@ std::string SetText(const EnumInfo& info, std::uint64_t mask)
 std::int64_t OrdinalOfName(const EnumInfo& info, std::string_view name)
 {
     const auto ordinal = info.OrdinalOf(name);
-    if (!ordinal)
+    if (!ordinal) {
         throw EConvertError("Elément de propriété incorrect : " + std::string(name));
+    }
     return *ordinal;
 }
 
 std::int64_t SetMask(const EnumInfo& info, std::string_view text)
 {
     text = TrimBlanks(text);
-    if (text.starts_with('['))
+    if (text.starts_with('[')) {
         text.remove_prefix(1);
-    if (text.ends_with(']'))
+    }
+    if (text.ends_with(']')) {
         text.remove_suffix(1);
+    }
     std::uint64_t mask = 0;
     while (!TrimBlanks(text).empty()) {
         const std::size_t comma = text.find(',');
@@ -47,8 +52,9 @@ std::int64_t SetMask(const EnumInfo& info, std::string_view text)
 
 bool BooleanOfText(std::string_view text)
 {
-    if (SameText(text, "true"))
+    if (SameText(text, "true")) {
         return true;
+    }
     const auto number = TryTextToFloat(text);
     return number && *number != 0;
 }
@@ -89,8 +95,9 @@ TFormatSettings XmlFormatSettings()
 std::optional<std::string> XmlValueText(const PropertyDescriptor& property, const Value& value,
                                         const TFormatSettings& settings)
 {
-    if (value.IsNull())
+    if (value.IsNull()) {
         return std::nullopt;
+    }
     switch (property.Type()) {
     case PropertyType::Boolean:
         return value.ToBoolean() ? "-1" : "0";

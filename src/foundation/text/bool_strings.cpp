@@ -78,26 +78,31 @@ bool IsFalseBoolStr(std::string_view text)
 
 std::optional<bool> TryStrToBool(std::string_view text)
 {
-    if (const std::optional<double> number = TryTextToFloat(text))
+    if (const std::optional<double> number = TryTextToFloat(text)) {
         return *number != 0;
-    if (IsTrueBoolStr(text))
+    }
+    if (IsTrueBoolStr(text)) {
         return true;
-    if (IsFalseBoolStr(text))
+    }
+    if (IsFalseBoolStr(text)) {
         return false;
+    }
     return std::nullopt;
 }
 
 bool StrToBool(std::string_view text)
 {
-    if (const std::optional<bool> value = TryStrToBool(text))
+    if (const std::optional<bool> value = TryStrToBool(text)) {
         return *value;
+    }
     throw EConvertError("'" + std::string(text) + "' n'est pas une valeur booléenne correcte");
 }
 
 std::string BoolToStr(bool value, bool useBoolStrs)
 {
-    if (!useBoolStrs)
+    if (!useBoolStrs) {
         return value ? "-1" : "0";
+    }
     return value ? TrueBoolStrs().front() : FalseBoolStrs().front();
 }
 

@@ -33,20 +33,23 @@ std::string Hex(int value)
 
 void AjouteMotsBooleens(const std::string& motVrai, const std::string& motFaux)
 {
-    if (!Holds(TrueBoolStrs(), motVrai))
+    if (!Holds(TrueBoolStrs(), motVrai)) {
         InsertTrueBoolStrAtFront(motVrai);
-    if (!Holds(FalseBoolStrs(), motFaux))
+    }
+    if (!Holds(FalseBoolStrs(), motFaux)) {
         InsertFalseBoolStrAtFront(motFaux);
+    }
 }
 
 void InitMotsBooleens(int localeId)
 {
     LogInitialisationUnite("ConstLangages");
-    if (std::find(std::begin(kKnownLocales), std::end(kKnownLocales), localeId) == std::end(kKnownLocales))
+    if (std::find(std::begin(kKnownLocales), std::end(kKnownLocales), localeId) == std::end(kKnownLocales)) {
         Interaction().ShowMessage(
             "Vous êtes sur un système d'exploitation non français:\rContactez l'assistance si "
             "vous rencontrez des difficultés. Code pays=" +
             Hex(localeId));
+    }
     // The lists start from the first pair: an empty list would still read as "true"/"false".
     if (localeId == kLocaleFrancais) {
         SetBoolStrs({"true"}, {"false"});

@@ -22,8 +22,9 @@ constexpr int kOpenRetryWaitMs = 100;
 std::uint32_t CRC32Buffer(const void* buffer, std::size_t length, std::uint32_t crc)
 {
     // zlib answers its start value for a null buffer, which would restart a running checksum.
-    if (length == 0)
+    if (length == 0) {
         return crc;
+    }
     // zlib complements on entry and on exit; our running value is the raw register.
     return ~static_cast<std::uint32_t>(
         crc32_z(~crc & 0xFFFFFFFFul, static_cast<const Bytef*>(buffer), length));
@@ -49,8 +50,9 @@ std::uint32_t CRC32Fichier(const std::string& fileName)
         file->read(block.data(), static_cast<std::streamsize>(block.size()));
         crc = CRC32Buffer(block.data(), static_cast<std::size_t>(file->gcount()), crc);
     }
-    if (file->bad())
+    if (file->bad()) {
         RaiseOSError("Lecture", fileName, LastSystemError());
+    }
     return CRC32Final(crc);
 }
 

@@ -17,8 +17,9 @@ constexpr unsigned kUnbiasedLimit = 256 / kAlphabet.size() * kAlphabet.size();
 
 void FillRandom(std::vector<unsigned char>& bytes)
 {
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1)
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
         throw Error("Le générateur aléatoire du système est indisponible");
+    }
 }
 
 } // namespace
@@ -26,15 +27,17 @@ void FillRandom(std::vector<unsigned char>& bytes)
 std::string ChaineAleatoire(int longueur)
 {
     std::string text;
-    if (longueur <= 0)
+    if (longueur <= 0) {
         return text;
+    }
     text.reserve(static_cast<std::size_t>(longueur));
     std::vector<unsigned char> bytes(static_cast<std::size_t>(longueur));
     while (text.size() < static_cast<std::size_t>(longueur)) {
         FillRandom(bytes);
         for (unsigned char byte : bytes) {
-            if (byte < kUnbiasedLimit && text.size() < static_cast<std::size_t>(longueur))
+            if (byte < kUnbiasedLimit && text.size() < static_cast<std::size_t>(longueur)) {
                 text += kAlphabet[byte % kAlphabet.size()];
+            }
         }
     }
     return text;

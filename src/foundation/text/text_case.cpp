@@ -18,8 +18,9 @@ constexpr std::string_view kLatin1Letters[64] = {
 
 std::string_view AsciiForm(char32_t codePoint)
 {
-    if (codePoint >= 0xC0 && codePoint <= 0xFF)
+    if (codePoint >= 0xC0 && codePoint <= 0xFF) {
         return kLatin1Letters[codePoint - 0xC0];
+    }
     switch (codePoint) {
     case 0xA0:
         return " ";
@@ -64,9 +65,11 @@ std::string ToAscii(std::string_view text)
 std::string Majuscule(std::string_view texte, bool sansAccent)
 {
     std::string result = sansAccent ? ToAscii(texte) : std::string(texte);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
     return result;
 }
 

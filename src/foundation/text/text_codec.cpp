@@ -66,11 +66,13 @@ std::optional<char32_t> NextCodePoint(std::string_view s, std::size_t& i)
 
 char ToWindows1252(char32_t cp)
 {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF))
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
         return static_cast<char>(cp);
+    }
     const auto* found = std::find(kWindows1252High.begin(), kWindows1252High.end(), cp);
-    if (found != kWindows1252High.end())
+    if (found != kWindows1252High.end()) {
         return static_cast<char>(0x80 + (found - kWindows1252High.begin()));
+    }
     return '?';
 }
 
@@ -94,8 +96,9 @@ std::u16string UnitsOf(std::string_view bytes, bool littleEndian)
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         units += static_cast<char16_t>(littleEndian ? first | (second << 8) : (first << 8) | second);
     }
-    if (bytes.size() % 2 != 0)
+    if (bytes.size() % 2 != 0) {
         units += static_cast<char16_t>(kReplacement);
+    }
     return units;
 }
 
@@ -122,8 +125,9 @@ std::string_view BomOf(TextEncoding encoding)
 template <class F>
 void ForEachCodePoint(std::string_view utf8, F&& f)
 {
-    for (std::size_t i = 0; i < utf8.size();)
+    for (std::size_t i = 0; i < utf8.size();) {
         f(NextCodePoint(utf8, i));
+    }
 }
 
 // Replaces invalid sequences with U+FFFD.
@@ -229,25 +233,30 @@ std::string Utf16BEToUtf8(std::string_view bytes)
 
 bool IsValidUtf8(std::string_view bytes)
 {
-    for (std::size_t i = 0; i < bytes.size();)
-        if (!NextCodePoint(bytes, i))
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (!NextCodePoint(bytes, i)) {
             return false;
+        }
+    }
     return true;
 }
 
 std::optional<ByteOrderMark> DetectBom(std::string_view bytes)
 {
-    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE})
-        if (bytes.starts_with(BomOf(encoding)))
+    for (const TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+        if (bytes.starts_with(BomOf(encoding))) {
             return ByteOrderMark{encoding, BomOf(encoding).size()};
+        }
+    }
     return std::nullopt;
 }
 
 std::string DecodeText(std::string_view bytes, TextEncoding encoding)
 {
     const std::string_view bom = BomOf(encoding);
-    if (!bom.empty() && bytes.starts_with(bom))
+    if (!bom.empty() && bytes.starts_with(bom)) {
         bytes.remove_prefix(bom.size());
+    }
     switch (encoding) {
     case TextEncoding::Utf8:
         return ValidUtf8(bytes);

@@ -44,8 +44,9 @@ std::string ReadQuoted(std::string_view texte, std::size_t& pos)
 
 void SkipBlanks(std::string_view texte, std::size_t& pos)
 {
-    while (pos < texte.size() && IsBlank(texte[pos]))
+    while (pos < texte.size() && IsBlank(texte[pos])) {
         ++pos;
+    }
 }
 
 } // namespace
@@ -65,15 +66,17 @@ std::vector<std::string> DecoupeTexte(std::string_view texte, char separateur)
             parts.push_back(ReadQuoted(texte, pos));
         } else {
             const std::size_t start = pos;
-            while (pos < texte.size() && !IsBlank(texte[pos]) && texte[pos] != separateur)
+            while (pos < texte.size() && !IsBlank(texte[pos]) && texte[pos] != separateur) {
                 ++pos;
+            }
             parts.emplace_back(texte.substr(start, pos - start));
         }
         SkipBlanks(texte, pos);
         if (pos < texte.size() && texte[pos] == separateur) {
             ++pos;
-            if (pos == texte.size())
+            if (pos == texte.size()) {
                 parts.emplace_back();
+            }
             SkipBlanks(texte, pos);
         }
     }
@@ -83,11 +86,13 @@ std::vector<std::string> DecoupeTexte(std::string_view texte, char separateur)
 bool ExtraitMot(std::string& texte, std::string& mot)
 {
     std::size_t start = 0;
-    while (start < texte.size() && !IsWordCharacter(texte[start]))
+    while (start < texte.size() && !IsWordCharacter(texte[start])) {
         ++start;
+    }
     std::size_t end = start;
-    while (end < texte.size() && IsWordCharacter(texte[end]))
+    while (end < texte.size() && IsWordCharacter(texte[end])) {
         ++end;
+    }
     mot = texte.substr(start, end - start);
     texte.erase(0, end);
     return !mot.empty();
@@ -98,20 +103,24 @@ std::int64_t ExtraitEntier(std::string& texte, bool& trouve)
     texte += ' ';
     trouve = false;
     const std::size_t start = texte.find_first_of("+-0123456789");
-    if (start == std::string::npos)
+    if (start == std::string::npos) {
         return 0;
+    }
     const bool negative = texte[start] == '-';
     const std::size_t digits = IsDigit(texte[start]) ? start : start + 1;
     std::size_t end = digits;
-    while (end < texte.size() && IsDigit(texte[end]))
+    while (end < texte.size() && IsDigit(texte[end])) {
         ++end;
-    if (end == digits)
+    }
+    if (end == digits) {
         return 0;
+    }
     // Read with its sign so that the most negative value fits.
     const std::string number = (negative ? "-" : "") + texte.substr(digits, end - digits);
     std::int64_t value = 0;
-    if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc())
+    if (std::from_chars(number.data(), number.data() + number.size(), value).ec != std::errc()) {
         throw EConvertError("\"" + number + "\" n'est pas une valeur entière correcte");
+    }
     texte.erase(0, end);
     trouve = true;
     return value;
@@ -121,10 +130,12 @@ bool EstEntier32(std::string_view texte)
 {
     const bool signed_ = !texte.empty() && (texte.front() == '+' || texte.front() == '-');
     const std::string_view digits = texte.substr(signed_ ? 1 : 0);
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit))
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), IsDigit)) {
         return false;
-    if (texte.front() == '+')
+    }
+    if (texte.front() == '+') {
         texte.remove_prefix(1);
+    }
     std::int32_t value = 0;
     const char* end = texte.data() + texte.size();
     const auto [stop, error] = std::from_chars(texte.data(), end, value);

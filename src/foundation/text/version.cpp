@@ -13,8 +13,9 @@ std::uint16_t ParseVersionPart(std::string_view part, std::string_view text)
 {
     std::uint16_t value = 0;
     const auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || error != std::errc() || end != part.data() + part.size())
+    if (part.empty() || error != std::errc() || end != part.data() + part.size()) {
         throw EConvertError("Numéro de version invalide : \"" + std::string(text) + "\"");
+    }
     return value;
 }
 
@@ -23,14 +24,16 @@ std::uint16_t ParseVersionPart(std::string_view part, std::string_view text)
 TVersion StrToVersion(std::string_view text)
 {
     TVersion version{};
-    if (text.empty())
+    if (text.empty()) {
         return version;
+    }
     std::string_view rest = text;
     for (std::size_t field = 0; field < version.size(); ++field) {
         const std::size_t dot = rest.find('.');
         version[field] = ParseVersionPart(rest.substr(0, dot), text);
-        if (dot == std::string_view::npos)
+        if (dot == std::string_view::npos) {
             break;
+        }
         rest.remove_prefix(dot + 1);
     }
     return version;
@@ -38,9 +41,11 @@ TVersion StrToVersion(std::string_view text)
 
 int CompareVersion(const TVersion& a, const TVersion& b)
 {
-    for (std::size_t field = 0; field < a.size(); ++field)
-        if (a[field] != b[field])
+    for (std::size_t field = 0; field < a.size(); ++field) {
+        if (a[field] != b[field]) {
             return a[field] < b[field] ? -1 : 1;
+        }
+    }
     return 0;
 }
 

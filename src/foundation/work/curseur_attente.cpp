@@ -20,19 +20,22 @@ CursorState& State()
 void DebutCurseurAttente()
 {
     CursorState& state = State();
-    if (state.level == 0 && state.hook)
+    if (state.level == 0 && state.hook) {
         state.hook(true);
+    }
     ++state.level;
 }
 
 void FinCurseurAttente()
 {
     CursorState& state = State();
-    if (state.level <= 0)
+    if (state.level <= 0) {
         return;
+    }
     --state.level;
-    if (state.level == 0 && state.hook)
+    if (state.level == 0 && state.hook) {
         state.hook(false);
+    }
 }
 
 int NiveauCurseurAttente()

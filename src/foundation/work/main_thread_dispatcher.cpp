@@ -27,8 +27,9 @@ void MainThreadDispatcher::Post(Task task)
         wake = wake_;
     }
     changed_.notify_all();
-    if (wake)
+    if (wake) {
         wake();
+    }
 }
 
 void MainThreadDispatcher::Invoke(const Task& task)
@@ -59,8 +60,9 @@ std::size_t MainThreadDispatcher::Drain()
         Task task;
         {
             std::lock_guard lock(mutex_);
-            if (tasks_.empty())
+            if (tasks_.empty()) {
                 return ran;
+            }
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
@@ -75,8 +77,9 @@ void MainThreadDispatcher::ServiceUntil(const std::function<bool()>& done)
         Drain();
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !tasks_.empty() || done(); });
-        if (tasks_.empty())
+        if (tasks_.empty()) {
             return;
+        }
     }
 }
 

@@ -22,8 +22,9 @@ int Narrow(std::int64_t value)
 int PercentOf(int position, int maximum)
 {
     const int divisor = maximum < 1 ? 1 : maximum;
-    if (position <= kIntegerPercentLimit)
+    if (position <= kIntegerPercentLimit) {
         return Narrow(std::int64_t{position} * 100 / divisor);
+    }
     return static_cast<int>(static_cast<double>(position) / divisor * 100);
 }
 
@@ -51,8 +52,9 @@ TProgress::TProgress(std::uint32_t aMaximum) : FMaximum(aMaximum) {}
 
 TProgress::~TProgress()
 {
-    if (FPosition == FMaximum)
+    if (FPosition == FMaximum) {
         return;
+    }
     // Freeing a progress reports its completion; a destructor must not throw, so a handler's
     // failure at this point is dropped. (It goes to the log once the log manager exists.)
     try {
@@ -79,12 +81,14 @@ void TProgress::SetValues(std::uint32_t APosition, std::uint32_t AMaximum, const
 {
     FMaximum = AMaximum;
     FPosition = APosition > AMaximum ? AMaximum : APosition;
-    if (!AMsg.empty())
+    if (!AMsg.empty()) {
         FMsg = AMsg;
-    if (FWeightTotal > 0 && FPosition < FWeightsSum.size())
+    }
+    if (FWeightTotal > 0 && FPosition < FWeightsSum.size()) {
         DoProgress(FWeightsSum[FPosition], FWeightTotal, FMsg);
-    else
+    } else {
         DoProgress(static_cast<int>(FPosition), static_cast<int>(FMaximum), FMsg);
+    }
 }
 
 void TProgress::Inc(std::uint32_t count, const std::string& Msg)
@@ -114,13 +118,15 @@ void TProgress::SubProgressEvent(int Position, int Maximum, const std::string& M
     if (FWeightTotal > 0 && step <= FWeights.size()) {
         maximum = FWeightTotal * kUnitsPerStep;
         position = FWeightsSum[step] * kUnitsPerStep;
-        if (step < FWeights.size() && Maximum != 0)
+        if (step < FWeights.size() && Maximum != 0) {
             position += std::int64_t{Position} * FWeights[step] * kUnitsPerStep / childMaximum;
+        }
     } else {
         maximum = std::int64_t{FMaximum} * kUnitsPerStep;
         position = std::int64_t{FPosition} * kUnitsPerStep;
-        if (Maximum != 0)
+        if (Maximum != 0) {
             position += std::int64_t{Position} * kUnitsPerStep / childMaximum;
+        }
     }
     DoProgress(Narrow(position), Narrow(maximum), message);
 }
@@ -138,18 +144,20 @@ void TProgress::SetPourcent(int value)
 
 void TProgress::DoProgress(int Position, int Maximum, const std::string& Msg)
 {
-    if (!FOnProgress && !FOnPourcentProgess)
+    if (!FOnProgress && !FOnPourcentProgess) {
         return;
+    }
     const bool alreadyReported = FLastMax != 0 && FLastMax == Maximum && FLastPos == Position;
     if (!alreadyReported) {
         const int percent = PercentOf(Position, Maximum);
         if (FOnProgress) {
             FLastMax = Maximum;
             FLastPos = Position;
-            if (FNormalise)
+            if (FNormalise) {
                 FOnProgress(percent, 100, Msg);
-            else
+            } else {
                 FOnProgress(Position, Maximum, Msg);
+            }
         } else {
             FOnPourcentProgess(percent, Msg);
         }
@@ -159,14 +167,16 @@ void TProgress::DoProgress(int Position, int Maximum, const std::string& Msg)
 
 void Next(TProgress* progress, const std::string& Msg)
 {
-    if (progress != nullptr)
+    if (progress != nullptr) {
         progress->Next(Msg);
+    }
 }
 
 void Inc(TProgress* progress, std::uint32_t count, const std::string& Msg)
 {
-    if (progress != nullptr)
+    if (progress != nullptr) {
         progress->Inc(count, Msg);
+    }
 }
 
 int Pourcent(const TProgress* progress)
@@ -193,11 +203,13 @@ void ProgressPump::PumpIfDue()
 {
     PumpState& state = Pump();
     const std::uint32_t now = state.clock ? state.clock() : SteadyTicks();
-    if (static_cast<std::uint32_t>(now - state.lastTick) <= kPumpIntervalMs)
+    if (static_cast<std::uint32_t>(now - state.lastTick) <= kPumpIntervalMs) {
         return;
+    }
     state.lastTick = now;
-    if (state.hook)
+    if (state.hook) {
         state.hook();
+    }
 }
 
 } // namespace ardela::foundation

@@ -34,8 +34,9 @@ void TUtilThread::TerminateAndWait() noexcept
 
 void TUtilThread::Start()
 {
-    if (thread_.joinable())
+    if (thread_.joinable()) {
         throw foundation::Error("Le traitement est déjà lancé");
+    }
     finished_ = false;
     MainThreadDispatcher::Instance(); // fixes the main thread before the worker can ask
     thread_ = std::thread([this] { Run(); });
@@ -44,8 +45,9 @@ void TUtilThread::Start()
 int TUtilThread::WaitFor()
 {
     Join();
-    if (unhandled_)
+    if (unhandled_) {
         std::rethrow_exception(std::exchange(unhandled_, nullptr));
+    }
     return returnValue_;
 }
 
@@ -63,28 +65,32 @@ void TUtilThread::SetProgressMax(std::uint32_t value)
 
 void TUtilThread::SetProgressPercentEvent(std::int16_t value)
 {
-    if (value < 1)
+    if (value < 1) {
         throw foundation::Error("Le pas de progression doit valoir au moins 1");
+    }
     FProgressPercentEvent = value;
 }
 
 void TUtilThread::SignalProgress()
 {
-    if (!FOnProgress)
+    if (!FOnProgress) {
         return;
+    }
     const std::uint32_t maximum = FProgressMax;
     if (maximum != 0) {
         const std::uint32_t position = FProgressPos;
         const std::uint32_t modulus = FProgressMod;
-        if (FUseProgressMod && modulus != 0 && position % modulus > 1)
+        if (FUseProgressMod && modulus != 0 && position % modulus > 1) {
             return;
+        }
         const std::uint64_t percent = maximum <= kPercentScale
                                           ? std::uint64_t{position} * kPercentScale / maximum
                                           : position / (maximum / kPercentScale);
         FProgressPercent = static_cast<std::int16_t>(percent);
     }
-    if (FProgressPercent % FProgressPercentEvent == 0)
+    if (FProgressPercent % FProgressPercentEvent == 0) {
         CallInMainThread(FOnProgress);
+    }
 }
 
 void TUtilThread::SignalException(std::exception_ptr E)
@@ -120,11 +126,13 @@ void TUtilThread::Run()
 
 void TUtilThread::Join()
 {
-    if (!thread_.joinable())
+    if (!thread_.joinable()) {
         return;
+    }
     MainThreadDispatcher& dispatcher = MainThreadDispatcher::Instance();
-    if (dispatcher.IsMainThread())
+    if (dispatcher.IsMainThread()) {
         dispatcher.ServiceUntil([this] { return finished_.load(); });
+    }
     thread_.join();
 }
 

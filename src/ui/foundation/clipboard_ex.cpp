@@ -14,16 +14,18 @@ namespace {
 template <typename T>
 T* PointerIn(const TClipboardObject& object)
 {
-    if (auto* const* pointer = std::any_cast<T*>(&object))
+    if (auto* const* pointer = std::any_cast<T*>(&object)) {
         return *pointer;
+    }
     return nullptr;
 }
 
 template <typename T>
 const T* ConstPointerIn(const TClipboardObject& object)
 {
-    if (auto* const* pointer = std::any_cast<const T*>(&object))
+    if (auto* const* pointer = std::any_cast<const T*>(&object)) {
         return *pointer;
+    }
     return PointerIn<T>(object);
 }
 
@@ -53,8 +55,9 @@ void TClipboardEx::BeginAdd()
 
 void TClipboardEx::EndAdd()
 {
-    if (openCount_ == 0 || --openCount_ > 0)
+    if (openCount_ == 0 || --openCount_ > 0) {
         return;
+    }
     clipboard_->setMimeData(pending_.release());
 }
 
@@ -68,8 +71,9 @@ void TClipboardEx::SetStream(const QString& FormatCode, const QByteArray& Stream
 void TClipboardEx::GetStream(const QString& FormatCode, QByteArray& Stream) const
 {
     const QMimeData* data = clipboard_->mimeData();
-    if (data != nullptr && data->hasFormat(FormatCode))
+    if (data != nullptr && data->hasFormat(FormatCode)) {
         Stream.append(data->data(FormatCode));
+    }
 }
 
 bool TClipboardEx::HasFormat(const QString& FormatCode) const
@@ -103,26 +107,30 @@ bool TClipboardEx::OfferToFormats(const TClipboardObject& object, FormatTest acc
 
 void TClipboardEx::Assign(const TClipboardObject& source)
 {
-    if (OfferToFormats(source, &TClipboardFormat::CanAssignFrom, &TClipboardFormat::AssignFrom))
+    if (OfferToFormats(source, &TClipboardFormat::CanAssignFrom, &TClipboardFormat::AssignFrom)) {
         return;
-    if (const QString* text = ConstPointerIn<QString>(source))
+    }
+    if (const QString* text = ConstPointerIn<QString>(source)) {
         clipboard_->setText(*text);
-    else if (const QImage* image = ConstPointerIn<QImage>(source))
+    } else if (const QImage* image = ConstPointerIn<QImage>(source)) {
         clipboard_->setImage(*image);
-    else
+    } else {
         throw foundation::Error("Cet objet ne peut pas être copié dans le presse-papiers");
+    }
 }
 
 void TClipboardEx::AssignTo(const TClipboardObject& destination)
 {
-    if (OfferToFormats(destination, &TClipboardFormat::CanAssignTo, &TClipboardFormat::AssignTo))
+    if (OfferToFormats(destination, &TClipboardFormat::CanAssignTo, &TClipboardFormat::AssignTo)) {
         return;
-    if (QString* text = PointerIn<QString>(destination))
+    }
+    if (QString* text = PointerIn<QString>(destination)) {
         *text = clipboard_->text();
-    else if (QImage* image = PointerIn<QImage>(destination))
+    } else if (QImage* image = PointerIn<QImage>(destination)) {
         *image = clipboard_->image();
-    else
+    } else {
         throw foundation::Error("Le contenu du presse-papiers ne peut pas être collé dans cet objet");
+    }
 }
 
 TClipboardEx& ClipboardEx()

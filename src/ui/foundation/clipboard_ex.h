@@ -79,8 +79,9 @@ public:
     {
         for (const auto& format : FFormat) {
             const TClipboardIdentifier& instance = *format;
-            if (typeid(instance) == typeid(T))
+            if (typeid(instance) == typeid(T)) {
                 return static_cast<T*>(format.get());
+            }
         }
         return nullptr;
     }
@@ -89,8 +90,9 @@ public:
     template <typename T>
     T& Instance() const
     {
-        if (T* instance = GetInstanceOf<T>())
+        if (T* instance = GetInstanceOf<T>()) {
             return *instance;
+        }
         throw foundation::Error("Il n'y a pas d'instance de " + std::string(T::ClassName));
     }
 

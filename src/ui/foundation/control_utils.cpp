@@ -8,8 +8,9 @@ void ActiveControles(QWidget* parent, bool actif, bool recursif)
 {
     for (QWidget* child : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         child->setEnabled(actif);
-        if (recursif)
+        if (recursif) {
             ActiveControles(child, actif, true);
+        }
     }
 }
 

@@ -8,12 +8,14 @@ namespace ardela::ui {
 
 void FileToPicture(foundation::TFileProvider& provider, const std::string& Filename, QImage& Picture)
 {
-    if (!provider.FileExists(Filename))
+    if (!provider.FileExists(Filename)) {
         return;
+    }
     const std::string bytes = provider.FileToBytes(Filename);
     QImage loaded;
-    if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size())))
+    if (!loaded.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), static_cast<int>(bytes.size()))) {
         throw foundation::Error("Le fichier \"" + Filename + "\" n'est pas une image lisible");
+    }
     Picture = loaded;
 }
 

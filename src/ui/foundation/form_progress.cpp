@@ -64,8 +64,9 @@ foundation::TProgress& TFormProgress::Progress()
         FProgress = std::make_shared<foundation::TProgress>(1);
         FProgress->SetOnProgress(
             [window = QPointer<TFormProgress>(this)](int position, int maximum, const std::string& msg) {
-                if (window)
+                if (window) {
                     window->ProgressEvent(position, maximum, msg);
+                }
             });
     }
     return *FProgress;
@@ -73,8 +74,9 @@ foundation::TProgress& TFormProgress::Progress()
 
 void TFormProgress::ProgressEvent(int Position, int Maximum, const std::string& Msg)
 {
-    if (destroying_)
+    if (destroying_) {
         return;
+    }
     if (isVisible()) {
         raise();
     } else {
@@ -82,8 +84,9 @@ void TFormProgress::ProgressEvent(int Position, int Maximum, const std::string& 
         QCoreApplication::processEvents();
     }
     const int percent = Maximum != 0 ? static_cast<int>(std::int64_t{Position} * 100 / Maximum) : 1;
-    if (percent >= kMinPercent && percent <= kMaxPercent)
+    if (percent >= kMinPercent && percent <= kMaxPercent) {
         ProgressBar1->setValue(percent);
+    }
     if (!Msg.empty()) {
         const QString text = QString::fromStdString(Msg);
         if (text != Texte()) {
@@ -93,8 +96,9 @@ void TFormProgress::ProgressEvent(int Position, int Maximum, const std::string& 
     }
     const bool finished = Position == Maximum;
     SetWorkRunning(!finished);
-    if (FAutoClose && finished)
+    if (FAutoClose && finished) {
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 QString TFormProgress::Titre() const
@@ -124,8 +128,9 @@ bool TFormProgress::VisibleButton() const
 
 void TFormProgress::SetVisibleButton(bool value)
 {
-    if (value == VisibleButton())
+    if (value == VisibleButton()) {
         return;
+    }
     BPCancel->setVisible(value);
     BPCancel->setEnabled(value);
     setFixedHeight(FittedHeight());
@@ -152,8 +157,9 @@ void TFormProgress::showEvent(QShowEvent* event)
 void TFormProgress::closeEvent(QCloseEvent* event)
 {
     WorkDialog::closeEvent(event);
-    if (event->isAccepted() && FAutoClose)
+    if (event->isAccepted() && FAutoClose) {
         deleteLater();
+    }
 }
 
 TFormProgress& TFormProgress::Shared(const QString& Titre)
@@ -177,11 +183,13 @@ foundation::TProgressEvent TFormProgress::AutoProgressEvent(const QString& Titre
 {
     Shared(Titre).SetTitre(Titre);
     return [](int position, int maximum, const std::string& msg) {
-        if (!shared_)
+        if (!shared_) {
             return;
+        }
         shared_->ProgressEvent(position, maximum, msg);
-        if (shared_ && shared_->FAutoClose && position == maximum)
+        if (shared_ && shared_->FAutoClose && position == maximum) {
             QCoreApplication::processEvents();
+        }
     };
 }
 

@@ -23,10 +23,11 @@ FoundationHooks::FoundationHooks()
     });
     foundation::ProgressPump::SetHook([] { QCoreApplication::processEvents(); });
     foundation::SetCurseurAttenteHook([](bool attente) {
-        if (attente)
+        if (attente) {
             QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-        else
+        } else {
             QApplication::restoreOverrideCursor();
+        }
     });
 }
 

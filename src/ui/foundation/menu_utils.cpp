@@ -29,8 +29,9 @@ bool ApplyToItems(QWidget* menu, Getter state, Setter setState)
 bool ApplyToMenu(QWidget* menu, Getter state, Setter setState)
 {
     const bool shown = ApplyToItems(menu, state, setState);
-    if (auto* asMenu = qobject_cast<QMenu*>(menu))
+    if (auto* asMenu = qobject_cast<QMenu*>(menu)) {
         (asMenu->menuAction()->*setState)(shown);
+    }
     return shown;
 }
 

@@ -21,8 +21,9 @@ TPatienceAuto::TPatienceAuto(const QString& Titre, QWidget* mainForm)
     layout->addWidget(waiting);
     layout->addWidget(txtTitreTexte);
     setFixedSize(kWidth, kHeight);
-    if (mainForm != nullptr)
+    if (mainForm != nullptr) {
         move(mainForm->frameGeometry().center() - rect().center());
+    }
     SetWorkRunning(true);
     txtTitreTexte->setText(Titre);
     show();

@@ -46,14 +46,17 @@ TSpinnerAscii::TSpinnerAscii(QWidget* control, QString frames, TSpinnerOptionSet
 
 void TSpinnerAscii::DoStart()
 {
-    if (FControl->metaObject()->indexOfProperty(kCaptionProperty) < 0)
+    if (FControl->metaObject()->indexOfProperty(kCaptionProperty) < 0) {
         throw foundation::Error(FControl->objectName().toStdString() + " n'a pas de proprité Caption");
+    }
     FOldText = FOptions.testFlag(TSpinnerOption::soConcat) ? FControl->property(kCaptionProperty).toString()
                                                            : QString();
-    if (FOptions.testFlag(TSpinnerOption::soVisible))
+    if (FOptions.testFlag(TSpinnerOption::soVisible)) {
         FControl->setVisible(true);
-    if (FOptions.testFlag(TSpinnerOption::soDisable))
+    }
+    if (FOptions.testFlag(TSpinnerOption::soDisable)) {
         FControl->setEnabled(false);
+    }
     DoStep();
     timer_.start();
 }
@@ -68,12 +71,15 @@ void TSpinnerAscii::DoStep()
 void TSpinnerAscii::DoStop()
 {
     timer_.stop();
-    if (FOptions.testFlag(TSpinnerOption::soConcat))
+    if (FOptions.testFlag(TSpinnerOption::soConcat)) {
         FControl->setProperty(kCaptionProperty, FOldText);
-    if (FOptions.testFlag(TSpinnerOption::soVisible))
+    }
+    if (FOptions.testFlag(TSpinnerOption::soVisible)) {
         FControl->setVisible(false);
-    if (FOptions.testFlag(TSpinnerOption::soDisable))
+    }
+    if (FOptions.testFlag(TSpinnerOption::soDisable)) {
         FControl->setEnabled(true);
+    }
     FControl->update();
 }
 
@@ -91,8 +97,9 @@ void TSimpleSpinner::Start(QWidget* control, TSpinnerType type, TSpinnerOptionSe
 void TSimpleSpinner::Stop(QWidget* control)
 {
     auto found = Registry().find(control);
-    if (found == Registry().end())
+    if (found == Registry().end()) {
         return;
+    }
     QObject::disconnect(found->second.onDestroyed);
     found->second.spinner->DoStop();
     Registry().erase(found);

@@ -12,24 +12,27 @@ WorkDialog::WorkDialog(QWidget* parent)
 
 void WorkDialog::SetWorkRunning(bool running)
 {
-    if (running && !running_)
+    if (running && !running_) {
         running_.emplace();
-    else if (!running)
+    } else if (!running) {
         running_.reset();
+    }
 }
 
 void WorkDialog::reject()
 {
-    if (!WorkIsRunning())
+    if (!WorkIsRunning()) {
         QDialog::reject();
+    }
 }
 
 void WorkDialog::closeEvent(QCloseEvent* event)
 {
-    if (WorkIsRunning())
+    if (WorkIsRunning()) {
         event->ignore();
-    else
+    } else {
         QDialog::closeEvent(event);
+    }
 }
 
 } // namespace ardela::ui

@@ -56,18 +56,21 @@ QUrl AddressOfWord(const QString& word)
     const auto starts = [&word](const char* prefix) {
         return word.startsWith(QLatin1String(prefix), Qt::CaseInsensitive);
     };
-    if (starts("http://") || starts("https://") || starts("mailto:"))
+    if (starts("http://") || starts("https://") || starts("mailto:")) {
         return QUrl(word, QUrl::StrictMode);
-    if (starts("www."))
+    }
+    if (starts("www.")) {
         return QUrl(QStringLiteral("http://") + word, QUrl::StrictMode);
+    }
     return {};
 }
 
 void MergeFormatOnSelection(QTextEdit& editor, const QTextCharFormat& format)
 {
     QTextCursor cursor = editor.textCursor();
-    if (!cursor.hasSelection())
+    if (!cursor.hasSelection()) {
         cursor.select(QTextCursor::WordUnderCursor);
+    }
     cursor.mergeCharFormat(format);
     editor.mergeCurrentCharFormat(format);
 }
@@ -76,8 +79,9 @@ void ChooseColour(QTextEdit& editor, const QColor& current, void (QTextCharForma
                   QWidget* parent)
 {
     const QColor colour = QColorDialog::getColor(current, parent);
-    if (!colour.isValid())
+    if (!colour.isValid()) {
         return;
+    }
     QTextCharFormat format;
     (format.*apply)(colour);
     MergeFormatOnSelection(editor, format);
@@ -111,8 +115,9 @@ CellAt CurrentCell(QTextEdit& editor)
 {
     QTextCursor cursor = editor.textCursor();
     QTextTable* table = cursor.currentTable();
-    if (table == nullptr)
+    if (table == nullptr) {
         return {};
+    }
     return {table, table->cellAt(cursor)};
 }
 
@@ -151,8 +156,9 @@ TfrmRVSimpleEditor::TfrmRVSimpleEditor(QWidget* AOwner)
 void TfrmRVSimpleEditor::BuildToolBar()
 {
     ToolBar1->addWidget(cmbFont);
-    for (int size : kFontSizes)
+    for (int size : kFontSizes) {
         cmbFontSize->addItem(QString::number(size), size);
+    }
     ToolBar1->addWidget(cmbFontSize);
     QTextEdit& editor = *RichViewEdit1;
     connect(cmbFont, &QFontComboBox::currentFontChanged, this, [&editor](const QFont& font) {
@@ -186,8 +192,9 @@ void TfrmRVSimpleEditor::BuildToolBar()
     AddTool(QStringLiteral("Police"), [this, &editor] {
         bool chosen = false;
         const QFont font = QFontDialog::getFont(&chosen, editor.currentFont(), this);
-        if (!chosen)
+        if (!chosen) {
             return;
+        }
         QTextCharFormat format;
         format.setFont(font);
         MergeFormatOnSelection(editor, format);
@@ -245,8 +252,9 @@ QAction* TfrmRVSimpleEditor::AddTool(const QString& text, const std::function<vo
 void TfrmRVSimpleEditor::UpdateTools()
 {
     const bool enabled = !FReadOnly && RichViewEdit1->hasFocus();
-    for (QAction* action : formattingTools_)
+    for (QAction* action : formattingTools_) {
         action->setEnabled(enabled);
+    }
 }
 
 void TfrmRVSimpleEditor::SetReadOnly(bool value)
@@ -260,17 +268,21 @@ void TfrmRVSimpleEditor::SetReadOnly(bool value)
 bool TfrmRVSimpleEditor::Edit(QWidget* AOwner, QTextEdit* RV, const QString& Style)
 {
     const bool editable = qobject_cast<QTextBrowser*>(RV) == nullptr;
-    if (editable && RV->isReadOnly())
+    if (editable && RV->isReadOnly()) {
         return false;
+    }
     TfrmRVSimpleEditor dialog(AOwner);
-    if (!Style.isEmpty())
+    if (!Style.isEmpty()) {
         dialog.RichViewEdit1->document()->setDefaultStyleSheet(Style);
+    }
     dialog.RichViewEdit1->setHtml(RV->toHtml());
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() != QDialog::Accepted) {
         return false;
+    }
     RV->setHtml(dialog.RichViewEdit1->toHtml());
-    if (editable)
+    if (editable) {
         RV->document()->setModified(true);
+    }
     return true;
 }
 
@@ -293,52 +305,60 @@ void TfrmRVSimpleEditor::InsertTable(int rows, int columns)
 
 void TfrmRVSimpleEditor::InsertRow()
 {
-    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr)
+    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr) {
         at.table->insertRows(at.cell.row() + 1, 1);
+    }
 }
 
 void TfrmRVSimpleEditor::InsertColumn()
 {
-    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr)
+    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr) {
         at.table->insertColumns(at.cell.column() + 1, 1);
+    }
 }
 
 void TfrmRVSimpleEditor::DeleteRow()
 {
-    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr)
+    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr) {
         at.table->removeRows(at.cell.row(), 1);
+    }
 }
 
 void TfrmRVSimpleEditor::DeleteColumn()
 {
-    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr)
+    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr) {
         at.table->removeColumns(at.cell.column(), 1);
+    }
 }
 
 void TfrmRVSimpleEditor::MergeCells()
 {
     QTextCursor cursor = RichViewEdit1->textCursor();
-    if (QTextTable* table = cursor.currentTable())
+    if (QTextTable* table = cursor.currentTable()) {
         table->mergeCells(cursor);
+    }
 }
 
 void TfrmRVSimpleEditor::SplitCell()
 {
-    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr)
+    if (CellAt at = CurrentCell(*RichViewEdit1); at.table != nullptr) {
         at.table->splitCell(at.cell.row(), at.cell.column(), 1, 1);
+    }
 }
 
 bool TfrmRVSimpleEditor::InsertLink(const QString& address)
 {
     const QUrl url = AddressOfWord(address.trimmed());
-    if (!IsSafeLink(url))
+    if (!IsSafeLink(url)) {
         return false;
+    }
     QTextCursor cursor = RichViewEdit1->textCursor();
     const QTextCharFormat format = LinkFormat(url);
-    if (cursor.hasSelection())
+    if (cursor.hasSelection()) {
         cursor.mergeCharFormat(format);
-    else
+    } else {
         cursor.insertText(address.trimmed(), format);
+    }
     return true;
 }
 
@@ -346,8 +366,9 @@ bool TfrmRVSimpleEditor::FollowLinkAt(const QPoint& viewportPosition)
 {
     const QString anchor = RichViewEdit1->anchorAt(viewportPosition);
     const QUrl url(anchor, QUrl::StrictMode);
-    if (anchor.isEmpty() || !IsSafeLink(url))
+    if (anchor.isEmpty() || !IsSafeLink(url)) {
         return false;
+    }
     openLink_(url);
     return true;
 }
@@ -355,14 +376,16 @@ bool TfrmRVSimpleEditor::FollowLinkAt(const QPoint& viewportPosition)
 void TfrmRVSimpleEditor::LinkTypedAddress()
 {
     QTextCursor cursor = RichViewEdit1->textCursor();
-    if (cursor.hasSelection() || cursor.charFormat().isAnchor())
+    if (cursor.hasSelection() || cursor.charFormat().isAnchor()) {
         return;
+    }
     const QString before = cursor.block().text().left(cursor.positionInBlock());
     const auto start = before.lastIndexOf(QRegularExpression(QStringLiteral("\\s"))) + 1;
     const QString word = before.mid(start);
     const QUrl url = AddressOfWord(word);
-    if (!IsSafeLink(url))
+    if (!IsSafeLink(url)) {
         return;
+    }
     QTextCursor link = cursor;
     link.setPosition(cursor.block().position() + static_cast<int>(start), QTextCursor::KeepAnchor);
     link.mergeCharFormat(LinkFormat(url));
@@ -378,15 +401,18 @@ void TfrmRVSimpleEditor::LinkTypedAddress()
 bool TfrmRVSimpleEditor::eventFilter(QObject* watched, QEvent* event)
 {
     // The tools work on the editor's cursor: they are offered while the editor has the focus.
-    if (watched == RichViewEdit1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == RichViewEdit1 && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         QMetaObject::invokeMethod(this, &TfrmRVSimpleEditor::UpdateTools, Qt::QueuedConnection);
+    }
     if (watched == RichViewEdit1 && event->type() == QEvent::KeyPress && !FReadOnly &&
-        EndsTypedAddress(*static_cast<QKeyEvent*>(event)))
+        EndsTypedAddress(*static_cast<QKeyEvent*>(event))) {
         LinkTypedAddress();
+    }
     if (watched == RichViewEdit1->viewport() && event->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton && !RichViewEdit1->textCursor().hasSelection())
+        if (mouse->button() == Qt::LeftButton && !RichViewEdit1->textCursor().hasSelection()) {
             FollowLinkAt(mouse->position().toPoint());
+        }
     }
     return QDialog::eventFilter(watched, event);
 }
@@ -408,8 +434,9 @@ void TfrmRVSimpleEditor::ChooseTableSize()
     form->addRow(QStringLiteral("Lignes"), rows);
     form->addRow(QStringLiteral("Colonnes"), columns);
     form->addRow(buttons);
-    if (sizeDialog.exec() == QDialog::Accepted)
+    if (sizeDialog.exec() == QDialog::Accepted) {
         InsertTable(rows->value(), columns->value());
+    }
 }
 
 void TfrmRVSimpleEditor::ChooseLink()
@@ -418,9 +445,10 @@ void TfrmRVSimpleEditor::ChooseLink()
     const QString address =
         QInputDialog::getText(this, QStringLiteral("Lien hypertexte"), QStringLiteral("Adresse"),
                               QLineEdit::Normal, QString(), &chosen);
-    if (chosen && !address.isEmpty() && !InsertLink(address))
+    if (chosen && !address.isEmpty() && !InsertLink(address)) {
         QMessageBox::warning(this, QStringLiteral("Lien hypertexte"),
                              QStringLiteral("Adresse non autorisée : ") + address);
+    }
 }
 
 } // namespace ardela::ui

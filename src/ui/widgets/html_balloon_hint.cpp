@@ -26,11 +26,13 @@ QString THTMLBalloonHint::HintHtml(const QString& hint)
 
 bool THTMLBalloonHint::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::ToolTip || !watched->isWidgetType())
+    if (event->type() != QEvent::ToolTip || !watched->isWidgetType()) {
         return false;
+    }
     auto* widget = static_cast<QWidget*>(watched);
-    if (widget->toolTip().isEmpty())
+    if (widget->toolTip().isEmpty()) {
         return false;
+    }
     const auto* help = static_cast<QHelpEvent*>(event);
     QToolTip::showText(help->globalPos(), HintHtml(widget->toolTip()), widget, {}, widget->toolTipDuration());
     return true;

@@ -39,8 +39,9 @@ std::int64_t TSpinAngleEdit::AsInteger() const
 
 double TSpinAngleEdit::Increment() const
 {
-    if (FDataType == TSpinAngleEditDataType::dtDouble)
+    if (FDataType == TSpinAngleEditDataType::dtDouble) {
         return FIncrement;
+    }
     const double whole = std::trunc(FIncrement);
     return whole == 0 ? 1 : whole;
 }
@@ -70,12 +71,15 @@ bool TSpinAngleEdit::IsValide() const
 bool TSpinAngleEdit::IsValidChar(QChar character) const
 {
     const bool control = character.category() == QChar::Other_Control;
-    if (!FEditorEnabled)
+    if (!FEditorEnabled) {
         return control && character != u'\b';
-    if (control)
+    }
+    if (control) {
         return character != u'\r';
-    if (character.isDigit() || character == u'+' || character == u'-')
+    }
+    if (character.isDigit() || character == u'+' || character == u'-') {
         return true;
+    }
     return FDataType == TSpinAngleEditDataType::dtDouble &&
            (character == QChar::fromLatin1(foundation::CurrentFormatSettings().DecimalSeparator) ||
             character == u'E' || character == u'e');
@@ -103,10 +107,12 @@ void TSpinAngleEdit::DownClick()
 
 void TSpinAngleEdit::stepBy(int steps)
 {
-    for (; steps > 0; --steps)
+    for (; steps > 0; --steps) {
         UpClick();
-    for (; steps < 0; ++steps)
+    }
+    for (; steps < 0; ++steps) {
         DownClick();
+    }
 }
 
 QAbstractSpinBox::StepEnabled TSpinAngleEdit::stepEnabled() const
@@ -135,8 +141,9 @@ void TSpinAngleEdit::keyPressEvent(QKeyEvent* event)
 void TSpinAngleEdit::focusInEvent(QFocusEvent* event)
 {
     QAbstractSpinBox::focusInEvent(event);
-    if (autoSelect_ && !(QApplication::mouseButtons() & Qt::LeftButton))
+    if (autoSelect_ && !(QApplication::mouseButtons() & Qt::LeftButton)) {
         selectAll();
+    }
     FOldValue = FValue;
 }
 
@@ -149,16 +156,20 @@ void TSpinAngleEdit::focusOutEvent(QFocusEvent* event)
 double TSpinAngleEdit::Bounded(double x) const
 {
     if (FUseMaxValue) {
-        if (FMaxInclude && x > FMaxValue)
+        if (FMaxInclude && x > FMaxValue) {
             return FMaxValue;
-        if (!FMaxInclude && x >= FMaxValue)
+        }
+        if (!FMaxInclude && x >= FMaxValue) {
             return FValue;
+        }
     }
     if (FUseMinValue) {
-        if (FMinInclude && x < FMinValue)
+        if (FMinInclude && x < FMinValue) {
             return FMinValue;
-        if (!FMinInclude && x <= FMinValue)
+        }
+        if (!FMinInclude && x <= FMinValue) {
             return FValue;
+        }
     }
     return x;
 }
@@ -166,15 +177,17 @@ double TSpinAngleEdit::Bounded(double x) const
 std::optional<double> TSpinAngleEdit::ParsedText() const
 {
     const auto scanned = foundation::ScanDecimalText(lineEdit()->text().toStdString());
-    if (!scanned)
+    if (!scanned) {
         return std::nullopt;
+    }
     const std::string exact = (scanned->negative ? "-" : "") +
                               (scanned->digits.empty() ? "0" : scanned->digits) + "e" +
                               std::to_string(scanned->exponent);
     double value = 0;
     const auto read = std::from_chars(exact.data(), exact.data() + exact.size(), value);
-    if (read.ec != std::errc())
+    if (read.ec != std::errc()) {
         return std::nullopt;
+    }
     return value;
 }
 

@@ -80,8 +80,9 @@ protected:
 TEST_F(AutoMapperTest, BindsByNameWithTheUnderscoreRule)
 {
     std::vector<std::string> bound;
-    for (const auto& [property, field] : mapper_.Bindings())
+    for (const auto& [property, field] : mapper_.Bindings()) {
         bound.push_back(property->Name() + "=" + dons_.FieldDefs()[field].Name);
+    }
     EXPECT_THAT(
         bound, ::testing::ElementsAre("Donateur=Donateur", "Montant=Montant", "_Date=Date", "Numero=Numero"));
 

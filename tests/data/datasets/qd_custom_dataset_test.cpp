@@ -17,8 +17,9 @@ using testing::Ids;
 std::vector<std::int64_t> WalkIds(TQDCustomDataSet& dataSet)
 {
     std::vector<std::int64_t> ids;
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
         ids.push_back(dataSet.FieldValue("ID").ToInt64());
+    }
     return ids;
 }
 
@@ -38,8 +39,9 @@ protected:
         for (auto* event :
              {&persons_.BeforeEdit, &persons_.AfterEdit, &persons_.BeforeInsert, &persons_.AfterInsert,
               &persons_.BeforePost, &persons_.AfterPost, &persons_.BeforeCancel, &persons_.AfterCancel,
-              &persons_.BeforeDelete, &persons_.AfterDelete, &persons_.AfterScroll})
+              &persons_.BeforeDelete, &persons_.AfterDelete, &persons_.AfterScroll}) {
             *event = [this, event](TQDCustomDataSet&) { events_.push_back(Name(event)); };
+        }
         persons_.First();
         events_.clear();
     }
@@ -52,9 +54,11 @@ protected:
             {&persons_.BeforeCancel, "BeforeCancel"}, {&persons_.AfterCancel, "AfterCancel"},
             {&persons_.BeforeDelete, "BeforeDelete"}, {&persons_.AfterDelete, "AfterDelete"},
             {&persons_.AfterScroll, "AfterScroll"}};
-        for (const auto& [e, n] : names)
-            if (e == event)
+        for (const auto& [e, n] : names) {
+            if (e == event) {
                 return n;
+            }
+        }
         return "?";
     }
 

@@ -181,8 +181,9 @@ TEST_F(MemoryTableTest, CsvTextIsTheSystemsFormat)
     table_.Post();
     std::string header;
     table_.OnFieldNameWrite = [](std::string& name) {
-        if (name == "DateNaissance")
+        if (name == "DateNaissance") {
             name = "Né le";
+        }
     };
     EXPECT_EQ(table_.SaveToString(), "\"ID\";\"Nom\";\"Prenom\";\"Né le\"\r\n"
                                      "\"1\";\"d'Arc%SP% \"\"la Pucelle\"\"\";\"Anne\";\"17/05/1980\"\r\n"
@@ -223,12 +224,13 @@ protected:
                 // An empty text and an empty blob come back empty.
                 const bool emptyBlob =
                     want.Get<foundation::Bytes>() && want.Get<foundation::Bytes>()->empty();
-                if (emptyBlob)
+                if (emptyBlob) {
                     EXPECT_TRUE(got.HoldsNoValue() || got == want) << r << "," << f;
-                else
+                } else {
                     EXPECT_TRUE(got.Kind() == want.Kind() && got == want)
                         << "row " << r << " field " << source_.FieldDefs()[f].Name << ": " << got.ToText()
                         << " instead of " << want.ToText();
+                }
             }
         }
     }
@@ -329,8 +331,9 @@ TEST_F(CsvRoundTripTest, EventsSeeEachValueAndEachRow)
     std::vector<std::string> seen;
     target.OnFieldValue = [&](TQDCustomDataSet&, const std::string&, const std::string& field, TFieldType,
                               Value& value) {
-        if (field == "Texte")
+        if (field == "Texte") {
             value = Value("<" + value.ToText() + ">");
+        }
     };
     target.OnBeforePostData = [&](TQDCustomDataSet& dataSet) {
         seen.push_back(dataSet.FieldValue("ID").ToText());

@@ -113,8 +113,9 @@ TEST_P(QueryKindTest, FieldsTakeTheModelsTypes)
         {"Piece", TFieldType::ftLargeint},   {"Note", TFieldType::ftString},
         {"Created", TFieldType::ftDateTime}, {"version", TFieldType::ftLargeint},
     };
-    for (const auto& [name, type] : expected)
+    for (const auto& [name, type] : expected) {
         EXPECT_EQ(lines->FieldDefs()[lines->FieldIndex(name)].DataType, type) << name;
+    }
     EXPECT_EQ(lines->FieldDefs()[lines->FieldIndex("Libelle")].Size, 1000);
     EXPECT_LT(lines->FindField("Scan"), 0); // blobs are not read with the rows
     EXPECT_EQ(lines->FieldValue("Montant"), Value(Money::FromCents(-50000)));

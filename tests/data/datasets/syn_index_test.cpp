@@ -37,8 +37,9 @@ protected:
     static std::vector<int> Entries(const TSynIndex& index)
     {
         std::vector<int> rows;
-        for (int i = 0; i < index.Count(); ++i)
+        for (int i = 0; i < index.Count(); ++i) {
             rows.push_back(index.GetItems(i));
+        }
         return rows;
     }
 
@@ -94,8 +95,9 @@ TEST_F(SynIndexTest, DetailFieldsRestrictWithNullsAndPartialKeys)
         index.Options.PartialKey = c.partial;
         index.Options.CaseInsensitive = true;
         index.SetDetailFields(c.fields);
-        for (std::size_t i = 0; i < c.values.size(); ++i)
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
             index.SetDetailValues(Value(static_cast<int>(i)), c.values[i]);
+        }
         index.Rebuild(false);
         EXPECT_THAT(Entries(index), ElementsAreArray(c.rows)) << c.fields << " partial=" << c.partial;
     }
@@ -158,8 +160,9 @@ TEST_F(SynIndexTest, ComputedColumnsComeThroughTheEvents)
     // Column 100 is a computed length of Ville.
     TSynIndexTable index(&table_);
     index.OnFindField = [](TSynIndex&, const std::string& name, int& ndx) {
-        if (name == "LongueurVille")
+        if (name == "LongueurVille") {
             ndx = 100;
+        }
     };
     index.OnCompare = [](TSynIndex& self, int a, int b, int, int& value) {
         auto length = [&](int row) { return self.CellValue(row, 4).ToText().size(); };
@@ -195,12 +198,14 @@ TEST(SynIndexKeysTest, KeyOrderIsTheComparisonsOrder)
         {TFieldType::ftString, {"b", "B", "a", null, "", "é", "Zz", "zZ"}},
     };
     TQDRowTable table;
-    for (std::size_t c = 0; c < columns.size(); ++c)
+    for (std::size_t c = 0; c < columns.size(); ++c) {
         table.AddField({"C" + std::to_string(c), columns[c].first, 0});
+    }
     for (std::size_t r = 0; r < columns[0].second.size(); ++r) {
         std::vector<Value> row;
-        for (const auto& column : columns)
+        for (const auto& column : columns) {
             row.push_back(column.second[r]);
+        }
         table.AppendRow(std::move(row));
     }
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -217,8 +222,9 @@ TEST(SynIndexKeysTest, KeyOrderIsTheComparisonsOrder)
             index.SetOrderFields("C" + std::to_string(c) + direction);
             index.Rebuild(false);
             std::vector<int> rows;
-            for (int i = 0; i < index.Count(); ++i)
+            for (int i = 0; i < index.Count(); ++i) {
                 rows.push_back(index.GetItems(i));
+            }
             EXPECT_EQ(rows, expected) << "C" << c << direction;
         }
     }

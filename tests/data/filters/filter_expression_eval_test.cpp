@@ -26,16 +26,18 @@ std::vector<std::int64_t> PassingIds(const char* filter, const FilterOptions& op
     const FilterNodePtr tree = ParseFilter(filter);
     std::vector<std::int64_t> ids;
     for (const FilterRow& row : PersonRows()) {
-        if (FilterAccepts(EvaluateFilter(*tree, row, options)))
+        if (FilterAccepts(EvaluateFilter(*tree, row, options))) {
             ids.push_back(row.Id());
+        }
     }
     return ids;
 }
 
 void ExpectPassing(const std::vector<FilterCase>& cases)
 {
-    for (const FilterCase& c : cases)
+    for (const FilterCase& c : cases) {
         EXPECT_EQ(PassingIds(c.filter, c.options), c.ids) << c.filter;
+    }
 }
 
 TEST(FilterEvaluation, ConstantFilters)
@@ -236,8 +238,9 @@ TEST(FilterEvaluation, ValueOfTheExpressionAsACondition)
         {Value(ardela::testing::M("0,01")), true},
         {Value(foundation::TDateTime(45000)), false},
     };
-    for (const TruthCase& c : cases)
+    for (const TruthCase& c : cases) {
         EXPECT_EQ(FilterTruthOf(c.value), c.truth) << c.value.ToText();
+    }
 }
 
 } // namespace

@@ -118,8 +118,9 @@ TEST(FilterParser, CanonicalTexts)
         {"(a = 1) = true", "(a = 1) = TRUE"},
         {"Nom\r\n  = 'a'\tand\nb", "Nom = 'a' AND b"},
     };
-    for (const CanonicalCase& c : cases)
+    for (const CanonicalCase& c : cases) {
         EXPECT_EQ(FilterToText(*ParseFilter(c.filter)), c.canonical) << c.filter;
+    }
 }
 
 TEST(FilterParser, PrecedenceOrBelowAndBelowNotBelowComparison)
@@ -225,11 +226,13 @@ TEST(FilterParser, NestingIsBounded)
 {
     const auto nested = [](int depth, const char* open, const char* close) {
         std::string text;
-        for (int i = 0; i < depth; ++i)
+        for (int i = 0; i < depth; ++i) {
             text += open;
+        }
         text += "x";
-        for (int i = 0; i < depth; ++i)
+        for (int i = 0; i < depth; ++i) {
             text += close;
+        }
         return text;
     };
     EXPECT_NO_THROW(ParseFilter(nested(200, "(", ")")));

@@ -28,8 +28,9 @@ FilterSql Sql(const char* filter, const FilterOptions& options = {})
 std::vector<std::string> ParameterTexts(const FilterSql& sql)
 {
     std::vector<std::string> texts;
-    for (const Value& value : sql.Parameters)
+    for (const Value& value : sql.Parameters) {
         texts.push_back(value.ToText());
+    }
     return texts;
 }
 
@@ -102,19 +103,22 @@ public:
         Exec("CREATE TABLE Personne (ID INTEGER, Nom TEXT, Prenom TEXT, Numero TEXT, Age INTEGER, Montant "
              "REAL, "
              "DateNaissance TEXT, Archive INTEGER, Fixe INTEGER, NumCerfa TEXT, Ville TEXT, Libelle TEXT)");
-        for (const FilterRow& row : PersonRows())
+        for (const FilterRow& row : PersonRows()) {
             Insert(row);
+        }
     }
     ~SqliteRows() { sqlite3_close(db_); }
 
     std::vector<std::int64_t> Select(const FilterSql& where)
     {
         sqlite3_stmt* statement = Prepare("SELECT ID FROM Personne WHERE " + where.Sql + " ORDER BY ID");
-        for (std::size_t i = 0; i < where.Parameters.size(); ++i)
+        for (std::size_t i = 0; i < where.Parameters.size(); ++i) {
             Bind(statement, static_cast<int>(i + 1), where.Parameters[i]);
+        }
         std::vector<std::int64_t> ids;
-        while (sqlite3_step(statement) == SQLITE_ROW)
+        while (sqlite3_step(statement) == SQLITE_ROW) {
             ids.push_back(sqlite3_column_int64(statement, 0));
+        }
         sqlite3_finalize(statement);
         return ids;
     }
@@ -135,29 +139,32 @@ private:
     // The column conventions of the bases: Booleans 0 and 1, dates as ISO 8601 text.
     static void Bind(sqlite3_stmt* statement, int index, const Value& value)
     {
-        if (value.HoldsNoValue())
+        if (value.HoldsNoValue()) {
             sqlite3_bind_null(statement, index);
-        else if (const auto* boolean = value.Get<bool>())
+        } else if (const auto* boolean = value.Get<bool>()) {
             sqlite3_bind_int64(statement, index, *boolean ? 1 : 0);
-        else if (const auto* integer = value.Get<std::int64_t>())
+        } else if (const auto* integer = value.Get<std::int64_t>()) {
             sqlite3_bind_int64(statement, index, *integer);
-        else if (const auto* amount = value.Get<Money>())
+        } else if (const auto* amount = value.Get<Money>()) {
             sqlite3_bind_double(statement, index, amount->ToDouble());
-        else if (const auto* date = value.Get<TDateTime>())
+        } else if (const auto* date = value.Get<TDateTime>()) {
             sqlite3_bind_text(statement, index, foundation::DateToISO8601(*date).c_str(), -1,
                               SQLITE_TRANSIENT);
-        else
+        } else {
             sqlite3_bind_text(statement, index, value.ToText().c_str(), -1, SQLITE_TRANSIENT);
+        }
     }
 
     void Insert(const FilterRow& row)
     {
         std::string sql = "INSERT INTO Personne VALUES (?";
-        for (std::size_t i = 1; i < kColumns.size(); ++i)
+        for (std::size_t i = 1; i < kColumns.size(); ++i) {
             sql += ", ?";
+        }
         sqlite3_stmt* statement = Prepare(sql + ")");
-        for (std::size_t i = 0; i < kColumns.size(); ++i)
+        for (std::size_t i = 0; i < kColumns.size(); ++i) {
             Bind(statement, static_cast<int>(i + 1), row.FieldValue(kColumns[i]));
+        }
         EXPECT_EQ(sqlite3_step(statement), SQLITE_DONE);
         sqlite3_finalize(statement);
     }
@@ -202,8 +209,9 @@ TEST(FilterSql, SqliteSelectsTheRowsTheEvaluatorPasses)
         const FilterNodePtr tree = ParseFilter(filter);
         std::vector<std::int64_t> passing;
         for (const FilterRow& row : PersonRows()) {
-            if (FilterAccepts(EvaluateFilter(*tree, row, options)))
+            if (FilterAccepts(EvaluateFilter(*tree, row, options))) {
                 passing.push_back(row.Id());
+            }
         }
         EXPECT_EQ(base.Select(FilterToSql(*tree, kColumns, options)), passing) << filter;
     }

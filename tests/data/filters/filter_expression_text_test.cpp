@@ -68,9 +68,10 @@ TEST(FilterText, LikePatterns)
         {"100%", "100%", true},
         {"Remise 100", "Remise 10%", true},
     };
-    for (const LikeCase& c : cases)
+    for (const LikeCase& c : cases) {
         EXPECT_EQ(MatchesLikePattern(c.text, c.pattern, c.foldCase), c.matches)
             << c.text << " LIKE " << c.pattern;
+    }
 }
 
 TEST(FilterText, PrefixCountsCharactersNotBytes)

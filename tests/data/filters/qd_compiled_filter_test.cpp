@@ -31,8 +31,9 @@ protected:
         table_.Open();
         for (const auto& person : rows_) {
             table_.Append();
-            for (const auto& [name, type] : fields)
+            for (const auto& [name, type] : fields) {
                 table_.SetFieldValue(name, person.Fields().at(name));
+            }
             table_.Post();
         }
     }
@@ -42,16 +43,18 @@ protected:
         const auto node = ParseFilter(filter);
         std::vector<std::int64_t> ids;
         for (const auto& person : rows_) {
-            if (FilterAccepts(EvaluateFilter(*node, person, options)))
+            if (FilterAccepts(EvaluateFilter(*node, person, options))) {
                 ids.push_back(person.Id());
+            }
         }
         return ids;
     }
     std::vector<std::int64_t> Shown()
     {
         std::vector<std::int64_t> ids;
-        for (int r = 0; r < table_.RecordCount(); ++r)
+        for (int r = 0; r < table_.RecordCount(); ++r) {
             ids.push_back(table_.CellAt(r, 0).ToInt64());
+        }
         return ids;
     }
 

@@ -37,16 +37,18 @@ std::vector<std::int64_t> Passing(std::string_view text, FilterOptions options =
     std::vector<std::int64_t> ids;
     for (std::size_t i = 0; i < cursor.Count(); ++i) {
         cursor.MoveTo(i);
-        if (parser.Evaluate())
+        if (parser.Evaluate()) {
             ids.push_back(cursor.Id());
+        }
     }
     return ids;
 }
 
 TEST(QDExprParser, EmptyTextLetsEveryRowPass)
 {
-    for (const char* text : {"", "   ", "\t\r\n \x01"})
+    for (const char* text : {"", "   ", "\t\r\n \x01"}) {
         EXPECT_EQ(Passing(text), (std::vector<std::int64_t>{1, 2, 3, 4, 5})) << "[" << text << "]";
+    }
 }
 
 TEST(QDExprParser, TrailingPercentOfALikePatternIsReadAsStar)

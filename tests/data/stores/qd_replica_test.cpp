@@ -145,8 +145,9 @@ TEST_F(QDReplicaTest, ViewsOfKeptTablesOnlyReadTheReplica)
         {"SELECT Libelle FROM Ligne L, Exercice E", "serveur"},
         {"SELECT Libelle FROM (SELECT Libelle, ID FROM Ligne) WHERE ID > 0", "replica"},
     };
-    for (const auto& [sql, expected] : cases)
+    for (const auto& [sql, expected] : cases) {
         EXPECT_EQ(libelle(sql), expected) << sql;
+    }
 
     auto query = CreateQuery(*master_, "SELECT ID, Libelle FROM Ligne");
     EXPECT_EQ(query->FieldValue("Libelle"), Value("serveur")); // queries are edited: the server's

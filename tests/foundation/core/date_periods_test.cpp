@@ -48,9 +48,10 @@ TEST(DatePeriods, NombreDePeriodes)
         // Counted from 31 March each time: 29 February, then 31 January.
         {gpMois, D(2024, 1, 31), D(2024, 3, 30), 2},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(NombreDePeriodes(c.genre, c.debut, c.fin), c.count)
             << static_cast<int>(c.genre) << " " << DateToISO8601(c.debut) << " " << DateToISO8601(c.fin);
+    }
 }
 
 struct KindCase {
@@ -66,9 +67,10 @@ TEST(DatePeriods, DetermineTypePeriodePrefersTheCoarsestExactKind)
         {D(2024, 1, 1), D(2024, 3, 31), {gpMois, 3}},    {D(2024, 1, 1), D(2024, 1, 14), {gpSemaines, 2}},
         {D(2024, 1, 1), D(2024, 1, 10), {gpJours, 10}},  {D(2024, 1, 5), D(2024, 1, 5), {gpJours, 1}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(DetermineTypePeriode(c.debut, c.fin), c.type)
             << DateToISO8601(c.debut) << " " << DateToISO8601(c.fin);
+    }
 }
 
 } // namespace

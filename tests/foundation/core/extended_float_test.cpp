@@ -13,8 +13,9 @@ ExtendedBytes Bytes10(std::initializer_list<int> values)
 {
     ExtendedBytes bytes{};
     std::size_t i = 0;
-    for (int v : values)
+    for (int v : values) {
         bytes[i++] = static_cast<std::uint8_t>(v);
+    }
     return bytes;
 }
 
@@ -52,8 +53,9 @@ TEST(ExtendedFloat, EveryDoubleRoundTrips)
                              4.9e-322,
                              std::numeric_limits<double>::max(),
                              std::numeric_limits<double>::min()};
-    for (double value : values)
+    for (double value : values) {
         EXPECT_EQ(ExtendedToDouble(DoubleToExtended(value)), value) << value;
+    }
 }
 
 TEST(ExtendedFloat, RoundsExtraPrecisionToNearestEven)

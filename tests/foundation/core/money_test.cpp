@@ -15,8 +15,9 @@ using ardela::testing::M;
 TEST(Money, SumsAreExactWhereDoublesDrift)
 {
     Money total;
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < 10; ++i) {
         total += M("0.1");
+    }
     EXPECT_EQ(total, Money::FromUnits(1));
     EXPECT_EQ(M("0,1") + M("0,2"), M("0,3"));
     EXPECT_EQ(M("10") - M("0,01"), M("9,99"));

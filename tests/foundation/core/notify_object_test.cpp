@@ -86,8 +86,9 @@ TEST(TNotifyObject, UnlinkInAnyOrder)
     Holder one;
     Holder two;
     Holder three;
-    for (Holder* h : {&one, &two, &three})
+    for (Holder* h : {&one, &two, &three}) {
         hub.notify.FreeNotification(h->notify);
+    }
     hub.notify.RemoveFreeNotification(one.notify);
     EXPECT_FALSE(hub.notify.IsLinkedTo(one.notify));
     EXPECT_TRUE(hub.notify.IsLinkedTo(two.notify));

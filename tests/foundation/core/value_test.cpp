@@ -211,7 +211,8 @@ TEST(Value, JsonDocumentsBehaveAsValues)
     JsonValue moved(document);
     const JsonValue into(std::move(moved));
     EXPECT_EQ(into.Document(), document);
-    EXPECT_TRUE(moved.Document().is_null());
+    // A moved-from wrapper must still read as a JSON null.
+    EXPECT_TRUE(moved.Document().is_null()); // NOLINT(bugprone-use-after-move)
     EXPECT_EQ(moved, JsonValue());
 }
 

@@ -53,8 +53,9 @@ TEST(VarArgs, AddVarRecStringCutsAt255Characters)
 {
     TArrayVarRec args;
     std::string accents;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < 300; ++i) {
         accents += "é";
+    }
     AddVarRecString(args, accents);
     EXPECT_EQ(args[0].Get<std::string>()->size(), 255u * 2);
 }

@@ -37,8 +37,9 @@ TEST(OpenSSLRandom, GivesTheAskedNumberOfBase64Characters)
 TEST(OpenSSLRandom, TwoTextsDiffer)
 {
     std::set<std::string> texts;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 20; ++i) {
         texts.insert(TOpenSSL::GetAleatChaine(70));
+    }
     EXPECT_EQ(texts.size(), 20u);
 }
 
@@ -67,8 +68,9 @@ TEST(OpenSSLCertificate, WritesTheThreeFilesWithTheKeyOnlyEnciphered)
     TempFolder folder;
     const auto root = folder.path() / "Certif";
     TOpenSSL::CreerCertificat(root, "secret", 1024, 10);
-    for (const char* suffix : {"_private.pem", "_public.pem", "_cert.pem"})
+    for (const char* suffix : {"_private.pem", "_public.pem", "_cert.pem"}) {
         EXPECT_TRUE(std::filesystem::exists(folder.path() / (std::string("Certif") + suffix))) << suffix;
+    }
 
     for (const char* suffix : {"_private.pem", "_cert.pem"}) {
         const std::string text = TempFolder::Read(folder.path() / (std::string("Certif") + suffix));
@@ -84,8 +86,9 @@ TEST(OpenSSLCertificate, TextsHaveCrLfLineEndsAndTheCertificateComesFirst)
     const TCertificateSet& set = SignerCertificate().Set;
     for (const std::string* text : {&set.PrivateKey, &set.PublicKey, &set.Certificat}) {
         ASSERT_FALSE(text->empty());
-        for (std::size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at + 1))
+        for (std::size_t at = text->find('\n'); at != std::string::npos; at = text->find('\n', at + 1)) {
             ASSERT_EQ((*text)[at - 1], '\r');
+        }
     }
     EXPECT_EQ(set.Certificat.rfind("-----BEGIN CERTIFICATE-----\r\n", 0), 0u);
     EXPECT_THAT(set.Certificat, HasSubstr("-----BEGIN ENCRYPTED PRIVATE KEY-----"));
@@ -97,8 +100,9 @@ TEST(OpenSSLCertificate, PrivateKeyReadsOnlyWithItsPassword)
     const testing::TestCertificate& signer = SignerCertificate();
     for (const std::string* text : {&signer.Set.PrivateKey, &signer.Set.Certificat}) {
         EXPECT_TRUE(ReadPrivateKeyPem(*text, signer.PassWord));
-        for (const char* wrong : {"", "mauvais", "mot de passe du signataire"})
+        for (const char* wrong : {"", "mauvais", "mot de passe du signataire"}) {
             EXPECT_THROW(ReadPrivateKeyPem(*text, wrong), EOpenSSLException) << wrong;
+        }
     }
 }
 
@@ -202,10 +206,11 @@ TEST_F(OpenSSLSignatureTest, ForeignCertificateSignatureIsRefused)
 
 TEST_F(OpenSSLSignatureTest, TextThatIsNoSignatureRaises)
 {
-    for (const char* notASignature : {"", "pas une signature", "ab+/cd==", "abc"})
+    for (const char* notASignature : {"", "pas une signature", "ab+/cd==", "abc"}) {
         EXPECT_THROW(TOpenSSL::CheckSignature(text_, signer_.Set.Certificat, notASignature),
                      EOpenSSLException)
             << notASignature;
+    }
 }
 
 TEST_F(OpenSSLSignatureTest, SigningNeedsTheRightPasswordAndAMatchingKey)
@@ -231,8 +236,9 @@ TEST_F(OpenSSLSignatureTest, FileSignatureIsTheSignatureOfItsBytes)
     // Sizes around the read block, where a block loop loses or repeats bytes.
     for (std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 200000u}) {
         std::string bytes(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 131) % 251);
+        }
         const auto file = folder.Write("data.bin", bytes);
         const std::string signature =
             TOpenSSL::GetFileSignature(file, signer_.Set.Certificat, signer_.PassWord);

@@ -96,8 +96,9 @@ TEST_F(SignedPackageTest, SignFicWritesInformationBesideTheFileAndPackagesBoth)
           "Dll-nom=libcrypto-1_1-x64.dll\r\nDll-organisme=OpenSSL Librairy\r\nDll-version=1.1.1.12 "
           "(1.1.1u)\r\nData=",
           "\r\nInformation=%%BF%https:%2F%2Fexample.org%2Fcertificat\r\nDate=",
-          "\r\n[END]\r\n\r\n[ENDFILE]\r\n"})
+          "\r\n[END]\r\n\r\n[ENDFILE]\r\n"}) {
         EXPECT_THAT(information, HasSubstr(expected));
+    }
     const TBloqueFile readBack = TBloqueFile::CreateFromStr(Windows1252ToUtf8(information));
     EXPECT_EQ(readBack.ReadString("Editeur", "Nom", ""), "Éditeur SARL");
     EXPECT_EQ(readBack.ReadString("Signature", "Information", ""), "https://example.org/certificat");
@@ -161,8 +162,9 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
     } cases[] = {
         {"changed member",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
-             if (name == "data.bin")
+             if (name == "data.bin") {
                  bytes[100] = 'b';
+             }
              keep(writer, name, bytes);
          },
          &SignerCertificate().Set.Certificat, EOpenSSLException::Code::BadSignature},
@@ -186,14 +188,16 @@ TEST_F(SignedPackageTest, PackagesNotSignedAsTheyClaimAreRefused)
         {"extra member",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
              keep(writer, name, bytes);
-             if (name == "data.bin")
+             if (name == "data.bin") {
                  writer.AddBuffer("autre", "autre.bin");
+             }
          },
          &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
         {"no information",
          [&](TZipWriter& writer, const std::string& name, std::string& bytes) {
-             if (name != "Information.ini")
+             if (name != "Information.ini") {
                  keep(writer, name, bytes);
+             }
          },
          &SignerCertificate().Set.Certificat, EOpenSSLException::Code::Package},
         {"member outside the folder",

@@ -79,8 +79,9 @@ ARDELA_DEFINE_PERSISTENT(TRecord)
 const PropertyDescriptor& Property(std::string_view name)
 {
     const PropertyDescriptor* property = TRecord::StaticClass().FindProperty(name);
-    if (!property)
+    if (!property) {
         throw std::runtime_error("no property " + std::string(name));
+    }
     return *property;
 }
 

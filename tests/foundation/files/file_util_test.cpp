@@ -60,9 +60,10 @@ TEST(CorrespondMasque, FollowsItsRules)
         {"été.txt", "?t?.TXT", true, true}, // a "?" stands for one character, accented or not
         {"ÉTÉ", "été", true, true},
     };
-    for (const Case& one : cases)
+    for (const Case& one : cases) {
         EXPECT_EQ(CorrespondMasque(one.nom, one.masque, one.ignorerCasse), one.expected)
             << one.nom << " / " << one.masque;
+    }
 }
 
 TEST(NomFichierValide, ReplacesTheTableCharactersOfTheNameOnly)
@@ -133,10 +134,11 @@ TEST_F(FileUtil, ByteInsertAndDelete)
     };
     for (const Case& one : cases) {
         temp_.Write("f.bin", one.content);
-        if (one.insert)
+        if (one.insert) {
             InsereOctetsFichier(Path("f.bin"), one.position, one.count);
-        else
+        } else {
             SupprimeOctetsFichier(Path("f.bin"), one.position, one.count);
+        }
         EXPECT_EQ(Read("f.bin"), one.expected) << one.insert << " " << one.position;
     }
 }
@@ -144,8 +146,9 @@ TEST_F(FileUtil, ByteInsertAndDelete)
 TEST_F(FileUtil, ByteMovesAcrossSeveralBlocks)
 {
     std::string content(200000, '\0');
-    for (std::size_t i = 0; i < content.size(); ++i)
+    for (std::size_t i = 0; i < content.size(); ++i) {
         content[i] = static_cast<char>(i * 7);
+    }
     temp_.Write("big.bin", content);
     InsereOctetsFichier(Path("big.bin"), 1000, 70000);
     std::string expected = content;

@@ -20,8 +20,9 @@ TEST(OpenStreamThread, RetriesUntilTheFileCanBeOpened)
     std::vector<int> waits;
     const auto wait = [&](int milliseconds) {
         waits.push_back(milliseconds);
-        if (waits.size() == 3)
+        if (waits.size() == 3) {
             temp.Write("late.txt", "ready");
+        }
     };
     auto stream = TOpenStreamThread::OpenFile(file, TFileOpenMode::fmOpenRead, 10, 100, wait);
     ASSERT_TRUE(stream);

@@ -29,15 +29,17 @@ TEST(StrToMontantDef, ReadsTypedAndPastedAmounts)
         {"-0,01\r\n", -100},
         {"0,00005", 0},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(StrToMontantDef(c.text, defaut).Raw(), c.raw) << c.text;
+    }
 }
 
 TEST(StrToMontantDef, DefaultWhenNotAnAmount)
 {
     const Money defaut = Money::FromCents(4200);
-    for (const char* text : {"abc", "", " € ", "1.234,50", "12,5,0", "1 2a"})
+    for (const char* text : {"abc", "", " € ", "1.234,50", "12,5,0", "1 2a"}) {
         EXPECT_EQ(StrToMontantDef(text, defaut), defaut) << text;
+    }
 }
 
 TEST(FrancsVersEuros, RoundsToTheCentHalfAway)
@@ -45,8 +47,9 @@ TEST(FrancsVersEuros, RoundsToTheCentHalfAway)
     const std::pair<std::int64_t, std::int64_t> cents[] = {
         {10000, 1524}, {700, 107}, {-700, -107}, {0, 0}, {655957, 100000}, {100, 15},
     };
-    for (const auto& [francs, euros] : cents)
+    for (const auto& [francs, euros] : cents) {
         EXPECT_EQ(FrancsVersEuros(Money::FromCents(francs)), Money::FromCents(euros)) << francs;
+    }
     // 0.0984 francs is 0.0150 euros: the third decimal alone decides, upwards.
     EXPECT_EQ(FrancsVersEuros(Money::FromRaw(984)), Money::FromCents(2));
 }

@@ -29,8 +29,9 @@ TEST(LocaleIdOfName, KnownLanguagesAndCountries)
         {"fra", 0x7F},
         {"it_IT", 0x7F},
     };
-    for (const auto& [name, id] : cases)
+    for (const auto& [name, id] : cases) {
         EXPECT_EQ(LocaleIdOfName(name), id) << name;
+    }
 }
 
 // Starts from settings with a decimal point, to see whether the call changed them.

@@ -62,8 +62,9 @@ TEST(NombreEnLettres, WritesFrenchWords)
         {-17, "moins dix sept"},
         {-80, "moins quatre-vingts"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(NombreEnLettres(c.n), c.words) << c.n;
+    }
 }
 
 TEST(NombreEnLettres, BeyondMilliardsRaises)

@@ -61,8 +61,9 @@ protected:
              start = end + 2) {
             const std::string line = content.substr(start, end - start);
             const std::size_t tag = line.find(" cust1 ");
-            if (tag != std::string::npos)
+            if (tag != std::string::npos) {
                 lines.push_back(line.substr(tag + 7));
+            }
         }
         return lines;
     }
@@ -124,8 +125,9 @@ TEST_F(Analyse, ReportsMisuseWithoutRaising)
 
 TEST_F(Analyse, StopsNestingAt101Procedures)
 {
-    for (int i = 0; i < 102; ++i)
+    for (int i = 0; i < 102; ++i) {
         analyse().Debut("P" + std::to_string(i), true);
+    }
     EXPECT_EQ(analyse().Profondeur(), 101);
     log().SetModeDebugAvance(true);
     analyse().Debut("P102");
@@ -164,10 +166,12 @@ TEST_F(Analyse, InitPingsTheConfiguredHostsButNeverAnOption)
 
 TEST(EstNomHoteValide, AcceptsNamesAndAddressesOnly)
 {
-    for (const char* good : {"localhost", "srv-1.example.org", "192.0.2.1", "::1"})
+    for (const char* good : {"localhost", "srv-1.example.org", "192.0.2.1", "::1"}) {
         EXPECT_TRUE(EstNomHoteValide(good)) << good;
-    for (const char* bad : {"", "-c", "a b", "a;reboot", "$(id)"})
+    }
+    for (const char* bad : {"", "-c", "a b", "a;reboot", "$(id)"}) {
         EXPECT_FALSE(EstNomHoteValide(bad)) << bad;
+    }
 }
 
 } // namespace

@@ -133,8 +133,9 @@ TEST_F(LogManager, LinesCarryTheirThreadAndNeverASecret)
     };
     EXPECT_NE(tagOf("principal"), tagOf("secondaire"));
     EXPECT_NE(content.find("Connexion de jean avec Password=***"), std::string::npos);
-    for (const char* secret : {"s3cret", "abcdef", "XYZ", "t0k"})
+    for (const char* secret : {"s3cret", "abcdef", "XYZ", "t0k"}) {
         EXPECT_EQ(content.find(secret), std::string::npos) << secret;
+    }
 }
 
 TEST_F(LogManager, TracesEnterLeaveAndUnitLines)
@@ -215,13 +216,15 @@ TEST_F(LogManager, RotatesIntoFiveFiles)
     TLogOptions options = Options();
     options.rotateFileSize = 400;
     TArdelaLogManager::CreateAvecConfig(Config(), options);
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         Log().Log(TSynLogInfo::sllInfo, "ligne numéro " + std::to_string(i));
+    }
     Log().Flush();
     const std::string current = Log().CheminFichierLog();
     const std::string stem = current.substr(0, current.size() - 4);
-    for (int index = 1; index <= 5; ++index)
+    for (int index = 1; index <= 5; ++index) {
         EXPECT_TRUE(fs::exists(stem + "." + std::to_string(index) + ".log")) << index;
+    }
     EXPECT_FALSE(fs::exists(stem + ".6.log"));
     EXPECT_LE(fs::file_size(stem + ".1.log"), 400u + 80u);
     const std::string newest =
@@ -234,8 +237,9 @@ std::string Gunzip(const std::string& file)
     gzFile in = ::gzopen(file.c_str(), "rb");
     std::string content;
     char buffer[4096];
-    for (int got; (got = ::gzread(in, buffer, sizeof buffer)) > 0;)
+    for (int got; (got = ::gzread(in, buffer, sizeof buffer)) > 0;) {
         content.append(buffer, static_cast<std::size_t>(got));
+    }
     ::gzclose(in);
     return content;
 }
@@ -282,8 +286,9 @@ TEST(MasqueSecrets, MasksTheValuesOfSecretsOnly)
         {"key=pass=\"x\"", "key=***\"***\""},          // quoted values are masked first, then bare ones
         {"pass=\"akey\"=\"z\"", "pass=\"***\"=\"z\""}, // a masked value names nothing
     };
-    for (const Case& one : cases)
+    for (const Case& one : cases) {
         EXPECT_EQ(MasqueSecrets(one.text), one.masked) << one.text;
+    }
 }
 
 } // namespace

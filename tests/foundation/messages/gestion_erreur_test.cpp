@@ -186,8 +186,9 @@ TEST(GestionErreur, AsksEveryQuestionWithItsButtons)
 {
     for (const QuestionCase& one : kQuestions) {
         ScriptedInteraction scripted;
-        if (!one.buttons.Empty() && !(one.buttons == kButtonsOk))
+        if (!one.buttons.Empty() && !(one.buttons == kButtonsOk)) {
             scripted.QueueAnswer(one.buttons.Contains(Button::No) ? Answer::No : Answer::Yes);
+        }
         const Answer answer = DemandeConfirmation(one.code, one.args);
         ASSERT_EQ(scripted.Dialogs().size(), 1u) << one.code;
         const auto dialog = scripted.Dialogs()[0];

@@ -42,8 +42,9 @@ TEST(TCommonArDeLa, ServerTypeByHostName)
         {"srv-FORMATION.example.org", "INCONNU"},
         {"", "INCONNU"},
     };
-    for (const Case& one : cases)
+    for (const Case& one : cases) {
         EXPECT_EQ(TCommonArDeLa::NomServeurCourant(one.host), one.name) << one.host;
+    }
     TCommonArDeLa::SetReglages({});
 }
 

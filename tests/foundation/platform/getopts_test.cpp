@@ -20,15 +20,19 @@ struct ScanCase {
 
 std::string Describe(int result, const TGetOpts& scanner)
 {
-    if (result == TGetOpts::kEndOfOptions)
+    if (result == TGetOpts::kEndOfOptions) {
         return "end";
-    if (result == '?' || result == ':')
+    }
+    if (result == '?' || result == ':') {
         return std::string(1, static_cast<char>(result)) + static_cast<char>(scanner.optopt);
-    if (result == 0)
+    }
+    if (result == 0) {
         return "0=" + scanner.optarg;
+    }
     std::string text(1, static_cast<char>(result));
-    if (!scanner.optarg.empty())
+    if (!scanner.optarg.empty()) {
         text += "=" + scanner.optarg;
+    }
     return text;
 }
 
@@ -39,16 +43,18 @@ TEST_P(GetOptScan, ReturnsTheOptionsInTurn)
     const ScanCase& scan = GetParam();
     TGetOpts scanner;
     std::vector<const char*> argv;
-    for (const std::string& argument : scan.arguments)
+    for (const std::string& argument : scan.arguments) {
         argv.push_back(argument.c_str());
+    }
     scanner.SetArguments(static_cast<int>(argv.size()), argv.data());
     scanner.opterr = false;
 
     std::vector<std::string> results;
     for (int guard = 0; guard < 20; ++guard) {
         results.push_back(Describe(scanner.GetOpt(scan.optString), scanner));
-        if (results.back() == "end")
+        if (results.back() == "end") {
             break;
+        }
     }
     EXPECT_EQ(results, scan.results);
     EXPECT_EQ(scanner.optind, scan.finalOptind);
@@ -98,8 +104,9 @@ TEST(GetOpts, SplitsQuotedCommandLines)
         {"prog a\"b c\"d", {"prog", "ab cd"}},
         {"", {}},
     };
-    for (const Case& one : cases)
+    for (const Case& one : cases) {
         EXPECT_EQ(TGetOpts::SplitCommandLine(one.text), one.words) << one.text;
+    }
 }
 
 TEST(GetOpts, SetCommandLineRestartsTheScan)
@@ -118,8 +125,9 @@ TEST(GetOpts, RefusesMoreThan127Arguments)
 {
     TGetOpts scanner;
     std::string text = "prog";
-    for (int i = 1; i < 127; ++i)
+    for (int i = 1; i < 127; ++i) {
         text += " a";
+    }
     EXPECT_NO_THROW(scanner.SetCommandLine(text));
     EXPECT_THROW(scanner.SetCommandLine(text + " a"), EGetOpts);
 }

@@ -55,11 +55,13 @@ TEST(OuvreURL, OpensOnlyWebAddressesMailAndLocalFiles)
 {
     testing::ScriptedInteraction scripted;
     for (const char* allowed : {"https://ardela.example/aide", "HTTP://x", "mailto:a@b.fr", "/home/u/doc.pdf",
-                                "file:///home/u/doc.pdf"})
+                                "file:///home/u/doc.pdf"}) {
         EXPECT_NO_THROW(OuvreURL(allowed)) << allowed;
+    }
     for (const char* refused :
-         {"javascript:alert(1)", "smb://server/share", "relative/doc.pdf", "", "https:"})
+         {"javascript:alert(1)", "smb://server/share", "relative/doc.pdf", "", "https:"}) {
         EXPECT_THROW(OuvreURL(refused), EOuvreURL) << refused;
+    }
     ASSERT_EQ(scripted.asked().size(), 5u);
     EXPECT_EQ(scripted.asked()[0].kind, testing::ScriptedInteraction::Kind::Url);
     EXPECT_EQ(scripted.asked()[0].text, "https://ardela.example/aide");

@@ -16,8 +16,9 @@ std::string Hex(std::string_view hex)
 {
     std::string bytes;
     std::istringstream in{std::string(hex)};
-    for (std::string pair; in >> pair;)
+    for (std::string pair; in >> pair;) {
         bytes.push_back(static_cast<char>(std::stoi(pair, nullptr, 16)));
+    }
     return bytes;
 }
 

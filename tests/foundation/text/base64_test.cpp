@@ -39,10 +39,12 @@ TEST(Base64, DecodesBothAlphabets)
 TEST(Base64, RoundTripsEveryByteValue)
 {
     std::string bytes;
-    for (int i = 0; i < 256; ++i)
+    for (int i = 0; i < 256; ++i) {
         bytes += static_cast<char>(i);
-    for (std::size_t n = 0; n <= bytes.size(); n += 37)
+    }
+    for (std::size_t n = 0; n <= bytes.size(); n += 37) {
         EXPECT_EQ(Base64Decode(Base64Encode(bytes.substr(0, n))), bytes.substr(0, n));
+    }
 }
 
 TEST(Base64, CharacterValues)
@@ -50,8 +52,9 @@ TEST(Base64, CharacterValues)
     const std::pair<char, int> cases[] = {{'A', 0},  {'Z', 25}, {'a', 26}, {'z', 51},  {'0', 52},
                                           {'9', 61}, {'+', 62}, {'-', 62}, {'/', 63},  {'_', 63},
                                           {'=', 0},  {'*', 0},  {' ', 0},  {'\xE9', 0}};
-    for (const auto& [character, value] : cases)
+    for (const auto& [character, value] : cases) {
         EXPECT_EQ(Base64ValeurCaractere(character), value) << character;
+    }
     EXPECT_EQ(Base64Decode("Y*Jj"), Base64Decode("YAJj"));
 }
 
@@ -67,8 +70,9 @@ TEST(Base64, DecodesUnpaddedAndTruncatedTexts)
         {"YWI", "ab"}, {"YQ", "a"}, {"Y", ""},    {"YWJjY", "abc"},
         {"=", ""},     {"==", ""},  {"YQ=", "a"}, {"YWJjYQ", "abca"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(Base64Decode(c.text), c.bytes) << c.text;
+    }
 }
 
 } // namespace

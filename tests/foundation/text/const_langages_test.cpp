@@ -28,8 +28,9 @@ TEST_F(BooleanWordsTest, FrenchSystemWritesFrenchWordsAndReadsBoth)
     InitMotsBooleens(1036);
     EXPECT_EQ(TrueBoolStrs(), (Words{"vrai", "true"}));
     EXPECT_EQ(FalseBoolStrs(), (Words{"faux", "false"}));
-    for (const char* text : {"Vrai", "vrai", "true", "TRUE"})
+    for (const char* text : {"Vrai", "vrai", "true", "TRUE"}) {
         EXPECT_TRUE(StrToBool(text)) << text;
+    }
     EXPECT_FALSE(StrToBool("Faux"));
     EXPECT_TRUE(interaction_.asked().empty());
 }

@@ -20,8 +20,9 @@ TEST(CRC32, RunningValueOverPiecesEqualsWholeChecksum)
 {
     const std::string bytes = "The quick brown fox jumps over the lazy dog";
     std::uint32_t crc = kCRC32Start;
-    for (std::size_t i = 0; i < bytes.size(); i += 7)
+    for (std::size_t i = 0; i < bytes.size(); i += 7) {
         crc = CRC32Buffer(bytes.data() + i, std::min<std::size_t>(7, bytes.size() - i), crc);
+    }
     EXPECT_EQ(CRC32Final(crc), CRC32ChaineOctets(bytes));
     EXPECT_EQ(CRC32Final(crc), 0x414FA339u);
 }
@@ -54,8 +55,9 @@ TEST_F(CRC32FileTest, FileChecksumEqualsChecksumOfItsBytes)
 {
     for (std::size_t size : {0u, 1u, 61439u, 61440u, 61441u, 122880u, 200000u}) {
         std::string bytes(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
+        for (std::size_t i = 0; i < size; ++i) {
             bytes[i] = static_cast<char>((i * 131 + 7) % 251);
+        }
         EXPECT_EQ(CRC32Fichier(Write(bytes)), CRC32ChaineOctets(bytes)) << "size " << size;
     }
 }

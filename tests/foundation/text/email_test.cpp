@@ -40,8 +40,9 @@ TEST(IsEmailAddress, IsTheOneRuleAndShowsNothing)
 TEST(EmailValide, AcceptsWithoutShowingAnything)
 {
     ScriptedInteraction interaction;
-    for (const char* address : {"Jean.Dupont@Exemple.FR", "a_b-c~d@x.org", "x@y.z"})
+    for (const char* address : {"Jean.Dupont@Exemple.FR", "a_b-c~d@x.org", "x@y.z"}) {
         EXPECT_TRUE(EmailValide(address)) << address;
+    }
     EXPECT_TRUE(interaction.asked().empty());
 }
 

@@ -24,8 +24,9 @@ TEST(ChaineAleatoire, LengthAndAlphabet)
 TEST(ChaineAleatoire, CallsInARowDiffer)
 {
     std::set<std::string> seen;
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 100; ++i) {
         seen.insert(ChaineAleatoire(16));
+    }
     EXPECT_EQ(seen.size(), 100u);
 }
 

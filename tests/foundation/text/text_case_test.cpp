@@ -29,8 +29,9 @@ TEST(Majuscule, SansAccentDropsFrenchAccents)
         {"a\U0001F600b", "A?B"},
         {"", ""},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(MajusculeSansAccent(c.text), c.upper) << c.text;
+    }
 }
 
 // Cut or stray bytes from a badly decoded file must give "?" and never read past the text.

@@ -9,8 +9,9 @@ TEST(TextCodec, AppendUtf8OfEachLength)
 {
     std::string out;
     for (const char32_t cp : {U'a', char32_t{0x7F}, char32_t{0x80}, U'é', char32_t{0x7FF}, char32_t{0x800},
-                              U'€', char32_t{0xFFFF}, char32_t{0x10000}, U'😀', char32_t{0x10FFFF}})
+                              U'€', char32_t{0xFFFF}, char32_t{0x10000}, U'😀', char32_t{0x10FFFF}}) {
         AppendUtf8(out, cp);
+    }
     EXPECT_EQ(out, "a\x7F\xC2\x80\xC3\xA9\xDF\xBF\xE0\xA0\x80\xE2\x82\xAC\xEF\xBF\xBF\xF0\x90\x80\x80"
                    "\xF0\x9F\x98\x80\xF4\x8F\xBF\xBF");
 }
@@ -39,8 +40,9 @@ TEST(TextCodec, Windows1252BothWays)
     }
     // Every byte comes back unchanged.
     std::string all;
-    for (int b = 0; b < 256; ++b)
+    for (int b = 0; b < 256; ++b) {
         all += static_cast<char>(b);
+    }
     EXPECT_EQ(Utf8ToWindows1252(Windows1252ToUtf8(all)), all);
 }
 

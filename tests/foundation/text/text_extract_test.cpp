@@ -37,8 +37,9 @@ TEST(DecoupeTexte, DelimitedTextRules)
         {"\"ouvert", {"ouvert"}},
         {"été;hiver", {"été", "hiver"}},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(DecoupeTexte(c.text, ';'), c.parts) << c.text;
+    }
 }
 
 TEST(ExtraitMot, SkipsNonWordCharactersAndAccents)
@@ -104,8 +105,9 @@ TEST(EstEntier32, RangeAndForm)
         {"12a", false},       {"+12", true},         {"+-5", false},        {"-", false},
         {"", false},          {" 12", false},        {"0", true},           {"007", true},
     };
-    for (const auto& [text, expected] : cases)
+    for (const auto& [text, expected] : cases) {
         EXPECT_EQ(EstEntier32(text), expected) << text;
+    }
 }
 
 } // namespace

@@ -16,8 +16,9 @@ protected:
     }
     void TearDown() override
     {
-        while (NiveauCurseurAttente() > 0)
+        while (NiveauCurseurAttente() > 0) {
             FinCurseurAttente();
+        }
         SetCurseurAttenteHook({});
     }
 
@@ -26,8 +27,9 @@ protected:
 
 TEST_F(CurseurAttenteTest, OnlyTheOutermostCallShowsAndRestores)
 {
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         DebutCurseurAttente();
+    }
     EXPECT_EQ(changes_, (std::vector<bool>{true}));
     FinCurseurAttente();
     FinCurseurAttente();

@@ -67,8 +67,9 @@ TEST_F(ProgressTest, SubProgressEventMapsTheChildIntoTheCurrentStep)
         std::vector<Report> reports; // outlives the progress, which reports when destroyed
         TProgress parent(c.parentMaximum);
         parent.SetNormalise(false);
-        if (!c.weights.empty())
+        if (!c.weights.empty()) {
             parent.SetWeight(c.weights);
+        }
         parent.SetValues(c.parentPosition, c.parentMaximum, "parent");
         Record(parent, reports);
         parent.SubProgressEvent(c.childPosition, c.childMaximum, {});

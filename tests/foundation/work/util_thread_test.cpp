@@ -66,8 +66,9 @@ TEST(UtilThread, ProgressReachesTheMainThreadThroughItsFilters)
         std::vector<Reached> reached;
         bool allOnMainThread = true;
         ScriptedThread worker([&c](ScriptedThread& self) {
-            for (std::uint32_t position : c.positions)
+            for (std::uint32_t position : c.positions) {
                 self.ReportAt(position);
+            }
         });
         worker.SetProgressMax(c.maximum);
         worker.SetProgressPercentEvent(c.percentEvent);
@@ -142,9 +143,9 @@ TEST(UtilThread, DestroyingAReportingWorkerDoesNotHang)
         std::promise<void> reporting;
         ScriptedThread worker([&reporting](ScriptedThread& self) {
             reporting.set_value();
-            do
+            do {
                 self.ReportAt(1);
-            while (!self.Terminated());
+            } while (!self.Terminated());
         });
         worker.SetOnProgress([&reports](TUtilThread&) { ++reports; });
         worker.Start();

@@ -11,19 +11,22 @@ class ScopedEnv {
 public:
     ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name))
     {
-        if (const char* old = std::getenv(name_.c_str()))
+        if (const char* old = std::getenv(name_.c_str())) {
             previous_ = old;
-        if (value)
+        }
+        if (value) {
             ::setenv(name_.c_str(), value->c_str(), 1);
-        else
+        } else {
             ::unsetenv(name_.c_str());
+        }
     }
     ~ScopedEnv()
     {
-        if (previous_)
+        if (previous_) {
             ::setenv(name_.c_str(), previous_->c_str(), 1);
-        else
+        } else {
             ::unsetenv(name_.c_str());
+        }
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -11,8 +11,9 @@ namespace {
 template <typename Queue>
 auto TakeFront(Queue& queue, const std::string& what)
 {
-    if (queue.empty())
+    if (queue.empty()) {
         throw std::logic_error("ScriptedInteraction: no scripted answer for " + what);
+    }
     auto value = std::move(queue.front());
     queue.pop_front();
     return value;
@@ -30,24 +31,29 @@ ScriptedInteraction::~ScriptedInteraction()
 std::vector<ScriptedInteraction::Asked> ScriptedInteraction::Dialogs() const
 {
     std::vector<Asked> dialogs;
-    for (const Asked& one : asked_)
-        if (one.kind == Kind::Message)
+    for (const Asked& one : asked_) {
+        if (one.kind == Kind::Message) {
             dialogs.push_back(one);
+        }
+    }
     return dialogs;
 }
 
 Answer ScriptedInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
     asked_.push_back({Kind::Message, request.text, request.type, request.buttons, request.helpContext});
-    if (request.buttons.Empty() && answers_.empty())
+    if (request.buttons.Empty() && answers_.empty()) {
         return Answer::None; // nothing to press: the dialog can only be closed
-    if (request.buttons == foundation::kButtonsOk && answers_.empty())
+    }
+    if (request.buttons == foundation::kButtonsOk && answers_.empty()) {
         return Answer::Ok;
+    }
     const Answer answer = TakeFront(answers_, "the dialog \"" + request.text + "\"");
-    if (!foundation::AnswerAllowed(answer, request.buttons))
+    if (!foundation::AnswerAllowed(answer, request.buttons)) {
         throw std::logic_error("ScriptedInteraction: the dialog \"" + request.text +
                                "\" does not offer the scripted answer " +
                                std::to_string(static_cast<int>(answer)));
+    }
     return answer;
 }
 

@@ -15,8 +15,9 @@ public:
     {
         // mkdtemp creates the folder atomically, so two tests never share one.
         std::string pattern = (std::filesystem::temp_directory_path() / "ardela-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed for " + pattern);
+        }
         path_ = pattern;
     }
     ~TempFolder()

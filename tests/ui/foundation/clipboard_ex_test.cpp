@@ -21,7 +21,8 @@ public:
 
 class TDerivedIdentifier : public TMultiligneIdentifier {
 public:
-    static constexpr std::string_view ClassName = "TDerivedIdentifier";
+    // Declared as every identifier declares it, though no call of this test reads it.
+    [[maybe_unused]] static constexpr std::string_view ClassName = "TDerivedIdentifier";
     using TMultiligneIdentifier::TMultiligneIdentifier;
 };
 

@@ -22,8 +22,9 @@ void WhenEditorShows(std::function<void(TfrmRVSimpleEditor&)> drive)
     auto* poll = new QTimer(qApp);
     QObject::connect(poll, &QTimer::timeout, poll, [poll, drive = std::move(drive)] {
         auto* dialog = qobject_cast<TfrmRVSimpleEditor*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible())
+        if (dialog == nullptr || !dialog->isVisible()) {
             return;
+        }
         poll->stop();
         poll->deleteLater();
         drive(*dialog);
@@ -33,9 +34,11 @@ void WhenEditorShows(std::function<void(TfrmRVSimpleEditor&)> drive)
 
 QPushButton* Button(TfrmRVSimpleEditor& dialog, const QString& text)
 {
-    for (QPushButton* button : dialog.findChildren<QPushButton*>())
-        if (button->text() == text)
+    for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        if (button->text() == text) {
             return button;
+        }
+    }
     return nullptr;
 }
 
@@ -189,8 +192,9 @@ TEST(RVSimpleEditor, ReadOnlyHidesTheToolsAndLocksTheText)
     dialog.SetReadOnly(true);
     EXPECT_TRUE(dialog.findChild<QToolBar*>()->isHidden());
     EXPECT_TRUE(dialog.Editor()->isReadOnly());
-    for (QAction* action : dialog.Editor()->actions())
+    for (QAction* action : dialog.Editor()->actions()) {
         EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+    }
 }
 
 } // namespace
