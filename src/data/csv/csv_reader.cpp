@@ -15,6 +15,9 @@ bool CsvReader::Next(std::vector<std::string>& values)
     ++line_;
     std::string value;
     bool quoted = false;
+    // Only a quote that starts a value opens a quoted section; any other is a literal character.
+    bool atStart = true;
+    bool blank = true;
     while (pos_ < text_.size()) {
         if (quoted) {
             // Up to the next quote at once: it closes the value or is doubled.
@@ -32,24 +35,31 @@ bool CsvReader::Next(std::vector<std::string>& values)
             continue;
         }
         const char c = text_[pos_++];
-        if (c == '"') {
-            quoted = true;
-        } else if (c == separator_) {
-            values.push_back(std::move(value));
-            value.clear();
-        } else if (c == '\r' || c == '\n') {
+        if (c == '\r' || c == '\n') {
             if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') {
                 ++pos_;
             }
             break;
+        }
+        blank = false;
+        if (c == '"' && atStart) {
+            quoted = true;
+            atStart = false;
+        } else if (c == separator_) {
+            values.push_back(std::move(value));
+            value.clear();
+            atStart = true;
         } else {
             value += c;
+            atStart = false;
         }
     }
     if (quoted) {
         throw EImportCSV_SQLException("Guillemet non fermé à la ligne " + std::to_string(line_));
     }
-    values.push_back(std::move(value));
+    if (!blank) {
+        values.push_back(std::move(value));
+    }
     return true;
 }
 

@@ -7,7 +7,8 @@
 namespace ardela::data {
 
 // Reads the records of a CSV text one by one: values between double quotes may hold the
-// separator, doubled quotes and line breaks; records end with CR LF, LF or CR.
+// separator, doubled quotes and line breaks; a quote inside an unquoted value is a character of
+// the value, as RFC 4180 readers take it; records end with CR LF, LF or CR.
 class CsvReader {
 public:
     CsvReader(std::string_view text, char separator) : text_(text), separator_(separator) {}
@@ -15,8 +16,8 @@ public:
     // The line of the record read last, from 1.
     int Line() const { return line_; }
 
-    // False at the end of the text; a blank line is a record of one empty value. An unclosed
-    // quote raises EImportCSV_SQLException.
+    // False at the end of the text; a blank line is a record of no value, a line "" one of an
+    // empty value. An unclosed quote raises EImportCSV_SQLException.
     bool Next(std::vector<std::string>& values);
 
 private:

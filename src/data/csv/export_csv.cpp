@@ -46,11 +46,22 @@ std::string DateText(const TQDFieldDef& field, foundation::TDateTime value, cons
     }
 }
 
-std::string BlobText(const foundation::Bytes& bytes)
+template <class Range>
+void AppendHex(std::string& out, const Range& bytes)
+{
+    for (auto b : bytes) {
+        out += foundation::IntToHex(static_cast<std::uint8_t>(b), 2);
+    }
+}
+
+// A blob field may hold a text set by code: its bytes are written, so nothing is lost.
+std::string BlobText(const Value& value)
 {
     std::string text = "X'";
-    for (auto b : bytes) {
-        text += foundation::IntToHex(b, 2);
+    if (const auto* bytes = value.Get<foundation::Bytes>()) {
+        AppendHex(text, *bytes);
+    } else {
+        AppendHex(text, value.ToText());
     }
     return text + "'";
 }
@@ -88,7 +99,7 @@ void TExportCSV::AppendCell(std::string& line, const TQDFieldDef& field, const V
         AppendCsvQuoted(line, DateText(field, value.ToDateTime(), Format));
         return;
     case TFieldFamily::Blob:
-        AppendCsvQuoted(line, BlobText(*value.Get<foundation::Bytes>()));
+        AppendCsvQuoted(line, BlobText(value));
         return;
     default:
         break;

@@ -53,11 +53,6 @@ std::string ReadCsvFile(const std::string& fileName)
     return raw;
 }
 
-bool IsBlank(const std::vector<std::string>& values)
-{
-    return values.size() == 1 && values[0].empty();
-}
-
 foundation::Bytes HexBytes(std::string_view hex)
 {
     auto digit = [](char c) -> int {
@@ -72,6 +67,9 @@ foundation::Bytes HexBytes(std::string_view hex)
         }
         return -1;
     };
+    if (hex.size() % 2 != 0) {
+        throw foundation::EConvertError("Hexadécimal incorrect");
+    }
     foundation::Bytes bytes;
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
         const int hi = digit(hex[i]);
@@ -104,6 +102,10 @@ std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header
             DataSet->AddFieldDef(name, TFieldType::ftString, 255);
             field = DataSet->FieldCount() - 1;
         }
+        // Two columns into one field would keep only the last value.
+        if (field >= 0 && std::find(map.begin(), map.end(), field) != map.end()) {
+            throw EImportCSV_SQLException("Ligne 1 : colonne " + name + " en double");
+        }
         map.push_back(field);
     }
     return map;
@@ -132,10 +134,13 @@ Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) con
         return Value(foundation::StrToDate(text, settings));
     }
     case TFieldFamily::Blob:
-        if (text.size() >= 3 && text.starts_with("X'") && text.back() == '\'') {
-            return Value(HexBytes(std::string_view(text).substr(2, text.size() - 3)));
+        if (text.empty()) {
+            break;
         }
-        break;
+        if (text.size() < 3 || !text.starts_with("X'") || text.back() != '\'') {
+            throw foundation::EConvertError("valeur binaire attendue sous la forme X'…' hexadécimal");
+        }
+        return Value(HexBytes(std::string_view(text).substr(2, text.size() - 3)));
     default:
         break;
     }
@@ -158,7 +163,7 @@ void ImportCSV_SQL::Load(const std::string& text)
     const foundation::UpdateGuard<TQDCustomDataSet> update(*DataSet);
     foundation::ScopeGuard cancel([this] { DataSet->Cancel(); });
     while (reader.Next(values)) {
-        if (IsBlank(values)) {
+        if (values.empty()) {
             continue;
         }
         if (values.size() != map.size()) {

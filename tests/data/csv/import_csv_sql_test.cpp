@@ -1,0 +1,114 @@
+#include "data/csv/import_csv_sql.h"
+
+#include "data/datasets/qd_memory_table.h"
+#include "testing/data/dataset_rows.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace ardela::data {
+namespace {
+
+using foundation::Bytes;
+using foundation::Value;
+using ::testing::HasSubstr;
+
+// Two texts and a blob, as a CSV file fills them.
+class ImportCsvTest : public ::testing::Test {
+protected:
+    static void AddFields(TQDMemoryTable& table)
+    {
+        table.AddFieldDef("Nom", TFieldType::ftString, 100);
+        table.AddFieldDef("Lieu", TFieldType::ftString, 100);
+        table.AddFieldDef("Photo", TFieldType::ftBlob);
+        table.Open();
+    }
+    // Each row as its cells, Null shown as "<null>" and bytes as X'count'.
+    static std::vector<std::vector<std::string>> Rows(const TQDMemoryTable& table)
+    {
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < table.RecordCount(); ++r) {
+            std::vector<std::string> cells;
+            for (int f = 0; f < table.FieldCount(); ++f) {
+                const Value& cell = table.CellAt(r, f);
+                if (cell.HoldsNoValue()) {
+                    cells.emplace_back("<null>");
+                } else if (const auto* bytes = cell.Get<Bytes>()) {
+                    cells.push_back("X'" + std::to_string(bytes->size()) + "'");
+                } else {
+                    cells.push_back(cell.ToText());
+                }
+            }
+            rows.push_back(std::move(cells));
+        }
+        return rows;
+    }
+};
+
+TEST_F(ImportCsvTest, EveryRecordAndEveryCharacterIsKept)
+{
+    struct Case {
+        std::string csv;
+        std::vector<std::vector<std::string>> rows;
+    };
+    const std::vector<Case> cases = {
+        // Quotes inside unquoted values are characters: two rows, not one merged row.
+        {"Nom;Lieu\r\n1;x\"y\r\n2;z\"w\r\n", {{"1", "x\"y", "<null>"}, {"2", "z\"w", "<null>"}}},
+        {"\"Lieu\"\r\n37°36'37.8\"N\r\n", {{"<null>", "37°36'37.8\"N", "<null>"}}},
+        {"\"Lieu\"\r\n\"a\"b\"\"\r\n", {{"<null>", "ab\"\"", "<null>"}}},
+        // An empty quoted value is a record; a blank line is none.
+        {"\"Nom\"\r\n\"\"\r\n\r\n\"b\"\r\n", {{"", "<null>", "<null>"}, {"b", "<null>", "<null>"}}},
+        {"\"Photo\"\r\n\"X'00FF'\"\r\n\"X''\"\r\n\"\"\r\n",
+         {{"<null>", "<null>", "X'2'"}, {"<null>", "<null>", "X'0'"}, {"<null>", "<null>", "<null>"}}},
+    };
+    for (const auto& c : cases) {
+        TQDMemoryTable table;
+        AddFields(table);
+        table.LoadFromString(c.csv);
+        EXPECT_EQ(Rows(table), c.rows) << c.csv;
+    }
+}
+
+TEST_F(ImportCsvTest, AColumnTwiceOrABlobOutOfItsFormIsAnError)
+{
+    struct Case {
+        std::string csv;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"\"Nom\";\"Lieu\";\"Nom\"\r\n\"a\";\"b\";\"c\"\r\n", "Ligne 1 : colonne Nom en double"},
+        // The same field by its name in another case.
+        {"\"Lieu\";\"LIEU\"\r\n\"a\";\"b\"\r\n", "Ligne 1 : colonne LIEU en double"},
+        {"\"Nom\";\"Photo\"\r\n\"a\";\"X'00'\"\r\n\"b\";\"pas hexa\"\r\n", "Ligne 3, champ Photo"},
+        {"\"Photo\"\r\n\"X'0G'\"\r\n", "Ligne 2, champ Photo : Hexadécimal incorrect"},
+        {"\"Photo\"\r\n\"X'ABC'\"\r\n", "Ligne 2, champ Photo : Hexadécimal incorrect"},
+        {"\"Photo\"\r\n\"X'\"\r\n", "Ligne 2, champ Photo"},
+    };
+    for (const auto& c : cases) {
+        TQDMemoryTable table;
+        AddFields(table);
+        try {
+            table.LoadFromString(c.csv);
+            ADD_FAILURE() << c.csv;
+        } catch (const EImportCSV_SQLException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.csv;
+        }
+    }
+}
+
+TEST_F(ImportCsvTest, ABlobHoldingATextIsSavedAsItsBytes)
+{
+    TQDMemoryTable table;
+    AddFields(table);
+    testing::AddRow(table, {"a", Value::Null(), "ab\""});
+    const std::string csv = table.SaveToString();
+    EXPECT_EQ(csv, "\"Nom\";\"Lieu\";\"Photo\"\r\n\"a\";\"\";\"X'616222'\"\r\n");
+    TQDMemoryTable copy;
+    AddFields(copy);
+    copy.LoadFromString(csv);
+    ASSERT_EQ(copy.RecordCount(), 1);
+    EXPECT_EQ(copy.CellAt(0, 2), Value(Bytes{'a', 'b', '"'}));
+}
+
+} // namespace
+} // namespace ardela::data
