@@ -1,22 +1,26 @@
-// ardela-standin --root DIR [--port N] [--cert PEM --key PEM]: the stand-in of the application
-// server on 127.0.0.1, over HTTPS when given a certificate.
+// ardela-standin --root DIR [--port N] [--cert PEM --key PEM] [--control]: the stand-in of the
+// application server on 127.0.0.1, over HTTPS when given a certificate; --control serves the
+// /_control/ requests of docs/protocol.md, which take no session.
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
 #include "data/model/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "standin_server.h"
 #include "standin_users.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <pthread.h>
 #include <string>
+#include <vector>
 
 namespace {
 
-constexpr const char* kUsage = "usage: ardela-standin --root DIR [--port N] [--cert PEM --key PEM]\n"
-                               "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n";
+constexpr const char* kUsage =
+    "usage: ardela-standin --root DIR [--port N] [--cert PEM --key PEM] [--control]\n"
+    "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n";
 
 int AddUser(const std::string& root, const std::string& name)
 {
@@ -28,7 +32,7 @@ int AddUser(const std::string& root, const std::string& name)
 }
 
 int Serve(const std::string& root, int port,
-          const std::optional<ardela::standin::StandinServer::TlsFiles>& tls)
+          const std::optional<ardela::standin::StandinServer::TlsFiles>& tls, bool control)
 {
     // Signals are taken by sigwait below, never by the server's threads.
     sigset_t signals;
@@ -37,6 +41,7 @@ int Serve(const std::string& root, int port,
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     ardela::standin::StandinServer server(root, {}, tls);
+    server.ServeControl(control);
     const int bound = server.Start(port);
     std::cout << "ardela-standin listening on 127.0.0.1:" << bound << std::endl;
     int received = 0;
@@ -49,9 +54,15 @@ int Serve(const std::string& root, int port,
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto flag = std::find(arguments.begin(), arguments.end(), "--control");
+    const bool control = flag != arguments.end();
+    if (control) {
+        arguments.erase(flag);
+    }
     std::map<std::string, std::string> options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        options[argv[i]] = argv[i + 1];
+    for (std::size_t i = 0; i + 1 < arguments.size(); i += 2) {
+        options[arguments[i]] = arguments[i + 1];
     }
     const auto known = [&] {
         for (const auto& [name, value] : options) {
@@ -62,7 +73,7 @@ int main(int argc, char** argv)
         }
         return true;
     };
-    if (argc % 2 == 0 || !options.contains("--root") || !known() ||
+    if (arguments.size() % 2 != 0 || !options.contains("--root") || !known() ||
         options.contains("--cert") != options.contains("--key")) {
         std::cerr << kUsage;
         return 2;
@@ -77,7 +88,7 @@ int main(int argc, char** argv)
         if (options.contains("--cert")) {
             tls = ardela::standin::StandinServer::TlsFiles{options["--cert"], options["--key"]};
         }
-        return Serve(root, options.contains("--port") ? std::stoi(options["--port"]) : 0, tls);
+        return Serve(root, options.contains("--port") ? std::stoi(options["--port"]) : 0, tls, control);
     } catch (const std::exception& e) {
         std::cerr << "ardela-standin: " << e.what() << "\n";
         return 1;

@@ -8,11 +8,14 @@
 #include "foundation/core/date_time.h"
 #include "foundation/text/random_text.h"
 #include "foundation/text/regex.h"
+#include "foundation/text/text_case.h"
 #include "standin_signature.h"
 #include "standin_users.h"
 
 #include <httplib.h>
+#include <sqlite3.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,6 +28,16 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kJson = "application/json";
+// Bodies read for a session, and before one: enough for a login, not for filling the memory.
+constexpr std::size_t kMaxBody = 128u << 20;
+constexpr std::uint64_t kMaxBodyBeforeLogin = 64u << 10;
+constexpr int kMaxJsonDepth = 64;
+// `TableDeleted.Deleted` keeps the table's position above bit 58, the ID below it.
+constexpr data::TID kIdLimit = data::TID{1} << 58;
+// More threads than a handful of idle or slow clients, which the short time-outs then drop.
+constexpr int kThreads = 64;
+constexpr time_t kReadTimeoutSeconds = 2;
+constexpr time_t kKeepAliveSeconds = 5;
 
 // A request the stand-in refuses before touching a base.
 struct BadRequest : std::runtime_error {
@@ -107,6 +120,70 @@ data::TID IdOf(const std::string& text)
     throw BadRequest("Identifiant invalide : " + text);
 }
 
+// A body of JSON, its nesting bounded before the parse: the parser and the destructor of a
+// value recurse.
+ordered_json ParseBody(const std::string& body)
+{
+    int depth = 0;
+    bool inText = false;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const char c = body[i];
+        if (inText) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inText = false;
+            }
+        } else if (c == '"') {
+            inText = true;
+        } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
+            throw BadRequest("Requête JSON trop imbriquée");
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    auto json = ordered_json::parse(body, nullptr, false);
+    if (json.is_discarded()) {
+        throw BadRequest("Requête JSON invalide");
+    }
+    return json;
+}
+
+// SQL sent by a client stays in its base: no other file attached or written, no setting of the
+// connection changed. The table-info pragmas name a table and only read.
+int Authorize(void* /*unused*/, int action, const char* first, const char* second, const char* /*unused*/,
+              const char* /*unused*/)
+{
+    static constexpr std::array<std::string_view, 5> kReadingPragmas = {
+        "TABLE_INFO", "TABLE_XINFO", "INDEX_LIST", "INDEX_INFO", "FOREIGN_KEY_LIST"};
+    switch (action) {
+    case SQLITE_ATTACH:
+        // a plain VACUUM attaches a temporary base of no name
+        return first != nullptr && *first == '\0' ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_DETACH:
+        return SQLITE_DENY;
+    case SQLITE_PRAGMA:
+        if (second == nullptr || std::find(kReadingPragmas.begin(), kReadingPragmas.end(),
+                                           foundation::Majuscule(first)) != kReadingPragmas.end()) {
+            return SQLITE_OK;
+        }
+        return SQLITE_DENY;
+    default:
+        return SQLITE_OK;
+    }
+}
+
+// Secrets never stay in the recorded calls.
+data::THttpParams MaskedParams(data::THttpParams params)
+{
+    for (auto& [name, value] : params) {
+        if (foundation::Majuscule(name).find("PASSWORD") != std::string::npos) {
+            value = "***";
+        }
+    }
+    return params;
+}
+
 // ID and the columns that the store sets on a write.
 ordered_json StampsOf(const data::TSQLRecord& record, const data::TSQLRecordProperties& props, bool withID)
 {
@@ -171,6 +248,7 @@ struct StandinServer::State {
     std::map<std::string, Fault> faults;
     std::map<std::string, Session> sessions;
     std::chrono::seconds timeout{3600};
+    bool control = false;
 
     State(StandinServer& standin, ModelFactory factory, const std::optional<TlsFiles>& tls)
         : owner(standin), models(factory ? std::move(factory) : DefaultModel), users(standin.Root())
@@ -195,12 +273,14 @@ struct StandinServer::State {
         auto& base = bases[root];
         if (!base) {
             const auto file = owner.Root() / (root + ".s3db");
-            if (!std::filesystem::is_regular_file(file)) {
+            std::error_code error; // a name too long for the system is no base either
+            if (!std::filesystem::is_regular_file(file, error)) {
                 bases.erase(root);
                 return nullptr;
             }
             base = std::make_unique<data::TSQLRestLocal>(file.string(), models(root), true);
             base->CreateMissingTables();
+            sqlite3_set_authorizer(base->DB().Handle(), Authorize, nullptr);
         }
         return base.get();
     }
@@ -255,17 +335,40 @@ struct StandinServer::State {
         return found->second.user;
     }
 
+    // Whether a request to that service of that base may run without a session: a base whose
+    // model has no user table is served without login, as the client expects.
+    bool IsOpen(data::TSQLRestLocal& base, const std::string& name) const
+    {
+        const auto registered = services.find(name);
+        return !data::HasAuthUserTable(base.Model()) ||
+               (registered != services.end() && !registered->second.needsSession &&
+                base.Model().GetTableIndex(name) < 0);
+    }
+
+    // Large bodies are read only for a session or an open service; the others answer 413 before.
+    bool Admits(const httplib::Request& request)
+    {
+        if (!request.has_header("Transfer-Encoding") &&
+            request.get_header_value<std::uint64_t>("Content-Length") <= kMaxBodyBeforeLogin) {
+            return true;
+        }
+        std::lock_guard lock(mutex);
+        const auto segments = Segments(request.path);
+        auto* base = segments.size() >= 2 ? Base(segments[0]) : nullptr;
+        return base != nullptr && (IsOpen(*base, segments[1]) || SessionUser(request));
+    }
+
     void Handle(const httplib::Request& request, httplib::Response& response)
     {
         std::unique_lock lock(mutex);
-        if (request.path.starts_with("/_control/")) {
+        if (control && request.path.starts_with("/_control/")) {
             Control(request, response);
             return;
         }
         const auto params = request.has_header("X-ArDeLa-Parametres")
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
-        calls.push_back({request.method, request.path, params, request.remote_port});
+        calls.push_back({request.method, request.path, MaskedParams(params), request.remote_port});
         if (Faulted(lock, request.path, response)) {
             return;
         }
@@ -304,12 +407,8 @@ struct StandinServer::State {
             return Login(request.body);
         }
         const auto registered = services.find(name);
-        // a base whose model has no user table is served without login, as the client expects
-        const bool open = !data::HasAuthUserTable(base->Model()) ||
-                          (registered != services.end() && !registered->second.needsSession &&
-                           base->Model().GetTableIndex(name) < 0);
         const auto user = SessionUser(request);
-        if (!user && !open) {
+        if (!user && !IsOpen(*base, name)) {
             return ServiceAnswer::Error(401, "Session inconnue ou expirée");
         }
         call.User = user.value_or(std::string());
@@ -324,7 +423,7 @@ struct StandinServer::State {
             return ServiceAnswer::Result(base->TableNames());
         }
         if (name == "Batch" && request.method == "POST") {
-            const auto batch = RestWire::BatchOf(*base, RestWire::Parse(request.body));
+            const auto batch = RestWire::BatchOf(*base, ParseBody(request.body));
             return ServiceAnswer::Result(batch ? base->BatchSend(*batch) : std::vector<data::TID>());
         }
         if (name == "Execute" && request.method == "POST") {
@@ -342,7 +441,7 @@ struct StandinServer::State {
 
     ServiceAnswer Login(const std::string& body)
     {
-        const auto json = RestWire::Parse(body);
+        const auto json = ParseBody(body);
         const auto user = json.at("UserName").get<std::string>();
         if (!users.Accepts(user, json.at("PasswordHashed").get<std::string>())) {
             return ServiceAnswer::Error(403, "Utilisateur refusé");
@@ -363,7 +462,10 @@ struct StandinServer::State {
         }
         if (segments.size() == 2 && method == "POST") {
             auto record = data::TSQLRecord::CreateOf(props.Table());
-            const auto names = RestWire::Fill(RestWire::Parse(request.body), props, *record);
+            const auto names = RestWire::Fill(ParseBody(request.body), props, *record);
+            if (record->ID < 0 || record->ID >= kIdLimit) {
+                throw BadRequest("Identifiant invalide : " + std::to_string(record->ID));
+            }
             base.Add(*record, !names.empty(), record->ID != 0);
             return {201, StampsOf(*record, props, true).dump(), kJson};
         }
@@ -387,7 +489,7 @@ struct StandinServer::State {
             return {200, RestWire::Row(*record, props, props.ColumnPositions({}, false)).dump(), kJson};
         }
         if (method == "PUT") {
-            const auto names = RestWire::Fill(RestWire::Parse(request.body), props, *record);
+            const auto names = RestWire::Fill(ParseBody(request.body), props, *record);
             if (names.empty()) {
                 throw BadRequest("Aucune colonne à modifier");
             }
@@ -449,7 +551,7 @@ struct StandinServer::State {
             sessions.clear();
             Answer(response, ServiceAnswer::Result(true));
         } else if (what == "fault" && request.method == "POST") {
-            const auto json = nlohmann::json::parse(request.body, nullptr, false);
+            const auto json = ParseBody(request.body);
             if (!json.is_object() || !json.contains("path")) {
                 Answer(response, ServiceAnswer::Error(400, "Défaut sans chemin"));
                 return;
@@ -475,8 +577,19 @@ StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
     state_->server->Post(".*", handler);
     state_->server->Put(".*", handler);
     state_->server->Delete(".*", handler);
-    state_->server->set_keep_alive_max_count(1000000);
-    state_->server->set_keep_alive_timeout(60);
+    state_->server->set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) {
+            if (state_->Admits(request)) {
+                return httplib::Server::HandlerResponse::Unhandled;
+            }
+            Answer(response, ServiceAnswer::Error(413, "Requête trop volumineuse"));
+            return httplib::Server::HandlerResponse::Handled;
+        });
+    state_->server->set_payload_max_length(kMaxBody);
+    state_->server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    state_->server->set_read_timeout(kReadTimeoutSeconds, 0);
+    state_->server->set_keep_alive_max_count(1000);
+    state_->server->set_keep_alive_timeout(kKeepAliveSeconds);
     // headers and body leave in two writes: without this each answer waits for a delayed ACK
     state_->server->set_tcp_nodelay(true);
     RegisterSignatureService(*this);
@@ -516,6 +629,12 @@ void StandinServer::Stop()
     if (state_->thread.joinable()) {
         state_->thread.join();
     }
+}
+
+void StandinServer::ServeControl(bool on)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->control = on;
 }
 
 std::vector<RecordedCall> StandinServer::Calls() const

@@ -91,6 +91,10 @@ public:
     int Port() const { return port_; }
     const std::filesystem::path& Root() const { return root_; }
 
+    // Answers the /_control/ requests of docs/protocol.md; off by default, as they need no session.
+    void ServeControl(bool on);
+
+    // The calls received, their password parameters masked.
     std::vector<RecordedCall> Calls() const;
     // Forgets the calls and the faults.
     void Reset();

@@ -68,7 +68,7 @@ TEST_F(SqlRestHttpTest, LogsInWithTheHashOfTheRightPasswordAndSharesItWithTheSes
     EXPECT_EQ(session.PasswordHashed, *hash);
     const auto asked = standin_.CallsTo("GetHassPassword");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_THAT(asked[0].Params, ElementsAre(Pair("LogonName", "alice"), Pair("Password", "secret")));
+    EXPECT_THAT(asked[0].Params, ElementsAre(Pair("LogonName", "alice"), Pair("Password", "***")));
 
     auto second = TQDConnection::CreateSession(session, "ledger");
     second->Model = standin_.model;
@@ -239,6 +239,7 @@ TEST_F(SqlRestHttpTest, ServicesSendTheirParametersInOrderAndAnswerTheirResult)
 
 TEST_F(SqlRestHttpTest, TheControlEndpointInjectsFaultsAndListsTheCalls)
 {
+    standin_.server.ServeControl(true);
     auto connection = Connected();
     THttpTransport control("127.0.0.1", standin_.port, false, {});
     const auto told =
