@@ -362,7 +362,11 @@ struct StandinServer::State {
     {
         std::unique_lock lock(mutex);
         if (control && request.path.starts_with("/_control/")) {
-            Control(request, response);
+            try {
+                Control(request, response);
+            } catch (const std::exception& e) {
+                Answer(response, ServiceAnswer::Error(400, e.what()));
+            }
             return;
         }
         const auto params = request.has_header("X-ArDeLa-Parametres")

@@ -106,6 +106,10 @@ TEST_F(StandinServerTest, ControlNeedsTheFlagAndTheCallsHoldNoPassword)
     ASSERT_TRUE(calls && calls->status == 200);
     EXPECT_THAT(calls->body, Not(HasSubstr("secret")));
     EXPECT_THAT(calls->body, HasSubstr(R"(["Password","***"])"));
+    for (const std::string body :
+         {"{\"path\":", "{\"path\":1}", "{\"path\":\"/ledger/Tables\",\"count\":\"x\"}"}) {
+        EXPECT_EQ(Status("POST", "/_control/fault", body), 400) << body;
+    }
     const auto recorded = standin_.CallsTo("GetHassPassword");
     ASSERT_EQ(recorded.size(), 1u);
     EXPECT_EQ(recorded[0].Params.back().second, "***");
