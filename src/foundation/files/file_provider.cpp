@@ -192,8 +192,14 @@ std::string TFileProvider::CorrigeSystemPath(const std::string& FileName) const
         return FileName;
     }
     const std::string withoutDelimiter = ExcludeTrailingPathDelimiter(FileName);
-    std::string repaired = CorrigeSystemPath(ExtractFilePath(withoutDelimiter)) +
-                           CorrigeSystemFileName(ExtractFileName(withoutDelimiter));
+    const std::string folder = ExtractFilePath(withoutDelimiter);
+    // A drive alone ("C:") is its own folder part: the repair stops where the path stops
+    // getting shorter.
+    if (folder.size() >= FileName.size()) {
+        return FileName;
+    }
+    std::string repaired =
+        CorrigeSystemPath(folder) + CorrigeSystemFileName(ExtractFileName(withoutDelimiter));
     return isFilePath(FileName) ? repaired : IncludeTrailingPathDelimiter(repaired);
 }
 

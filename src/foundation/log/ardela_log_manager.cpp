@@ -354,6 +354,7 @@ void TArdelaLogManager::Libere()
     }
     LogFinalisationUnite("Debug");
     manager->EnvoiLog();
+    LogFinalisationUnite("Debug");
     current = nullptr;
     TheInstance().reset();
 }

@@ -217,7 +217,7 @@ int TGetOpts::ScanLongOption(const std::string& optString, const std::vector<TLo
     }
 
     if (ambiguous) {
-        Message(": option \"" + arg + "\" is ambiguous");
+        Message(": option \"" + name + "\" is ambiguous");
         position_ = 0;
         ++optind;
         return '?';
@@ -227,8 +227,8 @@ int TGetOpts::ScanLongOption(const std::string& optString, const std::vector<TLo
             tryShort = true;
             return 0;
         }
-        Message(doubleDash ? " unrecognized option \"--" + text + "\""
-                           : " unrecognized option \"" + std::string(1, arg[0]) + text + "\"");
+        Message(doubleDash ? " unrecognized option \"--" + name + "\""
+                           : " unrecognized option \"" + std::string(1, arg[0]) + name + "\"");
         position_ = 0;
         ++optind;
         return '?';
@@ -246,7 +246,7 @@ int TGetOpts::ScanLongOption(const std::string& optString, const std::vector<TLo
         optarg = text.substr(equals + 1);
     } else if (found->hasArg == TLongOption::ArgumentKind::RequiredArgument) {
         if (optind >= Argc()) {
-            Message(": option " + arg + " requires an argument");
+            Message(": option " + found->name + " requires an argument");
             return !optString.empty() && optString[0] == ':' ? ':' : '?';
         }
         optarg = argv_[optind++];

@@ -128,6 +128,27 @@ Value ValueFromJson(const PropertyDescriptor& property, const nlohmann::json& js
     }
 }
 
+// The possible names of every enumeration and set, below `path`, for the reader of the file.
+void AddNameLists(const Persistent& object, const std::string& path, JsonComments& comments)
+{
+    for (const PropertyDescriptor* property :
+         object.ClassType().Properties(ClassDescriptor::Order::RootFirst)) {
+        const std::string memberPath = path + "/" + property->Name();
+        if (property->Type() == PropertyType::Enumeration || property->Type() == PropertyType::Set) {
+            std::string names;
+            for (std::size_t ordinal = 0; ordinal < property->Enumeration()->Count(); ++ordinal) {
+                names += (ordinal == 0 ? "" : ", ") +
+                         property->Enumeration()->NameOf(static_cast<std::int64_t>(ordinal));
+            }
+            comments[memberPath] = names;
+        } else if (property->Type() == PropertyType::Object) {
+            if (const Persistent* child = property->GetObject(object)) {
+                AddNameLists(*child, memberPath, comments);
+            }
+        }
+    }
+}
+
 } // namespace
 
 nlohmann::ordered_json ObjetVersJson(const Persistent& object)
@@ -238,7 +259,9 @@ void TConfigCustomMini::LoadFromFile(const std::string& aFileName)
 
 void TConfigCustomMini::SaveToFile(const std::string& aFileName) const
 {
-    EcrireFichierJson(aFileName, ObjetVersJson(*this));
+    JsonComments nameLists;
+    AddNameLists(*this, "", nameLists);
+    EcrireFichierJson(aFileName, ObjetVersJson(*this), nameLists);
 }
 
 void TConfigCustomMini::SauveSiAutoSave() noexcept

@@ -9,6 +9,51 @@
 
 namespace ardela::foundation {
 
+namespace {
+
+constexpr int kIndent = 2;
+
+// The value as dump(2) writes it, its lines shifted to the depth where it stands.
+void AppendJson(std::string& out, const nlohmann::ordered_json& value, const std::string& path, int depth,
+                const JsonComments& comments)
+{
+    const std::string margin(static_cast<std::size_t>(depth * kIndent), ' ');
+    if (!value.is_object() || value.empty()) {
+        const std::string text = value.dump(kIndent);
+        for (const char c : text) {
+            out += c;
+            if (c == '\n') {
+                out += margin;
+            }
+        }
+        return;
+    }
+    out += "{\n";
+    std::size_t left = value.size();
+    for (const auto& [name, member] : value.items()) {
+        const std::string memberPath = path + "/" + name;
+        out += margin + std::string(kIndent, ' ') + nlohmann::ordered_json(name).dump() + ": ";
+        AppendJson(out, member, memberPath, depth + 1, comments);
+        if (--left > 0) {
+            out += ',';
+        }
+        if (const auto comment = comments.find(memberPath); comment != comments.end()) {
+            out += " // " + comment->second;
+        }
+        out += '\n';
+    }
+    out += margin + "}";
+}
+
+} // namespace
+
+std::string TexteJson(const nlohmann::ordered_json& document, const JsonComments& comments)
+{
+    std::string text;
+    AppendJson(text, document, "", 0, comments);
+    return text + "\n";
+}
+
 nlohmann::json LireFichierJson(const std::string& fileName)
 {
     std::ifstream in(fileName, std::ios::binary);
@@ -24,10 +69,11 @@ nlohmann::json LireFichierJson(const std::string& fileName)
     }
 }
 
-void EcrireFichierJson(const std::string& fileName, const nlohmann::ordered_json& document)
+void EcrireFichierJson(const std::string& fileName, const nlohmann::ordered_json& document,
+                       const JsonComments& comments)
 {
     try {
-        EcritFichierSur(fileName, document.dump(2) + "\n");
+        EcritFichierSur(fileName, TexteJson(document, comments));
     } catch (const Error& e) {
         throw EConfig("Impossible d'écrire le fichier de configuration " + fileName + " : " + e.what());
     }

@@ -110,13 +110,19 @@ void TClipboardEx::Assign(const TClipboardObject& source)
     if (OfferToFormats(source, &TClipboardFormat::CanAssignFrom, &TClipboardFormat::AssignFrom)) {
         return;
     }
-    if (const QString* text = ConstPointerIn<QString>(source)) {
-        clipboard_->setText(*text);
-    } else if (const QImage* image = ConstPointerIn<QImage>(source)) {
-        clipboard_->setImage(*image);
-    } else {
+    const QString* text = ConstPointerIn<QString>(source);
+    const QImage* image = text == nullptr ? ConstPointerIn<QImage>(source) : nullptr;
+    if (text == nullptr && image == nullptr) {
         throw foundation::Error("Cet objet ne peut pas être copié dans le presse-papiers");
     }
+    // Gathered with the rest of an open addition; alone, it replaces the content.
+    BeginAdd();
+    if (text != nullptr) {
+        pending_->setText(*text);
+    } else {
+        pending_->setImageData(*image);
+    }
+    EndAdd();
 }
 
 void TClipboardEx::AssignTo(const TClipboardObject& destination)

@@ -97,5 +97,51 @@ TEST_F(FileProviderPaths, PathRepairKeepsDelimitersAndRepairsEachName)
     EXPECT_EQ(provider_.CorrigeSystemPath("rel/ a"), "rel/_a");
 }
 
+// A provider with drives, as the disk of Windows: paths such as "C:\a\b". Only its path rules
+// are used; its storage is never reached.
+class DrivePathProvider : public TFileProvider {
+public:
+    DrivePathProvider() : TFileProvider("\\", ":") {}
+
+    TStrings GetDrives() override { return {"C:\\"}; }
+    TStrings GetDirectory(bool, const std::string&) override { Unused(); }
+    TStrings GetFiles(bool, const std::string&) override { Unused(); }
+    TStrings GetDirectoryTree() override { Unused(); }
+    TStrings GetFileTree() override { Unused(); }
+    bool FileToStream(const std::string&, std::ostream&) override { Unused(); }
+    void FileFromStream(const std::string&, std::istream&) override { Unused(); }
+    void CreateFile(const std::string&) override { Unused(); }
+    bool CreateDir(const std::string&) override { Unused(); }
+    bool DeleteFile(const std::string&) override { Unused(); }
+    bool RemoveDir(const std::string&, bool) override { Unused(); }
+    bool RenameFile(const std::string&, const std::string&) override { Unused(); }
+    bool CopyFile(const std::string&, const std::string&) override { Unused(); }
+    bool RenameFolder(const std::string&, const std::string&) override { Unused(); }
+    bool FileExists(const std::string&) override { Unused(); }
+    bool DirectoryExists(const std::string&) override { Unused(); }
+
+private:
+    [[noreturn]] static void Unused() { throw EQDFileProvider("stockage non prévu dans ce test"); }
+};
+
+TEST(FileProviderDrivePaths, PathRepairStopsAtTheDrive)
+{
+    const DrivePathProvider provider;
+    const struct {
+        std::string path, repaired;
+    } cases[] = {
+        {"C:", "C:"},
+        {"C:\\", "C:\\"},
+        {"C:\\a?b\\", "C:\\a_b\\"},
+        {"C:\\a?b\\c d \\e*", "C:\\a_b\\c d_\\e_"},
+        {"C:x|y", "C:x_y"},
+        {"rel\\ a", "rel\\_a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(provider.CorrigeSystemPath(c.path), c.repaired);
+    }
+}
+
 } // namespace
 } // namespace ardela::foundation

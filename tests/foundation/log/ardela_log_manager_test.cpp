@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <string_view>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -209,6 +210,24 @@ TEST_F(LogManager, TheSenderIsRefusedWithItsReasonWithoutASignatureCheck)
     TArdelaLogManager::SetVerificationSignature({});
     EXPECT_FALSE(checked) << "a missing program is never checked nor started";
     EXPECT_NE(Content().find("Envoi du journal refusé : programme d'envoi absent"), std::string::npos);
+}
+
+TEST_F(LogManager, TheUnitEndPairStandsOnBothSidesOfTheSending)
+{
+    TArdelaLogManager::CreateAvecConfig(Config(kClientDefaultLevels), Options());
+    Log().SetEnvoiLogByEmail(true); // refused without a signature check: its line marks the sending
+    const std::string fileName = Log().CheminFichierLog();
+    TArdelaLogManager::Libere();
+    const std::string content = testing::TempFolder::Read(fileName);
+    std::size_t from = 0;
+    for (const char* line : {"+ Finalisation de l'unité \"Debug\"", "- Finalisation de l'unité \"Debug\"",
+                             "Envoi du journal refusé", "+ Finalisation de l'unité \"Debug\"",
+                             "- Finalisation de l'unité \"Debug\""}) {
+        from = content.find(line, from);
+        ASSERT_NE(from, std::string::npos) << line << " after the line before it";
+        from += std::string_view(line).size();
+    }
+    EXPECT_EQ(content.find("Finalisation", from), std::string::npos) << "one pair on each side";
 }
 
 TEST_F(LogManager, RotatesIntoFiveFiles)

@@ -163,14 +163,21 @@ TEST(GetOpts, LongOptions)
         std::string optarg;
         int longIndex;
         std::string message;
+        bool longOnly = false;
     } cases[] = {
         {"prog --config=a.json", 'c', "a.json", 1, ""},
         {"prog --conf a.json", 'c', "a.json", 1, ""},
         {"prog --verbose", 0, "", 2, ""},
-        {"prog --ver", '?', "", 0, "prog: option \"--ver\" is ambiguous\n"},
+        {"prog --ver", '?', "", 0, "prog: option \"ver\" is ambiguous\n"},
+        {"prog --ver=1", '?', "", 0, "prog: option \"ver\" is ambiguous\n"},
         {"prog --version=2", '?', "", 0, "prog: option \"--version\" doesn't allow an argument\n"},
-        {"prog --config", '?', "", 1, "prog: option --config requires an argument\n"},
+        {"prog --vers=2", '?', "", 0, "prog: option \"--version\" doesn't allow an argument\n"},
+        {"prog -vers=2", '?', "", 0, "prog: option \"-version\" doesn't allow an argument\n", true},
+        {"prog --config", '?', "", 1, "prog: option config requires an argument\n"},
+        {"prog --conf", '?', "", 1, "prog: option config requires an argument\n"},
         {"prog --nope", '?', "", 0, "prog unrecognized option \"--nope\"\n"},
+        {"prog --nope=3", '?', "", 0, "prog unrecognized option \"--nope\"\n"},
+        {"prog /nope=3", '?', "", 0, "prog unrecognized option \"/nope\"\n", true},
     };
     for (const Case& one : cases) {
         TGetOpts scanner;
@@ -180,7 +187,8 @@ TEST(GetOpts, LongOptions)
         std::string optString = "f:";
         int longIndex = 0;
         flag = 0;
-        EXPECT_EQ(scanner.GetOptInternal(optString, &options, &longIndex, false), one.result) << one.line;
+        EXPECT_EQ(scanner.GetOptInternal(optString, &options, &longIndex, one.longOnly), one.result)
+            << one.line;
         EXPECT_EQ(scanner.optarg, one.optarg) << one.line;
         EXPECT_EQ(messages.str(), one.message) << one.line;
         if (one.result != '?') {

@@ -44,6 +44,29 @@ ARDELA_DEFINE_PERSISTENT(TConfigTest)
     c.Add("Modes", &TConfigTest::Modes);
 }
 
+// A configuration with a part of its own, whose members are written inside it.
+class TSauvegardeTest : public Persistent {
+    ARDELA_PERSISTENT(TSauvegardeTest, Persistent)
+public:
+    TModeSauvegarde Mode = TModeSauvegarde::msServeur;
+};
+
+ARDELA_DEFINE_PERSISTENT(TSauvegardeTest)
+{
+    c.Add("Mode", &TSauvegardeTest::Mode);
+}
+
+class TConfigImbriquee : public TConfigCustomMini {
+    ARDELA_PERSISTENT(TConfigImbriquee, TConfigCustomMini)
+public:
+    TSauvegardeTest Sauvegarde;
+};
+
+ARDELA_DEFINE_PERSISTENT(TConfigImbriquee)
+{
+    c.Add("Sauvegarde", &TConfigImbriquee::Sauvegarde);
+}
+
 class ConfigCustomMini : public ::testing::Test {
 protected:
     ConfigCustomMini() { InitialiseDossiersProgramme(); }
@@ -60,7 +83,7 @@ TEST_F(ConfigCustomMini, AMissingFileGetsTheDefaults)
     const auto config = TConfigCustomMini::Cree<TConfigTest>({"ardela"});
     EXPECT_EQ(config->FileName(), Beside("config.json"));
     EXPECT_EQ(config->Port, 8087);
-    const nlohmann::json written = nlohmann::json::parse(testing::TempFolder::Read(Beside("config.json")));
+    const nlohmann::json written = LireFichierJson(Beside("config.json"));
     EXPECT_EQ(written,
               nlohmann::json::parse(R"({"Serveur":"localhost","Port":8087,"Mode":"msLocale","Modes":[]})"))
         << "a property at its declared default is left out";
@@ -102,6 +125,37 @@ TEST_F(ConfigCustomMini, AutoSaveWritesTheSubclassPropertiesAtTheEnd)
     const auto reread = TConfigCustomMini::Cree<TConfigTest>({"ardela", "--config", "auto.json"});
     EXPECT_EQ(reread->Port, 443);
     EXPECT_TRUE(reread->Modes.Contains(TModeSauvegarde::msLocale));
+}
+
+TEST_F(ConfigCustomMini, EnumerationsAndSetsCarryTheListOfTheirNames)
+{
+    {
+        const auto config = TConfigCustomMini::Cree<TConfigTest>({"ardela"});
+        config->Modes = TModesSauvegarde{TModeSauvegarde::msAucune, TModeSauvegarde::msServeur};
+        config->SaveToFile();
+    }
+    EXPECT_EQ(testing::TempFolder::Read(Beside("config.json")), R"({
+  "Serveur": "localhost",
+  "Port": 8087,
+  "Mode": "msLocale", // msAucune, msLocale, msServeur
+  "Modes": [
+    "msAucune",
+    "msServeur"
+  ] // msAucune, msLocale, msServeur
+}
+)");
+    const auto reread = TConfigCustomMini::Cree<TConfigTest>({"ardela"});
+    EXPECT_EQ(reread->Mode, TModeSauvegarde::msLocale);
+    EXPECT_TRUE(reread->Modes.Contains(TModeSauvegarde::msServeur));
+    EXPECT_FALSE(reread->Modes.Contains(TModeSauvegarde::msLocale));
+
+    const auto nested = TConfigCustomMini::Cree<TConfigImbriquee>({"ardela", "--config=imbriquee.json"});
+    EXPECT_EQ(testing::TempFolder::Read(Beside("imbriquee.json")), R"({
+  "Sauvegarde": {
+    "Mode": "msServeur" // msAucune, msLocale, msServeur
+  }
+}
+)");
 }
 
 TEST(ConfigOption, IsReadInItsThreeSpellings)

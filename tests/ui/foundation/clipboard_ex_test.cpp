@@ -4,6 +4,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -128,6 +129,31 @@ TEST_F(ClipboardExTest, AnOrdinaryTextCopyRemovesBothFormats)
     QString pasted;
     clipboard_.AssignTo(&pasted);
     EXPECT_EQ(pasted, "du texte");
+}
+
+TEST_F(ClipboardExTest, TextAndPictureAddedWithTheFormatsStayWithThem)
+{
+    const Table copied{"rows"};
+    const QString text = "2 écritures";
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QImage* constPicture = &picture;
+    clipboard_.BeginAdd();
+    clipboard_.Add(&copied);
+    clipboard_.Add(&text);
+    clipboard_.Add(constPicture);
+    clipboard_.Add<TMultiligneIdentifier>();
+    clipboard_.EndAdd();
+
+    EXPECT_TRUE(clipboard_.Has<TMultiligneIdentifier>());
+    EXPECT_TRUE(clipboard_.Has<TTableFormat>());
+    QString pastedText;
+    clipboard_.AssignTo(&pastedText);
+    EXPECT_EQ(pastedText, text);
+    QImage pastedPicture;
+    clipboard_.AssignTo(&pastedPicture);
+    EXPECT_EQ(pastedPicture.size(), picture.size());
+    EXPECT_EQ(pastedPicture.pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST_F(ClipboardExTest, InstancesAreFoundByTheirExactClass)
