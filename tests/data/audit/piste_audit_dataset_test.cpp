@@ -6,6 +6,7 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_http.h"
 #include "testing/data/audit_test_base.h"
 #include "testing/data/standin_fixture.h"
@@ -187,12 +188,28 @@ TEST_P(PisteAuditDatasetKinds, BlobsAndTablesWithoutASingleKeyAreHandled)
     }
 }
 
-TEST_P(PisteAuditDatasetKinds, TheLastErrorOfASystemErrorNamesTheClient)
+TEST_P(PisteAuditDatasetKinds, TheLastErrorOfAFailedBatchNamesTheClient)
 {
-    EXPECT_EQ(LastErrorText(Rest(), "refusé"),
-              GetParam() == Kind::Local
-                  ? "nc"
-                  : "refusé(" + std::to_string(dynamic_cast<TSQLRestHttp&>(Rest()).LastErrorCode()) + ")");
+    TSQLExercices exercice;
+    exercice.ID = Exercice("2024");
+    TSQLBatch batch(Rest(), TSQLExercices::StaticClass());
+    batch.Add(exercice, true, true); // already there
+    TContexteErreurSystem contexte;
+    contexte.Utilisateur = "Rose";
+    EXPECT_FALSE(BatchSendAvecPisteAudit(Rest(), *signer_, contexte, batch, "Exercices"));
+    const auto records = Piste().GetRecords(nullptr, 0, kUtilisateurSysteme, "");
+    ASSERT_NE(records, nullptr);
+    const std::string description = records->at(0)->Description();
+    const std::size_t debut = description.find("\rLastMessageError : ");
+    ASSERT_NE(debut, std::string::npos) << description;
+    const std::string lastError = description.substr(debut, description.find('\r', debut + 1) - debut);
+    if (GetParam() == Kind::Local) {
+        EXPECT_EQ(lastError, "\rLastMessageError : nc");
+    } else {
+        const std::string code = std::to_string(dynamic_cast<TSQLRestHttp&>(Rest()).LastErrorCode());
+        EXPECT_TRUE(lastError.ends_with("(" + code + ")")) << lastError;
+        EXPECT_GT(lastError.size(), std::string("\rLastMessageError : ()").size() + code.size()) << lastError;
+    }
 }
 
 } // namespace
