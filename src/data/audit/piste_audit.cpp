@@ -5,9 +5,12 @@
 #include "data/orm/sql_batch.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/sql/sql_placeholders.h"
+#include "data/stores/sql_rest_http.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/serialisation/xml_serializer.h"
+#include "foundation/text/text_case.h"
 
 #include <utility>
 
@@ -97,32 +100,27 @@ TID TPisteAudit::PostAction(std::unique_ptr<TPisteAuditAction> action, const std
         return 0;
     }
     const bool sansDonnees = action->InheritsFrom(TPisteAuditActionNoData::StaticClass());
-    TPisteAuditRecord event(std::move(action));
-    const TPisteAuditAction& act = *event.Action;
-    event.CreatedDate = clock_();
-    event.CreatedUser = User.empty() ? "System" : User;
-    event.Exercice = options.Exercice != 0 ? options.Exercice
-                     : Exercice != 0       ? Exercice
-                                           : foundation::YearOf(event.CreatedDate);
-    event.CodeDetail = options.CodeDetail.empty() ? act.GetCodeDetail() : options.CodeDetail;
+    const TDateTime maintenant = clock_();
+    const std::int64_t exercice = options.Exercice != 0 ? options.Exercice
+                                  : Exercice != 0       ? Exercice
+                                                        : foundation::YearOf(maintenant);
+    const TPisteAuditRecord event(maintenant, User.empty() ? "System" : User, exercice, std::move(action),
+                                  description, options.CodeDetail);
 
     TSQLPisteAudit row;
-    row.Code = options.Code != -1 ? options.Code : act.GetCode();
+    row.Code = options.Code != -1 ? options.Code : event.Code;
     row.IsDataConsultable = true;
     row.Intitule = IntituleCode(row.Code);
     row.CreatedDate = event.CreatedDate;
     row.Exercice.value = event.Exercice;
     row.CreatedUser = event.CreatedUser;
     row.CreatedUserSUID = UserSUID(event.CreatedUser);
-    row.Description = act.GetDescription();
-    if (!description.empty()) {
-        row.Description += " : " + description;
-    }
-    row.Identifiant = act.BuildId();
+    row.Description = event.Description();
+    row.Identifiant = event.Identifiant;
     row.CodeDetail = event.CodeDetail;
-    row.Action = ActionClassName(act);
+    row.Action = event.ActionClass;
     if (!sansDonnees) {
-        row.Data = foundation::TXmlSerializer::WriteToString(act);
+        row.Data = foundation::TXmlSerializer::WriteToString(*event.Action());
     }
     row.GDHDate = foundation::FormatDateTime("yyyymmddhhmmss", row.CreatedDate, Settings());
 
@@ -246,6 +244,21 @@ TID TPisteAudit::RecordDelete(TSQLRest& aRest, ISignatureService& aSigner, const
 {
     return TPisteAudit(aRest, aSigner, aUserName, aExercice)
         .RecordDelete(aRec.SQLTableName(), aRec, description);
+}
+
+TID TPisteAudit::RecordExport(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                              std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice).RecordExport(aRec, description);
+}
+
+TID TPisteAudit::RecordChange(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                              std::int64_t aExercice, TPisteAuditRecordState state, const TSQLRecord& aOldRec,
+                              const TSQLRecord& aNewRec, const std::string& description, int code,
+                              const std::string& codeDetail)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice)
+        .RecordChange(state, aOldRec, aNewRec, description, code, codeDetail);
 }
 
 TID TPisteAudit::RecordChange(TPisteAuditRecordState state, const TSQLRecord& aOldRec,
@@ -557,6 +570,141 @@ TCourrielAssistance TPisteAudit::PostErreurSystem(const std::string& aTitre, con
     return courriel;
 }
 
+TCourrielAssistance TPisteAudit::PostErreurSystem(TSQLRest& aRest, ISignatureService& aSigner,
+                                                  const std::string& aUserName, std::int64_t aExercice,
+                                                  const std::string& aTitre, const std::string& aDescription)
+{
+    return TPisteAudit(aRest, aSigner, aUserName, aExercice).PostErreurSystem(aTitre, aDescription);
+}
+
+std::unique_ptr<TPisteAuditRecordList> TPisteAudit::GetRecords(const foundation::ClassDescriptor* action,
+                                                               std::int64_t exercice,
+                                                               const std::string& createdUser,
+                                                               const std::string& id)
+{
+    std::string where;
+    std::vector<Value> values;
+    const auto filtre = [&](const char* column, const char* op, Value value) {
+        if (!where.empty()) {
+            where += "and";
+        }
+        where += std::string("(") + column + " " + op + " ?)";
+        values.push_back(std::move(value));
+    };
+    if (action != nullptr) {
+        filtre("Action", "like", Value(ActionClassName(*action)));
+    }
+    if (exercice != 0) {
+        filtre("Exercice", "=", Value(exercice));
+    }
+    if (!createdUser.empty()) {
+        filtre("CreatedUser", "like", Value(createdUser));
+    }
+    if (!id.empty()) {
+        filtre("Identifiant", "like", Value(id));
+    }
+    auto rows = rest_.RetrieveList(TSQLPisteAudit::StaticClass(), where, values);
+    if (rows.empty()) {
+        return nullptr;
+    }
+    auto list = std::make_unique<TPisteAuditRecordList>();
+    for (const auto& row : rows) {
+        auto& record = *list->emplace_back(std::make_unique<TPisteAuditRecord>());
+        record.LoadFromSQL(static_cast<const TSQLPisteAudit&>(*row));
+    }
+    return list;
+}
+
+namespace {
+
+template <typename Action>
+TID LancementTest(TSQLRest& aRest, ISignatureService& aSigner, const std::string& demandeur)
+{
+    TPisteAudit piste(aRest, aSigner, kUtilisateurSysteme, 0);
+    auto action = DetailAction<Action>(piste.Environnement, "c");
+    action->Demandeur = demandeur.empty() ? kUtilisateurSysteme : demandeur;
+    return piste.PostAction(std::move(action), {});
+}
+
+template <typename Action>
+std::unique_ptr<Action> Defaut(const foundation::TEnvironnementInfo& info, const std::string& nomTable,
+                               TID idTable, const std::string& codeDetail)
+{
+    auto action = DetailAction<Action>(info, codeDetail);
+    action->NomTable = nomTable;
+    action->IDTable = idTable;
+    return action;
+}
+
+} // namespace
+
+TID TPisteAudit::LancementTestIntegrite(TSQLRest& aRest, ISignatureService& aSigner,
+                                        const std::string& demandeur)
+{
+    return LancementTest<TPADataDefautIntegrite>(aRest, aSigner, demandeur);
+}
+
+TID TPisteAudit::LancementTestSequence(TSQLRest& aRest, ISignatureService& aSigner,
+                                       const std::string& demandeur)
+{
+    return LancementTest<TPADataDefautSequence>(aRest, aSigner, demandeur);
+}
+
+TID TPisteAudit::DefautIntegrite(const std::string& nomTable, TID idTable, const std::string& codeDetail)
+{
+    return PostAction(Defaut<TPADataDefautIntegrite>(Environnement, nomTable, idTable, codeDetail), {});
+}
+
+TID TPisteAudit::DefautSequence(const std::string& nomTable, TID idTable, const std::string& codeDetail)
+{
+    return PostAction(Defaut<TPADataDefautSequence>(Environnement, nomTable, idTable, codeDetail), {});
+}
+
+std::vector<TID> TPisteAudit::TestIntegrite(const foundation::ClassDescriptor& table,
+                                            const std::string& demandeur)
+{
+    if (!table.InheritsFrom(TSQLSignedRecord::StaticClass())) {
+        throw foundation::Error("La table " + TSQLRecord::SQLTableNameOf(table) + " n'est pas signée");
+    }
+    LancementTestIntegrite(rest_, signer_, demandeur);
+    const std::string nomTable = TSQLRecord::SQLTableNameOf(table);
+    std::vector<TID> defauts;
+    // the rows as they stand now: the defects written below are not part of the walk
+    for (const auto& row : rest_.RetrieveList(table, "ID>0 ORDER BY ID", {})) {
+        if (!static_cast<const TSQLSignedRecord&>(*row).SignatureCorrecte(rest_, signer_)) {
+            DefautIntegrite(nomTable, row->ID, "a");
+            defauts.push_back(row->ID);
+        }
+    }
+    return defauts;
+}
+
+std::vector<TID> TPisteAudit::TestSequence(const std::string& demandeur)
+{
+    LancementTestSequence(rest_, signer_, demandeur);
+    const std::string nomTable = TSQLRecord::SQLTableNameOf(TSQLPisteAudit::StaticClass());
+    std::vector<TID> defauts;
+    TID precedent = 0;
+    TDateTime datePrecedente;
+    for (const auto& row : rest_.RetrieveList(TSQLPisteAudit::StaticClass(), "ID>0 ORDER BY ID", {})) {
+        const auto& event = static_cast<const TSQLPisteAudit&>(*row);
+        const bool rupture = event.ID != precedent + 1;
+        const bool chronologie = event.CreatedDate < datePrecedente;
+        if (rupture) {
+            DefautSequence(nomTable, event.ID, "a");
+        }
+        if (chronologie) {
+            DefautSequence(nomTable, event.ID, "b");
+        }
+        if (rupture || chronologie) {
+            defauts.push_back(event.ID);
+        }
+        precedent = event.ID;
+        datePrecedente = event.CreatedDate;
+    }
+    return defauts;
+}
+
 void TPisteAudit::SigneLotEnAttente()
 {
     TID signedUpTo = lastPisteAuditBatch_;
@@ -659,9 +807,76 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
     }
     const std::string titre =
         "Erreur lors de la réalisation d'un BatchSend " + what + " Exception générée : " + erreur;
-    PisteAuditPostErreurSystem(rest, signer, contexte, titre, "nc", erreur, std::move(clock),
-                               std::move(envoi));
+    PisteAuditPostErreurSystem(rest, signer, contexte, titre, LastErrorText(rest, erreur), erreur,
+                               std::move(clock), std::move(envoi));
     return false;
+}
+
+std::string LastErrorText(TSQLRest& rest, const std::string& message)
+{
+    const auto* client = dynamic_cast<const TSQLRestHttp*>(&rest);
+    if (client == nullptr) {
+        return "nc";
+    }
+    return message + "(" + std::to_string(client->LastErrorCode()) + ")";
+}
+
+void EnregistreDansPisteAudit(TSQLRest& restBase, ISignatureService& signer,
+                              const foundation::ClassDescriptor& classe, const TSQLRecord* old,
+                              const TSQLRecord& record, const std::string& fonction,
+                              const std::string& logonName, std::int64_t exercice)
+{
+    const std::string table = TSQLRecord::SQLTableNameOf(classe);
+    if (foundation::SameText(table, TSQLRecord::SQLTableNameOf(TSQLPisteAudit::StaticClass())) ||
+        fonction.empty()) {
+        return;
+    }
+    const auto erreur = [&](const std::string& description) {
+        TPisteAudit::PostErreurSystem(
+            restBase, signer, logonName, exercice,
+            "Erreur lors de l'écriture dans la piste d'audit (TSQLArDeLaRecord.EnregistreDansPisteAudit)",
+            description);
+    };
+    const auto relu = [&]() -> std::unique_ptr<TSQLRecord> {
+        auto row = foundation::CheckedOwnerCast<TSQLRecord>(classe.Create());
+        if (record.ID > 0 && restBase.Retrieve(record.ID, *row)) {
+            return row;
+        }
+        return nullptr;
+    };
+    const bool ancien = old != nullptr && old->ID > 0;
+    switch (foundation::Majuscule(fonction.substr(0, 1))[0]) {
+    case 'C':
+        if (record.ID <= 0) {
+            erreur("Creation d'enregistrement sur la table " + table);
+        } else if (const auto cree = relu()) {
+            TPisteAudit::RecordAdd(restBase, signer, logonName, exercice, *cree,
+                                   "TSQLArDeLaRecord.EnregistreDansPisteAudit Create");
+        }
+        break;
+    case 'D':
+        if (!ancien) {
+            erreur("Effacement d'un enregistrement sur la table " + table);
+        } else {
+            TPisteAudit::RecordDelete(restBase, signer, logonName, exercice, *old,
+                                      "TSQLArDeLaRecord.EnregistreDansPisteAudit Delete");
+        }
+        break;
+    case 'U':
+        if (!ancien) {
+            erreur("Modification d'enregistrement sur la table " + table +
+                   "ancien enregistrement non trouvé");
+        } else if (record.ID <= 0) {
+            erreur("Modification d'enregistrement sur la table " + table +
+                   "nouveau enregistrement non trouvé");
+        } else if (relu() != nullptr) {
+            TPisteAudit::RecordUpdate(restBase, signer, logonName, exercice, *old, record,
+                                      "TSQLArDeLaRecord.EnregistreDansPisteAudit Update");
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void DemarrePisteAudit()

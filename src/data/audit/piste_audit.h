@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/audit/piste_audit_action.h"
+#include "data/audit/piste_audit_record.h"
 #include "data/audit/signature_service.h"
 #include "data/stores/sql_rest.h"
 
@@ -100,9 +101,15 @@ public:
                             const std::string& codeDetail = {});
     static TID RecordDelete(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
                             std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description);
+    static TID RecordExport(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                            std::int64_t aExercice, const TSQLRecord& aRec, const std::string& description);
     // A change of any state (rsOubli for the right to be forgotten).
     TID RecordChange(TPisteAuditRecordState state, const TSQLRecord& aOldRec, const TSQLRecord& aNewRec,
                      const std::string& description, int code = -1, const std::string& codeDetail = {});
+    static TID RecordChange(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,
+                            std::int64_t aExercice, TPisteAuditRecordState state, const TSQLRecord& aOldRec,
+                            const TSQLRecord& aNewRec, const std::string& description, int code = -1,
+                            const std::string& codeDetail = {});
     TID RecordArchived(const std::string& tableName, TID numero, const std::string& fieldName,
                        const std::string& oldValue, const std::string& newValue,
                        const std::string& description);
@@ -174,6 +181,32 @@ public:
     // say of the setting (no user, no data).
     TCourrielAssistance PostErreurSystem(const std::string& aTitre, const std::string& aDescription,
                                          const std::string& contexte = {});
+    static TCourrielAssistance PostErreurSystem(TSQLRest& aRest, ISignatureService& aSigner,
+                                                const std::string& aUserName, std::int64_t aExercice,
+                                                const std::string& aTitre, const std::string& aDescription);
+
+    // Reading: the events whose class (its stored name), exercise, user and identifier match
+    // the filters given (none, 0 or empty: not filtered), in the order of the base; none when
+    // no row matches.
+    std::unique_ptr<TPisteAuditRecordList> GetRecords(const foundation::ClassDescriptor* action,
+                                                      std::int64_t exercice, const std::string& createdUser,
+                                                      const std::string& id);
+
+    // The launch of an integrity or sequence test, under the system user and without exercise;
+    // an empty requester is the system user.
+    static TID LancementTestIntegrite(TSQLRest& aRest, ISignatureService& aSigner,
+                                      const std::string& demandeur);
+    static TID LancementTestSequence(TSQLRest& aRest, ISignatureService& aSigner,
+                                     const std::string& demandeur);
+    // One defect found: a signature that does not match the row ("c" is the launch), a broken
+    // sequence ("a") or chronology ("b").
+    TID DefautIntegrite(const std::string& nomTable, TID idTable, const std::string& codeDetail);
+    TID DefautSequence(const std::string& nomTable, TID idTable, const std::string& codeDetail);
+    // The tests themselves, each launch and defect written: the rows of a signed table whose
+    // stored signature is not the one recomputed; the audit rows that do not follow the row
+    // before them by ID ("a") or by time ("b"). Answer the IDs of the rows found at fault.
+    std::vector<TID> TestIntegrite(const foundation::ClassDescriptor& table, const std::string& demandeur);
+    std::vector<TID> TestSequence(const std::string& demandeur);
 
     // Sends the pending batch and signs the rows it queued, chained, in one transaction where
     // the store carries one. A failure is written as a system error; answers false then.
@@ -245,6 +278,19 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
 // The start of the units of signed records and of the audit trail, once the log exists: their
 // start lines, then the actions registered for re-creation by name.
 void DemarrePisteAudit();
+
+// The audit of a create ("C"), delete ("D") or update ("U") made through the generic record
+// service for a user: `old` is the row before the change (none when it was not found), `record`
+// the record written. Nothing for the trail's own table; a needed record that is missing is
+// written as a system error.
+void EnregistreDansPisteAudit(TSQLRest& restBase, ISignatureService& signer,
+                              const foundation::ClassDescriptor& classe, const TSQLRecord* old,
+                              const TSQLRecord& record, const std::string& fonction,
+                              const std::string& logonName, std::int64_t exercice);
+
+// The last error of the client for a system error: its message and code, "nc" for a store
+// that is not a REST client.
+std::string LastErrorText(TSQLRest& rest, const std::string& message);
 
 // Writes a system message under the system user.
 TID PisteAuditPostMessageSystem(TSQLRest& rest, ISignatureService& signer, const std::string& description,

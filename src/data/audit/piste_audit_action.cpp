@@ -4,8 +4,10 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/orm/sql_model.h"
 #include "data/sql/column_text.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
+#include "foundation/serialisation/xml_serializer.h"
 #include "foundation/text/text_case.h"
 
 #include <nlohmann/json.hpp>
@@ -583,14 +585,62 @@ void RegisterPisteAuditActions()
 
 std::string ActionClassName(const TPisteAuditAction& action)
 {
+    return ActionClassName(action.ClassType());
+}
+
+std::string ActionClassName(const foundation::ClassDescriptor& actionClass)
+{
     RegisterPisteAuditActions();
-    for (const foundation::ClassDescriptor* type = &action.ClassType();
+    for (const foundation::ClassDescriptor* type = &actionClass;
          type != nullptr && type != &TPisteAuditAction::StaticClass(); type = type->Parent()) {
         if (foundation::GetClass(type->Name()) == type) {
             return type->Name();
         }
     }
     return {};
+}
+
+std::unique_ptr<TPisteAuditAction> TPisteAuditAction::CreateActionFromString(const std::string& actionClass,
+                                                                             const std::string& actionData)
+{
+    RegisterPisteAuditActions();
+    const foundation::ClassDescriptor* type = foundation::GetClass(actionClass);
+    if (type == nullptr || !type->InheritsFrom(TPisteAuditAction::StaticClass()) || !type->CanCreate()) {
+        return nullptr;
+    }
+    auto action = foundation::CheckedOwnerCast<TPisteAuditAction>(type->Create());
+    if (type->InheritsFrom(TPisteAuditActionNoData::StaticClass())) {
+        return action;
+    }
+    foundation::TXmlSerializer::ReadFromString(*action, actionData);
+    if (auto* change = dynamic_cast<TPARecordChange*>(action.get())) {
+        change->ChargeAncienneForme();
+    }
+    return action;
+}
+
+std::unique_ptr<TPisteAuditAction> TPisteAuditAction::CreateActionFromField(const Value& actionClass,
+                                                                            const Value& actionData)
+{
+    return CreateActionFromString(actionClass.ToTextOr(""), actionData.ToTextOr(""));
+}
+
+std::unique_ptr<TPisteAuditAction> TPisteAuditAction::CreateActionFromField(const TQDCustomDataSet& d)
+{
+    return CreateActionFromField(d.FieldValue("action"), d.FieldValue("data"));
+}
+
+foundation::TDateTime
+TPACloturePeriode::GetLastDateFin(const std::vector<std::unique_ptr<TPisteAuditRecord>>& records)
+{
+    foundation::TDateTime last;
+    for (const auto& record : records) {
+        const auto* cloture = dynamic_cast<const TPACloturePeriode*>(record->Action());
+        if (cloture != nullptr && cloture->DateFin > last) {
+            last = cloture->DateFin;
+        }
+    }
+    return last;
 }
 
 // The data of each action; the classes without a line here carry none of their own.

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace ardela::data {
 
@@ -20,7 +22,7 @@ enum class TArDeLaClientType { lctUnknown, lctDesktop, lctWeb, lctServeur, lctDo
 ARDELA_ENUM_INFO(TArDeLaClientType, "lctUnknown", "lctDesktop", "lctWeb", "lctServeur",
                  "lctDoubleAuthentification")
 
-struct TPisteAuditRecord;
+class TPisteAuditRecord;
 class TQDCustomDataSet;
 
 class TPisteAuditAction : public foundation::Persistent {
@@ -39,6 +41,17 @@ public:
     {
         return tableName + "." + id;
     }
+
+    // The action of a stored class name, filled from its XML data (unless its class carries
+    // none); none when no action class is registered under that name. Unreadable data raises
+    // the reader's error.
+    static std::unique_ptr<TPisteAuditAction> CreateActionFromString(const std::string& actionClass,
+                                                                     const std::string& actionData);
+    // The same with the text of a field's value (Null: empty).
+    static std::unique_ptr<TPisteAuditAction> CreateActionFromField(const foundation::Value& actionClass,
+                                                                    const foundation::Value& actionData);
+    // The same with the fields "action" and "data" of the dataset's current row.
+    static std::unique_ptr<TPisteAuditAction> CreateActionFromField(const TQDCustomDataSet& d);
 
 protected:
     // The code detail of the event: the owning record's, else the action's own.
@@ -118,6 +131,10 @@ public:
     foundation::TDateTime DateFin;
     int GetCode() const override { return 50; }
     std::string GetDescription() const override;
+
+    // The latest end of the period closings among the events; 0 when there is none.
+    static foundation::TDateTime
+    GetLastDateFin(const std::vector<std::unique_ptr<TPisteAuditRecord>>& records);
 };
 
 class TPAUserLogin : public TPisteAuditAction_Serveur {
@@ -460,5 +477,6 @@ void RegisterPisteAuditActions();
 // The class name stored in `Action`: the action's class when registered, else its nearest
 // registered ancestor, else empty.
 std::string ActionClassName(const TPisteAuditAction& action);
+std::string ActionClassName(const foundation::ClassDescriptor& actionClass);
 
 } // namespace ardela::data

@@ -49,6 +49,7 @@ constexpr std::array kTemplates{
 };
 
 constexpr const char* kEspace = "<espace>";
+constexpr const char* kInfoCompteLibelle = "InfoCompteLibelle";
 
 std::string ErreurCalcul(const std::string& what)
 {
@@ -109,6 +110,9 @@ std::string TSQLSignedRecord::ItemValue(const std::string& item, const std::stri
     }
     if (item.starts_with('%')) {
         throw ESignature(ErreurCalcul("La commande " + item + " est inconnue"));
+    }
+    if (SameText(item, kInfoCompteLibelle)) {
+        return {}; // one item of the entry templates that names no column
     }
     const TSQLColumn* column = TSQLRecordProperties::Of(ClassType()).Find(item);
     if (column == nullptr) {

@@ -38,38 +38,127 @@ ARDELA_DEFINE_PERSISTENT(TSQLExercices)
 
 ARDELA_DEFINE_PERSISTENT(TSQLFamille)
 {
-    c.Add("Numero", &TSQLFamille::Numero);
-    c.Add("Intitule", &TSQLFamille::Intitule);
-    c.Add("CompteTiers", &TSQLFamille::CompteTiers);
-    c.Add("CourrielFacturation", &TSQLFamille::CourrielFacturation);
-    c.Add("Email", &TSQLFamille::Email);
-    c.Add("FaxPerso", &TSQLFamille::FaxPerso);
-    c.Add("sousdossiercompta", &TSQLFamille::sousdossiercompta);
-    c.Add("TelPerso", &TSQLFamille::TelPerso);
-    c.Add("Secteur", &TSQLFamille::Secteur);
+    using C = TSQLFamille;
+    c.Add("Numero", &C::Numero);
+    c.Add("Archive", &C::Archive);
+    c.Add("Asupprimer", &C::Asupprimer);
+    c.Add("ClasserSous", &C::ClasserSous).Size(30);
+    c.Add("CompteTiers", &C::CompteTiers).Size(50);
+    c.Add("Email", &C::Email).Size(100);
+    c.Add("FaxPerso", &C::FaxPerso).Size(40);
+    c.Add("Intitule", &C::Intitule).Size(100);
+    c.Add("IsEntreprise", &C::IsEntreprise);
+    c.Add("Memo", &C::Memo);
+    c.Add("MemoPerso", &C::MemoPerso);
+    c.Add("Portable", &C::Portable).Size(40);
+    c.Add("SIREN", &C::SIREN).Size(50);
+    c.Add("sousdossiercompta", &C::sousdossiercompta).Size(50);
+    c.Add("CourrielFacturation", &C::CourrielFacturation);
+    c.Add("TelPerso", &C::TelPerso).Size(40);
+    c.Add("Secteur", &C::Secteur);
+    c.Add("version", &C::version);
+    c.Add("Cerfa2012", &C::Cerfa2012);
+    c.Add("Cerfa2013", &C::Cerfa2013);
+    c.Add("Cerfa2014", &C::Cerfa2014);
+    c.Add("Cerfa2015", &C::Cerfa2015);
+    c.Add("Cerfa2016", &C::Cerfa2016);
+    c.Add("Cerfa2017", &C::Cerfa2017);
+    c.Add("Cerfa2018", &C::Cerfa2018);
+    c.Add("Cerfa2019", &C::Cerfa2019);
+    c.Add("Cerfa2020", &C::Cerfa2020);
+    c.Add("Cerfa2021", &C::Cerfa2021);
+    c.Add("Cerfa2022", &C::Cerfa2022);
+    c.Add("Cerfa2023", &C::Cerfa2023);
+    c.Add("Cerfa2024", &C::Cerfa2024);
+    c.Add("Cerfa2025", &C::Cerfa2025);
+    c.Add("Cerfa2026", &C::Cerfa2026);
+    c.Add("StatusGestionCerfa", &C::StatusGestionCerfa);
+    c.Add("NombreMembre", &C::NombreMembre);
+}
+
+std::string TSQLFamille::GetChampNonAnonymisable() const
+{
+    return TSQLTableWithPersoAndAdresse::GetChampNonAnonymisable() + ";Numero;IsEntreprise;Siren";
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
 {
-    c.Add("Nom", &TSQLPersonne::Nom);
-    c.Add("Prenom", &TSQLPersonne::Prenom);
-    c.Add("AdresseFamille", &TSQLPersonne::AdresseFamille);
-    c.Add("Famille", &TSQLPersonne::Famille);
-    c.Add("Faxperso", &TSQLPersonne::Faxperso);
-    c.Add("Secteur", &TSQLPersonne::Secteur);
-    c.Add("Telperso", &TSQLPersonne::Telperso);
+    using C = TSQLPersonne;
+    c.Add("Numero", &C::Numero);
+    c.Add("AdresseFamille", &C::AdresseFamille);
+    c.Add("Archive", &C::Archive);
+    c.Add("Asupprimer", &C::Asupprimer);
+    c.Add("Cerfafamille", &C::Cerfafamille);
+    c.Add("Age", &C::Age);
+    c.Add("Datenaissance", &C::Datenaissance);
+    c.Add("DateDeces", &C::DateDeces);
+    c.Add("DateNaissanceEstimee", &C::DateNaissanceEstimee);
+    c.Add("Email", &C::Email).Size(100);
+    c.Add("Famille", &C::Famille);
+    c.Add("Faxperso", &C::Faxperso).Size(40);
+    c.Add("Faxprof", &C::Faxprof).Size(40);
+    c.Add("Infocompte", &C::Infocompte).Size(255);
+    c.Add("Lienfamille", &C::Lienfamille).Size(50);
+    c.Add("Membreac", &C::Membreac);
+    c.Add("Memo", &C::Memo);
+    c.Add("Memoperso", &C::Memoperso);
+    c.Add("Nationalite", &C::Nationalite).Size(50);
+    c.Add("Nom", &C::Nom).Size(50);
+    c.Add("Numeromembre", &C::Numeromembre);
+    c.Add("Pasparticulier", &C::Pasparticulier);
+    c.Add("Pasrecufiscal", &C::Pasrecufiscal);
+    c.Add("Portable", &C::Portable).Size(40);
+    c.Add("Portableperso", &C::Portableperso).Size(40);
+    c.Add("Prenom", &C::Prenom).Size(50);
+    c.Add("Profession", &C::Profession).Size(100);
+    c.Add("Secteur", &C::Secteur);
+    c.Add("Sexe", &C::Sexe);
+    c.Add("Telperso", &C::Telperso).Size(40);
+    c.Add("Telprof", &C::Telprof).Size(40);
+    c.Add("Titre", &C::Titre).Size(20);
+    c.Add("version", &C::version);
+    c.Add("Cerfa2012", &C::Cerfa2012);
+    c.Add("Cerfa2013", &C::Cerfa2013);
+    c.Add("Cerfa2014", &C::Cerfa2014);
+    c.Add("Cerfa2015", &C::Cerfa2015);
+    c.Add("Cerfa2016", &C::Cerfa2016);
+    c.Add("Cerfa2017", &C::Cerfa2017);
+    c.Add("Cerfa2018", &C::Cerfa2018);
+    c.Add("Cerfa2019", &C::Cerfa2019);
+    c.Add("Cerfa2020", &C::Cerfa2020);
+    c.Add("Cerfa2021", &C::Cerfa2021);
+    c.Add("Cerfa2022", &C::Cerfa2022);
+    c.Add("Cerfa2023", &C::Cerfa2023);
+    c.Add("Cerfa2024", &C::Cerfa2024);
+    c.Add("Cerfa2025", &C::Cerfa2025);
+    c.Add("Cerfa2026", &C::Cerfa2026);
+    c.Add("PersoJuridique", &C::PersoJuridique);
+    c.Add("InfoBanque", &C::InfoBanque);
+}
+
+std::string TSQLPersonne::GetChampNonAnonymisable() const
+{
+    return TSQLTableWithPersoAndAdresse::GetChampNonAnonymisable() +
+           ";Numero;Famille;Cerfafamille;PasRecufiscal";
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLSaisieBase)
 {
-    c.Add("exercice", &TSQLSaisieBase::exercice);
-    c.Add("NumeroPiece", &TSQLSaisieBase::NumeroPiece);
+    using C = TSQLSaisieBase;
+    c.Add("Adherent", &C::Adherent);
+    c.Add("DateOperation", &C::DateOperation);
+    c.Add("exercice", &C::exercice);
+    c.Add("FormeDon", &C::FormeDon);
+    c.Add("Libre", &C::Libre).Size(100);
+    c.Add("NumeroPiece", &C::NumeroPiece);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLEcriture)
 {
-    c.Add("MontantDebit", &TSQLEcriture::MontantDebit);
+    c.Add("Compte", &TSQLEcriture::Compte).Size(17);
     c.Add("MontantCredit", &TSQLEcriture::MontantCredit);
+    c.Add("MontantDebit", &TSQLEcriture::MontantDebit);
+    c.Add("NumeroCloture", &TSQLEcriture::NumeroCloture);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLMultiligne)

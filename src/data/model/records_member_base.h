@@ -60,34 +60,125 @@ class TSQLExercices : public TSQLArDeLaRecord {
     std::string AchatRacine;
 };
 
+// How the persons of a family are receipted.
+enum class TTypeStatusGestionCerfa {
+    tsgc_Inconnu,
+    tsgc_TousPasCerfa,
+    tsgc_TousRegroupe,
+    tsgc_TousNonRegroupe,
+    tsgc_Mixte
+};
+
 class TSQLFamille : public TSQLTableWithPersoAndAdresse {
     ARDELA_PERSISTENT(TSQLFamille, TSQLTableWithPersoAndAdresse)
-    std::string Numero;
-    std::string Intitule;
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
+    bool Archive = false;
+    bool Asupprimer = false;
+    std::string ClasserSous;
     std::string CompteTiers;
-    std::string CourrielFacturation;
     std::string Email;
     std::string FaxPerso;
+    std::string Intitule;
+    bool IsEntreprise = false;
+    std::string Memo;
+    std::string MemoPerso;
+    std::string Portable;
+    std::string SIREN;
     std::string sousdossiercompta;
+    std::string CourrielFacturation;
     std::string TelPerso;
     RecordId<TSQLSecteur> Secteur;
+    foundation::TRecordVersion version;
+    bool Cerfa2012 = false;
+    bool Cerfa2013 = false;
+    bool Cerfa2014 = false;
+    bool Cerfa2015 = false;
+    bool Cerfa2016 = false;
+    bool Cerfa2017 = false;
+    bool Cerfa2018 = false;
+    bool Cerfa2019 = false;
+    bool Cerfa2020 = false;
+    bool Cerfa2021 = false;
+    bool Cerfa2022 = false;
+    bool Cerfa2023 = false;
+    bool Cerfa2024 = false;
+    bool Cerfa2025 = false;
+    bool Cerfa2026 = false;
+    // a TTypeStatusGestionCerfa ordinal; NULL until first computed
+    foundation::TNullableInteger StatusGestionCerfa;
+    std::int32_t NombreMembre = 0;
+
+    std::string GetChampNonAnonymisable() const override;
 };
 
 class TSQLPersonne : public TSQLTableWithPersoAndAdresse {
     ARDELA_PERSISTENT(TSQLPersonne, TSQLTableWithPersoAndAdresse)
-    std::string Nom;
-    std::string Prenom;
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
     bool AdresseFamille = false;
+    bool Archive = false;
+    bool Asupprimer = false;
+    bool Cerfafamille = false;
+    foundation::TNullableInteger Age;
+    foundation::TNullableDateTime Datenaissance;
+    foundation::TNullableDateTime DateDeces;
+    bool DateNaissanceEstimee = false;
+    std::string Email;
     RecordId<TSQLFamille> Famille;
     std::string Faxperso;
+    std::string Faxprof;
+    std::string Infocompte;
+    std::string Lienfamille;
+    bool Membreac = false;
+    std::string Memo;
+    std::string Memoperso;
+    std::string Nationalite;
+    std::string Nom;
+    foundation::TNullableInteger Numeromembre; // unique when above 0
+    bool Pasparticulier = false;
+    bool Pasrecufiscal = false;
+    std::string Portable;
+    std::string Portableperso;
+    std::string Prenom;
+    std::string Profession;
     RecordId<TSQLSecteur> Secteur;
+    std::int32_t Sexe = 0; // 0 not given, 1 man, 2 woman, -1 from an unknown title
     std::string Telperso;
+    std::string Telprof;
+    std::string Titre;
+    foundation::TRecordVersion version;
+    bool Cerfa2012 = false;
+    bool Cerfa2013 = false;
+    bool Cerfa2014 = false;
+    bool Cerfa2015 = false;
+    bool Cerfa2016 = false;
+    bool Cerfa2017 = false;
+    bool Cerfa2018 = false;
+    bool Cerfa2019 = false;
+    bool Cerfa2020 = false;
+    bool Cerfa2021 = false;
+    bool Cerfa2022 = false;
+    bool Cerfa2023 = false;
+    bool Cerfa2024 = false;
+    bool Cerfa2025 = false;
+    bool Cerfa2026 = false;
+    std::string PersoJuridique;
+    std::string InfoBanque;
+
+    std::string GetChampNonAnonymisable() const override;
 };
 
 // Entries and ledger lines: the fiscal year and the piece number.
 class TSQLSaisieBase : public TSQLSignedRecord {
     ARDELA_PERSISTENT(TSQLSaisieBase, TSQLSignedRecord)
+    RecordId<TSQLPersonne> Adherent; // the member of a nominative entry, else 0
+    TDateTime DateOperation;
     CascadeId<TSQLExercices> exercice;
+    std::int32_t FormeDon = 0; // a TFormeDon ordinal; 0: not given
+    std::string Libre;
     std::string NumeroPiece;
 };
 
@@ -95,8 +186,10 @@ ARDELA_TABLE_CLASS(TSQLSaisie, TSQLSaisieBase);
 
 class TSQLEcriture : public TSQLSaisieBase {
     ARDELA_PERSISTENT(TSQLEcriture, TSQLSaisieBase)
-    Money MontantDebit;
+    std::string Compte;
     Money MontantCredit;
+    Money MontantDebit;
+    foundation::TNullableInteger NumeroCloture;
 };
 
 class TSQLMultiligne : public TSQLSaisieBase {

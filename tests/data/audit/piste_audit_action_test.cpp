@@ -386,3 +386,67 @@ TEST(PisteAuditAction, AFilterFailingOnTheNewRowsLeavesTheControlsEnabled)
 
 } // namespace
 } // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+TEST(PisteAuditAction, ActionsAreCreatedAgainFromTheirStoredNameAndData)
+{
+    TPACloturePeriode cloture;
+    cloture.DateDebut = EncodeDate(2024, 1, 1);
+    cloture.DateFin = EncodeDate(2024, 3, 31);
+    const auto relue = TPisteAuditAction::CreateActionFromString(
+        "TPACloturePeriode", foundation::TXmlSerializer::WriteToString(cloture));
+    ASSERT_NE(dynamic_cast<TPACloturePeriode*>(relue.get()), nullptr);
+    EXPECT_EQ(static_cast<TPACloturePeriode&>(*relue).DateFin, EncodeDate(2024, 3, 31));
+    EXPECT_EQ(relue->FRecord, nullptr);
+
+    // no action: a name that no class bears, a class that is no action, an empty name
+    foundation::RegisterClass<TValue>();
+    for (const char* nom : {"TPAInconnue", "TValue", "", "TPAMessage"}) {
+        EXPECT_EQ(TPisteAuditAction::CreateActionFromString(nom, "<x/>"), nullptr) << nom;
+    }
+    // a class without data reads nothing, whatever the column holds
+    EXPECT_NE(dynamic_cast<TPAAccesPisteAudit*>(
+                  TPisteAuditAction::CreateActionFromString("TPAAccesPisteAudit", "pas du XML").get()),
+              nullptr);
+    EXPECT_ANY_THROW(TPisteAuditAction::CreateActionFromString("TPACloturePeriode", "<TPACloturePeriode"));
+
+    // an older row lists its values as lines
+    const auto ancienne = TPisteAuditAction::CreateActionFromField(
+        foundation::Value("TPARecordChange"),
+        foundation::Value("<TPARecordChange Id=\"4\" TableName=\"Personne\" State=\"rsUpdate\">"
+                          "<Data>Nom=Rose=&gt;Roseau\r\n</Data><Values/></TPARecordChange>"));
+    const auto& change = dynamic_cast<const TPARecordChange&>(*ancienne);
+    ASSERT_EQ(change.Values.size(), 1u);
+    EXPECT_EQ(change.Values[0]->NewValue, "Roseau");
+    EXPECT_EQ(TPisteAuditAction::CreateActionFromField(foundation::Value::Null(), foundation::Value::Null()),
+              nullptr);
+
+    TQDMemoryTable evenements;
+    evenements.AddFieldDef("action", TFieldType::ftString, 50);
+    evenements.AddFieldDef("data", TFieldType::ftMemo);
+    evenements.Open();
+    evenements.Append();
+    evenements.SetFieldValue("action", foundation::Value("TPAClotureExercice"));
+    evenements.Post();
+    EXPECT_NE(dynamic_cast<TPAClotureExercice*>(TPisteAuditAction::CreateActionFromField(evenements).get()),
+              nullptr);
+}
+
+TEST(PisteAuditAction, TheLastClosedPeriodEndsAtTheLatestEnd)
+{
+    TPisteAuditRecordList records;
+    EXPECT_EQ(TPACloturePeriode::GetLastDateFin(records), foundation::TDateTime());
+    for (const auto fin : {EncodeDate(2024, 3, 31), EncodeDate(2024, 6, 30), EncodeDate(2024, 1, 31)}) {
+        auto cloture = std::make_unique<TPACloturePeriode>();
+        cloture->DateFin = fin;
+        records.push_back(std::make_unique<TPisteAuditRecord>(std::move(cloture)));
+    }
+    records.push_back(std::make_unique<TPisteAuditRecord>(std::make_unique<TPAClotureExercice>()));
+    records.push_back(std::make_unique<TPisteAuditRecord>());
+    EXPECT_EQ(TPACloturePeriode::GetLastDateFin(records), EncodeDate(2024, 6, 30));
+}
+
+} // namespace
+} // namespace ardela::data

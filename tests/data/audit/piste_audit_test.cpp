@@ -438,3 +438,222 @@ TEST_F(PisteAuditTest, TheSupportMailOfASystemErrorCarriesNoPersonalData)
 
 } // namespace
 } // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+TEST_F(PisteAuditTest, EventsAreReadBackByKindExerciseUserAndRecord)
+{
+    EXPECT_EQ(Piste().GetRecords(nullptr, 0, "", ""), nullptr) << "an empty trail gives none";
+    const auto date = [](int mois, int jour) { return foundation::EncodeDate(2024, mois, jour); };
+    Piste("Rose", 7).CloturePeriode(date(1, 1), date(3, 31), "");
+    Piste("Paul", 7).CloturePeriode(date(4, 1), date(6, 30), "");
+    Piste("Rose", 8).CloturePeriode(date(7, 1), date(9, 30), "");
+    TSQLPersonne avant;
+    avant.ID = 4;
+    avant.Nom = "Rose";
+    TSQLPersonne apres = avant;
+    apres.Nom = "Roseau";
+    Piste("Rose", 7).RecordUpdate("Personne", avant, apres, "");
+    Piste("Rose", 7).PostMessageSystem("Ouverture");
+
+    const struct {
+        const foundation::ClassDescriptor* action;
+        std::int64_t exercice;
+        std::string user;
+        std::string id;
+        std::vector<std::string> attendu; // the descriptions' first words
+    } cases[] = {
+        {&TPACloturePeriode::StaticClass(),
+         7,
+         "",
+         "",
+         {"Clôture de la période 01/01", "Clôture de la période 01/04"}},
+        {&TPASynRecordChange::StaticClass(),
+         0,
+         "",
+         "",
+         {"L'enregistrement 4 de"}}, // stored as TPARecordChange
+        {nullptr, 8, "ro%", "", {"Clôture de la période 01/07"}},
+        {nullptr, 0, "", "Personne.4", {"L'enregistrement 4 de"}},
+        {&TPACloturePeriode::StaticClass(), 9, "", "", {}},
+    };
+    for (const auto& c : cases) {
+        const auto records = Piste().GetRecords(c.action, c.exercice, c.user, c.id);
+        EXPECT_EQ(records == nullptr, c.attendu.empty()) << "no row gives none";
+        std::vector<std::string> found;
+        if (records != nullptr) {
+            for (const auto& record : *records) {
+                found.push_back(record->Description().substr(0, c.attendu.at(found.size()).size()));
+            }
+        }
+        EXPECT_EQ(found, c.attendu) << c.user << c.id;
+    }
+
+    const auto clotures = Piste().GetRecords(&TPACloturePeriode::StaticClass(), 7, "", "");
+    ASSERT_NE(clotures, nullptr);
+    EXPECT_EQ(TPACloturePeriode::GetLastDateFin(*clotures), date(6, 30));
+    EXPECT_EQ(clotures->at(1)->CreatedUser, "Paul");
+    EXPECT_EQ(clotures->at(1)->Description(), "Clôture de la période 01/04/2024 à 30/06/2024");
+    EXPECT_EQ(clotures->at(1)->ActionClass, "") << "not kept when read";
+
+    const auto all = Piste().GetRecords(nullptr, 0, "", "");
+    ASSERT_EQ(all->size(), 5u);
+    const TPisteAuditRecord& message = *all->at(4);
+    EXPECT_EQ(message.Action(), nullptr);
+    EXPECT_EQ(message.Description(), " : Ouverture");
+    EXPECT_EQ(message.Code, 999);
+    const auto* change = dynamic_cast<const TPARecordChange*>(all->at(3)->Action());
+    ASSERT_NE(change, nullptr);
+    ASSERT_EQ(change->Values.size(), 1u);
+    EXPECT_EQ(change->Values[0]->OldValue, "Rose");
+    EXPECT_EQ(all->at(3)->Identifiant, "Personne.4");
+
+    rest.Execute("UPDATE PisteAudit SET Data='<TPACloturePeriode' WHERE ID=2");
+    EXPECT_ANY_THROW(Piste().GetRecords(nullptr, 0, "", ""));
+}
+
+TEST_F(PisteAuditTest, TestLaunchesAndDefectsAreRecorded)
+{
+    EXPECT_EQ(TPisteAudit::LancementTestIntegrite(rest, signer, ""), 1);
+    TPisteAudit::LancementTestSequence(rest, signer, "Paul");
+    TPisteAudit piste = Piste("Rose", 12);
+    piste.DefautIntegrite("Ecriture", 42, "a");
+    piste.DefautSequence("Ecriture", 43, "a");
+    piste.DefautSequence("Ecriture", 44, "b");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 5u);
+    const std::string origine = " (" + foundation::DescriptionEnvironnementServeur();
+    const struct {
+        int code;
+        std::string user;
+        std::int64_t exercice;
+        std::string debut;
+    } attendu[] = {
+        {90, kUtilisateurSysteme, foundation::YearOf(foundation::Now()),
+         "Lancement d'un test d'intégrité sur la base par \"ArDeLa - Système\""},
+        {95, kUtilisateurSysteme, foundation::YearOf(foundation::Now()),
+         "Lancement d'un test de continuité de séquence sur la base par \"Paul\""},
+        {90, "Rose", 12, "La signature de l'enregistrement 42 de la table Ecriture est incorrecte ("},
+        {95, "Rose", 12,
+         "La contunité de la séquence de clôture de l'enregistrement 43 de la table Ecriture est incorrecte "
+         "("},
+        {95, "Rose", 12,
+         "La chronologie des dates d'opération de l'enregistrement 44 de la table Ecriture est incorrecte ("},
+    };
+    for (std::size_t i = 0; i < std::size(attendu); ++i) {
+        EXPECT_EQ(Row(rows, i).Code, attendu[i].code) << i;
+        EXPECT_EQ(Row(rows, i).CreatedUser, attendu[i].user) << i;
+        EXPECT_EQ(Row(rows, i).Exercice.value, attendu[i].exercice) << i;
+        EXPECT_TRUE(Row(rows, i).Description.starts_with(attendu[i].debut)) << Row(rows, i).Description;
+    }
+    EXPECT_EQ(Row(rows, 0).CodeDetail, "c");
+    EXPECT_EQ(Row(rows, 0).Action, "TPADataDefautIntegrite");
+    EXPECT_EQ(Row(rows, 1).Action, "") << "the sequence defect has no registered class";
+}
+
+TEST_F(PisteAuditTest, TheSequenceTestFindsAGapAndATimeGoingBack)
+{
+    TPisteAudit piste = Piste();
+    for (int i = 0; i < 4; ++i) {
+        piste.PostMessageSystem("ligne");
+    }
+    EXPECT_TRUE(piste.TestSequence("Paul").empty());
+    rest.Delete(TSQLPisteAudit::StaticClass(), 2);
+    rest.Execute("UPDATE PisteAudit SET CreatedDate='2023-12-31T00:00:00' WHERE ID=4");
+    EXPECT_EQ(piste.TestSequence("Paul"), (std::vector<TID>{3, 4}));
+    const auto defauts = piste.GetRecords(nullptr, 0, "Rose", "");
+    ASSERT_NE(defauts, nullptr);
+    std::vector<std::string> details;
+    for (const auto& record : *defauts) {
+        if (record->Code == 95) {
+            details.push_back(record->Description().substr(0, 20));
+        }
+    }
+    EXPECT_EQ(details, (std::vector<std::string>{"La contunité de la ", "La chronologie des d"}));
+    // the time is signed through GDHDate: only the row chained to the deleted one is at fault
+    EXPECT_EQ(piste.TestIntegrite(TSQLPisteAudit::StaticClass(), ""), (std::vector<TID>{3}));
+    EXPECT_THROW(piste.TestIntegrite(TSQLExercices::StaticClass(), ""), foundation::Error);
+}
+
+TEST_F(PisteAuditTest, ClassLevelExportsChangesAndErrorsWriteOneEvent)
+{
+    TSQLPersonne avant;
+    avant.ID = 4;
+    avant.Nom = "Rose";
+    TSQLPersonne apres = avant;
+    apres.Nom = "";
+    EXPECT_EQ(TPisteAudit::RecordExport(rest, signer, "Rose", 7, avant, "RGPD"), 1);
+    EXPECT_EQ(TPisteAudit::RecordChange(rest, signer, "Rose", 7, TPisteAuditRecordState::rsOubli, avant,
+                                        apres, "oubli", 130, "d"),
+              2);
+    const TCourrielAssistance courriel =
+        TPisteAudit::PostErreurSystem(rest, signer, "Rose", 7, "Titre", "Ce qui est arrivé");
+    EXPECT_EQ(courriel.Sujet, "ARDELA WEB : Titre");
+    const auto rows = Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(Row(rows, 0).Identifiant, "Personne.4");
+    EXPECT_NE(Row(rows, 0).Data.find("State=\"rsExport\""), std::string::npos);
+    EXPECT_EQ(Row(rows, 1).Code, 130);
+    EXPECT_EQ(Row(rows, 1).CodeDetail, "d");
+    EXPECT_NE(Row(rows, 1).Data.find("FieldName=\"Nom\" OldValue=\"Rose\" NewValue=\"\""), std::string::npos);
+    EXPECT_EQ(Row(rows, 2).Description, " : Ce qui est arrivé");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(Row(rows, i).CreatedUser, "Rose");
+        EXPECT_EQ(Row(rows, i).Exercice.value, 7);
+    }
+}
+
+TEST_F(PisteAuditTest, ChangesOfTheGenericRecordServiceAreAudited)
+{
+    TSQLPersonne personne;
+    personne.Nom = "Rose";
+    rest.Add(personne);
+    TSQLPersonne apres = personne;
+    apres.Nom = "Roseau";
+    TSQLPersonne absente;
+    const struct {
+        std::string fonction;
+        const TSQLRecord* old;
+        const TSQLRecord* record;
+        std::string description; // empty: nothing written
+    } cases[] = {
+        {"c", nullptr, &personne,
+         "L'enregistrement 1 a été ajouté à la table Personne : "
+         "TSQLArDeLaRecord.EnregistreDansPisteAudit Create"},
+        {"C", nullptr, &absente, " : Creation d'enregistrement sur la table Personne"},
+        {"U", &personne, &apres,
+         "L'enregistrement 1 de la table Personne a été modifié : "
+         "TSQLArDeLaRecord.EnregistreDansPisteAudit Update"},
+        {"U", nullptr, &apres,
+         " : Modification d'enregistrement sur la table Personneancien enregistrement non trouvé"},
+        {"U", &personne, &absente,
+         " : Modification d'enregistrement sur la table Personnenouveau enregistrement non trouvé"},
+        {"D", &personne, &personne,
+         "L'enregistrement 1 a été supprimé de la table Personne : "
+         "TSQLArDeLaRecord.EnregistreDansPisteAudit Delete"},
+        {"D", nullptr, &absente, " : Effacement d'un enregistrement sur la table Personne"},
+        {"R", nullptr, &personne, ""},
+    };
+    std::size_t count = 0;
+    for (const auto& c : cases) {
+        EnregistreDansPisteAudit(rest, signer, TSQLPersonne::StaticClass(), c.old, *c.record, c.fonction,
+                                 "Paul", 12);
+        const auto rows = Rows();
+        if (c.description.empty()) {
+            EXPECT_EQ(rows.size(), count) << c.fonction;
+            continue;
+        }
+        ASSERT_EQ(rows.size(), ++count) << c.fonction << c.description;
+        EXPECT_EQ(Row(rows, count - 1).Description, c.description);
+        EXPECT_EQ(Row(rows, count - 1).CreatedUser, "Paul");
+        EXPECT_EQ(Row(rows, count - 1).Exercice.value, 12);
+    }
+    TSQLPisteAudit audit;
+    audit.ID = 1;
+    EnregistreDansPisteAudit(rest, signer, TSQLPisteAudit::StaticClass(), nullptr, audit, "C", "Paul", 12);
+    EXPECT_EQ(Rows().size(), count) << "the trail does not audit itself";
+}
+
+} // namespace
+} // namespace ardela::data

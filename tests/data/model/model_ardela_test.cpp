@@ -114,13 +114,24 @@ TEST(ModelArdelaTest, PersonsAndFamiliesShareTheAddressAndItsGeocoding)
         "EnvoiCerfaByMail,AutoriseMailing,AutoriseSMS,StatusErreur,DateFinConservation,"
         "DroitOubli,Fusionne,IDSynchroExterne,Adresse1,Adresse2,Adresse3,Lieudit,CodeRue,"
         "Routage,CodePostal,Ville,Pays,Latitude,Longitude,ScoreAdresse,";
+    // one flag per civil year with a donation
+    const std::string kCerfa =
+        "Cerfa2012,Cerfa2013,Cerfa2014,Cerfa2015,Cerfa2016,Cerfa2017,Cerfa2018,Cerfa2019,Cerfa2020,Cerfa2021,"
+        "Cerfa2022,Cerfa2023,Cerfa2024,Cerfa2025,Cerfa2026,";
     const struct {
         const ClassDescriptor& table;
         std::string own;
     } cases[] = {
-        {TSQLPersonne::StaticClass(), "Nom,Prenom,AdresseFamille,Famille,Faxperso,Secteur,Telperso,"},
-        {TSQLFamille::StaticClass(), "Numero,Intitule,CompteTiers,CourrielFacturation,Email,FaxPerso,"
-                                     "sousdossiercompta,TelPerso,Secteur,"},
+        {TSQLPersonne::StaticClass(),
+         "Numero,AdresseFamille,Archive,Asupprimer,Cerfafamille,Age,Datenaissance,DateDeces,"
+         "DateNaissanceEstimee,Email,Famille,Faxperso,Faxprof,Infocompte,Lienfamille,Membreac,Memo,"
+         "Memoperso,Nationalite,Nom,Numeromembre,Pasparticulier,Pasrecufiscal,Portable,Portableperso,"
+         "Prenom,Profession,Secteur,Sexe,Telperso,Telprof,Titre,version," +
+             kCerfa + "PersoJuridique,InfoBanque,"},
+        {TSQLFamille::StaticClass(),
+         "Numero,Archive,Asupprimer,ClasserSous,CompteTiers,Email,FaxPerso,Intitule,IsEntreprise,Memo,"
+         "MemoPerso,Portable,SIREN,sousdossiercompta,CourrielFacturation,TelPerso,Secteur,version," +
+             kCerfa + "StatusGestionCerfa,NombreMembre,"},
     };
     for (const auto& c : cases) {
         std::string names;
