@@ -200,27 +200,21 @@ void TDiskFileProvider::FileFromStream(const std::string& Filename, std::istream
 {
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     CreateParentFolder(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        RaiseOpenError(path.string(), LastSystemError());
-    }
     Stream.clear();
     Stream.seekg(0);
-    CopyBlocks(Stream, out);
-    out.close();
-    if (!out) {
-        RaiseOSError("Écriture du fichier", path.string(), LastSystemError());
-    }
+    SaveDiskFile(path.string(), [&](std::ostream& out) {
+        CopyBlocks(Stream, out);
+        if (Stream.bad()) { // a source that failed midway must not replace the file
+            RaiseOSError("Lecture du flux pour", path.string(), std::make_error_code(std::errc::io_error));
+        }
+    });
 }
 
 void TDiskFileProvider::CreateFile(const std::string& Filename)
 {
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     CreateParentFolder(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        RaiseOpenError(path.string(), LastSystemError());
-    }
+    SaveDiskFile(path.string(), [](std::ostream&) {});
 }
 
 bool TDiskFileProvider::CreateDir(const std::string& Path)
