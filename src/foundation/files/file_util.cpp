@@ -252,8 +252,26 @@ int SyncFolder(const fs::path& folder)
     return error;
 }
 
+// Puts the temporary in place without replacing a file; a file system without the flag gets
+// the same through a hard link.
+int RenameNoReplace(const std::string& temporary, const std::string& target)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    if (::link(temporary.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
 // The writer itself: `write` fills the descriptor (0 or an errno). Returns 0 or the errno.
-int WriteBeside(const std::string& destination, mode_t mode, const std::function<int(int)>& write)
+int WriteBeside(const std::string& destination, mode_t mode, const std::function<int(int)>& write,
+                ExistingFile existing = ExistingFile::Replace)
 {
     const fs::path target = SaveTarget(destination);
     std::string temporary;
@@ -276,8 +294,12 @@ int WriteBeside(const std::string& destination, mode_t mode, const std::function
     if (error == 0 && closed != 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        error = errno;
+    if (error == 0) {
+        if (existing == ExistingFile::Refuse) {
+            error = RenameNoReplace(temporary, target.string());
+        } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = errno;
+        }
     }
     if (error != 0) {
         return error;
@@ -464,15 +486,18 @@ void EcritFichierSur(const std::string& fileName, std::string_view content, mode
 }
 
 std::error_code WriteFileBeside(const std::string& fileName, const std::function<void(std::ostream&)>& write,
-                                mode_t mode)
+                                mode_t mode, ExistingFile existing)
 {
-    const int error = WriteBeside(fileName, mode, [&write](int out) {
-        DescriptorOutput buffer(out);
-        std::ostream stream(&buffer);
-        write(stream);
-        stream.flush();
-        return buffer.Error() != 0 ? buffer.Error() : stream ? 0 : EIO;
-    });
+    const int error = WriteBeside(
+        fileName, mode,
+        [&write](int out) {
+            DescriptorOutput buffer(out);
+            std::ostream stream(&buffer);
+            write(stream);
+            stream.flush();
+            return buffer.Error() != 0 ? buffer.Error() : stream ? 0 : EIO;
+        },
+        existing);
     return {error, std::generic_category()};
 }
 

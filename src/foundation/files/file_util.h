@@ -51,9 +51,13 @@ int CopieFichier(const std::string& source, const std::string& destination);
 void EcritFichierSur(const std::string& fileName, std::string_view content, mode_t mode = 0644);
 void EcritFichierSur(const std::string& fileName, const std::function<void(std::ostream&)>& write,
                      mode_t mode = 0644);
+// What a save does to a file that exists already: `Refuse` fails with EEXIST, checked in the
+// rename itself so that a file that appears meanwhile is not replaced either.
+enum class ExistingFile { Replace, Refuse };
+
 // The same for the callers that raise their own error class: the system's error, or none.
 std::error_code WriteFileBeside(const std::string& fileName, const std::function<void(std::ostream&)>& write,
-                                mode_t mode = 0644);
+                                mode_t mode = 0644, ExistingFile existing = ExistingFile::Replace);
 
 // Whether a name is that of a temporary of EcritFichierSur, and the process that wrote it.
 bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner = nullptr);
