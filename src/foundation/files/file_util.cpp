@@ -274,6 +274,15 @@ int WriteBeside(const std::string& destination, mode_t mode, const std::function
                 ExistingFile existing = ExistingFile::Replace)
 {
     const fs::path target = SaveTarget(destination);
+    // A file that exists is replaced only where it could be written in place, and its new
+    // content is never readable by more people than the old one was.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        if (::access(target.c_str(), W_OK) != 0) {
+            return errno;
+        }
+        mode &= old.st_mode & 07777;
+    }
     std::string temporary;
     int out = CreateTemporary(target, mode, temporary);
     if (out < 0) {

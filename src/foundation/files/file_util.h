@@ -45,7 +45,8 @@ int CopieFichier(const std::string& source, const std::string& destination);
 // folder, a name that only these temporaries have), is flushed to the disk, then renamed over
 // the file and the folder flushed, so that a crash at any moment leaves the old content or the
 // new one, whole. `mode` is that of the new file from its creation (the umask applies): 0600
-// keeps a secret private at every moment. A final symbolic link is followed: the file it
+// keeps a secret private at every moment. A file that exists keeps no wider mode than it had,
+// and one that may not be written (read-only) is not replaced. A final symbolic link is followed: the file it
 // points at is replaced and the link stays. On failure the temporary goes and the file stays
 // as it was; the errors of the system raise TVortanErreur, those of `write` pass through.
 void EcritFichierSur(const std::string& fileName, std::string_view content, mode_t mode = 0644);

@@ -299,6 +299,15 @@ TEST_F(FileUtil, EcritFichierSurReplacesTheFileWholeAndItsModeHoldsFromTheStart)
     ::umask(mask);
 }
 
+TEST_F(FileUtil, ASaveKeepsAFileAsPrivateAsItWas)
+{
+    temp_.Write("config.json", "{}");
+    fs::permissions(Path("config.json"), fs::perms::owner_read | fs::perms::owner_write);
+    EcritFichierSur(Path("config.json"), std::string_view("{\"a\":1}"));
+    EXPECT_EQ(ModeOf(Path("config.json")), 0600u);
+    EXPECT_EQ(Read("config.json"), "{\"a\":1}");
+}
+
 TEST_F(FileUtil, AFailedSaveKeepsTheOldContentAndLeavesNoTemporary)
 {
     temp_.Write("a.txt", "ancien");
