@@ -1,7 +1,9 @@
 #include "standin_signature.h"
 
 #include "data/audit/signature_service_http.h"
+#include "foundation/core/error.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/files/file_util.h"
 #include "foundation/text/random_text.h"
 
 #include <nlohmann/json.hpp>
@@ -44,14 +46,10 @@ std::string StandinSignature::Key() const
     }
     std::string key = foundation::ChaineAleatoire(kGeneratedKeyLength);
     config[kMember] = key;
-    {
-        std::ofstream out(file_, std::ios::trunc);
-        std::filesystem::permissions(file_, std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_write);
-        out << config.dump(2) << '\n';
-        if (!out) {
-            throw std::runtime_error("Clé de signature du serveur de test impossible à enregistrer");
-        }
+    try {
+        foundation::EcritFichierSur(file_.string(), config.dump(2) + "\n", 0600); // private from its creation
+    } catch (const foundation::Error&) {
+        throw std::runtime_error("Clé de signature du serveur de test impossible à enregistrer");
     }
     return key;
 }

@@ -1,6 +1,7 @@
 #include "standin_users.h"
 
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/files/file_util.h"
 #include "foundation/text/random_text.h"
 
 #include <nlohmann/json.hpp>
@@ -71,7 +72,8 @@ void StandinUsers::Add(const std::string& logonName, const std::string& password
     nlohmann::json user = {{"LogonName", logonName}, {"Salt", foundation::ChaineAleatoire(16)}};
     user["PasswordHashed"] = HashFor(user, password);
     list.push_back(std::move(user));
-    std::ofstream(file_) << users.dump(2);
+    // The hashes are what the login accepts: private from the file's creation.
+    foundation::EcritFichierSur(file_.string(), users.dump(2), 0600);
 }
 
 std::optional<std::string> StandinUsers::HashOf(const std::string& logonName,

@@ -199,7 +199,8 @@ void TQDSession::SetUrl(const std::string& value)
 {
     const auto decoded = DecodeURL(value);
     if (!decoded || !decoded->Protocole) {
-        const auto at = value.find('@');
+        // From the last "@": a password may hold one, a host name never does.
+        const auto at = value.rfind('@');
         throw EQDSession("URL de session invalide : " + (at == std::string::npos ? value : value.substr(at)));
     }
     Protocol = *decoded->Protocole;

@@ -285,10 +285,13 @@ void TOpenSSL::CreerCertificat(const std::filesystem::path& RacineFile, const st
 {
     PKeyPtr key = GenerateRsaKey(TailleRSA);
     const std::string privateKey = PrivateKeyPem(key.get(), PassWord);
-    WriteFileBytes(WithSuffix(RacineFile, "_private.pem"), privateKey);
-    WriteFileBytes(WithSuffix(RacineFile, "_public.pem"), PublicKeyPem(key.get()));
+    // Private from their creation: the certificate file carries the private key too.
+    constexpr mode_t kKeyFileMode = 0600;
+    WriteFileBytes(WithSuffix(RacineFile, "_private.pem"), privateKey, kKeyFileMode);
+    WriteFileBytes(WithSuffix(RacineFile, "_public.pem"), PublicKeyPem(key.get()), kKeyFileMode);
     X509Ptr certificate = SelfSignedCertificate(key.get(), DureeEnJour);
-    WriteFileBytes(WithSuffix(RacineFile, "_cert.pem"), CertificatePem(certificate.get()) + privateKey);
+    WriteFileBytes(WithSuffix(RacineFile, "_cert.pem"), CertificatePem(certificate.get()) + privateKey,
+                   kKeyFileMode);
 }
 
 TCertificateSet TOpenSSL::GetCertificat(const std::filesystem::path& RacineFile)

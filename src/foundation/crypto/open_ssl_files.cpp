@@ -1,15 +1,17 @@
 #include "foundation/crypto/open_ssl_files.h"
 
 #include "foundation/crypto/open_ssl_exception.h"
+#include "foundation/files/file_util.h"
 
 namespace ardela::foundation {
 
-void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes)
+void WriteFileBytes(const std::filesystem::path& file, std::string_view bytes, mode_t mode)
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
+    const std::error_code error = WriteFileBeside(
+        file.string(),
+        [bytes](std::ostream& out) { out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())); },
+        mode);
+    if (error) {
         throw EOpenSSLException("Impossible d'écrire le fichier \"" + file.string() + "\"",
                                 EOpenSSLException::Code::File);
     }

@@ -140,8 +140,7 @@ void TPersistentList::LoadFromStream(std::istream& stream)
 
 void TPersistentList::SaveToFile(const std::string& fileName) const
 {
-    std::ofstream file = CreateBinaryFile(fileName);
-    SaveToStream(file);
+    SaveBinaryFile(fileName, [this](std::ostream& file) { SaveToStream(file); });
 }
 
 void TPersistentList::LoadFromFile(const std::string& fileName)

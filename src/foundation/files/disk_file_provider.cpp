@@ -200,27 +200,21 @@ void TDiskFileProvider::FileFromStream(const std::string& Filename, std::istream
 {
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     CreateParentFolder(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        RaiseOpenError(path.string(), LastSystemError());
-    }
     Stream.clear();
     Stream.seekg(0);
-    CopyBlocks(Stream, out);
-    out.close();
-    if (!out) {
-        RaiseOSError("Écriture du fichier", path.string(), LastSystemError());
-    }
+    SaveDiskFile(path.string(), [&](std::ostream& out) {
+        CopyBlocks(Stream, out);
+        if (Stream.bad()) { // a source that failed midway must not replace the file
+            RaiseOSError("Lecture du flux pour", path.string(), std::make_error_code(std::errc::io_error));
+        }
+    });
 }
 
 void TDiskFileProvider::CreateFile(const std::string& Filename)
 {
     const fs::path path = DiskPath(Filename, LastLink::Follow);
     CreateParentFolder(path);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        RaiseOpenError(path.string(), LastSystemError());
-    }
+    SaveDiskFile(path.string(), [](std::ostream&) {});
 }
 
 bool TDiskFileProvider::CreateDir(const std::string& Path)
@@ -297,8 +291,22 @@ bool TDiskFileProvider::CopyFile(const std::string& SourceFile, const std::strin
     const fs::path from = DiskPath(SourceFile, LastLink::Follow);
     const fs::path to = DiskPath(DestFile, LastLink::Follow);
     CreateParentFolder(to);
+    std::ifstream in(from, std::ios::binary);
     std::error_code error;
-    fs::copy_file(from, to, fs::copy_options::none, error);
+    const fs::perms mode = fs::status(from, error).permissions();
+    if (!in || error || fs::is_directory(from)) {
+        RaiseOSError("Copie de", from.string(), error ? error : LastSystemError());
+    }
+    // The copy appears whole or not at all, and never in place of another file.
+    error = WriteFileBeside(
+        to.string(),
+        [&](std::ostream& out) {
+            CopyBlocks(in, out);
+            if (in.bad()) {
+                RaiseOSError("Lecture de", from.string(), std::make_error_code(std::errc::io_error));
+            }
+        },
+        static_cast<mode_t>(mode) & 07777, ExistingFile::Refuse);
     if (error) {
         RaiseOSError("Copie de", from.string(), error);
     }

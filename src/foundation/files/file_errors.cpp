@@ -1,5 +1,7 @@
 #include "foundation/files/file_errors.h"
 
+#include "foundation/files/file_util.h"
+
 #include <cerrno>
 
 namespace ardela::foundation {
@@ -22,6 +24,13 @@ std::string OpenErrorText(const std::string& fullFileName, const std::string& sy
 void RaiseOpenError(const std::string& fullFileName, std::error_code error)
 {
     throw EFOpenError(OpenErrorText(fullFileName, SystemErrorMessage(error)), error.value());
+}
+
+void SaveDiskFile(const std::string& fileName, const std::function<void(std::ostream&)>& write)
+{
+    if (const std::error_code error = WriteFileBeside(fileName, write)) {
+        RaiseOSError("Écriture du fichier", fileName, error);
+    }
 }
 
 std::error_code LastSystemError()

@@ -2,6 +2,8 @@
 
 #include "foundation/core/error.h"
 
+#include <functional>
+#include <iosfwd>
 #include <string>
 #include <system_error>
 
@@ -31,6 +33,10 @@ std::string OpenErrorText(const std::string& fullFileName, const std::string& sy
 
 // Raises EFOpenError for a file that could not be opened.
 [[noreturn]] void RaiseOpenError(const std::string& fullFileName, std::error_code error);
+
+// Writes a disk file through the safe writer of every save (EcritFichierSur); its errors raise
+// EOSError with the system's code.
+void SaveDiskFile(const std::string& fileName, const std::function<void(std::ostream&)>& write);
 
 // The error the last system call left in errno.
 std::error_code LastSystemError();

@@ -39,15 +39,6 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
     return text;
 }
 
-std::ofstream CreateDiskFile(const fs::path& path)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        RaiseOpenError(path.string(), LastSystemError());
-    }
-    return out;
-}
-
 } // namespace
 
 TFileProvider::CurrentDirScope::CurrentDirScope(TFileProvider& provider, const std::string& directory)
@@ -257,12 +248,7 @@ std::string TFileProvider::FileToDiskFile(const std::string& Filename, const std
     if (!folder.empty()) {
         FolderToDiskFile(folder.string());
     }
-    std::ofstream out = CreateDiskFile(dest);
-    FileToStream(Filename, out);
-    out.close();
-    if (!out) {
-        RaiseOSError("Écriture du fichier", dest.string(), LastSystemError());
-    }
+    SaveDiskFile(dest.string(), [&](std::ostream& out) { FileToStream(Filename, out); });
     return dest.string();
 }
 

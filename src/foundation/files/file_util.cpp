@@ -1,5 +1,6 @@
 #include "foundation/files/file_util.h"
 
+#include "foundation/core/scope_guard.h"
 #include "foundation/core/vortan_erreur.h"
 #include "foundation/text/text_codec.h"
 #include "foundation/text/trim.h"
@@ -8,8 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <ostream>
+#include <random>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -191,32 +196,125 @@ private:
     const char* proc_;
 };
 
-// Writes a new content beside the destination, flushed to the disk, then puts it in place in
-// one step: the old content stays whole until the new one is.
-int WriteBeside(const std::string& destination, mode_t mode, const std::function<int(int)>& write)
+// The temporaries of the writer: "." + the file's name + the mark + the writer's process number
+// + "-" + 16 hexadecimal digits, so that a purge knows them and whose they are.
+constexpr std::string_view kTemporaryMark = ".ardela-tmp-";
+constexpr std::size_t kTemporaryNameRoom = 200; // leaves room for the mark below NAME_MAX
+
+std::string RandomHex()
 {
-    std::string temporary = destination + ".XXXXXX";
-    const int out = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (out < 0) {
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(generator()));
+    return text;
+}
+
+// The file a save replaces: a final symbolic link stays and what it points at is replaced.
+fs::path SaveTarget(const std::string& fileName)
+{
+    fs::path path = fileName;
+    std::error_code error;
+    for (int depth = 0; depth < 40 && fs::is_symlink(fs::symlink_status(path, error)); ++depth) {
+        const fs::path target = fs::read_symlink(path, error);
+        if (error) {
+            break;
+        }
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return path;
+}
+
+// Creates the temporary beside `target` with `mode` from the start; the descriptor, or -errno.
+int CreateTemporary(const fs::path& target, mode_t mode, std::string& temporary)
+{
+    const std::string name = target.filename().string().substr(0, kTemporaryNameRoom);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = (target.parent_path() / ("." + name + std::string(kTemporaryMark) +
+                                             std::to_string(::getpid()) + "-" + RandomHex()))
+                        .string();
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd >= 0 ? fd : -errno;
+        }
+    }
+    return -EEXIST;
+}
+
+// A folder's entries reach the disk only with the folder; some file systems cannot flush one.
+int SyncFolder(const fs::path& folder)
+{
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
         return errno;
     }
-    int error = write(out);
-    if (error == 0 && ::fchmod(out, mode) != 0) {
-        error = errno;
+    const int error = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+// Puts the temporary in place without replacing a file; a file system without the flag gets
+// the same through a hard link.
+int RenameNoReplace(const std::string& temporary, const std::string& target)
+{
+    if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+        return 0;
     }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return errno;
+    }
+    if (::link(temporary.c_str(), target.c_str()) != 0) {
+        return errno;
+    }
+    ::unlink(temporary.c_str());
+    return 0;
+}
+
+// The writer itself: `write` fills the descriptor (0 or an errno). Returns 0 or the errno.
+int WriteBeside(const std::string& destination, mode_t mode, const std::function<int(int)>& write,
+                ExistingFile existing = ExistingFile::Replace)
+{
+    const fs::path target = SaveTarget(destination);
+    // A file that exists is replaced only where it could be written in place, and its new
+    // content is never readable by more people than the old one was.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0) {
+        if (::access(target.c_str(), W_OK) != 0) {
+            return errno;
+        }
+        mode &= old.st_mode & 07777;
+    }
+    std::string temporary;
+    int out = CreateTemporary(target, mode, temporary);
+    if (out < 0) {
+        return -out;
+    }
+    ScopeGuard cleanUp([&] {
+        if (out >= 0) {
+            ::close(out);
+        }
+        ::unlink(temporary.c_str());
+    });
+    int error = write(out);
     if (error == 0 && ::fsync(out) != 0) {
         error = errno;
     }
-    if (::close(out) != 0 && error == 0) {
+    const int closed = ::close(out);
+    out = -1;
+    if (error == 0 && closed != 0) {
         error = errno;
     }
-    if (error == 0 && ::rename(temporary.c_str(), destination.c_str()) != 0) {
-        error = errno;
+    if (error == 0) {
+        if (existing == ExistingFile::Refuse) {
+            error = RenameNoReplace(temporary, target.string());
+        } else if (::rename(temporary.c_str(), target.c_str()) != 0) {
+            error = errno;
+        }
     }
     if (error != 0) {
-        ::unlink(temporary.c_str());
+        return error;
     }
-    return error;
+    cleanUp.Dismiss();
+    return SyncFolder(target.parent_path());
 }
 
 int WriteAll(int fd, const char* data, std::size_t size)
@@ -234,6 +332,52 @@ int WriteAll(int fd, const char* data, std::size_t size)
     }
     return 0;
 }
+
+// An output stream over a descriptor, for the saves that write through a stream.
+class DescriptorOutput : public std::streambuf {
+public:
+    explicit DescriptorOutput(int fd) : fd_(fd) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+    int Error() const { return error_; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (sync() != 0) {
+            return traits_type::eof();
+        }
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize size) override
+    {
+        if (size < epptr() - pptr()) {
+            std::copy_n(data, size, pptr());
+            pbump(static_cast<int>(size));
+            return size;
+        }
+        if (sync() != 0) {
+            return 0;
+        }
+        error_ = WriteAll(fd_, data, static_cast<std::size_t>(size));
+        return error_ == 0 ? size : 0;
+    }
+    int sync() override
+    {
+        if (error_ == 0) {
+            error_ = WriteAll(fd_, pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        }
+        setp(buffer_.data(), buffer_.data() + buffer_.size());
+        return error_ == 0 ? 0 : -1;
+    }
+
+private:
+    int fd_;
+    int error_ = 0;
+    std::array<char, kBlockSize> buffer_{};
+};
 
 int CopyOnce(const std::string& source, const std::string& destination)
 {
@@ -341,13 +485,78 @@ int CopieFichier(const std::string& source, const std::string& destination)
     return Retry(kTries, kShortWait, [&] { return CopyOnce(source, destination); }) == 0 ? 0 : 1;
 }
 
-void EcritFichierSur(const std::string& fileName, const std::string& content)
+void EcritFichierSur(const std::string& fileName, std::string_view content, mode_t mode)
 {
     const int error = WriteBeside(
-        fileName, 0644, [&content](int out) { return WriteAll(out, content.data(), content.size()); });
+        fileName, mode, [content](int out) { return WriteAll(out, content.data(), content.size()); });
     if (error != 0) {
         throw TVortanErreur::ExceptionGetLastError(error, kUnit, "EcritFichierSur", fileName);
     }
+}
+
+std::error_code WriteFileBeside(const std::string& fileName, const std::function<void(std::ostream&)>& write,
+                                mode_t mode, ExistingFile existing)
+{
+    const int error = WriteBeside(
+        fileName, mode,
+        [&write](int out) {
+            DescriptorOutput buffer(out);
+            std::ostream stream(&buffer);
+            write(stream);
+            stream.flush();
+            return buffer.Error() != 0 ? buffer.Error() : stream ? 0 : EIO;
+        },
+        existing);
+    return {error, std::generic_category()};
+}
+
+void EcritFichierSur(const std::string& fileName, const std::function<void(std::ostream&)>& write,
+                     mode_t mode)
+{
+    if (const std::error_code error = WriteFileBeside(fileName, write, mode)) {
+        throw TVortanErreur::ExceptionGetLastError(error.value(), kUnit, "EcritFichierSur", fileName);
+    }
+}
+
+bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner)
+{
+    const std::size_t mark = name.rfind(kTemporaryMark);
+    if (name.empty() || name[0] != '.' || mark == std::string::npos || mark < 2) {
+        return false;
+    }
+    const std::string_view tail = std::string_view(name).substr(mark + kTemporaryMark.size());
+    const std::size_t dash = tail.find('-');
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [&](char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); };
+    if (dash == std::string_view::npos || dash == 0 || dash > 10 || tail.size() != dash + 17 ||
+        !std::all_of(tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(dash), isDigit) ||
+        !std::all_of(tail.begin() + static_cast<std::ptrdiff_t>(dash) + 1, tail.end(), isHex)) {
+        return false;
+    }
+    if (owner != nullptr) {
+        *owner = static_cast<pid_t>(std::stoll(std::string(tail.substr(0, dash))));
+    }
+    return true;
+}
+
+int PurgeFichiersTemporairesEcriture(const std::string& dossier)
+{
+    int count = 0;
+    for (const FolderEntry& entry : ReadFolder(dossier)) {
+        pid_t owner = 0;
+        if (entry.folder) {
+            count += PurgeFichiersTemporairesEcriture(entry.path);
+            continue;
+        }
+        if (!S_ISREG(entry.mode) || !EstFichierTemporaireEcriture(entry.name, &owner)) {
+            continue;
+        }
+        const bool ownerGone = owner != ::getpid() && ::kill(owner, 0) != 0 && errno == ESRCH;
+        if (ownerGone && ::unlink(entry.path.c_str()) == 0) {
+            ++count;
+        }
+    }
+    return count;
 }
 
 void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count)

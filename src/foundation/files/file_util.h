@@ -4,7 +4,9 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <system_error>
 #include <vector>
@@ -39,8 +41,30 @@ bool SupprimeDossier(const std::string& dossier);
 // written beside it.
 int CopieFichier(const std::string& source, const std::string& destination);
 
-// Replaces a file's content; the old content stays whole until the new one is on the disk.
-void EcritFichierSur(const std::string& fileName, const std::string& content);
+// The one writer of every save: the new content goes to a temporary beside the file (same
+// folder, a name that only these temporaries have), is flushed to the disk, then renamed over
+// the file and the folder flushed, so that a crash at any moment leaves the old content or the
+// new one, whole. `mode` is that of the new file from its creation (the umask applies): 0600
+// keeps a secret private at every moment. A file that exists keeps no wider mode than it had,
+// and one that may not be written (read-only) is not replaced. A final symbolic link is followed: the file it
+// points at is replaced and the link stays. On failure the temporary goes and the file stays
+// as it was; the errors of the system raise TVortanErreur, those of `write` pass through.
+void EcritFichierSur(const std::string& fileName, std::string_view content, mode_t mode = 0644);
+void EcritFichierSur(const std::string& fileName, const std::function<void(std::ostream&)>& write,
+                     mode_t mode = 0644);
+// What a save does to a file that exists already: `Refuse` fails with EEXIST, checked in the
+// rename itself so that a file that appears meanwhile is not replaced either.
+enum class ExistingFile { Replace, Refuse };
+
+// The same for the callers that raise their own error class: the system's error, or none.
+std::error_code WriteFileBeside(const std::string& fileName, const std::function<void(std::ostream&)>& write,
+                                mode_t mode = 0644, ExistingFile existing = ExistingFile::Replace);
+
+// Whether a name is that of a temporary of EcritFichierSur, and the process that wrote it.
+bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner = nullptr);
+// Deletes, below a folder, the temporaries that writers killed before their rename left
+// (those of running processes stay). Symbolic links are never followed. Returns the count.
+int PurgeFichiersTemporairesEcriture(const std::string& dossier);
 
 // Removes `count` bytes at `position` (from 0) inside a file.
 void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count);

@@ -1,5 +1,7 @@
 #include "foundation/files/zip_archive.h"
 
+#include "foundation/files/file_util.h"
+
 #include <zip.h>
 
 #include <array>
@@ -126,15 +128,12 @@ void TZipReader::ReadEntry(const std::string& entryName, Sink sink) const
 
 void TZipReader::ExtractTo(const std::string& entryName, const std::filesystem::path& file) const
 {
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        RaiseZip("Impossible de créer le fichier", file, nullptr);
-    }
-    ReadEntry(entryName, [&](std::string_view bytes) {
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    const std::error_code error = WriteFileBeside(file.string(), [&](std::ostream& out) {
+        ReadEntry(entryName, [&](std::string_view bytes) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        });
     });
-    out.close();
-    if (!out) {
+    if (error) {
         RaiseZip("Impossible d'écrire le fichier", file, nullptr);
     }
 }

@@ -103,18 +103,36 @@ std::string ProgramName()
     return name.empty() ? "ardela" : name;
 }
 
-// The secret mask is a scanner rather than a regular expression, so that a line costs a pass or
-// two. A value follows ":" or "=" (blanks around it allowed) after a secret's name, which may be
-// closed by a quote. A name is any of these, in any ASCII case, wherever it ends ("ConnectionKey",
-// "bypass"), or a word that holds "hash" ("HashPassword").
+// The secret mask is a scanner rather than a regular expression, so that a line costs a few
+// passes. A value follows ":" or "=" (blanks around it allowed) after a secret's name, which may
+// be closed by a quote. A name is any of these, in any ASCII case, wherever it ends
+// ("ConnectionKey", "bypass"), or a word that holds "hash" ("HashPassword"). "Session" counts
+// only as a quoted member name (the token of the login answer), "Authorization" keeps its
+// scheme and loses the rest of its line. The password of "user:pass@host" goes too.
 constexpr std::string_view kSecretNames[] = {
     "pass",       "password", "passwd", "pwd",   "mot de passe", "motde passe", "mot depasse",
     "motdepasse", "cle",      "clé",    "token", "secret",       "key",
 };
 
+enum class SecretName {
+    None,
+    Value,         // the value that follows
+    Authorization, // a header: the scheme stays, the credentials go to the end of the line
+};
+
 bool IsBlank(char c)
 {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsQuote(char c)
+{
+    return c == '"' || c == '\'';
 }
 
 bool IsWordChar(char c)
@@ -127,11 +145,17 @@ bool EndsWithName(std::string_view before, std::string_view name)
     return before.size() >= name.size() && SameText(before.substr(before.size() - name.size()), name);
 }
 
-bool EndsWithSecretName(std::string_view before)
+SecretName SecretNameBefore(std::string_view before, bool quotedName)
 {
+    if (EndsWithName(before, "authorization")) {
+        return SecretName::Authorization;
+    }
+    if (quotedName && EndsWithName(before, "session")) {
+        return SecretName::Value;
+    }
     for (const std::string_view name : kSecretNames) {
         if (EndsWithName(before, name)) {
-            return true;
+            return SecretName::Value;
         }
     }
     std::size_t word = before.size();
@@ -140,33 +164,76 @@ bool EndsWithSecretName(std::string_view before)
     }
     for (std::size_t at = word; at + 4 <= before.size(); ++at) {
         if (SameText(before.substr(at, 4), "hash")) {
-            return true;
+            return SecretName::Value;
         }
     }
-    return false;
+    return SecretName::None;
 }
 
 enum class ValueForm {
-    Quoted, // "…", masked as "***"
-    Bare,   // up to a blank, ",", ";", "&" or a quote, masked as ***
+    Quoted, // "…" or '…', masked as "***" or '***'
+    Bare,   // up to a blank, ",", ";", "&" or a double quote, masked as ***
 };
 
-// The end of the value that starts at `start`, or npos when none of that form starts there.
-std::size_t ValueEnd(std::string_view text, std::size_t start, ValueForm form)
+// The end of a quoted value that starts at `start`: after its closing quote, a backslash or a
+// doubled quote escaping one inside; a value never closed runs to the end of the text.
+std::size_t QuotedEnd(std::string_view text, std::size_t start)
 {
-    if (form == ValueForm::Quoted) {
-        if (start >= text.size() || text[start] != '"') {
-            return std::string_view::npos;
+    const char quote = text[start];
+    for (std::size_t at = start + 1; at < text.size(); ++at) {
+        if (text[at] == '\\') {
+            ++at;
+        } else if (text[at] == quote) {
+            if (at + 1 < text.size() && text[at + 1] == quote) {
+                ++at;
+                continue;
+            }
+            return at + 1;
         }
-        const std::size_t close = text.find('"', start + 1);
-        return close == std::string_view::npos ? close : close + 1;
+    }
+    return text.size();
+}
+
+// The part of the value at `start` to mask, or an empty range when none of that form starts
+// there.
+struct Range {
+    std::size_t begin;
+    std::size_t end;
+};
+Range ValueAt(std::string_view text, std::size_t start, ValueForm form, SecretName name)
+{
+    const Range none{start, start};
+    if (start >= text.size()) {
+        return none;
+    }
+    if (form == ValueForm::Quoted) {
+        return IsQuote(text[start]) ? Range{start, QuotedEnd(text, start)} : none;
+    }
+    if (IsQuote(text[start])) {
+        return none; // masked by the quoted pass
+    }
+    if (name == SecretName::Authorization) {
+        std::size_t scheme = start;
+        while (scheme < text.size() && IsWordChar(text[scheme])) {
+            ++scheme;
+        }
+        std::size_t credentials = scheme;
+        while (credentials < text.size() && IsBlank(text[credentials]) && !IsLineEnd(text[credentials])) {
+            ++credentials;
+        }
+        const std::size_t begin = credentials > scheme && credentials < text.size() ? credentials : start;
+        std::size_t end = begin;
+        while (end < text.size() && !IsLineEnd(text[end])) {
+            ++end;
+        }
+        return {begin, end};
     }
     std::size_t end = start;
     while (end < text.size() && !IsBlank(text[end]) &&
            std::string_view(",;&\"").find(text[end]) == std::string_view::npos) {
         ++end;
     }
-    return end > start ? end : std::string_view::npos;
+    return {start, end};
 }
 
 // Masks the values of the one form, left to right; a name is looked for only after the last
@@ -181,24 +248,66 @@ std::string MaskValues(const std::string& text, ValueForm form)
         while (!before.empty() && IsBlank(before.back())) {
             before.remove_suffix(1);
         }
-        if (!before.empty() && before.back() == '"') {
+        const bool quotedName = !before.empty() && IsQuote(before.back());
+        if (quotedName) {
             before.remove_suffix(1);
         }
-        if (!EndsWithSecretName(before)) {
+        const SecretName name = SecretNameBefore(before, quotedName);
+        if (name == SecretName::None) {
             continue;
         }
         std::size_t start = separator + 1;
         while (start < text.size() && IsBlank(text[start])) {
             ++start;
         }
-        const std::size_t end = ValueEnd(text, start, form);
-        if (end == std::string::npos) {
+        const Range value = ValueAt(text, start, form, name);
+        if (value.end == value.begin) {
             continue;
         }
-        masked.append(text, copied, start - copied);
-        masked += form == ValueForm::Quoted ? "\"***\"" : "***";
-        copied = end;
-        separator = end - 1;
+        masked.append(text, copied, value.begin - copied);
+        if (form == ValueForm::Quoted) {
+            const char quote = text[value.begin];
+            const bool closed = value.end - value.begin >= 2 && text[value.end - 1] == quote;
+            masked += std::string(1, quote) + "***" + (closed ? std::string(1, quote) : std::string());
+        } else {
+            masked += "***";
+        }
+        copied = value.end;
+        separator = value.end - 1;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    return masked.append(text, copied);
+}
+
+// "user:pass@host": in a run of text without blanks or quotes, what lies between the first ":"
+// after the scheme and the last "@" (a password may hold "@", a host name never does).
+std::string MaskUserInfo(const std::string& text)
+{
+    std::string masked;
+    std::size_t copied = 0;
+    for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1)) {
+        std::size_t runEnd = at;
+        while (runEnd < text.size() && !IsBlank(text[runEnd]) && !IsQuote(text[runEnd])) {
+            ++runEnd;
+        }
+        const std::size_t lastAt = text.rfind('@', runEnd - 1);
+        std::size_t runStart = at;
+        while (runStart > copied && !IsBlank(text[runStart - 1]) && !IsQuote(text[runStart - 1])) {
+            --runStart;
+        }
+        const std::string_view run = std::string_view(text).substr(runStart, lastAt - runStart);
+        const std::size_t scheme = run.find("://");
+        const std::size_t user = scheme == std::string_view::npos ? 0 : scheme + 3;
+        const std::size_t colon = run.find(':', user);
+        at = lastAt;
+        if (colon == std::string_view::npos || colon + 1 == run.size() || run.find('/', user) < colon) {
+            continue;
+        }
+        masked.append(text, copied, runStart + colon + 1 - copied);
+        masked += "***";
+        copied = lastAt;
     }
     if (copied == 0) {
         return text;
@@ -210,7 +319,7 @@ std::string MaskValues(const std::string& text, ValueForm form)
 
 std::string MasqueSecrets(const std::string& text)
 {
-    return MaskValues(MaskValues(text, ValueForm::Quoted), ValueForm::Bare);
+    return MaskUserInfo(MaskValues(MaskValues(text, ValueForm::Quoted), ValueForm::Bare));
 }
 
 struct TArdelaLogManager::Flusher {

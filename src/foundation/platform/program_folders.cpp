@@ -209,6 +209,7 @@ void InitialiseDossiersProgramme()
     const std::string shared = DossierTempCommun();
     fs::create_directories(shared);
     PurgeSharedTemp(shared);
+    PurgeFichiersTemporairesEcriture(folders.parentUserData);
     CreateInstanceTemp(folders, shared);
 }
 

@@ -9,7 +9,8 @@
 namespace ardela::foundation {
 
 // Sets the folders from the program's own path and the environment, creates the user-data and
-// log folders, purges what earlier runs left in the temporary folder and creates this process's
+// log folders, purges what earlier runs left in the temporary folder (and the temporaries of
+// saves killed before their rename, below the user-data parent) and creates this process's
 // own temporary folder. Calling it again starts over (tests do).
 void InitialiseDossiersProgramme();
 // Purges this process's temporary folder and clears the folders.

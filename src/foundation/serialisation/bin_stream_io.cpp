@@ -1,5 +1,7 @@
 #include "bin_stream_io.h"
 
+#include "foundation/core/vortan_erreur.h"
+#include "foundation/files/file_util.h"
 #include "foundation/serialisation/component_stream.h"
 
 #include <algorithm>
@@ -47,13 +49,13 @@ std::string ReadAtMost(std::istream& stream, std::size_t maxSize)
     return bytes;
 }
 
-std::ofstream CreateBinaryFile(const std::string& fileName)
+void SaveBinaryFile(const std::string& fileName, const std::function<void(std::ostream&)>& write)
 {
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw EVortanBinFileException("Impossible de créer le fichier " + fileName);
+    try {
+        EcritFichierSur(fileName, write);
+    } catch (const TVortanErreur& e) {
+        throw EVortanBinFileException("Impossible de créer le fichier " + fileName + " : " + e.what());
     }
-    return file;
 }
 
 std::ifstream OpenBinaryFile(const std::string& fileName)

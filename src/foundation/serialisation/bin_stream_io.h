@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -19,7 +20,8 @@ std::string ReadExactly(std::istream& stream, std::size_t count);
 // The rest of the stream, which must not be longer than `maxSize`.
 std::string ReadAtMost(std::istream& stream, std::size_t maxSize);
 
-std::ofstream CreateBinaryFile(const std::string& fileName);
+// Saves a file through the safe writer; its failures raise EVortanBinFileException.
+void SaveBinaryFile(const std::string& fileName, const std::function<void(std::ostream&)>& write);
 std::ifstream OpenBinaryFile(const std::string& fileName);
 
 } // namespace ardela::foundation

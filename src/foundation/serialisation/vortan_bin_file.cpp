@@ -133,8 +133,7 @@ void TVortanBinFile::LoadFromStream(std::istream& stream, bool onlyHeader)
 
 void TVortanBinFile::SaveToFile(const std::string& fileName)
 {
-    std::ofstream file = CreateBinaryFile(fileName);
-    SaveToStream(file);
+    SaveBinaryFile(fileName, [this](std::ostream& file) { SaveToStream(file); });
 }
 
 void TVortanBinFile::LoadFromFile(const std::string& fileName, bool onlyHeader)

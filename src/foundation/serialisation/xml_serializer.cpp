@@ -1,6 +1,8 @@
 #include "xml_serializer.h"
 
 #include "foundation/core/scope_guard.h"
+#include "foundation/core/vortan_erreur.h"
+#include "foundation/files/file_util.h"
 #include "foundation/serialisation/xml_text.h"
 #include "foundation/serialisation/xml_value_text.h"
 #include "foundation/text/text_case.h"
@@ -265,11 +267,11 @@ void TXmlSerializer::ReadFromStream(Persistent& object, std::istream& stream)
 
 void TXmlSerializer::WriteToFile(const Persistent& object, const std::string& fileName)
 {
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file) {
-        throw EXmlSerializer("Impossible de créer le fichier " + fileName);
+    try {
+        EcritFichierSur(fileName, [&object](std::ostream& file) { WriteToStream(object, file); });
+    } catch (const TVortanErreur& e) {
+        throw EXmlSerializer("Impossible de créer le fichier " + fileName + " : " + e.what());
     }
-    WriteToStream(object, file);
 }
 
 void TXmlSerializer::ReadFromFile(Persistent& object, const std::string& fileName)

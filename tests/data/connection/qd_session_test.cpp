@@ -68,11 +68,14 @@ TEST(QDSessionTest, TheURLNeverCarriesThePassword)
     for (const auto& line : text) {
         EXPECT_EQ(line.find("cret"), std::string::npos) << line;
     }
-    try {
-        session.SetUrl("SynopseHTTP://u:motdepasse@h8080/");
-        FAIL();
-    } catch (const EQDSession& e) {
-        EXPECT_EQ(std::string(e.what()).find("motdepasse"), std::string::npos) << e.what();
+    for (const char* url : {"SynopseHTTP://u:motdepasse@h8080/", "SynopseHTTP://u:mot@depasse@h8080/"}) {
+        try {
+            session.SetUrl(url);
+            FAIL() << url;
+        } catch (const EQDSession& e) {
+            EXPECT_EQ(std::string(e.what()).find("passe"), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("@h8080/"), std::string::npos) << e.what();
+        }
     }
     TQDSession copy;
     copy.LoadFromString(text);

@@ -81,6 +81,18 @@ TEST(OpenSSLCertificate, WritesTheThreeFilesWithTheKeyOnlyEnciphered)
     EXPECT_THAT(TempFolder::Read(folder.path() / "Certif_public.pem"), Not(HasSubstr("PRIVATE")));
 }
 
+TEST(OpenSSLCertificate, KeyFilesArePrivate)
+{
+    TempFolder folder;
+    TOpenSSL::CreerCertificat(folder.path() / "Certif", "secret", 1024, 10);
+    for (const char* suffix : {"_private.pem", "_public.pem", "_cert.pem"}) {
+        const auto permissions =
+            std::filesystem::status(folder.path() / (std::string("Certif") + suffix)).permissions();
+        EXPECT_EQ(permissions, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << suffix;
+    }
+}
+
 TEST(OpenSSLCertificate, TextsHaveCrLfLineEndsAndTheCertificateComesFirst)
 {
     const TCertificateSet& set = SignerCertificate().Set;

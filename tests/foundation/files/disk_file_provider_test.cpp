@@ -135,6 +135,20 @@ TEST_F(DiskFileProviderTest, RemovingALinkNeverTouchesWhereItPoints)
     EXPECT_EQ(TempFolder::Read(outside_ / "secret.txt"), "secret");
 }
 
+TEST_F(DiskFileProviderTest, WritesAndCopiesLeaveNoTemporaryAndCopiesKeepTheMode)
+{
+    temp_.Write("root/a.txt", "ancien");
+    fs::permissions(rootPath_ / "a.txt", fs::perms::owner_read | fs::perms::owner_write);
+    std::istringstream content("nouveau");
+    provider_->FileFromStream("b.txt", content);
+    EXPECT_TRUE(provider_->CopyFile("a.txt", "c.txt"));
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "c.txt"), "ancien");
+    EXPECT_EQ(fs::status(rootPath_ / "c.txt").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THROW(provider_->CopyFile("b.txt", "c.txt"), EOSError);
+    EXPECT_EQ(TempFolder::Read(rootPath_ / "c.txt"), "ancien");
+    EXPECT_EQ(std::distance(fs::directory_iterator(rootPath_), fs::directory_iterator()), 3);
+}
+
 TEST_F(DiskFileProviderTest, RefusedOperationsRaiseTheSystemError)
 {
     temp_.Write("root/a.txt", "a");

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <ostream>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -247,6 +250,131 @@ TEST_F(FileUtil, ListeAndRechercheFichiers)
     std::vector<std::string> found;
     EXPECT_EQ(RechercheFichiers(Path("sub"), "*.TXT", found), 1) << "the link to a folder is not entered";
     EXPECT_EQ(found, std::vector<std::string>{Path("sub/d.txt")});
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 07777;
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The temporary name of a writer that no process can be: process numbers stay below 2^22.
+const std::string kEndedWriter = ".ardela-tmp-2147483647-0123456789abcdef";
+
+TEST_F(FileUtil, EcritFichierSurReplacesTheFileWholeAndItsModeHoldsFromTheStart)
+{
+    const mode_t mask = ::umask(022);
+    temp_.Write("cle.pem", "ancien");
+    EcritFichierSur(
+        Path("cle.pem"),
+        [&](std::ostream& out) {
+            out << "nou";
+            out.flush();
+            const std::vector<std::string> names = Names(temp_.str());
+            ASSERT_EQ(names.size(), 2u);
+            ASSERT_TRUE(EstFichierTemporaireEcriture(names[0])) << names[0];
+            EXPECT_TRUE(names[0].starts_with(".cle.pem.ardela-tmp-")) << names[0];
+            EXPECT_EQ(ModeOf(Path(names[0])), 0600u) << "the secret is never readable by others";
+            EXPECT_EQ(Read("cle.pem"), "ancien") << "the old content stays until the new one is whole";
+            out << "veau";
+        },
+        0600);
+    EXPECT_EQ(Read("cle.pem"), "nouveau");
+    EXPECT_EQ(ModeOf(Path("cle.pem")), 0600u);
+    EXPECT_EQ(Names(temp_.str()), std::vector<std::string>{"cle.pem"});
+
+    EcritFichierSur(Path("public.txt"), std::string_view("texte"), 0666);
+    EXPECT_EQ(ModeOf(Path("public.txt")), 0644u) << "the umask applies";
+    ::umask(mask);
+}
+
+TEST_F(FileUtil, ASaveKeepsAFileAsPrivateAsItWas)
+{
+    temp_.Write("config.json", "{}");
+    fs::permissions(Path("config.json"), fs::perms::owner_read | fs::perms::owner_write);
+    EcritFichierSur(Path("config.json"), std::string_view("{\"a\":1}"));
+    EXPECT_EQ(ModeOf(Path("config.json")), 0600u);
+    EXPECT_EQ(Read("config.json"), "{\"a\":1}");
+}
+
+TEST_F(FileUtil, AFailedSaveKeepsTheOldContentAndLeavesNoTemporary)
+{
+    temp_.Write("a.txt", "ancien");
+    EXPECT_THROW(EcritFichierSur(Path("a.txt"),
+                                 [](std::ostream& out) {
+                                     out << std::string(100'000, 'x');
+                                     throw std::runtime_error("interrompu");
+                                 }),
+                 std::runtime_error);
+    EXPECT_EQ(Read("a.txt"), "ancien");
+    EXPECT_EQ(Names(temp_.str()), std::vector<std::string>{"a.txt"});
+    EXPECT_THROW(EcritFichierSur(Path("absent/a.txt"), std::string_view("x")), TVortanErreur);
+}
+
+TEST_F(FileUtil, ASaveThroughALinkReplacesWhatItPointsAt)
+{
+    temp_.Write("cible.txt", "ancien");
+    fs::create_symlink("cible.txt", Path("lien"));
+    EcritFichierSur(Path("lien"), std::string_view("neuf"));
+    EXPECT_TRUE(fs::is_symlink(Path("lien")));
+    EXPECT_EQ(Read("cible.txt"), "neuf");
+}
+
+TEST(EstFichierTemporaireEcriture, KnowsTheWritersNamesOnly)
+{
+    struct Case {
+        const char* name;
+        bool temporary;
+        pid_t owner;
+    } cases[] = {
+        {".config.json.ardela-tmp-42-0123456789abcdef", true, 42},
+        {".a.ardela-tmp-7.ardela-tmp-1234567-fedcba9876543210", true, 1234567},
+        {"config.json.ardela-tmp-42-0123456789abcdef", false, 0}, // not hidden
+        {".config.json.ardela-tmp-42-0123456789abcde", false, 0}, // 15 digits
+        {".config.json.ardela-tmp-42-0123456789ABCDEF", false, 0},
+        {".config.json.ardela-tmp--0123456789abcdef", false, 0},
+        {".config.json.ardela-tmp-4x-0123456789abcdef", false, 0},
+        {".ardela-tmp-42-0123456789abcdef", false, 0}, // no file name
+        {".config.json.XXXXXX", false, 0},
+    };
+    for (const Case& one : cases) {
+        pid_t owner = 0;
+        EXPECT_EQ(EstFichierTemporaireEcriture(one.name, &owner), one.temporary) << one.name;
+        EXPECT_EQ(owner, one.owner) << one.name;
+    }
+}
+
+TEST_F(FileUtil, PurgeOfTemporariesTakesThoseOfEndedWritersOnlyAndFollowsNoLink)
+{
+    const std::string own = ".b.txt.ardela-tmp-" + std::to_string(::getpid()) + "-0123456789abcdef";
+    temp_.Write("root/a.txt", "garder");
+    temp_.Write("root/.a.txt" + kEndedWriter, "reste");
+    temp_.Write("root/sub/.c.xml" + kEndedWriter, "reste");
+    temp_.Write("root/" + own, "en cours");
+    temp_.Write("root/a.txt" + kEndedWriter, "pas un temporaire");
+    temp_.Write("outside/.d.bin" + kEndedWriter, "ailleurs");
+    fs::create_directory_symlink(Path("outside"), Path("root/folderlink"));
+    fs::create_symlink(Path("outside/.d.bin" + kEndedWriter), Path("root/.e.bin" + kEndedWriter));
+
+    EXPECT_EQ(PurgeFichiersTemporairesEcriture(Path("root")), 2);
+    EXPECT_FALSE(fs::exists(Path("root/.a.txt" + kEndedWriter)));
+    EXPECT_FALSE(fs::exists(Path("root/sub/.c.xml" + kEndedWriter)));
+    EXPECT_EQ(Read("root/a.txt"), "garder");
+    EXPECT_TRUE(fs::exists(Path("root/" + own))) << "a running writer keeps its temporary";
+    EXPECT_TRUE(fs::exists(Path("root/a.txt" + kEndedWriter)));
+    EXPECT_EQ(Read("outside/.d.bin" + kEndedWriter), "ailleurs");
+    EXPECT_TRUE(fs::is_symlink(Path("root/.e.bin" + kEndedWriter)));
 }
 
 } // namespace

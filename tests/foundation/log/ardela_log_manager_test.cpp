@@ -304,6 +304,19 @@ TEST(MasqueSecrets, MasksTheValuesOfSecretsOnly)
         {"hash2x:1,a", "hash2x:***,a"},
         {"key=pass=\"x\"", "key=***\"***\""},          // quoted values are masked first, then bare ones
         {"pass=\"akey\"=\"z\"", "pass=\"***\"=\"z\""}, // a masked value names nothing
+        {"Authorization: Bearer eyJhbGci.abc", "Authorization: Bearer ***"},
+        {"Authorization: Bearer a b\r\nHost: h", "Authorization: Bearer ***\r\nHost: h"},
+        {"{\"result\":{\"Session\":\"41+a1b2\",\"Timeout\":600}}",
+         "{\"result\":{\"Session\":\"***\",\"Timeout\":600}}"},
+        {"Ouverture de session: Compta", "Ouverture de session: Compta"}, // a session only as a member
+        {"SynopseHTTP://jean:s3cret@serveur:8080/", "SynopseHTTP://jean:***@serveur:8080/"},
+        {"connexion jean:p@ss@serveur", "connexion jean:***@serveur"},
+        {"SynopseHTTP://jean:@serveur:8080/", "SynopseHTTP://jean:@serveur:8080/"},
+        {"envoi à jean@exemple.fr à 12:30", "envoi à jean@exemple.fr à 12:30"},
+        {"PasswordHashed = 'abc def'", "PasswordHashed = '***'"},
+        {"pwd='l''été x' ok", "pwd='***' ok"},
+        {"\"Password\":\"a\\\"b c\",\"x\":1", "\"Password\":\"***\",\"x\":1"},
+        {"password=\"abc def", "password=\"***"}, // never closed: masked to the end
     };
     for (const Case& one : cases) {
         EXPECT_EQ(MasqueSecrets(one.text), one.masked) << one.text;

@@ -100,6 +100,23 @@ TEST_F(ProgramFolders, StartPurgesWhatEndedRunsLeftButNotRunningInstances)
     ::close(alive);
 }
 
+TEST_F(ProgramFolders, StartPurgesTheTemporariesOfKilledSaves)
+{
+    const std::string ended = ".ardela-tmp-2147483647-0123456789abcdef"; // no process has this number
+    const std::string running = ".ardela-tmp-" + std::to_string(::getpid()) + "-0123456789abcdef";
+    temp_.Write("Bases/Compta/.base.s3db" + ended, "x");
+    temp_.Write("ArDeLaUserData/.config.json" + ended, "x");
+    temp_.Write("ArDeLaUserData/.config.json" + running, "x");
+    temp_.Write("ArDeLaUserData/config.json", "{}");
+
+    InitialiseDossiersProgramme();
+
+    EXPECT_FALSE(fs::exists(Home("Bases/Compta/.base.s3db" + ended)));
+    EXPECT_FALSE(fs::exists(Home("ArDeLaUserData/.config.json" + ended)));
+    EXPECT_TRUE(fs::exists(Home("ArDeLaUserData/.config.json" + running)));
+    EXPECT_TRUE(fs::exists(Home("ArDeLaUserData/config.json")));
+}
+
 TEST(CheminAbsolu, MakesRelativePathsAbsolute)
 {
     EXPECT_EQ(CheminAbsolu("Log/", "/base"), "/base/Log/");
