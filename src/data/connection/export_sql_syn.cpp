@@ -1,5 +1,6 @@
 #include "data/connection/export_sql_syn.h"
 
+#include "data/sql/sql_placeholders.h"
 #include "foundation/files/file_errors.h"
 
 #include <filesystem>
@@ -10,15 +11,6 @@ namespace ardela::data {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-
-std::string Quoted(const std::string& text)
-{
-    std::string out = "'";
-    for (const char c : text) {
-        out += c == '\'' ? "''" : std::string(1, c);
-    }
-    return out + "'";
-}
 
 std::string Hex(const std::string& bytes)
 {
@@ -109,30 +101,34 @@ void TExportSQLSyn::Progress(int position) const
 
 std::string TExportSQLSyn::InsertHeader() const
 {
-    std::string header = "INSERT INTO `" + TableName + "` (";
+    std::string header = "INSERT INTO " + QuoteSqlIdentifier(TableName) + " (";
     const auto& names = FDataSet->FieldNames();
     for (std::size_t c = 0; c < names.size(); ++c) {
-        header += (c == 0 ? "" : ",") + names[c];
+        header += (c == 0 ? "" : ",") + QuoteSqlIdentifier(names[c]);
     }
     return header + ") VALUES " + kLineEnd;
 }
 
 std::string TExportSQLSyn::Value(std::size_t row, std::size_t field) const
 {
+    // By the kind the base held the value as first: a text held in a numeric column is still a
+    // text, and only a number is ever written bare (quoted in a text column).
     const auto& cell = FDataSet->Get(row, field);
-    if (cell.null) {
+    switch (cell.type) {
+    case TSQLDBFieldType::ftNull:
         return "null";
-    }
-    switch (FFieldType[field]) {
-    case TSQLDBFieldType::ftInt64:
-    case TSQLDBFieldType::ftDouble:
-    case TSQLDBFieldType::ftCurrency:
-        return cell.text.empty() ? "''" : cell.text;
     case TSQLDBFieldType::ftBlob:
         return Hex(cell.text);
+    case TSQLDBFieldType::ftInt64:
+    case TSQLDBFieldType::ftDouble:
+        if (FFieldType[field] != TSQLDBFieldType::ftUTF8 && FFieldType[field] != TSQLDBFieldType::ftDate) {
+            return cell.text;
+        }
+        break;
     default:
-        return Quoted(cell.text);
+        break;
     }
+    return QuoteSqlText(cell.text);
 }
 
 std::string TExportSQLSyn::Row(std::size_t row) const

@@ -13,7 +13,9 @@ namespace ardela::data {
 
 // Writes one table as an SQL script: its CREATE text, then its rows as INSERT statements, in
 // one file or cut into several (Base_1 for the CREATE text, Base_2 or Base_2_k for the rows).
-// The script is UTF-8, so that every character of the base survives.
+// The script is UTF-8, so that every character of the base survives. Names are quoted
+// identifiers and every value is written by the kind the base held it as, so that replaying the
+// script runs its statements and nothing that a value holds.
 class TExportSQLSyn {
 public:
     TExportSQLSyn() = default;

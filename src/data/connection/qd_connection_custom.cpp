@@ -1,12 +1,15 @@
 #include "data/connection/qd_connection_custom.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/sql/sql_placeholders.h"
+#include "data/sql/sqlite_database.h"
 #include "foundation/text/text_codec.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace ardela::data {
@@ -73,6 +76,34 @@ std::string ReadSQLFile(const std::string& fileName, const std::string& operatio
     return foundation::DecodeTextFileBytes(bytes.str());
 }
 
+// Runs every statement of a file, in one transaction of the connection (on a kind whose
+// transactions do nothing, those run before a failure stay); a failure names its statement.
+bool RunSQLFile(TQDConnectionCustom& connection, const std::string& fileName, const std::string& script,
+                const std::function<bool(const std::string&)>& run)
+{
+    const auto statements = SplitSqlScript(script);
+    ConnectionTransaction transaction(connection);
+    for (std::size_t i = 0; i < statements.size(); ++i) {
+        const auto failure = [&](const std::string& why, int code) {
+            return EQDConnection("Instruction " + std::to_string(i + 1) + " sur " +
+                                     std::to_string(statements.size()) + " du fichier \"" + fileName +
+                                     "\" : " + why,
+                                 code);
+        };
+        bool done = false;
+        try {
+            done = run(statements[i]);
+        } catch (const foundation::Error& e) {
+            throw failure(e.what(), e.code());
+        }
+        if (!done) {
+            throw failure("refusée par la base", 0);
+        }
+    }
+    transaction.Commit();
+    return true;
+}
+
 } // namespace
 
 std::string TQDConnectionCustom::SQLFromFile(const std::string& fileName)
@@ -97,7 +128,18 @@ std::shared_ptr<IQDView> TQDConnectionCustom::CreateIQDView()
 
 bool TQDConnectionCustom::ExecSQLFile(const std::string& nomFichier, const std::vector<Value>& params)
 {
-    return ExecSQL(SQLFromFile(nomFichier), params);
+    // the values go to the placeholders of the whole file, in their order of first appearance
+    const std::string script = SQLFromFile(nomFichier);
+    const auto names = SqlPlaceholders::Names(script);
+    return RunSQLFile(*this, nomFichier, script, [&](const std::string& statement) {
+        std::vector<Value> values;
+        for (const auto& name : SqlPlaceholders::Names(statement)) {
+            const auto at =
+                static_cast<std::size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+            values.push_back(at < params.size() ? params[at] : Value());
+        }
+        return ExecSQL(statement, values);
+    });
 }
 
 Value TQDConnectionCustom::ValueFromFile(const std::string& fileName, const std::vector<Value>& params,
@@ -198,7 +240,8 @@ bool TQDConnectionCustom::ExecSQL(const std::string& sql)
 
 bool TQDConnectionCustom::ExecSQLFileDirect(const std::string& nomFichier)
 {
-    return QDStatement().ExecSQL(ReadSQLFile(nomFichier, "QDConnectionCustom.ExecSQLFileDirect"));
+    return RunSQLFile(*this, nomFichier, ReadSQLFile(nomFichier, "QDConnectionCustom.ExecSQLFileDirect"),
+                      [this](const std::string& statement) { return QDStatement().ExecSQL(statement); });
 }
 
 int TQDConnectionCustom::Count(const std::string& fieldName, const std::string& tableName,

@@ -95,6 +95,8 @@ public:
     std::shared_ptr<IQDTable> CreateIQDTableEtat(const std::string& tableName);
     // Hands the text unchanged to the dialect.
     bool ExecSQL(const std::string& sql);
+    // Both run every statement of the file, in one transaction; a failure raises naming the
+    // statement. ExecSQLFile binds the values to the placeholders of the whole file.
     bool ExecSQLFileDirect(const std::string& nomFichier);
     // The file's text run or read with the values bound to its placeholders.
     virtual bool ExecSQLFile(const std::string& nomFichier,

@@ -9,12 +9,14 @@
 #include "data/datasets/qd_vue.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/util_synopse.h"
+#include "data/sql/sqlite_database.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
+#include <sstream>
 
 namespace ardela::data {
 
@@ -54,6 +56,22 @@ TSQLDBFieldType TypeOfDeclaration(const std::string& declared)
     default:
         return TSQLDBFieldType::ftUnknown;
     }
+}
+
+// The CREATE text of a table as the base gives it, when it is that and nothing more: the dump
+// replays it as it stands.
+const std::string& CheckedCreateTable(const std::string& text)
+{
+    const auto statements = SplitSqlScript(text);
+    std::string create;
+    std::string table;
+    if (statements.size() == 1) {
+        std::istringstream(statements.front()) >> create >> table;
+    }
+    if (!text.empty() && !(foundation::SameText(create, "CREATE") && foundation::SameText(table, "TABLE"))) {
+        throw EQDConnection("Texte de création de table inattendu : " + text.substr(0, 200));
+    }
+    return text;
 }
 
 const TSQLiteTableInfo* Find(const TDynTSQLiteTableInfo& list, const std::string& name)
@@ -284,7 +302,8 @@ void TQDConnectionTables::DumpTableToSQL(TQDConnection& connection, const std::s
     }
     exporter.DumpOptions = connection.DumpSQL;
     if (connection.DumpSQL.doStructure) {
-        exporter.CreateSQL = connection.QDStatement().GetCreateTable(props.SQLTableName());
+        exporter.CreateSQL =
+            CheckedCreateTable(connection.QDStatement().GetCreateTable(props.SQLTableName()));
     }
     exporter.SaveToFile(fileName);
 }

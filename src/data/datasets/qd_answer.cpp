@@ -1,6 +1,7 @@
 #include "data/datasets/qd_answer.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/stores/outside_json.h"
 #include "foundation/text/base64.h"
 
 #include <nlohmann/json.hpp>
@@ -70,12 +71,12 @@ bool IsIdentifierChar(char c)
            c == ']';
 }
 
-} // namespace
-
-TQDAnswer ReadAnswer(const std::string& json)
+// Reads the table; nlohmann's errors on members of another type are left to the caller.
+TQDAnswer ReadAnswerOf(const std::string& json)
 {
-    const auto table = nlohmann::json::parse(json, nullptr, false);
-    if (!table.is_object() || !table.contains("fieldCount") || !table.contains("values")) {
+    const auto table = ParseOutsideJson(json);
+    if (!table.is_object() || !table.contains("fieldCount") || !table.contains("values") ||
+        !table["values"].is_array()) {
         throw EQDConnection("Réponse incorrecte du serveur : " + json.substr(0, 200));
     }
     const auto columns = table["fieldCount"].get<std::size_t>();
@@ -96,6 +97,13 @@ TQDAnswer ReadAnswer(const std::string& json)
         answer.Columns.push_back(ColumnOf(values[c].get<std::string>(), answer.Rows, c));
     }
     return answer;
+}
+
+} // namespace
+
+TQDAnswer ReadAnswer(const std::string& json)
+{
+    return ReadServerAnswer([&] { return ReadAnswerOf(json); });
 }
 
 namespace {

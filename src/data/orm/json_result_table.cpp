@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cmath>
 #include <vector>
 
 namespace ardela::data {
@@ -21,6 +22,16 @@ void AppendNumber(std::string& out, auto value)
     out.append(buffer, result.ptr);
 }
 
+// A floating number keeps a point or an exponent, so that 2.0 reads back as a floating number.
+void AppendFloat(std::string& out, double value)
+{
+    const std::size_t start = out.size();
+    AppendNumber(out, value);
+    if (std::isfinite(value) && out.find_first_of(".e", start) == std::string::npos) {
+        out += ".0";
+    }
+}
+
 void AppendCell(std::string& out, const SqliteStatement& statement, int column)
 {
     sqlite3_stmt* s = statement.Handle();
@@ -29,7 +40,7 @@ void AppendCell(std::string& out, const SqliteStatement& statement, int column)
         AppendNumber(out, static_cast<std::int64_t>(sqlite3_column_int64(s, column)));
         break;
     case SQLITE_FLOAT:
-        AppendNumber(out, sqlite3_column_double(s, column));
+        AppendFloat(out, sqlite3_column_double(s, column));
         break;
     case SQLITE_TEXT:
         AppendJsonString(out, statement.ColumnText(column));

@@ -1,6 +1,7 @@
 #include "data/orm/sql_column.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/stores/outside_json.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 #include "foundation/text/base64.h"
@@ -178,8 +179,7 @@ void TSQLColumn::FromSql(foundation::Persistent& record, const SqlValue& value) 
         // an empty text (a NULL or an empty dataset field) is no document: a parse would
         // leave a discarded value that is written back as the text "<discarded>"
         const std::string text = TextOf(value);
-        property_->SetValue(
-            record, Value(text.empty() ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false)));
+        property_->SetValue(record, Value(text.empty() ? nlohmann::json() : ParseOutsideJson(text)));
     } else {
         property_->SetValue(record, Value(TextOf(value)));
     }
@@ -196,7 +196,7 @@ nlohmann::ordered_json TSQLColumn::ToJson(const foundation::Persistent& record) 
         return *number;
     }
     if (const auto* text = std::get_if<std::string>(&value)) {
-        return Type() == PropertyType::Variant ? nlohmann::ordered_json::parse(*text, nullptr, false)
+        return Type() == PropertyType::Variant ? ParseOutsideOrderedJson(*text)
                                                : nlohmann::ordered_json(*text);
     }
     if (const auto* blob = std::get_if<SqlBlob>(&value)) {

@@ -10,16 +10,18 @@ namespace ardela::data {
 enum class TSQLDBFieldType { ftUnknown, ftNull, ftInt64, ftDouble, ftCurrency, ftDate, ftUTF8, ftBlob };
 
 // The rows of a query as the ORM's result table hands them: the column names, and for each
-// cell either no value, its text (numbers as written by the store) or its bytes.
+// cell the kind the store held it as with its text (numbers as written by the store) or bytes.
 class TSQLTable {
 public:
     struct Cell {
         bool null = true;
-        bool blob = false;
+        // ftNull, ftInt64, ftDouble, ftUTF8 or ftBlob.
+        TSQLDBFieldType type = TSQLDBFieldType::ftNull;
         std::string text; // the bytes of a blob
     };
 
-    // Reads the not-expanded JSON result table ({"fieldCount":..,"values":[..],"rowCount":..}).
+    // Reads the not-expanded JSON result table ({"fieldCount":..,"values":[..],"rowCount":..});
+    // raises EQDConnection on any other text.
     static TSQLTable FromJson(const std::string& json);
 
     std::size_t FieldCount() const { return names_.size(); }

@@ -1,9 +1,11 @@
 #include "data/sql/sqlite_database.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/sql/sql_placeholders.h"
 
 #include <sqlite3.h>
 
+#include <cctype>
 #include <filesystem>
 #include <utility>
 
@@ -25,16 +27,42 @@ EQDConnection SqliteError(int rc, const std::string& message, std::string_view s
         "Erreur SQLite " + std::to_string(rc) + " : " + message + " (" + std::string(sql) + ")", rc);
 }
 
+// Whether the text holds no statement, only blanks, comments and empty statements, as SQLite's
+// own parser reads it.
+bool HoldsNoStatement(sqlite3* db, std::string_view sql)
+{
+    while (sql.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        sqlite3_stmt* next = nullptr;
+        const char* tail = nullptr;
+        const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &next, &tail);
+        sqlite3_finalize(next);
+        if (rc != SQLITE_OK || next != nullptr || tail == sql.data()) {
+            return rc == SQLITE_OK && next == nullptr;
+        }
+        sql.remove_prefix(static_cast<std::size_t>(tail - sql.data()));
+    }
+    return true;
+}
+
 } // namespace
 
 SqliteStatement::SqliteStatement(sqlite3* db, std::string_view sql) : db_(db)
 {
-    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
+    const char* tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, &tail);
     if (rc != SQLITE_OK) {
         throw SqliteError(rc, ErrorText(db_, rc), sql);
     }
     if (stmt_ == nullptr) {
         throw EQDConnection("Requête vide", SQLITE_MISUSE);
+    }
+    // SQLite prepares the first statement only: one that follows would be silently skipped
+    if (!HoldsNoStatement(db_, sql.substr(static_cast<std::size_t>(tail - sql.data())))) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw EQDConnection("La requête contient plus d'une instruction SQL ; une seule est permise (" +
+                                std::string(sql) + ")",
+                            SQLITE_MISUSE);
     }
 }
 
@@ -339,6 +367,56 @@ std::vector<std::string> SqliteDatabase::ViewNames()
 std::vector<std::string> SqliteDatabase::ColumnNames(const std::string& table)
 {
     return FirstColumnTexts("SELECT name FROM pragma_table_info(?)", {table});
+}
+
+std::vector<std::string> SplitSqlScript(std::string_view script)
+{
+    std::vector<std::string> statements;
+    std::string current;
+    bool holdsCode = false;
+    const auto end = [&] {
+        if (holdsCode) {
+            const auto first = current.find_first_not_of(" \t\r\n");
+            statements.push_back(current.substr(first));
+        }
+        current.clear();
+        holdsCode = false;
+    };
+    for (const auto& token : SqlPlaceholders::Tokenize(script)) {
+        switch (token.kind) {
+        case SqlToken::Kind::Code:
+            for (const char c : token.text) {
+                current.push_back(c);
+                // a ";" inside the body of a trigger does not end it: SQLite says when it is whole
+                if (c == ';' && (!holdsCode || sqlite3_complete(current.c_str()) != 0)) {
+                    end();
+                } else if (std::isspace(static_cast<unsigned char>(c)) == 0 && c != ';') {
+                    holdsCode = true;
+                }
+            }
+            break;
+        case SqlToken::Kind::Placeholder:
+            current += ":" + token.text;
+            holdsCode = true;
+            break;
+        case SqlToken::Kind::Inline:
+            current += ":(" + token.text + "):";
+            holdsCode = true;
+            break;
+        case SqlToken::Kind::Literal:
+            current += token.text;
+            holdsCode = true;
+            break;
+        case SqlToken::Kind::LineComment:
+        case SqlToken::Kind::BlockComment:
+            if (holdsCode) {
+                current += token.text;
+            }
+            break;
+        }
+    }
+    end();
+    return statements;
 }
 
 } // namespace ardela::data

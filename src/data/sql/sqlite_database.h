@@ -14,7 +14,14 @@ struct sqlite3_stmt;
 
 namespace ardela::data {
 
-// One prepared statement; finalised with the object, reset before each use.
+// The statements of a script in their order, each with its closing ";" (the last one may lack
+// it); blanks, comments and empty statements between them are left out. A ";" inside a literal,
+// a comment or the body of a trigger ends nothing. Needs no base, so that a script meant for a
+// server is cut before it is sent.
+std::vector<std::string> SplitSqlScript(std::string_view script);
+
+// One prepared statement of one SQL statement: a text holding a second one is refused, as
+// SQLite would skip it. Finalised with the object, reset before each use.
 class SqliteStatement {
 public:
     SqliteStatement(sqlite3* db, std::string_view sql);
@@ -62,7 +69,8 @@ public:
     SqliteStatement& Prepared(const std::string& sql);
     void FlushStatementCache();
 
-    // Runs one statement with bound values to its end; answers the rows it changed.
+    // Runs one statement with bound values to its end; answers the rows it changed. Raises on a
+    // text that holds more than one statement.
     int Execute(const std::string& sql, const std::vector<SqlValue>& values = {});
     // Runs a script of statements without values.
     void ExecuteScript(const std::string& sql);

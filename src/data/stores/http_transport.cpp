@@ -1,8 +1,12 @@
 #include "data/stores/http_transport.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "foundation/text/text_case.h"
 
 #include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 
 namespace ardela::data {
 
@@ -17,9 +21,21 @@ void GlobalInit()
     }
 }
 
+// Where curl writes an answer, up to the largest body taken.
+struct BodySink {
+    std::string& body;
+    std::size_t max;
+    bool tooLarge = false;
+};
+
 std::size_t AppendBody(char* data, std::size_t size, std::size_t count, void* out)
 {
-    static_cast<std::string*>(out)->append(data, size * count);
+    auto& sink = *static_cast<BodySink*>(out);
+    if (size * count > sink.max - sink.body.size()) {
+        sink.tooLarge = true;
+        return 0; // curl ends the transfer
+    }
+    sink.body.append(data, size * count);
     return size * count;
 }
 
@@ -67,6 +83,8 @@ THttpTransport::THttpTransport(std::string host, int port, bool https, THttpClie
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.ConnectTimeout.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.Timeout.count()));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+    // refuses at once an answer that announces its length; AppendBody stops the others
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings_.MaxAnswerSize));
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
 }
 
@@ -74,7 +92,25 @@ THttpTransport::~THttpTransport() = default;
 
 bool THttpTransport::SecretsAllowed() const
 {
-    return https_ || host_ == "localhost" || host_.starts_with("127.") || host_ == "::1" || host_ == "[::1]";
+    return https_ || IsLoopback(host_);
+}
+
+bool THttpTransport::IsLoopback(std::string_view host)
+{
+    // curl answers "localhost" itself with a loopback address, never through a name server
+    if (foundation::SameText(host, "localhost")) {
+        return true;
+    }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    const std::string text(host);
+    in_addr v4{};
+    if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+        return (ntohl(v4.s_addr) >> 24) == 127;
+    }
+    in6_addr v6{};
+    return inet_pton(AF_INET6, text.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 THttpAnswer THttpTransport::Request(std::string_view method, const std::string& target,
@@ -95,7 +131,8 @@ THttpAnswer THttpTransport::Request(std::string_view method, const std::string& 
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, lines.list);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);
+    BodySink sink{answer.Body, settings_.MaxAnswerSize};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     const std::string verb(method);
@@ -107,6 +144,12 @@ THttpAnswer THttpTransport::Request(std::string_view method, const std::string& 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    if (sink.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+        throw EQDConnection("Réponse du serveur trop volumineuse (plus de " +
+                                std::to_string(settings_.MaxAnswerSize) + " octets) : " + verb + " " +
+                                target.substr(0, target.find('?')),
+                            CURLE_FILESIZE_EXCEEDED);
+    }
     if (code != CURLE_OK) {
         throw EQDConnection("Erreur HTTP " + verb + " " + target.substr(0, target.find('?')) + " : " +
                                 (error[0] != '\0' ? std::string(error) : curl_easy_strerror(code)),

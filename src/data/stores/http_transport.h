@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ struct THttpClientSettings {
     std::function<void(std::chrono::milliseconds)> Wait;
     // Logins again after a refused session, in a row, before the refusal is raised.
     int MaxAuthenticateRetry = 3;
+    // The largest answer body taken in memory; a longer one raises.
+    std::size_t MaxAnswerSize = std::size_t{512} << 20;
 };
 
 struct THttpAnswer {
@@ -45,6 +48,9 @@ public:
     bool Https() const { return https_; }
     // Secrets may travel: over TLS, or to this machine.
     bool SecretsAllowed() const;
+    // "localhost" or a literal loopback address (127.0.0.0/8, ::1), never a name that a name
+    // server could answer with another machine.
+    static bool IsLoopback(std::string_view host);
 
     // `target` is the path and query; `headers` are full header lines.
     THttpAnswer Request(std::string_view method, const std::string& target,

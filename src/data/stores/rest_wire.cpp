@@ -4,6 +4,7 @@
 #include "data/connection/qd_statement.h"
 #include "data/orm/sql_column.h"
 #include "data/sql/sql_placeholders.h"
+#include "data/stores/outside_json.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/text/base64.h"
 
@@ -79,7 +80,7 @@ SqlValue RestWire::ToSqlValue(const ordered_json& value)
     if (value.is_null()) {
         return nullptr;
     }
-    throw EQDConnection("Valeur JSON inattendue : " + value.dump());
+    throw EQDConnection("Valeur JSON inattendue : " + value.dump().substr(0, 200));
 }
 
 ordered_json RestWire::Row(const TSQLRecordProperties& props, TID id, const std::vector<std::size_t>& columns,
@@ -110,6 +111,9 @@ std::vector<std::string> RestWire::Fill(const ordered_json& row, const TSQLRecor
     std::vector<std::string> names;
     for (const auto& [name, member] : row.items()) {
         if (name == "ID") {
+            if (!member.is_number_integer()) {
+                throw EQDConnection("ID attendu comme nombre entier dans la table " + props.SQLTableName());
+            }
             record.ID = member.get<TID>();
             continue;
         }
@@ -207,7 +211,7 @@ std::unique_ptr<TSQLBatch> RestWire::BatchOf(TSQLRest& rest, const ordered_json&
 
 ordered_json RestWire::Parse(const std::string& text)
 {
-    auto json = ordered_json::parse(text, nullptr, false);
+    auto json = ParseOutsideOrderedJson(text);
     if (json.is_discarded()) {
         throw EQDConnection("Réponse JSON invalide : " + text.substr(0, 200));
     }

@@ -41,7 +41,7 @@ public:
     // Refills a batch on the receiving store from that form.
     static std::unique_ptr<TSQLBatch> BatchOf(TSQLRest& rest, const nlohmann::ordered_json& batch);
 
-    // The JSON text of a body; raises EQDConnection on malformed text.
+    // The JSON text of a body; raises EQDConnection on malformed or too deeply nested text.
     static nlohmann::ordered_json Parse(const std::string& text);
 };
 

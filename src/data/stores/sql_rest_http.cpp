@@ -4,6 +4,7 @@
 #include "data/orm/json_result_table.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_column.h"
+#include "data/stores/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "foundation/core/date_time.h"
 #include "foundation/crypto/scoped_wipe.h"
@@ -29,17 +30,6 @@ bool IsSuccess(long status)
 std::string TextOfResult(const ordered_json& result)
 {
     return result.is_string() ? result.get<std::string>() : result.is_null() ? std::string() : result.dump();
-}
-
-// A server answer that does not have the expected form is a connection failure.
-template <class F>
-auto Decoded(F&& read) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (const nlohmann::json::exception& e) {
-        throw EQDConnection(std::string("Réponse du serveur illisible : ") + e.what());
-    }
 }
 
 } // namespace
@@ -122,7 +112,7 @@ std::optional<std::string> TSQLRestHttp::GetHassPassword(const std::string& logo
 
 bool TSQLRestHttp::SetUser(const std::string& user, const std::string& passwordHashed)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         RequireSecrets();
         // written in place, with room for the worst escaping, so that no copy of the hash
         // outlives the wiped body
@@ -198,7 +188,7 @@ const THttpAnswer& TSQLRestHttp::Checked(const THttpAnswer& answer)
     if (IsSuccess(answer.Status)) {
         return answer;
     }
-    const auto json = ordered_json::parse(answer.Body, nullptr, false);
+    const auto json = ParseOutsideOrderedJson(answer.Body);
     const bool described = json.is_object() && json.contains("errorText") && json["errorText"].is_string();
     throw EQDConnection(described ? json["errorText"].get<std::string>()
                                   : "Le serveur a répondu " + std::to_string(answer.Status),
@@ -216,7 +206,7 @@ std::string TSQLRestHttp::ResultOf(const THttpAnswer& answer)
     if (answer.Status != 200) {
         return {};
     }
-    const auto json = ordered_json::parse(answer.Body, nullptr, false);
+    const auto json = ParseOutsideOrderedJson(answer.Body);
     return json.is_object() && json.contains("result") ? TextOfResult(json["result"]) : std::string();
 }
 
@@ -241,7 +231,7 @@ THttpAnswer TSQLRestHttp::CallBackGet(const std::string& service, const THttpPar
 
 TID TSQLRestHttp::Add(TSQLRecord& record, bool sendData, bool forceID)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         const auto& props = Model().Props(record.ClassType());
         const auto columns = sendData ? props.ColumnPositions({}, true) : std::vector<std::size_t>();
         const auto row =
@@ -254,7 +244,7 @@ TID TSQLRestHttp::Add(TSQLRecord& record, bool sendData, bool forceID)
 
 void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fields)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         const auto& props = Model().Props(record.ClassType());
         const auto columns = props.ColumnPositions(fields, false);
         const auto row = RestWire::Row(props, 0, columns, props.SqlValuesOf(record, columns));
@@ -267,13 +257,13 @@ void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fi
 
 bool TSQLRestHttp::Delete(const ClassDescriptor& table, TID id)
 {
-    return Decoded(
+    return ReadServerAnswer(
         [&] { return Json(Checked(Send("DELETE", TablePath(table, id)))).at("result").get<bool>(); });
 }
 
 bool TSQLRestHttp::Retrieve(TID id, TSQLRecord& record)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         const auto answer = Send("GET", TablePath(record.ClassType(), id));
         if (answer.Status == 404) {
             return false;
@@ -286,7 +276,7 @@ bool TSQLRestHttp::Retrieve(TID id, TSQLRecord& record)
 ordered_json TSQLRestHttp::Select(const ClassDescriptor& table, const std::string& where,
                                   const std::vector<Value>& values, const std::string& fields, bool first)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         THttpParams params;
         if (!where.empty()) {
             params.emplace_back("where", RestWire::InlineWhere(where, values));
@@ -307,7 +297,7 @@ ordered_json TSQLRestHttp::Select(const ClassDescriptor& table, const std::strin
 
 bool TSQLRestHttp::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         const auto rows = Select(record.ClassType(), where, values, {}, true);
         if (rows.empty()) {
             return false;
@@ -322,7 +312,7 @@ std::vector<std::unique_ptr<TSQLRecord>> TSQLRestHttp::RetrieveList(const ClassD
                                                                     const std::vector<Value>& values,
                                                                     const std::string& fields)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         const auto& props = Model().Props(table);
         std::vector<std::unique_ptr<TSQLRecord>> records;
         for (const auto& row : Select(table, where, values, fields, false)) {
@@ -367,7 +357,7 @@ ordered_json TSQLRestHttp::Values(const std::string& sql)
 
 std::optional<Value> TSQLRestHttp::OneFieldValue(const std::string& sql)
 {
-    return Decoded([&]() -> std::optional<Value> {
+    return ReadServerAnswer([&]() -> std::optional<Value> {
         const auto table = Values(sql);
         const auto columns = table.at("fieldCount").get<std::size_t>();
         if (table.at("rowCount").get<std::size_t>() == 0) {
@@ -379,7 +369,7 @@ std::optional<Value> TSQLRestHttp::OneFieldValue(const std::string& sql)
 
 std::optional<std::vector<Value>> TSQLRestHttp::OneFieldValues(const std::string& sql)
 {
-    return Decoded([&]() -> std::optional<std::vector<Value>> {
+    return ReadServerAnswer([&]() -> std::optional<std::vector<Value>> {
         const auto table = Values(sql);
         if (table.at("fieldCount").get<std::size_t>() != 1 || table.at("rowCount").get<std::size_t>() == 0) {
             return std::nullopt;
@@ -395,7 +385,7 @@ std::optional<std::vector<Value>> TSQLRestHttp::OneFieldValues(const std::string
 
 std::vector<TID> TSQLRestHttp::BatchSend(TSQLBatch& batch)
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         const auto body =
             RestWire::Batch(Model(), batch.AutomaticTransactionPerRow(), batch.TakeOperations());
         return Json(Checked(Send("POST", Path("Batch"), body.dump(), kJson)))
@@ -411,7 +401,7 @@ foundation::TDateTime TSQLRestHttp::ServerTimestamp()
 
 std::vector<std::string> TSQLRestHttp::TableNames()
 {
-    return Decoded([&] {
+    return ReadServerAnswer([&] {
         return Json(Checked(Send("GET", Path("Tables")))).at("result").get<std::vector<std::string>>();
     });
 }

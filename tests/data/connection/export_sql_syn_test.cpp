@@ -28,7 +28,7 @@ TSQLTable Numbers(int rows)
 
 std::string Insert(int from, int to)
 {
-    std::string text = "INSERT INTO `T` (N) VALUES \r\n";
+    std::string text = "INSERT INTO \"T\" (\"N\") VALUES \r\n";
     for (int i = from; i <= to; ++i) {
         text += " (" + std::to_string(i) + ")" + (i < to ? ",\r\n" : ";");
     }
@@ -136,6 +136,26 @@ TEST_F(ExportSQLSynTest, ColumnTypesComeFromTheRowsAndCanBeSetByName)
     EXPECT_EQ(exporter_.GetFieldType("T"), TSQLDBFieldType::ftInt64);
     exporter_.SetDataSet(nullptr);
     EXPECT_EQ(exporter_.GetFieldType("T"), TSQLDBFieldType::ftUnknown);
+}
+
+TEST_F(ExportSQLSynTest, ValuesAreWrittenByTheKindTheBaseHeldAndNamesAsQuotedIdentifiers)
+{
+    // I declared integer, T text, and a column whose name would close the list
+    const auto table = TSQLTable::FromJson(
+        R"({"fieldCount":3,"values":["I","T","N\") VALUES (1); DROP TABLE x; --",)"
+        R"("1); DROP TABLE x; --",5,2.5,  7,0.5,"￰Af8=",  null,"",1,  "",null,"O'Brien"],"rowCount":4})");
+    Prepare(&table, 0, false);
+    exporter_.CreateSQL.clear();
+    exporter_.TableName = "T\"x";
+    exporter_.SetFieldType("I", TSQLDBFieldType::ftInt64);
+    exporter_.SetFieldType("T", TSQLDBFieldType::ftUTF8);
+    exporter_.SaveToFile((folder_.path() / "a.sql").string());
+    EXPECT_EQ(File("a.sql"),
+              "INSERT INTO \"T\"\"x\" (\"I\",\"T\",\"N\"\") VALUES (1); DROP TABLE x; --\") VALUES \r\n"
+              " ('1); DROP TABLE x; --','5',2.5),\r\n"
+              " (7,'0.5',x'01FF'),\r\n"
+              " (null,'',1),\r\n"
+              " ('',null,'O''Brien');");
 }
 
 TEST_F(ExportSQLSynTest, AFileThatCannotBeCreatedIsAnError)

@@ -196,6 +196,59 @@ TEST_F(QDConnectionTablesTest, ADumpReloadedInAnEmptyBaseGivesTheSameRows)
     EXPECT_EQ(Rows(reloaded, "Export"), Rows(*connection_->RestClient(), "Export"));
 }
 
+TEST_F(QDConnectionTablesTest, AHostileDumpReplaysIntoTheSameRowsAndRunsNothingElse)
+{
+    // texts that a numeric column holds as texts, each written to close the INSERT
+    const std::vector<std::vector<SqlValue>> hostile = {
+        {std::string("1); DROP TABLE Source; --"), std::string("0); DELETE FROM Cible; --"),
+         std::string("x'00'); DROP TABLE Cible; --"), std::string("'); DROP TABLE Cible; --")},
+        {std::string("1,2),(99,'x',3,4,x'',null); --"), std::string("1e3"), std::string(""),
+         std::string("\"); DROP TABLE Cible; --")},
+        {std::int64_t{5}, 2.0, SqlBlob{std::string("\0;", 2)}, nullptr},
+    };
+    for (const auto& row : hostile) {
+        DB().Execute("INSERT INTO Export (Quantite, Prix, Photo, Note, Nom) VALUES (?,?,?,?,'n')", row);
+    }
+    const auto file = folder_.path() / "export.sql";
+    TQDConnectionTables::DumpTableToSQL(*connection_, "Export", file.string());
+
+    const std::string copy = (folder_.path() / "copie.s3db").string();
+    auto scratch = TQDConnection::CreateLocal(copy);
+    scratch->Model = std::make_shared<const TSQLModel>(
+        std::vector<const ClassDescriptor*>{&TSQLSource::StaticClass(), &TSQLCible::StaticClass()}, "root");
+    scratch->Connect();
+    ASSERT_TRUE(scratch->ExecSQL("INSERT INTO Source (Nom) VALUES ('gardé')"));
+    ASSERT_TRUE(scratch->ExecSQL("INSERT INTO Cible (Nom) VALUES ('gardé')"));
+    EXPECT_TRUE(scratch->ExecSQLFile(file.string()));
+    EXPECT_EQ(Rows(*scratch->RestClient(), "Export"), Rows(*connection_->RestClient(), "Export"));
+    EXPECT_THAT(static_cast<TSQLRestLocal&>(*scratch->RestClient())
+                    .DB()
+                    .FirstColumnTexts("SELECT type || ' ' || name FROM sqlite_master ORDER BY name"),
+                ElementsAre("table Cible", "table Export", "table Source"));
+    for (const char* table : {"Source", "Cible"}) {
+        EXPECT_EQ(scratch->ValueFromSQL(std::string("SELECT group_concat(Nom) FROM ") + table).ToText(),
+                  "gardé");
+    }
+}
+
+TEST(QDConnectionTablesDumpTest, ADumpWritesNoCreateTextButOneCreateTable)
+{
+    // the CREATE text is the first object whose name is like the table's: here a trigger
+    TempFolder folder;
+    const std::string path = (folder.path() / "base.s3db").string();
+    SqliteDatabase(path, false)
+        .ExecuteScript("CREATE TABLE Cible(ID INTEGER PRIMARY KEY, Quantite INTEGER, Nom TEXT, Prix FLOAT);"
+                       "CREATE TRIGGER export AFTER INSERT ON Cible BEGIN DELETE FROM Cible; END;");
+    auto connection = TQDConnection::CreateLocal(path);
+    connection->Model = Model();
+    connection->Connect();
+    const auto file = folder.path() / "export.sql";
+    EXPECT_THROW(TQDConnectionTables::DumpTableToSQL(*connection, "Export", file.string()), EQDConnection);
+    connection->DumpSQL.doStructure = false;
+    TQDConnectionTables::DumpTableToSQL(*connection, "Export", file.string());
+    EXPECT_EQ(TempFolder::Read(file), "");
+}
+
 // Rows of Nom and Quantite, and a column that the table lacks.
 void FillSource(TQDMemoryTable& source, const std::vector<std::pair<std::string, std::int64_t>>& rows)
 {

@@ -161,3 +161,54 @@ TEST_F(SqliteDatabaseTest, TransactionsAndSavepointsUndoWhatABlockLeftUnfinished
 
 } // namespace
 } // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+TEST_F(SqliteDatabaseTest, ATextOfTwoStatementsIsRefusedAndRunsNeither)
+{
+    db_.ExecuteScript(
+        "CREATE TABLE a (x); CREATE TABLE b (x); INSERT INTO a VALUES (1); INSERT INTO b VALUES (1);");
+    for (const std::string sql : {"DELETE FROM a; DELETE FROM b", "DELETE FROM a;;DELETE FROM b;",
+                                  "DELETE FROM a; -- x\n DELETE FROM b", "DELETE FROM a; garbage",
+                                  "DELETE FROM a; CREATE TABLE c (x)"}) {
+        try {
+            db_.Execute(sql);
+            ADD_FAILURE() << "nothing raised: " << sql;
+        } catch (const EQDConnection& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "La requête contient plus d'une instruction SQL ; une seule est permise (" + sql + ")");
+        }
+        EXPECT_THROW(db_.ValueOf("SELECT 1; " + sql), EQDConnection);
+        EXPECT_EQ(std::get<std::int64_t>(
+                      *db_.ValueOf("SELECT (SELECT count(*) FROM a) + (SELECT count(*) FROM b)")),
+                  2);
+    }
+    EXPECT_EQ(db_.ViewNames().size() + db_.TableNames().size(), 2u);
+    for (const std::string sql :
+         {"DELETE FROM a", "DELETE FROM a;", "DELETE FROM a; -- fin", "DELETE FROM a ; ; /* ; */ ;\n"}) {
+        EXPECT_NO_THROW(db_.Execute(sql)) << sql;
+    }
+}
+
+TEST(SplitSqlScriptTest, CutsAScriptWhereSQLiteEndsEachStatement)
+{
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"", {}},
+        {" ; ;; -- nothing\n /* ; */", {}},
+        {"DELETE FROM a; DELETE FROM b", {"DELETE FROM a;", "DELETE FROM b"}},
+        {"INSERT INTO t VALUES ('x;y', \"c;\", [d;], `e;`); -- c;\n/* ; */ SELECT 1;\r\n",
+         {"INSERT INTO t VALUES ('x;y', \"c;\", [d;], `e;`);", "SELECT 1;"}},
+        {"UPDATE t SET a = :(';'): WHERE b = :b; SELECT 2 -- end",
+         {"UPDATE t SET a = :(';'): WHERE b = :b;", "SELECT 2 -- end"}},
+        {"CREATE TRIGGER g AFTER INSERT ON a BEGIN DELETE FROM b; UPDATE c SET x = 1; END; SELECT 1",
+         {"CREATE TRIGGER g AFTER INSERT ON a BEGIN DELETE FROM b; UPDATE c SET x = 1; END;", "SELECT 1"}},
+        {"SELECT 1 /* inside; */ + 1;", {"SELECT 1 /* inside; */ + 1;"}},
+    };
+    for (const auto& [script, statements] : cases) {
+        EXPECT_EQ(SplitSqlScript(script), statements) << script;
+    }
+}
+
+} // namespace
+} // namespace ardela::data

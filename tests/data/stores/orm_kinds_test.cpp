@@ -5,6 +5,7 @@
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace ardela::data {
@@ -176,6 +177,51 @@ TEST_P(OrmKindsTest, RunsSqlAndAnswersResultTables)
     EXPECT_FALSE(Rest().OneFieldValues("SELECT ID, Libelle FROM Ligne").has_value());
     EXPECT_THROW(connection_->ExecSQL("INSERT INTO Inconnue VALUES (1)", {}), EQDConnection);
     EXPECT_THROW(Rest().ExecuteJson("SELECT FROM"), EQDConnection);
+}
+
+TEST_P(OrmKindsTest, ATextOfSeveralStatementsIsRefusedUnlessItIsAScriptFile)
+{
+    TSQLExercice exercice;
+    Rest().Add(exercice);
+    TSQLLigne ligne = Ligne(exercice.ID, "a", 100);
+    Rest().Add(ligne);
+    const auto rows = [&] {
+        return std::make_pair(Rest().OneFieldValue("SELECT count(*) FROM Exercice")->ToInt64(),
+                              Rest().OneFieldValue("SELECT count(*) FROM Ligne")->ToInt64());
+    };
+    for (const std::string sql :
+         {"DELETE FROM Ligne; DELETE FROM Exercice", "DELETE FROM Ligne;DELETE FROM Exercice;",
+          "DELETE FROM Ligne; /* fin */ ; DELETE FROM Exercice -- fin"}) {
+        EXPECT_THROW(Rest().Execute(sql), EQDConnection) << sql;
+        EXPECT_THROW(connection_->ExecSQL(sql, {}), EQDConnection) << sql;
+        EXPECT_THROW(Rest().ExecuteJson("SELECT 1; " + sql), EQDConnection) << sql;
+        EXPECT_EQ(rows(), std::make_pair(std::int64_t{1}, std::int64_t{1})) << "nothing ran: " << sql;
+    }
+    EXPECT_NO_THROW(Rest().Execute("UPDATE Ligne SET Libelle = 'b'; -- fin ; \n /* ; */ ;"));
+
+    const auto script = folder_.Write("script.sql", "UPDATE Ligne SET Libelle = :l;\r\n"
+                                                    "-- the second one\r\n"
+                                                    "INSERT INTO Exercice (Intitule) VALUES (:i);\r\n"
+                                                    "INSERT INTO Exercice (Intitule) VALUES (':l;');\r\n");
+    EXPECT_TRUE(connection_->ExecSQLFile(script.string(), {Value("c;d"), Value("2025")}));
+    EXPECT_EQ(Rest().OneFieldValue("SELECT Libelle FROM Ligne")->ToText(), "c;d");
+    EXPECT_EQ(Rest().OneFieldValue("SELECT group_concat(Intitule, '|') FROM Exercice WHERE ID > 1")->ToText(),
+              "2025|:l;");
+    EXPECT_TRUE(connection_->ExecSQLFileDirect(
+        folder_.Write("direct.sql", "DELETE FROM Ligne; DELETE FROM Exercice WHERE ID > 1;").string()));
+    EXPECT_EQ(rows(), std::make_pair(std::int64_t{1}, std::int64_t{0}));
+
+    const auto failing =
+        folder_.Write("failing.sql", "DELETE FROM Exercice; INSERT INTO Inconnue VALUES (1); SELECT 1");
+    try {
+        connection_->ExecSQLFile(failing.string());
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EQDConnection& e) {
+        EXPECT_THAT(e.what(),
+                    ::testing::StartsWith("Instruction 2 sur 3 du fichier \"" + failing.string() + "\" : "));
+    }
+    // the transactions of the HTTP kind do nothing: what ran before the failure stays
+    EXPECT_EQ(rows().first, GetParam() == Kind::Local ? 1 : 0);
 }
 
 TEST_P(OrmKindsTest, KnowsTheTablesOfTheBase)

@@ -1,6 +1,7 @@
 // What only the HTTP kind does: login and sessions, server failures, named services, secrets.
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
+#include "data/orm/sql_batch.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "standin_users.h"
 #include "testing/data/orm_test_records.h"
@@ -8,6 +9,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <functional>
+#include <thread>
 
 namespace ardela::data {
 namespace {
@@ -287,11 +292,126 @@ TEST(SqlRestHttpTables, TheTablesOfThisKindAreThoseOfTheModel)
 
 TEST(SqlRestHttpSecrets, PasswordsAndHashesTravelOnlyOverTlsOrToThisMachine)
 {
-    // a documentation address: nothing is sent, the refusal comes first
-    TSQLRestHttp rest(LedgerModelWithUsers(), "192.0.2.1", 80, false);
+    // names that a name server may answer with any machine: nothing is sent, the refusal
+    // comes before any look-up
     const std::string refused = "Mot de passe refusé : le serveur n'est joint ni en HTTPS ni en local";
-    EXPECT_EQ(RaisedBy([&] { rest.GetHassPassword("alice", "secret"); }).first, refused);
-    EXPECT_EQ(RaisedBy([&] { rest.SetUser("alice", "hash"); }).first, refused);
+    for (const char* host : {"192.0.2.1", "127.evil.example", "127.0.0.1.nip.io", "localhost.evil.example"}) {
+        TSQLRestHttp rest(LedgerModelWithUsers(), host, 80, false);
+        EXPECT_EQ(RaisedBy([&] { rest.GetHassPassword("alice", "secret"); }).first, refused) << host;
+        EXPECT_EQ(RaisedBy([&] { rest.SetUser("alice", "hash"); }).first, refused) << host;
+    }
+    for (const char* host : {"127.evil.example", "127.0.0.1.nip.io", "127.1", "0x7f000001", "2130706433",
+                             "127.0.0.01", "127.0.0.1 ", "128.0.0.1", "1.127.0.0", "::2", "::ffff:127.0.0.1",
+                             "[::1", "::1]", "localhost.", "", "localhost.evil.example"}) {
+        EXPECT_FALSE(THttpTransport::IsLoopback(host)) << host;
+    }
+    for (const char* host :
+         {"127.0.0.1", "127.255.3.9", "::1", "[::1]", "0:0:0:0:0:0:0:1", "localhost", "LocalHost"}) {
+        EXPECT_TRUE(THttpTransport::IsLoopback(host)) << host;
+    }
+    StandinFixture standin;
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        TSQLRestHttp rest(standin.model, host, standin.port, false);
+        EXPECT_TRUE(rest.GetHassPassword("alice", "secret").has_value()) << host;
+    }
+}
+
+// An application server gone wrong: every request of a path answers the body it was given,
+// in one piece with its length, or in chunks without it.
+class HostileServer {
+public:
+    HostileServer()
+    {
+        port = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+    }
+    ~HostileServer()
+    {
+        server_.stop();
+        thread_.join();
+    }
+    HostileServer(const HostileServer&) = delete;
+    HostileServer& operator=(const HostileServer&) = delete;
+
+    void Answer(const std::string& path, std::string body, bool chunked = false)
+    {
+        const auto handler = [body = std::move(body), chunked](const httplib::Request&,
+                                                               httplib::Response& response) {
+            if (!chunked) {
+                response.set_content(body, "application/json");
+                return;
+            }
+            response.set_chunked_content_provider(
+                "application/json", [body](std::size_t, httplib::DataSink& sink) {
+                    for (std::size_t at = 0; at < body.size(); at += 100) {
+                        sink.write(body.data() + at, std::min<std::size_t>(100, body.size() - at));
+                    }
+                    sink.done();
+                    return true;
+                });
+        };
+        server_.Get(path, handler);
+        server_.Post(path, handler);
+    }
+
+    int port = 0;
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+};
+
+std::string Nested(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+TEST(SqlRestHttpAnswers, AHostileAnswerRaisesAndNeverKillsTheClient)
+{
+    HostileServer server;
+    const std::string deep = Nested(150000);
+    server.Answer("/ledger/Exercice/1", R"({"ID":1,"Intitule":)" + deep + "}");
+    server.Answer("/ledger/Exercice/2", R"({"ID":"deux"})");
+    server.Answer("/ledger/Exercice", R"([{"ID":1,"Intitule":)" + deep + "}]");
+    server.Answer("/ledger/Query", R"({"fieldCount":1,"values":["a",)" + deep + "],\"rowCount\":1}");
+    server.Answer("/ledger/Tables", R"({"result":)" + deep + "}");
+    server.Answer("/ledger/Batch", R"({"result":[1,"2"]})");
+    TSQLRestHttp rest(LedgerModelWithUsers(), "127.0.0.1", server.port, false);
+    TSQLExercice exercice;
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"deep row", [&] { rest.Retrieve(1, exercice); }},
+        {"ID of another type", [&] { rest.Retrieve(2, exercice); }},
+        {"deep rows", [&] { rest.RetrieveList(TSQLExercice::StaticClass(), "", {}); }},
+        {"deep cell", [&] { rest.OneFieldValue("SELECT a FROM t"); }},
+        {"deep cells", [&] { rest.OneFieldValues("SELECT a FROM t"); }},
+        {"deep result", [&] { rest.TableNames(); }},
+        {"IDs of another type",
+         [&] {
+             TSQLBatch batch(rest, TSQLExercice::StaticClass(), 0);
+             batch.Add(exercice, true, false);
+             rest.BatchSend(batch);
+         }},
+    };
+    for (const auto& [name, read] : reads) {
+        EXPECT_NE(RaisedBy(read).first, "nothing raised") << name;
+    }
+}
+
+TEST(SqlRestHttpAnswers, AnAnswerLongerThanTheSettingIsRefusedWhetherItsLengthIsKnownOrNot)
+{
+    HostileServer server;
+    server.Answer("/ledger/known", std::string(5000, 'x'));
+    server.Answer("/ledger/chunked", std::string(5000, 'x'), true);
+    server.Answer("/ledger/small", std::string(1000, 'x'), true);
+    THttpClientSettings settings;
+    settings.MaxAnswerSize = 1000;
+    THttpTransport transport("127.0.0.1", server.port, false, settings);
+    for (const std::string path : {"/ledger/known", "/ledger/chunked"}) {
+        EXPECT_EQ(
+            RaisedBy([&] { transport.Request("GET", path + "?a=1"); }),
+            std::make_pair("Réponse du serveur trop volumineuse (plus de 1000 octets) : GET " + path, 63));
+    }
+    EXPECT_EQ(transport.Request("GET", "/ledger/small").Body.size(), 1000u) << "up to the setting is taken";
 }
 
 TEST(SqlRestHttpTls, TheServerCertificateIsCheckedAndATrustedServerServesTheSession)
