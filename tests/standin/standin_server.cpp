@@ -3,6 +3,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/model/model_ardela.h"
+#include "data/stores/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
@@ -31,7 +32,6 @@ constexpr const char* kJson = "application/json";
 // Bodies read for a session, and before one: enough for a login, not for filling the memory.
 constexpr std::size_t kMaxBody = 128u << 20;
 constexpr std::uint64_t kMaxBodyBeforeLogin = 64u << 10;
-constexpr int kMaxJsonDepth = 64;
 // `TableDeleted.Deleted` keeps the table's position above bit 58, the ID below it.
 constexpr data::TID kIdLimit = data::TID{1} << 58;
 // More threads than a handful of idle or slow clients, which the short time-outs then drop.
@@ -120,31 +120,12 @@ data::TID IdOf(const std::string& text)
     throw BadRequest("Identifiant invalide : " + text);
 }
 
-// A body of JSON, its nesting bounded before the parse: the parser and the destructor of a
-// value recurse.
+// A body of JSON, its nesting bounded as every reader of outside JSON bounds it.
 ordered_json ParseBody(const std::string& body)
 {
-    int depth = 0;
-    bool inText = false;
-    for (std::size_t i = 0; i < body.size(); ++i) {
-        const char c = body[i];
-        if (inText) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inText = false;
-            }
-        } else if (c == '"') {
-            inText = true;
-        } else if ((c == '[' || c == '{') && ++depth > kMaxJsonDepth) {
-            throw BadRequest("Requête JSON trop imbriquée");
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    auto json = ordered_json::parse(body, nullptr, false);
+    auto json = data::ParseOutsideOrderedJson(body);
     if (json.is_discarded()) {
-        throw BadRequest("Requête JSON invalide");
+        throw BadRequest("Requête JSON invalide ou trop imbriquée");
     }
     return json;
 }
