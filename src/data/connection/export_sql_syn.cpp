@@ -1,10 +1,13 @@
 #include "data/connection/export_sql_syn.h"
 
 #include "data/sql/sql_placeholders.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_errors.h"
+#include "foundation/files/file_util.h"
 
 #include <filesystem>
-#include <fstream>
+#include <functional>
+#include <ostream>
 
 namespace ardela::data {
 
@@ -24,48 +27,16 @@ std::string Hex(const std::string& bytes)
     return out + "'";
 }
 
-// Runs the handler when the scope ends, also on an error.
-template <typename F>
-class Finally {
-public:
-    explicit Finally(F f) : f_(std::move(f)) {}
-    ~Finally() { f_(); }
-    Finally(const Finally&) = delete;
-    Finally& operator=(const Finally&) = delete;
-
-private:
-    F f_;
-};
+// One script file, written beside and renamed: a failed export leaves no half script behind.
+void WriteScript(const std::string& fileName, const std::function<void(std::ostream&)>& write)
+{
+    const std::error_code error = foundation::WriteFileBeside(fileName, write);
+    if (error) {
+        foundation::RaiseOSError("Écriture du fichier", fileName, error);
+    }
+}
 
 } // namespace
-
-// One script file, created empty; a file that cannot be created is a file-system error.
-class TExportSQLSyn::Output {
-public:
-    explicit Output(const std::string& fileName)
-        : name_(fileName), out_(fileName, std::ios::binary | std::ios::trunc)
-    {
-        if (!out_) {
-            foundation::RaiseOSError("Création du fichier", fileName, foundation::LastSystemError());
-        }
-    }
-    Output& operator<<(const std::string& text)
-    {
-        out_ << text;
-        return *this;
-    }
-    void Close()
-    {
-        out_.close();
-        if (!out_) {
-            foundation::RaiseOSError("Écriture du fichier", name_, foundation::LastSystemError());
-        }
-    }
-
-private:
-    std::string name_;
-    std::ofstream out_;
-};
 
 void TExportSQLSyn::SetDataSet(const TSQLTable* Value)
 {
@@ -140,14 +111,14 @@ std::string TExportSQLSyn::Row(std::size_t row) const
     return text + ")";
 }
 
-void TExportSQLSyn::WriteCreate(Output& out) const
+void TExportSQLSyn::WriteCreate(std::ostream& out) const
 {
     if (!CreateSQL.empty()) {
         out << CreateSQL << kLineEnd;
     }
 }
 
-void TExportSQLSyn::WriteRows(Output& out, std::size_t first, std::size_t last, bool split) const
+void TExportSQLSyn::WriteRows(std::ostream& out, std::size_t first, std::size_t last, bool split) const
 {
     out << InsertHeader();
     Progress(1);
@@ -171,15 +142,15 @@ void TExportSQLSyn::SaveToFile(const std::string& FileName)
         SaveManyFiles(FileName);
         return;
     }
-    Output out(FileName);
-    WriteCreate(out);
-    if (FDataSet != nullptr && FDataSet->RowCount() > 0) {
-        const std::size_t rows = FDataSet->RowCount();
-        Finally done([&] { Progress(static_cast<int>(rows)); });
-        Progress(0);
-        WriteRows(out, 0, rows, true);
-    }
-    out.Close();
+    WriteScript(FileName, [&](std::ostream& out) {
+        WriteCreate(out);
+        if (FDataSet != nullptr && FDataSet->RowCount() > 0) {
+            const std::size_t rows = FDataSet->RowCount();
+            const foundation::ScopeGuard done([&] { Progress(static_cast<int>(rows)); });
+            Progress(0);
+            WriteRows(out, 0, rows, true);
+        }
+    });
 }
 
 void TExportSQLSyn::SaveManyFiles(const std::string& FileName)
@@ -188,20 +159,16 @@ void TExportSQLSyn::SaveManyFiles(const std::string& FileName)
     const std::string ext = path.extension().string();
     const std::string base = FileName.substr(0, FileName.size() - ext.size());
     if (!CreateSQL.empty()) {
-        Output out(base + "_1" + ext);
-        WriteCreate(out);
-        out.Close();
+        WriteScript(base + "_1" + ext, [&](std::ostream& out) { WriteCreate(out); });
     }
     if (FDataSet == nullptr || FDataSet->RowCount() == 0) {
         return;
     }
     const std::size_t rows = FDataSet->RowCount();
-    Finally done([&] { Progress(static_cast<int>(rows)); });
+    const foundation::ScopeGuard done([&] { Progress(static_cast<int>(rows)); });
     Progress(0);
     if (DumpOptions.MaxInsert <= 0) {
-        Output out(base + "_2" + ext);
-        WriteRows(out, 0, rows, true);
-        out.Close();
+        WriteScript(base + "_2" + ext, [&](std::ostream& out) { WriteRows(out, 0, rows, true); });
         return;
     }
     const auto perFile = static_cast<std::size_t>(DumpOptions.MaxInsert);
@@ -210,9 +177,9 @@ void TExportSQLSyn::SaveManyFiles(const std::string& FileName)
     for (std::size_t k = 1; k <= files; ++k) {
         std::string number = std::to_string(k);
         number.insert(0, digits - number.size(), '0');
-        Output out(base + "_2_" + number + ext);
-        WriteRows(out, (k - 1) * perFile, std::min(k * perFile, rows), false);
-        out.Close();
+        WriteScript(base + "_2_" + number + ext, [&](std::ostream& out) {
+            WriteRows(out, (k - 1) * perFile, std::min(k * perFile, rows), false);
+        });
     }
 }
 

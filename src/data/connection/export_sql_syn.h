@@ -38,15 +38,13 @@ public:
     void SaveToFile(const std::string& FileName);
 
 private:
-    class Output;
-
     void Progress(int position) const;
     std::string InsertHeader() const;
     std::string Row(std::size_t row) const;
     std::string Value(std::size_t row, std::size_t field) const;
-    void WriteCreate(Output& out) const;
+    void WriteCreate(std::ostream& out) const;
     // Rows [first, last) as one INSERT (or several, MaxInsert rows each when `split`).
-    void WriteRows(Output& out, std::size_t first, std::size_t last, bool split) const;
+    void WriteRows(std::ostream& out, std::size_t first, std::size_t last, bool split) const;
     void SaveManyFiles(const std::string& FileName);
 
     const TSQLTable* FDataSet = nullptr;
