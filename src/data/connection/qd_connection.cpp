@@ -7,6 +7,7 @@
 #include "data/files/qd_file_provider.h"
 #include "data/model/registration.h"
 #include "data/sql/sql_placeholders.h"
+#include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
@@ -186,6 +187,19 @@ void TQDConnection::Connect(const std::string& encryptionKey)
     LogMessage("TQDConnection.Connect Apres appel GetSQLRest");
 }
 
+bool TQDConnection::Connected()
+{
+    if (!rest_) {
+        return false;
+    }
+    auto* http = dynamic_cast<TSQLRestHttp*>(rest_.get());
+    try {
+        return http == nullptr || http->SynchronizeServerTime();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool TQDConnection::CanDisconnect()
 {
     return session_ == nullptr || session_->DisconnectFrom(*this);
@@ -279,6 +293,9 @@ bool TQDConnection::ExecSQL(const std::string& sql, const std::vector<Value>& pa
 
 bool TQDConnection::TryValueFromSQL(const std::string& sql, const std::vector<Value>& params, Value& value)
 {
+    const foundation::TLogScope scope(foundation::TArdelaLogManager::Instance(),
+                                      "TQDConnection.TryValueFromSQL SQL=" + sql);
+    value = Value::Null();
     if (!rest_) {
         throw EQDConnection("TQDConnection.TryValueFromSQL : connexion non ouverte");
     }

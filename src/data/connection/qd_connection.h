@@ -59,7 +59,9 @@ public:
     void Connect(const std::string& encryptionKey);
     void Disconnect() override;
     bool CanDisconnect() override;
-    bool Connected() override { return rest_ != nullptr; }
+    // Asks the server's clock on the HTTP kind: a server that no longer answers reads as
+    // disconnected.
+    bool Connected() override;
     bool InTransaction() const override { return transactions_ > 0; }
     bool isLocked() override;
 
@@ -78,6 +80,21 @@ public:
     bool TryValueFromSQL(const std::string& sql, const std::vector<foundation::Value>& params,
                          foundation::Value& value) override;
     void LogMessage(const std::string& msg) override;
+
+    // Values and lists (made with the connection's datasets).
+    void StringsFromSql(const std::string& sql, const std::vector<foundation::Value>& params,
+                        std::vector<std::string>& strings) override;
+    std::string FormatDateTime(foundation::TDateTime date) override;
+    std::string FormatDate(foundation::TDateTime date) override;
+    // The time of day in the ORM's form "Thh:nn:ss"; empty for 0.
+    std::string FormatTime(foundation::TDateTime date) override;
+    std::string Quote(const std::string& value) override;
+    std::string EncodeString(const std::string& value) override;
+    std::string EscapeString(const std::string& value) override;
+    bool ExecSQLScript(const std::vector<std::string>& script) override;
+    using TQDConnectionCustom::EmptyTable;
+    void EmptyTable(const std::string& nomTable, const std::string& whereClause,
+                    const std::vector<foundation::Value>& params) override;
 
     // Datasets bound to this connection, not opened (made with the connection's datasets).
     using TQDConnectionCustom::CreateIQDTable;

@@ -122,6 +122,16 @@ std::string TQDConnectionCustom::FormatDateTime(foundation::TDateTime)
     throw EQDConnection(NonDefinie("FormatDateTime"));
 }
 
+std::string TQDConnectionCustom::FormatDate(foundation::TDateTime)
+{
+    throw EQDConnection(NonDefinie("FormatDate"));
+}
+
+std::string TQDConnectionCustom::FormatTime(foundation::TDateTime)
+{
+    throw EQDConnection(NonDefinie("FormatTime"));
+}
+
 std::string TQDConnectionCustom::Quote(const std::string&)
 {
     throw EQDConnection(NonDefinie("Quote"));

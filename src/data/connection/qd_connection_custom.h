@@ -78,11 +78,17 @@ public:
     virtual void StringsFromSql(const std::string& sql, const std::vector<foundation::Value>& params,
                                 std::vector<std::string>& strings);
     virtual std::string FormatDateTime(foundation::TDateTime date);
+    virtual std::string FormatDate(foundation::TDateTime date);
+    virtual std::string FormatTime(foundation::TDateTime date);
     virtual std::string Quote(const std::string& value);
     virtual std::string EncodeString(const std::string& value);
     virtual std::string EscapeString(const std::string& value);
     virtual void EmptyTable(const std::string& nomTable, const std::string& whereClause,
                             const std::vector<foundation::Value>& params);
+    void EmptyTable(const std::string& nomTable, const std::string& whereClause)
+    {
+        EmptyTable(nomTable, whereClause, {});
+    }
     virtual void ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste);
     virtual void FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste);
     virtual void FindIndex(const std::string& tableName, std::vector<std::string>& liste);

@@ -80,6 +80,53 @@ std::shared_ptr<IQDView> TQDConnection::CreateIQDView()
     return BoundDataSet<TQDVue>(*this);
 }
 
+void TQDConnection::StringsFromSql(const std::string& sql, const std::vector<Value>& params,
+                                   std::vector<std::string>& strings)
+{
+    data::StringsFromSql(*this, sql, params, strings);
+}
+
+std::string TQDConnection::FormatDateTime(foundation::TDateTime date)
+{
+    return FormatDateISO(date);
+}
+
+std::string TQDConnection::FormatDate(foundation::TDateTime date)
+{
+    return FormatDateTime(foundation::DateOf(date));
+}
+
+std::string TQDConnection::FormatTime(foundation::TDateTime date)
+{
+    return foundation::DateTimeToISO8601Text(foundation::TimeOf(date));
+}
+
+std::string TQDConnection::Quote(const std::string& value)
+{
+    return QuoteValue(value);
+}
+
+std::string TQDConnection::EscapeString(const std::string& value)
+{
+    return QuoteValue(value);
+}
+
+std::string TQDConnection::EncodeString(const std::string&)
+{
+    throw EQDConnection("EncodeString non implementé en V9 pour ce type de connexion");
+}
+
+bool TQDConnection::ExecSQLScript(const std::vector<std::string>&)
+{
+    throw foundation::Error("A remettre en V9");
+}
+
+void TQDConnection::EmptyTable(const std::string& nomTable, const std::string& whereClause,
+                               const std::vector<Value>& params)
+{
+    data::EmptyTable(*this, nomTable, whereClause, params);
+}
+
 std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::string& sql,
                                       const std::vector<Value>& params)
 {
