@@ -4,6 +4,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
 #include "data/connection/qd_synopse_statement.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/files/qd_file_provider.h"
 #include "data/model/registration.h"
 #include "data/sql/sql_placeholders.h"
@@ -83,9 +84,23 @@ void TQDConnection::FindIndex(const std::string& tableName, std::vector<std::str
     TQDConnectionTables::FindIndex(tableName, liste);
 }
 
-void TQDConnection::DumpTableToSQL(const std::string& tableName, const std::string& fileName)
+void TQDConnection::DumpTableToSQL(const std::string& tableName, const std::string& fileName,
+                                   foundation::TProgress* progress)
 {
-    TQDConnectionTables::DumpTableToSQL(*this, tableName, fileName);
+    TQDConnectionTables::DumpTableToSQL(*this, tableName, fileName, progress);
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnection::CreateMemory(const std::string& sql,
+                                                            const std::vector<Value>& params)
+{
+    return TQDConnectionTables::CreateMemory(*this, sql, params);
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnection::CreateMemoryTable(const std::string& tableName,
+                                                                 const std::string& where,
+                                                                 const std::vector<Value>& params)
+{
+    return TQDConnectionTables::CreateMemoryTable(*this, tableName, where, params);
 }
 
 void TQDConnection::CopyTable(const std::string& tableFrom, const std::string& tableTo)

@@ -101,6 +101,18 @@ public:
     std::shared_ptr<IQDTable> CreateIQDTable() override;
     std::shared_ptr<IQDQuery> CreateIQDQuery() override;
     std::shared_ptr<IQDView> CreateIQDView() override;
+    std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetTable(const std::string& tableName, const std::string& where,
+                       const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetView(const std::string& tableName, const std::string& where,
+                      const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetQuery(const std::string& sql, const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDMemoryTable> CreateMemory(const std::string& sql,
+                                                 const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDMemoryTable> CreateMemoryTable(const std::string& tableName, const std::string& where,
+                                                      const std::vector<foundation::Value>& params) override;
 
     // The files of the base's file tables; made with the connection, without table.
     TQDFileProvider& FileProvider() { return *fileProvider_; }
@@ -108,7 +120,8 @@ public:
     void ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste) override;
     void FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste) override;
     void FindIndex(const std::string& tableName, std::vector<std::string>& liste) override;
-    void DumpTableToSQL(const std::string& tableName, const std::string& fileName) override;
+    void DumpTableToSQL(const std::string& tableName, const std::string& fileName,
+                        foundation::TProgress* progress) override;
     void CopyTable(const std::string& tableFrom, const std::string& tableTo) override;
     void TronqueTable(const std::string& nom, int nombre, const std::string& texte) override;
 
