@@ -69,6 +69,11 @@ TQDConnection::~TQDConnection()
     foundation::WipeSecret(PasswordHashed);
 }
 
+TDBFileProvider& TQDConnection::FileProvider()
+{
+    return *fileProvider_;
+}
+
 void TQDConnection::ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste)
 {
     TQDConnectionTables::ListeFieldTable(*this, tableName, liste);

@@ -115,7 +115,7 @@ public:
                                                       const std::vector<foundation::Value>& params) override;
 
     // The files of the base's file tables; made with the connection, without table.
-    TQDFileProvider& FileProvider() { return *fileProvider_; }
+    TDBFileProvider& FileProvider() override;
     // The whole-table operations of TQDConnectionTables.
     void ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste) override;
     void FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste) override;

@@ -81,6 +81,11 @@ std::string TQDConnectionCustom::SQLFromFile(const std::string& fileName)
     return ReadSQLFile(fileName, "QDConnectionCustom.SQLFromFile");
 }
 
+TDBFileProvider& TQDConnectionCustom::FileProvider()
+{
+    throw EQDConnection(NonDefinie("FileProvider"));
+}
+
 std::shared_ptr<IQDTable> TQDConnectionCustom::CreateIQDTable()
 {
     throw EQDConnection(NonDefinie("CreateIQDTable"));

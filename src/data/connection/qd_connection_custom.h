@@ -19,6 +19,7 @@ namespace ardela::data {
 
 class TQDSession;
 class TQDMemoryTable;
+class TDBFileProvider;
 
 // Options of the SQL dumps.
 struct TDumpSQL {
@@ -74,6 +75,8 @@ public:
     // The text of an SQL file on disk, read by the foundation's text-file rule (byte-order mark,
     // else ANSI). Its ":name" placeholders take values; no argument is formatted into it.
     virtual std::string SQLFromFile(const std::string& fileName);
+    // The files of the base's file tables.
+    virtual TDBFileProvider& FileProvider();
     // What the dataset kinds supply later.
     virtual std::shared_ptr<IQDTable> CreateIQDTable();
     virtual std::shared_ptr<IQDQuery> CreateIQDQuery();
