@@ -668,6 +668,18 @@ TEST_P(QueryKindTest, FieldTypesFollowTheColumnsOfTheAnswer)
     }
     EXPECT_EQ(CreateView(*connection_, "SELECT Nature FROM Ligne WHERE ID=1")->FieldValue("Nature"),
               Value("0"));
+    // the text of an enumeration goes back into its record
+    testing::TSQLLigne ligne;
+    ligne.Nature = testing::TNature::naVente;
+    ligne.Natures = {testing::TNature::naDon, testing::TNature::naVente};
+    const TID id = connection_->RestClient()->Add(ligne);
+    const auto records =
+        CreateView(*connection_, "SELECT ID, Nature, Natures FROM Ligne WHERE ID=:I", {id})->ToObjArray();
+    ASSERT_EQ(records.size(), 1u);
+    const auto& read = dynamic_cast<const testing::TSQLLigne&>(*records[0]);
+    EXPECT_EQ(read.Nature, testing::TNature::naVente);
+    EXPECT_TRUE(read.Natures.Contains(testing::TNature::naDon));
+    EXPECT_FALSE(read.Natures.Contains(testing::TNature::naCotisation));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,
