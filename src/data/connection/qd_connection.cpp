@@ -4,9 +4,11 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
 #include "data/connection/qd_synopse_statement.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/files/qd_file_provider.h"
 #include "data/model/registration.h"
 #include "data/sql/sql_placeholders.h"
+#include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
@@ -67,6 +69,11 @@ TQDConnection::~TQDConnection()
     foundation::WipeSecret(PasswordHashed);
 }
 
+TDBFileProvider& TQDConnection::FileProvider()
+{
+    return *fileProvider_;
+}
+
 void TQDConnection::ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste)
 {
     TQDConnectionTables::ListeFieldTable(*this, tableName, liste);
@@ -82,9 +89,23 @@ void TQDConnection::FindIndex(const std::string& tableName, std::vector<std::str
     TQDConnectionTables::FindIndex(tableName, liste);
 }
 
-void TQDConnection::DumpTableToSQL(const std::string& tableName, const std::string& fileName)
+void TQDConnection::DumpTableToSQL(const std::string& tableName, const std::string& fileName,
+                                   foundation::TProgress* progress)
 {
-    TQDConnectionTables::DumpTableToSQL(*this, tableName, fileName);
+    TQDConnectionTables::DumpTableToSQL(*this, tableName, fileName, progress);
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnection::CreateMemory(const std::string& sql,
+                                                            const std::vector<Value>& params)
+{
+    return TQDConnectionTables::CreateMemory(*this, sql, params);
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnection::CreateMemoryTable(const std::string& tableName,
+                                                                 const std::string& where,
+                                                                 const std::vector<Value>& params)
+{
+    return TQDConnectionTables::CreateMemoryTable(*this, tableName, where, params);
 }
 
 void TQDConnection::CopyTable(const std::string& tableFrom, const std::string& tableTo)
@@ -186,6 +207,19 @@ void TQDConnection::Connect(const std::string& encryptionKey)
     LogMessage("TQDConnection.Connect Apres appel GetSQLRest");
 }
 
+bool TQDConnection::Connected()
+{
+    if (!rest_) {
+        return false;
+    }
+    auto* http = dynamic_cast<TSQLRestHttp*>(rest_.get());
+    try {
+        return http == nullptr || http->SynchronizeServerTime();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 bool TQDConnection::CanDisconnect()
 {
     return session_ == nullptr || session_->DisconnectFrom(*this);
@@ -279,6 +313,9 @@ bool TQDConnection::ExecSQL(const std::string& sql, const std::vector<Value>& pa
 
 bool TQDConnection::TryValueFromSQL(const std::string& sql, const std::vector<Value>& params, Value& value)
 {
+    const foundation::TLogScope scope(foundation::TArdelaLogManager::Instance(),
+                                      "TQDConnection.TryValueFromSQL SQL=" + sql);
+    value = Value::Null();
     if (!rest_) {
         throw EQDConnection("TQDConnection.TryValueFromSQL : connexion non ouverte");
     }

@@ -59,7 +59,9 @@ public:
     void Connect(const std::string& encryptionKey);
     void Disconnect() override;
     bool CanDisconnect() override;
-    bool Connected() override { return rest_ != nullptr; }
+    // Asks the server's clock on the HTTP kind: a server that no longer answers reads as
+    // disconnected.
+    bool Connected() override;
     bool InTransaction() const override { return transactions_ > 0; }
     bool isLocked() override;
 
@@ -79,19 +81,47 @@ public:
                          foundation::Value& value) override;
     void LogMessage(const std::string& msg) override;
 
+    // Values and lists (made with the connection's datasets).
+    void StringsFromSql(const std::string& sql, const std::vector<foundation::Value>& params,
+                        std::vector<std::string>& strings) override;
+    std::string FormatDateTime(foundation::TDateTime date) override;
+    std::string FormatDate(foundation::TDateTime date) override;
+    // The time of day in the ORM's form "Thh:nn:ss"; empty for 0.
+    std::string FormatTime(foundation::TDateTime date) override;
+    std::string Quote(const std::string& value) override;
+    std::string EncodeString(const std::string& value) override;
+    std::string EscapeString(const std::string& value) override;
+    bool ExecSQLScript(const std::vector<std::string>& script) override;
+    using TQDConnectionCustom::EmptyTable;
+    void EmptyTable(const std::string& nomTable, const std::string& whereClause,
+                    const std::vector<foundation::Value>& params) override;
+
     // Datasets bound to this connection, not opened (made with the connection's datasets).
     using TQDConnectionCustom::CreateIQDTable;
     std::shared_ptr<IQDTable> CreateIQDTable() override;
     std::shared_ptr<IQDQuery> CreateIQDQuery() override;
     std::shared_ptr<IQDView> CreateIQDView() override;
+    std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetTable(const std::string& tableName, const std::string& where,
+                       const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetView(const std::string& tableName, const std::string& where,
+                      const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetQuery(const std::string& sql, const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDMemoryTable> CreateMemory(const std::string& sql,
+                                                 const std::vector<foundation::Value>& params) override;
+    std::unique_ptr<TQDMemoryTable> CreateMemoryTable(const std::string& tableName, const std::string& where,
+                                                      const std::vector<foundation::Value>& params) override;
 
     // The files of the base's file tables; made with the connection, without table.
-    TQDFileProvider& FileProvider() { return *fileProvider_; }
+    TDBFileProvider& FileProvider() override;
     // The whole-table operations of TQDConnectionTables.
     void ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste) override;
     void FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste) override;
     void FindIndex(const std::string& tableName, std::vector<std::string>& liste) override;
-    void DumpTableToSQL(const std::string& tableName, const std::string& fileName) override;
+    void DumpTableToSQL(const std::string& tableName, const std::string& fileName,
+                        foundation::TProgress* progress) override;
     void CopyTable(const std::string& tableFrom, const std::string& tableTo) override;
     void TronqueTable(const std::string& nom, int nombre, const std::string& texte) override;
 

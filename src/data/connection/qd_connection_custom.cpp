@@ -1,6 +1,7 @@
 #include "data/connection/qd_connection_custom.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/sql/sqlite_database.h"
 #include "foundation/text/text_codec.h"
@@ -111,6 +112,11 @@ std::string TQDConnectionCustom::SQLFromFile(const std::string& fileName)
     return ReadSQLFile(fileName, "QDConnectionCustom.SQLFromFile");
 }
 
+TDBFileProvider& TQDConnectionCustom::FileProvider()
+{
+    throw EQDConnection(NonDefinie("FileProvider"));
+}
+
 std::shared_ptr<IQDTable> TQDConnectionCustom::CreateIQDTable()
 {
     throw EQDConnection(NonDefinie("CreateIQDTable"));
@@ -164,6 +170,16 @@ std::string TQDConnectionCustom::FormatDateTime(foundation::TDateTime)
     throw EQDConnection(NonDefinie("FormatDateTime"));
 }
 
+std::string TQDConnectionCustom::FormatDate(foundation::TDateTime)
+{
+    throw EQDConnection(NonDefinie("FormatDate"));
+}
+
+std::string TQDConnectionCustom::FormatTime(foundation::TDateTime)
+{
+    throw EQDConnection(NonDefinie("FormatTime"));
+}
+
 std::string TQDConnectionCustom::Quote(const std::string&)
 {
     throw EQDConnection(NonDefinie("Quote"));
@@ -199,7 +215,37 @@ void TQDConnectionCustom::FindIndex(const std::string&, std::vector<std::string>
     throw EQDConnection(NonDefinie("FindIndex"));
 }
 
-void TQDConnectionCustom::DumpTableToSQL(const std::string&, const std::string&)
+std::unique_ptr<TQDCustomDataSet>
+TQDConnectionCustom::CreateDatasetTable(const std::string&, const std::string&, const std::vector<Value>&)
+{
+    throw EQDConnection(NonDefinie("CreateDatasetTable"));
+}
+
+std::unique_ptr<TQDCustomDataSet>
+TQDConnectionCustom::CreateDatasetView(const std::string&, const std::string&, const std::vector<Value>&)
+{
+    throw EQDConnection(NonDefinie("CreateDatasetView"));
+}
+
+std::unique_ptr<TQDCustomDataSet> TQDConnectionCustom::CreateDatasetQuery(const std::string&,
+                                                                          const std::vector<Value>&)
+{
+    throw EQDConnection(NonDefinie("CreateDatasetQuery"));
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionCustom::CreateMemory(const std::string&,
+                                                                  const std::vector<Value>&)
+{
+    throw EQDConnection(NonDefinie("CreateMemory"));
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionCustom::CreateMemoryTable(const std::string&, const std::string&,
+                                                                       const std::vector<Value>&)
+{
+    throw EQDConnection(NonDefinie("CreateMemoryTable"));
+}
+
+void TQDConnectionCustom::DumpTableToSQL(const std::string&, const std::string&, foundation::TProgress*)
 {
     throw EQDConnection(NonDefinie("DumpTableToSQL"));
 }
@@ -361,6 +407,175 @@ void TQDConnectionCustom::LoadParams(const std::vector<Value>& src, TQDParams& d
     for (std::size_t i = 0; i < dst.size() && i < src.size(); ++i) {
         dst[i].Value =
             src[i].Kind() == ValueKind::Boolean ? QDStatement().BoolToSQL(src[i].ToBoolean()) : src[i];
+    }
+}
+
+std::string TQDConnectionCustom::SQLVueFromTable(const TQDCustomDataSet& table, const std::string& lettre,
+                                                 bool exclureNumero)
+{
+    std::string lines;
+    for (const auto& field : table.FieldDefs()) {
+        if (exclureNumero && field.Name == "numero") {
+            continue;
+        }
+        lines += "," + lettre + "." + field.Name + " as " + field.Name + "\r\n";
+    }
+    return lines;
+}
+
+std::unique_ptr<TQDMemoryTable> TQDConnectionCustom::CreateMemoryFile(const std::string& fileName,
+                                                                      const std::vector<Value>& params)
+{
+    return CreateMemory(SQLFromFile(fileName), params);
+}
+
+void TQDConnectionCustom::LoadMemorySQL(TQDMemoryTable& table, const std::string& sql,
+                                        const std::vector<Value>& params)
+{
+    const auto query = CreateIQDQuery();
+    query->setQuery(sql);
+    TQDParams loaded = query->GetParams();
+    LoadParams(params, loaded);
+    query->SetParams(loaded);
+    auto& rows = dynamic_cast<TQDCustomDataSet&>(*query);
+    rows.Open();
+    table.LoadDataFromDataSet(rows);
+}
+
+void TQDConnectionCustom::LoadMemoryTable(TQDMemoryTable& table, const std::string& tableName)
+{
+    LoadMemorySQL(table, "SELECT * FROM " + QuoteTableName(tableName), {});
+}
+
+void TQDConnectionCustom::SaveMemoryTable(TQDMemoryTable&, const std::string&)
+{
+    // Only the two ORM kinds have a dialect in this system.
+    throw EUtil_DB_CommunException("Protocol n'est pas supporté");
+}
+
+void TQDConnectionCustom::SaveTableToCSV(const std::string& nomFichier, const std::string& nomTable,
+                                         const std::string& clauseWhere)
+{
+    CreateMemoryTable(nomTable, clauseWhere, {})->SaveToCSV(nomFichier, nullptr);
+}
+
+void TQDConnectionCustom::LoadTableFromCSV(const std::string& nomCsv, const std::string& nomtable)
+{
+    TQDLoadFromCSV loader(this);
+    loader.ExecuteTable(nomtable, nomCsv);
+    loader.RaiseException();
+}
+
+void TQDConnectionCustom::DataSetToStream(TQDCustomDataSet& dataSet, std::ostream& f, char delimitateur,
+                                          const TOnFieldNameWrite& onFieldNameWrite,
+                                          const TEncodingCSV* recordFormat)
+{
+    TExportCSV exporter(dataSet, delimitateur);
+    exporter.OnFieldNameWrite = onFieldNameWrite;
+    exporter.Format = recordFormat;
+    exporter.SaveToStream(f);
+}
+
+void TQDConnectionCustom::DataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fileName,
+                                       char delimitateur, const TOnFieldNameWrite& onFieldNameWrite,
+                                       const TEncodingCSV* format)
+{
+    SaveDataSetToCSV(dataSet, fileName, format, onFieldNameWrite, delimitateur);
+}
+
+std::string TQDConnectionCustom::DataSetToString(TQDCustomDataSet& dataSet, char delimitateur,
+                                                 const TOnFieldNameWrite& onFieldNameWrite)
+{
+    std::ostringstream text;
+    DataSetToStream(dataSet, text, delimitateur, onFieldNameWrite, nullptr);
+    return text.str();
+}
+
+void TQDConnectionCustom::DumpViewToSQL(const std::string& viewName, const std::string& fileName)
+{
+    const std::string text = foundation::Utf8ToWindows1252(QDStatement().GetGreateView(viewName));
+    if (text.empty()) {
+        return;
+    }
+    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
+    if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
+        throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fileName);
+    }
+}
+
+namespace {
+
+std::string InFolder(const std::string& folder, const std::string& name)
+{
+    return (std::filesystem::path(folder) / (name + ".sql")).string();
+}
+
+} // namespace
+
+void TQDConnectionCustom::DumpAllTableToSQL(const std::string& folder, foundation::TProgress* progress)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> tables;
+    ListeTable(tables, false);
+    const auto sub =
+        foundation::TProgress::CreateSubProgress(progress, static_cast<std::uint32_t>(tables.size()), {});
+    for (const auto& table : tables) {
+        DumpTableToSQL(table, InFolder(folder, table), sub.get());
+        sub->Next(table);
+    }
+}
+
+void TQDConnectionCustom::DumpAllViewToSQL(const std::string& folder, foundation::TProgress* progress)
+{
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> views;
+    ListeView(views, false);
+    const auto sub =
+        foundation::TProgress::CreateSubProgress(progress, static_cast<std::uint32_t>(views.size()), {});
+    for (const auto& view : views) {
+        DumpViewToSQL(view, InFolder(folder, view));
+    }
+}
+
+void TQDConnectionCustom::DumpAllToSQL(const std::string& folder, foundation::TProgress* progress)
+{
+    const auto sub = foundation::TProgress::CreateSubProgress(progress, 2, {});
+    DumpAllTableToSQL(folder, sub.get());
+    sub->Next();
+    DumpAllViewToSQL(folder, sub.get());
+    sub->Next();
+}
+
+namespace {
+
+// Nothing but characters up to the blank.
+bool IsBlank(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+} // namespace
+
+void VerifieChampsObligatoires(const TQDCustomDataSet& dataSet, const std::string& exclusion)
+{
+    for (int i = 0; i < dataSet.FieldCount(); ++i) {
+        const TQDFieldDef& field = dataSet.FieldDefs()[static_cast<std::size_t>(i)];
+        if ((!exclusion.empty() && exclusion.find(field.Name) != std::string::npos) ||
+            !dataSet.FieldMarks(i).Required) {
+            continue;
+        }
+        const Value& value = dataSet.Cell(i);
+        const TFieldFamily family = FamilyOf(field.DataType);
+        const bool fails = value.HoldsNoValue() ||
+                           (family == TFieldFamily::Text && IsBlank(value.ToText())) ||
+                           (family == TFieldFamily::DateTime && value.ToDateTime().IsNoDate());
+        if (fails) {
+            throw EUtil_DB_CommunException("Le champ " +
+                                           (dataSet.FieldMarks(i).DisplayLabel.empty()
+                                                ? field.Name
+                                                : dataSet.FieldMarks(i).DisplayLabel) +
+                                           " est obligatoire");
+        }
     }
 }
 

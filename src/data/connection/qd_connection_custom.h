@@ -2,11 +2,14 @@
 
 #include "data/connection/qd_protocol.h"
 #include "data/connection/qd_statement.h"
+#include "data/csv/export_csv.h"
 #include "data/datasets/qd_dataset.h"
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
+#include "foundation/work/progress.h"
 
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,8 @@
 namespace ardela::data {
 
 class TQDSession;
+class TQDMemoryTable;
+class TDBFileProvider;
 
 // Options of the SQL dumps.
 struct TDumpSQL {
@@ -70,23 +75,47 @@ public:
     // The text of an SQL file on disk, read by the foundation's text-file rule (byte-order mark,
     // else ANSI). Its ":name" placeholders take values; no argument is formatted into it.
     virtual std::string SQLFromFile(const std::string& fileName);
+    // The files of the base's file tables.
+    virtual TDBFileProvider& FileProvider();
     // What the dataset kinds supply later.
     virtual std::shared_ptr<IQDTable> CreateIQDTable();
     virtual std::shared_ptr<IQDQuery> CreateIQDQuery();
     virtual std::shared_ptr<IQDView> CreateIQDView();
+    // Datasets opened when the connection says so; the caller owns them.
+    virtual std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetTable(const std::string& tableName, const std::string& where,
+                       const std::vector<foundation::Value>& params);
+    virtual std::unique_ptr<TQDCustomDataSet> CreateDatasetView(const std::string& tableName,
+                                                                const std::string& where,
+                                                                const std::vector<foundation::Value>& params);
+    virtual std::unique_ptr<TQDCustomDataSet>
+    CreateDatasetQuery(const std::string& sql, const std::vector<foundation::Value>& params);
+    // Memory tables holding the rows of a query or of a table's condition.
+    virtual std::unique_ptr<TQDMemoryTable> CreateMemory(const std::string& sql,
+                                                         const std::vector<foundation::Value>& params);
+    virtual std::unique_ptr<TQDMemoryTable> CreateMemoryTable(const std::string& tableName,
+                                                              const std::string& where,
+                                                              const std::vector<foundation::Value>& params);
     virtual bool ExecSQLScript(const std::vector<std::string>& script);
     virtual void StringsFromSql(const std::string& sql, const std::vector<foundation::Value>& params,
                                 std::vector<std::string>& strings);
     virtual std::string FormatDateTime(foundation::TDateTime date);
+    virtual std::string FormatDate(foundation::TDateTime date);
+    virtual std::string FormatTime(foundation::TDateTime date);
     virtual std::string Quote(const std::string& value);
     virtual std::string EncodeString(const std::string& value);
     virtual std::string EscapeString(const std::string& value);
     virtual void EmptyTable(const std::string& nomTable, const std::string& whereClause,
                             const std::vector<foundation::Value>& params);
+    void EmptyTable(const std::string& nomTable, const std::string& whereClause)
+    {
+        EmptyTable(nomTable, whereClause, {});
+    }
     virtual void ListeFieldTable(const std::string& tableName, std::vector<std::string>& liste);
     virtual void FindPrimaryKey(const std::string& tableName, std::vector<std::string>& liste);
     virtual void FindIndex(const std::string& tableName, std::vector<std::string>& liste);
-    virtual void DumpTableToSQL(const std::string& tableName, const std::string& fileName);
+    virtual void DumpTableToSQL(const std::string& tableName, const std::string& fileName,
+                                foundation::TProgress* progress);
     virtual void CopyTable(const std::string& tableFrom, const std::string& tableTo);
     virtual void TronqueTable(const std::string& nom, int nombre, const std::string& texte);
 
@@ -132,6 +161,39 @@ public:
     bool ViewExist(const std::string& viewName);
     int TableFieldCount(const std::string& tableName);
 
+    // One line ",L.name as name" per field, each ended by CR LF; "numero" left out when asked.
+    static std::string SQLVueFromTable(const TQDCustomDataSet& table, const std::string& lettre,
+                                       bool exclureNumero);
+
+    // The memory table of the SQL file's text with the values bound to its placeholders.
+    std::unique_ptr<TQDMemoryTable> CreateMemoryFile(const std::string& fileName,
+                                                     const std::vector<foundation::Value>& params = {});
+    // Appends the rows of the query into the fields of the same names of the table.
+    void LoadMemorySQL(TQDMemoryTable& table, const std::string& sql,
+                       const std::vector<foundation::Value>& params);
+    void LoadMemoryTable(TQDMemoryTable& table, const std::string& tableName);
+    // Refused by both kinds: their rows are written through their records.
+    void SaveMemoryTable(TQDMemoryTable& table, const std::string& tableName);
+    // The rows of the table's condition as a CSV file.
+    void SaveTableToCSV(const std::string& nomFichier, const std::string& nomTable,
+                        const std::string& clauseWhere);
+    // The CSV file into the base table in one go; its error is raised.
+    void LoadTableFromCSV(const std::string& nomCsv, const std::string& nomtable);
+
+    // The dataset as CSV through the CSV writer.
+    static void DataSetToStream(TQDCustomDataSet& dataSet, std::ostream& f, char delimitateur,
+                                const TOnFieldNameWrite& onFieldNameWrite, const TEncodingCSV* recordFormat);
+    static void DataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fileName, char delimitateur,
+                             const TOnFieldNameWrite& onFieldNameWrite, const TEncodingCSV* format);
+    static std::string DataSetToString(TQDCustomDataSet& dataSet, char delimitateur,
+                                       const TOnFieldNameWrite& onFieldNameWrite);
+
+    // Dumps of the base as SQL scripts, one file per table or view in the folder.
+    void DumpViewToSQL(const std::string& viewName, const std::string& fileName);
+    void DumpAllTableToSQL(const std::string& folder, foundation::TProgress* progress);
+    void DumpAllViewToSQL(const std::string& folder, foundation::TProgress* progress);
+    void DumpAllToSQL(const std::string& folder, foundation::TProgress* progress);
+
     // Copies the values into the parameters by position; Booleans become the dialect's literal.
     void LoadParams(const std::vector<foundation::Value>& src, TQDParams& dst);
 
@@ -151,6 +213,10 @@ private:
     TProtocol protocol_ = TProtocol::SynopseLocal;
     std::unique_ptr<TQDStatement> statement_;
 };
+
+// Raises "Le champ %s est obligatoire" for the first required field (not named in `exclusion`)
+// that is Null, blank text or a zero date.
+void VerifieChampsObligatoires(const TQDCustomDataSet& dataSet, const std::string& exclusion);
 
 // A transaction of the connection for one block: started here, rolled back when the block is
 // left without Commit or Rollback. The connection counts the nested ones.

@@ -5,8 +5,10 @@
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/log/ardela_log_manager.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace ardela::data {
 
@@ -80,6 +82,53 @@ std::shared_ptr<IQDView> TQDConnection::CreateIQDView()
     return BoundDataSet<TQDVue>(*this);
 }
 
+void TQDConnection::StringsFromSql(const std::string& sql, const std::vector<Value>& params,
+                                   std::vector<std::string>& strings)
+{
+    data::StringsFromSql(*this, sql, params, strings);
+}
+
+std::string TQDConnection::FormatDateTime(foundation::TDateTime date)
+{
+    return FormatDateISO(date);
+}
+
+std::string TQDConnection::FormatDate(foundation::TDateTime date)
+{
+    return FormatDateTime(foundation::DateOf(date));
+}
+
+std::string TQDConnection::FormatTime(foundation::TDateTime date)
+{
+    return foundation::DateTimeToISO8601Text(foundation::TimeOf(date));
+}
+
+std::string TQDConnection::Quote(const std::string& value)
+{
+    return QuoteValue(value);
+}
+
+std::string TQDConnection::EscapeString(const std::string& value)
+{
+    return QuoteValue(value);
+}
+
+std::string TQDConnection::EncodeString(const std::string&)
+{
+    throw EQDConnection("EncodeString non implementé en V9 pour ce type de connexion");
+}
+
+bool TQDConnection::ExecSQLScript(const std::vector<std::string>&)
+{
+    throw foundation::Error("A remettre en V9");
+}
+
+void TQDConnection::EmptyTable(const std::string& nomTable, const std::string& whereClause,
+                               const std::vector<Value>& params)
+{
+    data::EmptyTable(*this, nomTable, whereClause, params);
+}
+
 std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::string& sql,
                                       const std::vector<Value>& params)
 {
@@ -93,9 +142,44 @@ std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::stri
     return query;
 }
 
+std::unique_ptr<TQDQuery> CreateQueryLimit(TQDConnection& connection, const std::string& sql, int limitStart,
+                                           int limitLength)
+{
+    return CreateQuery(connection, sql + " " + connection.QDStatement().Limit(limitStart, limitLength));
+}
+
+std::unique_ptr<TQDVue> CreateViewLimit(TQDConnection& connection, const std::string& sql, int limitStart,
+                                        int limitLength)
+{
+    return CreateView(connection, sql + " " + connection.QDStatement().Limit(limitStart, limitLength));
+}
+
+std::unique_ptr<TQDCustomDataSet> TQDConnection::CreateDatasetTable(const std::string& tableName,
+                                                                    const std::string& where,
+                                                                    const std::vector<Value>& params)
+{
+    return CreateTable(*this, tableName, where, params);
+}
+
+std::unique_ptr<TQDCustomDataSet> TQDConnection::CreateDatasetView(const std::string& tableName,
+                                                                   const std::string& where,
+                                                                   const std::vector<Value>& params)
+{
+    return CreateViewTable(*this, tableName, where, params);
+}
+
+std::unique_ptr<TQDCustomDataSet> TQDConnection::CreateDatasetQuery(const std::string& sql,
+                                                                    const std::vector<Value>& params)
+{
+    return CreateQuery(*this, sql, params);
+}
+
 std::unique_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::string& tableName,
                                       const std::string& where, const std::vector<Value>& params)
 {
+    const foundation::TLogScope scope(foundation::TArdelaLogManager::Instance(),
+                                      "TQDConnection.CreateTable TableName=\"" + tableName + "\" Where=\"" +
+                                          where + "\"");
     Rest(connection);
     auto table = std::make_unique<TQDTable>();
     table->SetConnection(&connection);
@@ -262,35 +346,65 @@ void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, cons
     DeleteIDs(connection, TableOfModel(connection, nomTable), ids);
 }
 
-bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
-                    const foundation::TVariantList& fields, const std::vector<Value>& paramsORM,
-                    const std::string& whereORM)
+namespace {
+
+// Adds an update of these columns alone for every row of the condition; false when none matched.
+bool AddUpdates(TQDConnection& connection, TSQLBatch& batch, const std::string& tableName,
+                const ClassDescriptor& table, const std::vector<Value>& paramsORM,
+                const std::string& whereORM, TDataRow values)
 {
-    const ClassDescriptor& table = TableOfModel(connection, tableName);
     const auto& props = TSQLRecordProperties::Of(table);
-    TSQLRest& rest = Rest(connection);
     std::string columns = "ID";
     std::vector<std::string> names;
-    TDataRow values;
-    for (int i = 0; i < fields.Count(); ++i) {
-        const std::string& name = fields.GetName(i);
+    for (const auto& [name, value] : values) {
         if (!props.Find(name)) {
             throw EQDConnection("Colonne " + name + " non trouvée dans la table " + tableName);
         }
         columns += "," + name;
         names.push_back(name);
-        values.emplace_back(name, fields.GetFromIndex(i));
     }
-    auto rows = rest.RetrieveList(table, connection.PrepareSQL(whereORM, paramsORM), {}, columns);
+    auto rows = Rest(connection).RetrieveList(table, connection.PrepareSQL(whereORM, paramsORM), {}, columns);
     if (rows.empty() || names.empty()) {
         return false;
     }
-    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, rows.size()));
     values.emplace_back("ID", Value::Null());
     for (auto& row : rows) {
         values.back().second = Value(row->ID);
         TUtilSynopse::RowToSQLRecord(values, *row);
         batch.Update(*row, names);
+    }
+    return true;
+}
+
+} // namespace
+
+bool UpdateTableBatch(TQDConnection& connection, TSQLBatch& batch, const std::string& tableName,
+                      const std::vector<Value>& paramsORM, const std::string& whereORM,
+                      const Value& fieldValue, const std::string& fieldName)
+{
+    const int index = connection.Model ? connection.Model->GetTableIndex(tableName) : -1;
+    if (index < 0) {
+        throw EQDConnection("La table \"" + tableName + "\" n'existe pas dans le modèle");
+    }
+    return AddUpdates(connection, batch, tableName,
+                      connection.Model->Props(static_cast<std::size_t>(index)).Table(), paramsORM, whereORM,
+                      {{fieldName, fieldValue}});
+}
+
+bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
+                    const foundation::TVariantList& fields, const std::vector<Value>& paramsORM,
+                    const std::string& whereORM)
+{
+    const ClassDescriptor& table = TableOfModel(connection, tableName);
+    TSQLRest& rest = Rest(connection);
+    TDataRow values;
+    for (int i = 0; i < fields.Count(); ++i) {
+        values.emplace_back(fields.GetName(i), fields.GetFromIndex(i));
+    }
+    // every row in one transaction: all of them change or none
+    TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, std::numeric_limits<std::size_t>::max()));
+    if (!AddUpdates(connection, batch, tableName, table, paramsORM, whereORM, std::move(values))) {
+        return false;
     }
     rest.BatchSend(batch);
     return true;

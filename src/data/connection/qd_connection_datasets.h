@@ -13,6 +13,7 @@
 namespace ardela::data {
 
 class TQDConnection;
+class TSQLBatch;
 
 // The datasets and value queries that screens and engines ask of a connection. SQL texts take
 // their ":name" values in order, always written as values, never as SQL text.
@@ -32,6 +33,11 @@ std::unique_ptr<TQDVue> CreateView(TQDConnection& connection, const std::string&
 std::unique_ptr<TQDVue> CreateViewTable(TQDConnection& connection, const std::string& tableName,
                                         const std::string& where = {},
                                         const std::vector<foundation::Value>& params = {});
+// The text followed by the dialect's limit clause.
+std::unique_ptr<TQDQuery> CreateQueryLimit(TQDConnection& connection, const std::string& sql, int limitStart,
+                                           int limitLength);
+std::unique_ptr<TQDVue> CreateViewLimit(TQDConnection& connection, const std::string& sql, int limitStart,
+                                        int limitLength);
 std::unique_ptr<TQDVue> CreateViewField(TQDConnection& connection, const std::string& fields,
                                         const std::string& tableName, const std::string& where = {},
                                         const std::vector<foundation::Value>& params = {});
@@ -68,6 +74,11 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
 void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable);
 // Deletes the rows of these IDs in one batch (cascades included).
 void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, const std::vector<TID>& ids);
+// Adds to the batch (of that table) an update of the column alone for every row of the
+// condition; false when no row matched. Raises "La table \"%s\" n'existe pas dans le modèle".
+bool UpdateTableBatch(TQDConnection& connection, TSQLBatch& batch, const std::string& tableName,
+                      const std::vector<foundation::Value>& paramsORM, const std::string& whereORM,
+                      const foundation::Value& fieldValue, const std::string& fieldName);
 // Sets the columns to the values in the rows of the condition, in one batch; false when no row
 // matched (nothing is written then). A refused batch raises.
 bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,

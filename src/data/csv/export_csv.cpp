@@ -142,9 +142,9 @@ void TExportCSV::SaveToStream(std::ostream& stream)
 }
 
 void SaveDataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fichierCSV, const TEncodingCSV* format,
-                      const TOnFieldNameWrite& onFieldNameWrite)
+                      const TOnFieldNameWrite& onFieldNameWrite, char delimitateur)
 {
-    TExportCSV exporter(dataSet, ';');
+    TExportCSV exporter(dataSet, delimitateur);
     exporter.OnFieldNameWrite = onFieldNameWrite;
     exporter.Format = format;
     const std::string text = exporter.SaveToString();

@@ -43,9 +43,10 @@ private:
     void AppendCell(std::string& line, const TQDFieldDef& field, const foundation::Value& value) const;
 };
 
-// Writes the dataset to the file with the separator ";".
+// Writes the dataset to the file, with the separator ";" unless told otherwise.
 void SaveDataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fichierCSV,
-                      const TEncodingCSV* format = nullptr, const TOnFieldNameWrite& onFieldNameWrite = {});
+                      const TEncodingCSV* format = nullptr, const TOnFieldNameWrite& onFieldNameWrite = {},
+                      char delimitateur = ';');
 
 // The text between double quotes, inner quotes doubled.
 void AppendCsvQuoted(std::string& out, std::string_view text);

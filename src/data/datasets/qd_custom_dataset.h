@@ -57,6 +57,8 @@ public:
     int FindField(std::string_view name) const { return rows_.FindField(name); }
     // Raises "Champ '%s' non trouvé".
     int FieldIndex(std::string_view name) const;
+    const TQDFieldMarks& FieldMarks(int field) const { return rows_.Marks(field); }
+    TQDFieldMarks& FieldMarks(std::string_view name) { return rows_.Marks(FieldIndex(name)); }
 
     void Open();
     void Close();

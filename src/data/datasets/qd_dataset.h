@@ -10,6 +10,9 @@
 namespace ardela::data {
 
 class TQDConnectionCustom;
+class TQDCustomDataSet;
+class TDBFileProvider;
+struct TEncodingCSV;
 
 // One named parameter of a query.
 struct TQDParam {
@@ -36,7 +39,12 @@ public:
     virtual bool AllerA(const std::string& champ, const foundation::Value& valeur) = 0;
     virtual void SetConnection(TQDConnectionCustom* connection) = 0;
     virtual TQDConnectionCustom* GetConnection() const = 0;
-    virtual void SaveToCSV(const std::string& fichierCSV) = 0;
+    // The rows with the separator ";" and the dataset's header renaming; the format may be none.
+    virtual void SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format) = 0;
+    // The file provider of the dataset's connection; raises without connection.
+    virtual TDBFileProvider& GetFileProvider() const = 0;
+    virtual TQDCustomDataSet* GetMasterDataSource() const = 0;
+    virtual void SetMasterDataSource(TQDCustomDataSet* source) = 0;
     virtual std::string GetMasterFields() const = 0;
     virtual void SetMasterFields(const std::string& fields) = 0;
     virtual std::string GetLinkedFields() const = 0;

@@ -222,6 +222,24 @@ bool TQDMemoryTable::AllerA(const std::string& champ, const Value& valeur)
     return LocateIgnoringCase(champ, valeur);
 }
 
+TDBFileProvider& TQDMemoryTable::GetFileProvider() const
+{
+    if (!FQDConnection) {
+        throw EQDConnection("La connexion n'est pas définie");
+    }
+    return FQDConnection->FileProvider();
+}
+
+TQDCustomDataSet* TQDMemoryTable::GetMasterDataSource() const
+{
+    throw foundation::Error("a faire");
+}
+
+void TQDMemoryTable::SetMasterDataSource(TQDCustomDataSet*)
+{
+    throw foundation::Error("a faire");
+}
+
 std::string TQDMemoryTable::GetLinkedFields() const
 {
     throw foundation::Error("a faire");

@@ -35,7 +35,7 @@ public:
     void LoadFromCSV(const std::string& fichierCSV, bool autoStructure = false,
                      const std::string& formatLectureCSVDate = {});
     void LoadFromString(const std::string& texte);
-    void SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format);
+    void SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format) override;
     // Raises "TQDMemoryTable.SaveToCSV avec filtre non testé !!!" for a non-empty filter.
     std::string SaveToString(const std::string& filtre = {});
 
@@ -51,7 +51,11 @@ public:
     bool AllerA(const std::string& champ, const foundation::Value& valeur) override;
     void SetConnection(TQDConnectionCustom* connection) override { FQDConnection = connection; }
     TQDConnectionCustom* GetConnection() const override { return FQDConnection; }
-    void SaveToCSV(const std::string& fichierCSV) override { SaveToCSV(fichierCSV, nullptr); }
+    // Raises "La connexion n'est pas définie" without connection.
+    TDBFileProvider& GetFileProvider() const override;
+    // A memory table links by master and detail fields: "a faire".
+    TQDCustomDataSet* GetMasterDataSource() const override;
+    void SetMasterDataSource(TQDCustomDataSet* source) override;
     std::string GetMasterFields() const override { return MasterFields(); }
     void SetMasterFields(const std::string& fields) override { TQDCustomDataSet::SetMasterFields(fields); }
     // A memory table links by master and detail fields: "a faire".

@@ -4,6 +4,7 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_answer.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/core/scope_guard.h"
@@ -12,6 +13,25 @@
 namespace ardela::data {
 
 using foundation::Value;
+
+void TQDQuery::ClearParams()
+{
+    TQDParams params = GetParams();
+    for (auto& param : params) {
+        param.Value = foundation::Value::Null();
+    }
+    SetParams(params);
+}
+
+void TQDQuery::LoadFromCSV(const std::string& fichierCSV, const std::string& formatLectureCSVDate,
+                           bool autoStructure)
+{
+    Open();
+    TQDLoadFromCSV loader(GetConnection());
+    loader.ExecuteDataSet(*this, fichierCSV, autoStructure, formatLectureCSVDate, OnFieldValue,
+                          OnBeforePostData);
+    loader.RaiseException();
+}
 
 void TQDQuery::ExecSQL()
 {
@@ -41,6 +61,10 @@ void TQDQuery::InternalOpen()
         if (props && foundation::SameText(column.Name, "ID")) {
             return TQDFieldDef{column.Name, TFieldType::ftLargeint, 0};
         }
+        // an answer declares no width for its texts
+        if (column.DataType == TFieldType::ftString) {
+            return TQDFieldDef{column.Name, TFieldType::ftWideMemo, 0};
+        }
         return column;
     });
 }
@@ -61,7 +85,9 @@ void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
     for (std::size_t f = 0; f < row.size(); ++f) {
         const auto& name = FieldDefs()[f].Name;
         data.emplace_back(name, row[f]);
-        if (const auto* column = props.Find(name); column && !column->IsBlob()) {
+        // An edit writes only what it changed: the row may have been read from the replica.
+        const bool changed = inserting || !(row[f] == OldValue(static_cast<int>(f)));
+        if (const auto* column = props.Find(name); column && !column->IsBlob() && changed) {
             columns.push_back(column->Name());
         }
     }
@@ -72,7 +98,7 @@ void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
         TSQLRest& rest = *Connection().RestClient();
         if (inserting) {
             insertedID_ = rest.Add(*record, true, record->ID != 0);
-        } else {
+        } else if (!columns.empty()) {
             rest.Update(*record, columns);
         }
     } catch (const foundation::Error& error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/csv/import_csv_sql.h"
 #include "data/datasets/qd_dataset.h"
 #include "data/datasets/qd_sql_dataset.h"
 #include "foundation/core/variant_list.h"
@@ -23,6 +24,16 @@ public:
     const std::string& LastError() const { return lastError_; }
     // The ID the base gave to the row inserted by the last post; 0 otherwise.
     TID InsertedID() const { return insertedID_; }
+    // Handed to the CSV loader of LoadFromCSV.
+    TOnFieldValue OnFieldValue;
+    TDataSetNotifyEvent OnBeforePostData;
+    // Every parameter back to Null.
+    void ClearParams();
+    // Opens the query and posts every row of the file into it (each one written to the base);
+    // the loader's error is raised.
+    void LoadFromCSV(const std::string& fichierCSV, const std::string& formatLectureCSVDate = {},
+                     bool autoStructure = false);
+
     // Runs the SQL again and comes back to the same position.
     void Refresh();
     // The current row (or the row being inserted) as a record of the model's table, through

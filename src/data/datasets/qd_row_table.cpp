@@ -31,6 +31,7 @@ void TQDRowTable::AddField(TQDFieldDef def)
     const int rows = RowCount();
     const std::size_t oldWidth = fields_.size();
     fields_.push_back(std::move(def));
+    marks_.emplace_back();
     std::vector<Value> cells;
     cells.reserve(static_cast<std::size_t>(rows) * fields_.size());
     for (int r = 0; r < rows; ++r) {
@@ -56,6 +57,7 @@ void TQDRowTable::TruncateFields(int count)
         cells.insert(cells.end(), std::make_move_iterator(first), std::make_move_iterator(first + count));
     }
     fields_.resize(static_cast<std::size_t>(count));
+    marks_.resize(static_cast<std::size_t>(count));
     cells_ = std::move(cells);
     rows_ = fields_.empty() ? rows : 0;
 }

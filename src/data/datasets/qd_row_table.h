@@ -4,10 +4,17 @@
 #include "foundation/core/value.h"
 
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace ardela::data {
+
+// What an editing screen marks on a field: whether it must be filled, and its caption.
+struct TQDFieldMarks {
+    bool Required = false;
+    std::string DisplayLabel;
+};
 
 // The rows of a dataset, kept compact: one vector of cells, row after row, each cell already in
 // its field's type. Row numbers are positions; deleting a row moves the later ones up.
@@ -21,6 +28,8 @@ public:
     void AddField(TQDFieldDef def);
     // Drops the fields from `count` on, with their cells.
     void TruncateFields(int count);
+    const TQDFieldMarks& Marks(int field) const { return marks_.at(static_cast<std::size_t>(field)); }
+    TQDFieldMarks& Marks(int field) { return marks_.at(static_cast<std::size_t>(field)); }
 
     int RowCount() const
     {
@@ -44,6 +53,7 @@ private:
     void Convert(std::vector<foundation::Value>& cells) const;
 
     std::vector<TQDFieldDef> fields_;
+    std::vector<TQDFieldMarks> marks_; // one per field
     std::vector<foundation::Value> cells_;
     int rows_ = 0; // rows of a table without fields
 };

@@ -5,9 +5,72 @@
 #include "data/csv/export_csv.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
+#include "data/stores/qd_replica.h"
+#include "data/stores/sql_rest_http.h"
 #include "foundation/text/text_case.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <string_view>
+
 namespace ardela::data {
+
+namespace {
+
+// What the client last reported: the status of the HTTP kind's last answer; the in-process kind
+// keeps none.
+std::string LastErrorOf(const TSQLRest& client)
+{
+    const auto* http = dynamic_cast<const TSQLRestHttp*>(&client);
+    return http ? std::to_string(http->LastErrorCode()) : std::string();
+}
+
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// A FROM clause listing tables with commas ("FROM A a, B"): the tables after the first are not
+// among the names found after FROM and JOIN, so such a text is not known to read kept tables only.
+bool HasTableList(const std::string& sql)
+{
+    static constexpr std::array<std::string_view, 11> kEnd = {
+        "WHERE", "GROUP", "ORDER", "LIMIT", "HAVING", "UNION", "EXCEPT", "INTERSECT", "JOIN", "ON", "WINDOW"};
+    const std::string upper = foundation::Majuscule(sql);
+    for (std::size_t from = upper.find("FROM"); from != std::string::npos;
+         from = upper.find("FROM", from + 4)) {
+        const bool word = (from == 0 || !IsWordChar(upper[from - 1])) &&
+                          (from + 4 == upper.size() || !IsWordChar(upper[from + 4]));
+        if (!word) {
+            continue;
+        }
+        int depth = 0;
+        for (std::size_t at = from + 4; at < upper.size(); ++at) {
+            const char c = upper[at];
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')' && depth-- == 0) {
+                break;
+            } else if (c == ',' && depth == 0) {
+                return true;
+            } else if (depth == 0 && IsWordChar(c) && !IsWordChar(upper[at - 1])) {
+                std::size_t end = at;
+                while (end < upper.size() && IsWordChar(upper[end])) {
+                    ++end;
+                }
+                if (std::find(kEnd.begin(), kEnd.end(), std::string_view(upper).substr(at, end - at)) !=
+                    kEnd.end()) {
+                    break;
+                }
+                at = end - 1;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
 
 using foundation::Value;
 
@@ -21,9 +84,14 @@ bool TQDSQLDataSet::AllerA(const std::string& champ, const Value& valeur)
     return LocateIgnoringCase(champ, valeur);
 }
 
-void TQDSQLDataSet::SaveToCSV(const std::string& fichierCSV)
+void TQDSQLDataSet::SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format)
 {
-    SaveDataSetToCSV(*this, fichierCSV);
+    TQDConnectionCustom::DataSetToCSV(*this, fichierCSV, ';', OnFieldNameWrite, format);
+}
+
+TDBFileProvider& TQDSQLDataSet::GetFileProvider() const
+{
+    return Connection().FileProvider();
 }
 
 TQDConnectionCustom* TQDSQLDataSet::GetConnection() const
@@ -81,7 +149,20 @@ std::string TQDSQLDataSet::PreparedSQL() const
 
 TSQLRest& TQDSQLDataSet::ReadClient() const
 {
-    return *Connection().RestClient();
+    TQDConnection& connection = Connection();
+    const TQDReplica* replica = connection.Replica();
+    if (!replica || !replica->Slave() || !replica->Slave()->Connected() || HasTableList(SQL())) {
+        return *connection.RestClient();
+    }
+    std::vector<const ClassDescriptor*> tables;
+    for (const std::string& name : TableNamesOfSQL(SQL())) {
+        const ClassDescriptor* table = ModelTable(name);
+        if (!table) {
+            return *connection.RestClient();
+        }
+        tables.push_back(table);
+    }
+    return replica->IsSynchronizedTables(tables) ? *replica->Slave()->RestClient() : *connection.RestClient();
 }
 
 const ClassDescriptor* TQDSQLDataSet::TableClass() const
@@ -130,7 +211,12 @@ void TQDSQLDataSet::LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef
     if (sql.empty()) {
         return;
     }
-    TQDAnswer answer = ReadAnswer(ReadClient().ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false));
+    TSQLRest& client = ReadClient();
+    const std::string json = client.ExecuteJson(structureOnly ? sql + " LIMIT 1" : sql, false);
+    if (json.empty()) {
+        throw EQDConnection("GetTableJSON " + LastErrorOf(client));
+    }
+    TQDAnswer answer = ReadAnswer(json);
     if (structureOnly) {
         answer.Rows.clear();
     }

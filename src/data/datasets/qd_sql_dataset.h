@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/csv/export_csv.h"
 #include "data/datasets/qd_answer.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_dataset.h"
@@ -23,11 +24,17 @@ public:
     bool AllerA(const std::string& champ, const foundation::Value& valeur) override;
     void SetConnection(TQDConnectionCustom* connection) override;
     TQDConnectionCustom* GetConnection() const override;
-    void SaveToCSV(const std::string& fichierCSV) override;
+    void SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format) override;
+    TDBFileProvider& GetFileProvider() const override;
+    TQDCustomDataSet* GetMasterDataSource() const override { return MasterSource(); }
+    void SetMasterDataSource(TQDCustomDataSet* source) override { SetMasterSource(source); }
     std::string GetMasterFields() const override { return MasterFields(); }
     void SetMasterFields(const std::string& fields) override { TQDCustomDataSet::SetMasterFields(fields); }
     const TQDParams& GetParams() const override { return params_; }
     void SetParams(const TQDParams& params) override { params_ = params; }
+
+    // Renames columns in the header of SaveToCSV.
+    TOnFieldNameWrite OnFieldNameWrite;
 
     const std::string& SQL() const { return sql_; }
     // Closes the dataset; the parameters are read again from the text.
@@ -52,11 +59,13 @@ protected:
     const ClassDescriptor* ModelTable(const std::string& tableName) const;
     // Runs the SQL and keeps its answer as the rows, each column given its field by `fieldOf`.
     // A stored 0 in a date field is "no date": Null; every other 0 stays a value. The structure
-    // alone reads one row at most and keeps none.
+    // alone reads one row at most and keeps none. An empty answer raises "GetTableJSON " + the
+    // client's last error.
     void LoadAnswer(const std::function<TQDFieldDef(const TQDFieldDef& answerColumn)>& fieldOf,
                     bool structureOnly = false);
-    // The client that reads the answer: the connection's.
-    virtual TSQLRest& ReadClient() const;
+    // The client that reads the answer: the local replica's when every table of the SQL is kept
+    // on it, else the connection's.
+    TSQLRest& ReadClient() const;
     // The fields of the current row by name.
     TDataRow CurrentDataRow() const;
 

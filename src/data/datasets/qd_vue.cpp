@@ -18,59 +18,16 @@ using foundation::Value;
 
 namespace {
 
-bool IsWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-}
-
-// A FROM clause listing tables with commas ("FROM A a, B"): the tables after the first are not
-// among the names found after FROM and JOIN, so such a text is not known to read kept tables only.
-bool HasTableList(const std::string& sql)
-{
-    static constexpr std::array<std::string_view, 11> kEnd = {
-        "WHERE", "GROUP", "ORDER", "LIMIT", "HAVING", "UNION", "EXCEPT", "INTERSECT", "JOIN", "ON", "WINDOW"};
-    const std::string upper = foundation::Majuscule(sql);
-    for (std::size_t from = upper.find("FROM"); from != std::string::npos;
-         from = upper.find("FROM", from + 4)) {
-        const bool word = (from == 0 || !IsWordChar(upper[from - 1])) &&
-                          (from + 4 == upper.size() || !IsWordChar(upper[from + 4]));
-        if (!word) {
-            continue;
-        }
-        int depth = 0;
-        for (std::size_t at = from + 4; at < upper.size(); ++at) {
-            const char c = upper[at];
-            if (c == '(') {
-                ++depth;
-            } else if (c == ')' && depth-- == 0) {
-                break;
-            } else if (c == ',' && depth == 0) {
-                return true;
-            } else if (depth == 0 && IsWordChar(c) && !IsWordChar(upper[at - 1])) {
-                std::size_t end = at;
-                while (end < upper.size() && IsWordChar(upper[end])) {
-                    ++end;
-                }
-                if (std::find(kEnd.begin(), kEnd.end(), std::string_view(upper).substr(at, end - at)) !=
-                    kEnd.end()) {
-                    break;
-                }
-                at = end - 1;
-            }
-        }
-    }
-    return false;
-}
-
 // The field of an answer column that is a column of a table of the model. Amounts stay exact.
 TQDFieldDef ViewFieldOf(const TSQLColumn& orm, const TQDFieldDef& answer)
 {
     switch (orm.Type()) {
     case PropertyType::Boolean:
         return {answer.Name, TFieldType::ftBoolean, 0};
-    case PropertyType::Integer:
     case PropertyType::Enumeration:
     case PropertyType::Set:
+        return {answer.Name, TFieldType::ftWideString, 64};
+    case PropertyType::Integer:
     case PropertyType::RecordId:
     case PropertyType::CascadeId:
     case PropertyType::RecordVersion:
@@ -135,24 +92,6 @@ void TQDVue::LoadViewAnswer(bool structureOnly)
 int TQDVue::InheritedRecordCount() const
 {
     return Active() ? Rows().RowCount() : -1;
-}
-
-TSQLRest& TQDVue::ReadClient() const
-{
-    const TQDReplica* replica = Connection().Replica();
-    if (!replica || !replica->Slave() || !replica->Slave()->Connected() || HasTableList(SQL())) {
-        return TQDSQLDataSet::ReadClient();
-    }
-    std::vector<const ClassDescriptor*> tables;
-    for (const std::string& name : TableNamesOfSQL(SQL())) {
-        const ClassDescriptor* table = ModelTable(name);
-        if (!table) {
-            return TQDSQLDataSet::ReadClient();
-        }
-        tables.push_back(table);
-    }
-    return replica->IsSynchronizedTables(tables) ? *replica->Slave()->RestClient()
-                                                 : TQDSQLDataSet::ReadClient();
 }
 
 std::vector<std::unique_ptr<TSQLRecord>> TQDVue::ToObjArray() const

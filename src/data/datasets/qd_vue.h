@@ -47,9 +47,6 @@ protected:
     // Raises "Impossible d'ouvrir la table" for an empty text. Two columns of one name give
     // Nom and Nom_1.
     void InternalOpen() override;
-    // The local replica's client when every table of the SQL is kept on it; else the
-    // connection's.
-    TSQLRest& ReadClient() const override;
 
 private:
     void LoadViewAnswer(bool structureOnly);

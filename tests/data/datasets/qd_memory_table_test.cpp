@@ -247,7 +247,7 @@ TEST_F(CsvRoundTripTest, TextAndFileGiveBackTheRows)
     ExpectSameRows(fromText);
 
     const std::string file = (folder_.path() / "personnes.csv").string();
-    source_.SaveToCSV(file);
+    source_.SaveToCSV(file, nullptr);
     std::ifstream in(file, std::ios::binary);
     std::stringstream written;
     written << in.rdbuf();

@@ -1,9 +1,12 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/csv/export_csv.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/files/qd_file_provider.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_model.h"
+#include "foundation/text/text_case.h"
 #include "testing/data/dataset_rows.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
@@ -575,6 +578,108 @@ TEST_P(QueryKindTest, AFailedRefreshLeavesTheControlsEnabled)
     EXPECT_ANY_THROW(lines->Refresh());
     EXPECT_FALSE(lines->ControlsDisabled()) << "a grid bound to the dataset would stay frozen";
     EXPECT_FALSE(lines->IsOnUpdate());
+}
+
+TEST_P(QueryKindTest, TheDataSetInterfaceSavesCsvWithItsFormatAndFollowsItsMaster)
+{
+    auto query = CreateQuery(*connection_, "SELECT ID, Libelle, Pointee FROM Ligne WHERE ID=:I", {1});
+    query->OnFieldNameWrite = [](std::string& name) { name = name == "Libelle" ? "Intitulé" : name; };
+    IQDDataSet& data = *query;
+    TEncodingCSV format;
+    format.TrueText = "Oui";
+    format.FalseText = "Non";
+    const std::string file = (folder_.path() / "ligne.csv").string();
+    data.SaveToCSV(file, &format);
+    const std::string written = ardela::testing::TempFolder::Read(file);
+    EXPECT_THAT(written, HasSubstr("\"Intitulé\""));
+    EXPECT_THAT(written, HasSubstr("\"Loyer\";\"Non\""));
+    data.SaveToCSV(file, nullptr);
+    EXPECT_THAT(ardela::testing::TempFolder::Read(file), HasSubstr("\"Loyer\";\"false\""));
+
+    EXPECT_EQ(&data.GetFileProvider(), &connection_->FileProvider());
+    auto years = CreateView(*connection_, "SELECT ID FROM Exercice ORDER BY ID");
+    auto lines = CreateView(*connection_, "SELECT ID, Exercice FROM Ligne");
+    IQDDataSet& detail = *lines;
+    detail.SetMasterDataSource(years.get());
+    detail.SetMasterFields("ID");
+    detail.SetLinkedFields("Exercice");
+    EXPECT_EQ(detail.GetMasterDataSource(), years.get());
+    EXPECT_THAT(Ids(*lines), ElementsAre(1, 2));
+    years->Next();
+    EXPECT_THAT(Ids(*lines), ElementsAre(3));
+
+    query->ClearParams();
+    EXPECT_TRUE(query->GetParams().at(0).Value.IsNull());
+
+    TQDMemoryTable memory;
+    EXPECT_THROW(memory.GetFileProvider(), EQDConnection);
+    EXPECT_THROW(memory.GetMasterDataSource(), foundation::Error);
+    EXPECT_THROW(memory.SetMasterDataSource(years.get()), foundation::Error);
+}
+
+TEST_P(QueryKindTest, AQueryLoadsCsvThroughItsEvents)
+{
+    const std::string file = (folder_.path() / "lignes.csv").string();
+    std::ofstream(file, std::ios::binary) << "\"Exercice\";\"Libelle\";\"Montant\"\r\n"
+                                             "\"1\";\"vente\";\"12,30\"\r\n\"2\";\"tombola\";\"40\"\r\n";
+    auto table = CreateTable(*connection_, "Ligne");
+    std::vector<std::string> seen;
+    table->OnFieldValue = [](TQDCustomDataSet&, const std::string&, const std::string& field, TFieldType,
+                             Value& value) {
+        if (field == "Libelle") {
+            value = Value(foundation::Majuscule(value.ToText()));
+        }
+    };
+    table->OnBeforePostData = [&](TQDCustomDataSet& dataSet) {
+        seen.push_back(dataSet.FieldValue("Libelle").ToText());
+    };
+    table->LoadFromCSV(file);
+    EXPECT_THAT(seen, ElementsAre("VENTE", "TOMBOLA"));
+    EXPECT_THAT(BaseLibelles(), ElementsAre("Loyer", "Don", "Quête", "VENTE", "TOMBOLA"));
+
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        << "\"Libelle\";\"Montant\"\r\n\"x\";\"beaucoup\"\r\n";
+    EXPECT_THROW(table->LoadFromCSV(file), EImportCSV_SQLException);
+}
+
+TEST_P(QueryKindTest, FieldTypesFollowTheColumnsOfTheAnswer)
+{
+    struct Case {
+        std::function<std::unique_ptr<TQDCustomDataSet>()> open;
+        std::string field;
+        TFieldType type;
+        int size;
+    };
+    const std::vector<Case> cases = {
+        {[&] { return CreateView(*connection_, "SELECT Nature, Natures FROM Ligne"); }, "Nature",
+         TFieldType::ftWideString, 64},
+        {[&] { return CreateView(*connection_, "SELECT Nature, Natures FROM Ligne"); }, "Natures",
+         TFieldType::ftWideString, 64},
+        {[&] { return CreateQuery(*connection_, "SELECT 'mot' AS Mot"); }, "Mot", TFieldType::ftWideMemo, 0},
+        {[&] { return CreateQuery(*connection_, "SELECT Libelle || '' AS Texte FROM Ligne"); }, "Texte",
+         TFieldType::ftWideMemo, 0},
+    };
+    for (const Case& c : cases) {
+        const auto dataSet = c.open();
+        const TQDFieldDef& def =
+            dataSet->FieldDefs().at(static_cast<std::size_t>(dataSet->FieldIndex(c.field)));
+        EXPECT_EQ(def.DataType, c.type) << c.field;
+        EXPECT_EQ(def.Size, c.size) << c.field;
+    }
+    EXPECT_EQ(CreateView(*connection_, "SELECT Nature FROM Ligne WHERE ID=1")->FieldValue("Nature"),
+              Value("0"));
+    // the text of an enumeration goes back into its record
+    testing::TSQLLigne ligne;
+    ligne.Nature = testing::TNature::naVente;
+    ligne.Natures = {testing::TNature::naDon, testing::TNature::naVente};
+    const TID id = connection_->RestClient()->Add(ligne);
+    const auto records =
+        CreateView(*connection_, "SELECT ID, Nature, Natures FROM Ligne WHERE ID=:I", {id})->ToObjArray();
+    ASSERT_EQ(records.size(), 1u);
+    const auto& read = dynamic_cast<const testing::TSQLLigne&>(*records[0]);
+    EXPECT_EQ(read.Nature, testing::TNature::naVente);
+    EXPECT_TRUE(read.Natures.Contains(testing::TNature::naDon));
+    EXPECT_FALSE(read.Natures.Contains(testing::TNature::naCotisation));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QueryKindTest,

@@ -149,8 +149,16 @@ TEST_F(QDReplicaTest, ViewsOfKeptTablesOnlyReadTheReplica)
         EXPECT_EQ(libelle(sql), expected) << sql;
     }
 
-    auto query = CreateQuery(*master_, "SELECT ID, Libelle FROM Ligne");
-    EXPECT_EQ(query->FieldValue("Libelle"), Value("serveur")); // queries are edited: the server's
+    auto query = CreateQuery(*master_, "SELECT ID, Libelle, Piece FROM Ligne");
+    EXPECT_EQ(query->FieldValue("Libelle"), Value("replica")); // queries read the replica too
+    // an edit writes only the column it changed, never the replica's copy of the others
+    query->Edit();
+    query->SetFieldValue("Piece", Value(7));
+    query->Post();
+    TSQLLigne server;
+    ASSERT_TRUE(master_->RestClient()->Retrieve(id, server));
+    EXPECT_EQ(server.Libelle, "serveur");
+    EXPECT_EQ(server.Piece, 7);
     replica.SynchronizeStop();
     EXPECT_EQ(master_->Replica(), nullptr);
     EXPECT_EQ(libelle("SELECT Libelle FROM Ligne"), "serveur");
