@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/files/export_file.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/sql/sqlite_database.h"
 #include "foundation/text/text_codec.h"
@@ -497,10 +498,7 @@ void TQDConnectionCustom::DumpViewToSQL(const std::string& viewName, const std::
     if (text.empty()) {
         return;
     }
-    std::ofstream file(fileName, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
-        throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fileName);
-    }
+    WriteExportFile(fileName, text);
 }
 
 namespace {

@@ -1,10 +1,9 @@
 #include "data/csv/export_csv.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/files/export_file.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/number_text.h"
-
-#include <fstream>
 
 namespace ardela::data {
 
@@ -148,10 +147,7 @@ void SaveDataSetToCSV(TQDCustomDataSet& dataSet, const std::string& fichierCSV, 
     exporter.OnFieldNameWrite = onFieldNameWrite;
     exporter.Format = format;
     const std::string text = exporter.SaveToString();
-    std::ofstream file(fichierCSV, std::ios::binary | std::ios::trunc);
-    if (!file || !file.write(text.data(), static_cast<std::streamsize>(text.size())).flush()) {
-        throw EUtil_DB_CommunException("Impossible d'écrire le fichier " + fichierCSV);
-    }
+    WriteExportFile(fichierCSV, text);
 }
 
 } // namespace ardela::data
