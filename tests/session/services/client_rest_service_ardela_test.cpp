@@ -340,8 +340,8 @@ TEST_F(ServiceClientHttp, EachAnswerFormIsReadAsItsServiceStates)
             return false;
         };
         const std::string w = failure.what;
-        EXPECT_TRUE(raises([&] { client_->GenereSaisie({1}); })) << w;
-        EXPECT_TRUE(raises([&] { client_->GenereMultiligne({1}, false); })) << w;
+        EXPECT_TRUE(raises([&] { client_->GenereSaisie(std::vector<TID>{1}); })) << w;
+        EXPECT_TRUE(raises([&] { client_->GenereMultiligne(std::vector<TID>{1}, false); })) << w;
         EXPECT_TRUE(raises([&] { client_->FinaliseCerfaAnnee(2023); })) << w;
         EXPECT_TRUE(raises([&] { client_->FinaliseCerfaPersonne(1, {}, {}); })) << w;
         EXPECT_TRUE(raises([&] { client_->PointerEcriture({1}, true, "R", false, {}, false, false, "a"); }))
@@ -411,7 +411,7 @@ TEST_F(ServiceClientKinds, ALocalBaseAndTheStandinAnswerAlike)
         EXPECT_EQ(client->Add_MailingArDeLa("B1", 12, {}, Utilisateur(), false), "") << kind;
         EXPECT_EQ(client->version().BaseParametrage, "BP") << kind;
         try {
-            client->GenereSaisie({1});
+            client->GenereSaisie(std::vector<TID>{1});
             ADD_FAILURE() << kind << ": a service built later must not pass as done";
         } catch (const EServiceArDeLa& e) {
             EXPECT_EQ(e.code(), 501) << kind;
