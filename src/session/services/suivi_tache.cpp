@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -193,6 +196,46 @@ void TSuiviTache::setData(TID ID, const foundation::Bytes& DataStream, const std
         SetErreurLocked(ID, e.what());
         throw;
     }
+}
+
+void TSuiviTache::setData(TID ID, const std::string& FileName, const std::string& NomFichier,
+                          const std::string& MimeType)
+{
+    std::ifstream in(FileName, std::ios::binary);
+    const foundation::Bytes content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (content.empty()) {
+        const std::string message = "Blob vide pour le fichier " + FileName;
+        setErreur(ID, message);
+        throw foundation::Error(message);
+    }
+    setData(ID, content, NomFichier, MimeType);
+}
+
+bool TSuiviTache::DataToFile(TID ID, const std::string& CheminFichier)
+{
+    std::lock_guard lock(StoreMutex());
+    TSQLSuiviTache tache;
+    if (!Store().Retrieve(ID, tache)) {
+        return false;
+    }
+    const auto bytes = Store().RetrieveBlob(TSQLSuiviTache::StaticClass(), ID, "Data");
+    if (bytes.empty()) {
+        SetErreurLocked(ID, "Blob invalide (taille nul ou autre)");
+        return false;
+    }
+    // only the name part of the stored name: the file stays in the caller's folder
+    const auto file =
+        std::filesystem::path(CheminFichier + std::filesystem::path(tache.NomFichier).filename().string());
+    const auto partial = std::filesystem::path(file.string() + ".partiel");
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            return false;
+        }
+    }
+    std::filesystem::rename(partial, file);
+    return true;
 }
 
 TypeSuiviTacheStatus TSuiviTache::getStatus(TID ID)

@@ -105,6 +105,12 @@ public:
     // The produced file; an empty content raises and leaves the task in error.
     static void setData(TID ID, const foundation::Bytes& DataStream, const std::string& NomFichier,
                         const std::string& MimeType);
+    // The same with the whole content of the file `FileName`.
+    static void setData(TID ID, const std::string& FileName, const std::string& NomFichier,
+                        const std::string& MimeType);
+    // Writes the task's file to CheminFichier + the file-name part of its `NomFichier`; false
+    // (and the task in error) when it has none.
+    static bool DataToFile(TID ID, const std::string& CheminFichier);
     static TypeSuiviTacheStatus getStatus(TID ID);
     static std::string getTitre(TID ID);
     // The task as JSON; empty for ID 0 or an unknown task.

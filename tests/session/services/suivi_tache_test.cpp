@@ -79,18 +79,27 @@ TEST_F(SuiviTacheTest, TheOperationsOfOneTask)
     TSuiviTache::addLog(id, "un");
     TSuiviTache::addLog(id, "deux");
     EXPECT_EQ(Objet(id)["Log"], "un<br>deux<br>");
-    TSuiviTache::setData(id, {1, 2, 3}, "dump.sql", "application/sql");
-    EXPECT_EQ(Objet(id)["NomFichier"], "dump.sql");
+    TSuiviTache::setData(id, foundation::Bytes{1, 2, 3}, "sous/dump.sql", "application/sql");
+    EXPECT_EQ(Objet(id)["NomFichier"], "sous/dump.sql");
     EXPECT_EQ(TSuiviTache::getStatus(id), TypeSuiviTacheStatus::Done);
+    const auto out = folder_.path() / "out";
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(TSuiviTache::DataToFile(id, out.string() + "/"));
+    EXPECT_EQ(ardela::testing::TempFolder::Read(out / "dump.sql"), std::string("\x01\x02\x03"))
+        << "the name part only, inside the caller's folder";
 
     try {
-        TSuiviTache::setData(id, {}, "vide", "text/plain");
+        TSuiviTache::setData(id, foundation::Bytes{}, "vide", "text/plain");
         ADD_FAILURE() << "an empty file is refused";
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "Blob vide après lecture du stream.");
     }
     EXPECT_EQ(TSuiviTache::getStatus(id), TypeSuiviTacheStatus::Error);
     EXPECT_EQ(Objet(id)["ErrorMessage"], "Blob vide après lecture du stream.");
+
+    const TID sans = TSuiviTache::init("sans fichier", "U", "B", false, "", Kind::PDF);
+    EXPECT_FALSE(TSuiviTache::DataToFile(sans, out.string() + "/"));
+    EXPECT_EQ(Objet(sans)["ErrorMessage"], "Blob invalide (taille nul ou autre)");
 
     TSuiviTache::setStatus(0, TypeSuiviTacheStatus::Done);
     EXPECT_EQ(TSuiviTache::getSuiviObjet(0), "") << "ID 0 does nothing";
