@@ -11,6 +11,7 @@
 #include "foundation/platform/build_version.h"
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
+#include "session/services/signature_service_ardela.h"
 #include "standin_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
@@ -434,6 +435,28 @@ TEST_F(ServiceClientKinds, ALocalBaseAndTheStandinAnswerAlike)
         EXPECT_EQ(
             ardela::testing::TempFolder::Read(signedFiles / "archive 2024.zip.sig"),
             data::THmacSignatureService(kCle).SignatureFromSignatureChaine(0, std::string("PK\0\x03zip", 7)));
+    }
+}
+
+TEST_F(ServiceClientKinds, BothKindsSignThroughTheServiceOrRaise)
+{
+    for (TClient_RestServiceArDeLa* client : {client_.get(), localClient_.get()}) {
+        TSignatureServiceArDeLa signer(*client);
+        EXPECT_EQ(signer.SignatureFromSignatureChaine(3, "ligne"),
+                  data::THmacSignatureService(kCle).SignatureFromSignatureChaine(3, "ligne"));
+        try {
+            signer.SignatureFromSignatureChaine(3, "");
+            ADD_FAILURE() << "an empty string has no signature";
+        } catch (const data::ESignature& e) {
+            EXPECT_EQ(e.code(), 400);
+        }
+    }
+    data::SetSignatureSettings({});
+    try {
+        TSignatureServiceArDeLa(*localClient_).SignatureFromSignatureChaine(3, "ligne");
+        ADD_FAILURE() << "a local base without key signs nothing";
+    } catch (const data::ESignature& e) {
+        EXPECT_EQ(e.code(), 500);
     }
 }
 
