@@ -83,12 +83,13 @@ foundation::TLogScope Trace(const std::string& operation)
     return {foundation::TArdelaLogManager::Instance(), "TClient_RestServiceArDeLa." + operation};
 }
 
-} // namespace
-
+// The JSON array of the IDs, as the services take them.
 std::string IDsEnJson(const std::vector<TID>& IDs)
 {
     return ordered_json(IDs).dump();
 }
+
+} // namespace
 
 data::THttpAnswer TClient_RestServiceArDeLa::CallBackGet(const std::string& service,
                                                          const data::THttpParams& params)

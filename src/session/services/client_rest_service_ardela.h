@@ -120,7 +120,4 @@ private:
     long lastStatus_ = 0;
 };
 
-// The JSON array of the IDs, as the services take them.
-std::string IDsEnJson(const std::vector<TID>& IDs);
-
 } // namespace ardela::session
