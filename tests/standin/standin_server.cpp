@@ -10,6 +10,7 @@
 #include "foundation/text/random_text.h"
 #include "foundation/text/regex.h"
 #include "foundation/text/text_case.h"
+#include "standin_services.h"
 #include "standin_signature.h"
 #include "standin_users.h"
 
@@ -421,7 +422,7 @@ struct StandinServer::State {
         if (registered != services.end()) {
             return registered->second.service(call, *base);
         }
-        return ServiceAnswer::Error(404, "Service " + name + " inconnu");
+        return ServeurService(owner.Root(), call, *base);
     }
 
     ServiceAnswer Login(const std::string& body)

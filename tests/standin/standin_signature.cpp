@@ -5,12 +5,11 @@
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/files/file_util.h"
 #include "foundation/text/random_text.h"
+#include "standin_services.h"
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <fstream>
-#include <optional>
 
 namespace ardela::standin {
 
@@ -18,16 +17,6 @@ namespace {
 
 constexpr const char* kMember = "SignatureKey";
 constexpr int kGeneratedKeyLength = 40;
-
-std::optional<int> IntegerOf(const std::string& text)
-{
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 } // namespace
 
@@ -54,26 +43,19 @@ std::string StandinSignature::Key() const
     return key;
 }
 
-ServiceAnswer StandinSignature::Answer(const ServiceCall& call) const
+std::unique_ptr<data::ISignatureService> StandinSignature::Signataire() const
 {
-    const auto version = IntegerOf(call.Param("Version"));
-    const std::string chaine = call.Param("Chaine");
-    if (!version || chaine.empty()) {
-        return ServiceAnswer::Error(400, "Paramètres Version et Chaine attendus");
-    }
     std::string key = Key();
     foundation::ScopedWipe wipe(key);
-    return ServiceAnswer::Result(
-        data::THmacSignatureService(key).SignatureFromSignatureChaine(*version, chaine));
+    return std::make_unique<data::THmacSignatureService>(key);
 }
 
 void RegisterSignatureService(StandinServer& server)
 {
-    server.RegisterService(
-        data::kServiceSignatureFromSignatureChaine,
-        [signature = StandinSignature(server.Root())](const ServiceCall& call, data::TSQLRestLocal&) {
-            return signature.Answer(call);
-        });
+    server.RegisterService(data::kServiceSignatureFromSignatureChaine,
+                           [root = server.Root()](const ServiceCall& call, data::TSQLRestLocal& base) {
+                               return ServeurService(root, call, base);
+                           });
 }
 
 } // namespace ardela::standin

@@ -3,20 +3,24 @@
 #include "standin_server.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
+
+namespace ardela::data {
+class ISignatureService;
+}
 
 namespace ardela::standin {
 
-// The stand-in's answer to `SignatureFromSignatureChaine`: the local signer's keyed hash
-// (HMAC-SHA-256, lower-case hexadecimal) of `Chaine`, with the key of the member "SignatureKey"
-// of "standin.json" under the stand-in's root. A missing key is made at random on first use and
-// kept there (mode 0600), so that signatures hold across restarts.
+// The stand-in's signer: the local signer's keyed hash (HMAC-SHA-256, lower-case hexadecimal),
+// with the key of the member "SignatureKey" of "standin.json" under the stand-in's root. A
+// missing key is made at random on first use and kept there (mode 0600), so that signatures hold
+// across restarts. The server's handlers (src/server) sign with it.
 class StandinSignature {
 public:
     explicit StandinSignature(std::filesystem::path root) : file_(std::move(root) / "standin.json") {}
 
-    // 400 when `Version` is not an integer or `Chaine` is missing or empty.
-    ServiceAnswer Answer(const ServiceCall& call) const;
+    std::unique_ptr<data::ISignatureService> Signataire() const;
 
 private:
     std::string Key() const;
@@ -24,7 +28,7 @@ private:
     const std::filesystem::path file_;
 };
 
-// Puts this service under its name on the server, over the server's root (again, after a test
+// Puts the server's handler of `SignatureFromSignatureChaine` back under its name (after a test
 // replaced it).
 void RegisterSignatureService(StandinServer& server);
 

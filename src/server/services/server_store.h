@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/orm/record_ardela.h"
+#include "data/stores/sql_rest_local.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ardela::server {
+
+// The last update log that a client has seen.
+class TSQLLogMajArDeLa : public data::TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLLogMajArDeLa, data::TSQLArDeLaRecord)
+
+public:
+    std::string SUIDClient;
+    std::int64_t Value = 0;
+};
+
+// The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):
+// the queued jobs (`ATraiter`), the questionnaire answers and the update logs of the clients.
+std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier);
+
+} // namespace ardela::server

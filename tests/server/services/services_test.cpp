@@ -1,0 +1,123 @@
+// The server's handlers called through the registry on a local base: what they refuse, what
+// they keep, and the services left to later engines.
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "server/services/server_store.h"
+#include "server/services/service_registry.h"
+#include "session/services/record_a_traiter.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace ardela::server {
+namespace {
+
+class ServicesTest : public ::testing::Test {
+protected:
+    ServicesTest()
+    {
+        RegisterServerLayer();
+        base_ = std::make_unique<data::TSQLRestLocal>(
+            (folder_.path() / "base1.s3db").string(),
+            std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
+        base_->CreateMissingTables();
+        contexte_ = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder_.path(),
+                     VersionDeCeServeur()};
+    }
+
+    TServiceAnswer Call(const std::string& service, data::THttpParams params, std::string body = {})
+    {
+        return TServiceRegistry::Instance().Dispatch(
+            service, {"base1", std::move(params), std::move(body), {}}, *base_, contexte_);
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::TSQLRestLocal> base_;
+    TServeurContexte contexte_;
+};
+
+TEST_F(ServicesTest, ServicesBuiltLaterAnswer501AndUnknownOnes404)
+{
+    for (const char* name :
+         {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
+          "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant", "SetFinSession",
+          "SetJetLog", "MonterBDD", "GetDbListReq", "SetTentativeConnexion"}) {
+        const auto answer = Call(name, {});
+        EXPECT_EQ(answer.Status, 501) << name;
+        EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"],
+                  std::string("Service ") + name + " non disponible sur ce serveur");
+    }
+    EXPECT_EQ(Call("PasUnService", {}).Status, 404);
+}
+
+TEST_F(ServicesTest, RefusedRequestsAnswer400AndWriteNothing)
+{
+    struct Case {
+        std::string service;
+        data::THttpParams params;
+        std::string body;
+    };
+    const std::vector<Case> cases = {
+        {"SignatureFromSignatureChaine", {{"Version", "3x"}, {"Chaine", "a"}}, {}},
+        {"SignatureFromSignatureChaine", {{"Version", "3"}}, {}},
+        {"SignFile", {{"FileName", "../evade.zip"}, {"SUIDStructure", "S7"}}, "data"},
+        {"SignFile", {{"FileName", ".."}, {"SUIDStructure", "S7"}}, "data"},
+        {"SignFile", {{"FileName", "a.zip"}, {"SUIDStructure", "../S7"}}, "data"},
+        {"SignFile", {{"FileName", "a.zip"}, {"SUIDStructure", "S7"}}, ""},
+        {"SetATraiter", {{"ATraiter", "{pas du json"}, {"SUIDUtilisateur", "U"}}, {}},
+        {"SetATraiter", {{"ATraiter", "[1]"}, {"SUIDUtilisateur", "U"}}, {}},
+        {"SetATraiter", {{"ATraiter", R"({"TypeTraitement":4})"}}, {}},
+        {"RebuildTable", {{"TableName", "sqlite_master"}}, {}},
+        {"UpdateChampsPersos", {{"TableName", "Exercices"}}, {}},
+        {"SetLastLogMajArDeLa", {{"SUIDClient", "C"}, {"Value", "douze"}}, {}},
+        {"SetQuestionnaire", {{"Questionnaire", ""}}, {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Call(c.service, c.params, c.body).Status, 400)
+            << c.service << " " << c.params.front().second;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Serveur" / "FichiersSignes" / "evade.zip"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Serveur" / "evade.zip"));
+    EXPECT_TRUE(OuvreStoreServeur(folder_.path())
+                    ->RetrieveList(session::TSQLATraiter::StaticClass(), {}, {})
+                    .empty());
+}
+
+TEST_F(ServicesTest, AQueuedJobStartsUnrunWhateverTheClientSent)
+{
+    const auto answer =
+        Call("SetATraiter", {{"ATraiter", R"({"TypeTraitement":3,"PremiereEcheance":"2024-03-05T10:00:00",)"
+                                          R"("EnCours":true,"NbLancement":5,"Demandeur":"r@x.fr"})"},
+                             {"SUIDUtilisateur", "U42"}});
+    ASSERT_EQ(answer.Status, 200) << answer.Body;
+    const auto id = nlohmann::json::parse(answer.Body)["result"].get<data::TID>();
+    session::TSQLATraiter job;
+    ASSERT_TRUE(OuvreStoreServeur(folder_.path())->Retrieve(id, job));
+    EXPECT_EQ(job.TypeTraitement, session::TTypeTraitement::ttt_TestIntegrite);
+    EXPECT_EQ(job.Demandeur, "r@x.fr");
+    EXPECT_FALSE(job.EnCours);
+    EXPECT_EQ(job.NbLancement, 0);
+    EXPECT_EQ(foundation::DateTimeToISO8601(job.ProchaineEcheance), "2024-03-05T10:00:00")
+        << "the next due time starts at the first";
+}
+
+TEST_F(ServicesTest, RebuildingATableKeepsItsRows)
+{
+    data::TSQLPersonne personne;
+    personne.Nom = "Durand";
+    const data::TID id = base_->Add(personne);
+    ASSERT_EQ(Call("RebuildTable", {{"TableName", "Personne"}}).Status, 200);
+    data::TSQLPersonne back;
+    ASSERT_TRUE(base_->Retrieve(id, back));
+    EXPECT_EQ(back.Nom, "Durand");
+    const auto names = base_->TableNames();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Personne"), 1) << "the old table is dropped";
+}
+
+} // namespace
+} // namespace ardela::server
