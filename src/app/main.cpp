@@ -1,5 +1,4 @@
 #include "data/audit/piste_audit.h"
-#include "data/model/registration.h"
 #include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -7,6 +6,7 @@
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/const_langages.h"
 #include "foundation/text/text_case.h"
+#include "server/services/service_registry.h"
 
 #include <cstdio>
 #include <exception>
@@ -26,7 +26,7 @@ bool ModeDebugDemande(int argc, char** argv)
 
 void Demarre(int argc, char** argv)
 {
-    ardela::data::RegisterDataLayer();
+    ardela::server::RegisterServerLayer();
     InitialiseDossiersProgramme();
     TArdelaLogManager::CreateAuto(true, DossierUserData());
     for (const char* unite : kUnitesDemarrees) {
