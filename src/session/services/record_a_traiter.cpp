@@ -1,5 +1,7 @@
 #include "session/services/record_a_traiter.h"
 
+#include "data/connection/qd_exceptions.h"
+#include "data/stores/sql_rest.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 
@@ -72,6 +74,31 @@ nlohmann::ordered_json JsonSansDefauts(data::TSQLArDeLaRecord& record)
         json.erase("ID");
     }
     return json;
+}
+
+bool TSQLATraiter::Add(data::TSQLRest& RestVKR, TTypeTraitement TypeTraitement,
+                       foundation::TDateTime PremiereEcheance, const std::string& Demandeur,
+                       const std::string& JSon, TID* NewID)
+{
+    TSQLATraiter job;
+    job.TypeTraitement = TypeTraitement;
+    job.PremiereEcheance = PremiereEcheance;
+    job.ProchaineEcheance = PremiereEcheance;
+    job.Arrete = false;
+    job.JSon = JSon;
+    job.NbLancement = 0;
+    job.Demandeur = Demandeur;
+    TID id = 0;
+    try {
+        id = RestVKR.Add(job);
+    } catch (const data::EQDConnection&) {
+        // the store's refusal is the false answer its callers test
+        return false;
+    }
+    if (NewID != nullptr) {
+        *NewID = id;
+    }
+    return id > 0;
 }
 
 void TSQLATraiter::AddLog(const std::string& Typ, const std::string& Mess)

@@ -11,6 +11,10 @@
 
 #include <string>
 
+namespace ardela::data {
+class TSQLRest;
+}
+
 namespace ardela::session {
 
 using data::TID;
@@ -56,6 +60,13 @@ public:
     std::int32_t NbLancement = 0;
     std::string Titre;
     std::string Log;
+
+    // Queues a new job through the back office's store, due first and next at PremiereEcheance,
+    // not stopped and never run; false when the store refused the row. `NewID` (when given)
+    // receives the ID of the new row.
+    static bool Add(data::TSQLRest& RestVKR, TTypeTraitement TypeTraitement,
+                    foundation::TDateTime PremiereEcheance, const std::string& Demandeur,
+                    const std::string& JSon, TID* NewID = nullptr);
 
     // Puts "<Typ>dd-mm-yy hh:nn:ss zzz : Mess</Typ>" before the former log.
     void AddLog(const std::string& Typ, const std::string& Mess);
