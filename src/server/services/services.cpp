@@ -7,6 +7,7 @@
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
+#include "session/services/suivi_tache.h"
 
 #include <nlohmann/json.hpp>
 
@@ -113,7 +114,8 @@ TServiceAnswer SignFile(const TServiceRequest& request, data::TSQLRestLocal& bas
     return TServiceAnswer::Result(base.Model().Root());
 }
 
-// Queues the job as the client built it; what the server fills while running it starts empty.
+// Queues the kind, due time, requester and payload of the job the client built; what the
+// server fills while running it starts empty, whatever was sent.
 TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal&,
                            const TServeurContexte& contexte)
 {
@@ -123,14 +125,12 @@ TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal&,
     if (static_cast<int>(job.TypeTraitement) > static_cast<int>(LastMember(job.TypeTraitement))) {
         throw ERequeteService("Type de traitement inconnu");
     }
-    job.ID = 0;
-    job.EnCours = false;
-    job.FinDeTraitement = {};
-    job.NbLancement = 0;
-    if (job.ProchaineEcheance.IsNoDate()) {
-        job.ProchaineEcheance = job.PremiereEcheance;
+    data::TID id = 0;
+    if (!session::TSQLATraiter::Add(*OuvreStoreServeur(contexte.Dossier), job.TypeTraitement,
+                                    job.PremiereEcheance, job.Demandeur, job.JSon, &id)) {
+        return TServiceAnswer::Error(500, "Le traitement n'a pas pu être ajouté");
     }
-    return TServiceAnswer::Result(OuvreStoreServeur(contexte.Dossier)->Add(job));
+    return TServiceAnswer::Result(id);
 }
 
 TServiceAnswer RebuildTable(const TServiceRequest& request, data::TSQLRestLocal& base,
@@ -190,6 +190,23 @@ TServiceAnswer GetLastLogMajArDeLa(const TServiceRequest& request, data::TSQLRes
     return TServiceAnswer::Result(log.Value);
 }
 
+// The file a task produced, from the process's task store, as its own body and content type.
+TServiceAnswer getDataObjet(const TServiceRequest& request, data::TSQLRestLocal&, const TServeurContexte&)
+{
+    const data::TID id = Entier(request, "ID");
+    const std::string tache = "Task ID " + std::to_string(id);
+    const auto file = session::TSuiviTache::FileOf(id);
+    if (!file) {
+        return TServiceAnswer::Error(400, tache + " non trouvé");
+    }
+    if (file->Data.empty()) {
+        session::TSuiviTache::setErreur(id, "Blob invalide (taille nul)");
+        return TServiceAnswer::Error(400, tache + " Blob invalide");
+    }
+    return {200, std::string(file->Data.begin(), file->Data.end()),
+            file->MimeType.empty() ? "application/octet-stream" : file->MimeType};
+}
+
 // The record itself is the body, without "result".
 TServiceAnswer Version(const TServiceRequest&, data::TSQLRestLocal&, const TServeurContexte& contexte)
 {
@@ -214,6 +231,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("SetLastLogMajArDeLa", SetLastLogMajArDeLa);
     registry.Register("GetLastLogMajArDeLa", GetLastLogMajArDeLa);
     registry.Register("version", Version);
+    registry.Register("getDataObjet", getDataObjet);
     for (const char* later :
          {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
           "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant", "SetFinSession",

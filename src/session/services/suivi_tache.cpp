@@ -238,6 +238,16 @@ bool TSuiviTache::DataToFile(TID ID, const std::string& CheminFichier)
     return true;
 }
 
+std::optional<TaskFile> TSuiviTache::FileOf(TID ID)
+{
+    std::lock_guard lock(StoreMutex());
+    TSQLSuiviTache tache;
+    if (!Store().Retrieve(ID, tache)) {
+        return std::nullopt;
+    }
+    return TaskFile{Store().RetrieveBlob(TSQLSuiviTache::StaticClass(), ID, "Data"), tache.MimeType};
+}
+
 TypeSuiviTacheStatus TSuiviTache::getStatus(TID ID)
 {
     std::lock_guard lock(StoreMutex());

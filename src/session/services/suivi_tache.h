@@ -8,6 +8,7 @@
 #include "foundation/core/value.h"
 #include "foundation/descriptors/property_traits.h"
 
+#include <optional>
 #include <string>
 
 namespace ardela::session {
@@ -85,6 +86,12 @@ ARDELA_ENUM_INFO(TSQLSuiviTache::TTypeTraitement, "PDF", "FEC", "SAUArdela", "DU
                  "trimEmailFamille", "supprimePonctuationAdresseFamille", "EpureNumeroTelFamille",
                  "formatNumeroTelFamille")
 
+// The file a task produced, as the server hands it out.
+struct TaskFile {
+    foundation::Bytes Data; // empty when the task has none
+    std::string MimeType;
+};
+
 // The task store of the process: "SuiviTaches.s3db" in the folder beside the program, opened
 // at start-up, each read-modify-write under one process-wide lock. An ID of 0 makes the setters
 // do nothing.
@@ -111,6 +118,8 @@ public:
     // Writes the task's file to CheminFichier + the file-name part of its `NomFichier`; false
     // (and the task in error) when it has none.
     static bool DataToFile(TID ID, const std::string& CheminFichier);
+    // The task's file and its MIME type, read together; none when the task does not exist.
+    static std::optional<TaskFile> FileOf(TID ID);
     static TypeSuiviTacheStatus getStatus(TID ID);
     static std::string getTitre(TID ID);
     // The task as JSON; empty for ID 0 or an unknown task.

@@ -1,5 +1,5 @@
-// The server's handlers called through the registry on a local base: what they refuse, what
-// they keep, and the services left to later engines.
+// The server's handlers called through the registry on a local base and through the stand-in:
+// what they refuse, what they keep and hand out, and the services left to later engines.
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
@@ -7,9 +7,12 @@
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
+#include "session/services/suivi_tache.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -117,6 +120,71 @@ TEST_F(ServicesTest, RebuildingATableKeepsItsRows)
     EXPECT_EQ(back.Nom, "Durand");
     const auto names = base_->TableNames();
     EXPECT_EQ(std::count(names.begin(), names.end(), "Personne"), 1) << "the old table is dropped";
+}
+
+// The files of the tasks, from the process's task store.
+class TaskFileTest : public ServicesTest {
+protected:
+    TaskFileTest() { session::TSuiviTache::Ouvre((folder_.path() / "SuiviTaches.s3db").string()); }
+    ~TaskFileTest() override { session::TSuiviTache::Ferme(); }
+
+    static data::TID TacheAvecFichier()
+    {
+        const data::TID id = session::TSuiviTache::init("Reçus", "U", "B", false, "",
+                                                        session::TSQLSuiviTache::TTypeTraitement::PDF);
+        session::TSuiviTache::setData(id, foundation::Bytes{'%', 'P', 'D', 'F', 0, 0xFF}, "recus.pdf",
+                                      "application/pdf");
+        return id;
+    }
+
+    static constexpr std::string_view kPdf{"%PDF\0\xFF", 6};
+};
+
+TEST_F(TaskFileTest, getDataObjetAnswersTheFileOrWhyItCannot)
+{
+    const data::TID avec = TacheAvecFichier();
+    const data::TID sans = session::TSuiviTache::init("Export", "U", "B", false, "",
+                                                      session::TSQLSuiviTache::TTypeTraitement::FEC);
+    struct Case {
+        std::string id;
+        int status;
+        std::string contentType;
+        std::string body; // the file, or the error's text
+    };
+    const std::vector<Case> cases = {
+        {std::to_string(avec), 200, "application/pdf", std::string(kPdf)},
+        {std::to_string(sans), 400, "application/json", "Task ID " + std::to_string(sans) + " Blob invalide"},
+        {"999", 400, "application/json", "Task ID 999 non trouvé"},
+        {"9x", 400, "application/json", "Paramètre ID entier attendu"},
+    };
+    for (const Case& c : cases) {
+        const auto answer = Call("getDataObjet", {{"ID", c.id}});
+        EXPECT_EQ(answer.Status, c.status) << c.id;
+        EXPECT_EQ(answer.ContentType, c.contentType) << c.id;
+        EXPECT_EQ(c.status == 200 ? answer.Body
+                                  : nlohmann::json::parse(answer.Body)["errorText"].get<std::string>(),
+                  c.body)
+            << c.id;
+    }
+    EXPECT_EQ(session::TSuiviTache::getStatus(sans), session::TypeSuiviTacheStatus::Error);
+    EXPECT_EQ(nlohmann::json::parse(session::TSuiviTache::getSuiviObjet(sans))["ErrorMessage"],
+              "Blob invalide (taille nul)");
+    EXPECT_EQ(session::TSuiviTache::getStatus(avec), session::TypeSuiviTacheStatus::Pending)
+        << "a file handed out leaves its task as it was";
+}
+
+TEST_F(TaskFileTest, TheStandinHandsOutTheFileWithItsContentType)
+{
+    // a base without users: served without a session
+    data::testing::StandinFixture standin(std::make_shared<const data::TSQLModel>(
+        std::vector<const data::ClassDescriptor*>{&TSQLLogMajArDeLa::StaticClass()}, "taches"));
+    const data::TID id = TacheAvecFichier();
+    httplib::Client client("127.0.0.1", standin.port);
+    const auto answer = client.Get("/taches/getDataObjet?ID=" + std::to_string(id));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 200);
+    EXPECT_EQ(answer->get_header_value("Content-Type"), "application/pdf");
+    EXPECT_EQ(answer->body, kPdf);
 }
 
 } // namespace
