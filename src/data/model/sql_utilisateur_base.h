@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace ardela::data {
 
@@ -29,6 +30,23 @@ class TSQLUtilisateurBase : public TSQLAuthUser {
     ARDELA_PERSISTENT(TSQLUtilisateurBase, TSQLAuthUser)
 
 public:
+    // The 33-character salt put before every password, shared with the application server.
+    // Process-wide; hashing raises until it is set.
+    static void SetPasswordSalt(const std::string& salt);
+    // The lower-case hex SHA-256 of the salt followed by the password; the ORM's own salt and
+    // rounds are not used.
+    static std::string ComputeHashedPassword(const std::string& aPasswordPlain,
+                                             const std::string& aHashSalt = {}, int aHashRound = 0);
+    bool CheckPlainPass(const std::string& pass) const;
+
+    // The group list; identifiers compare without regard to letter case, whole elements only.
+    bool AddGroupe(const std::string& aSUIDGroupe);
+    bool DelGroupe(const std::string& aSUIDGroupe);
+    bool IsInGroupe(const std::string& aSUIDGroupe) const;
+    // The identifiers in list order, upper-cased.
+    std::vector<std::string> GetGroupes();
+    int CountGroupes();
+
     std::string SUID; // the key of rights rows and journals
     std::string Code;
     bool Connected = false;
