@@ -1,5 +1,8 @@
+#include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/error.h"
+#include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,84 @@ TEST_F(UtilisateurBaseTest, AListThatIsNoArrayIsResetBeforeUse)
         EXPECT_TRUE(user.AddGroupe("G1")) << stored;
         EXPECT_EQ(user.GroupesVKR.dump(), R"(["G1"])") << stored;
     }
+}
+
+} // namespace
+} // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+class UtilisateurBaseStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto model = std::make_shared<const TSQLModel>(
+            std::vector<const ClassDescriptor*>{&TSQLAuthGroup::StaticClass(),
+                                                &TSQLUtilisateurBase::StaticClass()},
+            "root");
+        rest_ = std::make_unique<TSQLRestLocal>((folder_.path() / "base.s3db").string(), model);
+        rest_->CreateMissingTables();
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TSQLRestLocal> rest_;
+};
+
+TEST_F(UtilisateurBaseStoreTest, CopyForwardSettingsAndParamsAreWrittenAloneAndReadBack)
+{
+    TSQLUtilisateurBase user;
+    user.LogonName = "marie@asso.fr";
+    user.InitDefaultValues();
+    EXPECT_EQ(
+        user.GetInfoRecopie(ListeEcran::LE_Recette).ToJson().dump(),
+        R"({"Analytique":true,"AutoPointerDateValeur":false,"DateOperation":true,"DateValeur":false,)"
+        R"("Deverouille":false,"InfoComp":false,"Libelle":true,"Montant":false,"NatureFormeDon":false,)"
+        R"("Pointer":false,"PointerDateValeur":false,"Poste":true,"Tresorerie":true,"Verouille":true})");
+    rest_->Add(user);
+
+    user.DisplayName = "not written";
+    user.GetInfoRecopie(ListeEcran::LE_Virement).Montant = true;
+    TInfoComptableCopy multi;
+    multi.NatureFormeDon = true;
+    user.SetInfoRecopie(ListeEcran::LE_MultiligneEdit, multi);
+    user.InfoRecopieSave(*rest_);
+    TInfoUtilisateur params;
+    params.EcranTableauFichier = "budget.xlsx";
+    params.CouleurRGPDObligatoire = 0x123456;
+    params.DernierAffichageMessageRGPD = foundation::TDateTime(45000.5);
+    user.SetParams(*rest_, params);
+
+    TSQLUtilisateurBase read;
+    ASSERT_TRUE(rest_->Retrieve(user.ID, read));
+    EXPECT_EQ(read.DisplayName, "");
+    EXPECT_TRUE(read.InfoRecopie_Virement.Montant);
+    EXPECT_TRUE(read.InfoRecopie_Virement.Poste);
+    EXPECT_EQ(read.InfoRecopie_MultiligneEdit, multi);
+    EXPECT_EQ(read.InfoRecopie_Recette, TInfoComptableCopy::DefaultValues());
+    EXPECT_EQ(read.Params, params);
+
+    std::uint32_t nominative = 0;
+    std::uint32_t obligatoire = 0;
+    std::uint32_t les2 = 0;
+    TSQLUtilisateurBase::GetCouleursRGPDUtilisateur(&read, nominative, obligatoire, les2);
+    EXPECT_EQ(nominative, 0xD2DBC4U);
+    EXPECT_EQ(obligatoire, 0x123456U);
+    EXPECT_EQ(les2, 0x8F8FDAU);
+}
+
+TEST(InfoUtilisateurTest, MembersOfAnotherTypeOrOutOfRangeKeepTheirDefault)
+{
+    const auto info = TInfoUtilisateur::FromJson(nlohmann::json::parse(
+        R"({"CouleurRGPDNominative":-1,"CouleurRGPDObligatoire":4294967296,"EcranTableauType":"3",)"
+        R"("Ecriture_AfficheNPlus1":1,"EcranTableauFichier":7,"CouleurRGPDNominativeObligatoire":255})"));
+    EXPECT_EQ(info.CouleurRGPDNominative, 0U);
+    EXPECT_EQ(info.CouleurRGPDObligatoire, 0U);
+    EXPECT_EQ(info.EcranTableauType, 0);
+    EXPECT_FALSE(info.Ecriture_AfficheNPlus1);
+    EXPECT_EQ(info.EcranTableauFichier, "");
+    EXPECT_EQ(info.CouleurRGPDNominativeObligatoire, 255U);
+    EXPECT_EQ(TInfoComptableCopy::FromJson(nlohmann::json::array()), TInfoComptableCopy());
 }
 
 } // namespace
