@@ -240,7 +240,12 @@ ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLSecteur, TSQLArDeLaRecord);
+class TSQLSecteur : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLSecteur, TSQLArDeLaRecord)
+
+public:
+    std::string Nom;
+};
 ARDELA_TABLE_CLASS(TSQLConfig, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord);
