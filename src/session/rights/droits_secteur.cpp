@@ -108,6 +108,22 @@ bool DroitsSecteur::isAdministrateur(data::TSQLRest& rest, const std::string& aS
     return GetDroits(rest, aSUIDUser, 1).DroitsAdmin.Contains(TDroitAdmin::daGestionUtilisateur);
 }
 
+nlohmann::ordered_json DroitsSecteur::GetBySecteurs(data::TSQLRest& rest, const std::string& aSUIDUser)
+{
+    const auto admin = GetAdminAsJSON(rest, aSUIDUser, false);
+    nlohmann::ordered_json secteurs = nlohmann::ordered_json::array();
+    for (const auto& row : rest.RetrieveList(data::TSQLSecteur::StaticClass(), "ID>0 ORDER BY ID", {})) {
+        const auto& secteur = static_cast<const data::TSQLSecteur&>(*row);
+        nlohmann::ordered_json element = nlohmann::ordered_json::object();
+        element["ID"] = secteur.ID;
+        element["Nom"] = secteur.Nom;
+        element["Admin"] = admin;
+        element["Droits"] = DroitsUtilisateurSecteur(GetDroits(rest, aSUIDUser, secteur.ID));
+        secteurs.push_back(std::move(element));
+    }
+    return secteurs;
+}
+
 nlohmann::ordered_json DroitsSecteur::DroitsUtilisateurSecteur(const TSQLDroitsSecteur& row)
 {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();

@@ -66,6 +66,9 @@ public:
     static nlohmann::ordered_json GetAdminAsJSON(data::TSQLRest& rest, const std::string& aSUIDUser,
                                                  bool aFull);
     static bool isAdministrateur(data::TSQLRest& rest, const std::string& aSUIDUser);
+    // One element per sector in ID order: {"ID", "Nom", "Admin": the sector-1 administration
+    // rights, "Droits": the rights of the user on that sector}.
+    static nlohmann::ordered_json GetBySecteurs(data::TSQLRest& rest, const std::string& aSUIDUser);
     // The rights of one user and sector: {"ID", "Fichier", "Compta"}.
     static nlohmann::ordered_json DroitsUtilisateurSecteur(const TSQLDroitsSecteur& row);
 

@@ -204,6 +204,20 @@ TEST_F(ContexteUtilisateurTest, TheFakeUserHasNoRowNoRightsAndSavesNothing)
     EXPECT_THROW(comptable->SetUtilisateurID(3), foundation::Error);
 }
 
+TEST_F(ContexteUtilisateurTest, RowsAndNeighbourYearsOfAnAccountingContext)
+{
+    TContexteComptableSimple contexte(userId_, 9, 2025);
+    EXPECT_TRUE(contexte.ExisteExerciceNMoins1(*rest_));
+    EXPECT_FALSE(contexte.ExisteExerciceNPlus1(*rest_));
+    EXPECT_TRUE(contexte.EstUneBaseSectorisee(*rest_));
+    ASSERT_NE(contexte.GetExercice(*rest_), nullptr);
+    EXPECT_EQ(contexte.GetSecteur(*rest_), nullptr);
+    EXPECT_EQ(contexte.GetUtilisateur(*rest_)->LogonName, "marie@asso.fr");
+    rest_->Delete(data::TSQLSecteur::StaticClass(), 2);
+    rest_->Delete(data::TSQLSecteur::StaticClass(), 3);
+    EXPECT_FALSE(contexte.EstUneBaseSectorisee(*rest_));
+}
+
 TEST_F(ContexteUtilisateurTest, ASupportMemberSeesEverySectorAndHoldsEveryRight)
 {
     data::TSQLUtilisateurBase support;

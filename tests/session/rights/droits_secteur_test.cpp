@@ -113,6 +113,24 @@ TEST_F(DroitsSecteurTest, AdminRightsAndAdministratorReadSectorOne)
               (TDroitsAdmin{DA::daGestionUtilisateur, DA::daImportData}));
 }
 
+TEST_F(DroitsSecteurTest, RightsBySectorListEverySectorWithTheSectorOneAdminRights)
+{
+    Grant("U1", 1, {}, {}, {DA::daPisteAudit});
+    Grant("U1", 3, {DF::dfLecture}, {DC::dcAjout}, {DA::daImportData});
+    const auto secteurs = DroitsSecteur::GetBySecteurs(*rest_, "U1");
+    ASSERT_EQ(secteurs.size(), 3U);
+    for (const auto& element : secteurs) {
+        EXPECT_EQ(droits_json::FromJson<DA>(element.at("Admin")), (TDroitsAdmin{DA::daPisteAudit}));
+    }
+    EXPECT_EQ(secteurs[1].at("ID"), 2);
+    EXPECT_EQ(secteurs[1].at("Droits").at("ID"), 0);
+    EXPECT_EQ(secteurs[2].at("Droits").at("ID"), 2);
+    EXPECT_EQ(droits_json::FromJson<DF>(secteurs[2].at("Droits").at("Fichier")),
+              (TDroitsFichier{DF::dfLecture}));
+    EXPECT_EQ(droits_json::FromJson<DC>(secteurs[2].at("Droits").at("Compta")), (TDroitsCompta{DC::dcAjout}));
+    EXPECT_EQ(std::string(secteurs[0].begin().key()), "ID");
+}
+
 TEST(DroitsJsonTest, RightsObjectsListEveryMemberInOrderAndRoundTrip)
 {
     EXPECT_EQ(droits_json::ToJson(TDroitsCompta{DC::dcLecture, DC::dcEdition}).dump(),
