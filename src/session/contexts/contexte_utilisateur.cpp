@@ -1,6 +1,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 
 #include "data/stores/sql_rest_http.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "session/users/record_proprietaire.h"
 
 #include <nlohmann/json.hpp>
@@ -12,6 +13,12 @@ namespace ardela::session {
 namespace {
 
 constexpr TID kFakeUser = -1;
+
+foundation::TLogScope Trace(const std::string& operation)
+{
+    return foundation::TLogScope(foundation::TArdelaLogManager::Instance(),
+                                 "TContexteUtilisateur." + operation);
+}
 
 // Copies a member of the saved form when it is there and of its type.
 template <typename T>
@@ -64,6 +71,7 @@ bool TContexteUtilisateur::FromJson(const std::string& text)
 
 bool TContexteUtilisateur::Load(bool FaireDoChange)
 {
+    const auto trace = Trace("Load");
     FLoading = true;
     *FDroits = TSQLDroitsSecteur();
     bool result = false;
@@ -88,6 +96,7 @@ bool TContexteUtilisateur::Load(bool FaireDoChange)
 
 void TContexteUtilisateur::DoChange()
 {
+    const auto trace = Trace("DoChange");
     if (FLoading || FReadOnly) {
         return;
     }
@@ -102,6 +111,7 @@ void TContexteUtilisateur::DoChange()
 
 void TContexteUtilisateur::SaveContexte()
 {
+    const auto trace = Trace("SaveContexte");
     if (FLoading || FReadOnly || FClient == nullptr || FUserID <= 0) {
         return;
     }
@@ -116,6 +126,7 @@ void TContexteUtilisateur::SaveContexte()
 
 void TContexteUtilisateur::UpdateContexte()
 {
+    const auto trace = Trace("UpdateContexte");
     if (FReadOnly) {
         return;
     }
@@ -126,6 +137,7 @@ void TContexteUtilisateur::UpdateContexte()
 
 void TContexteUtilisateur::UpdateDroits()
 {
+    const auto trace = Trace("UpdateDroits");
     if (FClient == nullptr || FSecteurID == 0 || FUserID <= 0) {
         return;
     }
@@ -141,6 +153,7 @@ void TContexteUtilisateur::UpdateDroits()
 
 void TContexteUtilisateur::UpdateDroitAssistance()
 {
+    const auto trace = Trace("UpdateDroitAssistance");
     FDroits->InitToutDroit();
 }
 
@@ -202,6 +215,7 @@ bool TContexteUtilisateur::IsMembreAssistance()
 
 void TContexteUtilisateur::SetExerciceSecteur(TID aExerciceID, TID aSecteurID)
 {
+    const auto trace = Trace("SetExerciceSecteur");
     if (aExerciceID == FExerciceID && aSecteurID == FSecteurID) {
         return;
     }
@@ -218,6 +232,7 @@ void TContexteUtilisateur::SetAutoOpen(bool value)
 
 std::vector<TID> TContexteUtilisateur::GetSecteurIDAutorise()
 {
+    const auto trace = Trace("GetSecteurIDAutorise");
     std::vector<TID> ids;
     if (FClient == nullptr) {
         return ids;
@@ -245,6 +260,7 @@ std::vector<TID> TContexteUtilisateur::GetSecteurIDAutorise()
 
 bool TContexteUtilisateur::SecteurIsAllowed(TID& aSecteurID)
 {
+    const auto trace = Trace("SecteurIsAllowed");
     const auto ids = GetSecteurIDAutorise();
     if (ids.empty()) {
         aSecteurID = 0;
@@ -259,6 +275,7 @@ bool TContexteUtilisateur::SecteurIsAllowed(TID& aSecteurID)
 
 void TContexteUtilisateur::SetFirstSecteurAndExerciceID()
 {
+    const auto trace = Trace("SetFirstSecteurAndExerciceID");
     const auto ids = GetSecteurIDAutorise();
     if (ids.empty()) {
         return;
