@@ -183,7 +183,9 @@ data::TSQLSecteur* TContexteUtilisateur::Secteur()
 
 data::TSQLUtilisateurBase* TContexteUtilisateur::Utilisateur()
 {
-    const auto* session = dynamic_cast<const data::TSQLRestHttp*>(FClient);
+    const auto* http = dynamic_cast<const data::TSQLRestHttp*>(FClient);
+    // only a connection with a logged-in session names a user
+    const auto* session = http != nullptr && http->HasSession() ? http : nullptr;
     if (FUtilisateur != nullptr && session != nullptr &&
         session->SessionUserName() != FUtilisateur->LogonName) {
         FUtilisateur.reset();
@@ -196,7 +198,7 @@ data::TSQLUtilisateurBase* TContexteUtilisateur::Utilisateur()
         bool found = false;
         if (FUserID != 0) {
             found = FClient->Retrieve(FUserID, *row);
-        } else if (session != nullptr && !session->SessionUserName().empty()) {
+        } else if (session != nullptr) {
             found = FClient->Retrieve("LogonName=?", {session->SessionUserName()}, *row);
         }
         if (found) {
