@@ -6,6 +6,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
@@ -332,8 +333,12 @@ ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLSecteur, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLDroitsSecteur, TSQLArDeLaRecord);
+class TSQLSecteur : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLSecteur, TSQLArDeLaRecord)
+
+public:
+    std::string Nom;
+};
 ARDELA_TABLE_CLASS(TSQLConfig, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord);

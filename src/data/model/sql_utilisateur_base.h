@@ -6,10 +6,95 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <vector>
 
 namespace ardela::data {
 
 class TSQLAuthGroup;
+class TSQLRest;
+
+// Whether each field of an entry screen carries its value over to the next entry.
+struct TInfoComptableCopy {
+    bool Poste = false;
+    bool Pointer = false;
+    bool PointerDateValeur = false;
+    bool AutoPointerDateValeur = false;
+    bool Tresorerie = false;
+    bool DateValeur = false;
+    bool DateOperation = false;
+    bool Analytique = false;
+    bool Montant = false;
+    bool Libelle = false;
+    bool InfoComp = false;
+    bool Verouille = false;
+    bool Deverouille = false;
+    bool NatureFormeDon = false;
+
+    static TInfoComptableCopy DefaultValues();
+    nlohmann::json ToJson() const;
+    // Members absent or of another type keep their value.
+    static TInfoComptableCopy FromJson(const nlohmann::json& document);
+    friend bool operator==(const TInfoComptableCopy&, const TInfoComptableCopy&) = default;
+};
+
+// The personal settings of a user.
+struct TInfoUtilisateur {
+    bool Ecriture_AfficheNPlus1 = false;
+    bool Ecriture_AfficheNMoins2 = false;
+    bool Ecriture_AfficheNMoins1 = false;
+    std::int64_t EcranTableauType = 0;
+    std::string EcranTableauRepertoire;
+    std::string EcranTableauFichier;
+    std::uint32_t CouleurRGPDNominative = 0; // Windows colour 0x00BBGGRR, 0 = not chosen
+    std::uint32_t CouleurRGPDObligatoire = 0;
+    std::uint32_t CouleurRGPDNominativeObligatoire = 0;
+    foundation::TDateTime DernierAffichageMessageRGPD;
+
+    nlohmann::json ToJson() const;
+    static TInfoUtilisateur FromJson(const nlohmann::json& document);
+    friend bool operator==(const TInfoUtilisateur& a, const TInfoUtilisateur& b)
+    {
+        return a.ToJson() == b.ToJson();
+    }
+};
+
+// The entry screens with copy-forward settings.
+enum class ListeEcran { LE_Multiligne, LE_Recette, LE_Depense, LE_Virement, LE_MultiligneEdit };
+
+} // namespace ardela::data
+
+namespace ardela::foundation {
+
+// Both records are kept as JSON documents in their columns.
+template <>
+struct PropertyTraits<data::TInfoComptableCopy> {
+    static constexpr PropertyType kType = PropertyType::Variant;
+    static Value ToValue(const data::TInfoComptableCopy& v)
+    {
+        return PropertyTraits<nlohmann::json>::ToValue(v.ToJson());
+    }
+    static data::TInfoComptableCopy FromValue(const Value& v)
+    {
+        return data::TInfoComptableCopy::FromJson(PropertyTraits<nlohmann::json>::FromValue(v));
+    }
+};
+
+template <>
+struct PropertyTraits<data::TInfoUtilisateur> {
+    static constexpr PropertyType kType = PropertyType::Variant;
+    static Value ToValue(const data::TInfoUtilisateur& v)
+    {
+        return PropertyTraits<nlohmann::json>::ToValue(v.ToJson());
+    }
+    static data::TInfoUtilisateur FromValue(const Value& v)
+    {
+        return data::TInfoUtilisateur::FromJson(PropertyTraits<nlohmann::json>::FromValue(v));
+    }
+};
+
+} // namespace ardela::foundation
+
+namespace ardela::data {
 
 // The ORM's authentication users: one row per logon.
 class TSQLAuthUser : public TSQLRecord {
@@ -29,12 +114,50 @@ class TSQLUtilisateurBase : public TSQLAuthUser {
     ARDELA_PERSISTENT(TSQLUtilisateurBase, TSQLAuthUser)
 
 public:
+    // The 33-character salt put before every password, shared with the application server.
+    // Process-wide; hashing raises until it is set.
+    static void SetPasswordSalt(const std::string& salt);
+    // The lower-case hex SHA-256 of the salt followed by the password; the ORM's own salt and
+    // rounds are not used.
+    static std::string ComputeHashedPassword(const std::string& aPasswordPlain,
+                                             const std::string& aHashSalt = {}, int aHashRound = 0);
+    bool CheckPlainPass(const std::string& pass) const;
+
+    // The group list; identifiers compare without regard to letter case, whole elements only.
+    bool AddGroupe(const std::string& aSUIDGroupe);
+    bool DelGroupe(const std::string& aSUIDGroupe);
+    bool IsInGroupe(const std::string& aSUIDGroupe) const;
+    // The identifiers in list order, upper-cased.
+    std::vector<std::string> GetGroupes();
+    int CountGroupes();
+
     std::string SUID; // the key of rights rows and journals
     std::string Code;
     bool Connected = false;
     foundation::TNullableDateTime LastConnect;
     nlohmann::json GroupesVKR; // the identifiers of the user's groups, as a JSON array
     foundation::TRecordVersion version;
+    TInfoComptableCopy InfoRecopie_Virement;
+    TInfoComptableCopy InfoRecopie_Recette;
+    TInfoComptableCopy InfoRecopie_Depense;
+    TInfoComptableCopy InfoRecopie_Multiligne;
+    TInfoComptableCopy InfoRecopie_MultiligneEdit;
+    std::string NomFichierSignature;
+    std::string TexteSignatureCourriel;
+    std::string ListeAliasValide;
+    // Written only through SetParams.
+    TInfoUtilisateur Params;
+
+    void InitDefaultValues();
+    TInfoComptableCopy& GetInfoRecopie(ListeEcran aEcran);
+    void SetInfoRecopie(ListeEcran aEcran, const TInfoComptableCopy& aValue);
+    // Writes the five copy-forward columns of the row, and nothing else.
+    void InfoRecopieSave(TSQLRest& aRest);
+    // Replaces the settings and writes that column of the row, and nothing else.
+    void SetParams(TSQLRest& aRest, const TInfoUtilisateur& aParams);
+    // The three GDPR display colours; a colour never chosen gives its default.
+    static void GetCouleursRGPDUtilisateur(const TSQLUtilisateurBase* user, std::uint32_t& Nominative,
+                                           std::uint32_t& Obligatoire, std::uint32_t& NominativeObligatoire);
 };
 
 } // namespace ardela::data

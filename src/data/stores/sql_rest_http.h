@@ -31,6 +31,8 @@ public:
     // Opens a session with the hash; false when the server refuses it.
     bool SetUser(const std::string& user, const std::string& passwordHashed);
     bool HasSession() const { return !token_.empty(); }
+    // The logon name of the last accepted login.
+    const std::string& SessionUserName() const { return user_; }
     const THttpClientSettings& Settings() const { return transport_.Settings(); }
 
     // Asked when the server no longer knows the session, with the retry number from 1; answers

@@ -91,10 +91,28 @@ TEST(ModelArdelaTest, TheUsersOfABaseAreFoundByTheirUniqueLogon)
     ardela::testing::TempFolder folder;
     TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
     rest.CreateMissingTables();
-    EXPECT_EQ(
-        rest.DB().ColumnNames("UtilisateurBase"),
-        (std::vector<std::string>{"ID", "LogonName", "DisplayName", "PasswordHashHexa", "GroupRights", "Data",
-                                  "SUID", "Code", "Connected", "LastConnect", "GroupesVKR", "version"}));
+    EXPECT_EQ(rest.DB().ColumnNames("UtilisateurBase"),
+              (std::vector<std::string>{"ID",
+                                        "LogonName",
+                                        "DisplayName",
+                                        "PasswordHashHexa",
+                                        "GroupRights",
+                                        "Data",
+                                        "SUID",
+                                        "Code",
+                                        "Connected",
+                                        "LastConnect",
+                                        "GroupesVKR",
+                                        "version",
+                                        "InfoRecopie_Virement",
+                                        "InfoRecopie_Recette",
+                                        "InfoRecopie_Depense",
+                                        "InfoRecopie_Multiligne",
+                                        "InfoRecopie_MultiligneEdit",
+                                        "NomFichierSignature",
+                                        "TexteSignatureCourriel",
+                                        "ListeAliasValide",
+                                        "Params"}));
     TSQLUtilisateurBase rose;
     rose.LogonName = "rose@exemple.fr";
     rose.SUID = "5F3A00C1";

@@ -1,0 +1,140 @@
+#include "data/model/records_member_base.h"
+#include "data/model/sql_utilisateur_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/error.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+namespace ardela::data {
+namespace {
+
+class UtilisateurBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override { TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's')); }
+};
+
+TEST_F(UtilisateurBaseTest, HashIsLowerHexSha256OfSaltThenPassword)
+{
+    // sha256sum of 33 "s" followed by the password; the ORM's salt and rounds change nothing.
+    EXPECT_EQ(TSQLUtilisateurBase::ComputeHashedPassword("abc", "ignored", 20000),
+              "09dffc4b957a092835298cd6e4be43106ba6caba8fff83905b6dedf4852f0164");
+    TSQLUtilisateurBase user;
+    user.PasswordHashHexa = "220746eb537e068a2998ef53dcdd4dddc70904bc31849c66ce2e254b6fbfeb7a";
+    EXPECT_TRUE(user.CheckPlainPass("Secret"));
+    EXPECT_FALSE(user.CheckPlainPass("secret"));
+    EXPECT_FALSE(user.CheckPlainPass(""));
+}
+
+TEST_F(UtilisateurBaseTest, TheSaltHasThirtyThreeCharacters)
+{
+    EXPECT_THROW(TSQLUtilisateurBase::SetPasswordSalt(std::string(32, 's')), foundation::Error);
+    EXPECT_THROW(TSQLUtilisateurBase::SetPasswordSalt({}), foundation::Error);
+}
+
+TEST_F(UtilisateurBaseTest, GroupMembershipIsAnExactTestIgnoringCase)
+{
+    TSQLUtilisateurBase user;
+    user.GroupesVKR = nlohmann::json::parse(R"(["ABC","x\"y"])");
+    EXPECT_FALSE(user.IsInGroupe("AB"));
+    EXPECT_FALSE(user.IsInGroupe("BC"));
+    EXPECT_FALSE(user.IsInGroupe("ABC\",\"X"));
+    EXPECT_TRUE(user.IsInGroupe("abc"));
+    EXPECT_TRUE(user.AddGroupe("AB"));
+    EXPECT_TRUE(user.AddGroupe("ab"));
+    EXPECT_EQ(user.GetGroupes(), (std::vector<std::string>{"ABC", "X\"Y", "AB"}));
+    EXPECT_TRUE(user.DelGroupe("Ab"));
+    EXPECT_TRUE(user.DelGroupe("absent"));
+    EXPECT_EQ(user.CountGroupes(), 2);
+}
+
+TEST_F(UtilisateurBaseTest, AListThatIsNoArrayIsResetBeforeUse)
+{
+    for (const char* stored : {"", "null", R"({"a":1})", "42"}) {
+        TSQLUtilisateurBase user;
+        user.GroupesVKR = *stored == '\0' ? nlohmann::json() : nlohmann::json::parse(stored);
+        EXPECT_TRUE(user.AddGroupe("G1")) << stored;
+        EXPECT_EQ(user.GroupesVKR.dump(), R"(["G1"])") << stored;
+    }
+}
+
+} // namespace
+} // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+class UtilisateurBaseStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        auto model = std::make_shared<const TSQLModel>(
+            std::vector<const ClassDescriptor*>{&TSQLAuthGroup::StaticClass(),
+                                                &TSQLUtilisateurBase::StaticClass()},
+            "root");
+        rest_ = std::make_unique<TSQLRestLocal>((folder_.path() / "base.s3db").string(), model);
+        rest_->CreateMissingTables();
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TSQLRestLocal> rest_;
+};
+
+TEST_F(UtilisateurBaseStoreTest, CopyForwardSettingsAndParamsAreWrittenAloneAndReadBack)
+{
+    TSQLUtilisateurBase user;
+    user.LogonName = "marie@asso.fr";
+    user.InitDefaultValues();
+    EXPECT_EQ(
+        user.GetInfoRecopie(ListeEcran::LE_Recette).ToJson().dump(),
+        R"({"Analytique":true,"AutoPointerDateValeur":false,"DateOperation":true,"DateValeur":false,)"
+        R"("Deverouille":false,"InfoComp":false,"Libelle":true,"Montant":false,"NatureFormeDon":false,)"
+        R"("Pointer":false,"PointerDateValeur":false,"Poste":true,"Tresorerie":true,"Verouille":true})");
+    rest_->Add(user);
+
+    user.DisplayName = "not written";
+    user.GetInfoRecopie(ListeEcran::LE_Virement).Montant = true;
+    TInfoComptableCopy multi;
+    multi.NatureFormeDon = true;
+    user.SetInfoRecopie(ListeEcran::LE_MultiligneEdit, multi);
+    user.InfoRecopieSave(*rest_);
+    TInfoUtilisateur params;
+    params.EcranTableauFichier = "budget.xlsx";
+    params.CouleurRGPDObligatoire = 0x123456;
+    params.DernierAffichageMessageRGPD = foundation::TDateTime(45000.5);
+    user.SetParams(*rest_, params);
+
+    TSQLUtilisateurBase read;
+    ASSERT_TRUE(rest_->Retrieve(user.ID, read));
+    EXPECT_EQ(read.DisplayName, "");
+    EXPECT_TRUE(read.InfoRecopie_Virement.Montant);
+    EXPECT_TRUE(read.InfoRecopie_Virement.Poste);
+    EXPECT_EQ(read.InfoRecopie_MultiligneEdit, multi);
+    EXPECT_EQ(read.InfoRecopie_Recette, TInfoComptableCopy::DefaultValues());
+    EXPECT_EQ(read.Params, params);
+
+    std::uint32_t nominative = 0;
+    std::uint32_t obligatoire = 0;
+    std::uint32_t les2 = 0;
+    TSQLUtilisateurBase::GetCouleursRGPDUtilisateur(&read, nominative, obligatoire, les2);
+    EXPECT_EQ(nominative, 0xD2DBC4U);
+    EXPECT_EQ(obligatoire, 0x123456U);
+    EXPECT_EQ(les2, 0x8F8FDAU);
+}
+
+TEST(InfoUtilisateurTest, MembersOfAnotherTypeOrOutOfRangeKeepTheirDefault)
+{
+    const auto info = TInfoUtilisateur::FromJson(nlohmann::json::parse(
+        R"({"CouleurRGPDNominative":-1,"CouleurRGPDObligatoire":4294967296,"EcranTableauType":"3",)"
+        R"("Ecriture_AfficheNPlus1":1,"EcranTableauFichier":7,"CouleurRGPDNominativeObligatoire":255})"));
+    EXPECT_EQ(info.CouleurRGPDNominative, 0U);
+    EXPECT_EQ(info.CouleurRGPDObligatoire, 0U);
+    EXPECT_EQ(info.EcranTableauType, 0);
+    EXPECT_FALSE(info.Ecriture_AfficheNPlus1);
+    EXPECT_EQ(info.EcranTableauFichier, "");
+    EXPECT_EQ(info.CouleurRGPDNominativeObligatoire, 255U);
+    EXPECT_EQ(TInfoComptableCopy::FromJson(nlohmann::json::array()), TInfoComptableCopy());
+}
+
+} // namespace
+} // namespace ardela::data
