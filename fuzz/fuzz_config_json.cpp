@@ -2,6 +2,7 @@
 // EConfig, and an object that reads writes and reads again to the same JSON.
 #include "foundation/serialisation/config_custom_mini.h"
 #include "foundation/serialisation/json_file.h"
+#include "small_stack.h"
 #include "testing/foundation/sample_classes.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -21,6 +22,12 @@ const ardela::testing::TempFolder& Folder()
 }
 
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ardela::fuzzing::LimitStackToOneMegabyte();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,10 +2,17 @@
 // EQDConnection, and every row of an answer that reads has a value per column.
 #include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_answer.h"
+#include "small_stack.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ardela::fuzzing::LimitStackToOneMegabyte();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

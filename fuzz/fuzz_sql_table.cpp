@@ -2,10 +2,17 @@
 // cell of a table that reads can be asked for.
 #include "data/connection/qd_exceptions.h"
 #include "data/orm/sql_table.h"
+#include "small_stack.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ardela::fuzzing::LimitStackToOneMegabyte();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,6 +2,7 @@
 // EQDConnection, and a record filled from an answer must write and fill again to the same row.
 #include "data/connection/qd_exceptions.h"
 #include "data/stores/rest_wire.h"
+#include "small_stack.h"
 #include "testing/data/orm_test_records.h"
 
 #include <nlohmann/json.hpp>
@@ -32,6 +33,12 @@ void FillAndRewrite(const nlohmann::ordered_json& row, const TSQLRecordPropertie
 } // namespace
 
 // An answer is one row, or an array of rows as a list answers them.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    ardela::fuzzing::LimitStackToOneMegabyte();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const TSQLRecordProperties& props = TSQLRecordProperties::Of(TSQLLigne::StaticClass());
