@@ -191,7 +191,9 @@ std::optional<TQDSession::DecodedURL> TQDSession::DecodeURL(const std::string& u
         decoded.Port = IntegerOr(port, 0);
         return decoded;
     }
-    if (rest.empty() || (*decoded.Protocole != TProtocol::ado && !std::filesystem::is_directory(rest))) {
+    std::error_code unreadable; // a name too long for the system is no folder either
+    if (rest.empty() ||
+        (*decoded.Protocole != TProtocol::ado && !std::filesystem::is_directory(rest, unreadable))) {
         return std::nullopt;
     }
     decoded.CheminBase = rest;

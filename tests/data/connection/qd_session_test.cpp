@@ -49,6 +49,7 @@ TEST(QDSessionTest, FileURLsNeedAnExistingFolder)
     EXPECT_FALSE(TQDSession::ValideURL("SynopseLocal://" + path + "typo/"));
     TQDSession session;
     EXPECT_THROW(session.SetUrl("SynopseLocal://" + path + "typo/"), EQDSession);
+    EXPECT_THROW(session.SetUrl("SynopseLocal://" + path + std::string(5000, 'x')), EQDSession);
     session.SetUrl("SynopseLocal://" + path);
     session.Properties = {"a=1", "b"};
     EXPECT_EQ(session.url(), "SynopseLocal://" + path + "?properties=a=1|b");
