@@ -166,6 +166,10 @@ std::optional<TQDSession::DecodedURL> TQDSession::DecodeURL(const std::string& u
     DecodedURL decoded;
     decoded.Protocole = ProtocolFromName(url.substr(0, separator));
     std::string rest = url.substr(separator + 3);
+    // the properties that url() writes after the place are kept apart
+    if (const auto properties = rest.find("?properties="); properties != std::string::npos) {
+        rest.resize(properties);
+    }
     const bool fileProtocol = decoded.Protocole && IsFileProtocol(*decoded.Protocole);
     if (!fileProtocol) {
         const auto at = rest.find('@');
@@ -187,7 +191,9 @@ std::optional<TQDSession::DecodedURL> TQDSession::DecodeURL(const std::string& u
         decoded.Port = IntegerOr(port, 0);
         return decoded;
     }
-    if (rest.empty() || (*decoded.Protocole != TProtocol::ado && !std::filesystem::is_directory(rest))) {
+    std::error_code unreadable; // a name too long for the system is no folder either
+    if (rest.empty() ||
+        (*decoded.Protocole != TProtocol::ado && !std::filesystem::is_directory(rest, unreadable))) {
         return std::nullopt;
     }
     decoded.CheminBase = rest;

@@ -42,7 +42,8 @@ public:
 
     // "protocol://path" or "protocol://user:@host:port/", then "?properties=" and the properties.
     std::string url() const;
-    // Takes protocol, path, host, port, user and (URL-decoded) password from the URL; raises
+    // Takes protocol, path, host, port, user and (URL-decoded) password from the URL, skipping
+    // the "?properties=" that url() writes (the properties are kept apart); raises
     // EQDSession for a URL that does not decode (a mistyped folder among them).
     void SetUrl(const std::string& value);
 

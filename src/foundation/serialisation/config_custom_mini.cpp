@@ -70,9 +70,11 @@ std::int64_t OrdinalFromJson(const PropertyDescriptor& property, const nlohmann:
                              const std::string& origine)
 {
     if (json.is_number_integer()) {
-        return json.get<std::int64_t>();
-    }
-    if (json.is_string()) {
+        const auto ordinal = json.get<std::int64_t>();
+        if (ordinal >= 0 && static_cast<std::uint64_t>(ordinal) < property.Enumeration()->Count()) {
+            return ordinal;
+        }
+    } else if (json.is_string()) {
         if (const auto ordinal = property.Enumeration()->OrdinalOf(json.get<std::string>())) {
             return *ordinal;
         }

@@ -11,6 +11,9 @@ namespace ardela::foundation {
 
 namespace {
 
+// Deeper values would overflow the stack of the copies and writers of the document.
+constexpr int kMaxJsonDepth = 100;
+
 constexpr int kIndent = 2;
 
 // The value as dump(2) writes it, its lines shifted to the depth where it stands.
@@ -62,8 +65,15 @@ nlohmann::json LireFichierJson(const std::string& fileName)
     }
     std::ostringstream text;
     text << in.rdbuf();
+    const auto bounded = [&fileName](int depth, nlohmann::json::parse_event_t, nlohmann::json&) {
+        if (depth > kMaxJsonDepth) {
+            throw EConfig("Fichier de configuration " + fileName +
+                          " invalide : valeurs imbriquées trop profondément");
+        }
+        return true;
+    };
     try {
-        return nlohmann::json::parse(text.str(), nullptr, true, true);
+        return nlohmann::json::parse(text.str(), bounded, true, true);
     } catch (const nlohmann::json::exception& e) {
         throw EConfig("Fichier de configuration " + fileName + " invalide : " + e.what());
     }

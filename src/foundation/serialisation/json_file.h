@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-// Configuration files in JSON: comments are allowed when reading, and an unreadable file is an
-// EConfig error that names it.
+// Configuration files in JSON: comments are allowed when reading, and an unreadable file (values
+// nested more than 100 deep among them) is an EConfig error that names it.
 namespace ardela::foundation {
 
 // A configuration file that cannot be read or written.

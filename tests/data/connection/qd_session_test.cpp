@@ -49,9 +49,27 @@ TEST(QDSessionTest, FileURLsNeedAnExistingFolder)
     EXPECT_FALSE(TQDSession::ValideURL("SynopseLocal://" + path + "typo/"));
     TQDSession session;
     EXPECT_THROW(session.SetUrl("SynopseLocal://" + path + "typo/"), EQDSession);
+    EXPECT_THROW(session.SetUrl("SynopseLocal://" + path + std::string(5000, 'x')), EQDSession);
     session.SetUrl("SynopseLocal://" + path);
     session.Properties = {"a=1", "b"};
     EXPECT_EQ(session.url(), "SynopseLocal://" + path + "?properties=a=1|b");
+}
+
+TEST(QDSessionTest, ASessionWithPropertiesLoadsBackAsSaved)
+{
+    ardela::testing::TempFolder folder;
+    for (const std::string& url :
+         {"SynopseLocal://" + folder.str() + "/", std::string("SynopseHTTP://u:@h:8080/")}) {
+        TQDSession session;
+        session.SetUrl(url);
+        session.Properties = {"a=1", "b"};
+        std::vector<std::string> text;
+        session.SaveToString(text);
+        TQDSession copy;
+        copy.LoadFromString(text);
+        EXPECT_EQ(copy.url(), session.url());
+        EXPECT_EQ(copy.Port, session.Port);
+    }
 }
 
 TEST(QDSessionTest, TheURLNeverCarriesThePassword)

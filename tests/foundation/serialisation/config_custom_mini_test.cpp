@@ -107,11 +107,29 @@ TEST_F(ConfigCustomMini, ReadsWhatIsThereAndIgnoresTheRest)
 TEST_F(ConfigCustomMini, RefusesAMemberOfTheWrongKind)
 {
     for (const char* content :
-         {R"({"Port": "huit"})", R"({"Mode": "msNulle"})", R"({"Trace": 1})", "[1]", "{"}) {
+         {R"({"Port": "huit"})", R"({"Mode": "msNulle"})", R"({"Trace": 1})", "[1]", "{",
+          // an ordinal out of the enumeration shifted the set's mask by it
+          R"({"Modes": [70]})", R"({"Modes": [-1]})"}) {
         temp_.Write("bad.json", content);
         EXPECT_THROW(TConfigCustomMini::Cree<TConfigTest>({"ardela", "-config", Beside("bad.json")}), EConfig)
             << content;
     }
+}
+
+TEST_F(ConfigCustomMini, RefusesValuesNestedTooDeep)
+{
+    const std::string deep = std::string(101, '[') + std::string(101, ']');
+    temp_.Write("deep.json", R"({"Disparu": )" + deep + "}");
+    try {
+        TConfigCustomMini::Cree<TConfigTest>({"ardela", "-config", Beside("deep.json")});
+        FAIL();
+    } catch (const EConfig& e) {
+        EXPECT_STREQ(e.what(), ("Fichier de configuration " + Beside("deep.json") +
+                                " invalide : valeurs imbriquées trop profondément")
+                                   .c_str());
+    }
+    temp_.Write("deep.json", R"({"Disparu": )" + deep.substr(1, 200) + "}");
+    EXPECT_NO_THROW(TConfigCustomMini::Cree<TConfigTest>({"ardela", "-config", Beside("deep.json")}));
 }
 
 TEST_F(ConfigCustomMini, AutoSaveWritesTheSubclassPropertiesAtTheEnd)

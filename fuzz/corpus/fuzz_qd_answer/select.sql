@@ -1,0 +1,1 @@
+SELECT a.ID, b.Nom FROM Personne a JOIN Adresse b ON b.Personne=a.ID LEFT JOIN "Ville" v ON 1=1 WHERE x IN (SELECT y FROM Autre)

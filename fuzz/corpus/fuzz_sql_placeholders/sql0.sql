@@ -1,0 +1,1 @@
+a=:(5): and b=:('l''an'): and c=:(null): and d=:(1.5): and e='?' and f=?

@@ -1,0 +1,1 @@
+update t set n=:(-12): where d=:('2024-03-15'): and :x is null

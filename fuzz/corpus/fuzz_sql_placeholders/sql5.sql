@@ -1,0 +1,1 @@
+'non fermé :a

@@ -1,0 +1,79 @@
+// Hostile CSV for the reader and the importer: the only failure allowed is
+// EImportCSV_SQLException, and a table that loads must save and load again to as many rows and
+// the same text.
+#include "data/csv/csv_reader.h"
+#include "data/csv/import_csv_sql.h"
+#include "data/datasets/qd_memory_table.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ardela::data::EImportCSV_SQLException;
+using ardela::data::TFieldType;
+using ardela::data::TQDLoadFromCSV;
+using ardela::data::TQDMemoryTable;
+
+// The fields of every kind that a CSV cell can fill.
+void AddTypedFields(TQDMemoryTable& table)
+{
+    table.AddFieldDef("ID", TFieldType::ftLargeint);
+    table.AddFieldDef("Texte", TFieldType::ftString, 200);
+    table.AddFieldDef("Montant", TFieldType::ftCurrency);
+    table.AddFieldDef("Taux", TFieldType::ftFloat);
+    table.AddFieldDef("Jour", TFieldType::ftDate);
+    table.AddFieldDef("Moment", TFieldType::ftDateTime);
+    table.AddFieldDef("Actif", TFieldType::ftBoolean);
+    table.AddFieldDef("Photo", TFieldType::ftBlob);
+}
+
+void Load(TQDMemoryTable& table, const std::string& text, bool autoStructure)
+{
+    TQDLoadFromCSV loader(nullptr);
+    loader.ExecuteTexte(table, text, autoStructure, {}, {}, {});
+    loader.RaiseException();
+}
+
+} // namespace
+
+// The first byte chooses fields made from the header or the typed fields, and the separator.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const bool autoStructure = (data[0] & 1) != 0;
+    const char separator = (data[0] & 2) != 0 ? ',' : ';';
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+    try {
+        ardela::data::CsvReader reader(text, separator);
+        std::vector<std::string> values;
+        while (reader.Next(values)) {
+        }
+    } catch (const EImportCSV_SQLException&) {
+    }
+
+    TQDMemoryTable table;
+    if (!autoStructure) {
+        AddTypedFields(table);
+    }
+    table.Open();
+    try {
+        Load(table, text, autoStructure);
+    } catch (const EImportCSV_SQLException&) {
+        return 0;
+    }
+    const std::string saved = table.SaveToString();
+    TQDMemoryTable again;
+    again.CreateTableAs(table);
+    again.Open();
+    Load(again, saved, false);
+    if (again.RecordCount() != table.RecordCount() || again.SaveToString() != saved) {
+        __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,94 @@
+// Hostile filters over typed rows: evaluating one raises nothing but EFilterExpression, and a
+// filter that compiles against the table accepts the rows the evaluator accepts. The first byte
+// chooses the options.
+#include "data/datasets/qd_row_table.h"
+#include "data/filters/filter_expression_eval.h"
+#include "data/filters/filter_expression_parser.h"
+#include "data/filters/qd_compiled_filter.h"
+#include "testing/data/filter_rows.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace ardela::data;
+
+// A row of the table as the evaluator reads it.
+class TableRow : public IFilterRow {
+public:
+    TableRow(const TQDRowTable& table, int row) : table_(table), row_(row) {}
+    bool HasField(std::string_view name) const override { return table_.FindField(name) >= 0; }
+    ardela::foundation::Value FieldValue(std::string_view name) const override
+    {
+        return table_.Cell(row_, table_.FindField(name));
+    }
+
+private:
+    const TQDRowTable& table_;
+    int row_;
+};
+
+// The persons of the filter tests in fields of their types.
+const TQDRowTable& Persons()
+{
+    static const TQDRowTable table = [] {
+        const std::vector<std::pair<std::string, TFieldType>> fields = {
+            {"ID", TFieldType::ftLargeint},        {"Nom", TFieldType::ftString},
+            {"Prenom", TFieldType::ftString},      {"Numero", TFieldType::ftString},
+            {"Age", TFieldType::ftInteger},        {"Montant", TFieldType::ftCurrency},
+            {"DateNaissance", TFieldType::ftDate}, {"Archive", TFieldType::ftBoolean},
+            {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
+            {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
+        TQDRowTable persons;
+        for (const auto& [name, type] : fields) {
+            persons.AddField({name, type, 50});
+        }
+        for (const auto& person : testing::PersonRows()) {
+            std::vector<ardela::foundation::Value> cells;
+            for (const auto& field : fields) {
+                cells.push_back(person.Fields().at(field.first));
+            }
+            persons.AppendRow(std::move(cells));
+        }
+        return persons;
+    }();
+    return table;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    const FilterOptions options{.CaseInsensitive = (data[0] & 1) != 0,
+                                .NoPartialCompare = (data[0] & 2) != 0};
+    FilterNodePtr tree;
+    try {
+        tree = ParseFilter(std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+    } catch (const EFilterExpression&) {
+        return 0;
+    }
+    const TQDRowTable& table = Persons();
+    std::vector<bool> accepted;
+    try {
+        for (int r = 0; r < table.RowCount(); ++r) {
+            accepted.push_back(FilterAccepts(EvaluateFilter(*tree, TableRow(table, r), options)));
+        }
+    } catch (const EFilterExpression&) {
+        return 0;
+    }
+    if (const auto compiled = TQDCompiledFilter::Compile(*tree, table, options)) {
+        for (int r = 0; r < table.RowCount(); ++r) {
+            if (compiled->Accepts(table, r) != accepted[static_cast<std::size_t>(r)]) {
+                __builtin_trap();
+            }
+        }
+    }
+    return 0;
+}
