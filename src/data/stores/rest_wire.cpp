@@ -121,7 +121,15 @@ std::vector<std::string> RestWire::Fill(const ordered_json& row, const TSQLRecor
         if (column == nullptr) {
             throw EQDConnection("Colonne " + name + " inconnue dans la table " + props.SQLTableName());
         }
-        column->FromSql(record, ToSqlValue(member));
+        try {
+            column->FromSql(record, ToSqlValue(member));
+        } catch (const EQDConnection&) {
+            throw;
+        } catch (const foundation::Error& e) {
+            // A value out of its column's form is the answer's fault, reported as such.
+            throw EQDConnection("Valeur de la colonne " + name + " de la table " + props.SQLTableName() +
+                                " invalide : " + e.what());
+        }
         names.push_back(column->Name());
     }
     return names;
