@@ -436,6 +436,20 @@ TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
     }
 }
 
+TEST(QDQueryHttpTest, AnEmptyServerAnswerRaisesGetTableJSONWithTheLastError)
+{
+    testing::StandinFixture standin;
+    auto connection = standin.Connection();
+    connection->Connect();
+    standin.server.InjectFault("/" + standin.model->Root() + "/Query", {.Empty = true});
+    try {
+        CreateQuery(*connection, "SELECT ID FROM Ligne");
+        FAIL();
+    } catch (const EQDConnection& e) {
+        EXPECT_STREQ(e.what(), "GetTableJSON 200");
+    }
+}
+
 // A table kind of the caller's own, as a handler on OnCreateTable makes it.
 class TTableDuGestionnaire : public TQDTable {};
 
