@@ -294,6 +294,10 @@ struct StandinServer::State {
             Answer(response, {200, "{}", kJson});
             return true;
         }
+        if (fault.Empty) {
+            Answer(response, {200, "", kJson});
+            return true;
+        }
         return false;
     }
 
@@ -542,9 +546,12 @@ struct StandinServer::State {
                 Answer(response, ServiceAnswer::Error(400, "Défaut sans chemin"));
                 return;
             }
-            faults[json["path"].get<std::string>()] = {json.value("status", 0), json.value("noResult", false),
+            faults[json["path"].get<std::string>()] = {json.value("status", 0),
+                                                       json.value("noResult", false),
                                                        std::chrono::milliseconds(json.value("delayMs", 0)),
-                                                       json.value("silent", false), json.value("count", 1)};
+                                                       json.value("silent", false),
+                                                       json.value("count", 1),
+                                                       json.value("empty", false)};
             Answer(response, ServiceAnswer::Result(true));
         } else {
             Answer(response, ServiceAnswer::Error(404, "Commande inconnue"));

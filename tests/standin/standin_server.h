@@ -60,6 +60,7 @@ struct Fault {
     std::chrono::milliseconds Delay{0};
     bool Silent = false; // never answers, until the server stops
     int Count = 1;
+    bool Empty = false; // 200 with an empty body
 };
 
 // The stand-in of the application server for tests and trials: the bases of a folder served on

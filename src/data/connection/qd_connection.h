@@ -101,7 +101,7 @@ public:
     std::shared_ptr<IQDTable> CreateIQDTable() override;
     std::shared_ptr<IQDQuery> CreateIQDQuery() override;
     std::shared_ptr<IQDView> CreateIQDView() override;
-    std::unique_ptr<TQDCustomDataSet>
+    std::shared_ptr<TQDCustomDataSet>
     CreateDatasetTable(const std::string& tableName, const std::string& where,
                        const std::vector<foundation::Value>& params) override;
     std::unique_ptr<TQDCustomDataSet>

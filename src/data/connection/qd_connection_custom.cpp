@@ -216,7 +216,7 @@ void TQDConnectionCustom::FindIndex(const std::string&, std::vector<std::string>
     throw EQDConnection(NonDefinie("FindIndex"));
 }
 
-std::unique_ptr<TQDCustomDataSet>
+std::shared_ptr<TQDCustomDataSet>
 TQDConnectionCustom::CreateDatasetTable(const std::string&, const std::string&, const std::vector<Value>&)
 {
     throw EQDConnection(NonDefinie("CreateDatasetTable"));

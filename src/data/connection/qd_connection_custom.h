@@ -82,7 +82,7 @@ public:
     virtual std::shared_ptr<IQDQuery> CreateIQDQuery();
     virtual std::shared_ptr<IQDView> CreateIQDView();
     // Datasets opened when the connection says so; the caller owns them.
-    virtual std::unique_ptr<TQDCustomDataSet>
+    virtual std::shared_ptr<TQDCustomDataSet>
     CreateDatasetTable(const std::string& tableName, const std::string& where,
                        const std::vector<foundation::Value>& params);
     virtual std::unique_ptr<TQDCustomDataSet> CreateDatasetView(const std::string& tableName,

@@ -5,6 +5,7 @@
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/log/ardela_log_manager.h"
 
 #include <algorithm>
@@ -154,7 +155,7 @@ std::unique_ptr<TQDVue> CreateViewLimit(TQDConnection& connection, const std::st
     return CreateView(connection, sql + " " + connection.QDStatement().Limit(limitStart, limitLength));
 }
 
-std::unique_ptr<TQDCustomDataSet> TQDConnection::CreateDatasetTable(const std::string& tableName,
+std::shared_ptr<TQDCustomDataSet> TQDConnection::CreateDatasetTable(const std::string& tableName,
                                                                     const std::string& where,
                                                                     const std::vector<Value>& params)
 {
@@ -174,14 +175,18 @@ std::unique_ptr<TQDCustomDataSet> TQDConnection::CreateDatasetQuery(const std::s
     return CreateQuery(*this, sql, params);
 }
 
-std::unique_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::string& tableName,
+std::shared_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::string& tableName,
                                       const std::string& where, const std::vector<Value>& params)
 {
     const foundation::TLogScope scope(foundation::TArdelaLogManager::Instance(),
                                       "TQDConnection.CreateTable TableName=\"" + tableName + "\" Where=\"" +
                                           where + "\"");
     Rest(connection);
-    auto table = std::make_unique<TQDTable>();
+    // a handler on OnCreateTable may hand a table of its own kind, which must still be a TQDTable
+    auto table = std::dynamic_pointer_cast<TQDTable>(connection.CreateIQDTable(tableName));
+    if (!table) {
+        foundation::RaiseNotOfClass(typeid(TQDTable));
+    }
     table->SetConnection(&connection);
     if (tableName.empty()) {
         return table;

@@ -21,9 +21,10 @@ class TSQLBatch;
 // Opened when the text starts with SELECT (blanks and case ignored).
 std::unique_ptr<TQDQuery> CreateQuery(TQDConnection& connection, const std::string& sql,
                                       const std::vector<foundation::Value>& params = {});
-// A table dataset; with a name it takes the condition and its values and opens when the
-// connection's AutoOpen says so. A failure adds "(" + its SQL + ")" to the message.
-std::unique_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::string& tableName,
+// The connection's CreateIQDTable table (its OnCreateTable handler first), bound to it; with a
+// name it takes the condition and its values and opens when the connection's AutoOpen says so.
+// A failure adds "(" + its SQL + ")" to the message.
+std::shared_ptr<TQDTable> CreateTable(TQDConnection& connection, const std::string& tableName,
                                       const std::string& where = {},
                                       const std::vector<foundation::Value>& params = {});
 // Opened when AutoOpen; any failure is raised as "Erreur dans TQDConnection.CreateView" with the

@@ -436,6 +436,42 @@ TEST_P(QueryKindTest, ConnectionMakesItsDataSets)
     }
 }
 
+TEST(QDQueryHttpTest, AnEmptyServerAnswerRaisesGetTableJSONWithTheLastError)
+{
+    testing::StandinFixture standin;
+    auto connection = standin.Connection();
+    connection->Connect();
+    standin.server.InjectFault("/" + standin.model->Root() + "/Query", {.Empty = true});
+    try {
+        CreateQuery(*connection, "SELECT ID FROM Ligne");
+        FAIL();
+    } catch (const EQDConnection& e) {
+        EXPECT_STREQ(e.what(), "GetTableJSON 200");
+    }
+}
+
+// A table kind of the caller's own, as a handler on OnCreateTable makes it.
+class TTableDuGestionnaire : public TQDTable {};
+
+TEST_P(QueryKindTest, CreateTableTakesTheTableOfTheOnCreateTableHandler)
+{
+    std::vector<std::string> asked;
+    connection_->OnCreateTable = [&asked](TQDConnectionCustom&, const std::string& tableName, bool) {
+        asked.push_back(tableName);
+        auto table = std::make_shared<TTableDuGestionnaire>();
+        table->SetTableName(tableName);
+        return table;
+    };
+    auto table = CreateTable(*connection_, "Ligne", "Exercice=:Ex", {2});
+    EXPECT_THAT(asked, ElementsAre("Ligne"));
+    EXPECT_NE(dynamic_cast<TTableDuGestionnaire*>(table.get()), nullptr);
+    EXPECT_EQ(table->GetConnection(), connection_.get());
+    EXPECT_TRUE(table->Active());
+    EXPECT_THAT(Ids(*table), ElementsAre(3));
+    EXPECT_NE(dynamic_cast<TTableDuGestionnaire*>(connection_->CreateDatasetTable("Ligne", "", {}).get()),
+              nullptr);
+}
+
 TEST_P(QueryKindTest, VirtualFactoriesGiveBoundDataSetsNotOpened)
 {
     auto query = connection_->CreateIQDQuery();
