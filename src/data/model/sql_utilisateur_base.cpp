@@ -317,4 +317,17 @@ int TSQLUtilisateurBase::CountGroupes()
     return static_cast<int>(GetGroupes().size());
 }
 
+void TSQLUtilisateurBase::EffaceUtilisateur(TSQLRest& Rest, const std::string& SUIDUtilisateur)
+{
+    TSQLUtilisateurBase user;
+    if (Rest.Retrieve("SUID=?", {SUIDUtilisateur}, user)) {
+        EffaceUtilisateur(Rest, user.ID);
+    }
+}
+
+void TSQLUtilisateurBase::EffaceUtilisateur(TSQLRest& Rest, TID IDUtilisateur)
+{
+    Rest.Delete(StaticClass(), IDUtilisateur);
+}
+
 } // namespace ardela::data

@@ -158,6 +158,10 @@ public:
     // The three GDPR display colours; a colour never chosen gives its default.
     static void GetCouleursRGPDUtilisateur(const TSQLUtilisateurBase* user, std::uint32_t& Nominative,
                                            std::uint32_t& Obligatoire, std::uint32_t& NominativeObligatoire);
+    // Deletes the user and, through the store's cascade, every row whose
+    // CascadeId<TSQLUtilisateurBase> column names him. An unknown SUID deletes nothing.
+    static void EffaceUtilisateur(TSQLRest& Rest, const std::string& SUIDUtilisateur);
+    static void EffaceUtilisateur(TSQLRest& Rest, TID IDUtilisateur);
 };
 
 } // namespace ardela::data

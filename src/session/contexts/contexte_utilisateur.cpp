@@ -1,6 +1,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 
 #include "data/stores/sql_rest_http.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/users/record_proprietaire.h"
 
@@ -69,9 +70,11 @@ bool TContexteUtilisateur::FromJson(const std::string& text)
     return true;
 }
 
-bool TContexteUtilisateur::Load(bool FaireDoChange)
+bool TContexteUtilisateur::Load(foundation::TProgress* p, bool FaireDoChange)
 {
     const auto trace = Trace("Load");
+    const auto progress = foundation::TProgress::CreateSubProgress(p, FaireDoChange ? 3 : 2, {});
+    progress->SetWeight(FaireDoChange ? foundation::TWeightArray{1, 2, 10} : foundation::TWeightArray{1, 2});
     FLoading = true;
     *FDroits = TSQLDroitsSecteur();
     bool result = false;
@@ -85,23 +88,43 @@ bool TContexteUtilisateur::Load(bool FaireDoChange)
         }
         SecteurIsAllowed(FSecteurID);
         result = result && FSecteurID > 0 && FExerciceID > 0;
+        progress->Next();
         UpdateContexte();
+        progress->Next();
     }
     FLoading = false;
     if (result && FaireDoChange) {
-        DoChange();
+        DoChange(progress.get());
     }
+    progress->Next();
     return result;
 }
 
-void TContexteUtilisateur::DoChange()
+namespace {
+
+foundation::TProgress* gProgressChangementContexte = nullptr;
+
+} // namespace
+
+foundation::TProgress* TContexteUtilisateur::ProgressChangementContexte()
+{
+    return gProgressChangementContexte;
+}
+
+void TContexteUtilisateur::DoChange(foundation::TProgress* p)
 {
     const auto trace = Trace("DoChange");
     if (FLoading || FReadOnly) {
         return;
     }
+    const auto progress = foundation::TProgress::CreateSubProgress(p, 3, "Sauvegarde du contexte");
+    progress->SetWeight({1, 1, 100});
     SaveContexte();
+    progress->Next("Mise à jour du contexte");
     UpdateContexte();
+    progress->Next("Mise à jour des autres contextes");
+    gProgressChangementContexte = progress.get();
+    const foundation::ScopeGuard publie([] { gProgressChangementContexte = nullptr; });
     // a listener may remove itself: call a copy
     const auto listeners = FOnChange;
     for (const auto& listener : listeners) {
@@ -215,7 +238,7 @@ bool TContexteUtilisateur::IsMembreAssistance()
     return user != nullptr && FMembreAssistance && FMembreAssistance(user->LogonName);
 }
 
-void TContexteUtilisateur::SetExerciceSecteur(TID aExerciceID, TID aSecteurID)
+void TContexteUtilisateur::SetExerciceSecteur(TID aExerciceID, TID aSecteurID, foundation::TProgress* p)
 {
     const auto trace = Trace("SetExerciceSecteur");
     if (aExerciceID == FExerciceID && aSecteurID == FSecteurID) {
@@ -223,7 +246,7 @@ void TContexteUtilisateur::SetExerciceSecteur(TID aExerciceID, TID aSecteurID)
     }
     FExerciceID = aExerciceID;
     FSecteurID = aSecteurID;
-    DoChange();
+    DoChange(p);
 }
 
 void TContexteUtilisateur::SetAutoOpen(bool value)
@@ -371,7 +394,7 @@ TContexteUtilisateur& TContexteComptable::ContexteUtilisateur()
     }
     if (FContexteUtilisateurInterne == nullptr) {
         FContexteUtilisateurInterne = std::make_unique<TContexteUtilisateur>(FClient, FUserID, false);
-        FContexteUtilisateurInterne->Load(true);
+        FContexteUtilisateurInterne->Load(nullptr, true);
         FContexteUtilisateurInterne->SetContexteComptable(this);
     }
     return *FContexteUtilisateurInterne;

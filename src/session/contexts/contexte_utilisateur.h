@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/records_member_base.h"
+#include "foundation/work/progress.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/rights/droits_secteur.h"
 
@@ -22,6 +23,9 @@ public:
     // Tells whether a logon belongs to the maker's support team.
     using TMembreAssistance = std::function<bool(const std::string& logonName)>;
 
+    // The progress of the context change being announced, for the listeners; none outside.
+    static foundation::TProgress* ProgressChangementContexte();
+
     // UserID 0: the user of the REST session; -1: the fake user (no row, nothing saved).
     TContexteUtilisateur(data::TSQLRest* aClient, TID UserID, bool ReadOnly);
     ~TContexteUtilisateur();
@@ -29,11 +33,11 @@ public:
     TContexteUtilisateur& operator=(const TContexteUtilisateur&) = delete;
 
     // Reads the saved context; true when it named a valid sector and exercise.
-    bool Load(bool FaireDoChange);
+    bool Load(foundation::TProgress* p, bool FaireDoChange);
     void SaveContexte();
     void UpdateContexte();
     void UpdateDroitAssistance();
-    void SetExerciceSecteur(TID aExerciceID, TID aSecteurID);
+    void SetExerciceSecteur(TID aExerciceID, TID aSecteurID, foundation::TProgress* p = nullptr);
     std::vector<TID> GetSecteurIDAutorise();
     bool SecteurIsAllowed(TID& aSecteurID);
     void SetFirstSecteurAndExerciceID();
@@ -103,7 +107,7 @@ private:
         TNotifyEvent event;
     };
 
-    void DoChange();
+    void DoChange(foundation::TProgress* p);
     void UpdateDroits();
     void UpdateExercice();
     void UpdateSecteur();

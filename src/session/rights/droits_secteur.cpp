@@ -1,5 +1,6 @@
 #include "session/rights/droits_secteur.h"
 
+#include "data/audit/piste_audit.h"
 #include "data/model/records_member_base.h"
 #include "foundation/text/text_case.h"
 
@@ -189,6 +190,59 @@ const std::string& TextDroitInconnu()
 {
     static const std::string text = "Erreur droit inconnu";
     return text;
+}
+
+namespace {
+
+// An absent set grants nothing.
+template <typename E>
+foundation::EnumSet<E> SetOf(const nlohmann::ordered_json& element, const char* member)
+{
+    const auto found = element.find(member);
+    return found == element.end() ? foundation::EnumSet<E>() : droits_json::FromJson<E>(*found);
+}
+
+} // namespace
+
+bool DroitsSecteur::SetDroits(data::TSQLRest& Rest, data::ISignatureService& signer,
+                              const std::string& DroitsEnJson, const std::string& SUIDUtilisateur)
+{
+    const auto demande = nlohmann::ordered_json::parse(DroitsEnJson, nullptr, false);
+    if (!demande.is_array()) {
+        throw ErrorDroits("Droits : tableau JSON attendu");
+    }
+    // The acting user: the one whose rights change, as the web client asks in his name.
+    data::TSQLUtilisateurBase user;
+    const std::string logonName = Rest.Retrieve("SUID=?", {SUIDUtilisateur}, user) ? user.LogonName : "";
+    bool result = false;
+    for (const auto& element : demande) {
+        try {
+            if (!element.is_object() || !element.contains("IDSecteur") ||
+                !element["IDSecteur"].is_number_integer()) {
+                throw ErrorDroits("Droits : IDSecteur attendu");
+            }
+            const TID secteur = element["IDSecteur"].get<TID>();
+            TSQLDroitsSecteur row;
+            const bool existe = Rest.Retrieve(kWhereSUIDSecteur, {SUIDUtilisateur, secteur}, row);
+            const TSQLDroitsSecteur old = row;
+            row.SUIDUtilisateurBase = SUIDUtilisateur;
+            row.Secteur.value = secteur;
+            row.DroitsFichier = SetOf<TDroitFichier>(element, "DroitsFichier");
+            row.DroitsCompta = SetOf<TDroitCompta>(element, "DroitsCompta");
+            row.DroitsAdmin = SetOf<TDroitAdmin>(element, "DroitsAdmin");
+            if (existe) {
+                Rest.Update(row);
+            } else {
+                Rest.Add(row);
+            }
+            data::EnregistreDansPisteAudit(Rest, signer, TSQLDroitsSecteur::StaticClass(),
+                                           existe ? &old : nullptr, row, existe ? "U" : "C", logonName, 0);
+            result = true;
+        } catch (const foundation::Error&) {
+            result = false;
+        }
+    }
+    return result;
 }
 
 } // namespace ardela::session

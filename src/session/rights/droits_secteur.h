@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/audit/signature_service.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest.h"
 
@@ -69,6 +70,12 @@ public:
     // One element per sector in ID order: {"ID", "Nom", "Admin": the sector-1 administration
     // rights, "Droits": the rights of the user on that sector}.
     static nlohmann::ordered_json GetBySecteurs(data::TSQLRest& rest, const std::string& aSUIDUser);
+    // Applies a request of the web client: for each {"IDSecteur", "DroitsFichier", "DroitsCompta",
+    // "DroitsAdmin"} the user's row of that sector is created or updated and the change audited
+    // under the user's logon name. Answers whether the last element was stored; an element that
+    // fails is skipped. Raises ErrorDroits when the request is not a JSON array.
+    static bool SetDroits(data::TSQLRest& Rest, data::ISignatureService& signer,
+                          const std::string& DroitsEnJson, const std::string& SUIDUtilisateur);
     // The rights of one user and sector: {"ID", "Fichier", "Compta"}.
     static nlohmann::ordered_json DroitsUtilisateurSecteur(const TSQLDroitsSecteur& row);
 

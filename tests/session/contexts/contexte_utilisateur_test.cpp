@@ -91,7 +91,7 @@ TEST_F(ContexteUtilisateurTest, TheSavedFormIsCompactInMemberOrderAndAMissingMem
 {
     auto contexte = Contexte(userId_);
     Save(R"({"ExerciceID":2025,"SecteurID":3,"AutoOpen":true})");
-    ASSERT_TRUE(contexte->Load(false));
+    ASSERT_TRUE(contexte->Load(nullptr, false));
     EXPECT_EQ(contexte->ToJson(), R"({"UtilisateurID":1,"ExerciceID":2025,"SecteurID":3,"AutoOpen":true})");
 
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -118,7 +118,7 @@ TEST_F(ContexteUtilisateurTest, LoadReplacesASectorNoLongerAllowedAndComputesThe
 {
     Save(R"({"UtilisateurID":1,"ExerciceID":2025,"SecteurID":5,"AutoOpen":false})");
     auto contexte = Contexte(userId_);
-    EXPECT_TRUE(contexte->Load(false));
+    EXPECT_TRUE(contexte->Load(nullptr, false));
     EXPECT_EQ(contexte->SecteurID(), 2);
     EXPECT_EQ(contexte->GetSecteurIDAutorise(), (std::vector<TID>{2, 3}));
     EXPECT_TRUE(contexte->ConsulterFichier());
@@ -131,7 +131,7 @@ TEST_F(ContexteUtilisateurTest, LoadReplacesASectorNoLongerAllowedAndComputesThe
     ASSERT_NE(contexte->Exercice(), nullptr);
     EXPECT_EQ(contexte->Exercice()->ID, 2025);
 
-    EXPECT_TRUE(contexte->Load(true));
+    EXPECT_TRUE(contexte->Load(nullptr, true));
     EXPECT_EQ(changes_, 1);
     EXPECT_EQ(Saved(), R"({"UtilisateurID":1,"ExerciceID":2025,"SecteurID":2,"AutoOpen":false})");
 }
@@ -141,7 +141,7 @@ TEST_F(ContexteUtilisateurTest, AnEmptyOrBrokenSavedContextLoadsFalse)
     for (const char* text : {"", "not json", R"([2025,2])", R"({"SecteurID":2})"}) {
         Save(text);
         auto contexte = Contexte(userId_);
-        EXPECT_FALSE(contexte->Load(true)) << text;
+        EXPECT_FALSE(contexte->Load(nullptr, true)) << text;
         EXPECT_EQ(changes_, 0) << text;
     }
 }
@@ -191,7 +191,7 @@ TEST_F(ContexteUtilisateurTest, AReadOnlyContextSavesNothingAndCallsNobody)
 TEST_F(ContexteUtilisateurTest, TheFakeUserHasNoRowNoRightsAndSavesNothing)
 {
     auto contexte = Contexte(-1);
-    EXPECT_TRUE(contexte->Load(true));
+    EXPECT_TRUE(contexte->Load(nullptr, true));
     EXPECT_EQ(contexte->Utilisateur(), nullptr);
     contexte->SetExerciceSecteur(2025, 2);
     EXPECT_TRUE(contexte->Droits().DroitsFichier.Empty());
@@ -232,6 +232,55 @@ TEST_F(ContexteUtilisateurTest, ASupportMemberSeesEverySectorAndHoldsEveryRight)
         EXPECT_EQ(contexte->Droits().DroitsAdmin, TDroitsAdmin::All()) << secteur;
         EXPECT_TRUE(contexte->IsDeveloppeur()) << secteur;
     }
+}
+
+TEST_F(ContexteUtilisateurTest, LoadAndChangeReportTheirStepsAndPublishTheChangeProgress)
+{
+    Save(R"({"ExerciceID":2025,"SecteurID":3})");
+    struct Case {
+        const char* name;
+        bool faireDoChange;
+        std::vector<std::string> reports;
+    };
+    const std::vector<Case> cases{
+        {"with the change",
+         true,
+         {"0/100 ", "7/100 ", "23/100 ", "100/100 Mise à jour des autres contextes"}},
+        {"without", false, {"0/100 ", "33/100 ", "100/100 "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> reports;
+        foundation::TProgress parent(1);
+        parent.SetOnProgress([&](int position, int maximum, const std::string& msg) {
+            reports.push_back(std::to_string(position) + "/" + std::to_string(maximum) + " " + msg);
+        });
+        auto contexte = Contexte(userId_);
+        std::string vu = "not called";
+        contexte->AddChangeNotify(&vu, [&](TContexteUtilisateur&) {
+            const auto* published = TContexteUtilisateur::ProgressChangementContexte();
+            vu = published != nullptr ? published->Msg() : "none";
+        });
+        EXPECT_TRUE(contexte->Load(&parent, c.faireDoChange));
+        EXPECT_EQ(reports, c.reports);
+        EXPECT_EQ(vu, c.faireDoChange ? "Mise à jour des autres contextes" : "not called");
+        EXPECT_EQ(TContexteUtilisateur::ProgressChangementContexte(), nullptr);
+    }
+}
+
+TEST_F(ContexteUtilisateurTest, AChangeReportsItsThreeSteps)
+{
+    std::vector<std::string> reports;
+    foundation::TProgress parent(1);
+    parent.SetOnProgress([&](int position, int maximum, const std::string& msg) {
+        reports.push_back(std::to_string(position) + "/" + std::to_string(maximum) + " " + msg);
+    });
+    auto contexte = Contexte(userId_);
+    contexte->SetExerciceSecteur(2025, 2, &parent);
+    // Weighted 1, 1 and 100: the update step ends below one percent, so only its neighbours show.
+    EXPECT_EQ(reports, (std::vector<std::string>{"0/100 Sauvegarde du contexte",
+                                                 "1/100 Mise à jour des autres contextes",
+                                                 "100/100 Mise à jour des autres contextes"}));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "session/rights/droits_secteur.h"
 
+#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
+#include "testing/data/audit_test_base.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +179,89 @@ TEST(DroitsTextTest, MissingRightTextsAndTheUnknownNumber)
               "Fonction réservé au développeur de Ardela Dizuvuzavezi");
     EXPECT_EQ(GetTextDroitFichier(static_cast<DF>(9)), "Erreur droit inconnu");
     EXPECT_EQ(GetTextDroitAdmin(static_cast<DA>(10)), "Erreur droit inconnu");
+}
+
+class SetDroitsTest : public data::testing::AuditBase<> {
+protected:
+    SetDroitsTest()
+    {
+        data::TSQLUtilisateurBase user;
+        user.LogonName = "marie@asso.fr";
+        user.SUID = "U1";
+        rest.Add(user);
+    }
+
+    TSQLDroitsSecteur Row(TID secteur)
+    {
+        TSQLDroitsSecteur row;
+        EXPECT_TRUE(rest.Retrieve("SUIDUtilisateurBase=? and Secteur=?", {std::string("U1"), secteur}, row));
+        return row;
+    }
+
+    std::vector<std::string> Audit()
+    {
+        std::vector<std::string> lines;
+        for (const auto& row : rest.RetrieveList(data::TSQLPisteAudit::StaticClass(), {}, {})) {
+            const auto& audit = dynamic_cast<const data::TSQLPisteAudit&>(*row);
+            lines.push_back(audit.CreatedUser + " " +
+                            audit.Description.substr(audit.Description.rfind(' ') + 1));
+        }
+        return lines;
+    }
+};
+
+TEST_F(SetDroitsTest, CreatesOrUpdatesTheUserRowOfEachSectorAndAuditsIt)
+{
+    TSQLDroitsSecteur existant;
+    existant.SUIDUtilisateurBase = "U1";
+    existant.Secteur.value = 2;
+    existant.DroitsFichier = {DF::dfMailing};
+    existant.DroitsAdmin = {DA::daSauvegarde};
+    existant.DroitsSpecifique = {TDroitSpecifique::dsDeveloppeur};
+    rest.Add(existant);
+
+    EXPECT_TRUE(DroitsSecteur::SetDroits(
+        rest, signer,
+        R"([{"IDSecteur":1,"DroitsFichier":{"dfLecture":"TRUE","dfEdition":"non"},)"
+        R"("DroitsCompta":{"dcEdition":true},"DroitsAdmin":{"daGestionUtilisateur":"TRUE"}},)"
+        R"({"IDSecteur":2,"DroitsCompta":{"dcLecture":"true"}}])",
+        "U1"));
+    const auto un = Row(1);
+    EXPECT_EQ(un.DroitsFichier, TDroitsFichier{DF::dfLecture});
+    EXPECT_EQ(un.DroitsCompta, TDroitsCompta{DC::dcEdition});
+    EXPECT_EQ(un.DroitsAdmin, TDroitsAdmin{DA::daGestionUtilisateur});
+    const auto deux = Row(2);
+    EXPECT_EQ(deux.ID, existant.ID);
+    EXPECT_EQ(deux.DroitsFichier, TDroitsFichier{}) << "an absent set grants nothing";
+    EXPECT_EQ(deux.DroitsCompta, TDroitsCompta{DC::dcLecture});
+    EXPECT_EQ(deux.DroitsAdmin, TDroitsAdmin{});
+    EXPECT_EQ(deux.DroitsSpecifique, TDroitsSpecifique{TDroitSpecifique::dsDeveloppeur});
+    EXPECT_EQ(Audit(), (std::vector<std::string>{"marie@asso.fr Create", "marie@asso.fr Update"}));
+}
+
+TEST_F(SetDroitsTest, TheResultIsThatOfTheLastElement)
+{
+    const std::string bon = R"({"IDSecteur":3,"DroitsFichier":{"dfLecture":true}})";
+    const std::string mauvais = R"({"IDSecteur":"3","DroitsFichier":{"dfLecture":true}})";
+    const std::string setMauvais = R"({"IDSecteur":3,"DroitsFichier":[true]})";
+    struct Case {
+        const char* name;
+        std::string demande;
+        bool expected;
+    };
+    const std::vector<Case> cases{
+        {"empty request", "[]", false},
+        {"bad element first", "[" + mauvais + "," + bon + "]", true},
+        {"bad element last", "[" + bon + "," + mauvais + "]", false},
+        {"set that is no object", "[" + bon + "," + setMauvais + "]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(DroitsSecteur::SetDroits(rest, signer, c.demande, "U1"), c.expected);
+    }
+    EXPECT_EQ(Row(3).DroitsFichier, TDroitsFichier{DF::dfLecture});
+    EXPECT_THROW(DroitsSecteur::SetDroits(rest, signer, R"({"IDSecteur":3})", "U1"), ErrorDroits);
+    EXPECT_THROW(DroitsSecteur::SetDroits(rest, signer, "[", "U1"), ErrorDroits);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ardela::data {
 namespace {
 
@@ -55,6 +57,79 @@ TEST_F(UtilisateurBaseTest, AListThatIsNoArrayIsResetBeforeUse)
         user.GroupesVKR = *stored == '\0' ? nlohmann::json() : nlohmann::json::parse(stored);
         EXPECT_TRUE(user.AddGroupe("G1")) << stored;
         EXPECT_EQ(user.GroupesVKR.dump(), R"(["G1"])") << stored;
+    }
+}
+
+// Two users, each named by two rows of a table that cascades from the users.
+struct BaseDeuxUtilisateurs {
+    BaseDeuxUtilisateurs()
+    {
+        auto model = std::make_shared<const TSQLModel>(
+            std::vector<const ClassDescriptor*>{&TSQLAuthGroup::StaticClass(),
+                                                &TSQLUtilisateurBase::StaticClass(),
+                                                &TSQLExercices::StaticClass(), &TSQLSecteur::StaticClass(),
+                                                &TSQLParametreGeneration::StaticClass()},
+            "root");
+        rest_ = std::make_unique<TSQLRestLocal>((folder_.path() / "base.s3db").string(), model);
+        rest_->CreateMissingTables();
+        for (const char* suid : {"SUID-A", "SUID-B"}) {
+            TSQLUtilisateurBase user;
+            user.LogonName = std::string(suid) + "@asso.fr";
+            user.SUID = suid;
+            ids_.push_back(rest_->Add(user));
+            for (int n = 0; n < 2; ++n) {
+                TSQLParametreGeneration parametre;
+                parametre.Utilisateur.value = user.ID;
+                rest_->Add(parametre);
+            }
+        }
+    }
+
+    std::vector<std::string> Remaining()
+    {
+        std::vector<std::string> rows;
+        for (const auto& row : rest_->RetrieveList(TSQLUtilisateurBase::StaticClass(), {}, {})) {
+            rows.push_back(dynamic_cast<const TSQLUtilisateurBase&>(*row).SUID);
+        }
+        for (const auto& row : rest_->RetrieveList(TSQLParametreGeneration::StaticClass(), {}, {})) {
+            const auto id = dynamic_cast<const TSQLParametreGeneration&>(*row).Utilisateur.value;
+            rows.push_back("param of " + std::to_string(id));
+        }
+        return rows;
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<TSQLRestLocal> rest_;
+    std::vector<TID> ids_;
+};
+
+TEST(EffaceUtilisateurTest, DeletesTheUserAndTheRowsThatNameHimOnly)
+{
+    const std::vector<std::string> seulB{"SUID-B", "param of 2", "param of 2"};
+    const std::vector<std::string> tous{"SUID-A",     "SUID-B",     "param of 1",
+                                        "param of 1", "param of 2", "param of 2"};
+    struct Case {
+        const char* name;
+        std::function<void(BaseDeuxUtilisateurs&)> efface;
+        std::vector<std::string> expected;
+    };
+    const auto parSUID = [](const char* suid) {
+        return [suid](BaseDeuxUtilisateurs& b) {
+            TSQLUtilisateurBase::EffaceUtilisateur(*b.rest_, std::string(suid));
+        };
+    };
+    const std::vector<Case> cases{
+        {"by SUID", parSUID("SUID-A"), seulB},
+        {"by ID",
+         [](BaseDeuxUtilisateurs& b) { TSQLUtilisateurBase::EffaceUtilisateur(*b.rest_, b.ids_[0]); }, seulB},
+        {"unknown SUID", parSUID("SUID-C"), tous},
+        {"SUID is matched exactly", parSUID("SUID-%"), tous},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseDeuxUtilisateurs base;
+        c.efface(base);
+        EXPECT_EQ(base.Remaining(), c.expected);
     }
 }
 
