@@ -26,16 +26,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableWithPersoAndAdresse)
     c.Add("ScoreAdresse", &C::ScoreAdresse);
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLExercices)
-{
-    c.Add("Intitule", &TSQLExercices::Intitule);
-    c.Add("DebutExercice", &TSQLExercices::DebutExercice).AsDate();
-    c.Add("FinExercice", &TSQLExercices::FinExercice).AsDate();
-    c.Add("DateFinPeriodeCloture", &TSQLExercices::DateFinPeriodeCloture).AsDate();
-    c.Add("Cloturee", &TSQLExercices::Cloturee);
-    c.Add("AchatRacine", &TSQLExercices::AchatRacine);
-}
-
 ARDELA_DEFINE_PERSISTENT(TSQLFamille)
 {
     using C = TSQLFamille;
@@ -140,30 +130,6 @@ std::string TSQLPersonne::GetChampNonAnonymisable() const
 {
     return TSQLTableWithPersoAndAdresse::GetChampNonAnonymisable() +
            ";Numero;Famille;Cerfafamille;PasRecufiscal";
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLSaisieBase)
-{
-    using C = TSQLSaisieBase;
-    c.Add("Adherent", &C::Adherent);
-    c.Add("DateOperation", &C::DateOperation);
-    c.Add("exercice", &C::exercice);
-    c.Add("FormeDon", &C::FormeDon);
-    c.Add("Libre", &C::Libre).Size(100);
-    c.Add("NumeroPiece", &C::NumeroPiece);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLEcriture)
-{
-    c.Add("Compte", &TSQLEcriture::Compte).Size(17);
-    c.Add("MontantCredit", &TSQLEcriture::MontantCredit);
-    c.Add("MontantDebit", &TSQLEcriture::MontantDebit);
-    c.Add("NumeroCloture", &TSQLEcriture::NumeroCloture);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLMultiligne)
-{
-    c.Add("NumeroFacture", &TSQLMultiligne::NumeroFacture);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficiel)
@@ -279,7 +245,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
 #define ARDELA_DEFINE_TABLE_CLASS(Self)                                                                      \
     ARDELA_DEFINE_PERSISTENT(Self) {}
 
-ARDELA_DEFINE_TABLE_CLASS(TSQLSaisie)
 ARDELA_DEFINE_TABLE_CLASS(TSQLPlanAnalytique1)
 ARDELA_DEFINE_TABLE_CLASS(TSQLPlanAnalytique2)
 ARDELA_DEFINE_TABLE_CLASS(TSQLActe)
@@ -314,6 +279,5 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLPrevisionnel)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLogFichier)
 ARDELA_DEFINE_TABLE_CLASS(TSQLCorrectif)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLieuxVie)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLienCloud)
 
 } // namespace ardela::data

@@ -6,6 +6,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/records_accounting.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
@@ -48,16 +49,6 @@ class TSQLTableWithPersoAndAdresse : public TSQLTableWithPerso {
     double Latitude = 0; // degrees; 0 and 0: not geocoded
     double Longitude = 0;
     double ScoreAdresse = 0; // the score of the geocoding
-};
-
-class TSQLExercices : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLExercices, TSQLArDeLaRecord)
-    std::string Intitule;
-    TDateTime DebutExercice;
-    TDateTime FinExercice;
-    TDateTime DateFinPeriodeCloture;
-    bool Cloturee = false;
-    std::string AchatRacine;
 };
 
 // How the persons of a family are receipted.
@@ -169,32 +160,6 @@ public:
     std::string InfoBanque;
 
     std::string GetChampNonAnonymisable() const override;
-};
-
-// Entries and ledger lines: the fiscal year and the piece number.
-class TSQLSaisieBase : public TSQLSignedRecord {
-    ARDELA_PERSISTENT(TSQLSaisieBase, TSQLSignedRecord)
-    RecordId<TSQLPersonne> Adherent; // the member of a nominative entry, else 0
-    TDateTime DateOperation;
-    CascadeId<TSQLExercices> exercice;
-    std::int32_t FormeDon = 0; // a TFormeDon ordinal; 0: not given
-    std::string Libre;
-    std::string NumeroPiece;
-};
-
-ARDELA_TABLE_CLASS(TSQLSaisie, TSQLSaisieBase);
-
-class TSQLEcriture : public TSQLSaisieBase {
-    ARDELA_PERSISTENT(TSQLEcriture, TSQLSaisieBase)
-    std::string Compte;
-    Money MontantCredit;
-    Money MontantDebit;
-    foundation::TNullableInteger NumeroCloture;
-};
-
-class TSQLMultiligne : public TSQLSaisieBase {
-    ARDELA_PERSISTENT(TSQLMultiligne, TSQLSaisieBase)
-    std::string NumeroFacture;
 };
 
 // The charts of accounts per fiscal year, their per-user copies and their history per sector.
@@ -343,6 +308,5 @@ ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLCorrectif, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLienCloud, TSQLArDeLaRecord);
 
 } // namespace ardela::data
