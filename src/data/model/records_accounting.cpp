@@ -266,6 +266,63 @@ ARDELA_DEFINE_PERSISTENT(TSQLLienCloud)
     c.Add("ImmobilisationPrefix", &C::ImmobilisationPrefix);
 }
 
+namespace {
+
+std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                         std::string TSQLLienCloud::*colonneLien, std::string TSQLExercices::*colonneExercice,
+                         const char* defaut)
+{
+    TSQLLienCloud lien;
+    if (rest.Retrieve("(SUIDUtilisateur like ?) and (IDExercice=?) and (IDSecteur=?)",
+                      {foundation::Value(suid), foundation::Value(exercice), foundation::Value(secteur)},
+                      lien) &&
+        !(lien.*colonneLien).empty()) {
+        return lien.*colonneLien;
+    }
+    TSQLExercices annee;
+    if (rest.Retrieve(exercice, annee) && !(annee.*colonneExercice).empty()) {
+        return annee.*colonneExercice;
+    }
+    return defaut;
+}
+
+} // namespace
+
+std::string TSQLLienCloud::getAchatPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                          TID ExerciceID, TID SecteurID)
+{
+    return PrefixePiece(RestClient, SUIDUtilisateur, ExerciceID, SecteurID, &TSQLLienCloud::PiecePrefix,
+                        &TSQLExercices::AchatPrefixe, "P");
+}
+
+std::string TSQLLienCloud::getFacturePrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                            TID ExerciceID, TID SecteurID)
+{
+    return PrefixePiece(RestClient, SUIDUtilisateur, ExerciceID, SecteurID, &TSQLLienCloud::FacturePrefix,
+                        &TSQLExercices::FacturePrefixe, "F");
+}
+
+std::string TSQLLienCloud::getDevisPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                          TID ExerciceID, TID SecteurID)
+{
+    return PrefixePiece(RestClient, SUIDUtilisateur, ExerciceID, SecteurID, &TSQLLienCloud::DevisPrefix,
+                        &TSQLExercices::DevisPrefixe, "D");
+}
+
+std::string TSQLLienCloud::getDDRPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                        TID ExerciceID, TID SecteurID)
+{
+    return PrefixePiece(RestClient, SUIDUtilisateur, ExerciceID, SecteurID, &TSQLLienCloud::DDRPrefix,
+                        &TSQLExercices::DDRPrefixe, "DDR");
+}
+
+std::string TSQLLienCloud::getImmobilisationPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                                   TID ExerciceID, TID SecteurID)
+{
+    return PrefixePiece(RestClient, SUIDUtilisateur, ExerciceID, SecteurID,
+                        &TSQLLienCloud::ImmobilisationPrefix, &TSQLExercices::ImmobilisationPrefixe, "I");
+}
+
 std::string ExchangeObject(TSQLArDeLaRecord& record)
 {
     static constexpr std::array<std::string_view, 5> kExclus = {"version", "Numero", "ID", "Created",

@@ -226,6 +226,19 @@ public:
     std::string CheminSourcePiece;
     std::string DDRPrefix;
     std::string ImmobilisationPrefix;
+
+    // The piece prefixes of a user in a fiscal year and a sector: the link row's, else the
+    // fiscal year's, else the default ("P", "F", "D", "DDR", "I").
+    static std::string getAchatPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                      TID ExerciceID, TID SecteurID);
+    static std::string getFacturePrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                        TID ExerciceID, TID SecteurID);
+    static std::string getDevisPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                      TID ExerciceID, TID SecteurID);
+    static std::string getDDRPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur, TID ExerciceID,
+                                    TID SecteurID);
+    static std::string getImmobilisationPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
+                                               TID ExerciceID, TID SecteurID);
 };
 
 // The exchange object of a record: its table name and its columns but the numbering, change

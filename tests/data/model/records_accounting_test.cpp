@@ -280,5 +280,49 @@ TEST(RecordsAccounting, TheLastFiscalYearIsTheHighestID)
     EXPECT_EQ(relu.Intitule, "Exercice 2024");
 }
 
+TEST(RecordsAccounting, PiecePrefixesFallBackFromTheUserToTheYearToTheDefault)
+{
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    TSQLExercices exercice;
+    exercice.InitDefaut(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    exercice.DevisPrefixe.clear();
+    exercice.ImmobilisationPrefixe.clear();
+    rest.Add(exercice, true, true);
+    TSQLSecteur secteur;
+    rest.Add(secteur);
+    TSQLLienCloud lien;
+    lien.IDExercice.value = 2025;
+    lien.IDSecteur.value = secteur.ID;
+    lien.SUIDUtilisateur = "5F3A00C1";
+    lien.FacturePrefix = "FR";
+    rest.Add(lien);
+
+    using Get = std::string (*)(TSQLRest&, const std::string&, TID, TID);
+    const struct {
+        Get get;
+        const char* user;
+        TID exercice;
+        const char* prefixe;
+    } cases[] = {
+        {&TSQLLienCloud::getFacturePrefix, "5F3A00C1", 2025, "FR"}, // the user's link row
+        {&TSQLLienCloud::getFacturePrefix, "0000AAAA", 2025, "F"},  // another user: the year's
+        {&TSQLLienCloud::getAchatPrefix, "5F3A00C1", 2025, "P"},    // empty link column: the year's
+        {&TSQLLienCloud::getDDRPrefix, "5F3A00C1", 2025, "DDR"},
+        {&TSQLLienCloud::getImmobilisationPrefix, "5F3A00C1", 2025, "I"}, // empty everywhere: default
+        {&TSQLLienCloud::getDevisPrefix, "5F3A00C1", 2025, "D"},
+        {&TSQLLienCloud::getFacturePrefix, "5F3A00C1", 2031, "F"}, // no such year
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.get(rest, c.user, c.exercice, secteur.ID), c.prefixe) << c.user << " " << c.exercice;
+    }
+    TSQLExercices nouveau;
+    nouveau.InitDefaut(EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 31));
+    rest.Add(nouveau, true, true);
+    EXPECT_EQ(TSQLLienCloud::getImmobilisationPrefix(rest, "5F3A00C1", 2026, secteur.ID), "Immo")
+        << "a new year names its assets Immo";
+}
+
 } // namespace
 } // namespace ardela::data
