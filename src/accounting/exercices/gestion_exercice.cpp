@@ -37,22 +37,6 @@ const std::vector<const data::ClassDescriptor*>& PlansExercice()
     return plans;
 }
 
-std::unique_ptr<data::TSQLArDeLaRecord> CopieCompteDansExercice(data::TSQLArDeLaRecord& OldRecord,
-                                                                data::TID ExerciceID)
-{
-    auto copie = foundation::CheckedOwnerCast<data::TSQLArDeLaRecord>(OldRecord.ClassType().Create());
-    copie->FromJson(OldRecord.ToJson());
-    copie->ID = 0;
-    copie->ClassType().FindProperty("Exercice")->SetValue(*copie, foundation::Value(ExerciceID));
-    if (auto* officiel = dynamic_cast<data::TSQLPlanComptableOfficiel*>(copie.get())) {
-        officiel->SoldeCourant = {};
-    }
-    if (auto* analytique = dynamic_cast<data::TSQLPlanAnalytiqueBase*>(copie.get())) {
-        analytique->Visible = true;
-    }
-    return copie;
-}
-
 std::unique_ptr<TSQLExercices> TGestionExercice::CreerExercice()
 {
     auto exercice = std::make_unique<TSQLExercices>();
@@ -82,7 +66,8 @@ void TGestionExercice::AjouteExercice(TSQLExercices& Exercice)
         SupprimeLignesExercice(FSQLCLient, *plan, Exercice.ID);
         for (const auto& row :
              FSQLCLient.RetrieveList(*plan, "Exercice=?", {foundation::Value(Exercice.ID - 1)})) {
-            auto copie = CopieCompteDansExercice(dynamic_cast<data::TSQLArDeLaRecord&>(*row), Exercice.ID);
+            auto copie = foundation::CheckedOwnerCast<data::TSQLRecordExercice>(plan->Create());
+            copie->InitializeExercice(dynamic_cast<data::TSQLArDeLaRecord&>(*row), Exercice.ID);
             FSQLCLient.Add(*copie);
         }
     }

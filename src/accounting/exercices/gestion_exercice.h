@@ -38,11 +38,6 @@ private:
     data::TSQLRest& FSQLCLient;
 };
 
-// The row of a chart carried into another fiscal year: a new row with the old columns, its
-// balance zeroed; an analytic account becomes visible.
-std::unique_ptr<data::TSQLArDeLaRecord> CopieCompteDansExercice(data::TSQLArDeLaRecord& OldRecord,
-                                                                data::TID ExerciceID);
-
 // The five charts that every fiscal year holds, in the order they are copied.
 const std::vector<const data::ClassDescriptor*>& PlansExercice();
 

@@ -3,7 +3,9 @@
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/syn_filtre_validation.h"
+#include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
@@ -122,6 +124,240 @@ void TSQLRecordExercice::InitializeExercice(TSQLArDeLaRecord& OldRecord, TID Exe
     FromJson(OldRecord.ToJson());
     ID = 0;
     Exercice.value = ExerciceID;
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptable)
+{
+    using C = TSQLPlanComptable;
+    c.Add("SoldeCourant", &C::SoldeCourant);
+    c.Add("TotalCredit", &C::TotalCredit);
+    c.Add("TotalDebit", &C::TotalDebit);
+    c.Add("SoldeCredit", &C::SoldeCredit);
+    c.Add("SoldeDebit", &C::SoldeDebit);
+    c.Add("Credit", &C::Credit);
+    c.Add("Budget", &C::Budget);
+    c.Add("BudgetDontMutualisation", &C::BudgetDontMutualisation);
+    c.Add("Version", &C::Version);
+}
+
+void TSQLPlanComptable::InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID)
+{
+    TSQLRecordExercice::InitializeExercice(OldRecord, ExerciceID);
+    SoldeCourant = TotalCredit = TotalDebit = SoldeCredit = SoldeDebit = Money{};
+    Version = {};
+}
+
+void TSQLPlanComptable::CalculSolde()
+{
+    using foundation::Rounding;
+    const Money ecart = TotalCredit - TotalDebit;
+    const Money zero{};
+    const Money soldeCredit = ecart > zero ? ecart.Rounded(Rounding::HalfEvenToCent) : zero;
+    const Money soldeDebit =
+        ecart > zero ? zero : (TotalDebit - TotalCredit).Rounded(Rounding::HalfEvenToCent);
+    const Money soldeCourant = (Credit ? ecart : TotalDebit - TotalCredit).Rounded(Rounding::HalfEvenToCent);
+    SoldeCredit = soldeCredit;
+    SoldeDebit = soldeDebit;
+    SoldeCourant = soldeCourant;
+}
+
+void TSQLPlanComptable::InitChampComptable(Money aCredit, Money aDebit)
+{
+    TotalCredit = aCredit;
+    TotalDebit = aDebit;
+    CalculSolde();
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableCustom)
+{
+    using C = TSQLPlanComptableCustom;
+    c.Add("Numero", &C::Numero).Size(30).Tag(std::string(kTagNumeroCompte));
+    c.Add("ComptePere", &C::ComptePere).Size(30).Tag(std::string(kTagNumeroCompte));
+    c.Add("CompteTerminal", &C::CompteTerminal);
+    c.Add("Niveau", &C::Niveau);
+    c.Add("Ordre", &C::Ordre);
+    c.Add("Intitule", &C::Intitule).Size(150);
+    c.Add("Visible", &C::Visible);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterne)
+{
+    c.Add("Comptable", &TSQLPlanComptableInterne::Comptable);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterneUser)
+{
+    c.Add("Utilisateur", &TSQLPlanComptableInterneUser::Utilisateur);
+    c.Add("Secteur", &TSQLPlanComptableInterneUser::Secteur);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficiel)
+{
+    using C = TSQLPlanComptableOfficiel;
+    c.Add("CompteLie", &C::CompteLie).Size(30).Tag(std::string(kTagNumeroCompte));
+    c.Add("Defaut", &C::Defaut);
+    c.Add("Emprunt", &C::Emprunt);
+    c.Add("Engagement", &C::Engagement);
+    c.Add("Immo", &C::Immo);
+    c.Add("InfoInterne", &C::InfoInterne);
+    c.Add("IntitulePerso", &C::IntitulePerso).Size(150);
+    c.Add("Journal", &C::Journal).Size(5);
+    c.Add("LibelleAuto", &C::LibelleAuto).Size(100);
+    c.Add("Mutualisation", &C::Mutualisation);
+    c.Add("Nominatif", &C::Nominatif);
+    c.Add("Cerfa", &C::Cerfa);
+    c.Add("CerfaRegulier", &C::CerfaRegulier);
+    c.Add("Paiement", &C::Paiement);
+    c.Add("Salaire", &C::Salaire);
+    c.Add("Secteur", &C::Secteur);
+    c.Add("IdSoldeCreditPlus", &C::IdSoldeCreditPlus).Size(30);
+    c.Add("IdSoldeCreditMoins", &C::IdSoldeCreditMoins).Size(30);
+    c.Add("IdSoldeDebitPlus", &C::IdSoldeDebitPlus).Size(30);
+    c.Add("IdSoldeDebitMoins", &C::IdSoldeDebitMoins).Size(30);
+}
+
+void TSQLPlanComptableOfficiel::UpdateVisibilite(TSQLRest& Rest, bool UtiliseCerfa, bool UtiliseImmo,
+                                                 bool UtiliseEmprunt, bool UtiliseSalaire,
+                                                 bool ComptaPaiement)
+{
+    // The statements name only constant columns and flags: nothing typed reaches them.
+    const std::string debut = "UPDATE " + SQLTableNameOf(StaticClass()) +
+                              " SET Visible=1 WHERE Exercice IN (SELECT ID FROM " +
+                              SQLTableNameOf(TSQLExercices::StaticClass()) + " WHERE ifnull(Cloturee,0)=0)";
+    TScopedTransaction transaction(Rest);
+    Rest.Execute("UPDATE " + SQLTableNameOf(StaticClass()) +
+                 " SET Visible=0 WHERE Exercice IN (SELECT ID FROM " +
+                 SQLTableNameOf(TSQLExercices::StaticClass()) + " WHERE ifnull(Cloturee,0)=0)");
+    const std::pair<bool, const char*> modules[] = {
+        {UtiliseCerfa, "Cerfa"},     {UtiliseImmo, "Immo"},        {UtiliseEmprunt, "Emprunt"},
+        {UtiliseSalaire, "Salaire"}, {ComptaPaiement, "Paiement"}, {!ComptaPaiement, "Engagement"}};
+    for (const auto& [utilise, colonne] : modules) {
+        if (utilise) {
+            Rest.Execute(debut + " AND " + colonne + "=1");
+        }
+    }
+    transaction.Commit();
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficielUser)
+{
+    c.Add("Utilisateur", &TSQLPlanComptableOfficielUser::Utilisateur);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableHistorique)
+{
+    using C = TSQLPlanComptableHistorique;
+    c.Add("Numero", &C::Numero).Size(30).Tag(std::string(kTagNumeroCompte));
+    c.Add("Secteur", &C::Secteur);
+    c.Add("CompteTerminal", &C::CompteTerminal);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterneHistorique) {}
+
+bool TSQLPlanComptableOfficielHistorique::MetAjour(TSQLRest& Server, TID Exercice, TID Secteur,
+                                                   const std::string& Numero, Money TotalDebit,
+                                                   Money TotalCredit, Money SoldeDebit, Money SoldeCredit,
+                                                   Money SoldeCourant)
+{
+    TSQLPlanComptableOfficielHistorique historique;
+    if (!Server.Retrieve("(Exercice=?)AND(Secteur=?)AND(Numero=?)",
+                         {foundation::Value(Exercice), foundation::Value(Secteur), foundation::Value(Numero)},
+                         historique)) {
+        return false;
+    }
+    historique.TotalDebit = TotalDebit;
+    historique.TotalCredit = TotalCredit;
+    historique.SoldeDebit = SoldeDebit;
+    historique.SoldeCredit = SoldeCredit;
+    historique.SoldeCourant = SoldeCourant;
+    Server.Update(historique, {"TotalDebit", "TotalCredit", "SoldeDebit", "SoldeCredit", "SoldeCourant"});
+    return true;
+}
+ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficielHistorique) {}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytiqueBase)
+{
+    using C = TSQLPlanAnalytiqueBase;
+    c.Add("Numero", &C::Numero).Size(17);
+    c.Add("Intitule", &C::Intitule).Size(100);
+    c.Add("BudgetCredit", &C::BudgetCredit);
+    c.Add("BudgetDebit", &C::BudgetDebit);
+    c.Add("SoldeCourant", &C::SoldeCourant);
+    c.Add("TotalCredit", &C::TotalCredit);
+    c.Add("TotalDebit", &C::TotalDebit);
+    c.Add("Visible", &C::Visible);
+    c.Add("Version", &C::Version);
+}
+
+void TSQLPlanAnalytiqueBase::InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID)
+{
+    TSQLRecordExercice::InitializeExercice(OldRecord, ExerciceID);
+    SoldeCourant = TotalCredit = TotalDebit = Money{};
+    Visible = true;
+    Version = {};
+}
+
+void TSQLPlanAnalytiqueBase::VerifieCompteExiste(const ClassDescriptor& TableClass, TSQLRest& Rest,
+                                                 TID Exercice, const std::string& Intitule,
+                                                 const std::string& Numero)
+{
+    auto compte = foundation::CheckedOwnerCast<TSQLPlanAnalytiqueBase>(TableClass.Create());
+    if (Rest.Retrieve("(Numero=?)and(Exercice=?)", {foundation::Value(Numero), foundation::Value(Exercice)},
+                      *compte)) {
+        return;
+    }
+    compte = foundation::CheckedOwnerCast<TSQLPlanAnalytiqueBase>(TableClass.Create());
+    compte->Numero = Numero;
+    compte->Intitule = Intitule;
+    compte->Exercice.value = Exercice;
+    Rest.Add(*compte);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique1) {}
+ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique2) {}
+
+ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique3)
+{
+    c.Add("TypeActivite", &TSQLPlanAnalytique3::TypeActivite);
+}
+
+#define ARDELA_DEFINE_USER_CHART(Self)                                                                       \
+    ARDELA_DEFINE_PERSISTENT(Self)                                                                           \
+    {                                                                                                        \
+        c.Add("Utilisateur", &Self::Utilisateur);                                                            \
+        c.Add("Secteur", &Self::Secteur);                                                                    \
+    }
+
+#define ARDELA_DEFINE_CHART_HISTORY(Self)                                                                    \
+    ARDELA_DEFINE_PERSISTENT(Self)                                                                           \
+    {                                                                                                        \
+        c.Add("Secteur", &Self::Secteur);                                                                    \
+    }
+
+ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique1User)
+ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique2User)
+ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique3User)
+ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique1Historique)
+ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique2Historique)
+ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique3Historique)
+
+ARDELA_DEFINE_PERSISTENT(TSQLListemotsclefs)
+{
+    using C = TSQLListemotsclefs;
+    c.Add("Mot1", &C::Mot1).Size(200);
+    c.Add("Mot2", &C::Mot2).Size(200);
+    c.Add("Mottri1", &C::Mottri1).Size(200);
+    c.Add("NumeroPlanOfficiel", &C::NumeroPlanOfficiel).Size(31).Tag(std::string(kTagNumeroCompte));
+    c.Add("Perso", &C::Perso);
+    c.Add("version", &C::version);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLLienPlan)
+{
+    using C = TSQLLienPlan;
+    c.Add("NumeroPlanOff", &C::NumeroPlanOff).Size(17).Tag(std::string(kTagNumeroCompte));
+    c.Add("NumeroPlanPer", &C::NumeroPlanPer).Size(17).Tag(std::string(kTagNumeroCompte));
+    c.Add("version", &C::version);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLSaisieBase)
@@ -376,6 +612,39 @@ void RegisterAccountingRecords()
         TSQLTableIndexes::Add(TSQLExercices::StaticClass(), {field});
     }
     TSQLTableIndexes::Add(TSQLRecordExercice::StaticClass(), {"Exercice"});
+
+    for (const ClassDescriptor* plan :
+         {&TSQLPlanComptableCustom::StaticClass(), &TSQLPlanAnalytiqueBase::StaticClass()}) {
+        TSynFilterRegistry::AddTrimNonVoid(*plan, {"Numero", "Intitule"});
+    }
+    TSynFilterRegistry::AddTrimNonVoid(TSQLLienPlan::StaticClass(), {"NumeroPlanOff", "NumeroPlanPer"});
+    for (const char* field : {"ComptePere", "CompteTerminal", "Intitule", "Exercice"}) {
+        TSQLTableIndexes::Add(TSQLPlanComptableCustom::StaticClass(), {field});
+    }
+    TSQLTableIndexes::Add(TSQLPlanComptableInterne::StaticClass(), {"Comptable"});
+    for (const char* field : {"Defaut", "IdSoldeCreditPlus", "IdSoldeCreditMoins", "IdSoldeDebitPlus",
+                              "IdSoldeDebitMoins", "IntitulePerso"}) {
+        TSQLTableIndexes::Add(TSQLPlanComptableOfficiel::StaticClass(), {field});
+    }
+    TSQLTableIndexes::Add(TSQLPlanComptableHistorique::StaticClass(), {"Numero", "Exercice", "Secteur"},
+                          true);
+    for (const char* field : {"Numero", "Intitule", "Visible"}) {
+        TSQLTableIndexes::Add(TSQLPlanAnalytiqueBase::StaticClass(), {field});
+    }
+    // The user copies hold one row per account, year, sector and user. Indexes pass to derived
+    // tables, so the shared charts' own (Numero, Exercice) stays a plain index.
+    TSQLTableIndexes::Add(TSQLPlanAnalytiqueBase::StaticClass(), {"Numero", "Exercice"});
+    for (const ClassDescriptor* plan :
+         {&TSQLPlanComptableInterneUser::StaticClass(), &TSQLPlanComptableOfficielUser::StaticClass(),
+          &TSQLPlanAnalytique1User::StaticClass(), &TSQLPlanAnalytique2User::StaticClass(),
+          &TSQLPlanAnalytique3User::StaticClass()}) {
+        TSQLTableIndexes::Add(*plan, {"Numero", "Exercice", "Secteur", "Utilisateur"}, true);
+    }
+    for (const char* field : {"Mot1", "Mot2", "Mottri1", "NumeroPlanOfficiel"}) {
+        TSQLTableIndexes::Add(TSQLListemotsclefs::StaticClass(), {field});
+    }
+    TSQLTableIndexes::Add(TSQLLienPlan::StaticClass(), {"NumeroPlanOff"}, true);
+    TSQLTableIndexes::Add(TSQLLienPlan::StaticClass(), {"NumeroPlanPer"}, true);
 
     TSynFilterRegistry::AddTrimNonVoid(TSQLSaisieBase::StaticClass(),
                                        {"CodeArticle", "DateOperation", "Libelle", "Montant"});

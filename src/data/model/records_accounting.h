@@ -5,6 +5,7 @@
 
 #include "data/audit/sql_signed_record.h"
 #include "data/model/sql_table_with_perso.h"
+#include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/money.h"
@@ -87,7 +88,209 @@ public:
     CascadeId<TSQLExercices> Exercice;
 
     // This record becomes a new row copying OldRecord for the fiscal year ExerciceID.
-    void InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID);
+    virtual void InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID);
+};
+
+// The balance columns of a chart row.
+class TSQLPlanComptable : public TSQLRecordExercice {
+    ARDELA_PERSISTENT(TSQLPlanComptable, TSQLRecordExercice)
+
+public:
+    Money SoldeCourant; // credit minus debit on a credit-nature account, else debit minus credit
+    Money TotalCredit;
+    Money TotalDebit;
+    Money SoldeCredit;
+    Money SoldeDebit;
+    bool Credit = false;
+    Money Budget;
+    Money BudgetDontMutualisation;
+    foundation::TRecordVersion Version;
+
+    // The carried row starts the year with no movement.
+    void InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID) override;
+    // The three balances from the two totals, to the even cent; a total out of range raises
+    // EOverflow and leaves the balances as they were.
+    void CalculSolde();
+    void InitChampComptable(Money aCredit, Money aDebit);
+};
+
+// A row of the official or internal chart.
+class TSQLPlanComptableCustom : public TSQLPlanComptable {
+    ARDELA_PERSISTENT(TSQLPlanComptableCustom, TSQLPlanComptable)
+
+public:
+    foundation::TNumeroCompte Numero;
+    foundation::TNumeroCompte ComptePere; // empty for a root
+    bool CompteTerminal = false;
+    std::int32_t Niveau = 0; // roots at 1
+    std::int32_t Ordre = 0;  // depth-first position, from 1
+    std::string Intitule;
+    bool Visible = false;
+};
+
+class TSQLPlanComptableInterne : public TSQLPlanComptableCustom {
+    ARDELA_PERSISTENT(TSQLPlanComptableInterne, TSQLPlanComptableCustom)
+
+public:
+    bool Comptable = false;
+};
+
+class TSQLPlanComptableInterneUser : public TSQLPlanComptableInterne {
+    ARDELA_PERSISTENT(TSQLPlanComptableInterneUser, TSQLPlanComptableInterne)
+
+public:
+    CascadeId<TSQLUtilisateurBase> Utilisateur;
+    CascadeId<TSQLSecteur> Secteur;
+};
+
+class TSQLPlanComptableOfficiel : public TSQLPlanComptableCustom {
+    ARDELA_PERSISTENT(TSQLPlanComptableOfficiel, TSQLPlanComptableCustom)
+
+public:
+    foundation::TNumeroCompte CompteLie;
+    bool Defaut = false;
+    bool Emprunt = false;
+    bool Engagement = false;
+    bool Immo = false;
+    std::string InfoInterne;
+    std::string IntitulePerso; // replaces Intitule in the per-user copies when set
+    std::string Journal;
+    std::string LibelleAuto;
+    bool Mutualisation = false;
+    bool Nominatif = false;
+    bool Cerfa = false;
+    bool CerfaRegulier = false;
+    bool Paiement = false;
+    bool Salaire = false;
+    RecordId<TSQLSecteur> Secteur; // of a personal account; 0: every sector
+    std::string IdSoldeCreditPlus;
+    std::string IdSoldeCreditMoins;
+    std::string IdSoldeDebitPlus;
+    std::string IdSoldeDebitMoins;
+
+    // The visibility of the rows of the open fiscal years by the modules in use, in one
+    // transaction: the closed years keep theirs.
+    static void UpdateVisibilite(TSQLRest& Rest, bool UtiliseCerfa, bool UtiliseImmo, bool UtiliseEmprunt,
+                                 bool UtiliseSalaire, bool ComptaPaiement);
+};
+
+class TSQLPlanComptableOfficielUser : public TSQLPlanComptableOfficiel {
+    ARDELA_PERSISTENT(TSQLPlanComptableOfficielUser, TSQLPlanComptableOfficiel)
+
+public:
+    CascadeId<TSQLUtilisateurBase> Utilisateur;
+};
+
+// The balances of a chart kept per sector.
+class TSQLPlanComptableHistorique : public TSQLPlanComptable {
+    ARDELA_PERSISTENT(TSQLPlanComptableHistorique, TSQLPlanComptable)
+
+public:
+    foundation::TNumeroCompte Numero;
+    CascadeId<TSQLSecteur> Secteur;
+    bool CompteTerminal = false;
+};
+
+class TSQLPlanComptableInterneHistorique : public TSQLPlanComptableHistorique {
+    ARDELA_PERSISTENT(TSQLPlanComptableInterneHistorique, TSQLPlanComptableHistorique)
+};
+
+class TSQLPlanComptableOfficielHistorique : public TSQLPlanComptableHistorique {
+    ARDELA_PERSISTENT(TSQLPlanComptableOfficielHistorique, TSQLPlanComptableHistorique)
+
+public:
+    // Sets the five figures of the account's history row; false when there is no such row.
+    static bool MetAjour(TSQLRest& Server, TID Exercice, TID Secteur, const std::string& Numero,
+                         Money TotalDebit, Money TotalCredit, Money SoldeDebit, Money SoldeCredit,
+                         Money SoldeCourant);
+};
+
+// An analytic account.
+class TSQLPlanAnalytiqueBase : public TSQLRecordExercice {
+    ARDELA_PERSISTENT(TSQLPlanAnalytiqueBase, TSQLRecordExercice)
+
+public:
+    std::string Numero;
+    std::string Intitule;
+    Money BudgetCredit;
+    Money BudgetDebit;
+    Money SoldeCourant;
+    Money TotalCredit;
+    Money TotalDebit;
+    bool Visible = false;
+    foundation::TRecordVersion Version;
+
+    // The carried account starts the year with no movement, and visible.
+    void InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID) override;
+
+    // Adds the account Numero to the analytic chart TableClass for that year when it lacks it;
+    // the new account is not visible.
+    static void VerifieCompteExiste(const ClassDescriptor& TableClass, TSQLRest& Rest, TID Exercice,
+                                    const std::string& Intitule, const std::string& Numero);
+};
+
+class TSQLPlanAnalytique1 : public TSQLPlanAnalytiqueBase {
+    ARDELA_PERSISTENT(TSQLPlanAnalytique1, TSQLPlanAnalytiqueBase)
+};
+
+class TSQLPlanAnalytique2 : public TSQLPlanAnalytiqueBase {
+    ARDELA_PERSISTENT(TSQLPlanAnalytique2, TSQLPlanAnalytiqueBase)
+};
+
+class TSQLPlanAnalytique3 : public TSQLPlanAnalytiqueBase {
+    ARDELA_PERSISTENT(TSQLPlanAnalytique3, TSQLPlanAnalytiqueBase)
+
+public:
+    std::string TypeActivite; // a code of the reference base's lucrative-activity chart
+};
+
+// A copy of an analytic chart for one user in one sector.
+#define ARDELA_USER_CHART(Self, Base)                                                                        \
+    class Self : public Base {                                                                               \
+        ARDELA_PERSISTENT(Self, Base)                                                                        \
+                                                                                                             \
+    public:                                                                                                  \
+        CascadeId<TSQLUtilisateurBase> Utilisateur;                                                          \
+        CascadeId<TSQLSecteur> Secteur;                                                                      \
+    }
+
+// The balances of an analytic chart kept per sector.
+#define ARDELA_CHART_HISTORY(Self, Base)                                                                     \
+    class Self : public Base {                                                                               \
+        ARDELA_PERSISTENT(Self, Base)                                                                        \
+                                                                                                             \
+    public:                                                                                                  \
+        CascadeId<TSQLSecteur> Secteur;                                                                      \
+    }
+
+ARDELA_USER_CHART(TSQLPlanAnalytique1User, TSQLPlanAnalytique1);
+ARDELA_USER_CHART(TSQLPlanAnalytique2User, TSQLPlanAnalytique2);
+ARDELA_USER_CHART(TSQLPlanAnalytique3User, TSQLPlanAnalytique3);
+ARDELA_CHART_HISTORY(TSQLPlanAnalytique1Historique, TSQLPlanAnalytique1);
+ARDELA_CHART_HISTORY(TSQLPlanAnalytique2Historique, TSQLPlanAnalytique2);
+ARDELA_CHART_HISTORY(TSQLPlanAnalytique3Historique, TSQLPlanAnalytique3);
+
+// The keywords of an official account, for the account search.
+class TSQLListemotsclefs : public TSQLRecord {
+    ARDELA_PERSISTENT(TSQLListemotsclefs, TSQLRecord)
+
+public:
+    std::string Mot1;
+    std::string Mot2;
+    std::string Mottri1;
+    foundation::TNumeroCompte NumeroPlanOfficiel;
+    std::int32_t Perso = 0; // marks the keywords of a personal account
+    foundation::TRecordVersion version;
+};
+
+// The link between an official account and a personal account number.
+class TSQLLienPlan : public TSQLRecord {
+    ARDELA_PERSISTENT(TSQLLienPlan, TSQLRecord)
+
+public:
+    foundation::TNumeroCompte NumeroPlanOff;
+    foundation::TNumeroCompte NumeroPlanPer;
+    foundation::TRecordVersion version;
 };
 
 // What a user or a module types, and the ledger lines the server writes from it.

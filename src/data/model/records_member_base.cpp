@@ -132,77 +132,6 @@ std::string TSQLPersonne::GetChampNonAnonymisable() const
            ";Numero;Famille;Cerfafamille;PasRecufiscal";
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficiel)
-{
-    using C = TSQLPlanComptableOfficiel;
-    c.Add("Numero", &C::Numero);
-    c.Add("Intitule", &C::Intitule);
-    c.Add("Exercice", &C::Exercice);
-    c.Add("Cerfa", &C::Cerfa);
-    c.Add("Nominatif", &C::Nominatif);
-    c.Add("CompteTerminal", &C::CompteTerminal);
-    c.Add("Credit", &C::Credit);
-    c.Add("defaut", &C::defaut);
-    c.Add("SoldeCourant", &C::SoldeCourant);
-    c.Add("IdSoldeCreditPlus", &C::IdSoldeCreditPlus);
-    c.Add("IdSoldeCreditMoins", &C::IdSoldeCreditMoins);
-    c.Add("IdSoldeDebitPlus", &C::IdSoldeDebitPlus);
-    c.Add("IdSoldeDebitMoins", &C::IdSoldeDebitMoins);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterne)
-{
-    c.Add("Numero", &TSQLPlanComptableInterne::Numero);
-    c.Add("Intitule", &TSQLPlanComptableInterne::Intitule);
-    c.Add("Exercice", &TSQLPlanComptableInterne::Exercice);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytiqueBase)
-{
-    c.Add("Numero", &TSQLPlanAnalytiqueBase::Numero);
-    c.Add("Intitule", &TSQLPlanAnalytiqueBase::Intitule);
-    c.Add("Exercice", &TSQLPlanAnalytiqueBase::Exercice);
-    c.Add("Visible", &TSQLPlanAnalytiqueBase::Visible);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique3)
-{
-    c.Add("TypeActivite", &TSQLPlanAnalytique3::TypeActivite);
-}
-
-#define ARDELA_DEFINE_USER_CHART(Self)                                                                       \
-    ARDELA_DEFINE_PERSISTENT(Self)                                                                           \
-    {                                                                                                        \
-        c.Add("Utilisateur", &Self::Utilisateur);                                                            \
-        c.Add("Secteur", &Self::Secteur);                                                                    \
-    }
-
-#define ARDELA_DEFINE_CHART_HISTORY(Self)                                                                    \
-    ARDELA_DEFINE_PERSISTENT(Self)                                                                           \
-    {                                                                                                        \
-        c.Add("Secteur", &Self::Secteur);                                                                    \
-    }
-
-ARDELA_DEFINE_USER_CHART(TSQLPlanComptableOfficielUser)
-ARDELA_DEFINE_USER_CHART(TSQLPlanComptableInterneUser)
-ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique1User)
-ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique2User)
-ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique3User)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanComptableOfficielHistorique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanComptableInterneHistorique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique1Historique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique2Historique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique3Historique)
-
-ARDELA_DEFINE_PERSISTENT(TSQLListemotsclefs)
-{
-    c.Add("Mot1", &TSQLListemotsclefs::Mot1);
-    c.Add("Mot2", &TSQLListemotsclefs::Mot2);
-    c.Add("Mottri1", &TSQLListemotsclefs::Mottri1);
-    c.Add("Numeroplanofficiel", &TSQLListemotsclefs::Numeroplanofficiel);
-    c.Add("Perso", &TSQLListemotsclefs::Perso);
-}
-
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
 {
     using C = TSQLParametreGeneration;
@@ -245,8 +174,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
 #define ARDELA_DEFINE_TABLE_CLASS(Self)                                                                      \
     ARDELA_DEFINE_PERSISTENT(Self) {}
 
-ARDELA_DEFINE_TABLE_CLASS(TSQLPlanAnalytique1)
-ARDELA_DEFINE_TABLE_CLASS(TSQLPlanAnalytique2)
 ARDELA_DEFINE_TABLE_CLASS(TSQLActe)
 ARDELA_DEFINE_TABLE_CLASS(TSQLAfaire)
 ARDELA_DEFINE_TABLE_CLASS(TSQLComposante)
@@ -259,7 +186,6 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDonSynthese)
 ARDELA_DEFINE_TABLE_CLASS(TSQLImmobilisation)
 ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLien)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLienPlan)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLigneEmprunt)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLigneImmobilisation)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLogGeneration)

@@ -162,82 +162,6 @@ public:
     std::string GetChampNonAnonymisable() const override;
 };
 
-// The charts of accounts per fiscal year, their per-user copies and their history per sector.
-class TSQLPlanComptableOfficiel : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLPlanComptableOfficiel, TSQLArDeLaRecord)
-    std::string Numero;
-    std::string Intitule;
-    CascadeId<TSQLExercices> Exercice;
-    std::string Cerfa;
-    bool Nominatif = false;
-    bool CompteTerminal = false;
-    bool Credit = false;
-    bool defaut = false;
-    Money SoldeCourant;
-    std::int64_t IdSoldeCreditPlus = 0;
-    std::int64_t IdSoldeCreditMoins = 0;
-    std::int64_t IdSoldeDebitPlus = 0;
-    std::int64_t IdSoldeDebitMoins = 0;
-};
-
-class TSQLPlanComptableInterne : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLPlanComptableInterne, TSQLArDeLaRecord)
-    std::string Numero;
-    std::string Intitule;
-    CascadeId<TSQLExercices> Exercice;
-};
-
-class TSQLPlanAnalytiqueBase : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLPlanAnalytiqueBase, TSQLArDeLaRecord)
-    std::string Numero;
-    std::string Intitule;
-    CascadeId<TSQLExercices> Exercice;
-    bool Visible = true;
-};
-
-ARDELA_TABLE_CLASS(TSQLPlanAnalytique1, TSQLPlanAnalytiqueBase);
-ARDELA_TABLE_CLASS(TSQLPlanAnalytique2, TSQLPlanAnalytiqueBase);
-
-class TSQLPlanAnalytique3 : public TSQLPlanAnalytiqueBase {
-    ARDELA_PERSISTENT(TSQLPlanAnalytique3, TSQLPlanAnalytiqueBase)
-    std::int32_t TypeActivite = 0;
-};
-
-// A copy of a chart for one user in one sector.
-#define ARDELA_USER_CHART(Self, Base)                                                                        \
-    class Self : public Base {                                                                               \
-        ARDELA_PERSISTENT(Self, Base)                                                                        \
-        CascadeId<TSQLUtilisateurBase> Utilisateur;                                                          \
-        CascadeId<TSQLSecteur> Secteur;                                                                      \
-    }
-
-// The balances of a chart kept per sector.
-#define ARDELA_CHART_HISTORY(Self, Base)                                                                     \
-    class Self : public Base {                                                                               \
-        ARDELA_PERSISTENT(Self, Base)                                                                        \
-        CascadeId<TSQLSecteur> Secteur;                                                                      \
-    }
-
-ARDELA_USER_CHART(TSQLPlanComptableOfficielUser, TSQLPlanComptableOfficiel);
-ARDELA_USER_CHART(TSQLPlanComptableInterneUser, TSQLPlanComptableInterne);
-ARDELA_USER_CHART(TSQLPlanAnalytique1User, TSQLPlanAnalytique1);
-ARDELA_USER_CHART(TSQLPlanAnalytique2User, TSQLPlanAnalytique2);
-ARDELA_USER_CHART(TSQLPlanAnalytique3User, TSQLPlanAnalytique3);
-ARDELA_CHART_HISTORY(TSQLPlanComptableOfficielHistorique, TSQLPlanComptableOfficiel);
-ARDELA_CHART_HISTORY(TSQLPlanComptableInterneHistorique, TSQLPlanComptableInterne);
-ARDELA_CHART_HISTORY(TSQLPlanAnalytique1Historique, TSQLPlanAnalytique1);
-ARDELA_CHART_HISTORY(TSQLPlanAnalytique2Historique, TSQLPlanAnalytique2);
-ARDELA_CHART_HISTORY(TSQLPlanAnalytique3Historique, TSQLPlanAnalytique3);
-
-class TSQLListemotsclefs : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLListemotsclefs, TSQLArDeLaRecord)
-    std::string Mot1;
-    std::string Mot2;
-    std::string Mottri1;
-    std::string Numeroplanofficiel;
-    std::string Perso;
-};
-
 class TSQLParametreGeneration : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLParametreGeneration, TSQLArDeLaRecord)
     CascadeId<TSQLExercices> Exercice;
@@ -288,7 +212,6 @@ ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLienPlan, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLigneEmprunt, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
