@@ -559,6 +559,27 @@ std::string TSQLLienCloud::getImmobilisationPrefix(TSQLRest& RestClient, const s
                         &TSQLLienCloud::ImmobilisationPrefix, &TSQLExercices::ImmobilisationPrefixe, "I");
 }
 
+std::string DossierSousRacine(foundation::TDiskFileProvider& documents, std::string_view stocke,
+                              bool creationObligatoire)
+{
+    constexpr std::size_t kLongueurMinimale = 3; // "\\" and "C:" name no folder
+    if (stocke.size() < kLongueurMinimale) {
+        return {};
+    }
+    std::string relatif(stocke);
+    std::replace(relatif.begin(), relatif.end(), '\\', '/');
+    if (relatif.size() >= 2 && relatif[1] == ':') {
+        relatif.erase(0, 2);
+    }
+    relatif.erase(0, relatif.find_first_not_of('/'));
+    const std::string dossier = documents.Root() + relatif;
+    if (!documents.CreateDir(relatif) && creationObligatoire) {
+        throw foundation::EQDFileProvider("Le repertoire " + std::string(stocke) +
+                                          " utilisé par cette fonctionnalité n'est pas correct.");
+    }
+    return dossier.ends_with('/') || relatif.empty() ? dossier : dossier + "/";
+}
+
 std::string ExchangeObject(TSQLArDeLaRecord& record)
 {
     static constexpr std::array<std::string_view, 5> kExclus = {"version", "Numero", "ID", "Created",

@@ -9,6 +9,7 @@
 #include "data/orm/record_ardela.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/money.h"
+#include "foundation/files/disk_file_provider.h"
 
 #include <string>
 #include <string_view>
@@ -443,6 +444,15 @@ public:
     static std::string getImmobilisationPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
                                                TID ExerciceID, TID SecteurID);
 };
+
+// The folder that a stored folder text names under the user's documents root, created when
+// missing, with a final delimiter. The text may be a Windows folder: backslashes become slashes
+// and a drive or leading delimiter is dropped, so the folder is always taken from the root; a path
+// that would leave the root raises EQDFileProvider and nothing is created. A text of at most 2
+// characters is no folder: empty. With `creationObligatoire`, a folder that cannot be created
+// raises "Le repertoire ... n'est pas correct."; without, it is returned as it is.
+std::string DossierSousRacine(foundation::TDiskFileProvider& documents, std::string_view stocke,
+                              bool creationObligatoire);
 
 // The exchange object of a record: its table name and its columns but the numbering, change
 // counter and stamps, as compact JSON.

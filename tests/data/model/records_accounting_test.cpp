@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <type_traits>
 
 namespace ardela::data {
@@ -322,6 +323,35 @@ TEST(RecordsAccounting, PiecePrefixesFallBackFromTheUserToTheYearToTheDefault)
     rest.Add(nouveau, true, true);
     EXPECT_EQ(TSQLLienCloud::getImmobilisationPrefix(rest, "5F3A00C1", 2026, secteur.ID), "Immo")
         << "a new year names its assets Immo";
+}
+
+TEST(RecordsAccounting, StoredFoldersStayUnderTheDocumentsRoot)
+{
+    ardela::testing::TempFolder folder;
+    const auto racine = folder.path() / "documents";
+    std::filesystem::create_directories(racine);
+    foundation::TDiskFileProvider documents(racine.string());
+    const std::string root = documents.Root();
+    const struct {
+        const char* stocke;
+        std::string attendu;
+    } cases[] = {
+        {"\\", ""},
+        {"C:", ""},
+        {"C:\\ArDeLa\\Factures", root + "ArDeLa/Factures/"},
+        {"\\\\serveur\\Devis\\", root + "serveur/Devis/"},
+        {"Achats", root + "Achats/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DossierSousRacine(documents, c.stocke, true), c.attendu) << c.stocke;
+        if (!c.attendu.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.attendu)) << c.stocke;
+        }
+    }
+    for (const char* sortant : {"..\\..\\dehors", "C:\\Factures\\..\\..\\dehors", "a/../../dehors"}) {
+        EXPECT_THROW(DossierSousRacine(documents, sortant, false), foundation::EQDFileProvider) << sortant;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "dehors")) << "nothing is created outside";
 }
 
 } // namespace
