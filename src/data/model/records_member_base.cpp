@@ -31,16 +31,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLSecteur)
     c.Add("Nom", &TSQLSecteur::Nom);
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLExercices)
-{
-    c.Add("Intitule", &TSQLExercices::Intitule);
-    c.Add("DebutExercice", &TSQLExercices::DebutExercice).AsDate();
-    c.Add("FinExercice", &TSQLExercices::FinExercice).AsDate();
-    c.Add("DateFinPeriodeCloture", &TSQLExercices::DateFinPeriodeCloture).AsDate();
-    c.Add("Cloturee", &TSQLExercices::Cloturee);
-    c.Add("AchatRacine", &TSQLExercices::AchatRacine);
-}
-
 ARDELA_DEFINE_PERSISTENT(TSQLFamille)
 {
     using C = TSQLFamille;
@@ -147,101 +137,6 @@ std::string TSQLPersonne::GetChampNonAnonymisable() const
            ";Numero;Famille;Cerfafamille;PasRecufiscal";
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLSaisieBase)
-{
-    using C = TSQLSaisieBase;
-    c.Add("Adherent", &C::Adherent);
-    c.Add("DateOperation", &C::DateOperation);
-    c.Add("exercice", &C::exercice);
-    c.Add("FormeDon", &C::FormeDon);
-    c.Add("Libre", &C::Libre).Size(100);
-    c.Add("NumeroPiece", &C::NumeroPiece);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLEcriture)
-{
-    c.Add("Compte", &TSQLEcriture::Compte).Size(17);
-    c.Add("MontantCredit", &TSQLEcriture::MontantCredit);
-    c.Add("MontantDebit", &TSQLEcriture::MontantDebit);
-    c.Add("NumeroCloture", &TSQLEcriture::NumeroCloture);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLMultiligne)
-{
-    c.Add("NumeroFacture", &TSQLMultiligne::NumeroFacture);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficiel)
-{
-    using C = TSQLPlanComptableOfficiel;
-    c.Add("Numero", &C::Numero);
-    c.Add("Intitule", &C::Intitule);
-    c.Add("Exercice", &C::Exercice);
-    c.Add("Cerfa", &C::Cerfa);
-    c.Add("Nominatif", &C::Nominatif);
-    c.Add("CompteTerminal", &C::CompteTerminal);
-    c.Add("Credit", &C::Credit);
-    c.Add("defaut", &C::defaut);
-    c.Add("SoldeCourant", &C::SoldeCourant);
-    c.Add("IdSoldeCreditPlus", &C::IdSoldeCreditPlus);
-    c.Add("IdSoldeCreditMoins", &C::IdSoldeCreditMoins);
-    c.Add("IdSoldeDebitPlus", &C::IdSoldeDebitPlus);
-    c.Add("IdSoldeDebitMoins", &C::IdSoldeDebitMoins);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterne)
-{
-    c.Add("Numero", &TSQLPlanComptableInterne::Numero);
-    c.Add("Intitule", &TSQLPlanComptableInterne::Intitule);
-    c.Add("Exercice", &TSQLPlanComptableInterne::Exercice);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytiqueBase)
-{
-    c.Add("Numero", &TSQLPlanAnalytiqueBase::Numero);
-    c.Add("Intitule", &TSQLPlanAnalytiqueBase::Intitule);
-    c.Add("Exercice", &TSQLPlanAnalytiqueBase::Exercice);
-    c.Add("Visible", &TSQLPlanAnalytiqueBase::Visible);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique3)
-{
-    c.Add("TypeActivite", &TSQLPlanAnalytique3::TypeActivite);
-}
-
-#define ARDELA_DEFINE_USER_CHART(Self)                                                                       \
-    ARDELA_DEFINE_PERSISTENT(Self)                                                                           \
-    {                                                                                                        \
-        c.Add("Utilisateur", &Self::Utilisateur);                                                            \
-        c.Add("Secteur", &Self::Secteur);                                                                    \
-    }
-
-#define ARDELA_DEFINE_CHART_HISTORY(Self)                                                                    \
-    ARDELA_DEFINE_PERSISTENT(Self)                                                                           \
-    {                                                                                                        \
-        c.Add("Secteur", &Self::Secteur);                                                                    \
-    }
-
-ARDELA_DEFINE_USER_CHART(TSQLPlanComptableOfficielUser)
-ARDELA_DEFINE_USER_CHART(TSQLPlanComptableInterneUser)
-ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique1User)
-ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique2User)
-ARDELA_DEFINE_USER_CHART(TSQLPlanAnalytique3User)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanComptableOfficielHistorique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanComptableInterneHistorique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique1Historique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique2Historique)
-ARDELA_DEFINE_CHART_HISTORY(TSQLPlanAnalytique3Historique)
-
-ARDELA_DEFINE_PERSISTENT(TSQLListemotsclefs)
-{
-    c.Add("Mot1", &TSQLListemotsclefs::Mot1);
-    c.Add("Mot2", &TSQLListemotsclefs::Mot2);
-    c.Add("Mottri1", &TSQLListemotsclefs::Mottri1);
-    c.Add("Numeroplanofficiel", &TSQLListemotsclefs::Numeroplanofficiel);
-    c.Add("Perso", &TSQLListemotsclefs::Perso);
-}
-
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
 {
     using C = TSQLParametreGeneration;
@@ -284,9 +179,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
 #define ARDELA_DEFINE_TABLE_CLASS(Self)                                                                      \
     ARDELA_DEFINE_PERSISTENT(Self) {}
 
-ARDELA_DEFINE_TABLE_CLASS(TSQLSaisie)
-ARDELA_DEFINE_TABLE_CLASS(TSQLPlanAnalytique1)
-ARDELA_DEFINE_TABLE_CLASS(TSQLPlanAnalytique2)
 ARDELA_DEFINE_TABLE_CLASS(TSQLActe)
 ARDELA_DEFINE_TABLE_CLASS(TSQLAfaire)
 ARDELA_DEFINE_TABLE_CLASS(TSQLComposante)
@@ -299,7 +191,6 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDonSynthese)
 ARDELA_DEFINE_TABLE_CLASS(TSQLImmobilisation)
 ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLien)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLienPlan)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLigneEmprunt)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLigneImmobilisation)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLogGeneration)
@@ -317,6 +208,5 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLPrevisionnel)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLogFichier)
 ARDELA_DEFINE_TABLE_CLASS(TSQLCorrectif)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLieuxVie)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLienCloud)
 
 } // namespace ardela::data

@@ -6,6 +6,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/records_accounting.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -49,16 +50,6 @@ class TSQLTableWithPersoAndAdresse : public TSQLTableWithPerso {
     double Latitude = 0; // degrees; 0 and 0: not geocoded
     double Longitude = 0;
     double ScoreAdresse = 0; // the score of the geocoding
-};
-
-class TSQLExercices : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLExercices, TSQLArDeLaRecord)
-    std::string Intitule;
-    TDateTime DebutExercice;
-    TDateTime FinExercice;
-    TDateTime DateFinPeriodeCloture;
-    bool Cloturee = false;
-    std::string AchatRacine;
 };
 
 // How the persons of a family are receipted.
@@ -172,108 +163,6 @@ public:
     std::string GetChampNonAnonymisable() const override;
 };
 
-// Entries and ledger lines: the fiscal year and the piece number.
-class TSQLSaisieBase : public TSQLSignedRecord {
-    ARDELA_PERSISTENT(TSQLSaisieBase, TSQLSignedRecord)
-    RecordId<TSQLPersonne> Adherent; // the member of a nominative entry, else 0
-    TDateTime DateOperation;
-    CascadeId<TSQLExercices> exercice;
-    std::int32_t FormeDon = 0; // a TFormeDon ordinal; 0: not given
-    std::string Libre;
-    std::string NumeroPiece;
-};
-
-ARDELA_TABLE_CLASS(TSQLSaisie, TSQLSaisieBase);
-
-class TSQLEcriture : public TSQLSaisieBase {
-    ARDELA_PERSISTENT(TSQLEcriture, TSQLSaisieBase)
-    std::string Compte;
-    Money MontantCredit;
-    Money MontantDebit;
-    foundation::TNullableInteger NumeroCloture;
-};
-
-class TSQLMultiligne : public TSQLSaisieBase {
-    ARDELA_PERSISTENT(TSQLMultiligne, TSQLSaisieBase)
-    std::string NumeroFacture;
-};
-
-// The charts of accounts per fiscal year, their per-user copies and their history per sector.
-class TSQLPlanComptableOfficiel : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLPlanComptableOfficiel, TSQLArDeLaRecord)
-    std::string Numero;
-    std::string Intitule;
-    CascadeId<TSQLExercices> Exercice;
-    std::string Cerfa;
-    bool Nominatif = false;
-    bool CompteTerminal = false;
-    bool Credit = false;
-    bool defaut = false;
-    Money SoldeCourant;
-    std::int64_t IdSoldeCreditPlus = 0;
-    std::int64_t IdSoldeCreditMoins = 0;
-    std::int64_t IdSoldeDebitPlus = 0;
-    std::int64_t IdSoldeDebitMoins = 0;
-};
-
-class TSQLPlanComptableInterne : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLPlanComptableInterne, TSQLArDeLaRecord)
-    std::string Numero;
-    std::string Intitule;
-    CascadeId<TSQLExercices> Exercice;
-};
-
-class TSQLPlanAnalytiqueBase : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLPlanAnalytiqueBase, TSQLArDeLaRecord)
-    std::string Numero;
-    std::string Intitule;
-    CascadeId<TSQLExercices> Exercice;
-    bool Visible = true;
-};
-
-ARDELA_TABLE_CLASS(TSQLPlanAnalytique1, TSQLPlanAnalytiqueBase);
-ARDELA_TABLE_CLASS(TSQLPlanAnalytique2, TSQLPlanAnalytiqueBase);
-
-class TSQLPlanAnalytique3 : public TSQLPlanAnalytiqueBase {
-    ARDELA_PERSISTENT(TSQLPlanAnalytique3, TSQLPlanAnalytiqueBase)
-    std::int32_t TypeActivite = 0;
-};
-
-// A copy of a chart for one user in one sector.
-#define ARDELA_USER_CHART(Self, Base)                                                                        \
-    class Self : public Base {                                                                               \
-        ARDELA_PERSISTENT(Self, Base)                                                                        \
-        CascadeId<TSQLUtilisateurBase> Utilisateur;                                                          \
-        CascadeId<TSQLSecteur> Secteur;                                                                      \
-    }
-
-// The balances of a chart kept per sector.
-#define ARDELA_CHART_HISTORY(Self, Base)                                                                     \
-    class Self : public Base {                                                                               \
-        ARDELA_PERSISTENT(Self, Base)                                                                        \
-        CascadeId<TSQLSecteur> Secteur;                                                                      \
-    }
-
-ARDELA_USER_CHART(TSQLPlanComptableOfficielUser, TSQLPlanComptableOfficiel);
-ARDELA_USER_CHART(TSQLPlanComptableInterneUser, TSQLPlanComptableInterne);
-ARDELA_USER_CHART(TSQLPlanAnalytique1User, TSQLPlanAnalytique1);
-ARDELA_USER_CHART(TSQLPlanAnalytique2User, TSQLPlanAnalytique2);
-ARDELA_USER_CHART(TSQLPlanAnalytique3User, TSQLPlanAnalytique3);
-ARDELA_CHART_HISTORY(TSQLPlanComptableOfficielHistorique, TSQLPlanComptableOfficiel);
-ARDELA_CHART_HISTORY(TSQLPlanComptableInterneHistorique, TSQLPlanComptableInterne);
-ARDELA_CHART_HISTORY(TSQLPlanAnalytique1Historique, TSQLPlanAnalytique1);
-ARDELA_CHART_HISTORY(TSQLPlanAnalytique2Historique, TSQLPlanAnalytique2);
-ARDELA_CHART_HISTORY(TSQLPlanAnalytique3Historique, TSQLPlanAnalytique3);
-
-class TSQLListemotsclefs : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLListemotsclefs, TSQLArDeLaRecord)
-    std::string Mot1;
-    std::string Mot2;
-    std::string Mottri1;
-    std::string Numeroplanofficiel;
-    std::string Perso;
-};
-
 class TSQLParametreGeneration : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLParametreGeneration, TSQLArDeLaRecord)
     CascadeId<TSQLExercices> Exercice;
@@ -324,7 +213,6 @@ ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLienPlan, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLigneEmprunt, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
@@ -348,6 +236,5 @@ ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLCorrectif, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLienCloud, TSQLArDeLaRecord);
 
 } // namespace ardela::data

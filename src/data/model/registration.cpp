@@ -52,6 +52,8 @@ void RegisterTableRules()
     // Files are looked up by name; the filter-and-validate step runs only when a caller asks for it.
     TSQLTableIndexes::Add(TSQLFichierTexte::StaticClass(), {"nomfichier"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
+
+    RegisterAccountingRecords();
 }
 
 } // namespace

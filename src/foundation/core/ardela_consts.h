@@ -370,7 +370,7 @@ inline constexpr auto NomsTypeOperation = MakeEnumArray<TTypeOperation, std::str
 inline constexpr TCompteDefautArray PrefixesCompteDefaut =
     MakeEnumArray<TCompteDefaut, std::string_view>("40", "41", "58", "421", "");
 
-inline constexpr std::array<std::string_view, 7> CodesJournal = {"OD", "HA", "VT", "PA", "CA", "BQ", "AN"};
+inline constexpr std::array<std::string_view, 7> CodesJournaux = {"OD", "HA", "VT", "PA", "CA", "BQ", "AN"};
 
 inline constexpr std::array<std::string_view, 4> LibellesTacheFacture = {"", "Tâche", "Facture à emettre",
                                                                          "Facture à payer"};

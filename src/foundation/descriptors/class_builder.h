@@ -216,6 +216,11 @@ public:
         Property().type_ = PropertyType::Time;
         return *this;
     }
+    PropertyBuilder& Tag(std::string tag)
+    {
+        Property().tags_.push_back(std::move(tag));
+        return *this;
+    }
     // XML: a child element (under `name` when given) instead of an attribute.
     PropertyBuilder& XmlElement(std::string name = {})
     {

@@ -104,6 +104,11 @@ PropertyDescriptor::PropertyDescriptor(std::string name, PropertyType type,
       referencedClass_(referencedClass)
 {}
 
+bool PropertyDescriptor::HasTag(std::string_view tag) const
+{
+    return std::find(tags_.begin(), tags_.end(), tag) != tags_.end();
+}
+
 bool PropertyDescriptor::IsValueType() const
 {
     return type_ != PropertyType::Object && type_ != PropertyType::StringList &&

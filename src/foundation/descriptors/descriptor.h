@@ -58,6 +58,9 @@ public:
     XmlForm GetXmlForm() const { return xmlForm_; }
     // The XML element or attribute name: the declared one, else the property name.
     const std::string& XmlName() const { return xmlName_.empty() ? name_ : xmlName_; }
+    // The kinds of value the declaring class gave the property, for code that looks columns up
+    // by meaning rather than by name.
+    bool HasTag(std::string_view tag) const;
 
     Value GetValue(const Persistent& object) const { return access_->Get(object); }
     // Raises Error when the value does not convert to the property's type or is out of its
@@ -96,6 +99,7 @@ private:
     bool stored_ = true;
     XmlForm xmlForm_ = XmlForm::Attribute;
     std::string xmlName_;
+    std::vector<std::string> tags_;
 };
 
 using PersistentFactory = std::unique_ptr<Persistent> (*)();

@@ -101,7 +101,6 @@ TEST(SignedRecord, TemplatesOfTheSignedTables)
     const TSQLSaisie saisie;
     const TSQLEcriture ecriture;
     const TSQLJET jet;
-    const TSQLMultiligne multiligne;
     struct Case {
         const TSQLSignedRecord& record;
         int version;
@@ -115,7 +114,6 @@ TEST(SignedRecord, TemplatesOfTheSignedTables)
         {jet, 3, "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%"},
         {saisie, 2, ""},
         {saisie, 3, "Id;Adherent;InfoCompteLibelle;Libre;FormeDon"},
-        {multiligne, 3, "Id;Adherent;InfoCompteLibelle;Libre;FormeDon"},
         {ecriture, 2, "DateOperation;Compte;MontantCredit;MontantDebit;NumeroCloture"},
         {ecriture, 3,
          "DateOperation;Compte;MontantCredit;MontantDebit;NumeroCloture;Adherent;InfoCompteLibelle;Libre;"

@@ -32,8 +32,9 @@ TEST(RecordsMemberBase, EverySignedTableHoldsTheColumnsItsTemplatesName)
                 << model->Props(i).SQLTableName() << " v" << version;
         }
     }
-    EXPECT_EQ(signedTables, (std::set<std::string>{"Ecriture", "Famille", "Multiligne", "Personne",
-                                                   "PisteAudit", "Saisie"}));
+    // multi-line headers are plain records: only their lines are signed
+    EXPECT_EQ(signedTables,
+              (std::set<std::string>{"Ecriture", "Famille", "Personne", "PisteAudit", "Saisie"}));
 }
 
 TEST(RecordsMemberBase, PersonsAndFamiliesSignTheirNamedColumns)

@@ -1,0 +1,358 @@
+#include "data/model/records_accounting.h"
+
+#include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/orm/util_synopse.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <type_traits>
+
+namespace ardela::data {
+namespace {
+
+using foundation::EncodeDate;
+
+TEST(RecordsAccounting, StoredOrdinalsAndMasksKeepTheirValues)
+{
+    using namespace foundation;
+    EXPECT_EQ(TGEOptions{TGEOption::geoDateOp}.ToMask(), 1u);
+    EXPECT_EQ(TGEOptions{TGEOption::geoDateVal}.ToMask(), 2u);
+    EXPECT_EQ((TContexteWhereClauseSet{TContexteWhereClause::wcUtilisateur}.ToMask()), 32u);
+    EXPECT_EQ(static_cast<int>(TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT), 7);
+    EXPECT_EQ(static_cast<int>(TSaisieProprietaire::spAnterieurNPointeEqui), 13);
+    EXPECT_EQ(static_cast<int>(TMultiLigneType::PasMultiLigne), 4);
+    EXPECT_EQ(CodesJournaux[6], "AN");
+    EXPECT_EQ(CodesJournaux[0], "OD");
+
+    // the ORM stores the ordinal
+    TSQLSaisie saisie;
+    saisie.Origine = TTypeOperation::C_OPERATION_VIREMENT;
+    saisie.Status = TStatusSaisie::statusSupprimee;
+    const auto json = saisie.ToJson();
+    EXPECT_EQ(json["Origine"], 4);
+    EXPECT_EQ(json["Status"], 1);
+}
+
+TEST(RecordsAccounting, MultiLineHeadersAreNotSigned)
+{
+    static_assert(!std::is_base_of_v<TSQLSignedRecord, TSQLMultiligne>);
+    static_assert(std::is_base_of_v<TSQLSignedRecord, TSQLSaisie>);
+    static_assert(std::is_base_of_v<TSQLSignedRecord, TSQLEcriture>);
+}
+
+TEST(RecordsAccounting, AccountColumnsAreFoundByTheirTag)
+{
+    EXPECT_EQ(ColonnesNumeroCompte(TSQLSaisie::StaticClass()),
+              (std::vector<std::string>{"CodeArticle", "ModePaiement", "Tiers"}));
+    EXPECT_EQ(ColonnesNumeroCompte(TSQLEcriture::StaticClass()),
+              (std::vector<std::string>{"CodeArticle", "ModePaiement", "Tiers", "Compte", "ContrePartie"}));
+    EXPECT_TRUE(ColonnesNumeroCompte(TSQLMultiligne::StaticClass()).empty());
+}
+
+TEST(RecordsAccounting, TheExchangeObjectIsCompactAndLeavesTheNumberingOut)
+{
+    TSQLSaisie saisie;
+    saisie.ID = 12;
+    saisie.Numero = 12;
+    saisie.Adherent.value = 3;
+    saisie.CodeArticle = "756000";
+    saisie.DateOperation = EncodeDate(2025, 3, 4);
+    saisie.Exercice.value = 2025;
+    saisie.Libelle = "Cotisation \"Rose\"";
+    saisie.ModePaiement = "512000";
+    saisie.Montant = foundation::Money::FromCents(2550);
+    saisie.NumeroPiece = "F0012";
+    saisie.Origine = foundation::TTypeOperation::C_OPERATION_RECETTE;
+    saisie.FormeDon = foundation::TFormeDon::fdDeclDon;
+    saisie.Created = EncodeDate(2025, 3, 4);
+    EXPECT_EQ(
+        saisie.GetTzJson(),
+        R"({"NomTable":"Saisie","Valeur":{"Signature":"","Adherent":3,"Averifier":false,)"
+        R"("CodeAnalytique1":"","CodeAnalytique2":"","CodeAnalytique3":"","CodeArticle":"756000",)"
+        R"("CompteInterne":"","DateCloture":null,"DateCreation":"","DateMutualisation":null,)"
+        R"("DateOperation":"2025-03-04","DatePiece":null,"DatePointage":null,"DateReglement":null,)"
+        R"("DateValeur":null,"Devise":"","Exercice":2025,"Exporter":false,"FormeDon":3,"InfoCompte":"",)"
+        R"("Libelle":"Cotisation \"Rose\"","Libre":"","ModePaiement":"512000","ModeReglement":"",)"
+        R"("Montant":25.5,"MontantDevise":0.0,"Mutualisation":false,"NatureDon":0,"NumCerfa":null,)"
+        R"("NumeroPiece":"F0012","Origine":1,"Pointer":false,"Proprietaire":null,"Releve":"",)"
+        R"("Secteur":0,"Status":0,"Tiers":"","Ventilation":0,"Etat":0,"StatusErreur":0}})");
+
+    TSQLMultiligne entete;
+    entete.ID = 7;
+    entete.Numero = 7;
+    entete.DateOperation = EncodeDate(2025, 1, 31);
+    entete.Libelle = "Facture";
+    entete.TypeMultiligne = foundation::TMultiLigneType::MultiLigneFacture;
+    entete.NumeroFacture = 41;
+    EXPECT_EQ(entete.GetTzJson(),
+              R"({"NomTable":"Multiligne","Valeur":{"Allecritures":false,"Averifier":false,)"
+              R"("DateOperation":"2025-01-31","DatePaiement":null,"DatePointage":null,"DateValeur":null,)"
+              R"("DebutPeriode":null,"FinPeriode":null,"Exercice":0,"Exporter":false,"Infocompte":"",)"
+              R"("Libelle":"Facture","Libre":"","NbLigneCredit":0,"NbLigneDebit":0,"NumeroFacture":41,)"
+              R"("NumeroPiece":null,"Pointer":false,"Proprietaire":0,"Releve":"","Secteur":0,"Status":0,)"
+              R"("TotalCredit":0.0,"TotalDebit":0.0,"TypeMultiligne":6,"Etat":0,"StatusErreur":0}})");
+}
+
+TEST(RecordsAccounting, LedgerLineNumbersGiveTheirEntryNumber)
+{
+    const struct {
+        const char* numero;
+        std::int64_t saisie;
+    } cases[] = {{"1234-2", 1234}, {"1234", 0}, {"A1-3", 0}, {"-3", 0}, {"12-3-4", 12}, {"", 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TSQLEcriture::GetNumeroSaisieFromNumero(c.numero), c.saisie) << c.numero;
+    }
+}
+
+TEST(RecordsAccounting, PieceNumbersFollowTheirDigitPatterns)
+{
+    const struct {
+        std::int64_t numero;
+        const char* quatre;
+        const char* deux;
+    } cases[] = {{0, "0000", "00"},
+                 {7, "0007", "07"},
+                 {42, "0042", "42"},
+                 {123, "0123", "123"},
+                 {12345, "12345", "12345"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ("F" + NumeroPiece4(c.numero), std::string("F") + c.quatre) << c.numero;
+        EXPECT_EQ(NumeroPiece2(c.numero), c.deux) << c.numero;
+    }
+}
+
+TEST(RecordsAccounting, DonationDefaultsComeFromTheTreasuryAccount)
+{
+    using foundation::TFormeDon;
+    using foundation::TNatureDon;
+    const struct {
+        TFormeDon forme;
+        TNatureDon nature;
+        const char* compte;
+        bool force;
+        TFormeDon formeAttendue;
+        TNatureDon natureAttendue;
+        bool change;
+    } cases[] = {
+        {TFormeDon::fdVide, TNatureDon::ndVide, "530000", false, TFormeDon::fdDeclDon, TNatureDon::ndLiquide,
+         true},
+        {TFormeDon::fdVide, TNatureDon::ndVide, "512000", false, TFormeDon::fdDeclDon, TNatureDon::ndCheque,
+         true},
+        {TFormeDon::fdVide, TNatureDon::ndVide, "580000", false, TFormeDon::fdDeclDon, TNatureDon::ndAutre,
+         true},
+        {TFormeDon::fdVide, TNatureDon::ndVide, "", false, TFormeDon::fdDeclDon, TNatureDon::ndAutre, true},
+        // already given: nothing changes
+        {TFormeDon::fdActeSeing, TNatureDon::ndTitre, "530000", false, TFormeDon::fdActeSeing,
+         TNatureDon::ndTitre, false},
+        // the form is set, the nature kept
+        {TFormeDon::fdVide, TNatureDon::ndVirement, "530000", false, TFormeDon::fdDeclDon,
+         TNatureDon::ndVirement, true},
+        {TFormeDon::fdActeSeing, TNatureDon::ndTitre, "512", true, TFormeDon::fdDeclDon, TNatureDon::ndCheque,
+         true},
+    };
+    for (const auto& c : cases) {
+        TSQLSaisie saisie;
+        saisie.FormeDon = c.forme;
+        saisie.NatureDon = c.nature;
+        EXPECT_EQ(InitFormeNatureDon(saisie, c.compte, c.force), c.change) << c.compte;
+        EXPECT_EQ(saisie.FormeDon, c.formeAttendue) << c.compte;
+        EXPECT_EQ(saisie.NatureDon, c.natureAttendue) << c.compte;
+    }
+}
+
+TEST(RecordsAccounting, EntriesRefuseTheirRequiredColumnsEmpty)
+{
+    TSQLSaisie saisie;
+    saisie.CodeArticle = "756000";
+    saisie.DateOperation = EncodeDate(2025, 3, 4);
+    saisie.Libelle = "  Don  ";
+    saisie.Numero = 1;
+    std::string message;
+    EXPECT_TRUE(FiltreValideRecord(saisie, false, message)) << message;
+    EXPECT_EQ(saisie.Libelle, "Don");
+
+    TSQLSaisie sansLibelle = saisie;
+    sansLibelle.Libelle = "   ";
+    EXPECT_FALSE(FiltreValideRecord(sansLibelle, false, message));
+    TSQLSaisie sansDate = saisie;
+    sansDate.DateOperation = {};
+    EXPECT_FALSE(FiltreValideRecord(sansDate, false, message)) << "a date of 0 is empty";
+    TSQLEcriture ligne;
+    ligne.CodeArticle = "756000";
+    ligne.DateOperation = EncodeDate(2025, 3, 4);
+    ligne.Libelle = "Don";
+    EXPECT_FALSE(FiltreValideRecord(ligne, false, message)) << "a ledger line needs its account";
+    TSQLMultiligne entete;
+    entete.DateOperation = EncodeDate(2025, 3, 4);
+    entete.Numero = 1;
+    EXPECT_FALSE(FiltreValideRecord(entete, false, message)) << "a header needs its label";
+}
+
+TEST(RecordsAccounting, TheEntryTablesCarryTheirIndexes)
+{
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    const auto indexes = [&](const std::string& table, bool unique) {
+        return rest.DB().FirstColumnTexts("SELECT name FROM pragma_index_list('" + table + "') WHERE " +
+                                          (unique ? "" : "NOT ") + "\"unique\" ORDER BY name");
+    };
+    EXPECT_EQ(indexes("Ecriture", true), (std::vector<std::string>{"NDXEcritureNumero"}));
+    EXPECT_EQ(indexes("Multiligne", true), (std::vector<std::string>{"NDXMultiligneNumero"}));
+    EXPECT_TRUE(indexes("Saisie", true).empty());
+    // 21 shared, Numero, and those the ORM makes for Exercice, Secteur and version
+    EXPECT_EQ(indexes("Saisie", false).size(), 25u);
+    EXPECT_EQ(indexes("Ecriture", false).size(), 21u + 5u + 3u);
+    EXPECT_EQ(indexes("Multiligne", false).size(), 10u + 3u);
+}
+
+TEST(RecordsAccounting, AFiscalYearIsNamedAfterItsYears)
+{
+    const struct {
+        foundation::TDateTime debut;
+        foundation::TDateTime fin;
+        TID id;
+        const char* intitule;
+    } cases[] = {
+        {EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31), 2025, "Exercice 2025"},
+        {EncodeDate(2024, 9, 1), EncodeDate(2025, 8, 31), 2025, "Exercice 2024-2025"},
+        {EncodeDate(2023, 3, 1), EncodeDate(2024, 2, 29), 2024, "Exercice 2023-2024"},
+    };
+    for (const auto& c : cases) {
+        TSQLExercices exercice;
+        exercice.InitDefaut(c.debut, c.fin);
+        EXPECT_EQ(exercice.ID, c.id) << c.intitule;
+        EXPECT_EQ(exercice.Intitule, c.intitule);
+        EXPECT_EQ(exercice.ImmobilisationPrefixe, "Immo");
+        EXPECT_EQ(exercice.FactureRacine, "\\");
+        EXPECT_TRUE(exercice.AchatRacine.empty());
+    }
+}
+
+TEST(RecordsAccounting, OpenMonthsOfAFiscalYear)
+{
+    const struct {
+        foundation::TDateTime debut;
+        foundation::TDateTime fin;
+        foundation::TDateTime cloture;
+        bool cloturee;
+        int mois;
+    } cases[] = {
+        {EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31), {}, false, 12},
+        {EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31), EncodeDate(2025, 3, 31), false, 9},
+        {EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31), {}, true, 0},
+        {EncodeDate(2024, 9, 1), EncodeDate(2025, 8, 31), {}, false, 12},
+        {EncodeDate(2024, 1, 1), EncodeDate(2025, 6, 30), {}, false, 18},
+    };
+    for (const auto& c : cases) {
+        TSQLExercices exercice;
+        exercice.InitDefaut(c.debut, c.fin);
+        exercice.DateFinPeriodeCloture = c.cloture;
+        exercice.Cloturee = c.cloturee;
+        EXPECT_EQ(exercice.NbMoisOuvert(), c.mois) << exercice.Intitule;
+    }
+}
+
+TEST(RecordsAccounting, TheLastFiscalYearIsTheHighestID)
+{
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    EXPECT_EQ(TSQLExercices::FindLastExercice(rest), 0);
+    for (const int an : {2024, 2025}) {
+        TSQLExercices exercice;
+        exercice.InitDefaut(EncodeDate(an, 1, 1), EncodeDate(an, 12, 31));
+        rest.Add(exercice, true, true);
+    }
+    EXPECT_EQ(TSQLExercices::FindLastExercice(rest), 2025);
+    EXPECT_TRUE(TSQLExercices::Exists(rest, 2024));
+    EXPECT_FALSE(TSQLExercices::Exists(rest, 2023));
+
+    rest.Execute("UPDATE Exercices SET Intitule='x' WHERE ID=2024");
+    TSQLExercices::MetAJourIntitule(rest, 2024);
+    TSQLExercices::MetAJourIntitule(rest, 1999); // no such year: nothing
+    TSQLExercices relu;
+    ASSERT_TRUE(rest.Retrieve(2024, relu));
+    EXPECT_EQ(relu.Intitule, "Exercice 2024");
+}
+
+TEST(RecordsAccounting, PiecePrefixesFallBackFromTheUserToTheYearToTheDefault)
+{
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    TSQLExercices exercice;
+    exercice.InitDefaut(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    exercice.DevisPrefixe.clear();
+    exercice.ImmobilisationPrefixe.clear();
+    rest.Add(exercice, true, true);
+    TSQLSecteur secteur;
+    rest.Add(secteur);
+    TSQLLienCloud lien;
+    lien.IDExercice.value = 2025;
+    lien.IDSecteur.value = secteur.ID;
+    lien.SUIDUtilisateur = "5F3A00C1";
+    lien.FacturePrefix = "FR";
+    rest.Add(lien);
+
+    using Get = std::string (*)(TSQLRest&, const std::string&, TID, TID);
+    const struct {
+        Get get;
+        const char* user;
+        TID exercice;
+        const char* prefixe;
+    } cases[] = {
+        {&TSQLLienCloud::getFacturePrefix, "5F3A00C1", 2025, "FR"}, // the user's link row
+        {&TSQLLienCloud::getFacturePrefix, "0000AAAA", 2025, "F"},  // another user: the year's
+        {&TSQLLienCloud::getAchatPrefix, "5F3A00C1", 2025, "P"},    // empty link column: the year's
+        {&TSQLLienCloud::getDDRPrefix, "5F3A00C1", 2025, "DDR"},
+        {&TSQLLienCloud::getImmobilisationPrefix, "5F3A00C1", 2025, "I"}, // empty everywhere: default
+        {&TSQLLienCloud::getDevisPrefix, "5F3A00C1", 2025, "D"},
+        {&TSQLLienCloud::getFacturePrefix, "5F3A00C1", 2031, "F"}, // no such year
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.get(rest, c.user, c.exercice, secteur.ID), c.prefixe) << c.user << " " << c.exercice;
+    }
+    TSQLExercices nouveau;
+    nouveau.InitDefaut(EncodeDate(2026, 1, 1), EncodeDate(2026, 12, 31));
+    rest.Add(nouveau, true, true);
+    EXPECT_EQ(TSQLLienCloud::getImmobilisationPrefix(rest, "5F3A00C1", 2026, secteur.ID), "Immo")
+        << "a new year names its assets Immo";
+}
+
+TEST(RecordsAccounting, StoredFoldersStayUnderTheDocumentsRoot)
+{
+    ardela::testing::TempFolder folder;
+    const auto racine = folder.path() / "documents";
+    std::filesystem::create_directories(racine);
+    foundation::TDiskFileProvider documents(racine.string());
+    const std::string root = documents.Root();
+    const struct {
+        const char* stocke;
+        std::string attendu;
+    } cases[] = {
+        {"\\", ""},
+        {"C:", ""},
+        {"C:\\ArDeLa\\Factures", root + "ArDeLa/Factures/"},
+        {"\\\\serveur\\Devis\\", root + "serveur/Devis/"},
+        {"Achats", root + "Achats/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DossierSousRacine(documents, c.stocke, true), c.attendu) << c.stocke;
+        if (!c.attendu.empty()) {
+            EXPECT_TRUE(std::filesystem::is_directory(c.attendu)) << c.stocke;
+        }
+    }
+    for (const char* sortant : {"..\\..\\dehors", "C:\\Factures\\..\\..\\dehors", "a/../../dehors"}) {
+        EXPECT_THROW(DossierSousRacine(documents, sortant, false), foundation::EQDFileProvider) << sortant;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "dehors")) << "nothing is created outside";
+}
+
+} // namespace
+} // namespace ardela::data
