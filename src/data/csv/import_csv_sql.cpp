@@ -94,6 +94,11 @@ std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header
 {
     std::vector<int> map;
     for (const auto& name : header) {
+        // Fields made from the header need names: the values of a nameless column would be lost.
+        if (name.empty() && AutoCreerChamp) {
+            throw EImportCSV_SQLException("Ligne 1 : colonne " + std::to_string(map.size() + 1) +
+                                          " sans nom");
+        }
         int field = DataSet->FindField(name);
         if (field < 0 && !name.empty()) {
             field = DataSet->FindField(EncodeFieldName(name));

@@ -96,6 +96,22 @@ TEST_F(ImportCsvTest, AColumnTwiceOrABlobOutOfItsFormIsAnError)
     }
 }
 
+TEST_F(ImportCsvTest, AColumnWithoutNameIsAnErrorWhenTheHeaderMakesTheFields)
+{
+    for (const std::string csv : {"\"Nom\";\"\"\r\n\"a\";\"b\"\r\n", "\"\"\r\nA\"\"@A\r\n"}) {
+        TQDMemoryTable table;
+        table.Open();
+        TQDLoadFromCSV loader(nullptr);
+        loader.ExecuteTexte(table, csv, true, {}, {}, {});
+        try {
+            loader.RaiseException();
+            ADD_FAILURE() << csv;
+        } catch (const EImportCSV_SQLException& e) {
+            EXPECT_THAT(e.what(), HasSubstr("sans nom")) << csv;
+        }
+    }
+}
+
 TEST_F(ImportCsvTest, ABlobHoldingATextIsSavedAsItsBytes)
 {
     TQDMemoryTable table;
