@@ -59,9 +59,10 @@ std::optional<std::pair<std::string, std::string>> SplitAt(const std::string& te
 
 std::string JoinProperties(const std::vector<std::string>& properties)
 {
+    // The bar goes between entries, so empty entries survive the way back through SplitProperties.
     std::string out;
-    for (const auto& p : properties) {
-        out += (out.empty() ? "" : "|") + p;
+    for (std::size_t i = 0; i < properties.size(); ++i) {
+        out += (i == 0 ? "" : "|") + properties[i];
     }
     return out;
 }

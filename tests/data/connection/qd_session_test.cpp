@@ -62,13 +62,18 @@ TEST(QDSessionTest, ASessionWithPropertiesLoadsBackAsSaved)
          {"SynopseLocal://" + folder.str() + "/", std::string("SynopseHTTP://u:@h:8080/")}) {
         TQDSession session;
         session.SetUrl(url);
-        session.Properties = {"a=1", "b"};
-        std::vector<std::string> text;
-        session.SaveToString(text);
-        TQDSession copy;
-        copy.LoadFromString(text);
-        EXPECT_EQ(copy.url(), session.url());
-        EXPECT_EQ(copy.Port, session.Port);
+        // Empty entries too: the first one lost its bar on the way out.
+        for (const std::vector<std::string>& properties :
+             {std::vector<std::string>{"a=1", "b"}, {"", ""}, {"", "a=1", ""}}) {
+            session.Properties = properties;
+            std::vector<std::string> text;
+            session.SaveToString(text);
+            TQDSession copy;
+            copy.LoadFromString(text);
+            EXPECT_EQ(copy.url(), session.url());
+            EXPECT_EQ(copy.Port, session.Port);
+            EXPECT_EQ(copy.Properties, properties);
+        }
     }
 }
 
