@@ -126,8 +126,15 @@ Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) con
         return Value(std::move(text));
     }
     case TFieldFamily::DateTime: {
-        if (text.empty() || FormatLectureCSVDate.empty()) {
+        if (text.empty()) {
             break;
+        }
+        if (FormatLectureCSVDate.empty()) {
+            // Converted as the field would, and a moment that no date can show is refused here
+            // rather than when the table is saved.
+            const foundation::TDateTime moment = Value(std::move(text)).ToDateTime();
+            static_cast<void>(foundation::DecodeDate(moment));
+            return Value(moment);
         }
         auto settings = foundation::FrenchFormatSettings();
         settings.ShortDateFormat = FormatLectureCSVDate;

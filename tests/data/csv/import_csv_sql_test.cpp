@@ -112,6 +112,19 @@ TEST_F(ImportCsvTest, AColumnWithoutNameIsAnErrorWhenTheHeaderMakesTheFields)
     }
 }
 
+TEST_F(ImportCsvTest, AMomentThatNoDateCanShowIsRefusedWhenLoaded)
+{
+    TQDMemoryTable table;
+    table.AddFieldDef("Jour", TFieldType::ftDate);
+    table.Open();
+    try {
+        table.LoadFromString("\"Jour\"\r\n\"01/02/2024\"\r\n\"9999999999\"\r\n");
+        ADD_FAILURE() << "nothing raised";
+    } catch (const EImportCSV_SQLException& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Ligne 3, champ Jour")) << e.what();
+    }
+}
+
 TEST_F(ImportCsvTest, ABlobHoldingATextIsSavedAsItsBytes)
 {
     TQDMemoryTable table;
