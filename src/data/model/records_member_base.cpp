@@ -2,6 +2,31 @@
 
 namespace ardela::data {
 
+namespace {
+
+// The yearly receipt flags of families and persons, one column a year, in the order of the years.
+template <class C>
+void AddCerfaColumns(foundation::ClassBuilder<C>& c)
+{
+    c.Add("Cerfa2012", &C::Cerfa2012);
+    c.Add("Cerfa2013", &C::Cerfa2013);
+    c.Add("Cerfa2014", &C::Cerfa2014);
+    c.Add("Cerfa2015", &C::Cerfa2015);
+    c.Add("Cerfa2016", &C::Cerfa2016);
+    c.Add("Cerfa2017", &C::Cerfa2017);
+    c.Add("Cerfa2018", &C::Cerfa2018);
+    c.Add("Cerfa2019", &C::Cerfa2019);
+    c.Add("Cerfa2020", &C::Cerfa2020);
+    c.Add("Cerfa2021", &C::Cerfa2021);
+    c.Add("Cerfa2022", &C::Cerfa2022);
+    c.Add("Cerfa2023", &C::Cerfa2023);
+    c.Add("Cerfa2024", &C::Cerfa2024);
+    c.Add("Cerfa2025", &C::Cerfa2025);
+    c.Add("Cerfa2026", &C::Cerfa2026);
+}
+
+} // namespace
+
 ARDELA_DEFINE_PERSISTENT(TSQLAuthGroup)
 {
     c.Add("Ident", &TSQLAuthGroup::Ident).Size(50);
@@ -52,21 +77,7 @@ ARDELA_DEFINE_PERSISTENT(TSQLFamille)
     c.Add("TelPerso", &C::TelPerso).Size(40);
     c.Add("Secteur", &C::Secteur);
     c.Add("version", &C::version);
-    c.Add("Cerfa2012", &C::Cerfa2012);
-    c.Add("Cerfa2013", &C::Cerfa2013);
-    c.Add("Cerfa2014", &C::Cerfa2014);
-    c.Add("Cerfa2015", &C::Cerfa2015);
-    c.Add("Cerfa2016", &C::Cerfa2016);
-    c.Add("Cerfa2017", &C::Cerfa2017);
-    c.Add("Cerfa2018", &C::Cerfa2018);
-    c.Add("Cerfa2019", &C::Cerfa2019);
-    c.Add("Cerfa2020", &C::Cerfa2020);
-    c.Add("Cerfa2021", &C::Cerfa2021);
-    c.Add("Cerfa2022", &C::Cerfa2022);
-    c.Add("Cerfa2023", &C::Cerfa2023);
-    c.Add("Cerfa2024", &C::Cerfa2024);
-    c.Add("Cerfa2025", &C::Cerfa2025);
-    c.Add("Cerfa2026", &C::Cerfa2026);
+    AddCerfaColumns(c);
     c.Add("StatusGestionCerfa", &C::StatusGestionCerfa);
     c.Add("NombreMembre", &C::NombreMembre);
 }
@@ -112,21 +123,7 @@ ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
     c.Add("Telprof", &C::Telprof).Size(40);
     c.Add("Titre", &C::Titre).Size(20);
     c.Add("version", &C::version);
-    c.Add("Cerfa2012", &C::Cerfa2012);
-    c.Add("Cerfa2013", &C::Cerfa2013);
-    c.Add("Cerfa2014", &C::Cerfa2014);
-    c.Add("Cerfa2015", &C::Cerfa2015);
-    c.Add("Cerfa2016", &C::Cerfa2016);
-    c.Add("Cerfa2017", &C::Cerfa2017);
-    c.Add("Cerfa2018", &C::Cerfa2018);
-    c.Add("Cerfa2019", &C::Cerfa2019);
-    c.Add("Cerfa2020", &C::Cerfa2020);
-    c.Add("Cerfa2021", &C::Cerfa2021);
-    c.Add("Cerfa2022", &C::Cerfa2022);
-    c.Add("Cerfa2023", &C::Cerfa2023);
-    c.Add("Cerfa2024", &C::Cerfa2024);
-    c.Add("Cerfa2025", &C::Cerfa2025);
-    c.Add("Cerfa2026", &C::Cerfa2026);
+    AddCerfaColumns(c);
     c.Add("PersoJuridique", &C::PersoJuridique);
     c.Add("InfoBanque", &C::InfoBanque);
 }
