@@ -73,11 +73,16 @@ endfunction()
 
 # One static library per engine folder, built from every source of the folder. A folder
 # without sources yet gives an interface library so that the link order stays declared.
+# COMPONENTS names sub-folders that build as libraries of their own (ardela_component_library),
+# left out of the folder's library.
 function(ardela_engine_library name folder)
-  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;COMPONENTS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   ardela_check_engine_includes("${folder}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  foreach(component IN LISTS ARG_COMPONENTS)
+    list(FILTER sources EXCLUDE REGEX "^${dir}/${component}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
@@ -88,4 +93,16 @@ function(ardela_engine_library name folder)
     target_include_directories(${name} INTERFACE "${CMAKE_SOURCE_DIR}/src")
     target_link_libraries(${name} INTERFACE ${ARG_LINKS})
   endif()
+endfunction()
+
+# A component of an engine folder that serves other programs than `ardela` (the server's key
+# store, its registry of connected users): a static library of its own from the sub-folder, which
+# nothing links into the program. Its includes obey the rule of its engine folder.
+function(ardela_component_library name folder)
+  cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp")
+  add_library(${name} STATIC ${sources})
+  target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+  ardela_warnings(${name})
 endfunction()

@@ -234,13 +234,19 @@ void TSQLUtilisateurBase::SetPasswordSalt(const std::string& salt)
     PasswordSalt() = salt;
 }
 
-std::string TSQLUtilisateurBase::ComputeHashedPassword(const std::string& aPasswordPlain,
-                                                       const std::string& /*aHashSalt*/, int /*aHashRound*/)
+const std::string& TSQLUtilisateurBase::GetPasswordSalt()
 {
     const std::string& salt = PasswordSalt();
     if (salt.empty()) {
         throw foundation::Error("Le sel des mots de passe n'est pas configuré");
     }
+    return salt;
+}
+
+std::string TSQLUtilisateurBase::ComputeHashedPassword(const std::string& aPasswordPlain,
+                                                       const std::string& /*aHashSalt*/, int /*aHashRound*/)
+{
+    const std::string& salt = GetPasswordSalt();
     const std::string text = salt + aPasswordPlain;
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
     unsigned int length = 0;

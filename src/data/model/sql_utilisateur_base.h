@@ -117,6 +117,8 @@ public:
     // The 33-character salt put before every password, shared with the application server.
     // Process-wide; hashing raises until it is set.
     static void SetPasswordSalt(const std::string& salt);
+    // The salt set; raises until then.
+    static const std::string& GetPasswordSalt();
     // The lower-case hex SHA-256 of the salt followed by the password; the ORM's own salt and
     // rounds are not used.
     static std::string ComputeHashedPassword(const std::string& aPasswordPlain,
