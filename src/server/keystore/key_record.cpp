@@ -13,6 +13,7 @@
 #include "server/keystore/key_store.h"
 #include "server/keystore/key_store_remote.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <mutex>

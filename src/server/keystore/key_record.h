@@ -3,7 +3,6 @@
 #include "data/orm/sql_record.h"
 #include "foundation/core/enum_info.h"
 
-#include <memory>
 #include <string>
 
 namespace ardela::server {
