@@ -20,13 +20,10 @@ namespace {
 // Boolean true comparing equal.
 bool EgalA1(const Value& value)
 {
-    const Value plain = value.Get<nlohmann::json>() != nullptr && value.Get<nlohmann::json>()->is_boolean()
-                            ? Value(value.Get<nlohmann::json>()->get<bool>())
-                            : value;
-    if (const bool* boolean = plain.Get<bool>()) {
+    if (const bool* boolean = value.Get<bool>()) {
         return *boolean;
     }
-    return plain == Value(1);
+    return value == Value(1);
 }
 
 } // namespace

@@ -118,6 +118,17 @@ TEST_F(InfoConfigTest, DefaultsOfANewBase)
     EXPECT_EQ(config->Base_NomTypeBase(), "");
 }
 
+TEST_F(InfoConfigTest, TheNameOfTheBaseTypeComesFromTheReferenceBase)
+{
+    data::TSQLRestLocal reference((folder.path() / "bp.s3db").string(), data::CreateModelArdela("bp"));
+    reference.DB().Execute("CREATE TABLE TypeBase (ID INTEGER PRIMARY KEY, Nom TEXT)");
+    reference.DB().Execute("INSERT INTO TypeBase VALUES (13, 'Paroisse'), (14, 'Association')");
+    EXPECT_EQ(TInfoConfig(rest, signer, 0, 2024, "U1", "", &reference).Base_NomTypeBase(), "");
+    Direct("Base.TypeBase", "", 0, Value(14));
+    EXPECT_EQ(TInfoConfig(rest, signer, 0, 2024, "U1", "", &reference).Base_NomTypeBase(), "Association");
+    EXPECT_EQ(Config()->Base_NomTypeBase(), ""); // no reference-base client
+}
+
 TEST_F(InfoConfigTest, PropertiesAreReadByNameThroughTheDescriptors)
 {
     Direct("Base.TypeBase", "", 0, Value(13));
