@@ -7,6 +7,8 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
+#include "standin_users.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -251,6 +253,37 @@ TEST_F(InfoConfigTest, VatAccountsCascadeFromTheUserYearToTheBase)
     EXPECT_EQ(Config("U2", 2024)->TVAConfig()->VenteFrance, "44570");
     Direct("TVA", "", 0, Value("[1]"));
     EXPECT_THROW(Config("U2", 2024)->TVAConfig(), foundation::EConvertError);
+}
+
+// The server's kind: the migration's deletions, the walk back, the writes and their audit.
+TEST(InfoConfigHttp, TheServerKindReadsWritesAndMigratesAsTheLocalOne)
+{
+    const auto model = std::make_shared<const data::TSQLModel>(
+        std::vector<const foundation::ClassDescriptor*>{
+            &data::TSQLAuthGroup::StaticClass(), &data::TSQLUtilisateurBase::StaticClass(),
+            &data::TSQLExercices::StaticClass(), &data::TSQLPisteAudit::StaticClass(),
+            &data::TSQLConfig::StaticClass()},
+        "membres");
+    data::testing::StandinFixture standin(model);
+    data::TSQLRestHttp client(model, "127.0.0.1", standin.port, false);
+    const auto hash = client.GetHassPassword("alice", "secret");
+    ASSERT_TRUE(hash.has_value());
+    ASSERT_TRUE(client.SetUser("alice", *hash));
+    data::THmacSignatureService signer("clé de test");
+    TSQLConfig::SetValeur(client, signer, "Menu.Compta", 0, 0, "", "", Value("x"));
+    TSQLConfig::SetValeur(client, signer, "Pointage.CompteCourant", 0, 2019, "U1", "", Value("512000"));
+
+    TInfoConfig config(client, signer, 0, 2024, "U1", "alice");
+    EXPECT_EQ(TSQLConfig::GetOneConfig(client, "Menu.Compta", "", 0, 0, false)->ID, 0);
+    EXPECT_EQ(config.Texte("KELVRA_StatCerfa_ListeBorne"), "0;80;150;400;800;1550;2500");
+    EXPECT_EQ(config.Texte("Pointage_CompteCourant"), "512000");
+    config.SetTexte("Pointage_CompteCourant", "530000");
+    config.SetTexte("Pointage_CompteCourant", "531000");
+    EXPECT_EQ(config.Texte("Pointage_CompteCourant"), "531000");
+    EXPECT_EQ(
+        TSQLConfig::GetOneConfig(client, "Pointage.CompteCourant", "U1", 2019, 0, false)->Valeur().ToText(),
+        "512000");
+    EXPECT_EQ(client.RetrieveList(data::TSQLPisteAudit::StaticClass(), "", {}).size(), 1u);
 }
 
 TEST(InfoConfigUnreachable, AConfigurationOfAServerThatCannotBeReachedRaises)
