@@ -27,6 +27,20 @@ std::string Lower(std::string text)
     return text;
 }
 
+std::string ColumnsKept(const TSQLRecordProperties& props, const std::vector<std::string>& existing)
+{
+    std::string kept = "ID";
+    for (const auto& column : props.Columns()) {
+        if (std::any_of(existing.begin(), existing.end(),
+                        [&](const std::string& e) { return foundation::SameText(e, column.Name()); })) {
+            kept += "," + column.Name();
+        }
+    }
+    return kept;
+}
+
+} // namespace
+
 std::string EscapeHtml(const std::string& text, bool attribute)
 {
     std::string out;
@@ -50,20 +64,6 @@ std::string EscapeHtml(const std::string& text, bool attribute)
     }
     return out;
 }
-
-std::string ColumnsKept(const TSQLRecordProperties& props, const std::vector<std::string>& existing)
-{
-    std::string kept = "ID";
-    for (const auto& column : props.Columns()) {
-        if (std::any_of(existing.begin(), existing.end(),
-                        [&](const std::string& e) { return foundation::SameText(e, column.Name()); })) {
-            kept += "," + column.Name();
-        }
-    }
-    return kept;
-}
-
-} // namespace
 
 bool TUtilSynopse::IsInt(const std::string& st)
 {

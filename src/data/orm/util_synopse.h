@@ -46,6 +46,9 @@ public:
     static std::unique_ptr<TSQLRecord> RowToSQLRecord(const TDataRow& row, const ClassDescriptor& table);
 };
 
+// The text with & < > (and " in an attribute value) written as HTML entities.
+std::string EscapeHtml(const std::string& text, bool attribute);
+
 // A new identifier of 16 hexadecimal digits: the time in seconds, then 32 random bits, so that
 // two clients do not draw the same one.
 std::string NouveauSUID();
