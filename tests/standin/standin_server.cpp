@@ -10,6 +10,7 @@
 #include "foundation/text/random_text.h"
 #include "foundation/text/regex.h"
 #include "foundation/text/text_case.h"
+#include "foundation/work/listener_thread.h"
 #include "standin_services.h"
 #include "standin_signature.h"
 #include "standin_users.h"
@@ -220,7 +221,7 @@ struct StandinServer::State {
     ModelFactory models;
     StandinUsers users;
     std::unique_ptr<httplib::Server> server;
-    std::thread thread;
+    foundation::ListenerThread listener;
     std::mutex mutex;
     std::condition_variable held;
     bool stopping = false;
@@ -607,7 +608,7 @@ int StandinServer::Start(int port)
     if (port_ <= 0) {
         throw data::EQDConnection("Port " + std::to_string(port) + " indisponible pour le serveur de test");
     }
-    state_->thread = std::thread([&http] { http.listen_after_bind(); });
+    state_->listener.Start([&http] { http.listen_after_bind(); }, [&http] { http.stop(); });
     return port_;
 }
 
@@ -618,10 +619,7 @@ void StandinServer::Stop()
         state_->stopping = true;
     }
     state_->held.notify_all();
-    state_->server->stop();
-    if (state_->thread.joinable()) {
-        state_->thread.join();
-    }
+    state_->listener.Stop();
 }
 
 void StandinServer::ServeControl(bool on)

@@ -1,6 +1,7 @@
 #include "server/keystore/key_server.h"
 
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/work/listener_thread.h"
 #include "server/keystore/key_errors.h"
 #include "server/keystore/key_store.h"
 
@@ -99,7 +100,7 @@ struct KeyServer::State {
     KeyStore& store;
     TIdentificationKey compte;
     httplib::SSLServer server;
-    std::thread thread;
+    foundation::ListenerThread listener;
 };
 
 KeyServer::KeyServer(KeyStore& store, TIdentificationKey compte, const std::string& certificatTLS,
@@ -170,16 +171,13 @@ int KeyServer::Start(const std::string& host, int port)
                              " indisponible pour le serveur de clés",
                          TErreurKeyRecord::Serveur);
     }
-    state_->thread = std::thread([&server] { server.listen_after_bind(); });
+    state_->listener.Start([&server] { server.listen_after_bind(); }, [&server] { server.stop(); });
     return bound;
 }
 
 void KeyServer::Stop()
 {
-    state_->server.stop();
-    if (state_->thread.joinable()) {
-        state_->thread.join();
-    }
+    state_->listener.Stop();
 }
 
 } // namespace ardela::server
