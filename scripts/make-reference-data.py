@@ -145,6 +145,42 @@ def devises():
     write_table("Devise", rows)
 
 
+def constantes():
+    rows = []
+    for ordre, (serie, rest) in enumerate(read_list("constantes.tsv"), 1):
+        fields = rest.split("|")
+        if len(fields) != 4 or not serie.isdigit() or not fields[0] or not fields[3]:
+            sys.exit(f"constant of series {serie}: series, tab, name|value|string value|text expected")
+        rows.append({
+            "ID": ordre,
+            "Constante": fields[0],
+            "Serie": int(serie),
+            "Texte": fields[3],
+            "Valeur": int(fields[1]),
+            "Valeurst": fields[2],
+            "TypeSerie": 0,  # tsc_Constante
+        })
+    write_table("Constante", rows)
+
+
+def parametres():
+    rows = []
+    for ordre, (ecran, rest) in enumerate(read_list("parametres.tsv"), 1):
+        fields = rest.split("|")
+        if len(fields) != 2 or not fields[0]:
+            sys.exit(f"setting of screen {ecran}: screen, tab, object|value expected")
+        rows.append({
+            "ID": ordre,
+            "IdTypeBase": 0,
+            "NomEcran": ecran,
+            "NomObjet": fields[0],
+            "NomPropriete": None,
+            # A variant column holds a JSON document: here a JSON string.
+            "Valeur": json.dumps(fields[1].replace("\\n", "\r\n"), ensure_ascii=False),
+        })
+    write_table("Parametre", rows)
+
+
 def simplified(title):
     title = title.replace("\u2019", "'").replace("\u2026", "...").lower()
     title = "".join(c for c in unicodedata.normalize("NFD", title) if unicodedata.category(c) != "Mn")
@@ -171,6 +207,8 @@ def main():
     args = parser.parse_args()
     accounts = plan_officiel()
     devises()
+    constantes()
+    parametres()
     if args.check:
         check(accounts, args.check)
 

@@ -148,5 +148,70 @@ TEST(ReferenceDataTest, TheShippedChartIsAWholeTreeOfUniqueTitledAccounts)
     EXPECT_THAT(classes, ::testing::ElementsAre("1", "2", "3", "4", "5", "6", "7", "8"));
 }
 
+TEST(ReferenceDataTest, EveryShippedFileIsATransferFileOfAReferenceTable)
+{
+    // The tables of the reference base.
+    const std::set<std::string> tables = {"Constante",
+                                          "CoupleMot",
+                                          "Devise",
+                                          "EtatRecapCSV",
+                                          "Etats",
+                                          "LienCompteConstante",
+                                          "LienCompteInterne",
+                                          "LienCompteOfficiel",
+                                          "LienMot",
+                                          "Messagecategorie",
+                                          "Mots",
+                                          "OrigineComptePlanOfficiel",
+                                          "PlanInterne",
+                                          "PlanOfficiel",
+                                          "PlanOfficielComplet",
+                                          "TestGeneration",
+                                          "TestVerification",
+                                          "TypeBase",
+                                          "TableFormat",
+                                          "TableFormatOverride",
+                                          "RequetteSQL",
+                                          "FichierTexteBP",
+                                          "FichierMessage",
+                                          "PlanLucratif",
+                                          "Parametre",
+                                          "MiseAjour",
+                                          "ListIdSoldeManquante",
+                                          "ListeMotsClefs",
+                                          "NavStructure",
+                                          "InfoFonction",
+                                          "RGPDDonneeBP",
+                                          "RGPDCategorieCNIL",
+                                          "RGPDCategorieR90",
+                                          "RGPDTraitementBP",
+                                          "RGPDTraitementDonnee",
+                                          "RGPDCategorieDonnee",
+                                          "Region",
+                                          "Departement",
+                                          "Commune"};
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(kReference)) {
+        const auto name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        ++files;
+        EXPECT_EQ(entry.path().extension(), ".json");
+        EXPECT_TRUE(tables.contains(entry.path().stem().string()));
+        const std::string bytes = ReadFile(entry.path());
+        EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
+        ASSERT_TRUE(bytes.ends_with("\r\n"));
+        std::set<std::int64_t> ids;
+        for (std::size_t start = 0; start < bytes.size(); start = bytes.find("\r\n", start) + 2) {
+            const std::string line = bytes.substr(start, bytes.find("\r\n", start) - start);
+            EXPECT_EQ(line.find('\n'), std::string::npos);
+            const auto row = nlohmann::json::parse(foundation::Windows1252ToUtf8(line), nullptr, false);
+            ASSERT_TRUE(row.is_object()) << line;
+            ASSERT_TRUE(row.contains("ID") && row["ID"].is_number_integer()) << line;
+            EXPECT_TRUE(ids.insert(row["ID"].get<std::int64_t>()).second) << line;
+        }
+    }
+    EXPECT_GE(files, 3U);
+}
+
 } // namespace
 } // namespace ardela::session::testing
