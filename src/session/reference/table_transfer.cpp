@@ -369,7 +369,8 @@ void ImportCsv(TQDConnection& connection, const std::string& file, const TSQLRec
             auto record = TSQLRecord::CreateOf(props.Table());
             try {
                 for (int field = 0; field < table.FieldCount(); ++field) {
-                    if (!table.Cell(field).IsNull()) {
+                    // An empty cell leaves the column at its default, as an absent one.
+                    if (!table.Cell(field).IsNull() && !table.Cell(field).ToText().empty()) {
                         SetCsvCell(*record, props, table.FieldDefs()[static_cast<std::size_t>(field)].Name,
                                    table.Cell(field), ForceID);
                     }

@@ -2,6 +2,8 @@
 // what a failed import leaves behind.
 #include "session/reference/table_transfer.h"
 
+#include "data/audit/signature_service.h"
+#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/sql_batch.h"
@@ -235,9 +237,12 @@ TEST_P(TableTransferTest, ACsvLineWithABadFieldIsShownAndTheOthersLoad)
                                                       "3;France;EUR;978;1;01/01/1999\r\n"
                                                       "4;Japon;JPY;abc;2;\r\n"
                                                       "6;Inde;INR;356;0,5;32/13/2000\r\n"
-                                                      "5;Suisse;CHF;756;1,5;\r\n");
+                                                      "5;Suisse;CHF;756;1,5;\r\n"
+                                                      ";Sans ID;XXX;;;\r\n");
     ImportTableFichier(*connection_, file.string(), true, true, nullptr);
-    EXPECT_THAT(Ids(TSQLDeviseEssai::StaticClass()), ElementsAre(1, 3, 5)) << "a CSV never empties the table";
+    // A line without ID takes a new one.
+    EXPECT_THAT(Ids(TSQLDeviseEssai::StaticClass()), ElementsAre(1, 3, 5, 6))
+        << "a CSV never empties the table";
     const auto& asked = interaction_.asked();
     ASSERT_EQ(asked.size(), 2U);
     EXPECT_THAT(asked[0].text, HasSubstr("Import de la ligne 3 en erreur"));
@@ -251,7 +256,7 @@ TEST_P(TableTransferTest, ACsvLineWithABadFieldIsShownAndTheOthersLoad)
 
     // Without ForceID the ID column is not used.
     ImportTableFichier(*connection_, file.string(), false, false, nullptr);
-    EXPECT_EQ(Ids(TSQLDeviseEssai::StaticClass()).size(), 5U);
+    EXPECT_EQ(Ids(TSQLDeviseEssai::StaticClass()).size(), 7U);
 }
 
 TEST_P(TableTransferTest, CsvColumnsNamedFpGoToTheUserFields)
@@ -310,6 +315,32 @@ TEST_P(TableTransferTest, CopieTablesCopiesRowsWithTheirIdsAndGoesOnAfterAFailur
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, TableTransferTest, ::testing::Values(Kind::Local, Kind::Http),
                          [](const auto& param) { return param.param == Kind::Local ? "Local" : "Http"; });
+
+TEST(TableTransferAuditTest, EmptyingAndImportAreRecordedWhereTheModelKeepsAnAuditTrail)
+{
+    TempFolder folder;
+    auto connection = data::TQDConnection::CreateLocal((folder.path() / "base.s3db").string());
+    connection->Model = std::make_shared<const data::TSQLModel>(
+        std::vector<const foundation::ClassDescriptor*>{&data::TSQLPisteAudit::StaticClass(),
+                                                        &TSQLDeviseEssai::StaticClass()},
+        "base");
+    connection->Connect();
+    const auto file = folder.Write("DeviseEssai.json", kDevises).string();
+
+    // No signer: nothing may be imported without its trail.
+    EXPECT_THROW(ImportTableFichier(*connection, file, true, true, nullptr), ETableTransfer);
+    EXPECT_TRUE(connection->RestClient()->RetrieveList(TSQLDeviseEssai::StaticClass(), {}, {}).empty());
+
+    data::THmacSignatureService signer("cle d'essai");
+    ImportTableFichier(*connection, file, true, true, nullptr, nullptr, &signer);
+    std::vector<std::string> descriptions;
+    for (const auto& row :
+         connection->RestClient()->RetrieveList(data::TSQLPisteAudit::StaticClass(), {}, {})) {
+        descriptions.push_back(dynamic_cast<const data::TSQLPisteAudit&>(*row).Description);
+    }
+    EXPECT_THAT(descriptions, ElementsAre(HasSubstr("Effacement de la table \"DeviseEssai\""),
+                                          HasSubstr("Import dans la table \"DeviseEssai\"")));
+}
 
 TEST(SIDMachineTest, TheMachineIdentifierMustBeThirtyTwoHexadecimalDigits)
 {
