@@ -105,6 +105,10 @@ TEST(ReferenceDataTest, TheShippedChartIsAWholeTreeOfUniqueTitledAccounts)
     ardela::testing::ScriptedInteraction interaction;
     ImportTableFichier(*connection, copy.string(), true, true, nullptr);
     EXPECT_TRUE(interaction.asked().empty());
+    // The script writes the form that the export writes.
+    ExportTableJSON(*connection->RestClient(), "PlanOfficielCompletEssai",
+                    (folder.path() / "export.json").string());
+    EXPECT_EQ(ReadFile(folder.path() / "export.json"), bytes);
     const auto& props = connection->Model->Props(0);
     std::size_t lines = 0;
     for (std::size_t start = 0; start < bytes.size(); start = bytes.find("\r\n", start) + 2) {
