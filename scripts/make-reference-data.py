@@ -181,6 +181,30 @@ def parametres():
     write_table("Parametre", rows)
 
 
+def mots_clefs(accounts):
+    numbers = {number for number, _ in accounts}
+    mots, couples, liens = {}, {}, []
+    for number, rest in read_list("mots-clefs.tsv"):
+        pair = rest.split("|")
+        if len(pair) != 2 or not all(pair) or number not in numbers:
+            sys.exit(f"keyword of {number}: an account of the chart, tab, word|word expected")
+        ids = tuple(mots.setdefault(mot, len(mots) + 1) for mot in pair)
+        lien = (number, couples.setdefault(ids, len(couples) + 1))
+        if lien in liens:
+            sys.exit(f"keyword of {number} given twice")
+        liens.append(lien)
+    write_table("Mots", [{"ID": i, "Mot": mot, "MotTri": sort_key(mot)} for mot, i in mots.items()])
+    write_table("CoupleMot", [{"ID": i, "IdMot1": a, "IdMot2": b} for (a, b), i in couples.items()])
+    write_table("LienMot", [{"ID": i, "NumeroPlanOfficiel": number, "IdTypeBase": 0, "IdCoupleMot": couple}
+                            for i, (number, couple) in enumerate(liens, 1)])
+
+
+def sort_key(word):
+    """Upper case without accents, the order of the keyword lists."""
+    plain = "".join(c for c in unicodedata.normalize("NFD", word) if unicodedata.category(c) != "Mn")
+    return plain.upper()
+
+
 def simplified(title):
     title = title.replace("\u2019", "'").replace("\u2026", "...").lower()
     title = "".join(c for c in unicodedata.normalize("NFD", title) if unicodedata.category(c) != "Mn")
@@ -209,6 +233,7 @@ def main():
     devises()
     constantes()
     parametres()
+    mots_clefs(accounts)
     if args.check:
         check(accounts, args.check)
 

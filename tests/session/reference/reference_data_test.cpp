@@ -88,6 +88,19 @@ std::string ReadFile(const std::filesystem::path& path)
     return bytes.str();
 }
 
+// The rows of a shipped file, one JSON object per line.
+std::vector<nlohmann::json> Rows(const std::string& table)
+{
+    const std::string bytes = ReadFile(kReference / (table + ".json"));
+    std::vector<nlohmann::json> rows;
+    for (std::size_t start = 0; start < bytes.size(); start = bytes.find("\r\n", start) + 2) {
+        rows.push_back(nlohmann::json::parse(
+            foundation::Windows1252ToUtf8(bytes.substr(start, bytes.find("\r\n", start) - start)), nullptr,
+            false));
+    }
+    return rows;
+}
+
 TEST(ReferenceDataTest, TheShippedChartIsAWholeTreeOfUniqueTitledAccounts)
 {
     const std::string bytes = ReadFile(kReference / "PlanOfficielComplet.json");
@@ -215,6 +228,31 @@ TEST(ReferenceDataTest, EveryShippedFileIsATransferFileOfAReferenceTable)
         }
     }
     EXPECT_GE(files, 3U);
+}
+
+TEST(ReferenceDataTest, EveryKeywordLeadsThroughItsPairToAnAccountOfTheChart)
+{
+    std::set<std::string> numbers;
+    for (const auto& account : Rows("PlanOfficielComplet")) {
+        numbers.insert(account.at("Numero").get<std::string>());
+    }
+    std::map<std::int64_t, std::string> mots;
+    for (const auto& mot : Rows("Mots")) {
+        EXPECT_FALSE(mot.at("Mot").get<std::string>().empty());
+        mots[mot.at("ID").get<std::int64_t>()] = mot.at("Mot").get<std::string>();
+    }
+    std::set<std::int64_t> couples;
+    for (const auto& couple : Rows("CoupleMot")) {
+        EXPECT_TRUE(mots.contains(couple.at("IdMot1").get<std::int64_t>())) << couple;
+        EXPECT_TRUE(mots.contains(couple.at("IdMot2").get<std::int64_t>())) << couple;
+        couples.insert(couple.at("ID").get<std::int64_t>());
+    }
+    const auto liens = Rows("LienMot");
+    EXPECT_FALSE(liens.empty());
+    for (const auto& lien : liens) {
+        EXPECT_TRUE(numbers.contains(lien.at("NumeroPlanOfficiel").get<std::string>())) << lien;
+        EXPECT_TRUE(couples.contains(lien.at("IdCoupleMot").get<std::int64_t>())) << lien;
+    }
 }
 
 } // namespace
