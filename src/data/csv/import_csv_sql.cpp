@@ -84,6 +84,14 @@ foundation::Bytes HexBytes(std::string_view hex)
 
 } // namespace
 
+foundation::Bytes BlobFromHexLiteral(std::string_view text)
+{
+    if (text.size() < 3 || !text.starts_with("X'") || text.back() != '\'') {
+        throw foundation::EConvertError("valeur binaire attendue sous la forme X'…' hexadécimal");
+    }
+    return HexBytes(text.substr(2, text.size() - 3));
+}
+
 std::string ImportCSV_SQL::EncodeFieldName(const std::string& nom) const
 {
     return Connection ? Connection->EncodeFieldName(nom, true)
@@ -149,10 +157,7 @@ Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) con
         if (text.empty()) {
             break;
         }
-        if (text.size() < 3 || !text.starts_with("X'") || text.back() != '\'') {
-            throw foundation::EConvertError("valeur binaire attendue sous la forme X'…' hexadécimal");
-        }
-        return Value(HexBytes(std::string_view(text).substr(2, text.size() - 3)));
+        return Value(BlobFromHexLiteral(text));
     default:
         break;
     }

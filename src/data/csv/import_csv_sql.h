@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace ardela::data {
 
@@ -19,6 +20,9 @@ public:
 using TOnFieldValue =
     std::function<void(TQDCustomDataSet& sender, const std::string& tableName, const std::string& fieldName,
                        TFieldType fieldType, foundation::Value& fieldValue)>;
+
+// The bytes of a blob written X'hex' (the form of blobs in CSV); EConvertError for any other text.
+foundation::Bytes BlobFromHexLiteral(std::string_view text);
 
 // The CSV importer: reads a file or a text of the CSV format (header of field names, quoted
 // values with inner quotes doubled, line breaks allowed inside quotes, CR LF or LF), maps the

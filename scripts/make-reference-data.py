@@ -1,0 +1,242 @@
+#!/usr/bin/env python3
+"""Writes the reference data that the program ships (data/reference/) from the lists typed in
+scripts/reference-data/, in the transfer format of the table tools: one JSON object per line,
+Windows-1252 without byte-order mark, CR LF, a character that Windows-1252 lacks as a JSON escape.
+
+    scripts/make-reference-data.py            write the files
+    scripts/make-reference-data.py --check D  also compare the chart with the public lists of D
+                                              (tab-separated: number, level, title), printing the
+                                              accounts whose number or title they lack
+"""
+
+import argparse
+import json
+import pathlib
+import re
+import sys
+import unicodedata
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+LISTS = ROOT / "scripts" / "reference-data"
+OUT = ROOT / "data" / "reference"
+
+# The longest official number of the generic base types (7 only on base type 20).
+TAILLE_COMPTE_OFFICIEL = 6
+
+# Normal credit balance: capital, income, amortisation and depreciation, most third-party debts.
+CREDIT_PREFIXES = ("1", "7", "28", "29", "39", "49", "59", "40", "419", "42", "43", "44", "45", "487")
+DEBIT_EXCEPTIONS = ("409", "425", "4456", "441", "119", "129")
+# Accounts that only accrual accounting uses: stocks, receivables and payables, accruals,
+# amortisation and depreciation and their charges and reversals.
+ACCRUAL_ONLY_PREFIXES = ("28", "29", "3", "40", "41", "48", "49", "59", "603", "68", "71", "78")
+SALARY_PREFIXES = ("42", "43", "631", "633", "64")
+LOAN_PREFIXES = ("16", "661")
+# Donations and dues give tax receipts and are followed per member.
+CERFA_PREFIXES = ("7541", "7542", "7543", "756")
+NOMINATIVE_PREFIXES = CERFA_PREFIXES + ("411",)
+
+
+def starts(number, prefixes):
+    return number.startswith(prefixes)
+
+
+def read_list(name):
+    rows = []
+    path = LISTS / name
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        if len(fields) != 2 or not fields[1].strip():
+            sys.exit(f"{path}:{number}: number, tab, title expected")
+        rows.append((fields[0], fields[1].strip()))
+    return rows
+
+
+def ansi_json_line(row):
+    """The row as the table export writes it."""
+    text = json.dumps(row, ensure_ascii=False, separators=(",", ":"))
+    out = bytearray()
+    for character in text:
+        try:
+            out += character.encode("cp1252")
+        except UnicodeEncodeError:
+            for unit in range(0, len(character.encode("utf-16-le")), 2):
+                code = int.from_bytes(character.encode("utf-16-le")[unit:unit + 2], "little")
+                out += f"\\u{code:04x}".encode("ascii")
+    return bytes(out) + b"\r\n"
+
+
+def write_table(name, rows):
+    OUT.mkdir(parents=True, exist_ok=True)
+    (OUT / f"{name}.json").write_bytes(b"".join(ansi_json_line(row) for row in rows))
+
+
+def plan_officiel():
+    accounts = read_list("plan-officiel.tsv")
+    numbers = [number for number, _ in accounts]
+    for number, _ in accounts:
+        if not re.fullmatch(r"[1-8][0-9]*", number) or len(number) > TAILLE_COMPTE_OFFICIEL:
+            sys.exit(f"account {number}: 1 to {TAILLE_COMPTE_OFFICIEL} digits of classes 1 to 8 expected")
+        if numbers.count(number) > 1:
+            sys.exit(f"account {number} given twice")
+        if len(number) > 1 and number[:-1] not in numbers:
+            sys.exit(f"account {number}: its parent {number[:-1]} is missing")
+    titles = dict(accounts)
+    children = {}
+    for number in numbers:
+        children.setdefault(number[:-1], []).append(number)
+    # Ordre: pre-order number of a tree whose siblings are sorted by number; Niveau: depth from 1.
+    ordered = []
+
+    def walk(parent, level):
+        for number in sorted(children.get(parent, [])):
+            ordered.append((number, level))
+            walk(number, level + 1)
+
+    walk("", 1)
+    rows = []
+    for ordre, (number, level) in enumerate(ordered, 1):
+        credit = starts(number, CREDIT_PREFIXES) and not starts(number, DEBIT_EXCEPTIONS)
+        rows.append({
+            "ID": ordre,
+            "IdTypeBase": 0,
+            "Numero": number,
+            "Intitule": titles[number],
+            "Mutualisation": 0,
+            "Nominatif": int(starts(number, NOMINATIVE_PREFIXES)),
+            "Cerfa": int(starts(number, CERFA_PREFIXES)),
+            "CerfaRegulier": 0,
+            "Paiement": int(not starts(number, ACCRUAL_ONLY_PREFIXES)),
+            "Engagement": 1,
+            "CompteTerminal": int(number not in children),
+            "credit": int(credit),
+            "Immo": int(number.startswith("2")),
+            "Salaire": int(starts(number, SALARY_PREFIXES)),
+            "Emprunt": int(starts(number, LOAN_PREFIXES)),
+            "ComptePere": number[:-1],
+            "Ordre": ordre,
+            "Niveau": level,
+            "Journal": "",
+            "IdSoldeCreditPlus": "",
+            "IdSoldeCreditMoins": "",
+            "IdSoldeDebitPlus": "",
+            "IdSoldeDebitMoins": "",
+        })
+    write_table("PlanOfficielComplet", rows)
+    return accounts
+
+
+def devises():
+    rows = []
+    for ordre, (code, rest) in enumerate(read_list("devises.tsv"), 1):
+        fields = rest.split("|")
+        if len(fields) != 4 or not re.fullmatch(r"[A-Z]{3}", code):
+            sys.exit(f"currency {code}: code, tab, country|name|number|minor unit expected")
+        rows.append({
+            "ID": ordre,
+            "Pays": fields[0],
+            "CurrencyName": fields[1],
+            "AlphabeticCode": code,
+            "NumericCode": int(fields[2]),
+            "MinorUnit": int(fields[3]),
+            "Fund": 0,
+        })
+    write_table("Devise", rows)
+
+
+def constantes():
+    rows = []
+    for ordre, (serie, rest) in enumerate(read_list("constantes.tsv"), 1):
+        fields = rest.split("|")
+        if len(fields) != 4 or not serie.isdigit() or not fields[0] or not fields[3]:
+            sys.exit(f"constant of series {serie}: series, tab, name|value|string value|text expected")
+        rows.append({
+            "ID": ordre,
+            "Constante": fields[0],
+            "Serie": int(serie),
+            "Texte": fields[3],
+            "Valeur": int(fields[1]),
+            "Valeurst": fields[2],
+            "TypeSerie": 0,  # tsc_Constante
+        })
+    write_table("Constante", rows)
+
+
+def parametres():
+    rows = []
+    for ordre, (ecran, rest) in enumerate(read_list("parametres.tsv"), 1):
+        fields = rest.split("|")
+        if len(fields) != 2 or not fields[0]:
+            sys.exit(f"setting of screen {ecran}: screen, tab, object|value expected")
+        rows.append({
+            "ID": ordre,
+            "IdTypeBase": 0,
+            "NomEcran": ecran,
+            "NomObjet": fields[0],
+            "NomPropriete": None,
+            # A variant column holds a JSON document: here a JSON string.
+            "Valeur": json.dumps(fields[1].replace("\\n", "\r\n"), ensure_ascii=False),
+        })
+    write_table("Parametre", rows)
+
+
+def mots_clefs(accounts):
+    numbers = {number for number, _ in accounts}
+    mots, couples, liens = {}, {}, []
+    for number, rest in read_list("mots-clefs.tsv"):
+        pair = rest.split("|")
+        if len(pair) != 2 or not all(pair) or number not in numbers:
+            sys.exit(f"keyword of {number}: an account of the chart, tab, word|word expected")
+        ids = tuple(mots.setdefault(mot, len(mots) + 1) for mot in pair)
+        lien = (number, couples.setdefault(ids, len(couples) + 1))
+        if lien in liens:
+            sys.exit(f"keyword of {number} given twice")
+        liens.append(lien)
+    write_table("Mots", [{"ID": i, "Mot": mot, "MotTri": sort_key(mot)} for mot, i in mots.items()])
+    write_table("CoupleMot", [{"ID": i, "IdMot1": a, "IdMot2": b} for (a, b), i in couples.items()])
+    write_table("LienMot", [{"ID": i, "NumeroPlanOfficiel": number, "IdTypeBase": 0, "IdCoupleMot": couple}
+                            for i, (number, couple) in enumerate(liens, 1)])
+
+
+def sort_key(word):
+    """Upper case without accents, the order of the keyword lists."""
+    plain = "".join(c for c in unicodedata.normalize("NFD", word) if unicodedata.category(c) != "Mn")
+    return plain.upper()
+
+
+def simplified(title):
+    title = title.replace("\u2019", "'").replace("\u2026", "...").lower()
+    title = "".join(c for c in unicodedata.normalize("NFD", title) if unicodedata.category(c) != "Mn")
+    return re.sub(r"\W+", " ", title).strip()
+
+
+def check(accounts, folder):
+    known = {}
+    for path in sorted(pathlib.Path(folder).glob("*.tsv")):
+        for line in path.read_text(encoding="utf-8").splitlines():
+            fields = line.split("\t")
+            if len(fields) >= 3:
+                known.setdefault(fields[0], set()).add(simplified(fields[2]))
+    for number, title in accounts:
+        if number not in known:
+            print(f"{number}\tabsent from the lists\t{title}")
+        elif simplified(title) not in known[number]:
+            print(f"{number}\tother title in the lists\t{title}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--check", metavar="FOLDER")
+    args = parser.parse_args()
+    accounts = plan_officiel()
+    devises()
+    constantes()
+    parametres()
+    mots_clefs(accounts)
+    if args.check:
+        check(accounts, args.check)
+
+
+if __name__ == "__main__":
+    main()
