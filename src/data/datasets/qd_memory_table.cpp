@@ -98,6 +98,10 @@ void TQDMemoryTable::CreateTableAs(TQDCustomDataSet& source)
     for (const auto& field : source.FieldDefs()) {
         AddFieldDef(field.Name, field.DataType, field.Size);
     }
+    // The indexes belong to the structure: those of the fields gone would name missing fields.
+    const auto* memory = dynamic_cast<const TQDMemoryTable*>(&source);
+    indexDefs_ = memory ? memory->indexDefs_ : TIndexDefs();
+    keysChanges_ = kKeysOutOfDate;
 }
 
 void TQDMemoryTable::LoadFromDataSet(TQDCustomDataSet& source)

@@ -238,6 +238,23 @@ TEST_F(DuplicateIndexTest, PostingChecksTheUniqueIndexesAfterAnyChangeOfTheRows)
     table_->Post();
     testing::AddRow(*table_, {"A", "Lys", "Nice"});
     EXPECT_EQ(Codes(), (std::vector<std::string>{"Z", "B", "A"}));
+
+    // A copy of the structure takes the indexes along; another structure drops them.
+    TQDMemoryTable copy;
+    copy.LoadFromDataSet(*table_);
+    EXPECT_EQ(copy.IndexDefs().size(), 3u);
+    EXPECT_THROW(testing::AddRow(copy, {"B", "Autre", "Ailleurs"}), EQDDuplicateKey);
+    copy.Cancel();
+    TQDMemoryTable plain;
+    plain.AddFieldDef("Code", TFieldType::ftString, 10);
+    plain.Open();
+    testing::AddRow(plain, {"X"});
+    copy.CreateTableAs(plain);
+    EXPECT_TRUE(copy.IndexDefs().empty());
+    copy.Open();
+    testing::AddRow(copy, {"X"});
+    testing::AddRow(copy, {"X"});
+    EXPECT_EQ(copy.RecordCount(), 2);
 }
 
 } // namespace
