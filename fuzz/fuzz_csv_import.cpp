@@ -30,16 +30,17 @@ void AddTypedFields(TQDMemoryTable& table)
     table.AddFieldDef("Photo", TFieldType::ftBlob);
 }
 
-void Load(TQDMemoryTable& table, const std::string& text, bool autoStructure)
+void Load(TQDMemoryTable& table, const std::string& text, bool autoStructure, bool effaceDoublonIndex = false)
 {
     TQDLoadFromCSV loader(nullptr);
-    loader.ExecuteTexte(table, text, autoStructure, {}, {}, {});
+    loader.ExecuteTexte(table, text, autoStructure, {}, {}, {}, effaceDoublonIndex);
     loader.RaiseException();
 }
 
 } // namespace
 
-// The first byte chooses fields made from the header or the typed fields, and the separator.
+// The first byte chooses fields made from the header or the typed fields, the separator, unique
+// indexes on the typed fields, and whether the rows they refuse are skipped.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     if (size == 0) {
@@ -57,13 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EImportCSV_SQLException&) {
     }
 
+    const bool indexes = !autoStructure && (data[0] & 4) != 0;
+    const bool effaceDoublonIndex = (data[0] & 8) != 0;
     TQDMemoryTable table;
     if (!autoStructure) {
         AddTypedFields(table);
     }
+    if (indexes) {
+        table.AddIndex("ID", "ID", true);
+        table.AddIndex("TexteJour", "Texte;Jour", true);
+        table.AddIndex("Taux", "Taux;Moment;Photo", true);
+    }
     table.Open();
     try {
-        Load(table, text, autoStructure);
+        Load(table, text, autoStructure, effaceDoublonIndex);
     } catch (const EImportCSV_SQLException&) {
         return 0;
     }

@@ -28,6 +28,12 @@ public:
     using Error::Error;
 };
 
+// A row refused by a unique index of a memory table: another row holds the same key.
+class EQDDuplicateKey : public EUtil_DB_CommunException {
+public:
+    using EUtil_DB_CommunException::EUtil_DB_CommunException;
+};
+
 // The text of an operation that a kind of connection does not carry out.
 inline std::string NonDefinie(const std::string& operation)
 {

@@ -1,6 +1,7 @@
 #include "data/csv/import_csv_sql.h"
 
 #include "data/connection/qd_connection_custom.h"
+#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_statement.h"
 #include "data/csv/csv_reader.h"
 #include "foundation/core/date_time.h"
@@ -208,7 +209,14 @@ void ImportCSV_SQL::Load(const std::string& text)
         if (OnBeforePostData) {
             OnBeforePostData(*DataSet);
         }
-        DataSet->Post();
+        try {
+            DataSet->Post();
+        } catch (const EQDDuplicateKey& e) {
+            if (!GereDoublonIndex) {
+                throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + " : " + e.what());
+            }
+            DataSet->Cancel();
+        }
     }
     cancel.Dismiss();
 }

@@ -40,6 +40,9 @@ public:
     std::string TableName;
     char Separateur = ';';
     bool AutoCreerChamp = false;
+    // Skips the rows that a unique index of the target refuses (EQDDuplicateKey); without it
+    // the first such row fails the load.
+    bool GereDoublonIndex = false;
     // Picture of the dates of the file (empty: the French short date).
     std::string FormatLectureCSVDate;
     TOnFieldValue OnFieldValue;

@@ -163,6 +163,8 @@ protected:
     const TQDRowTable& Rows() const { return rows_; }
     // The physical row under the cursor, -1 when there is none.
     int CurrentRow() const;
+    // The physical row being edited, -1 while inserting or browsing.
+    int EditRow() const { return editRow_; }
     // Fills the rows when the dataset opens (a query fetches them here).
     virtual void InternalOpen() {}
     // Writes the row elsewhere before it is kept; may complete it (a new ID). Raising leaves

@@ -21,6 +21,18 @@ struct TQDParam {
 };
 using TQDParams = std::vector<TQDParam>;
 
+// The index definitions of a table or a memory table, found by name without regard to case;
+// adding to a name that exists appends the fields and adds the options.
+class TIndexDefs {
+public:
+    const TIndexDef* Find(const std::string& iName) const;
+    const TIndexDef& Add(const std::string& iName, const std::string& fields, bool unique);
+    const std::vector<TIndexDef>& Items() const { return items_; }
+
+private:
+    std::vector<TIndexDef> items_;
+};
+
 // The filter syntax that a dataset understands.
 enum class TFilterSQLType {
     ftXQuery,

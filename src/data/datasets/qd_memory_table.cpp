@@ -9,6 +9,9 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace ardela::data {
 
 using foundation::Value;
@@ -95,6 +98,10 @@ void TQDMemoryTable::CreateTableAs(TQDCustomDataSet& source)
     for (const auto& field : source.FieldDefs()) {
         AddFieldDef(field.Name, field.DataType, field.Size);
     }
+    // The indexes belong to the structure: those of the fields gone would name missing fields.
+    const auto* memory = dynamic_cast<const TQDMemoryTable*>(&source);
+    indexDefs_ = memory ? memory->indexDefs_ : TIndexDefs();
+    keysChanges_ = kKeysOutOfDate;
 }
 
 void TQDMemoryTable::LoadFromDataSet(TQDCustomDataSet& source)
@@ -138,20 +145,127 @@ void TQDMemoryTable::RestoreShape(Shape shape)
 }
 
 void TQDMemoryTable::LoadFromCSV(const std::string& fichierCSV, bool autoStructure,
-                                 const std::string& formatLectureCSVDate)
+                                 const std::string& formatLectureCSVDate, bool effaceDoublonIndex)
 {
     Open();
     TQDLoadFromCSV loader(nullptr);
-    loader.ExecuteMem(*this, fichierCSV, autoStructure, formatLectureCSVDate, OnFieldValue, OnBeforePostData);
+    loader.ExecuteMem(*this, fichierCSV, autoStructure, formatLectureCSVDate, OnFieldValue, OnBeforePostData,
+                      effaceDoublonIndex);
     loader.RaiseException();
 }
 
-void TQDMemoryTable::LoadFromString(const std::string& texte)
+void TQDMemoryTable::LoadFromString(const std::string& texte, bool effaceDoublonIndex)
 {
     Open();
     TQDLoadFromCSV loader(nullptr);
-    loader.ExecuteTexte(*this, texte, false, {}, OnFieldValue, OnBeforePostData);
+    loader.ExecuteTexte(*this, texte, false, {}, OnFieldValue, OnBeforePostData, effaceDoublonIndex);
     loader.RaiseException();
+}
+
+const TIndexDef& TQDMemoryTable::AddIndex(const std::string& iName, const std::string& fields, bool unique)
+{
+    keysChanges_ = kKeysOutOfDate;
+    return indexDefs_.Add(iName, fields, unique);
+}
+
+// Each cell by its kind and exact value, length-prefixed so that no two keys run together.
+std::string TQDMemoryTable::KeyOf(const UniqueKeys& keys, std::span<const Value> row) const
+{
+    std::string key;
+    for (int field : keys.fields) {
+        const Value& cell = row[static_cast<std::size_t>(field)];
+        std::string part;
+        switch (cell.Kind()) {
+        case foundation::ValueKind::Unassigned:
+        case foundation::ValueKind::Null:
+            return {};
+        case foundation::ValueKind::Double:
+            part = std::to_string(std::bit_cast<std::uint64_t>(*cell.Get<double>()));
+            break;
+        case foundation::ValueKind::DateTime:
+            part = std::to_string(std::bit_cast<std::uint64_t>(cell.Get<foundation::TDateTime>()->Value()));
+            break;
+        case foundation::ValueKind::Money:
+            part = std::to_string(cell.Get<foundation::Money>()->Raw());
+            break;
+        case foundation::ValueKind::Blob:
+            part.assign(cell.Get<foundation::Bytes>()->begin(), cell.Get<foundation::Bytes>()->end());
+            break;
+        default:
+            part = cell.ToText();
+            break;
+        }
+        key += std::to_string(static_cast<int>(cell.Kind())) + ':' + std::to_string(part.size()) + ':' + part;
+    }
+    return key;
+}
+
+void TQDMemoryTable::BuildUniqueKeys()
+{
+    uniqueKeys_.clear();
+    for (const auto& def : indexDefs_.Items()) {
+        if (!def.Unique) {
+            continue;
+        }
+        UniqueKeys keys;
+        keys.name = def.Name;
+        for (const auto& name : PartsOf(def.Fields, ';')) {
+            if (!Trimmed(name).empty()) {
+                keys.fields.push_back(FieldIndex(Trimmed(name)));
+            }
+        }
+        for (int r = 0; r < Rows().RowCount(); ++r) {
+            if (std::string key = KeyOf(keys, Rows().Row(r)); !key.empty()) {
+                ++keys.counts[key];
+            }
+        }
+        uniqueKeys_.push_back(std::move(keys));
+    }
+    keysChanges_ = Rows().Changes();
+}
+
+void TQDMemoryTable::InternalPost(bool inserting, std::vector<Value>& row)
+{
+    TQDCustomDataSet::InternalPost(inserting, row);
+    pendingChanges_ = kKeysOutOfDate;
+    if (std::none_of(indexDefs_.Items().begin(), indexDefs_.Items().end(),
+                     [](const TIndexDef& def) { return def.Unique; })) {
+        return;
+    }
+    if (keysChanges_ != Rows().Changes()) {
+        BuildUniqueKeys();
+    }
+    for (auto& keys : uniqueKeys_) {
+        keys.pendingOld = inserting ? std::string() : KeyOf(keys, Rows().Row(EditRow()));
+        keys.pendingNew = KeyOf(keys, row);
+        if (keys.pendingNew.empty() || keys.pendingNew == keys.pendingOld) {
+            continue;
+        }
+        if (const auto found = keys.counts.find(keys.pendingNew);
+            found != keys.counts.end() && found->second > 0) {
+            throw EQDDuplicateKey("Clé en double dans l'index " + keys.name);
+        }
+    }
+    pendingChanges_ = Rows().Changes();
+}
+
+void TQDMemoryTable::InternalAfterPost(bool inserted)
+{
+    TQDCustomDataSet::InternalAfterPost(inserted);
+    // Only the row of this post changed since the keys were checked: they follow it.
+    if (pendingChanges_ == kKeysOutOfDate || Rows().Changes() != pendingChanges_ + 1) {
+        return;
+    }
+    for (auto& keys : uniqueKeys_) {
+        if (!keys.pendingOld.empty()) {
+            --keys.counts[keys.pendingOld];
+        }
+        if (!keys.pendingNew.empty()) {
+            ++keys.counts[keys.pendingNew];
+        }
+    }
+    keysChanges_ = Rows().Changes();
+    pendingChanges_ = kKeysOutOfDate;
 }
 
 void TQDMemoryTable::SaveToCSV(const std::string& fichierCSV, const TEncodingCSV* format)
@@ -250,12 +364,13 @@ void TQDMemoryTable::SetLinkedFields(const std::string&)
     throw foundation::Error("a faire");
 }
 
-void TQDLoadFromCSV::Run(TQDCustomDataSet& dataSet, bool autoStructure, const std::string& formatReadCSVDate,
-                         TOnFieldValue fieldValueEvent,
+void TQDLoadFromCSV::Run(TQDCustomDataSet& dataSet, bool effaceDoublonIndex, bool autoStructure,
+                         const std::string& formatReadCSVDate, TOnFieldValue fieldValueEvent,
                          TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent)
 {
     FError = nullptr;
     FImport.DataSet = &dataSet;
+    FImport.GereDoublonIndex = effaceDoublonIndex;
     FImport.AutoCreerChamp = autoStructure;
     FImport.FormatLectureCSVDate = formatReadCSVDate;
     FImport.OnFieldValue = std::move(fieldValueEvent);
@@ -267,12 +382,12 @@ void TQDLoadFromCSV::Run(TQDCustomDataSet& dataSet, bool autoStructure, const st
     }
 }
 
-void TQDLoadFromCSV::RunMem(TQDMemoryTable& memTable, bool autoStructure,
+void TQDLoadFromCSV::RunMem(TQDMemoryTable& memTable, bool effaceDoublonIndex, bool autoStructure,
                             const std::string& formatReadCSVDate, TOnFieldValue fieldValueEvent,
                             TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent)
 {
     const auto shape = memTable.CurrentShape();
-    Run(memTable, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
+    Run(memTable, effaceDoublonIndex, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
         std::move(beforePostDataEvent));
     if (FError) {
         memTable.RestoreShape(shape);
@@ -281,32 +396,35 @@ void TQDLoadFromCSV::RunMem(TQDMemoryTable& memTable, bool autoStructure,
 
 void TQDLoadFromCSV::ExecuteMem(TQDMemoryTable& memTable, const std::string& fichierCSV, bool autoStructure,
                                 const std::string& formatReadCSVDate, TOnFieldValue fieldValueEvent,
-                                TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent)
+                                TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent,
+                                bool effaceDoublonIndex)
 {
     FImport.UseTexte = false;
     FImport.FileName = fichierCSV;
-    RunMem(memTable, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
+    RunMem(memTable, effaceDoublonIndex, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
            std::move(beforePostDataEvent));
 }
 
 void TQDLoadFromCSV::ExecuteDataSet(TQDCustomDataSet& dataSet, const std::string& fichierCSV,
                                     bool autoStructure, const std::string& formatReadCSVDate,
                                     TOnFieldValue fieldValueEvent,
-                                    TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent)
+                                    TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent,
+                                    bool effaceDoublonIndex)
 {
     FImport.UseTexte = false;
     FImport.FileName = fichierCSV;
-    Run(dataSet, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
+    Run(dataSet, effaceDoublonIndex, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
         std::move(beforePostDataEvent));
 }
 
 void TQDLoadFromCSV::ExecuteTexte(TQDMemoryTable& memTable, const std::string& unTexte, bool autoStructure,
                                   const std::string& formatReadCSVDate, TOnFieldValue fieldValueEvent,
-                                  TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent)
+                                  TQDCustomDataSet::TDataSetNotifyEvent beforePostDataEvent,
+                                  bool effaceDoublonIndex)
 {
     FImport.UseTexte = true;
     FImport.ChargeContenuParTexte = unTexte;
-    RunMem(memTable, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
+    RunMem(memTable, effaceDoublonIndex, autoStructure, formatReadCSVDate, std::move(fieldValueEvent),
            std::move(beforePostDataEvent));
 }
 
@@ -341,7 +459,7 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
         target.SetTableName(table);
         target.SetWhereClause("1=0"); // the structure, no rows
         ConnectionTransaction transaction(*FImport.Connection);
-        Run(target, false, {}, {}, {});
+        Run(target, false, false, {}, {}, {});
         if (!FError) {
             transaction.Commit();
             return;

@@ -254,9 +254,9 @@ void TQDTable::CreateTable(bool)
     throw EQDConnection(NonDefinie("CreateTable"));
 }
 
-const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
+const TIndexDef* TIndexDefs::Find(const std::string& iName) const
 {
-    for (const auto& def : indexDefs_) {
+    for (const auto& def : items_) {
         if (foundation::SameText(def.Name, iName)) {
             return &def;
         }
@@ -264,15 +264,25 @@ const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
     return nullptr;
 }
 
-const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string& fields, bool unique)
+const TIndexDef& TIndexDefs::Add(const std::string& iName, const std::string& fields, bool unique)
 {
-    auto* def = const_cast<TIndexDef*>(FindIndex(iName));
+    auto* def = const_cast<TIndexDef*>(Find(iName));
     if (!def) {
-        def = &indexDefs_.emplace_back(TIndexDef{iName, {}, {}, false});
+        def = &items_.emplace_back(TIndexDef{iName, {}, {}, false});
     }
     def->Fields += (def->Fields.empty() ? "" : ";") + fields;
     def->Unique = def->Unique || unique;
     return *def;
+}
+
+const TIndexDef* TQDTable::FindIndex(const std::string& iName) const
+{
+    return indexDefs_.Find(iName);
+}
+
+const TIndexDef& TQDTable::AddIndex(const std::string& iName, const std::string& fields, bool unique)
+{
+    return indexDefs_.Add(iName, fields, unique);
 }
 
 void TQDTable::AddDefaultValue(const std::string& name, const Value& defaultExpression)

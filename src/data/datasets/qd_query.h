@@ -106,7 +106,7 @@ private:
     std::string tableName_;
     std::string whereClause_;
     std::string orderClause_;
-    std::vector<TIndexDef> indexDefs_;
+    TIndexDefs indexDefs_;
     foundation::TVariantList defaultValue_;
 };
 

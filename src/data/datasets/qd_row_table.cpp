@@ -28,6 +28,7 @@ int TQDRowTable::FindField(std::string_view name) const
 
 void TQDRowTable::AddField(TQDFieldDef def)
 {
+    ++changes_;
     const int rows = RowCount();
     const std::size_t oldWidth = fields_.size();
     fields_.push_back(std::move(def));
@@ -46,6 +47,7 @@ void TQDRowTable::AddField(TQDFieldDef def)
 
 void TQDRowTable::TruncateFields(int count)
 {
+    ++changes_;
     if (count >= FieldCount()) {
         return;
     }
@@ -76,6 +78,7 @@ void TQDRowTable::Convert(std::vector<Value>& cells) const
 
 int TQDRowTable::AppendRow(std::vector<Value>&& cells)
 {
+    ++changes_;
     Convert(cells);
     const int row = RowCount();
     if (fields_.empty()) {
@@ -87,12 +90,14 @@ int TQDRowTable::AppendRow(std::vector<Value>&& cells)
 
 void TQDRowTable::ReplaceRow(int row, std::vector<Value>&& cells)
 {
+    ++changes_;
     Convert(cells);
     std::move(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Offset(row)));
 }
 
 void TQDRowTable::DeleteRow(int row)
 {
+    ++changes_;
     if (fields_.empty()) {
         --rows_;
         return;
@@ -103,6 +108,7 @@ void TQDRowTable::DeleteRow(int row)
 
 void TQDRowTable::TruncateRows(int count)
 {
+    ++changes_;
     if (fields_.empty()) {
         rows_ = std::min(rows_, count);
     } else if (count < RowCount()) {
@@ -112,6 +118,7 @@ void TQDRowTable::TruncateRows(int count)
 
 void TQDRowTable::Clear()
 {
+    ++changes_;
     cells_.clear();
     rows_ = 0;
 }

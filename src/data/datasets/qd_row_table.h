@@ -3,6 +3,7 @@
 #include "data/datasets/qd_field.h"
 #include "foundation/core/value.h"
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,6 +48,9 @@ public:
     void TruncateRows(int count);
     void Clear();
     void Reserve(int rows) { cells_.reserve(static_cast<std::size_t>(rows) * fields_.size()); }
+    // Counts every change of fields or rows, so that what is built from the rows knows when it
+    // is out of date.
+    std::uint64_t Changes() const { return changes_; }
 
 private:
     std::size_t Offset(int row) const { return static_cast<std::size_t>(row) * fields_.size(); }
@@ -56,6 +60,7 @@ private:
     std::vector<TQDFieldMarks> marks_; // one per field
     std::vector<foundation::Value> cells_;
     int rows_ = 0; // rows of a table without fields
+    std::uint64_t changes_ = 0;
 };
 
 } // namespace ardela::data

@@ -7,7 +7,7 @@ namespace {
 // The parser itself keeps its own stack; the callback stops building below the bound, so that
 // no deep document is ever made.
 template <class Json>
-Json Parse(std::string_view text)
+Json Parse(std::string_view text, bool ignoreComments)
 {
     bool tooDeep = false;
     auto json = Json::parse(
@@ -20,20 +20,20 @@ Json Parse(std::string_view text)
             }
             return true;
         },
-        false);
+        false, ignoreComments);
     return tooDeep ? Json(Json::value_t::discarded) : json;
 }
 
 } // namespace
 
-nlohmann::json ParseOutsideJson(std::string_view text)
+nlohmann::json ParseOutsideJson(std::string_view text, bool ignoreComments)
 {
-    return Parse<nlohmann::json>(text);
+    return Parse<nlohmann::json>(text, ignoreComments);
 }
 
-nlohmann::ordered_json ParseOutsideOrderedJson(std::string_view text)
+nlohmann::ordered_json ParseOutsideOrderedJson(std::string_view text, bool ignoreComments)
 {
-    return Parse<nlohmann::ordered_json>(text);
+    return Parse<nlohmann::ordered_json>(text, ignoreComments);
 }
 
 } // namespace ardela::data

@@ -16,9 +16,9 @@ constexpr int kMaxJsonDepth = 128;
 
 // Parses JSON read from outside (a server's answer, a base, a file) as nlohmann's parse without
 // exceptions does: malformed text, or text nested deeper than kMaxJsonDepth, gives the
-// discarded value.
-nlohmann::json ParseOutsideJson(std::string_view text);
-nlohmann::ordered_json ParseOutsideOrderedJson(std::string_view text);
+// discarded value. A file that people edit may hold comments, which are then skipped.
+nlohmann::json ParseOutsideJson(std::string_view text, bool ignoreComments = false);
+nlohmann::ordered_json ParseOutsideOrderedJson(std::string_view text, bool ignoreComments = false);
 
 // Runs a read of a server's answer: a document without the expected form (a member missing or
 // of another type) raises EQDConnection rather than nlohmann's own errors.

@@ -1,5 +1,6 @@
 #include "data/csv/import_csv_sql.h"
 
+#include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_memory_table.h"
 #include "testing/data/dataset_rows.h"
 
@@ -137,6 +138,123 @@ TEST_F(ImportCsvTest, ABlobHoldingATextIsSavedAsItsBytes)
     copy.LoadFromString(csv);
     ASSERT_EQ(copy.RecordCount(), 1);
     EXPECT_EQ(copy.CellAt(0, 2), Value(Bytes{'a', 'b', '"'}));
+}
+
+// Code is unique, and so is the pair Nom, Lieu; the table already holds the row A, Rose, Paris.
+class DuplicateIndexTest : public ImportCsvTest {
+protected:
+    void SetUp() override { Fresh(); }
+    void Fresh()
+    {
+        table_ = std::make_unique<TQDMemoryTable>();
+        table_->AddFieldDef("Code", TFieldType::ftString, 10);
+        table_->AddFieldDef("Nom", TFieldType::ftString, 100);
+        table_->AddFieldDef("Lieu", TFieldType::ftString, 100);
+        table_->AddIndex("Code", "Code", true);
+        table_->AddIndex("NomLieu", "Nom", true);
+        table_->AddIndex("NomLieu", "Lieu", false); // the second part of the pair
+        table_->AddIndex("Lieu", "Lieu", false);
+        table_->Open();
+        testing::AddRow(*table_, {"A", "Rose", "Paris"});
+    }
+    std::vector<std::string> Codes() const
+    {
+        std::vector<std::string> codes;
+        for (const auto& row : Rows(*table_)) {
+            codes.push_back(row[0]);
+        }
+        return codes;
+    }
+
+    std::unique_ptr<TQDMemoryTable> table_;
+};
+
+TEST_F(DuplicateIndexTest, RowsThatAUniqueIndexRefusesAreSkippedOnlyWhenAsked)
+{
+    struct Case {
+        std::string csv;
+        std::vector<std::string> skipped; // the codes kept with the option
+        std::string refused;              // the error without it, empty when none
+    };
+    const std::string header = "\"Code\";\"Nom\";\"Lieu\"\r\n";
+    const std::vector<Case> cases = {
+        // A key of the table, then one of the file itself.
+        {"\"A\";\"Autre\";\"Lyon\"\r\n\"B\";\"Iris\";\"Paris\"\r\n\"B\";\"Lys\";\"Nice\"\r\n",
+         {"A", "B"},
+         "Ligne 2 : Clé en double dans l'index Code"},
+        // The pair of two fields; either field alone repeats freely, the plain index never refuses.
+        {"\"C\";\"Rose\";\"Lyon\"\r\n\"D\";\"Iris\";\"Paris\"\r\n\"E\";\"Rose\";\"Paris\"\r\n",
+         {"A", "C", "D"},
+         "Ligne 4 : Clé en double dans l'index NomLieu"},
+        // Letter case counts; an empty code is a key; Null keys never collide.
+        {"\"a\";\"x\";\"y\"\r\n\"\";\"x\";\"z\"\r\n\"\";\"x\";\"w\"\r\n",
+         {"A", "a", ""},
+         "Ligne 4 : Clé en double dans l'index Code"},
+        {"\"Nom\";\"Lieu\"\r\n\"n\";\"l\"\r\n\"n\";\"m\"\r\n", {"A", "<null>", "<null>"}, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string csv = c.csv.starts_with("\"Nom\"") ? c.csv : header + c.csv;
+        Fresh();
+        table_->LoadFromString(csv, true);
+        EXPECT_EQ(Codes(), c.skipped) << csv;
+
+        Fresh();
+        if (c.refused.empty()) {
+            table_->LoadFromString(csv);
+            EXPECT_EQ(Codes(), c.skipped) << csv;
+            continue;
+        }
+        try {
+            table_->LoadFromString(csv);
+            ADD_FAILURE() << csv;
+        } catch (const EImportCSV_SQLException& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.refused)) << csv;
+        }
+        EXPECT_EQ(Codes(), std::vector<std::string>{"A"}) << "a failed load leaves the table as it was";
+    }
+}
+
+TEST_F(DuplicateIndexTest, PostingChecksTheUniqueIndexesAfterAnyChangeOfTheRows)
+{
+    testing::AddRow(*table_, {"B", "Iris", "Nice"});
+    EXPECT_THROW(testing::AddRow(*table_, {"B", "Lys", "Lyon"}), EQDDuplicateKey);
+    table_->Cancel();
+    // Editing a row keeps its own key; taking another row's key is refused.
+    table_->First();
+    table_->Edit();
+    table_->SetFieldValue("Lieu", Value("Paris"));
+    table_->Post();
+    table_->Edit();
+    table_->SetFieldValue("Code", Value("B"));
+    EXPECT_THROW(table_->Post(), EQDDuplicateKey);
+    table_->Cancel();
+    // The key of a deleted row is free again, and so is the old key of an edited one.
+    table_->Last();
+    table_->Delete();
+    testing::AddRow(*table_, {"B", "Lys", "Lyon"});
+    table_->First();
+    table_->Edit();
+    table_->SetFieldValue("Code", Value("Z"));
+    table_->Post();
+    testing::AddRow(*table_, {"A", "Lys", "Nice"});
+    EXPECT_EQ(Codes(), (std::vector<std::string>{"Z", "B", "A"}));
+
+    // A copy of the structure takes the indexes along; another structure drops them.
+    TQDMemoryTable copy;
+    copy.LoadFromDataSet(*table_);
+    EXPECT_EQ(copy.IndexDefs().size(), 3u);
+    EXPECT_THROW(testing::AddRow(copy, {"B", "Autre", "Ailleurs"}), EQDDuplicateKey);
+    copy.Cancel();
+    TQDMemoryTable plain;
+    plain.AddFieldDef("Code", TFieldType::ftString, 10);
+    plain.Open();
+    testing::AddRow(plain, {"X"});
+    copy.CreateTableAs(plain);
+    EXPECT_TRUE(copy.IndexDefs().empty());
+    copy.Open();
+    testing::AddRow(copy, {"X"});
+    testing::AddRow(copy, {"X"});
+    EXPECT_EQ(copy.RecordCount(), 2);
 }
 
 } // namespace
