@@ -6,6 +6,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/record_correctif.h"
 #include "data/model/records_accounting.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
@@ -234,7 +235,6 @@ ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLCorrectif, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
 
 } // namespace ardela::data
