@@ -349,5 +349,37 @@ TEST_P(BaseKinds, AKeptConnectionOutlivesTheBase)
     EXPECT_FALSE(libre->Connected()) << "without GardeConnection the base disconnects its connection";
 }
 
+TEST_P(BaseKinds, CompanionsAndSettingsFollowTheWorkingContext)
+{
+    data::TSQLUtilisateurBase user;
+    ASSERT_TRUE(seed_->Retrieve(1, user));
+    user.InfoRecopie_Recette.Libelle = true;
+    user.InfoRecopie_Recette.Montant = true;
+    user.InfoRecopie_Recette.Pointer = true; // no member of the set stands for it
+    seed_->Update(user);
+    TBase& base = Ouvre();
+    const TID suivant = Exercice(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    data::TSQLParametreGeneration generation;
+    generation.Exercice.value = suivant;
+    generation.Utilisateur.value = 1;
+    generation.Secteur.value = 1;
+    const TID demande = seed_->Add(generation);
+
+    base.OuvreBase();
+    EXPECT_EQ(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_RECETTE),
+              (SetOfRecopieCompta{TRecopie::TRLibelle, TRecopie::TRMontant}));
+    EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty());
+    base.SetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD, {TRecopie::TRLibelle});
+    EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty()) << "ignored on write";
+
+    EXPECT_EQ(base.IDDerniereGeneration(), 0);
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, 1);
+    base.MetAJourContexteAndCo(suivant, 1, false, nullptr);
+    EXPECT_EQ(base.IDDerniereGeneration(), demande);
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, 1) << "made once, kept";
+    base.PrepareCreateNewExercice(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, suivant);
+}
+
 } // namespace
 } // namespace ardela::session
