@@ -235,6 +235,10 @@ public:
                          const std::string& CDateCreation, const std::string& CDateCreationFiche,
                          const std::string& CDateModification, const std::string& CPasRecuFiscaux) const;
 
+    // Every person who takes the family's address gets the address, telephone, sector and
+    // routing of his family again; all the persons or none.
+    void ReinitInfoPersFromFam(foundation::TProgress* Progress);
+
     // The clock of the base's events (default: the machine's).
     void SetClock(TClock clock) { FClock = std::move(clock); }
     foundation::TDateTime Maintenant() const;

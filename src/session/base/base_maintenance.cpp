@@ -2,12 +2,14 @@
 // backups, the rewrite of tables, the checks on names and emptiness, the clean-up of imported
 // rows.
 #include "data/connection/qd_connection_custom.h"
+#include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
 #include "foundation/core/value.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/random_text.h"
@@ -282,6 +284,50 @@ void TBase::NettoiePersonne(data::TQDCustomDataSet& Personne, const std::string&
         NettoieDates(Personne, CDateCreation, CDateCreationFiche, CDateModification, quand);
         Personne.Post();
     }
+}
+
+void TBase::ReinitInfoPersFromFam(foundation::TProgress* Progress)
+{
+    const auto trace =
+        foundation::TLogScope(foundation::TArdelaLogManager::Instance(), "TBase.ReinitInfoPersFromFam");
+    // the person's columns, each with the family's column it takes
+    static const std::pair<const char*, const char*> kColonnes[] = {
+        {"Adresse1", "Adresse1"}, {"Adresse2", "Adresse2"},     {"Adresse3", "Adresse3"},
+        {"Lieudit", "Lieudit"},   {"CodePostal", "CodePostal"}, {"Ville", "Ville"},
+        {"Pays", "Pays"},         {"Telperso", "TelPerso"},     {"Faxperso", "FaxPerso"},
+        {"Secteur", "Secteur"},   {"CodeRue", "CodeRue"},       {"Routage", "Routage"}};
+    data::ConnectionTransaction transaction(*FConnexion);
+    auto personnes =
+        data::CreateTable(*FConnexion, "personne", "AdresseFamille=:AdresseFamille", {Value(true)});
+    personnes->Open();
+    std::unique_ptr<foundation::TProgress> sub;
+    if (Progress != nullptr) {
+        sub = foundation::TProgress::CreateSubProgress(
+            Progress, static_cast<std::uint32_t>(personnes->RecordCount()), "Recopie en cours");
+    }
+    try {
+        for (personnes->First(); !personnes->Eof(); personnes->Next()) {
+            const auto famille = FConnexion->CreateMemory("SELECT * FROM famille WHERE Numero=:Numero",
+                                                          {personnes->FieldValue("Famille")});
+            if (!famille->IsEmpty()) {
+                personnes->Edit();
+                for (const auto& [colonnePersonne, colonneFamille] : kColonnes) {
+                    const Value valeur = famille->FieldValue(colonneFamille);
+                    personnes->SetFieldValue(colonnePersonne, Value(valeur.ToTextOr("")));
+                }
+                personnes->Post();
+            }
+            if (sub) {
+                sub->Next();
+            }
+        }
+    } catch (...) {
+        if (personnes->State() == data::TDataSetState::dsEdit) {
+            personnes->Cancel();
+        }
+        throw;
+    }
+    transaction.Commit();
 }
 
 } // namespace ardela::session

@@ -260,6 +260,35 @@ TEST_F(BaseIdentite, TheConsentCorrectionGrantsNoConsent)
     EXPECT_EQ(trois.Statut, data::TSQLCorrectifEtat::Corr_SansObjet);
 }
 
+TEST_F(BaseIdentite, PersonsTakeTheAddressOfTheirFamilyAgain)
+{
+    data::TSQLFamille famille;
+    famille.Numero = 7;
+    famille.Adresse1 = "3 rue des Lys";
+    famille.Ville = "Nîmes";
+    famille.TelPerso = "0466000000";
+    seed_->Add(famille);
+    for (const bool adresseFamille : {true, false}) {
+        data::TSQLPersonne personne;
+        personne.Nom = adresseFamille ? "Avec" : "Sans";
+        personne.Famille.value = 7;
+        personne.AdresseFamille = adresseFamille;
+        personne.Ville = "Alès";
+        seed_->Add(personne);
+    }
+    foundation::TProgress progress(1);
+    base_->ReinitInfoPersFromFam(&progress);
+    data::TSQLPersonne avec;
+    ASSERT_TRUE(seed_->Retrieve(1, avec));
+    EXPECT_EQ(avec.Adresse1, "3 rue des Lys");
+    EXPECT_EQ(avec.Ville, "Nîmes");
+    EXPECT_EQ(avec.Telperso, "0466000000");
+    data::TSQLPersonne sans;
+    ASSERT_TRUE(seed_->Retrieve(2, sans));
+    EXPECT_EQ(sans.Ville, "Alès") << "a person with his own address keeps it";
+    EXPECT_FALSE(base_->IsBaseVide());
+}
+
 TEST(BaseSansBase, NamesVersionsAndBackupTypes)
 {
     ardela::testing::TempFolder home;

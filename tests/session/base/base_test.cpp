@@ -150,6 +150,7 @@ TEST_P(BaseKinds, OpensChangesARowReadsItsSignedHistoryAndCloses)
 {
     TBase& base = Ouvre();
     ASSERT_TRUE(base.Valide());
+    EXPECT_TRUE(base.IsBaseVide());
     EXPECT_EQ(base.TypeBaseNum(), -1) << "no configuration gives no base type";
     ASSERT_TRUE(base.OuvreBase());
     EXPECT_EQ(base.NomUtilisateur(), logon_);
@@ -370,7 +371,8 @@ TEST_P(BaseKinds, CompanionsAndSettingsFollowTheWorkingContext)
               (SetOfRecopieCompta{TRecopie::TRLibelle, TRecopie::TRMontant}));
     EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty());
     base.SetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD, {TRecopie::TRLibelle});
-    EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty()) << "ignored on write";
+    EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty())
+        << "ignored on write";
 
     EXPECT_EQ(base.IDDerniereGeneration(), 0);
     EXPECT_EQ(base.PisteAuditDataset().Exercice, 1);
