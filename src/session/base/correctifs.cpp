@@ -103,8 +103,8 @@ void PassageCorrectifs::Execute(TBase& Base)
         if (auto* log = foundation::TArdelaLogManager::Instance()) {
             log->LogActionErreur("TSQLCorrectif.Execute", e);
         }
-        Base.PisteAuditDataset().PostErreurSystem(
-            "Correctif " + std::to_string(kCorrectifEnVigueur) + " non passé", e.what());
+        const std::string titre = "Correctif " + std::to_string(kCorrectifEnVigueur) + " non passé";
+        Base.PisteAuditDataset().PostErreurSystem(titre, titre + " : " + e.what());
     }
 }
 

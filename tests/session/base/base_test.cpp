@@ -203,6 +203,16 @@ TEST_P(BaseKinds, TheCorrectionRunsOnceAndAFailingOneStaysPending)
     ASSERT_TRUE(seed_->Retrieve(6, six));
     EXPECT_EQ(six.QuandEstPasserCorrectif, Le10Mars2024()) << "a finished correction is not run again";
 
+    // a correction that cannot be recorded stays to be done, and the opening goes on
+    seed_->Execute("DELETE FROM Correctif");
+    seed_->Execute("CREATE TRIGGER plein BEFORE INSERT ON Correctif BEGIN SELECT RAISE(ABORT, 'plein'); END");
+    EXPECT_NO_THROW(PassageCorrectifs::Execute(base));
+    EXPECT_FALSE(seed_->Retrieve(6, six));
+    const auto erreurs =
+        Rows<data::TSQLPisteAudit>("Description like ?", {Value("%Correctif 6 non passé : %")});
+    EXPECT_EQ(erreurs.size(), 1u) << "the failure is in the audit trail";
+    seed_->Execute("DROP TRIGGER plein");
+
     // correction 1 removes a listed user; the store refuses the deletion once
     data::TSQLUtilisateurBase retire;
     retire.LogonName = "ancien@exemple.fr";
