@@ -4,6 +4,7 @@
 #include "data/files/db_file_provider.h"
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_http.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -95,13 +96,7 @@ TBase::TBase(const std::string& DBName, const std::string& Titre, data::TQDSessi
     InitCreate(Titre);
     try {
         LogInfo("TBase.Create -1");
-        auto connexion = Session.ConnectTo(DBName, false);
-        FConnexion =
-            std::shared_ptr<data::TQDConnection>(dynamic_cast<data::TQDConnection*>(connexion.get()));
-        if (!FConnexion) {
-            throw EBase("La base " + DBName + " n'est pas une base ArDeLa");
-        }
-        connexion.release();
+        FConnexion = foundation::CheckedOwnerCast<data::TQDConnection>(Session.ConnectTo(DBName, false));
         // an audit trail written under nobody's name proves nothing
         if (FConnexion->User.empty()) {
             throw EBase("Aucun utilisateur n'est donné pour la base " + DBName);
