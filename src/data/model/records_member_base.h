@@ -6,6 +6,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/record_correctif.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_droits_secteur.h"
@@ -257,7 +258,6 @@ ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLCorrectif, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
 
 } // namespace ardela::data

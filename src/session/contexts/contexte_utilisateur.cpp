@@ -161,7 +161,8 @@ void TContexteUtilisateur::UpdateContexte()
 void TContexteUtilisateur::UpdateDroits()
 {
     const auto trace = Trace("UpdateDroits");
-    if (FClient == nullptr || FSecteurID == 0 || FUserID <= 0) {
+    // user 0 is the session's, found by Utilisateur below
+    if (FClient == nullptr || FSecteurID == 0 || FUserID < 0) {
         return;
     }
     auto* user = Utilisateur();

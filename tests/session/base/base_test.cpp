@@ -1,0 +1,397 @@
+#include "session/base/base.h"
+
+#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_session.h"
+#include "data/files/db_file_provider.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/text/text_case.h"
+#include "server/services/service_registry.h"
+#include "session/base/correctifs.h"
+#include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace ardela::session {
+namespace {
+
+using data::TSQLCorrectif;
+using data::TSQLCorrectifEtat;
+using foundation::EncodeDate;
+using foundation::TDateTime;
+using foundation::Value;
+
+enum class Kind { Local, Http };
+
+constexpr const char* kCle = "clé de test";
+constexpr const char* kBase = "membres";
+constexpr const char* kSuid = "2C0FFEE000000001";
+
+TDateTime Le10Mars2024()
+{
+    return foundation::EncodeDateTime(2024, 3, 10, 9, 0, 0, 0);
+}
+
+// A member base of either kind with its user, one or more sectors, a fiscal year and the
+// user's rights, opened as the base manager opens it.
+class BaseKinds : public ::testing::TestWithParam<Kind> {
+protected:
+    BaseKinds()
+    {
+        server::RegisterServerLayer();
+        data::SetSignatureSettings({kCle});
+        if (GetParam() == Kind::Http) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
+            std::ofstream(standin_->folder.path() / "standin.json")
+                << nlohmann::json{{"SignatureKey", kCle}}.dump();
+            chemin_ = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
+            session_.Protocol = data::TProtocol::SynopseHTTP;
+            session_.HostName = "127.0.0.1";
+            session_.Port = standin_->port;
+            logon_ = "alice";
+            session_.Password = "secret";
+        } else {
+            session_.Protocol = data::TProtocol::SynopseLocal;
+            session_.SetCheminBase(folder_.str());
+            chemin_ = session_.RealBaseName(kBase);
+            logon_ = "rose";
+        }
+        session_.User = logon_;
+        seed_ = std::make_unique<data::TSQLRestLocal>(chemin_, data::CreateModelArdela(kBase));
+        seed_->CreateMissingTables();
+        data::TSQLUtilisateurBase user;
+        user.LogonName = logon_;
+        user.SUID = kSuid;
+        seed_->Add(user);
+    }
+    ~BaseKinds() override
+    {
+        base_.reset();
+        standin_.reset();
+        TBase::SetReglages({});
+        data::testing::ResetProcessState();
+    }
+
+    TID Secteur(const std::string& nom)
+    {
+        data::TSQLSecteur secteur;
+        secteur.Nom = nom;
+        return seed_->Add(secteur);
+    }
+    TID Exercice(TDateTime debut, TDateTime fin, TDateTime clotureJusquA = {}, bool cloture = false)
+    {
+        data::TSQLExercices exercice;
+        exercice.Intitule = "Exercice";
+        exercice.DebutExercice = debut;
+        exercice.FinExercice = fin;
+        exercice.DateFinPeriodeCloture = clotureJusquA;
+        exercice.Cloturee = cloture;
+        return seed_->Add(exercice);
+    }
+    void Droits(TID secteur, TDroitsFichier fichier, TDroitsCompta compta = {}, TDroitsAdmin admin = {})
+    {
+        data::TSQLDroitsSecteur droits;
+        droits.SUIDUtilisateurBase = kSuid;
+        droits.Secteur.value = secteur;
+        droits.DroitsFichier = fichier;
+        droits.DroitsCompta = compta;
+        droits.DroitsAdmin = admin;
+        seed_->Add(droits);
+    }
+    // A base with one sector and the fiscal year 2024, its context set.
+    TBase& Ouvre(std::size_t secteurs = 1, TID courant = 1)
+    {
+        for (std::size_t s = 0; s < secteurs; ++s) {
+            Droits(Secteur("Secteur " + std::to_string(s + 1)),
+                   {TDroitFichier::dfLecture, TDroitFichier::dfEdition});
+        }
+        const TID exercice = Exercice(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
+        return OuvreSurContexte(exercice, courant);
+    }
+    TBase& OuvreSurContexte(TID exercice, TID secteur)
+    {
+        base_ = std::make_unique<TBase>(kBase, "Paroisse du Lys", session_);
+        base_->SetClock(Le10Mars2024);
+        base_->ContexteUtilisateur().SetMembreAssistance({});
+        base_->MetAJourContexteAndCo(exercice, secteur, false, nullptr);
+        return *base_;
+    }
+    template <typename Record>
+    std::vector<std::unique_ptr<data::TSQLRecord>> Rows(const std::string& where = {},
+                                                        const std::vector<Value>& values = {})
+    {
+        return seed_->RetrieveList(Record::StaticClass(), where, values);
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::testing::StandinFixture> standin_;
+    data::TQDSession session_;
+    std::string chemin_;
+    std::string logon_;
+    std::unique_ptr<data::TSQLRestLocal> seed_;
+    std::unique_ptr<TBase> base_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BaseKinds, ::testing::Values(Kind::Local, Kind::Http),
+                         [](const auto& caseInfo) {
+                             return caseInfo.param == Kind::Local ? "Local" : "Http";
+                         });
+
+TEST_P(BaseKinds, OpensChangesARowReadsItsSignedHistoryAndCloses)
+{
+    TBase& base = Ouvre();
+    ASSERT_TRUE(base.Valide());
+    EXPECT_TRUE(base.IsBaseVide());
+    EXPECT_EQ(base.TypeBaseNum(), -1) << "no configuration gives no base type";
+    ASSERT_TRUE(base.OuvreBase());
+    EXPECT_EQ(base.NomUtilisateur(), logon_);
+    EXPECT_EQ(base.AnneeExercice(), 1);
+    for (const char* plan : {"PlanAnalytique1", "PlanAnalytique2", "PlanAnalytique3"}) {
+        EXPECT_EQ(base.Connection().TableRecordCount(plan, "Numero=:Numero", {Value("9999")}), 1) << plan;
+    }
+
+    auto table = data::CreateTable(base.Connection(), "Secteur");
+    ASSERT_FALSE(table->IsEmpty());
+    const std::string id = table->FieldValue("ID").ToText();
+    table->Edit();
+    table->SetFieldValue("Nom", Value("Chapelle"));
+    EXPECT_GT(base.PisteAuditDataset().RecordUpdate("Secteur", *table, "fiche"), 0);
+    table->Post();
+
+    const auto history = base.PisteAuditDataset().GetRecords(nullptr, 0, "", "Secteur." + id);
+    ASSERT_NE(history, nullptr);
+    ASSERT_EQ(history->size(), 1u);
+    EXPECT_EQ(history->at(0)->CreatedUser, logon_);
+    const auto* change = dynamic_cast<const data::TPARecordChange*>(history->at(0)->Action());
+    ASSERT_NE(change, nullptr);
+    ASSERT_EQ(change->Values.size(), 1u);
+    EXPECT_EQ(change->Values[0]->OldValue, "Secteur 1");
+    EXPECT_EQ(change->Values[0]->NewValue, "Chapelle");
+    EXPECT_EQ(base.SecteurNameByID(1), "Chapelle");
+    // the login event and the change, each chained to the row before it
+    EXPECT_EQ(Rows<data::TSQLPisteAudit>().size(), 2u);
+    EXPECT_TRUE(base.PisteAuditDataset().TestIntegrite(data::TSQLPisteAudit::StaticClass(), "Paul").empty());
+    const std::size_t ecrits = Rows<data::TSQLPisteAudit>().size();
+
+    base.FermeBase();
+    EXPECT_FALSE(base.Valide());
+    EXPECT_NO_THROW(base.FermeBase()) << "the close action and the destructor both close";
+    base_.reset();
+    EXPECT_EQ(Rows<data::TSQLPisteAudit>().size(), ecrits) << "closing writes no audit event";
+}
+
+TEST_P(BaseKinds, TheCorrectionRunsOnceAndAFailingOneStaysPending)
+{
+    TBase& base = Ouvre();
+    PassageCorrectifs::Execute(base);
+    TSQLCorrectif six;
+    ASSERT_TRUE(seed_->Retrieve(6, six));
+    EXPECT_EQ(six.Statut, TSQLCorrectifEtat::Corr_Finalise);
+    EXPECT_EQ(six.QuiAPasserLeCorrectif, kSuid);
+    EXPECT_EQ(six.QuandEstPasserCorrectif, Le10Mars2024());
+    base.SetClock([] { return EncodeDate(2025, 1, 1); });
+    PassageCorrectifs::Execute(base);
+    ASSERT_TRUE(seed_->Retrieve(6, six));
+    EXPECT_EQ(six.QuandEstPasserCorrectif, Le10Mars2024()) << "a finished correction is not run again";
+
+    // a correction that cannot be recorded stays to be done, and the opening goes on
+    seed_->Execute("DELETE FROM Correctif");
+    seed_->Execute("CREATE TRIGGER plein BEFORE INSERT ON Correctif BEGIN SELECT RAISE(ABORT, 'plein'); END");
+    EXPECT_NO_THROW(PassageCorrectifs::Execute(base));
+    EXPECT_FALSE(seed_->Retrieve(6, six));
+    const auto erreurs =
+        Rows<data::TSQLPisteAudit>("Description like ?", {Value("%Correctif 6 non passé : %")});
+    EXPECT_EQ(erreurs.size(), 1u) << "the failure is in the audit trail";
+    seed_->Execute("DROP TRIGGER plein");
+
+    // correction 1 removes a listed user; the store refuses the deletion once
+    data::TSQLUtilisateurBase retire;
+    retire.LogonName = "ancien@exemple.fr";
+    retire.SUID = "2BAB2D2E80378001";
+    seed_->Add(retire);
+    seed_->Execute(
+        "CREATE TRIGGER refus BEFORE DELETE ON UtilisateurBase BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(PassageCorrectifs::PasseCorrectif(base, 1, false), std::exception);
+    TSQLCorrectif un;
+    EXPECT_FALSE(seed_->Retrieve(1, un)) << "a failed correction is not marked done";
+    seed_->Execute("DROP TRIGGER refus");
+    PassageCorrectifs::PasseCorrectif(base, 1, false);
+    ASSERT_TRUE(seed_->Retrieve(1, un));
+    EXPECT_EQ(un.Statut, TSQLCorrectifEtat::Corr_Finalise);
+    EXPECT_TRUE(Rows<data::TSQLUtilisateurBase>("SUID=?", {retire.SUID}).empty());
+}
+
+TEST_P(BaseKinds, TablesAreListedByTheGroupsTheRightsAllow)
+{
+    TBase& base = Ouvre();
+    ASSERT_TRUE(base.Droits().DroitsFichier.Contains(TDroitFichier::dfLecture))
+        << base.Droits().DroitsFichier.ToMask();
+    std::vector<std::string> toutes;
+    base.Connection().ListeTable(toutes, false);
+    std::vector<std::string> permises;
+    base.Connection().ListeTable(permises, true);
+    EXPECT_THAT(permises, ::testing::Contains("personne"));
+    EXPECT_THAT(permises, ::testing::Contains("famille"));
+    EXPECT_THAT(permises, ::testing::Not(::testing::Contains("ecriture"))) << "no accounting right";
+    EXPECT_THAT(permises, ::testing::Not(::testing::Contains("pisteaudit"))) << "no user-management right";
+    for (const auto& table : permises) {
+        EXPECT_TRUE(std::any_of(toutes.begin(), toutes.end(),
+                                [&](const std::string& t) { return foundation::SameText(t, table); }))
+            << table << " is not a table of the base";
+    }
+    EXPECT_GT(toutes.size(), permises.size());
+}
+
+TEST_P(BaseKinds, TheIdentityIsMadeOnceAndKeptUntilClosed)
+{
+    TBase& base = Ouvre();
+    const std::string guid = base.GUID();
+    ASSERT_EQ(guid.size(), 38u);
+    EXPECT_EQ(base.GUID(), guid);
+    base.ResetGUID();
+    EXPECT_EQ(base.GUID(), guid) << "the GUID read stays until the base is closed";
+    base.FermeBase();
+    base_.reset();
+    TBase& rouverte = OuvreSurContexte(1, 1);
+    EXPECT_NE(rouverte.GUID(), guid);
+    EXPECT_EQ(rouverte.GUID().size(), 38u);
+    rouverte.Connection().FileProvider().FileFromString("/GUID", "pas un identifiant");
+    base_.reset();
+    TBase& abimee = OuvreSurContexte(1, 1);
+    EXPECT_THROW(abimee.GUID(), EBase) << "a damaged identity file must not pass for an identity";
+}
+
+TEST_P(BaseKinds, AnEmptyUserIsRefusedAndThePasswordNeverGoesOutClear)
+{
+    session_.User.clear();
+    ardela::testing::ScriptedInteraction interaction;
+    EXPECT_THROW(TBase(kBase, "Paroisse du Lys", session_), EBase);
+    ASSERT_EQ(interaction.asked().size(), 1u);
+    EXPECT_THAT(interaction.asked()[0].text,
+                ::testing::StartsWith("Impossible de se conecter à la base \"Paroisse du Lys\""));
+    EXPECT_THAT(interaction.asked()[0].text,
+                ::testing::EndsWith("en indiquant le message et les circonstances"));
+
+    session_.User = logon_;
+    TBase& base = Ouvre();
+    EXPECT_NE(base.GetMotPasse(logon_), "secret");
+    EXPECT_EQ(base.GetMotPasse(logon_), base.Connection().PasswordHashed);
+}
+
+TEST_P(BaseKinds, RefreshTableWritesEveryRowBackOrNone)
+{
+    TBase& base = Ouvre();
+    Secteur("Chapelle");
+    Secteur("Crypte");
+    const auto avant = Rows<data::TSQLSecteur>();
+    ASSERT_EQ(avant.size(), 3u);
+    EXPECT_TRUE(base.RefreshTable(data::TSQLSecteur::StaticClass(), nullptr));
+    const auto apres = Rows<data::TSQLSecteur>();
+    ASSERT_EQ(apres.size(), 3u);
+    for (std::size_t i = 0; i < apres.size(); ++i) {
+        EXPECT_EQ(apres[i]->ID, avant[i]->ID);
+        EXPECT_EQ(dynamic_cast<data::TSQLSecteur&>(*apres[i]).Nom,
+                  dynamic_cast<data::TSQLSecteur&>(*avant[i]).Nom);
+    }
+    if (GetParam() == Kind::Http) {
+        return; // the HTTP kind carries no transaction: nothing can give the rows back
+    }
+    seed_->Execute("CREATE TRIGGER refus BEFORE INSERT ON Secteur WHEN NEW.Nom = 'Crypte' BEGIN SELECT "
+                   "RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(base.RefreshTable(data::TSQLSecteur::StaticClass(), nullptr), std::exception);
+    EXPECT_EQ(Rows<data::TSQLSecteur>().size(), 3u) << "the rows deleted came back with the rollback";
+}
+
+// The closing of the fiscal year and the sectors, as the captions and the entry screens see them.
+TEST_P(BaseKinds, ClosingAndSectorsOfTheWorkingContext)
+{
+    struct Cas {
+        const char* nom;
+        TDateTime clotureJusquA;
+        bool cloture;
+        TDateTime finPeriode;
+        const char* caption;
+    };
+    const Cas cas[] = {
+        {"ouvert", {}, false, EncodeDate(2023, 12, 31), "Paroisse du Lys"},
+        {"clos jusqu'en mai", EncodeDate(2024, 5, 31), false, EncodeDate(2024, 5, 31),
+         "Paroisse du Lys - Cloturée juqu'à mai 2024"},
+        {"clos", EncodeDate(2024, 5, 31), true, EncodeDate(2024, 12, 31), "Paroisse du Lys - Cloturée"},
+    };
+    Droits(Secteur("Unique"), {TDroitFichier::dfLecture});
+    for (const auto& c : cas) {
+        const TID exercice =
+            Exercice(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), c.clotureJusquA, c.cloture);
+        base_.reset();
+        TBase& base = OuvreSurContexte(exercice, 1);
+        EXPECT_EQ(base.DateFinPeriodeCloture(), c.finPeriode) << c.nom;
+        EXPECT_EQ(base.Caption(), c.caption) << c.nom;
+        EXPECT_TRUE(base.IsExerciceCivile()) << c.nom;
+        EXPECT_TRUE(base.SecteurIsEditable()) << "a single sector is editable even when it is sector 1";
+    }
+    Droits(Secteur("Second"), {TDroitFichier::dfLecture});
+    base_.reset();
+    EXPECT_FALSE(OuvreSurContexte(1, 1).SecteurIsEditable()) << "sector 1 of several";
+    base_.reset();
+    EXPECT_TRUE(OuvreSurContexte(1, 2).SecteurIsEditable());
+    EXPECT_EQ(base_->SecteurCourantNom(), "Second");
+}
+
+TEST_P(BaseKinds, AKeptConnectionOutlivesTheBase)
+{
+    Ouvre();
+    base_->SetGardeConnection(true);
+    const auto connexion = base_->ConnectionPartagee();
+    base_.reset();
+    EXPECT_TRUE(connexion->Connected());
+    base_ = nullptr;
+    TBase& base = Ouvre(0);
+    const auto libre = base.ConnectionPartagee();
+    base_.reset();
+    EXPECT_FALSE(libre->Connected()) << "without GardeConnection the base disconnects its connection";
+}
+
+TEST_P(BaseKinds, CompanionsAndSettingsFollowTheWorkingContext)
+{
+    data::TSQLUtilisateurBase user;
+    ASSERT_TRUE(seed_->Retrieve(1, user));
+    user.InfoRecopie_Recette.Libelle = true;
+    user.InfoRecopie_Recette.Montant = true;
+    user.InfoRecopie_Recette.Pointer = true; // no member of the set stands for it
+    seed_->Update(user);
+    TBase& base = Ouvre();
+    const TID suivant = Exercice(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    data::TSQLParametreGeneration generation;
+    generation.Exercice.value = suivant;
+    generation.Utilisateur.value = 1;
+    generation.Secteur.value = 1;
+    const TID demande = seed_->Add(generation);
+
+    base.OuvreBase();
+    EXPECT_EQ(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_RECETTE),
+              (SetOfRecopieCompta{TRecopie::TRLibelle, TRecopie::TRMontant}));
+    EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty());
+    base.SetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD, {TRecopie::TRLibelle});
+    EXPECT_TRUE(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_OD).Empty())
+        << "ignored on write";
+
+    EXPECT_EQ(base.IDDerniereGeneration(), 0);
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, 1);
+    base.MetAJourContexteAndCo(suivant, 1, false, nullptr);
+    EXPECT_EQ(base.IDDerniereGeneration(), demande);
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, 1) << "made once, kept";
+    base.PrepareCreateNewExercice(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, suivant);
+}
+
+} // namespace
+} // namespace ardela::session
