@@ -51,11 +51,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableWithPersoAndAdresse)
     c.Add("ScoreAdresse", &C::ScoreAdresse);
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLSecteur)
-{
-    c.Add("Nom", &TSQLSecteur::Nom);
-}
-
 ARDELA_DEFINE_PERSISTENT(TSQLFamille)
 {
     using C = TSQLFamille;

@@ -7,6 +7,7 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -24,8 +25,6 @@ using foundation::TDateTime;
     class Self : public Base {                                                                               \
         ARDELA_PERSISTENT(Self, Base)                                                                        \
     }
-
-class TSQLSecteur;
 
 // The ORM's user groups.
 class TSQLAuthGroup : public TSQLRecord {
@@ -221,12 +220,6 @@ ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
-class TSQLSecteur : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLSecteur, TSQLArDeLaRecord)
-
-public:
-    std::string Nom;
-};
 ARDELA_TABLE_CLASS(TSQLConfig, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord);
