@@ -1,5 +1,6 @@
 #include "data/model/records_directory.h"
 
+#include "data/orm/syn_filtre_validation.h"
 #include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/text/text_case.h"

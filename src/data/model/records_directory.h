@@ -8,7 +8,6 @@
 #include "data/audit/sql_signed_record.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
-#include "data/orm/syn_filtre_validation.h"
 #include "foundation/core/enum_info.h"
 #include "foundation/core/money.h"
 
