@@ -8,6 +8,7 @@
 #include "data/model/records_directory.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
+#include "session/services/client_rest_service_ardela.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -248,6 +249,17 @@ TEST_F(DirectoryServicesTest, TheDirectoryServicesRunOnTheDirectoryOnly)
             400)
             << service;
     }
+}
+
+TEST_F(DirectoryServicesTest, TheLocalKindRunsTheSameHandlersInProcess)
+{
+    session::TClient_RestServiceArDeLa client(*annuaire_);
+    EXPECT_EQ(client.SetTentativeConnexion("marie@asso.fr", "9"), 1);
+    EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(client.GetDbListReq()),
+              (std::vector<TID>{bases_["base1"], bases_["base3"], bases_["base4"], bases_["base5"]}));
+    EXPECT_TRUE(client.MonterBDD("base1"));
+    EXPECT_FALSE(client.MonterBDD("base5"));
+    EXPECT_EQ(client.LastErrorCode(), 404);
 }
 
 TEST(DirectoryServicesStandin, ALoginCountsListsAndMountsOverHttp)
