@@ -2,8 +2,9 @@
 
 // The server's directory of its clients, held by the back-office base: kinds of structure,
 // structures with their addresses, the member bases hosted for them, the back-office user
-// accounts and the groups of users with their members; with them the technical event journal
-// and the sector table of a member base, which share the directory's address columns.
+// accounts and the groups of users with their members; with them the row of the technical event
+// journal, which names them, and the sector table of a member base, which has the same address
+// columns.
 
 #include "data/audit/sql_signed_record.h"
 #include "data/model/sql_utilisateur_base.h"
