@@ -11,6 +11,7 @@
 #include "foundation/text/regex.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/listener_thread.h"
+#include "server/directory/directory_services.h"
 #include "standin_services.h"
 #include "standin_signature.h"
 #include "standin_users.h"
@@ -95,7 +96,7 @@ void Answer(httplib::Response& response, const ServiceAnswer& answer)
 std::shared_ptr<const data::TSQLModel> DefaultModel(const std::string& root)
 {
     if (root == "root") {
-        return data::CreateModelVKR(root);
+        return data::CreateDirectoryModel(root);
     }
     return data::CreateModelArdela(root);
 }
@@ -327,9 +328,10 @@ struct StandinServer::State {
     bool IsOpen(data::TSQLRestLocal& base, const std::string& name) const
     {
         const auto registered = services.find(name);
-        return !data::HasAuthUserTable(base.Model()) ||
-               (registered != services.end() && !registered->second.needsSession &&
-                base.Model().GetTableIndex(name) < 0);
+        const bool sansSession = registered != services.end()
+                                     ? !registered->second.needsSession
+                                     : server::TServiceRegistry::Instance().SansSession(name);
+        return !data::HasAuthUserTable(base.Model()) || (sansSession && base.Model().GetTableIndex(name) < 0);
     }
 
     // Large bodies are read only for a session or an open service; the others answer 413 before.
@@ -390,12 +392,13 @@ struct StandinServer::State {
         if (name == "TimeStamp") {
             return ServiceAnswer::Text(foundation::DateTimeToISO8601(foundation::Now()));
         }
-        if (name == "GetHassPassword") {
+        // the users of "users.json"; the others are those of the base, checked by the server
+        if (name == "GetHassPassword" && users.Knows(call.Param("LogonName"))) {
             const auto hash = users.HashOf(call.Param("LogonName"), call.Param("Password"));
             return hash ? ServiceAnswer::Text(*hash) : ServiceAnswer::Error(403, "Utilisateur refusé");
         }
         if (name == "Auth" && request.method == "POST") {
-            return Login(request.body);
+            return Login(*base, request.body);
         }
         const auto registered = services.find(name);
         const auto user = SessionUser(request);
@@ -430,11 +433,13 @@ struct StandinServer::State {
         return ServeurService(owner.Root(), call, *base);
     }
 
-    ServiceAnswer Login(const std::string& body)
+    ServiceAnswer Login(data::TSQLRestLocal& base, const std::string& body)
     {
         const auto json = ParseBody(body);
         const auto user = json.at("UserName").get<std::string>();
-        if (!users.Accepts(user, json.at("PasswordHashed").get<std::string>())) {
+        const auto& hash = json.at("PasswordHashed").get_ref<const std::string&>();
+        if (users.Knows(user) ? !users.Accepts(user, hash)
+                              : !server::AccepteConnexion(base, owner.Root(), user, hash)) {
             return ServiceAnswer::Error(403, "Utilisateur refusé");
         }
         const std::string token = foundation::ChaineAleatoire(40);
@@ -564,6 +569,7 @@ StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
                              const std::optional<TlsFiles>& tls)
     : root_(std::move(root)), state_(std::make_unique<State>(*this, std::move(models), tls))
 {
+    server::RegisterServerLayer();
     const auto handler = [this](const httplib::Request& request, httplib::Response& response) {
         state_->Handle(request, response);
     };

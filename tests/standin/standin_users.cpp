@@ -76,6 +76,11 @@ void StandinUsers::Add(const std::string& logonName, const std::string& password
     foundation::EcritFichierSur(file_.string(), users.dump(2), 0600);
 }
 
+bool StandinUsers::Knows(const std::string& logonName) const
+{
+    return Find(Load(file_), logonName) != nullptr;
+}
+
 std::optional<std::string> StandinUsers::HashOf(const std::string& logonName,
                                                 const std::string& password) const
 {

@@ -15,6 +15,7 @@ public:
 
     // Adds the user or gives it a new password.
     void Add(const std::string& logonName, const std::string& password) const;
+    bool Knows(const std::string& logonName) const;
     // The user's hash when the password is right, none otherwise.
     std::optional<std::string> HashOf(const std::string& logonName, const std::string& password) const;
     // Whether the hash is the user's, compared in constant time.

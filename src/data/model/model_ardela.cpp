@@ -120,13 +120,28 @@ std::unique_ptr<TSQLArDeLaModel> CreateModelArdela(const std::string& aRoot)
     return model;
 }
 
+namespace {
+
+std::vector<const ClassDescriptor*> TablesVKR()
+{
+    return {&TSQLAuthGroup::StaticClass(), &TSQLUtilisateur::StaticClass(), &TSQLBase::StaticClass(),
+            &TSQLMailingAdmin::StaticClass(), &TSQLJET::StaticClass()};
+}
+
+} // namespace
+
 std::unique_ptr<TSQLModel> CreateModelVKR(const std::string& aRoot)
 {
-    return std::make_unique<TSQLModel>(
-        std::vector<const ClassDescriptor*>{&TSQLAuthGroup::StaticClass(), &TSQLUtilisateur::StaticClass(),
-                                            &TSQLBase::StaticClass(), &TSQLMailingAdmin::StaticClass(),
-                                            &TSQLJET::StaticClass()},
-        aRoot);
+    return std::make_unique<TSQLModel>(TablesVKR(), aRoot);
+}
+
+std::unique_ptr<TSQLModel> CreateDirectoryModel(const std::string& aRoot)
+{
+    auto tables = TablesVKR();
+    tables.insert(tables.end(), {&TSQLTypestructure::StaticClass(), &TSQLAdresse::StaticClass(),
+                                 &TSQLStructure::StaticClass(), &TSQLGroupe::StaticClass(),
+                                 &TSQLUtilisateur_groupe::StaticClass()});
+    return std::make_unique<TSQLModel>(tables, aRoot);
 }
 
 } // namespace ardela::data

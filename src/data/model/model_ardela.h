@@ -30,5 +30,8 @@ public:
 std::unique_ptr<TSQLArDeLaModel> CreateModelArdela(const std::string& aRoot);
 // The 5 tables of the back office.
 std::unique_ptr<TSQLModel> CreateModelVKR(const std::string& aRoot);
+// The directory base that a server holds under "root": the back-office tables, in their order,
+// then the structures, their kinds and addresses, the groups and their members.
+std::unique_ptr<TSQLModel> CreateDirectoryModel(const std::string& aRoot);
 
 } // namespace ardela::data

@@ -2,10 +2,6 @@
 
 namespace ardela::data {
 
-ARDELA_DEFINE_PERSISTENT(TSQLUtilisateur) {}
-ARDELA_DEFINE_PERSISTENT(TSQLBase) {}
-ARDELA_DEFINE_PERSISTENT(TSQLJET) {}
-
 ARDELA_DEFINE_PERSISTENT(TSQLMailingAdmin)
 {
     c.Add("DateCreation", &TSQLMailingAdmin::DateCreation);

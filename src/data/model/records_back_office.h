@@ -6,10 +6,6 @@
 
 namespace ardela::data {
 
-ARDELA_TABLE_CLASS(TSQLUtilisateur, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLBase, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLJET, TSQLSignedRecord);
-
 // Mailings sent by an administrator.
 class TSQLMailingAdmin : public TSQLRecord {
     ARDELA_PERSISTENT(TSQLMailingAdmin, TSQLRecord)

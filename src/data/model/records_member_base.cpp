@@ -51,34 +51,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableWithPersoAndAdresse)
     c.Add("ScoreAdresse", &C::ScoreAdresse);
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLSecteur)
-{
-    using C = TSQLSecteur;
-    c.Add("Nom", &C::Nom);
-    c.Add("Mnemonique", &C::Mnemonique);
-    c.Add("version", &C::version);
-    c.Add("Pays", &C::Pays);
-    c.Add("CP", &C::CP);
-    c.Add("Ville", &C::Ville);
-    c.Add("add1", &C::add1);
-    c.Add("add2", &C::add2);
-    c.Add("add3", &C::add3);
-    c.Add("LieuDit", &C::LieuDit);
-    c.Add("IndicatifTel", &C::IndicatifTel);
-    c.Add("Tel", &C::Tel);
-    c.Add("TelPortable", &C::TelPortable);
-    c.Add("Courriel", &C::Courriel);
-    c.Add("ArticleNomStructureCourant", &C::ArticleNomStructureCourant);
-    c.Add("NomStructureCourant", &C::NomStructureCourant);
-    c.Add("ArticleNomStructureOfficiel", &C::ArticleNomStructureOfficiel);
-    c.Add("NomStructureOfficiel", &C::NomStructureOfficiel);
-    c.Add("NomFichierLogo", &C::NomFichierLogo);
-    c.Add("Siren", &C::Siren);
-    c.Add("RCS", &C::RCS);
-    c.Add("NumTVA", &C::NumTVA);
-    c.Add("ICS", &C::ICS);
-}
-
 ARDELA_DEFINE_PERSISTENT(TSQLFamille)
 {
     using C = TSQLFamille;

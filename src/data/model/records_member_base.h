@@ -9,6 +9,7 @@
 #include "data/model/record_correctif.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
+#include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -26,8 +27,6 @@ using foundation::TDateTime;
     class Self : public Base {                                                                               \
         ARDELA_PERSISTENT(Self, Base)                                                                        \
     }
-
-class TSQLSecteur;
 
 // The ORM's user groups.
 class TSQLAuthGroup : public TSQLRecord {
@@ -223,35 +222,6 @@ ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
-// Sector 1 is the whole organisation.
-class TSQLSecteur : public TSQLArDeLaRecord {
-    ARDELA_PERSISTENT(TSQLSecteur, TSQLArDeLaRecord)
-
-public:
-    std::string Nom;
-    std::string Mnemonique;
-    foundation::TRecordVersion version;
-    std::string Pays;
-    std::string CP;
-    std::string Ville;
-    std::string add1;
-    std::string add2;
-    std::string add3;
-    std::string LieuDit;
-    std::string IndicatifTel;
-    std::string Tel;
-    std::string TelPortable;
-    std::string Courriel;
-    std::string ArticleNomStructureCourant;
-    std::string NomStructureCourant;
-    std::string ArticleNomStructureOfficiel;
-    std::string NomStructureOfficiel;
-    std::string NomFichierLogo;
-    std::string Siren;
-    std::string RCS;
-    std::string NumTVA;
-    std::string ICS; // the SEPA creditor identifier
-};
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);

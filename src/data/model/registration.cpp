@@ -55,6 +55,7 @@ void RegisterTableRules()
 
     RegisterAccountingRecords();
     RegisterConfigRecords();
+    RegisterDirectoryRecords();
 }
 
 } // namespace

@@ -23,6 +23,8 @@ std::string TSQLRecord::SQLTableNameOf(const ClassDescriptor& table)
     return name.starts_with("TSQL") ? name.substr(4) : name;
 }
 
+void TSQLRecord::ComputeFieldsBeforeWrite(TSQLRest&) {}
+
 std::unique_ptr<TSQLRecord> TSQLRecord::CreateOf(const ClassDescriptor& table)
 {
     if (!table.InheritsFrom(StaticClass()) || !table.CanCreate()) {

@@ -8,6 +8,8 @@
 
 namespace ardela::data {
 
+class TSQLRest;
+
 using TID = std::int64_t;
 using foundation::ClassDescriptor;
 using foundation::PropertyDescriptor;
@@ -25,6 +27,10 @@ public:
 
     // A new record of that table class; raises for a class that is not a table.
     static std::unique_ptr<TSQLRecord> CreateOf(const ClassDescriptor& table);
+
+    // Fills the columns that the table computes itself (a new SUID …) before the row is
+    // added or updated, on either kind of store.
+    virtual void ComputeFieldsBeforeWrite(TSQLRest& rest);
 };
 
 // A record whose creation and last change the ORM stamps from the server's clock.

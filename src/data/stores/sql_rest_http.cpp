@@ -231,6 +231,9 @@ THttpAnswer TSQLRestHttp::CallBackGet(const std::string& service, const THttpPar
 
 TID TSQLRestHttp::Add(TSQLRecord& record, bool sendData, bool forceID)
 {
+    if (sendData) {
+        record.ComputeFieldsBeforeWrite(*this);
+    }
     return ReadServerAnswer([&] {
         const auto& props = Model().Props(record.ClassType());
         const auto columns = sendData ? props.ColumnPositions({}, true) : std::vector<std::size_t>();
@@ -244,6 +247,7 @@ TID TSQLRestHttp::Add(TSQLRecord& record, bool sendData, bool forceID)
 
 void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fields)
 {
+    record.ComputeFieldsBeforeWrite(*this);
     return ReadServerAnswer([&] {
         const auto& props = Model().Props(record.ClassType());
         const auto columns = props.ColumnPositions(fields, false);

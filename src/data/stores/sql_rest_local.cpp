@@ -273,6 +273,9 @@ TID TSQLRestLocal::Add(TSQLRecord& record, bool sendData, bool forceID)
 {
     const std::size_t table = TableIndexOf(record.ClassType());
     const auto& props = Model().Props(table);
+    if (sendData) {
+        record.ComputeFieldsBeforeWrite(*this);
+    }
     Row row = sendData ? RowOf(record, props, {}, true) : Row{};
     const std::string now = StampText();
     Stamp(props, true, row, now);
@@ -285,6 +288,7 @@ void TSQLRestLocal::Update(TSQLRecord& record, const std::vector<std::string>& f
 {
     const std::size_t table = TableIndexOf(record.ClassType());
     const auto& props = Model().Props(table);
+    record.ComputeFieldsBeforeWrite(*this);
     Row row = RowOf(record, props, fields, false);
     const std::string now = StampText();
     Stamp(props, false, row, now);

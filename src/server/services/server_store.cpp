@@ -4,6 +4,12 @@
 
 namespace ardela::server {
 
+ARDELA_DEFINE_PERSISTENT(TSQLTentativeConnexion)
+{
+    c.Add("LogonName", &TSQLTentativeConnexion::LogonName);
+    c.Add("Nombre", &TSQLTentativeConnexion::Nombre);
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
 {
     c.Add("SUIDClient", &TSQLLogMajArDeLa::SUIDClient);
@@ -13,9 +19,9 @@ ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
 std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier)
 {
     static const auto model = std::make_shared<const data::TSQLModel>(
-        std::vector<const data::ClassDescriptor*>{&session::TSQLATraiter::StaticClass(),
-                                                  &session::TSQLReponseQuestion::StaticClass(),
-                                                  &TSQLLogMajArDeLa::StaticClass()},
+        std::vector<const data::ClassDescriptor*>{
+            &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
+            &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

@@ -18,8 +18,18 @@ public:
     std::int64_t Value = 0;
 };
 
+// The logon attempts counted for a logon (lower-cased) since its last accepted password.
+class TSQLTentativeConnexion : public data::TSQLRecord {
+    ARDELA_PERSISTENT(TSQLTentativeConnexion, data::TSQLRecord)
+
+public:
+    std::string LogonName;
+    std::int32_t Nombre = 0;
+};
+
 // The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):
-// the queued jobs (`ATraiter`), the questionnaire answers and the update logs of the clients.
+// the queued jobs (`ATraiter`), the questionnaire answers, the update logs of the clients and the
+// counts of logon attempts.
 std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier);
 
 } // namespace ardela::server

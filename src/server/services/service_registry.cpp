@@ -4,10 +4,12 @@
 #include "data/model/registration.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/platform/build_version.h"
+#include "foundation/text/regex.h"
 #include "session/services/service_local.h"
 
 #include <nlohmann/json.hpp>
 
+#include <charconv>
 #include <mutex>
 
 namespace ardela::server {
@@ -20,6 +22,45 @@ std::string TServiceRequest::Param(const std::string& name) const
         }
     }
     return {};
+}
+
+std::int64_t Entier(const TServiceRequest& request, const std::string& name)
+{
+    const std::string text = request.Param(name);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        throw ERequeteService("Paramètre " + name + " entier attendu");
+    }
+    return value;
+}
+
+std::string Texte(const TServiceRequest& request, const std::string& name)
+{
+    std::string text = request.Param(name);
+    if (text.empty()) {
+        throw ERequeteService("Paramètre " + name + " attendu");
+    }
+    return text;
+}
+
+nlohmann::ordered_json Objet(const TServiceRequest& request, const std::string& name)
+{
+    auto json = nlohmann::ordered_json::parse(Texte(request, name));
+    if (!json.is_object()) {
+        throw ERequeteService("Paramètre " + name + " : objet JSON attendu");
+    }
+    return json;
+}
+
+std::string Identifiant(const TServiceRequest& request, const std::string& name)
+{
+    static const foundation::Regex kIdentifiant("[A-Za-z0-9_-]+");
+    std::string text = Texte(request, name);
+    if (!kIdentifiant.FullMatch(text)) {
+        throw ERequeteService("Paramètre " + name + " invalide");
+    }
+    return text;
 }
 
 TServiceAnswer TServiceAnswer::Result(const nlohmann::ordered_json& result)
@@ -51,6 +92,17 @@ TServiceRegistry& TServiceRegistry::Instance()
 void TServiceRegistry::Register(const std::string& name, TServiceHandler handler)
 {
     handlers_[name] = std::move(handler);
+}
+
+void TServiceRegistry::RegisterSansSession(const std::string& name, TServiceHandler handler)
+{
+    Register(name, std::move(handler));
+    sansSession_.insert(name);
+}
+
+bool TServiceRegistry::SansSession(const std::string& name) const
+{
+    return sansSession_.contains(name);
 }
 
 void TServiceRegistry::RegisterNonDisponible(const std::string& name)

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace ardela::data {
@@ -46,6 +47,14 @@ public:
     using Error::Error;
 };
 
+// The parameters of a request, each read or refused (ERequeteService) as what it must be: a
+// whole decimal integer, a text not empty, a JSON object, an identifier that may name a file
+// or a folder of the server and so is never a path ([A-Za-z0-9_-]+).
+std::int64_t Entier(const TServiceRequest& request, const std::string& name);
+std::string Texte(const TServiceRequest& request, const std::string& name);
+nlohmann::ordered_json Objet(const TServiceRequest& request, const std::string& name);
+std::string Identifiant(const TServiceRequest& request, const std::string& name);
+
 // What a server lends its handlers besides the base: its signer (never its key) and its folder,
 // where its own store (jobs, questionnaire answers, update logs) and the signed files live.
 struct TServeurContexte {
@@ -67,6 +76,9 @@ public:
     static TServiceRegistry& Instance();
 
     void Register(const std::string& name, TServiceHandler handler);
+    // A service that a client calls before it logs in: a server serves it without a session.
+    void RegisterSansSession(const std::string& name, TServiceHandler handler);
+    bool SansSession(const std::string& name) const;
     // A service whose handler is not built on this server: it answers 501.
     void RegisterNonDisponible(const std::string& name);
     bool Contains(const std::string& name) const;
@@ -78,6 +90,7 @@ public:
 
 private:
     std::map<std::string, TServiceHandler> handlers_;
+    std::set<std::string> sansSession_;
 };
 
 // The handlers of the services, each under its name.

@@ -3,7 +3,7 @@
 #include "data/audit/signature_service.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/util_synopse.h"
-#include "foundation/text/regex.h"
+#include "server/directory/directory_services.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
@@ -11,7 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <charconv>
 #include <fstream>
 
 namespace ardela::server {
@@ -19,46 +18,6 @@ namespace ardela::server {
 namespace {
 
 using nlohmann::ordered_json;
-
-std::int64_t Entier(const TServiceRequest& request, const std::string& name)
-{
-    const std::string text = request.Param(name);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        throw ERequeteService("Paramètre " + name + " entier attendu");
-    }
-    return value;
-}
-
-std::string Texte(const TServiceRequest& request, const std::string& name)
-{
-    std::string text = request.Param(name);
-    if (text.empty()) {
-        throw ERequeteService("Paramètre " + name + " attendu");
-    }
-    return text;
-}
-
-ordered_json Objet(const TServiceRequest& request, const std::string& name)
-{
-    auto json = ordered_json::parse(Texte(request, name));
-    if (!json.is_object()) {
-        throw ERequeteService("Paramètre " + name + " : objet JSON attendu");
-    }
-    return json;
-}
-
-// An identifier that may name a folder: never a path.
-std::string Identifiant(const TServiceRequest& request, const std::string& name)
-{
-    static const foundation::Regex kIdentifiant("[A-Za-z0-9_-]+");
-    std::string text = Texte(request, name);
-    if (!kIdentifiant.FullMatch(text)) {
-        throw ERequeteService("Paramètre " + name + " invalide");
-    }
-    return text;
-}
 
 const data::TSQLRecordProperties& TableDe(const data::TSQLRestLocal& base, const TServiceRequest& request)
 {
@@ -232,12 +191,12 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("GetLastLogMajArDeLa", GetLastLogMajArDeLa);
     registry.Register("version", Version);
     registry.Register("getDataObjet", getDataObjet);
-    for (const char* later :
-         {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
-          "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant", "SetFinSession",
-          "SetJetLog", "MonterBDD", "GetDbListReq", "SetTentativeConnexion", "GetHassPassword"}) {
+    for (const char* later : {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
+                              "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant",
+                              "SetFinSession", "SetJetLog"}) {
         registry.RegisterNonDisponible(later);
     }
+    RegisterDirectoryServices(registry);
 }
 
 } // namespace ardela::server

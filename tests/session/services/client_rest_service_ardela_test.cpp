@@ -174,7 +174,8 @@ std::vector<Operation> Operations(const std::string& file)
              c.SetJetLog(jet);
          },
          "SetJetLog",
-         {{"JetLog", R"({"ID":0,"Signature":""})"}}},
+         {{"JetLog", R"({"ID":0,"Signature":"","EVT_NUM":0,"EVT_LIB":"","OPE_NID":"","GDH":"","INF":"",)"
+                     R"("Filtrage":"","EVT_NUMdetail":""})"}}},
         {"Add_MailingArDeLa",
          [=](auto& c) { c.Add_MailingArDeLa("B1", 12, quand, Utilisateur(), false); },
          "SetATraiter",

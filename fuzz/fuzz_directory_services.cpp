@@ -1,0 +1,127 @@
+// Hostile requests to the directory services of the login, and hostile where-clauses of a base
+// list read by the client: the handlers answer or refuse them with a status, never mount a file
+// outside their folder, and the clause is read back only when it is of its one form.
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_directory.h"
+#include "data/stores/sql_rest_local.h"
+#include "server/services/service_registry.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ardela;
+
+struct Server {
+    ardela::testing::TempFolder folder;
+    std::unique_ptr<data::TSQLRestLocal> annuaire;
+    server::TServeurContexte contexte;
+
+    Server()
+    {
+        server::RegisterServerLayer();
+        data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
+        annuaire = std::make_unique<data::TSQLRestLocal>(
+            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateDirectoryModel("root")));
+        annuaire->CreateMissingTables();
+        data::TSQLStructure structure;
+        annuaire->Add(structure);
+        data::TSQLGroupe groupe;
+        groupe.IDStructure.value = structure.ID;
+        annuaire->Add(groupe);
+        data::TSQLBase base;
+        base.DBName = "base1";
+        base.IDStructure.value = structure.ID;
+        annuaire->Add(base);
+        data::TSQLUtilisateur marie;
+        marie.LogonName = "marie";
+        marie.IsActive = true;
+        marie.PasswordHashHexa = data::TSQLUtilisateurBase::ComputeHashedPassword("secret");
+        annuaire->Add(marie);
+        std::string mess;
+        data::TSQLUtilisateur_groupe::AddUpdateIfNew(*annuaire, marie.ID, groupe.ID, mess);
+        std::ofstream(folder.path() / "base1.s3db");
+        contexte = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder.path(),
+                    server::VersionDeCeServeur()};
+    }
+};
+
+Server& TheServer()
+{
+    static Server instance;
+    return instance;
+}
+
+// The input's fields, cut at each line feed.
+std::vector<std::string> Fields(const std::string& input)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = input.find('\n', start);
+        fields.push_back(input.substr(start, end - start));
+        if (end == std::string::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+// Input: the service's number, then its parameter values and the session's user, one a line.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+
+    // a clause read is exactly the one its IDs write
+    if (const auto ids = data::TSQLBase::BaseIdsOfWhere(input);
+        ids && data::TSQLBase::WhereOfBaseIds(*ids) != input) {
+        std::abort();
+    }
+
+    auto& server = TheServer();
+    const auto fields = Fields(input);
+    const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
+    struct Service {
+        const char* name;
+        std::vector<const char*> params;
+    };
+    static const std::vector<Service> kServices = {
+        {"SetTentativeConnexion", {"LogonName", "Client", "VersionClient"}},
+        {"GetHassPassword", {"LogonName", "Password"}},
+        {"GetDbListReq", {}},
+        {"MonterBDD", {"SUIDBase"}},
+    };
+    const auto& service =
+        kServices[field(0).empty() ? 0 : static_cast<unsigned char>(field(0)[0]) % kServices.size()];
+    data::THttpParams params;
+    for (std::size_t i = 0; i < service.params.size(); ++i) {
+        params.emplace_back(service.params[i], field(i + 1));
+    }
+    const auto answer = server::TServiceRegistry::Instance().Dispatch(
+        service.name, {"root", params, {}, field(service.params.size() + 1)}, *server.annuaire,
+        server.contexte);
+    switch (answer.Status) {
+    case 200:
+    case 400:
+    case 403:
+    case 404:
+        break;
+    default:
+        std::abort(); // a failure of the work, not a refusal of the request
+    }
+    if (std::string(service.name) == "MonterBDD" && answer.Status == 200 &&
+        answer.Body != R"({"result":"base1"})") {
+        std::abort();
+    }
+    return 0;
+}

@@ -1,0 +1,310 @@
+// The directory's services of the login, called through the registry on a local directory base
+// and through the stand-in: the count of attempts and its lock-out, the hash, the bases a user
+// may use and their mount.
+#include "server/directory/directory_services.h"
+
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_directory.h"
+#include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
+#include "session/services/client_rest_service_ardela.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace ardela::server {
+namespace {
+
+using data::TID;
+
+// A directory: marie (active) is a member of G1 (structure S1, bases "base1", the archived
+// "base2" and "base5", whose file is missing), of G2 (archived structure S2, "base3") and of
+// the archived G3 (S3, "base4"); paul is inactive and anne in no group.
+void RemplitAnnuaire(data::TSQLRest& rest, std::map<std::string, TID>& bases)
+{
+    const auto structure = [&](const std::string& suid, bool archive) {
+        data::TSQLStructure s;
+        s.SUID = suid;
+        s.Archive = archive;
+        return rest.Add(s);
+    };
+    const auto groupe = [&](TID idStructure, bool archive) {
+        data::TSQLGroupe g;
+        g.IDStructure.value = idStructure;
+        g.Archive = archive;
+        return rest.Add(g);
+    };
+    const auto base = [&](const std::string& dbName, TID idStructure, bool archive) {
+        data::TSQLBase b;
+        b.DBName = dbName;
+        b.Titre = "Titre " + dbName;
+        b.IDStructure.value = idStructure;
+        b.Archive = archive;
+        bases[dbName] = rest.Add(b);
+    };
+    const auto utilisateur = [&](const std::string& logon, bool actif, const std::vector<TID>& groupes) {
+        data::TSQLUtilisateur u;
+        u.LogonName = logon;
+        u.IsActive = actif;
+        u.PasswordHashHexa = data::TSQLUtilisateurBase::ComputeHashedPassword("secret");
+        rest.Add(u);
+        for (TID g : groupes) {
+            std::string mess;
+            data::TSQLUtilisateur_groupe::AddUpdateIfNew(rest, u.ID, g, mess);
+        }
+    };
+    const TID s1 = structure("S1", false);
+    const TID s2 = structure("S2", true);
+    const TID s3 = structure("S3", false);
+    const TID g1 = groupe(s1, false);
+    const TID g2 = groupe(s2, false);
+    const TID g3 = groupe(s3, true);
+    base("base1", s1, false);
+    base("base2", s1, true);
+    base("base3", s2, false);
+    base("base4", s3, false);
+    base("base5", s1, false);
+    utilisateur("marie@asso.fr", true, {g1, g2, g3});
+    utilisateur("paul@asso.fr", false, {g1});
+    utilisateur("anne@asso.fr", true, {});
+}
+
+class DirectoryServicesTest : public ::testing::Test {
+protected:
+    DirectoryServicesTest()
+    {
+        RegisterServerLayer();
+        data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
+        annuaire_ = std::make_unique<data::TSQLRestLocal>(
+            (folder_.path() / "root.s3db").string(),
+            std::shared_ptr<const data::TSQLModel>(data::CreateDirectoryModel("root")));
+        annuaire_->CreateMissingTables();
+        RemplitAnnuaire(*annuaire_, bases_);
+        for (const char* file : {"base1", "base2", "base3", "base4"}) {
+            std::ofstream(folder_.path() / (std::string(file) + ".s3db"));
+        }
+        contexte_ = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder_.path(),
+                     VersionDeCeServeur()};
+    }
+
+    TServiceAnswer Call(const std::string& service, data::THttpParams params, const std::string& user = {})
+    {
+        return TServiceRegistry::Instance().Dispatch(service, {"root", std::move(params), {}, user},
+                                                     *annuaire_, contexte_);
+    }
+    TServiceAnswer Tentative(const std::string& logon)
+    {
+        return Call("SetTentativeConnexion",
+                    {{"LogonName", logon}, {"Client", "ArDeLa WEB"}, {"VersionClient", "9"}});
+    }
+    TServiceAnswer Hash(const std::string& logon, const std::string& password)
+    {
+        return Call("GetHassPassword", {{"LogonName", logon}, {"Password", password}});
+    }
+    std::vector<data::TSQLJET> Journal()
+    {
+        std::vector<data::TSQLJET> rows;
+        for (const auto& row :
+             annuaire_->RetrieveList(data::TSQLJET::StaticClass(), "ID>0 ORDER BY ID", {})) {
+            rows.push_back(static_cast<const data::TSQLJET&>(*row));
+        }
+        return rows;
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::TSQLRestLocal> annuaire_;
+    std::map<std::string, TID> bases_;
+    TServeurContexte contexte_;
+};
+
+TEST_F(DirectoryServicesTest, TheSixthAttemptLocksTheLogonOut)
+{
+    for (int n = 1; n <= kTentativesPermises; ++n) {
+        const auto answer = Tentative(n % 2 == 0 ? "MARIE@asso.fr" : "marie@asso.fr");
+        EXPECT_EQ(answer.Status, 200);
+        EXPECT_EQ(answer.Body, std::to_string(n)) << "plain decimal text, whatever the letter case";
+        EXPECT_EQ(answer.ContentType, "text/plain; charset=utf-8");
+    }
+    // the fifth attempt may still log in, and an accepted password starts the count again
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 200);
+    EXPECT_EQ(Tentative("marie@asso.fr").Body, "1");
+
+    for (int n = 2; n <= kTentativesPermises + 1; ++n) {
+        EXPECT_EQ(Tentative("marie@asso.fr").Body, std::to_string(n));
+    }
+    const auto bloque = Hash("marie@asso.fr", "secret");
+    EXPECT_EQ(bloque.Status, 403);
+    EXPECT_EQ(nlohmann::json::parse(bloque.Body)["errorText"],
+              "Compte bloqué : plus de 5 tentatives de connexion infructueuses");
+    EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr",
+                                  data::TSQLUtilisateurBase::ComputeHashedPassword("secret")));
+    data::TSQLUtilisateur marie;
+    ASSERT_TRUE(annuaire_->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, marie));
+    EXPECT_EQ(marie.NombreTentativeConnexion, 6) << "the directory shows the count";
+
+    // other logons, known or not, keep their own count
+    EXPECT_EQ(Tentative("anne@asso.fr").Body, "1");
+    EXPECT_EQ(Tentative("inconnu@asso.fr").Body, "1");
+    EXPECT_EQ(Call("SetTentativeConnexion", {}).Status, 400);
+}
+
+TEST_F(DirectoryServicesTest, TheHashIsTheSaltedOneOfTheUserAndARefusalIsJournaled)
+{
+    const auto answer = Hash("marie@asso.fr", "secret");
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body, data::TSQLUtilisateurBase::ComputeHashedPassword("secret"));
+    EXPECT_EQ(answer.Body.size(), 64u);
+    EXPECT_TRUE(Journal().empty());
+
+    for (const auto& [logon, password] : std::vector<std::pair<std::string, std::string>>{
+             {"marie@asso.fr", "Secret"}, {"marie@asso.fr", ""}, {"x@y.fr", "secret"}}) {
+        const auto refus = Hash(logon, password);
+        EXPECT_EQ(refus.Status, 403) << logon << " " << password;
+        EXPECT_EQ(refus.Body.find("secret"), std::string::npos);
+    }
+    const auto journal = Journal();
+    ASSERT_FALSE(journal.empty());
+    EXPECT_EQ(journal.front().EVT_LIB, "Tentative de connexion de marie@asso.fr infructueuse");
+    EXPECT_EQ(journal.back().EVT_NUMdetail, "e");
+    EXPECT_TRUE(journal.back().SignatureCorrecte(*annuaire_, *contexte_.Signataire()));
+}
+
+TEST_F(DirectoryServicesTest, TheListHoldsTheBasesOfTheUsersRightsOnly)
+{
+    struct Case {
+        std::string user;
+        std::vector<TID> bases;
+    };
+    const std::vector<Case> cases = {
+        {"marie@asso.fr", {bases_["base1"], bases_["base5"]}},
+        {"MARIE@ASSO.FR", {bases_["base1"], bases_["base5"]}},
+        {"paul@asso.fr", {}},
+        {"anne@asso.fr", {}},
+        {"inconnu@asso.fr", {}},
+        // in process: the person's own folder
+        {"", {bases_["base1"], bases_["base3"], bases_["base4"], bases_["base5"]}},
+    };
+    for (const auto& c : cases) {
+        const auto answer = Call("GetDbListReq", {}, c.user);
+        ASSERT_EQ(answer.Status, 200) << answer.Body;
+        const std::string where = nlohmann::json::parse(answer.Body)["result"];
+        EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(where), c.bases) << c.user;
+    }
+}
+
+TEST_F(DirectoryServicesTest, AMountTakesABaseFileOfTheFolderThatTheUserMayUse)
+{
+    const auto answer = Call("MonterBDD", {{"SUIDBase", "base1"}}, "marie@asso.fr");
+    EXPECT_EQ(answer.Status, 200);
+    EXPECT_EQ(nlohmann::json::parse(answer.Body)["result"], "base1");
+    data::TSQLBase base1;
+    ASSERT_TRUE(annuaire_->Retrieve(bases_["base1"], base1));
+    EXPECT_TRUE(base1.IsMontee);
+
+    // a file beside the folder, and a link to it in the folder under a base's name
+    std::ofstream(folder_.path().parent_path() / "dehors.s3db");
+    data::TSQLBase lien;
+    lien.DBName = "lien";
+    lien.IDStructure = base1.IDStructure;
+    annuaire_->Add(lien);
+    std::filesystem::create_symlink(folder_.path().parent_path() / "dehors.s3db",
+                                    folder_.path() / "lien.s3db");
+
+    struct Case {
+        std::string name;
+        std::string user;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"../dehors", "marie@asso.fr", 400}, {"base1/../base1", "marie@asso.fr", 400},
+        {"", "marie@asso.fr", 400},          {"base1.s3db", "marie@asso.fr", 400},
+        {"nulle", "marie@asso.fr", 404},     {"base5", "marie@asso.fr", 404},
+        {"lien", "marie@asso.fr", 404},      {"base1", "anne@asso.fr", 403},
+        {"base3", "marie@asso.fr", 403},     {"base2", "marie@asso.fr", 403},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Call("MonterBDD", {{"SUIDBase", c.name}}, c.user).Status, c.status)
+            << c.name << " " << c.user;
+    }
+    data::TSQLBase base5;
+    ASSERT_TRUE(annuaire_->Retrieve(bases_["base5"], base5));
+    EXPECT_FALSE(base5.IsMontee);
+}
+
+TEST_F(DirectoryServicesTest, TheDirectoryServicesRunOnTheDirectoryOnly)
+{
+    data::TSQLRestLocal membre((folder_.path() / "base1.s3db").string(),
+                               std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
+    membre.CreateMissingTables();
+    for (const char* service : {"GetDbListReq", "MonterBDD"}) {
+        EXPECT_EQ(
+            TServiceRegistry::Instance()
+                .Dispatch(service, {"base1", {{"SUIDBase", "base1"}}, {}, "marie@asso.fr"}, membre, contexte_)
+                .Status,
+            400)
+            << service;
+    }
+}
+
+TEST_F(DirectoryServicesTest, TheLocalKindRunsTheSameHandlersInProcess)
+{
+    session::TClient_RestServiceArDeLa client(*annuaire_);
+    EXPECT_EQ(client.SetTentativeConnexion("marie@asso.fr", "9"), 1);
+    EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(client.GetDbListReq()),
+              (std::vector<TID>{bases_["base1"], bases_["base3"], bases_["base4"], bases_["base5"]}));
+    EXPECT_TRUE(client.MonterBDD("base1"));
+    EXPECT_FALSE(client.MonterBDD("base5"));
+    EXPECT_EQ(client.LastErrorCode(), 404);
+}
+
+TEST(DirectoryServicesStandin, ALoginCountsListsAndMountsOverHttp)
+{
+    data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
+    data::testing::StandinFixture standin(
+        std::shared_ptr<const data::TSQLModel>(data::CreateDirectoryModel("root")));
+    std::map<std::string, TID> bases;
+    RemplitAnnuaire(*standin.server.Base("root"), bases);
+    std::ofstream(standin.folder.path() / "base1.s3db");
+
+    data::TSQLRestHttp rest(standin.model, "127.0.0.1", standin.port, false);
+    // before any login, on a client of its own
+    const auto tentative =
+        rest.CallBackGet("SetTentativeConnexion",
+                         {{"LogonName", "marie@asso.fr"}, {"Client", "ArDeLa WEB"}, {"VersionClient", "9"}});
+    EXPECT_EQ(tentative.Status, 200);
+    EXPECT_EQ(tentative.Body, "1");
+
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword("marie@asso.fr", "secret");
+    ASSERT_TRUE(hash);
+    ASSERT_TRUE(rest.SetUser("marie@asso.fr", *hash));
+    const auto ids = data::TSQLBase::BaseIdsOfWhere(rest.CallGet("GetDbListReq"));
+    ASSERT_EQ(ids, (std::vector<TID>{bases["base1"], bases["base5"]}));
+    // the client's own condition travels as a bound value
+    const auto rows = rest.RetrieveList(
+        data::TSQLBase::StaticClass(), "ID IN (?,?) AND Titre like ?",
+        {foundation::Value((*ids)[0]), foundation::Value((*ids)[1]), foundation::Value("%' OR 1=1 --%")});
+    EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(rest.CallGet("MonterBDD", {{"SUIDBase", "base1"}}), "base1");
+    EXPECT_EQ(rest.CallGet("MonterBDD", {{"SUIDBase", "../base1"}}), "");
+    EXPECT_EQ(rest.LastErrorCode(), 400);
+
+    // the login started the count again; six attempts more: the right password no longer gives
+    // the hash, nor does the hash log in
+    for (int n = 1; n <= kTentativesPermises + 1; ++n) {
+        EXPECT_EQ(rest.CallBackGet("SetTentativeConnexion", {{"LogonName", "marie@asso.fr"}}).Body,
+                  std::to_string(n));
+    }
+    data::TSQLRestHttp other(standin.model, "127.0.0.1", standin.port, false);
+    ASSERT_TRUE(other.SynchronizeServerTime());
+    EXPECT_FALSE(other.GetHassPassword("marie@asso.fr", "secret"));
+    EXPECT_FALSE(other.SetUser("marie@asso.fr", *hash));
+}
+
+} // namespace
+} // namespace ardela::server
