@@ -90,6 +90,9 @@ std::string JoinRequetteSQL(std::string_view texte)
         ScanLigne(ligne, etat, fin, piece);
         if (etat == Etat::Code) {
             piece.erase(piece.find_last_not_of(" \t") + 1);
+            if (dansCode && piece.empty()) {
+                continue; // a line that held only a comment
+            }
         }
         // a line that goes on inside a literal or a comment keeps its line end
         result += dansCode ? " " : "\n";
@@ -103,12 +106,13 @@ std::string TSQLRequetteSQL::GetSQL(data::TSQLRest& rest, const std::string& nom
 {
     TSQLRequetteSQL requette;
     rest.Retrieve("Nom=?", {foundation::Value(nom)}, requette);
-    if (foundation::Trim(requette.Requette).empty()) {
+    std::string sql = JoinRequetteSQL(requette.Requette);
+    // a text of comments only is as empty as no text
+    if (sql.empty()) {
         throw data::EQDConnection(foundation::Format("Requette SQL : %s introuvable.",
                                                      {foundation::Value("TSQLRequetteSQL.GetSQL : " + nom)}));
     }
-    std::string sql = JoinRequetteSQL(requette.Requette);
-    if (sql.empty() || sql.back() != ';') {
+    if (sql.back() != ';') {
         sql += ';';
     }
     if (arguments.empty()) {
