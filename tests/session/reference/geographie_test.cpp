@@ -256,8 +256,9 @@ TEST_F(CacheCommunesTest, TheFileIsWrittenFromTheBaseOnceAndReadAfterwards)
     const TCacheCommunes cache(dossier_.str());
     EXPECT_EQ(cache.Charge(*connexion_)->RecordCount(), 4);
     ASSERT_TRUE(std::filesystem::exists(Fichier()));
-    EXPECT_EQ(Contenu(Fichier()).substr(0, Contenu(Fichier()).find('\n') + 1),
-              "\"ID\";\"CodeRegion\";\"CodeDepartement\";\"CodePostal\";\"Code\";\"Nom\";\"NomMajuscule\"\r\n");
+    EXPECT_EQ(
+        Contenu(Fichier()).substr(0, Contenu(Fichier()).find('\n') + 1),
+        "\"ID\";\"CodeRegion\";\"CodeDepartement\";\"CodePostal\";\"Code\";\"Nom\";\"NomMajuscule\"\r\n");
 
     Rest().Execute("DELETE FROM Commune WHERE CodePostal='75003'");
     EXPECT_EQ(cache.Charge(*connexion_)->RecordCount(), 4) << "the file serves, not the base";

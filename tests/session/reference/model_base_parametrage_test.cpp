@@ -103,7 +103,7 @@ TEST(ModelBaseParametrageTest, AFreshBaseGetsEveryTableButTheTwoTheServerHolds)
     EXPECT_THAT(noms, Not(Contains("NDXListeMotsClefsIdTypeBase")));
 }
 
-// The shipped data files name these columns: they must stay as the tables define them.
+// The shipped data files name these columns: they must stay as the tables' definitions give them.
 TEST(ModelBaseParametrageTest, TheColumnsOfTheSessionTablesAreThoseOfTheirDefinition)
 {
     const auto model = CreateModelBaseParametrage("BP");
@@ -124,6 +124,41 @@ TEST(ModelBaseParametrageTest, TheColumnsOfTheSessionTablesAreThoseOfTheirDefini
          {"Created", "Modified", "nomfichier", "memo", "vformat", "size", "NomFichierExe", "Version",
           "isObligatoire", "ApplicableAlpha", "ApplicableRelease", "DateMiseEnLigne", "DernierLogSVN",
           "MessageArret"}},
+        {"PlanInterne",
+         {"IdTypeBase", "Numero", "Intitule", "Credit", "ComptePere", "CompteTerminal", "Ordre", "Niveau",
+          "Comptable"}},
+        {"PlanOfficielComplet",
+         {"IdTypeBase",
+          "Numero",
+          "Intitule",
+          "Mutualisation",
+          "Nominatif",
+          "Cerfa",
+          "CerfaRegulier",
+          "Paiement",
+          "Engagement",
+          "CompteTerminal",
+          "credit",
+          "Immo",
+          "Salaire",
+          "Emprunt",
+          "ComptePere",
+          "Ordre",
+          "Niveau",
+          "Journal",
+          "IdSoldeCreditPlus",
+          "IdSoldeCreditMoins",
+          "IdSoldeDebitPlus",
+          "IdSoldeDebitMoins",
+          "passif"}},
+        {"LienCompteConstante",
+         {"idTypeBase", "Compte", "IdSoldeCreditPlus", "IdSoldeCreditMoins", "IdSoldeDebitPlus",
+          "IdSoldeDebitMoins"}},
+        {"LienMot", {"NumeroPlanOfficiel", "IdTypeBase", "IdCoupleMot"}},
+        {"RGPDTraitementDonnee", {"Created", "Modified", "IdRGPDTraitement", "IdRGPDDonnee"}},
+        {"RGPDCategorieDonnee",
+         {"Created", "Modified", "Nom", "Description", "DureeConservation", "Commentaire"}},
+        {"RGPDCategorieCNIL", {"Created", "Modified", "Nom", "Description"}},
         {"Region", {"Code", "Nom"}},
         {"Departement", {"CodeRegion", "Code", "Nom"}},
         {"Commune", {"CodeRegion", "CodeDepartement", "CodePostal", "Code", "Nom", "NomMajuscule"}},
