@@ -301,13 +301,15 @@ std::string TSQLFichierTexteBP::GetTexte(TSQLRest& rest, const std::string& nomF
 
 TID TSQLFichierTexteBP::LoadFromDD(TSQLRest& rest, const std::string& fichier, std::int64_t typeBase)
 {
+    // only the row of that very type: the generic row, which the lookup falls back on, stays
+    // for the other types
     const std::string nom = std::filesystem::path(fichier).filename().string();
     TSQLFichierTexteBP ligne;
-    if (const TID id = GetID(rest, nom, typeBase); id == 0 || !rest.Retrieve(id, ligne)) {
-        ligne = TSQLFichierTexteBP();
+    if (!rest.Retrieve("(NomFichier like ?" + std::string(data::kLikeEscapeClause) + ") and (IdTypeBase = ?)",
+                       {Value(data::EscapeLikePattern(nom)), Value(typeBase)}, ligne)) {
         ligne.nomfichier = nom;
+        ligne.IdTypeBase = typeBase;
     }
-    ligne.IdTypeBase = typeBase;
     return ligne._LoadFromDD(rest, fichier);
 }
 

@@ -158,6 +158,9 @@ TEST_F(ReferenceTablesTest, ATextFileOfTheBaseTypeWinsThenTheGenericThenTheUntyp
     const auto fichier = dossier.Write("Info.ini", "[disque]");
     EXPECT_EQ(TSQLFichierTexteBP::LoadFromDD(bp_, fichier.string(), 4), propre);
     EXPECT_EQ(TSQLFichierTexteBP::GetTexte(bp_, "Info.ini", 4), "[disque]");
+    const TID type6 = TSQLFichierTexteBP::LoadFromDD(bp_, fichier.string(), 6);
+    EXPECT_NE(type6, generique) << "a type without its own row gets one, the generic row stays";
+    EXPECT_EQ(TSQLFichierTexteBP::GetID(bp_, "Info.ini", 6), type6);
     EXPECT_EQ(TSQLFichierTexteBP::GetTexte(bp_, "Info.ini", 2), foundation::Utf8ToWindows1252("générique"));
 }
 
