@@ -284,14 +284,19 @@ TID TSQLFichierTexteBP::GetID(TSQLRest& rest, const std::string& nomFichier, std
     return rest.Retrieve(nom + " and (IdTypeBase IS NULL)", {motif}, ligne) ? ligne.ID : 0;
 }
 
-std::optional<std::string> TSQLFichierTexteBP::GetFileContent(TSQLRest& rest, const std::string& nomFichier,
-                                                              std::int64_t typeBase)
+std::optional<std::string> TSQLFichierTexteBP::GetFileContent(TSQLRest& rest, TID id)
 {
-    const TID id = GetID(rest, nomFichier, typeBase);
-    if (id == 0) {
+    TSQLFichierTexteBP ligne;
+    if (id == 0 || !rest.Retrieve(id, ligne)) {
         return std::nullopt;
     }
     return DepuisOctets(rest.RetrieveBlob(StaticClass(), id, "memo"));
+}
+
+std::optional<std::string> TSQLFichierTexteBP::GetFileContent(TSQLRest& rest, const std::string& nomFichier,
+                                                              std::int64_t typeBase)
+{
+    return GetFileContent(rest, GetID(rest, nomFichier, typeBase));
 }
 
 std::string TSQLFichierTexteBP::GetTexte(TSQLRest& rest, const std::string& nomFichier, std::int64_t typeBase)

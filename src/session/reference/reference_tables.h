@@ -207,6 +207,8 @@ public:
     static std::string GetTexte(data::TSQLRest& rest, const std::string& nomFichier, std::int64_t typeBase);
     static std::optional<std::string> GetFileContent(data::TSQLRest& rest, const std::string& nomFichier,
                                                      std::int64_t typeBase);
+    // The content of the row of that ID of this table; none when the row does not exist.
+    static std::optional<std::string> GetFileContent(data::TSQLRest& rest, TID id);
     // The disk file into the row found (or a new row) of the base type; answers its ID.
     static TID LoadFromDD(data::TSQLRest& rest, const std::string& fichier, std::int64_t typeBase);
     // The UTF-8 text stored in the system's ANSI code page under that name for the base type.

@@ -161,6 +161,8 @@ TEST_F(ReferenceTablesTest, ATextFileOfTheBaseTypeWinsThenTheGenericThenTheUntyp
     const TID type6 = TSQLFichierTexteBP::LoadFromDD(bp_, fichier.string(), 6);
     EXPECT_NE(type6, generique) << "a type without its own row gets one, the generic row stays";
     EXPECT_EQ(TSQLFichierTexteBP::GetID(bp_, "Info.ini", 6), type6);
+    EXPECT_EQ(TSQLFichierTexteBP::GetFileContent(bp_, type6), "[disque]");
+    EXPECT_EQ(TSQLFichierTexteBP::GetFileContent(bp_, TID{999}), std::nullopt);
     EXPECT_EQ(TSQLFichierTexteBP::GetTexte(bp_, "Info.ini", 2), foundation::Utf8ToWindows1252("générique"));
 }
 
