@@ -277,7 +277,7 @@ ARDELA_DEFINE_PERSISTENT(TSQLCommune)
     c.Add("NomMajuscule", &TSQLCommune::NomMajuscule);
 }
 
-std::string LitApiGeo(const TReglagesApiGeo& reglages, const std::string& chemin)
+TClientApiGeo::TClientApiGeo(const TReglagesApiGeo& reglages)
 {
     const Adresse adresse = LitAdresse(reglages.AdresseBase);
     data::THttpClientSettings settings;
@@ -285,10 +285,17 @@ std::string LitApiGeo(const TReglagesApiGeo& reglages, const std::string& chemin
     settings.Timeout = reglages.Timeout;
     settings.ConnectTimeout = std::min(settings.ConnectTimeout, reglages.Timeout);
     settings.MaxAnswerSize = kTailleMaxReponse;
-    data::THttpTransport transport(adresse.hote, adresse.port, true, settings);
+    prefixe_ = adresse.chemin;
+    transport_ = std::make_unique<data::THttpTransport>(adresse.hote, adresse.port, true, settings);
+}
+
+TClientApiGeo::~TClientApiGeo() = default;
+
+std::string TClientApiGeo::Lit(const std::string& chemin)
+{
     data::THttpAnswer reponse;
     try {
-        reponse = transport.Request("GET", adresse.chemin + chemin, {"Accept: application/json"});
+        reponse = transport_->Request("GET", prefixe_ + chemin, {"Accept: application/json"});
     } catch (const foundation::Error& e) {
         throw EGeographie("L'API géographique ne répond pas à " + chemin + " : " + e.what());
     }
@@ -332,7 +339,7 @@ void TSQLRegion::MetAJour(foundation::TProgress* progress, TSQLRest& rest, std::
 void TSQLRegion::ReChargeTable(foundation::TProgress* progress, TSQLRest& rest,
                                const TReglagesApiGeo& reglages)
 {
-    MetAJour(progress, rest, LitApiGeo(reglages, kCheminRegions));
+    MetAJour(progress, rest, TClientApiGeo(reglages).Lit(kCheminRegions));
 }
 
 void TSQLDepartement::MetAJour(foundation::TProgress* progress, TSQLRest& rest, std::string_view corps)
@@ -352,7 +359,7 @@ void TSQLDepartement::MetAJour(foundation::TProgress* progress, TSQLRest& rest, 
 void TSQLDepartement::ReChargeTable(foundation::TProgress* progress, TSQLRest& rest,
                                     const TReglagesApiGeo& reglages)
 {
-    MetAJour(progress, rest, LitApiGeo(reglages, kCheminDepartements));
+    MetAJour(progress, rest, TClientApiGeo(reglages).Lit(kCheminDepartements));
 }
 
 void TSQLCommune::MetAJour(foundation::TProgress* progress, TSQLRest& rest, std::string_view corps,
@@ -369,9 +376,10 @@ void TSQLCommune::ReChargeTable(foundation::TProgress* progress, TSQLRest& rest,
     const auto sous = foundation::TProgress::CreateSubProgress(
         progress, static_cast<std::uint32_t>(departements.size()), "Chargement des communes");
     auto existantes = ClesCommunes(rest);
+    TClientApiGeo client(reglages);
     for (const auto& departement : departements) {
         const std::string& code = static_cast<const TSQLDepartement&>(*departement).Code;
-        MetAJourCommunes(sous.get(), rest, LitApiGeo(reglages, CheminCommunes(code)), code, existantes);
+        MetAJourCommunes(sous.get(), rest, client.Lit(CheminCommunes(code)), code, existantes);
     }
 }
 

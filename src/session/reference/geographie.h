@@ -21,6 +21,7 @@ class TProgress;
 
 namespace ardela::data {
 class TQDConnection;
+class THttpTransport;
 class TQDMemoryTable;
 class TSQLRest;
 } // namespace ardela::data
@@ -40,8 +41,22 @@ struct TReglagesApiGeo {
     std::chrono::milliseconds Timeout{60000};
 };
 
-// The body of one GET of the API (path after the base address), status 200 only; raises EGeographie.
-std::string LitApiGeo(const TReglagesApiGeo& reglages, const std::string& chemin);
+// One kept-alive link to the API, for the requests of one reload.
+class TClientApiGeo {
+public:
+    // Raises EGeographie for an address that is not "https://host[:port][/path]".
+    explicit TClientApiGeo(const TReglagesApiGeo& reglages);
+    ~TClientApiGeo();
+    TClientApiGeo(const TClientApiGeo&) = delete;
+    TClientApiGeo& operator=(const TClientApiGeo&) = delete;
+
+    // The body of one GET (the path after the base address), status 200 only; raises EGeographie.
+    std::string Lit(const std::string& chemin);
+
+private:
+    std::string prefixe_;
+    std::unique_ptr<data::THttpTransport> transport_;
+};
 
 // The elements of an answer: a JSON array of objects, read with the bounds of outside JSON;
 // raises EGeographie naming the path otherwise.
