@@ -46,6 +46,12 @@ protected:
     data::TSQLRestLocal base_;
 };
 
+// A text becomes an argument only by naming it the program's own SQL.
+static_assert(!std::is_convertible_v<std::string, TArgumentSQL>);
+static_assert(!std::is_convertible_v<const char*, TArgumentSQL>);
+static_assert(!std::is_convertible_v<bool, TArgumentSQL>);
+static_assert(std::is_convertible_v<int, TArgumentSQL>);
+
 TEST_F(RequetteSQLTest, ExpandsArgumentsOnlyWhenThereAreSome)
 {
     Stocke("Vue", "select *\r\nfrom %s where a like '%%b' and n=%d");
