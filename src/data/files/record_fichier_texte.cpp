@@ -156,7 +156,8 @@ TID TSQLFichierTexte::_LoadFromDD(TSQLRest& rest, const std::string& fileNameDis
         return rest.Add(*this);
     }
     rest.Update(*this);
-    rest.UpdateBlob(StaticClass(), ID, "memo", memo);
+    // the table of the row's own class: derived file tables keep their content too
+    rest.UpdateBlob(ClassType(), ID, "memo", memo);
     return ID;
 }
 

@@ -158,6 +158,9 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableFormat)
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDCategorieDonnee)
 {
     c.Add("Nom", &TSQLRGPDCategorieDonnee::Nom);
+    c.Add("Description", &TSQLRGPDCategorieDonnee::Description);
+    c.Add("DureeConservation", &TSQLRGPDCategorieDonnee::DureeConservation);
+    c.Add("Commentaire", &TSQLRGPDCategorieDonnee::Commentaire);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
@@ -192,7 +195,11 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLParametrageWeb)
 ARDELA_DEFINE_TABLE_CLASS(TSQLAlienationbien)
 ARDELA_DEFINE_TABLE_CLASS(TSQLInventairebien)
 ARDELA_DEFINE_TABLE_CLASS(TSQLRGPDTraitement)
-ARDELA_DEFINE_TABLE_CLASS(TSQLRGPDTraitementDonnee)
+ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementDonnee)
+{
+    c.Add("IdRGPDTraitement", &TSQLRGPDTraitementDonnee::IdRGPDTraitement);
+    c.Add("IdRGPDDonnee", &TSQLRGPDTraitementDonnee::IdRGPDDonnee);
+}
 ARDELA_DEFINE_TABLE_CLASS(TSQLPointage)
 ARDELA_DEFINE_TABLE_CLASS(TSQLTache)
 ARDELA_DEFINE_TABLE_CLASS(TSQLPrevisionnel)

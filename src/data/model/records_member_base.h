@@ -192,6 +192,9 @@ class TSQLTableFormat : public TSQLArDeLaRecord {
 class TSQLRGPDCategorieDonnee : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLRGPDCategorieDonnee, TSQLArDeLaRecord)
     std::string Nom;
+    std::string Description;
+    std::int32_t DureeConservation = 0; // days
+    std::string Commentaire;
 };
 
 class TSQLRGPDDonnee : public TSQLArDeLaRecord {
@@ -223,7 +226,14 @@ ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord);
+// A processing to data-item link, in the member base and in the reference base.
+class TSQLRGPDTraitementDonnee : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord)
+
+public:
+    std::int64_t IdRGPDTraitement = 0;
+    std::int64_t IdRGPDDonnee = 0;
+};
 ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
