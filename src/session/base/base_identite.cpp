@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <cmath>
 
 namespace ardela::session {
@@ -19,27 +18,6 @@ constexpr int kEssaisCode = 5;
 constexpr char kTropDeTentatives[] = "Trop de tentatives erronées";
 // The special code of a refused second identification in the audit trail.
 constexpr char kCodeSpecialDoubleAuthentification = static_cast<char>(105);
-
-// The typed answer as a number: digits only, blanks around them allowed.
-std::optional<std::uint32_t> CodeTape(const std::string& texte)
-{
-    const auto debut = texte.find_first_not_of(" \t");
-    const auto fin = texte.find_last_not_of(" \t");
-    if (debut == std::string::npos) {
-        return std::nullopt;
-    }
-    const char* first = texte.data() + debut;
-    const char* last = texte.data() + fin + 1;
-    if (!std::all_of(first, last, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; })) {
-        return std::nullopt;
-    }
-    std::uint32_t value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 // The domain of an address: what follows its last "@".
 std::string DomaineDe(const std::string& adresse)
@@ -81,7 +59,8 @@ TBase::TResultatCode TBase::DemandeCode(std::uint32_t Code, const std::string& S
         if (!reponse) {
             return TResultatCode::Annule;
         }
-        if (CodeTape(*reponse) == Code) {
+        // Compared as text: the code is mailed without leading zeros, and "0042" is not "42".
+        if (*reponse == std::to_string(Code)) {
             return TResultatCode::Bon;
         }
     }

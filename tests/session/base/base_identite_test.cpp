@@ -146,8 +146,11 @@ TEST_F(BaseIdentite, TheSecondIdentificationTakesTheMailedCodeAndLocksAfterFiveW
     EXPECT_EQ(interaction.asked()[0].kind, ScriptedInteraction::Kind::Input);
     EXPECT_EQ(interaction.asked()[0].text, "Entrez le code reçu de vérification reçu par mail)");
 
-    // the code with zeros before it is the same number
-    relais_.repond = [&](const std::string& code) { interaction.QueueInput("0" + code + " "); };
+    // the code with a zero before it is refused: it is compared as text
+    relais_.repond = [&](const std::string& code) {
+        interaction.QueueInput("0" + code);
+        interaction.QueueInput(code);
+    };
     EXPECT_TRUE(base_->GetDoubleIndentification());
     EXPECT_EQ(relais_.mails.size(), 2u) << "every call mails a new code";
     EXPECT_EQ(Evenements("<TPAUserLogin ClientType=\"lctDoubleAuthentification\""), 1u);
