@@ -76,8 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string saved = table.SaveToString();
+    // Read back without the unique indexes: a text cell saved empty comes back as an empty text,
+    // not as the Null it was, and a Null is never a duplicate where an empty text can be.
     TQDMemoryTable again;
-    again.CreateTableAs(table);
+    if (autoStructure) {
+        again.CreateTableAs(table);
+    } else {
+        AddTypedFields(again);
+    }
     again.Open();
     Load(again, saved, false);
     if (again.RecordCount() != table.RecordCount() || again.SaveToString() != saved) {
