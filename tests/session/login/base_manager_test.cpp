@@ -1,0 +1,500 @@
+// The login road against the stand-in, whose directory services are scripted by each test: the
+// attempt count, the account checks and their exact texts, the user's bases, the mount.
+#include "session/login/base_manager.h"
+
+#include "data/connection/qd_session.h"
+#include "data/model/model_ardela.h"
+#include "foundation/core/date_time.h"
+#include "session/login/reglages_connexion.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/scripted_interaction.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace ardela::session {
+namespace {
+
+using foundation::EncodeDate;
+using foundation::EncodeDateTime;
+using foundation::TDateTime;
+using ::testing::ElementsAre;
+using testing::ScriptedInteraction;
+
+// What the end of the program does in a test: it unwinds instead.
+struct FinProgramme {
+    int code;
+};
+
+const std::string kReinitialisation =
+    "Vous allez être redirigé sur l'interface Interface Web,\r sur l'écran de connection cliquez sur le lien "
+    "en "
+    "rouge \"Cliquez ici pour créer, modifier ou réinitialiser votre mot de passe\"\ret suivez les étapes de "
+    "réinitialisation.";
+
+void Sql(const std::filesystem::path& file, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
+    const std::string message = error != nullptr ? error : "";
+    sqlite3_free(error);
+    sqlite3_close(db);
+    ASSERT_EQ(rc, SQLITE_OK) << message;
+}
+
+class BaseManagerTest : public ::testing::Test {
+protected:
+    BaseManagerTest()
+    {
+        TReglagesConnexion reglages;
+        reglages.NomSiteWeb = "Site Web";
+        reglages.NomInterfaceWeb = "Interface Web";
+        reglages.AdresseInterfaceWeb = "https://web.test";
+        SetReglagesConnexion(reglages);
+        SetFinDuProgramme([](int code) { throw FinProgramme{code}; });
+        SetCreeBase([this](const std::string& DBName, data::TQDSession& session, const std::string& Titre) {
+            opened_.push_back(DBName + "|" + Titre + "|" + session.Nom);
+            return std::shared_ptr<TBase>();
+        });
+        // the directory's own columns that the client reads, whatever the model already made
+        const auto file = standin_.folder.path() / "root.s3db";
+        Sql(file, "CREATE TABLE IF NOT EXISTS Utilisateur(ID INTEGER PRIMARY KEY)");
+        Sql(file, "CREATE TABLE IF NOT EXISTS Base(ID INTEGER PRIMARY KEY)");
+        for (const char* column : {"LogonName TEXT", "IsActive INTEGER", "Archive INTEGER",
+                                   "DateDernierChangementMdp TEXT", "DateDerniereModif TEXT"}) {
+            AddColumn(file, "Utilisateur", column);
+        }
+        for (const char* column : {"Titre TEXT", "DBName TEXT", "DebutExercice TEXT", "FinExercice TEXT",
+                                   "Locked INTEGER", "MsgLocked TEXT", "IDStructure INTEGER"}) {
+            AddColumn(file, "Base", column);
+        }
+        standin_.server.RegisterService(
+            "SetTentativeConnexion",
+            [this](const standin::ServiceCall& call, data::TSQLRestLocal&) {
+                const std::lock_guard lock(mutex_);
+                tentatives_.push_back(call.Params);
+                return tentative_;
+            },
+            false);
+        standin_.server.RegisterService("GetDbListReq",
+                                        [this](const standin::ServiceCall&, data::TSQLRestLocal&) {
+                                            const std::lock_guard lock(mutex_);
+                                            return standin::ServiceAnswer::Result(clause_);
+                                        });
+        standin_.server.RegisterService(
+            "MonterBDD", [this](const standin::ServiceCall& call, data::TSQLRestLocal&) {
+                const std::lock_guard lock(mutex_);
+                montages_.push_back(call.Param("SUIDBase"));
+                auto answer = montage_.empty() ? standin::ServiceAnswer::Result(call.Param("SUIDBase"))
+                                               : montage_.front();
+                if (!montage_.empty()) {
+                    montage_.pop_front();
+                }
+                return answer;
+            });
+        session_.Nom = "serveur";
+        session_.Protocol = data::TProtocol::SynopseHTTP;
+        session_.HostName = "127.0.0.1";
+        session_.Port = standin_.port;
+        session_.User = "alice";
+        session_.Password = "secret";
+    }
+
+    ~BaseManagerTest() override
+    {
+        SetReglagesConnexion({});
+        SetFinDuProgramme({});
+        SetCreeBase({});
+    }
+
+    static void AddColumn(const std::filesystem::path& file, const char* table, const std::string& column)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.string().c_str(), &db);
+        // an existing column is refused: that is fine
+        sqlite3_exec(db, ("ALTER TABLE " + std::string(table) + " ADD COLUMN " + column).c_str(), nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(db);
+    }
+
+    void Utilisateur(const std::string& logon, bool actif, bool archive, const std::string& changement,
+                     const std::string& modif)
+    {
+        Sql(standin_.folder.path() / "root.s3db", "INSERT INTO Utilisateur(LogonName, IsActive, Archive, "
+                                                  "DateDernierChangementMdp, DateDerniereModif) "
+                                                  "VALUES('" +
+                                                      logon + "'," + std::to_string(int(actif)) + "," +
+                                                      std::to_string(int(archive)) + ",'" + changement +
+                                                      "','" + modif + "')");
+    }
+
+    void Base(const std::string& titre, const std::string& dbName, int structure, bool locked = false)
+    {
+        Sql(standin_.folder.path() / "root.s3db",
+            "INSERT INTO Base(Titre, DBName, DebutExercice, FinExercice, Locked, MsgLocked, IDStructure) "
+            "VALUES('" +
+                titre + "','" + dbName + "','2024-01-01','2024-12-31'," + std::to_string(int(locked)) +
+                ",'fermée'," + std::to_string(structure) + ")");
+    }
+
+    std::string Uri() const { return "http://127.0.0.1:" + std::to_string(standin_.port); }
+
+    // The messages and the addresses the road showed and opened, then how it ended.
+    struct Issue {
+        std::vector<std::string> shown;
+        std::optional<int> exitCode;
+    };
+    Issue Teste(const std::string& logon = "alice")
+    {
+        ScriptedInteraction interaction;
+        Issue issue;
+        TBaseManager manager(session_, "ardela");
+        try {
+            EXPECT_TRUE(manager.TestValiditeConnexion(Uri(), logon));
+        } catch (const FinProgramme& fin) {
+            issue.exitCode = fin.code;
+        }
+        for (const auto& asked : interaction.asked()) {
+            issue.shown.push_back(asked.text);
+        }
+        return issue;
+    }
+
+    static std::string Ancien(int jours)
+    {
+        // an hour inside the day, so that the whole days do not depend on the minute of the run
+        return foundation::DateTimeToISO8601(foundation::Now() - jours - 1.0 / 24);
+    }
+
+    data::testing::StandinFixture standin_{
+        std::shared_ptr<const data::TSQLModel>(data::CreateModelVKR("root"))};
+    data::TQDSession session_;
+    std::mutex mutex_;
+    standin::ServiceAnswer tentative_ = standin::ServiceAnswer::Text("1");
+    std::vector<data::THttpParams> tentatives_;
+    nlohmann::ordered_json clause_ = "1=1";
+    std::deque<standin::ServiceAnswer> montage_;
+    std::vector<std::string> montages_;
+    std::vector<std::string> opened_;
+};
+
+TEST_F(BaseManagerTest, TheAttemptIsCountedWithTheLogonTheClientAndItsVersion)
+{
+    Teste("bob@asso.fr");
+    ASSERT_EQ(tentatives_.size(), 1U);
+    ASSERT_EQ(tentatives_[0].size(), 3U);
+    EXPECT_EQ(tentatives_[0][0], (std::pair<std::string, std::string>("LogonName", "bob@asso.fr")));
+    EXPECT_EQ(tentatives_[0][1], (std::pair<std::string, std::string>("Client", "ArDeLa WEB")));
+    EXPECT_EQ(tentatives_[0][2].first, "VersionClient");
+}
+
+TEST_F(BaseManagerTest, EachRefusalShowsItsTextOpensTheLoginPageAndEndsTheProgram)
+{
+    const std::string plusDe5 =
+        "Vous avez fait plus de 5 tentatives de connexion infructueuses.\r Pour des raisons "
+        "de sécurité, vous devez réinitialiser votre mot de passe.\r" +
+        kReinitialisation;
+    const std::string injoignable =
+        "Le logiciel n'a pas réussi à se connecter aux serveurs\r Vous allez être "
+        "redirigé sur le site Site Web, réesayez un peu plus tard.";
+    const auto reponse = [](const std::string& body) {
+        return "Impossible de contacter le serveur 127.0.0.1\r(Réponse obtenue \"" + body +
+               "\")\rReessayez plus tard ou cantactez l'assistance";
+    };
+    struct Case {
+        const char* what;
+        standin::ServiceAnswer count;
+        bool actif;
+        bool archive;
+        int jours;
+        std::vector<std::string> shown;
+    };
+    const std::vector<Case> cases = {
+        {"6th attempt",
+         standin::ServiceAnswer::Text("6"),
+         true,
+         false,
+         10,
+         {plusDe5, "https://web.test/login"}},
+        {"inactive account",
+         standin::ServiceAnswer::Text("5"),
+         false,
+         false,
+         10,
+         {"Votre compte n'est pas activé sur notre plateforme\r" + kReinitialisation,
+          "https://web.test/login"}},
+        {"archived account",
+         standin::ServiceAnswer::Text("0"),
+         true,
+         true,
+         10,
+         {"Votre compte est archivé sur notre plateforme\r" + kReinitialisation, "https://web.test/login"}},
+        {"password of 731 days",
+         standin::ServiceAnswer::Text("2"),
+         true,
+         false,
+         731,
+         {"Votre mot de passe a plus de 2 ans.\r Pour des raisons de sécurité, vous devez réinitialiser "
+          "votre mot "
+          "de passe.\r" +
+              kReinitialisation,
+          "https://web.test/login"}},
+        {"count that is no number",
+         standin::ServiceAnswer::Text("OK"),
+         true,
+         false,
+         10,
+         {reponse("OK"), injoignable, "https://web.test/login"}},
+        {"empty count",
+         standin::ServiceAnswer::Text(""),
+         true,
+         false,
+         10,
+         {reponse(""), injoignable, "https://web.test/login"}},
+        {"refused count",
+         standin::ServiceAnswer::Text("3", 500),
+         true,
+         false,
+         10,
+         {reponse("3"), injoignable, "https://web.test/login"}},
+    };
+    for (const auto& c : cases) {
+        Sql(standin_.folder.path() / "root.s3db", "DELETE FROM Utilisateur");
+        Utilisateur("alice", c.actif, c.archive, Ancien(c.jours), Ancien(c.jours));
+        tentative_ = c.count;
+        const auto issue = Teste();
+        EXPECT_EQ(issue.shown, c.shown) << c.what;
+        EXPECT_EQ(issue.exitCode, std::optional<int>(0)) << c.what;
+    }
+}
+
+TEST_F(BaseManagerTest, AnAccountWithinTheLimitsIsAccepted)
+{
+    struct Case {
+        const char* what;
+        const char* count;
+        std::string changement;
+        std::string modif;
+    };
+    const std::vector<Case> cases = {
+        {"5 attempts, password of 730 days", "5", Ancien(730), Ancien(730)},
+        {"change before 2000, recent row", "1", "1999-12-31T12:00:00", Ancien(3)},
+        {"no change date, recent row", "1", "", Ancien(3)},
+    };
+    for (const auto& c : cases) {
+        Sql(standin_.folder.path() / "root.s3db", "DELETE FROM Utilisateur");
+        Utilisateur("alice", true, false, c.changement, c.modif);
+        tentative_ = standin::ServiceAnswer::Text(c.count);
+        const auto issue = Teste();
+        EXPECT_TRUE(issue.shown.empty()) << c.what;
+        EXPECT_FALSE(issue.exitCode) << c.what;
+    }
+}
+
+TEST_F(BaseManagerTest, TheChecksAreMadeOnlyOnTheRowOfThatLogonTakenLiterally)
+{
+    // "a_ice" as a pattern would match "alice", whose row is archived
+    Utilisateur("alice", true, true, Ancien(1), Ancien(1));
+    EXPECT_TRUE(Teste("a_ice").shown.empty());
+    // a logon without a row is accepted without the checks; the case of letters does not count
+    Sql(standin_.folder.path() / "root.s3db", "DELETE FROM Utilisateur");
+    Utilisateur("ALICE", false, false, Ancien(1), Ancien(1));
+    EXPECT_EQ(Teste("alice").exitCode, std::optional<int>(0));
+}
+
+TEST_F(BaseManagerTest, ACountThatStartsWithADigitButIsNoNumberRaisesTheConversionError)
+{
+    tentative_ = standin::ServiceAnswer::Text("4x");
+    ScriptedInteraction interaction;
+    TBaseManager manager(session_, "ardela");
+    EXPECT_THROW(manager.incNombreTentativeConnexion(Uri(), "alice"), foundation::EConvertError);
+}
+
+TEST_F(BaseManagerTest, AServerThatDoesNotAnswerEndsTheProgram)
+{
+    ScriptedInteraction interaction;
+    TBaseManager manager(session_, "ardela");
+    standin_.server.Stop();
+    EXPECT_EQ(manager.incNombreTentativeConnexion(Uri(), "alice"), -1);
+    EXPECT_EQ(manager.incNombreTentativeConnexion("ftp://nowhere", "alice"), -1);
+    ASSERT_EQ(interaction.asked().size(), 2U);
+    EXPECT_EQ(interaction.asked()[0].text, "Impossible de communiquer avec le serveur");
+}
+
+TEST(MotDePasseRecent, CountsWholeDaysFromTheChangeOrBefore2000FromTheRow)
+{
+    const TDateTime maintenant = EncodeDateTime(2024, 6, 1, 10, 0, 0, 0);
+    const TDateTime jour730 = maintenant - 730;
+    const TDateTime jour731 = maintenant - 731;
+    EXPECT_TRUE(TBaseManager::MotDePasseRecent(jour730, jour731, maintenant));
+    EXPECT_FALSE(TBaseManager::MotDePasseRecent(jour731, jour730, maintenant));
+    EXPECT_TRUE(TBaseManager::MotDePasseRecent(EncodeDate(1999, 12, 31), jour730, maintenant));
+    EXPECT_FALSE(TBaseManager::MotDePasseRecent(TDateTime(), jour731, maintenant));
+    EXPECT_TRUE(
+        TBaseManager::MotDePasseRecent(EncodeDate(2000, 1, 1) + 0, maintenant - 1, EncodeDate(2001, 1, 1)));
+}
+
+std::vector<std::string> Titres(const TListeBases& list)
+{
+    std::vector<std::string> titres;
+    for (const auto& line : list) {
+        titres.push_back(line.Texte);
+    }
+    return titres;
+}
+
+TEST_F(BaseManagerTest, TheBasesAreThoseOfTheServersClauseNarrowedByTheBoundFilter)
+{
+    Base("Abbaye", "abbaye", 7);
+    Base("Club", "club", 7, true);
+    Base("GRAB", "grab", 7);
+    Base("Cabane", "cabane", 8);
+    clause_ = "IDStructure=:(7):";
+    TBaseManager manager(session_, "ardela");
+    TListeBases list;
+    EXPECT_EQ(manager.ListeBase(list, true, ""), 3);
+    EXPECT_THAT(Titres(list), ElementsAre("Abbaye", "Club", "GRAB"));
+    const auto& club = *list[1].Base;
+    EXPECT_EQ(club.DBName, "club");
+    EXPECT_TRUE(club.Locked);
+    EXPECT_EQ(club.MsgLocked, "fermée");
+    EXPECT_EQ(club.DebutExercice, EncodeDate(2024, 1, 1));
+    EXPECT_EQ(club.FinExercice, EncodeDate(2024, 12, 31));
+    EXPECT_EQ(club.FBaseManager, &manager);
+
+    EXPECT_EQ(manager.ListeBase(list, true, "ab"), 2);
+    EXPECT_THAT(Titres(list), ElementsAre("Abbaye", "GRAB"));
+    // the filter is a value, never SQL
+    EXPECT_EQ(manager.ListeBase(list, true, "x' OR '1'='1"), 0);
+    // without AutoClear the lines add up
+    EXPECT_EQ(manager.ListeBase(list, false, "Club"), 1);
+    EXPECT_EQ(manager.ListeBase(list, false, "Club"), 2);
+}
+
+TEST_F(BaseManagerTest, AClauseThatIsNotOneConditionIsRefusedAndTheListKept)
+{
+    Base("Abbaye", "abbaye", 7);
+    TBaseManager manager(session_, "ardela");
+    TListeBases list;
+    clause_ = "1=1";
+    ASSERT_EQ(manager.ListeBase(list, true, ""), 1);
+    for (const char* clause : {"1=0) OR (1=1", "1=0 --", "1=0; DELETE FROM Base"}) {
+        clause_ = clause;
+        EXPECT_THROW(manager.ListeBase(list, false, "b"), EBaseManager) << clause;
+        EXPECT_THAT(Titres(list), ElementsAre("Abbaye")) << clause;
+    }
+}
+
+TEST(VerifieClauseServeur, AcceptsOneConditionWithInlineValuesOnly)
+{
+    for (const char* clause :
+         {"ID>:(0):", "(IDStructure=:(7):) and (Titre='a;b?')", "Titre=\"x)\" OR ID in (1,2)"}) {
+        EXPECT_NO_THROW(TBaseManager::VerifieClauseServeur(clause)) << clause;
+    }
+    for (const char* clause : {"", "  ", "1=1; DROP TABLE Base", "1=1 -- x", "/* */1=1", "1=0) OR (1=1",
+                               "(1=1", "ID=?", "ID=:id"}) {
+        EXPECT_THROW(TBaseManager::VerifieClauseServeur(clause), EBaseManager) << clause;
+    }
+}
+
+TEST_F(BaseManagerTest, TheMountIsTriedThreeTimesThenTheBaseIsOpened)
+{
+    montage_ = {standin::ServiceAnswer::Result("autre"), standin::ServiceAnswer::Error(500, "occupé")};
+    TBaseManager manager(session_, "ardela");
+    TSQLDbList base;
+    base.DBName = "abbaye";
+    base.Titre = "Abbaye";
+    base.FBaseManager = &manager;
+    base.ConnexionToBase();
+    EXPECT_THAT(montages_, ElementsAre("abbaye", "abbaye", "abbaye"));
+    EXPECT_THAT(opened_, ElementsAre("abbaye|Abbaye|serveur"));
+}
+
+TEST_F(BaseManagerTest, ThreeFailedMountsRaiseTheirTextAndOpenNothing)
+{
+    struct Case {
+        standin::ServiceAnswer answer;
+        std::string text;
+        int code;
+    };
+    const std::vector<Case> cases = {
+        {standin::ServiceAnswer::Error(501, "montage"),
+         "La base est en cours de montage : réessayez dans quelques instants", 501},
+        {standin::ServiceAnswer::Error(500, "disque plein"),
+         "Impossible de se connecter à la base (ERR:500) disque plein", 500},
+        {standin::ServiceAnswer::Result("autre"), "Impossible de se connecter à la base (ERR:200) ", 200},
+    };
+    TBaseManager manager(session_, "ardela");
+    TSQLDbList base;
+    base.DBName = "abbaye";
+    for (const auto& c : cases) {
+        montages_.clear();
+        montage_ = {c.answer, c.answer, c.answer};
+        try {
+            manager.ConnexionToBase(base);
+            ADD_FAILURE() << c.text;
+        } catch (const EBaseManager& e) {
+            EXPECT_EQ(e.what(), c.text);
+            EXPECT_EQ(e.code(), c.code);
+        }
+        EXPECT_EQ(montages_.size(), 3U) << c.text;
+    }
+    EXPECT_TRUE(opened_.empty());
+}
+
+TEST_F(BaseManagerTest, TheMultiManagerFollowsTheSessionsOfItsVersion)
+{
+    Base("Abbaye", "abbaye", 7);
+    Base("Club", "club", 7);
+    data::TQDSessionManager sessions;
+    TMultiBaseManager multi(sessions, "ardela", 0);
+    EXPECT_EQ(multi.Count(), 0U);
+    auto session = std::make_unique<data::TQDSession>();
+    session->Nom = "serveur";
+    session_.AssignTo(*session);
+    sessions.Add(std::move(session));
+    ASSERT_EQ(multi.Count(), 1U);
+    EXPECT_EQ(multi.findBySessionName("serveur"), &multi.GetBaseManager(0));
+    EXPECT_EQ(multi.findBySessionName("autre"), nullptr);
+    TListeBases list;
+    EXPECT_EQ(multi.ListeBase(list, ""), 2);
+    EXPECT_EQ(multi.ListeBase(list, "Club"), 1);
+    EXPECT_EQ(list.size(), 3U);
+    multi.SetVersion(2);
+    EXPECT_EQ(multi.Count(), 0U);
+    multi.SetVersion(-1);
+    EXPECT_EQ(multi.Count(), 1U);
+}
+
+TEST(BaseManagerLocal, ALocalDirectoryListsItsDbListRowsAndMountsNothing)
+{
+    ardela::testing::TempFolder folder;
+    data::TQDSession session;
+    session.Protocol = data::TProtocol::SynopseLocal;
+    session.SetCheminBase(folder.path().string());
+    TBaseManager manager(session, "ardela");
+    auto& rest = *manager.Connection().RestClient();
+    for (const char* titre : {"Abbaye", "Club", "Grab"}) {
+        TSQLDbList row;
+        row.Titre = titre;
+        row.DBName = std::string(titre) + "_db";
+        rest.Add(row);
+    }
+    TListeBases list;
+    EXPECT_EQ(manager.ListeBase(list, true, "AB"), 2);
+    EXPECT_THAT(Titres(list), ElementsAre("Abbaye", "Grab"));
+    EXPECT_EQ(list[1].Base->DBName, "Grab_db");
+    EXPECT_EQ(manager.ConnexionToBase(*list[0].Base), nullptr);
+    EXPECT_THROW(manager.Version(), EBaseManager);
+}
+
+} // namespace
+} // namespace ardela::session
