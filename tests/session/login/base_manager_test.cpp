@@ -6,16 +6,13 @@
 #include "data/model/model_ardela.h"
 #include "foundation/core/date_time.h"
 #include "session/login/reglages_connexion.h"
-#include "testing/data/standin_fixture.h"
+#include "testing/data/directory_standin.h"
 #include "testing/foundation/scripted_interaction.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sqlite3.h>
 
-#include <deque>
-#include <mutex>
 #include <optional>
 
 namespace ardela::session {
@@ -38,18 +35,6 @@ const std::string kReinitialisation =
     "rouge \"Cliquez ici pour créer, modifier ou réinitialiser votre mot de passe\"\ret suivez les étapes de "
     "réinitialisation.";
 
-void Sql(const std::filesystem::path& file, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-    const std::string message = error != nullptr ? error : "";
-    sqlite3_free(error);
-    sqlite3_close(db);
-    ASSERT_EQ(rc, SQLITE_OK) << message;
-}
-
 class BaseManagerTest : public ::testing::Test {
 protected:
     BaseManagerTest()
@@ -64,46 +49,10 @@ protected:
             opened_.push_back(DBName + "|" + Titre + "|" + session.Nom);
             return std::shared_ptr<TBase>();
         });
-        // the directory's own columns that the client reads, whatever the model already made
-        const auto file = standin_.folder.path() / "root.s3db";
-        Sql(file, "CREATE TABLE IF NOT EXISTS Utilisateur(ID INTEGER PRIMARY KEY)");
-        Sql(file, "CREATE TABLE IF NOT EXISTS Base(ID INTEGER PRIMARY KEY)");
-        for (const char* column : {"LogonName TEXT", "IsActive INTEGER", "Archive INTEGER",
-                                   "DateDernierChangementMdp TEXT", "DateDerniereModif TEXT"}) {
-            AddColumn(file, "Utilisateur", column);
-        }
-        for (const char* column : {"Titre TEXT", "DBName TEXT", "DebutExercice TEXT", "FinExercice TEXT",
-                                   "Locked INTEGER", "MsgLocked TEXT", "IDStructure INTEGER"}) {
-            AddColumn(file, "Base", column);
-        }
-        standin_.server.RegisterService(
-            "SetTentativeConnexion",
-            [this](const standin::ServiceCall& call, data::TSQLRestLocal&) {
-                const std::lock_guard lock(mutex_);
-                tentatives_.push_back(call.Params);
-                return tentative_;
-            },
-            false);
-        standin_.server.RegisterService("GetDbListReq",
-                                        [this](const standin::ServiceCall&, data::TSQLRestLocal&) {
-                                            const std::lock_guard lock(mutex_);
-                                            return standin::ServiceAnswer::Result(clause_);
-                                        });
-        standin_.server.RegisterService(
-            "MonterBDD", [this](const standin::ServiceCall& call, data::TSQLRestLocal&) {
-                const std::lock_guard lock(mutex_);
-                montages_.push_back(call.Param("SUIDBase"));
-                auto answer = montage_.empty() ? standin::ServiceAnswer::Result(call.Param("SUIDBase"))
-                                               : montage_.front();
-                if (!montage_.empty()) {
-                    montage_.pop_front();
-                }
-                return answer;
-            });
         session_.Nom = "serveur";
         session_.Protocol = data::TProtocol::SynopseHTTP;
         session_.HostName = "127.0.0.1";
-        session_.Port = standin_.port;
+        session_.Port = directory_.standin.port;
         session_.User = "alice";
         session_.Password = "secret";
     }
@@ -114,38 +63,6 @@ protected:
         SetFinDuProgramme({});
         SetCreeBase({});
     }
-
-    static void AddColumn(const std::filesystem::path& file, const char* table, const std::string& column)
-    {
-        sqlite3* db = nullptr;
-        sqlite3_open(file.string().c_str(), &db);
-        // an existing column is refused: that is fine
-        sqlite3_exec(db, ("ALTER TABLE " + std::string(table) + " ADD COLUMN " + column).c_str(), nullptr,
-                     nullptr, nullptr);
-        sqlite3_close(db);
-    }
-
-    void Utilisateur(const std::string& logon, bool actif, bool archive, const std::string& changement,
-                     const std::string& modif)
-    {
-        Sql(standin_.folder.path() / "root.s3db", "INSERT INTO Utilisateur(LogonName, IsActive, Archive, "
-                                                  "DateDernierChangementMdp, DateDerniereModif) "
-                                                  "VALUES('" +
-                                                      logon + "'," + std::to_string(int(actif)) + "," +
-                                                      std::to_string(int(archive)) + ",'" + changement +
-                                                      "','" + modif + "')");
-    }
-
-    void Base(const std::string& titre, const std::string& dbName, int structure, bool locked = false)
-    {
-        Sql(standin_.folder.path() / "root.s3db",
-            "INSERT INTO Base(Titre, DBName, DebutExercice, FinExercice, Locked, MsgLocked, IDStructure) "
-            "VALUES('" +
-                titre + "','" + dbName + "','2024-01-01','2024-12-31'," + std::to_string(int(locked)) +
-                ",'fermée'," + std::to_string(structure) + ")");
-    }
-
-    std::string Uri() const { return "http://127.0.0.1:" + std::to_string(standin_.port); }
 
     // The messages and the addresses the road showed and opened, then how it ended.
     struct Issue {
@@ -158,7 +75,7 @@ protected:
         Issue issue;
         TBaseManager manager(session_, "ardela");
         try {
-            EXPECT_TRUE(manager.TestValiditeConnexion(Uri(), logon));
+            EXPECT_TRUE(manager.TestValiditeConnexion(directory_.Uri(), logon));
         } catch (const FinProgramme& fin) {
             issue.exitCode = fin.code;
         }
@@ -174,21 +91,15 @@ protected:
         return foundation::DateTimeToISO8601(foundation::Now() - jours - 1.0 / 24);
     }
 
-    data::testing::StandinFixture standin_{
-        std::shared_ptr<const data::TSQLModel>(data::CreateModelVKR("root"))};
+    data::testing::DirectoryStandin directory_;
     data::TQDSession session_;
-    std::mutex mutex_;
-    standin::ServiceAnswer tentative_ = standin::ServiceAnswer::Text("1");
-    std::vector<data::THttpParams> tentatives_;
-    nlohmann::ordered_json clause_ = "1=1";
-    std::deque<standin::ServiceAnswer> montage_;
-    std::vector<std::string> montages_;
     std::vector<std::string> opened_;
 };
 
 TEST_F(BaseManagerTest, TheAttemptIsCountedWithTheLogonTheClientAndItsVersion)
 {
     Teste("bob@asso.fr");
+    const auto tentatives_ = directory_.Tentatives();
     ASSERT_EQ(tentatives_.size(), 1U);
     ASSERT_EQ(tentatives_[0].size(), 3U);
     EXPECT_EQ(tentatives_[0][0], (std::pair<std::string, std::string>("LogonName", "bob@asso.fr")));
@@ -267,9 +178,9 @@ TEST_F(BaseManagerTest, EachRefusalShowsItsTextOpensTheLoginPageAndEndsTheProgra
          {reponse("3"), injoignable, "https://web.test/login"}},
     };
     for (const auto& c : cases) {
-        Sql(standin_.folder.path() / "root.s3db", "DELETE FROM Utilisateur");
-        Utilisateur("alice", c.actif, c.archive, Ancien(c.jours), Ancien(c.jours));
-        tentative_ = c.count;
+        directory_.Sql("DELETE FROM Utilisateur");
+        directory_.Utilisateur("alice", c.actif, c.archive, Ancien(c.jours), Ancien(c.jours));
+        directory_.SetTentative(c.count);
         const auto issue = Teste();
         EXPECT_EQ(issue.shown, c.shown) << c.what;
         EXPECT_EQ(issue.exitCode, std::optional<int>(0)) << c.what;
@@ -290,9 +201,9 @@ TEST_F(BaseManagerTest, AnAccountWithinTheLimitsIsAccepted)
         {"no change date, recent row", "1", "", Ancien(3)},
     };
     for (const auto& c : cases) {
-        Sql(standin_.folder.path() / "root.s3db", "DELETE FROM Utilisateur");
-        Utilisateur("alice", true, false, c.changement, c.modif);
-        tentative_ = standin::ServiceAnswer::Text(c.count);
+        directory_.Sql("DELETE FROM Utilisateur");
+        directory_.Utilisateur("alice", true, false, c.changement, c.modif);
+        directory_.SetTentative(standin::ServiceAnswer::Text(c.count));
         const auto issue = Teste();
         EXPECT_TRUE(issue.shown.empty()) << c.what;
         EXPECT_FALSE(issue.exitCode) << c.what;
@@ -302,28 +213,28 @@ TEST_F(BaseManagerTest, AnAccountWithinTheLimitsIsAccepted)
 TEST_F(BaseManagerTest, TheChecksAreMadeOnlyOnTheRowOfThatLogonTakenLiterally)
 {
     // "a_ice" as a pattern would match "alice", whose row is archived
-    Utilisateur("alice", true, true, Ancien(1), Ancien(1));
+    directory_.Utilisateur("alice", true, true, Ancien(1), Ancien(1));
     EXPECT_TRUE(Teste("a_ice").shown.empty());
     // a logon without a row is accepted without the checks; the case of letters does not count
-    Sql(standin_.folder.path() / "root.s3db", "DELETE FROM Utilisateur");
-    Utilisateur("ALICE", false, false, Ancien(1), Ancien(1));
+    directory_.Sql("DELETE FROM Utilisateur");
+    directory_.Utilisateur("ALICE", false, false, Ancien(1), Ancien(1));
     EXPECT_EQ(Teste("alice").exitCode, std::optional<int>(0));
 }
 
 TEST_F(BaseManagerTest, ACountThatStartsWithADigitButIsNoNumberRaisesTheConversionError)
 {
-    tentative_ = standin::ServiceAnswer::Text("4x");
+    directory_.SetTentative(standin::ServiceAnswer::Text("4x"));
     ScriptedInteraction interaction;
     TBaseManager manager(session_, "ardela");
-    EXPECT_THROW(manager.incNombreTentativeConnexion(Uri(), "alice"), foundation::EConvertError);
+    EXPECT_THROW(manager.incNombreTentativeConnexion(directory_.Uri(), "alice"), foundation::EConvertError);
 }
 
 TEST_F(BaseManagerTest, AServerThatDoesNotAnswerEndsTheProgram)
 {
     ScriptedInteraction interaction;
     TBaseManager manager(session_, "ardela");
-    standin_.server.Stop();
-    EXPECT_EQ(manager.incNombreTentativeConnexion(Uri(), "alice"), -1);
+    directory_.standin.server.Stop();
+    EXPECT_EQ(manager.incNombreTentativeConnexion(directory_.Uri(), "alice"), -1);
     EXPECT_EQ(manager.incNombreTentativeConnexion("ftp://nowhere", "alice"), -1);
     ASSERT_EQ(interaction.asked().size(), 2U);
     EXPECT_EQ(interaction.asked()[0].text, "Impossible de communiquer avec le serveur");
@@ -353,11 +264,11 @@ std::vector<std::string> Titres(const TListeBases& list)
 
 TEST_F(BaseManagerTest, TheBasesAreThoseOfTheServersClauseNarrowedByTheBoundFilter)
 {
-    Base("Abbaye", "abbaye", 7);
-    Base("Club", "club", 7, true);
-    Base("GRAB", "grab", 7);
-    Base("Cabane", "cabane", 8);
-    clause_ = "IDStructure=:(7):";
+    directory_.Base("Abbaye", "abbaye", 7);
+    directory_.Base("Club", "club", 7, true);
+    directory_.Base("GRAB", "grab", 7);
+    directory_.Base("Cabane", "cabane", 8);
+    directory_.SetClause("IDStructure=:(7):");
     TBaseManager manager(session_, "ardela");
     TListeBases list;
     EXPECT_EQ(manager.ListeBase(list, true, ""), 3);
@@ -381,13 +292,13 @@ TEST_F(BaseManagerTest, TheBasesAreThoseOfTheServersClauseNarrowedByTheBoundFilt
 
 TEST_F(BaseManagerTest, AClauseThatIsNotOneConditionIsRefusedAndTheListKept)
 {
-    Base("Abbaye", "abbaye", 7);
+    directory_.Base("Abbaye", "abbaye", 7);
     TBaseManager manager(session_, "ardela");
     TListeBases list;
-    clause_ = "1=1";
+    directory_.SetClause("1=1");
     ASSERT_EQ(manager.ListeBase(list, true, ""), 1);
     for (const char* clause : {"1=0) OR (1=1", "1=0 --", "1=0; DELETE FROM Base"}) {
-        clause_ = clause;
+        directory_.SetClause(clause);
         EXPECT_THROW(manager.ListeBase(list, false, "b"), EBaseManager) << clause;
         EXPECT_THAT(Titres(list), ElementsAre("Abbaye")) << clause;
     }
@@ -407,14 +318,15 @@ TEST(VerifieClauseServeur, AcceptsOneConditionWithInlineValuesOnly)
 
 TEST_F(BaseManagerTest, TheMountIsTriedThreeTimesThenTheBaseIsOpened)
 {
-    montage_ = {standin::ServiceAnswer::Result("autre"), standin::ServiceAnswer::Error(500, "occupé")};
+    directory_.SetMontages(
+        {standin::ServiceAnswer::Result("autre"), standin::ServiceAnswer::Error(500, "occupé")});
     TBaseManager manager(session_, "ardela");
     TSQLDbList base;
     base.DBName = "abbaye";
     base.Titre = "Abbaye";
     base.FBaseManager = &manager;
     base.ConnexionToBase();
-    EXPECT_THAT(montages_, ElementsAre("abbaye", "abbaye", "abbaye"));
+    EXPECT_THAT(directory_.Montages(), ElementsAre("abbaye", "abbaye", "abbaye"));
     EXPECT_THAT(opened_, ElementsAre("abbaye|Abbaye|serveur"));
 }
 
@@ -436,8 +348,8 @@ TEST_F(BaseManagerTest, ThreeFailedMountsRaiseTheirTextAndOpenNothing)
     TSQLDbList base;
     base.DBName = "abbaye";
     for (const auto& c : cases) {
-        montages_.clear();
-        montage_ = {c.answer, c.answer, c.answer};
+        directory_.Oublie();
+        directory_.SetMontages({c.answer, c.answer, c.answer});
         try {
             manager.ConnexionToBase(base);
             ADD_FAILURE() << c.text;
@@ -445,15 +357,15 @@ TEST_F(BaseManagerTest, ThreeFailedMountsRaiseTheirTextAndOpenNothing)
             EXPECT_EQ(e.what(), c.text);
             EXPECT_EQ(e.code(), c.code);
         }
-        EXPECT_EQ(montages_.size(), 3U) << c.text;
+        EXPECT_EQ(directory_.Montages().size(), 3U) << c.text;
     }
     EXPECT_TRUE(opened_.empty());
 }
 
 TEST_F(BaseManagerTest, TheMultiManagerFollowsTheSessionsOfItsVersion)
 {
-    Base("Abbaye", "abbaye", 7);
-    Base("Club", "club", 7);
+    directory_.Base("Abbaye", "abbaye", 7);
+    directory_.Base("Club", "club", 7);
     data::TQDSessionManager sessions;
     TMultiBaseManager multi(sessions, "ardela", 0);
     EXPECT_EQ(multi.Count(), 0U);
