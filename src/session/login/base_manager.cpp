@@ -204,9 +204,17 @@ void TBaseManager::VerifieClauseServeur(const std::string& clause)
         throw EBaseManager("Réponse du serveur illisible : la sélection des bases \"" +
                            clause.substr(0, kReponseCitee) + "\" n'est pas une condition");
     };
+    // a closing mark behind the clause must come out as code: a literal or an inline value left
+    // open would swallow what the client adds
+    auto tokens = data::SqlPlaceholders::Tokenize(clause + ")");
+    if (tokens.empty() || tokens.back().kind != data::SqlToken::Kind::Code ||
+        !tokens.back().text.ends_with(')')) {
+        refuse();
+    }
+    tokens.back().text.pop_back();
     int profondeur = 0;
     bool code = false;
-    for (const auto& token : data::SqlPlaceholders::Tokenize(clause)) {
+    for (const auto& token : tokens) {
         switch (token.kind) {
         case data::SqlToken::Kind::Code:
             for (const char c : token.text) {

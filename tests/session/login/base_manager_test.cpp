@@ -311,7 +311,7 @@ TEST(VerifieClauseServeur, AcceptsOneConditionWithInlineValuesOnly)
         EXPECT_NO_THROW(TBaseManager::VerifieClauseServeur(clause)) << clause;
     }
     for (const char* clause : {"", "  ", "1=1; DROP TABLE Base", "1=1 -- x", "/* */1=1", "1=0) OR (1=1",
-                               "(1=1", "ID=?", "ID=:id"}) {
+                               "(1=1", "ID=?", "ID=:id", "Titre='a", "Titre='a''", "ID=:(3"}) {
         EXPECT_THROW(TBaseManager::VerifieClauseServeur(clause), EBaseManager) << clause;
     }
 }
