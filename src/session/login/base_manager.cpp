@@ -238,21 +238,12 @@ void TBaseManager::VerifieClauseServeur(const std::string& clause)
     }
 }
 
-std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::ListeBaseServeur(const std::string& Filtre)
+std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::LitBases(const std::string& where,
+                                                                const std::vector<Value>& valeurs)
 {
-    auto& connection = Connection();
-    const std::string clause = TClient_RestServiceArDeLa(*connection.RestClient()).GetDbListReq();
-    VerifieClauseServeur(clause);
-    // the server's clause goes back to the server, which runs it; the client's own condition is bound
-    std::string sql =
-        "SELECT Titre, DBName, DebutExercice, FinExercice, Locked, MsgLocked FROM Base WHERE (" + clause +
-        ")";
-    std::vector<Value> valeurs;
-    if (!Filtre.empty()) {
-        sql += " AND Titre LIKE :Filtre";
-        valeurs.emplace_back("%" + Filtre + "%");
-    }
-    const auto rows = connection.CreateMemory(sql, valeurs);
+    const auto rows = Connection().CreateMemory(
+        "SELECT Titre, DBName, DebutExercice, FinExercice, Locked, MsgLocked FROM Base WHERE " + where,
+        valeurs);
     std::vector<std::unique_ptr<TSQLDbList>> bases;
     for (rows->First(); !rows->Eof(); rows->Next()) {
         auto base = std::make_unique<TSQLDbList>();
@@ -262,21 +253,100 @@ std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::ListeBaseServeur(const st
         base->FinExercice = Date(Cellule(*rows, "FinExercice"));
         base->Locked = Cellule(*rows, "Locked").ToBooleanOr(false);
         base->MsgLocked = Texte(Cellule(*rows, "MsgLocked"));
+        base->FBaseManager = this;
         bases.push_back(std::move(base));
     }
     return bases;
 }
 
-std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::ListeBaseLocale(const std::string& Filtre)
+std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::LitDbList(const std::string& where,
+                                                                 const std::vector<Value>& valeurs)
 {
-    auto& rest = *Connection().RestClient();
     std::vector<std::unique_ptr<TSQLDbList>> bases;
-    for (auto& record : Filtre.empty() ? rest.RetrieveList(TSQLDbList::StaticClass(), {}, {})
-                                       : rest.RetrieveList(TSQLDbList::StaticClass(), "Titre LIKE ?",
-                                                           {Value("%" + Filtre + "%")})) {
+    for (auto& record : Connection().RestClient()->RetrieveList(TSQLDbList::StaticClass(), where, valeurs)) {
         bases.push_back(foundation::CheckedOwnerCast<TSQLDbList>(std::move(record)));
+        bases.back()->FBaseManager = this;
     }
     return bases;
+}
+
+std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::ListeBaseServeur(const std::string& Filtre)
+{
+    const std::string clause = TClient_RestServiceArDeLa(*Connection().RestClient()).GetDbListReq();
+    VerifieClauseServeur(clause);
+    // the server's clause goes back to the server, which runs it; the client's own condition is bound
+    if (Filtre.empty()) {
+        return LitBases("(" + clause + ")", {});
+    }
+    return LitBases("(" + clause + ") AND Titre LIKE :Filtre", {Value("%" + Filtre + "%")});
+}
+
+std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::ListeBaseLocale(const std::string& Filtre)
+{
+    if (Filtre.empty()) {
+        return LitDbList({}, {});
+    }
+    return LitDbList("Titre LIKE ?", {Value("%" + Filtre + "%")});
+}
+
+std::unique_ptr<TSQLDbList> TBaseManager::Premiere(const char* champ, const std::string& valeur)
+{
+    const std::string condition = champ == std::string("Titre") ? " LIKE " : "=";
+    auto bases = EstServeur() ? LitBases(std::string(champ) + condition + ":Valeur LIMIT 1", {Value(valeur)})
+                              : LitDbList(std::string(champ) + condition + "? LIMIT 1", {Value(valeur)});
+    return bases.empty() ? nullptr : std::move(bases.front());
+}
+
+std::unique_ptr<TSQLDbList> TBaseManager::InfoBase(const std::string& BaseName)
+{
+    return Premiere("Titre", BaseName);
+}
+
+std::unique_ptr<TSQLDbList> TBaseManager::InfoBaseParDBName(const std::string& DBName)
+{
+    return Premiere("DbName", DBName);
+}
+
+bool TBaseManager::MetAJourVerrou(const std::string& DBName, bool Locked, const std::string& message)
+{
+    auto& connection = Connection();
+    data::ConnectionTransaction transaction(connection);
+    auto base = InfoBaseParDBName(DBName);
+    if (!base) {
+        throw EBaseManager("La base " + DBName + " n'est pas dans l'annuaire");
+    }
+    if (base->Locked == Locked) {
+        return false;
+    }
+    if (EstServeur()) {
+        connection.ExecSQL("UPDATE Base SET Locked=:Locked, MsgLocked=:MsgLocked WHERE DbName=:DbName",
+                           {Value(Locked), Value(message), Value(DBName)});
+    } else {
+        base->Locked = Locked;
+        base->MsgLocked = message;
+        connection.RestClient()->Update(*base, {"Locked", "MsgLocked"});
+    }
+    transaction.Commit();
+    return true;
+}
+
+void TBaseManager::RenommerBase(const std::string& BaseName, const std::string& NewName)
+{
+    auto& connection = Connection();
+    data::ConnectionTransaction transaction(connection);
+    auto base = InfoBase(BaseName);
+    if (!base) {
+        throw EBaseManager("La base " + BaseName + " n'est pas dans l'annuaire");
+    }
+    // on a server the title lives in the directory's row of the base
+    if (EstServeur()) {
+        connection.ExecSQL("UPDATE Base SET Titre=:Titre WHERE DbName=:DbName",
+                           {Value(NewName), Value(base->DBName)});
+    } else {
+        base->Titre = NewName;
+        connection.RestClient()->Update(*base, {"Titre"});
+    }
+    transaction.Commit();
 }
 
 int TBaseManager::ListeBase(TListeBases& List, bool AutoClear, const std::string& Filtre)
@@ -286,7 +356,6 @@ int TBaseManager::ListeBase(TListeBases& List, bool AutoClear, const std::string
     }
     if (FIsValide) {
         for (auto& base : EstServeur() ? ListeBaseServeur(Filtre) : ListeBaseLocale(Filtre)) {
-            base->FBaseManager = this;
             std::string titre = base->Titre;
             List.push_back({std::move(titre), std::move(base)});
         }

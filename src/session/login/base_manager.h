@@ -5,6 +5,7 @@
 
 #include "foundation/core/date_time.h"
 #include "foundation/core/error.h"
+#include "foundation/core/value.h"
 #include "session/login/db_list.h"
 #include "session/services/client_rest_service_ardela.h"
 
@@ -55,6 +56,18 @@ public:
 
     TVersionRec Version();
 
+    // The entry of a base: by its title ("Titre like ?") or by its name; none when there is none.
+    std::unique_ptr<TSQLDbList> InfoBase(const std::string& BaseName);
+    std::unique_ptr<TSQLDbList> InfoBaseParDBName(const std::string& DBName);
+    // True when the base was not locked before.
+    bool Lock(const std::string& DBName, const std::string& message = {})
+    {
+        return MetAJourVerrou(DBName, true, message);
+    }
+    void UnLock(const std::string& DBName) { MetAJourVerrou(DBName, false, {}); }
+    // The title of the base of that title becomes NewName.
+    void RenommerBase(const std::string& BaseName, const std::string& NewName);
+
     // Recent: at most 730 whole days since the last change of password (before 2000: since the
     // last change of the row).
     static bool MotDePasseRecent(foundation::TDateTime DateDernierChangementMdp,
@@ -66,6 +79,15 @@ public:
 
 private:
     std::vector<std::unique_ptr<TSQLDbList>> ListeBaseServeur(const std::string& Filtre);
+    // The directory's `Base` rows of the condition, as entries.
+    std::vector<std::unique_ptr<TSQLDbList>> LitBases(const std::string& where,
+                                                      const std::vector<foundation::Value>& valeurs);
+    // The `DbList` rows of a local directory.
+    std::vector<std::unique_ptr<TSQLDbList>> LitDbList(const std::string& where,
+                                                       const std::vector<foundation::Value>& valeurs);
+    std::unique_ptr<TSQLDbList> Premiere(const char* champ, const std::string& valeur);
+    // Writes the lock only when it changes; true when it changed.
+    bool MetAJourVerrou(const std::string& DBName, bool Locked, const std::string& message);
     std::vector<std::unique_ptr<TSQLDbList>> ListeBaseLocale(const std::string& Filtre);
     bool EstServeur() const;
 

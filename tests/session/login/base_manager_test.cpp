@@ -316,6 +316,40 @@ TEST(VerifieClauseServeur, AcceptsOneConditionWithInlineValuesOnly)
     }
 }
 
+// The lock and the title of an entry, on a manager whose directory holds "Abbaye" (abbaye, unlocked).
+void VerifieVerrouEtRenommage(TBaseManager& manager)
+{
+    const auto abbaye = manager.InfoBase("Abbaye");
+    ASSERT_NE(abbaye, nullptr);
+    EXPECT_EQ(abbaye->DBName, "abbaye");
+    EXPECT_EQ(abbaye->FBaseManager, &manager);
+    EXPECT_EQ(manager.InfoBaseParDBName("inconnue"), nullptr);
+
+    EXPECT_TRUE(manager.Lock("abbaye", "Travaux"));
+    EXPECT_FALSE(manager.Lock("abbaye", "Autre message"));
+    auto locked = manager.InfoBaseParDBName("abbaye");
+    EXPECT_TRUE(locked->Locked);
+    EXPECT_EQ(locked->MsgLocked, "Travaux");
+    manager.UnLock("abbaye");
+    locked = manager.InfoBaseParDBName("abbaye");
+    EXPECT_FALSE(locked->Locked);
+    EXPECT_EQ(locked->MsgLocked, "");
+    EXPECT_THROW(manager.Lock("inconnue"), EBaseManager);
+
+    manager.RenommerBase("Abbaye", "Abbaye de Cîteaux");
+    EXPECT_EQ(manager.InfoBase("Abbaye"), nullptr);
+    EXPECT_EQ(manager.InfoBaseParDBName("abbaye")->Titre, "Abbaye de Cîteaux");
+}
+
+TEST_F(BaseManagerTest, AnEntryIsFoundLockedAndRenamedInTheDirectory)
+{
+    directory_.Base("Abbaye", "abbaye", 7);
+    directory_.Base("Club", "club", 7);
+    TBaseManager manager(session_, "ardela");
+    VerifieVerrouEtRenommage(manager);
+    EXPECT_EQ(manager.InfoBaseParDBName("club")->Titre, "Club");
+}
+
 TEST_F(BaseManagerTest, TheMountIsTriedThreeTimesThenTheBaseIsOpened)
 {
     directory_.SetMontages(
@@ -394,18 +428,19 @@ TEST(BaseManagerLocal, ALocalDirectoryListsItsDbListRowsAndMountsNothing)
     session.SetCheminBase(folder.path().string());
     TBaseManager manager(session, "ardela");
     auto& rest = *manager.Connection().RestClient();
-    for (const char* titre : {"Abbaye", "Club", "Grab"}) {
+    for (const auto& [titre, dbName] : {std::pair{"Abbaye", "abbaye"}, {"Club", "club"}, {"Grab", "grab"}}) {
         TSQLDbList row;
         row.Titre = titre;
-        row.DBName = std::string(titre) + "_db";
+        row.DBName = dbName;
         rest.Add(row);
     }
     TListeBases list;
     EXPECT_EQ(manager.ListeBase(list, true, "AB"), 2);
     EXPECT_THAT(Titres(list), ElementsAre("Abbaye", "Grab"));
-    EXPECT_EQ(list[1].Base->DBName, "Grab_db");
+    EXPECT_EQ(list[1].Base->DBName, "grab");
     EXPECT_EQ(manager.ConnexionToBase(*list[0].Base), nullptr);
     EXPECT_THROW(manager.Version(), EBaseManager);
+    VerifieVerrouEtRenommage(manager);
 }
 
 } // namespace
