@@ -25,7 +25,9 @@ static std::string Shown(const TServerList& list)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool keySet = [] {
-        SetReglagesConnexion({std::string(63, 'k'), {}});
+        TReglagesConnexion reglages;
+        reglages.CleConnexion = std::string(63, 'k');
+        SetReglagesConnexion(reglages);
         return true;
     }();
     (void)keySet;

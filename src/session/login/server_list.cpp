@@ -18,14 +18,6 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::size_t kConnectionKeyLength = 63;
-
-TReglagesConnexion& ReglagesCourants()
-{
-    static TReglagesConnexion reglages;
-    return reglages;
-}
-
 bool IsHostCharacter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
@@ -85,27 +77,6 @@ const ordered_json& ObjectOf(const ordered_json& value)
 }
 
 } // namespace
-
-void SetReglagesConnexion(TReglagesConnexion reglages)
-{
-    if (!reglages.CleConnexion.empty() && reglages.CleConnexion.size() != kConnectionKeyLength) {
-        throw EServerList("La clé de connexion doit compter " + std::to_string(kConnectionKeyLength) +
-                          " caractères");
-    }
-    if (!reglages.AdresseServeurEnLigne.empty()) {
-        const auto address = ParseServerAddress(reglages.AdresseServeurEnLigne);
-        if (!address || !address->Https) {
-            throw EServerList("L'adresse du serveur en ligne doit être une adresse https : " +
-                              reglages.AdresseServeurEnLigne);
-        }
-    }
-    ReglagesCourants() = std::move(reglages);
-}
-
-const TReglagesConnexion& ReglagesConnexion()
-{
-    return ReglagesCourants();
-}
 
 std::optional<ServerAddress> ParseServerAddress(const std::string& uri)
 {

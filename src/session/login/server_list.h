@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/core/error.h"
+#include "session/login/reglages_connexion.h"
 
 #include <memory>
 #include <optional>
@@ -12,25 +13,11 @@
 // form of its servers.
 namespace ardela::session {
 
-// The settings of the server list: the application secret that enciphers the saved passwords
-// (the 63-character connection key shared with the server) and the HTTPS address of the
-// maker's bases server, offered as "En ligne". Neither has a value built in: the start-up sets
-// them from the configuration.
-struct TReglagesConnexion {
-    std::string CleConnexion;
-    std::string AdresseServeurEnLigne;
-};
-
 // A refused setting, or a password to save while no key is set.
 class EServerList : public foundation::Error {
 public:
     using Error::Error;
 };
-
-// Process-wide. Raises EServerList for a key that is not 63 characters long or an address that
-// is not https://host[:port][/path]; an empty value stands for "not set".
-void SetReglagesConnexion(TReglagesConnexion reglages);
-const TReglagesConnexion& ReglagesConnexion();
 
 // A server's address, scheme://host[:port][/path] with the scheme http or https; the port is
 // the scheme's when not given.

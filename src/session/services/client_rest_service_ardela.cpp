@@ -103,6 +103,8 @@ data::THttpAnswer TClient_RestServiceArDeLa::CallBackGet(const std::string& serv
         throw EServiceArDeLa("Services non disponibles pour ce type de connexion");
     }
     lastStatus_ = answer.Status;
+    const auto text = ErrorText(answer);
+    lastErrorText_ = text.empty() ? text : text.substr(3);
     return answer;
 }
 
@@ -416,12 +418,16 @@ std::string TClient_RestServiceArDeLa::GetDbListReq()
 }
 
 std::optional<int> TClient_RestServiceArDeLa::SetTentativeConnexion(const std::string& LogonName,
-                                                                    const std::string& VersionClient)
+                                                                    const std::string& VersionClient,
+                                                                    std::string* reponse)
 {
     auto trace = Trace("SetTentativeConnexion");
     const auto answer =
         CallBackGet("SetTentativeConnexion",
                     {{"LogonName", LogonName}, {"Client", kClient}, {"VersionClient", VersionClient}});
+    if (reponse != nullptr) {
+        *reponse = answer.Body;
+    }
     if (answer.Status != 200 || answer.Body.empty() ||
         std::isdigit(static_cast<unsigned char>(answer.Body[0])) == 0) {
         return std::nullopt;

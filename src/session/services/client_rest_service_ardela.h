@@ -50,6 +50,8 @@ public:
     data::TSQLRest& SQLRest() const { return FSQLRest; }
     // The status of the last call.
     long LastErrorCode() const { return lastStatus_; }
+    // The server's "errorText" of the last call, empty when it gave none.
+    const std::string& LastErrorText() const { return lastErrorText_; }
 
     // The calling form. CallGet: the "result" of a 200, empty otherwise. CallBackGet: the whole
     // answer, for the services that answer plain text. CallPost: the raw body sent, the
@@ -104,8 +106,10 @@ public:
     bool MonterBDD(const std::string& SUIDBase);
     // The where-clause of the user's bases.
     std::string GetDbListReq();
-    // The attempt count (the whole body, decimal); none when the server gave no count.
-    std::optional<int> SetTentativeConnexion(const std::string& LogonName, const std::string& VersionClient);
+    // The attempt count (the whole body, decimal); none when the server gave no count. The body
+    // goes to `reponse` when given, for the message that quotes it.
+    std::optional<int> SetTentativeConnexion(const std::string& LogonName, const std::string& VersionClient,
+                                             std::string* reponse = nullptr);
     // The whole body of a 200 read as the record.
     TVersionRec version();
 
@@ -118,6 +122,7 @@ private:
 
     data::TSQLRest& FSQLRest;
     long lastStatus_ = 0;
+    std::string lastErrorText_;
 };
 
 } // namespace ardela::session

@@ -9,15 +9,25 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <utility>
 
 namespace ardela::session {
 namespace {
 
 const std::string kKey(63, 'k');
 
+// Settings with the key and the online address only.
+TReglagesConnexion Reglages(std::string cle, std::string adresse = {})
+{
+    TReglagesConnexion reglages;
+    reglages.CleConnexion = std::move(cle);
+    reglages.AdresseServeurEnLigne = std::move(adresse);
+    return reglages;
+}
+
 class ServerListTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetReglagesConnexion({kKey, "https://bases.example.org"}); }
+    void SetUp() override { SetReglagesConnexion(Reglages(kKey, "https://bases.example.org")); }
     void TearDown() override { SetReglagesConnexion({}); }
 
     std::string File() const { return (folder_.path() / "Serveurs.json").string(); }
@@ -79,7 +89,7 @@ TEST_F(ServerListTest, SavingThenLoadingGivesTheSameList)
     EXPECT_EQ(loaded.GetServer(2), nullptr);
 
     // Under another key the passwords are gone, the rest stays.
-    SetReglagesConnexion({std::string(63, 'z'), {}});
+    SetReglagesConnexion(Reglages(std::string(63, 'z')));
     loaded.LoadFromJSON(File());
     EXPECT_EQ(loaded.GetServer("Test")->Logins[1]->Password, "");
     EXPECT_EQ(loaded.GetServer("Test")->Logins[1]->Base, "Demo Association");
@@ -169,9 +179,9 @@ TEST_F(ServerListTest, APasswordIsNotSavedWithoutAKey)
 
 TEST_F(ServerListTest, TheSettingsAreChecked)
 {
-    EXPECT_THROW(SetReglagesConnexion({std::string(62, 'k'), {}}), EServerList);
-    EXPECT_THROW(SetReglagesConnexion({kKey, "http://bases.example.org"}), EServerList);
-    EXPECT_THROW(SetReglagesConnexion({kKey, "https://"}), EServerList);
+    EXPECT_THROW(SetReglagesConnexion(Reglages(std::string(62, 'k'))), EServerList);
+    EXPECT_THROW(SetReglagesConnexion(Reglages(kKey, "http://bases.example.org")), EServerList);
+    EXPECT_THROW(SetReglagesConnexion(Reglages(kKey, "https://")), EServerList);
     EXPECT_EQ(ReglagesConnexion().AdresseServeurEnLigne, "https://bases.example.org") << "unchanged";
 }
 
@@ -196,7 +206,7 @@ TEST_F(ServerListTest, TheLocalServerComesFirstAndTheOnlineServerIsHttps)
     EXPECT_EQ(saved.GetServer(0)->Logins.size(), 1u);
     EXPECT_EQ(saved.GetServer(1)->Name, "Autre");
 
-    SetReglagesConnexion({kKey, {}});
+    SetReglagesConnexion(Reglages(kKey));
     TServerList alone;
     alone.AddDefaultServers();
     EXPECT_EQ(alone.Count(), 1) << "no online address set";

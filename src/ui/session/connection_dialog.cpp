@@ -1,0 +1,514 @@
+#include "ui/session/connection_dialog.h"
+
+#include "data/connection/qd_session.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/platform/common_ardela.h"
+#include "foundation/platform/program_folders.h"
+#include "session/login/base_manager.h"
+#include "session/login/reglages_connexion.h"
+#include "session/login/uri_serveur.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+
+namespace ardela::ui {
+
+using foundation::Interaction;
+using foundation::TArdelaLogManager;
+using foundation::TSynLogInfo;
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text)
+{
+    return text.toStdString();
+}
+
+void Journal(const std::string& text)
+{
+    if (auto* log = TArdelaLogManager::Instance()) {
+        log->Log(TSynLogInfo::sllInfo, text);
+    }
+}
+
+QPushButton* Lien(const QString& caption, QWidget* parent)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setFlat(true);
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+template <class F>
+void TConnexionForm::Protege(F&& rule)
+{
+    try {
+        rule();
+    } catch (const std::exception& e) {
+        Interaction().ShowMessage(e.what());
+    }
+}
+
+TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWidget* parent)
+    : QDialog(parent), FServers(std::move(servers))
+{
+    setWindowTitle(QStringLiteral("Connexion"));
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setMinimumSize(440, 500);
+
+    auto* informations = new QGroupBox(QStringLiteral("Informations"), this);
+    lUtilisateur = new QLabel(QStringLiteral("Utilisateur : "), informations);
+    // this program has no web version of its own
+    lblVersion1 = new QLabel(QStringLiteral("Version ArDeLa-Web : "), informations);
+    Version2 = new QLabel(QStringLiteral("Version de cette interface : ") +
+                              Q(foundation::TCommonArDeLa::VersionSoft()),
+                          informations);
+    auto* infoLayout = new QVBoxLayout(informations);
+    infoLayout->addWidget(lUtilisateur);
+    infoLayout->addWidget(lblVersion1);
+    infoLayout->addWidget(Version2);
+
+    pages_ = new QStackedWidget(this);
+    auto* tsConnection = new QWidget(pages_);
+    cbbServeurs = new QComboBox(tsConnection);
+    btnEditerListe = Lien(QStringLiteral("Editer la liste"), tsConnection);
+    cbbLogin = new QComboBox(tsConnection);
+    cbbLogin->setEditable(true);
+    edPassword = new QLineEdit(tsConnection);
+    edPassword->setEchoMode(QLineEdit::Password);
+    btnVoirPassword = new QPushButton(QStringLiteral("👁"), tsConnection);
+    btnVoirPassword->setAutoDefault(false);
+    btnMotDePasseOublie = Lien(QStringLiteral("Mot de passe oublié"), tsConnection);
+    chkEnregistrer = new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), tsConnection);
+    chkLog = new QCheckBox(QStringLiteral("Activer le log (debug)"), tsConnection);
+    btnConnecter = new QPushButton(QStringLiteral("Se connecter"), tsConnection);
+    auto* assistance = new QGroupBox(QStringLiteral("Assistance"), tsConnection);
+    btnAssistance = new QPushButton(QStringLiteral("Prise en main à distance"), assistance);
+    btnAssistance->setAutoDefault(false);
+    txtAide = new QTextBrowser(assistance);
+    auto* assistanceLayout = new QVBoxLayout(assistance);
+    assistanceLayout->addWidget(btnAssistance);
+    assistanceLayout->addWidget(txtAide);
+
+    auto* serveurLigne = new QHBoxLayout;
+    serveurLigne->addWidget(cbbServeurs, 1);
+    serveurLigne->addWidget(btnEditerListe);
+    auto* passwordLigne = new QHBoxLayout;
+    passwordLigne->addWidget(edPassword, 1);
+    passwordLigne->addWidget(btnVoirPassword);
+    passwordLigne->addWidget(btnMotDePasseOublie);
+    auto* connexionLayout = new QVBoxLayout(tsConnection);
+    connexionLayout->addWidget(new QLabel(QStringLiteral("Se connecter au serveur :"), tsConnection));
+    connexionLayout->addLayout(serveurLigne);
+    connexionLayout->addWidget(new QLabel(QStringLiteral("Votre identifiant (email) :"), tsConnection));
+    connexionLayout->addWidget(cbbLogin);
+    connexionLayout->addWidget(new QLabel(QStringLiteral("Votre mot de passe :"), tsConnection));
+    connexionLayout->addLayout(passwordLigne);
+    connexionLayout->addWidget(chkEnregistrer);
+    connexionLayout->addWidget(chkLog);
+    connexionLayout->addWidget(btnConnecter);
+    connexionLayout->addWidget(assistance);
+
+    auto* tsListeBases = new QWidget(pages_);
+    lstListeBases = new QListWidget(tsListeBases);
+    edtFiltre = new QLineEdit(tsListeBases);
+    btnOuvrir = new QPushButton(QStringLiteral("Ouvrir"), tsListeBases);
+    btnDeconnecter = new QPushButton(QStringLiteral("Se déconnecter"), tsListeBases);
+    btnDeconnecter->setAutoDefault(false);
+    auto* boutons = new QHBoxLayout;
+    boutons->addWidget(btnOuvrir);
+    boutons->addWidget(btnDeconnecter);
+    auto* listeLayout = new QVBoxLayout(tsListeBases);
+    listeLayout->addWidget(new QLabel(QStringLiteral("Choisissez votre base :"), tsListeBases));
+    listeLayout->addWidget(lstListeBases, 1);
+    listeLayout->addWidget(new QLabel(QStringLiteral("Filtre :"), tsListeBases));
+    listeLayout->addWidget(edtFiltre);
+    listeLayout->addLayout(boutons);
+
+    pages_->addWidget(tsConnection);
+    pages_->addWidget(tsListeBases);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(informations);
+    layout->addWidget(pages_, 1);
+
+    timer_ = new QTimer(this);
+    timer_->setInterval(1000);
+    connect(timer_, &QTimer::timeout, this, &TConnexionForm::Tick);
+    qApp->installEventFilter(this);
+
+    connect(cbbServeurs, &QComboBox::currentIndexChanged, this, [this] { ChoixServeur(); });
+    connect(cbbLogin, &QComboBox::currentTextChanged, this, [this] { ChoixLogin(); });
+    connect(btnConnecter, &QPushButton::clicked, this, [this] { Protege([this] { Connecter(); }); });
+    connect(btnDeconnecter, &QPushButton::clicked, this, [this] { SeDeconnecter(); });
+    connect(btnOuvrir, &QPushButton::clicked, this, [this] { Protege([this] { Ouvrir(); }); });
+    connect(edtFiltre, &QLineEdit::textChanged, this, [this] { Protege([this] { FiltreChange(); }); });
+    connect(btnEditerListe, &QPushButton::clicked, this, [this] {
+        if (FServers->Editer(this)) {
+            RemplitServeurs();
+            Protege([this] { FServers->Save(); });
+        }
+    });
+    connect(btnMotDePasseOublie, &QPushButton::clicked, this, [this] { MotDePasseOublie(); });
+    connect(btnAssistance, &QPushButton::clicked, this, [this] { PriseEnMainADistance(); });
+    connect(chkLog, &QCheckBox::clicked, this, [this] { ActiverLog(); });
+    connect(btnVoirPassword, &QPushButton::pressed, this,
+            [this] { edPassword->setEchoMode(QLineEdit::Normal); });
+    connect(btnVoirPassword, &QPushButton::released, this,
+            [this] { edPassword->setEchoMode(QLineEdit::Password); });
+
+    RemplitServeurs();
+    Disconnect();
+    fCurrentServeur = cbbServeurs->currentIndex();
+    fCurrentUser = cbbLogin->currentIndex();
+}
+
+TConnexionForm::~TConnexionForm()
+{
+    qApp->removeEventFilter(this);
+    Disconnect();
+}
+
+std::shared_ptr<session::TBase> TConnexionForm::Execute(std::unique_ptr<IServeursConnexion> servers,
+                                                        QWidget* parent)
+{
+    TConnexionForm form(std::move(servers), parent);
+    if (form.exec() != QDialog::Accepted) {
+        return nullptr;
+    }
+    form.FServers->Save();
+    const auto* base = form.BaseChoisie();
+    return base == nullptr ? nullptr : base->ConnexionToBase();
+}
+
+void TConnexionForm::showEvent(QShowEvent* event)
+{
+    const auto& reglages = session::ReglagesConnexion();
+    txtAide->setHtml(
+        QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au <b>%1</b></p><p>ou <b>%2</b></p>")
+            .arg(Q(reglages.TelephoneAssistance).toHtmlEscaped(),
+                 Q(reglages.EmailAssistance).toHtmlEscaped()));
+    QDialog::showEvent(event);
+}
+
+int TConnexionForm::ServeurCourant() const
+{
+    return cbbServeurs->currentIndex();
+}
+
+void TConnexionForm::RemplitServeurs()
+{
+    const QSignalBlocker bloque(cbbServeurs);
+    cbbServeurs->clear();
+    if (FServers->Count() == 0) {
+        FServers->Add("En ligne", session::ReglagesConnexion().AdresseServeurEnLigne);
+    }
+    int choisi = 0;
+    for (int i = 0; i < FServers->Count(); ++i) {
+        const auto name = FServers->Name(i);
+        Journal("Serveur " + name);
+        cbbServeurs->addItem(Q(name));
+        if (name == FServers->LastServer()) {
+            choisi = i;
+        }
+    }
+    cbbServeurs->setCurrentIndex(choisi);
+    cbbServeurs->setEnabled(FServers->Count() > 1);
+    ChoixServeur();
+}
+
+void TConnexionForm::ChoixServeur()
+{
+    const QSignalBlocker bloque(cbbLogin);
+    cbbLogin->clear();
+    const int serveur = ServeurCourant();
+    if (serveur < 0) {
+        return;
+    }
+    for (const auto& email : FServers->Logins(serveur)) {
+        cbbLogin->addItem(Q(email));
+    }
+    chkEnregistrer->setChecked(false);
+    edPassword->clear();
+    cbbLogin->setCurrentIndex(cbbLogin->count() > 0 ? 0 : -1);
+    ChoixLogin();
+}
+
+void TConnexionForm::ChoixLogin()
+{
+    const int serveur = ServeurCourant();
+    const auto login = cbbLogin->count() > 0 && serveur >= 0
+                           ? FServers->FindLogin(serveur, S(cbbLogin->currentText()))
+                           : std::nullopt;
+    chkEnregistrer->setChecked(login && !login->Password.empty());
+    edPassword->setText(login ? Q(login->Password) : QString());
+}
+
+void TConnexionForm::cbbExit()
+{
+    if (cbbServeurs->currentIndex() != fCurrentServeur) {
+        ChoixServeur();
+    } else if (cbbLogin->currentIndex() != fCurrentUser) {
+        ChoixLogin();
+    }
+    fCurrentServeur = cbbServeurs->currentIndex();
+    fCurrentUser = cbbLogin->currentIndex();
+}
+
+void TConnexionForm::Connecter()
+{
+    Disconnect();
+    const int serveur = ServeurCourant();
+    if (serveur < 0) {
+        return;
+    }
+    const auto uriTexte = FServers->URI(serveur);
+    const auto uri = session::TUriServeur::Parse(uriTexte);
+    if (!uri) {
+        return;
+    }
+    const auto email = S(cbbLogin->currentText());
+    auto nouvelle = std::make_unique<data::TQDSession>();
+    nouvelle->Nom = FServers->Name(serveur);
+    nouvelle->Protocol = data::TProtocol::SynopseHTTP;
+    nouvelle->HostName = uri->Host;
+    nouvelle->Port = uri->Port;
+    nouvelle->HTTPS = uri->HTTPS;
+    nouvelle->User = email;
+    nouvelle->Password = S(edPassword->text());
+    auto& sessions = session::GetSessionManager();
+    auto& multi = session::GetMultiBaseManager();
+    sessions.Clear();
+    sessions.Add(std::move(nouvelle));
+    try {
+        multi.GetBaseManager(0).TestValiditeConnexion(uriTexte, email);
+    } catch (const std::exception& e) {
+        Interaction().ShowMessage(e.what());
+        return;
+    }
+    try {
+        const bool avecBases = multi.ListeBase(lignes_, S(edtFiltre->text())) > 0;
+        RemplitListe();
+        btnOuvrir->setEnabled(avecBases);
+        if (!avecBases) {
+            Interaction().ShowMessage(
+                "Utilisateur inconnu, mot de passe incorrect ou aucune base accessible pour cet utilisateur");
+            return;
+        }
+        FListeBaseUpdate = false;
+        const auto ancien = FServers->FindLogin(serveur, email);
+        TLoginConnexion login{email, chkEnregistrer->isChecked() ? S(edPassword->text()) : std::string(),
+                              ancien ? ancien->Base : std::string()};
+        FServers->AddLogins(serveur, login);
+        const auto trouve = lstListeBases->findItems(Q(login.Base), Qt::MatchExactly);
+        lstListeBases->setCurrentRow(trouve.isEmpty() ? 0 : lstListeBases->row(trouve.front()));
+        AfficheListe(true);
+        lUtilisateur->setText(QStringLiteral("Utilisateur : ") + Q(email));
+        FServers->SetLastServer(FServers->Name(serveur));
+        FServers->Save();
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void TConnexionForm::Disconnect()
+{
+    auto& sessions = session::GetSessionManager();
+    if (sessions.Count() > 0) {
+        const auto& first = sessions.GetSession(0);
+        Journal("Déconnexion de " + first.HostName + " (" + std::string(data::ProtocolName(first.Protocol)) +
+                ", port " + std::to_string(first.Port) + ", " + first.User + ")");
+    } else {
+        Journal("TConnexionForm.Disconnect");
+    }
+    btnOuvrir->setEnabled(false);
+    session::TBaseManager::ListeBaseClear(lignes_);
+    RemplitListe();
+    AfficheListe(false);
+    lUtilisateur->setText(QStringLiteral("Utilisateur : "));
+}
+
+void TConnexionForm::SeDeconnecter()
+{
+    Disconnect();
+    RemplitServeurs();
+}
+
+void TConnexionForm::AfficheListe(bool liste)
+{
+    pages_->setCurrentIndex(liste ? 1 : 0);
+    btnOuvrir->setDefault(liste);
+    btnConnecter->setDefault(!liste);
+    inactivite_ = 0;
+    if (liste) {
+        timer_->start();
+    } else {
+        timer_->stop();
+    }
+}
+
+bool TConnexionForm::SurListeBases() const
+{
+    return pages_->currentIndex() == 1;
+}
+
+void TConnexionForm::RemplitListe()
+{
+    // the list is sorted by title and each line keeps its entry at the same position
+    std::stable_sort(
+        lignes_.begin(), lignes_.end(),
+        [](const session::TLigneBase& a, const session::TLigneBase& b) { return a.Texte < b.Texte; });
+    lstListeBases->clear();
+    for (const auto& ligne : lignes_) {
+        lstListeBases->addItem(Q(ligne.Texte));
+    }
+}
+
+const session::TSQLDbList* TConnexionForm::BaseChoisie() const
+{
+    const int row = lstListeBases->currentRow();
+    return row < 0 || row >= static_cast<int>(lignes_.size())
+               ? nullptr
+               : lignes_[static_cast<std::size_t>(row)].Base.get();
+}
+
+void TConnexionForm::Ouvrir()
+{
+    const auto* base = BaseChoisie();
+    if (base == nullptr) {
+        return;
+    }
+    if (base->Locked) {
+        Interaction().ShowMessage(base->MsgLocked.empty()
+                                      ? "La base est en cours de maintenance\rMerci de contacter "
+                                        "l'assistance si l'arrêt persiste"
+                                      : base->MsgLocked);
+        return;
+    }
+    const int serveur = ServeurCourant();
+    if (serveur >= 0) {
+        if (auto login = FServers->FindLogin(serveur, S(cbbLogin->currentText()))) {
+            login->Base = base->Titre;
+            FServers->AddLogins(serveur, *login);
+        }
+    }
+    accept();
+}
+
+void TConnexionForm::FiltreChange()
+{
+    if (FListeBaseUpdate || session::GetMultiBaseManager().Count() == 0 || !SurListeBases()) {
+        return;
+    }
+    FListeBaseUpdate = true;
+    try {
+        session::TBaseManager::ListeBaseClear(lignes_);
+        session::GetMultiBaseManager().ListeBase(lignes_, S(edtFiltre->text()));
+        RemplitListe();
+        lstListeBases->setCurrentRow(lignes_.empty() ? -1 : 0);
+    } catch (...) {
+        FListeBaseUpdate = false;
+        throw;
+    }
+    FListeBaseUpdate = false;
+}
+
+void TConnexionForm::MotDePasseOublie()
+{
+    const auto& reglages = session::ReglagesConnexion();
+    Interaction().ShowMessage(
+        "Vous allez être redirigé sur le site " + reglages.NomSiteWeb +
+        ", vous cliquerez sur le bouton\r \"SE CONNECTER\" en haut à droite de l'écran et "
+        "suivrez les étapes de réinitialisation.");
+    if (!reglages.AdresseSiteWeb.empty()) {
+        Interaction().OpenUrl(reglages.AdresseSiteWeb + "/vkr/Identification#ResetPass");
+    }
+    session::FinDuProgramme(0);
+}
+
+void TConnexionForm::PriseEnMainADistance()
+{
+    // the page of the remote assistance, opened by the desktop: nothing is downloaded nor run here
+    const auto& adresse = session::ReglagesConnexion().AdresseAssistance;
+    if (!adresse.empty()) {
+        Interaction().OpenUrl(adresse);
+    }
+}
+
+void TConnexionForm::ActiverLog()
+{
+    if (chkLog->isChecked()) {
+        const foundation::MessageRequest question{
+            "Vous avez demandez de mettre en place le log avancé.\rSi tout se passe bien vous recevrais à la "
+            "fin du "
+            "programme un mail ainsi que l'assistance contenant les derniers logs\rAu cas ou les logs sont "
+            "stockés "
+            "dans le répertoire \"" +
+                foundation::DossierLog() +
+                "\"\rPour continuer tel que défini -> \"OK\"\rPour annuler la demande -> \"CANCEL\"",
+            foundation::DialogType::Confirmation,
+            {foundation::Button::Ok, foundation::Button::Cancel}};
+        if (Interaction().MessageDialog(question) != foundation::Answer::Ok) {
+            chkLog->setChecked(false);
+        }
+    }
+    if (auto* log = TArdelaLogManager::Instance()) {
+        log->SetEnvoiLogByEmail(chkLog->isChecked());
+        log->SetModeDebugAvance(chkLog->isChecked());
+    }
+}
+
+void TConnexionForm::Tick()
+{
+    if (++inactivite_ >= kTicksInactivite) {
+        pages_->setCurrentIndex(0);
+        btnOuvrir->setDefault(false);
+        btnConnecter->setDefault(true);
+        edPassword->clear();
+    }
+}
+
+bool TConnexionForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut && (watched == cbbServeurs || watched == cbbLogin)) {
+        cbbExit();
+    }
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::TouchBegin:
+        inactivite_ = 0;
+        break;
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace ardela::ui
