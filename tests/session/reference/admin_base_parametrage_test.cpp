@@ -8,6 +8,7 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "session/reference/model_base_parametrage.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -109,7 +110,32 @@ TEST_F(AdminBaseParametrageTest, AUserOutsideTheSupportTeamIsRefusedAtEveryActio
     EXPECT_THROW(VerifieMembreAssistance({}, "sans test"), EAdminBaseParametrage);
 }
 
-TEST_F(AdminBaseParametrageTest, AnImportThatFailsLeavesItsTableAsItWasAndTheOthersGoOn)
+// The import over both kinds of connection: the HTTP kind has no transactions, the rows read
+// before are put back.
+class AdminImportTest : public AdminBaseParametrageTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(CreateModelBaseParametrage("BP"));
+            connection_ = standin_->Connection();
+            connection_->Connect();
+            admin_ = std::make_unique<AdminBaseParametrage>(*connection_, Membre(),
+                                                            TReglagesAdminBaseParametrage{});
+        }
+    }
+
+    // the connection goes before the server it talks to
+    void TearDown() override
+    {
+        admin_.reset();
+        connection_.reset();
+    }
+
+    std::unique_ptr<data::testing::StandinFixture> standin_;
+};
+
+TEST_P(AdminImportTest, AnImportThatFailsLeavesItsTableAsItWasAndTheOthersGoOn)
 {
     AddDevise("USD");
     AddDevise("GBP");
@@ -128,6 +154,9 @@ TEST_F(AdminBaseParametrageTest, AnImportThatFailsLeavesItsTableAsItWasAndTheOth
     EXPECT_EQ(interaction_.asked().back().text, "Fait");
     EXPECT_THAT(interaction_.Dialogs().front().text, HasSubstr("Voulez-vous continuer?"));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, AdminImportTest, ::testing::Values(false, true),
+                         [](const auto& param) { return param.param ? "Http" : "Local"; });
 
 TEST_F(AdminBaseParametrageTest, AnImportNotConfirmedReadsNothing)
 {
