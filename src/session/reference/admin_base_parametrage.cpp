@@ -51,11 +51,10 @@ std::optional<std::string> ChoisitDossier(const std::string& titre)
     return Interaction().ChooseFile(demande);
 }
 
-std::optional<std::string> ChoisitFichier(const std::string& dossier)
+std::optional<std::string> ChoisitFichier()
 {
     foundation::FileChoiceRequest demande;
     demande.mode = foundation::FileChoiceRequest::Mode::Open;
-    demande.initialFolder = dossier;
     return Interaction().ChooseFile(demande);
 }
 
@@ -128,25 +127,27 @@ void AdminBaseParametrage::ChangeDateOuvertureTessora(foundation::TDateTime aujo
     Interaction().ShowMessage("Fait");
 }
 
-void AdminBaseParametrage::AjouteFichiersTexte(std::string& dossierImport)
+void AdminBaseParametrage::AjouteFichiersTexte(std::string& dossierImport, const TChoixFichiers& choix)
 {
     const auto trace = Trace("TGestionBaseParam.AjouteFichiersTexte");
     VerifieMembreAssistance(estMembre_, "Ajouter Fichier dans la table \"FichierTexte\"");
-    const auto fichier = ChoisitFichier(dossierImport);
-    if (!fichier) {
+    const std::vector<std::string> fichiers = choix(dossierImport);
+    if (fichiers.empty()) {
         return;
     }
-    const std::filesystem::path chemin(*fichier);
-    dossierImport = chemin.parent_path().string();
-    const auto reponse =
-        Interaction().InputBox({std::string("Ajout du fichier ") + kQ + chemin.filename().string() + kQ,
-                                "Indiquez le n° de type de base (Tous=vide)", dernierType_});
-    if (!reponse) {
-        return;
+    dossierImport = std::filesystem::path(fichiers.front()).parent_path().string();
+    data::TSQLRest& rest = Rest();
+    std::string reponse;
+    for (const auto& fichier : fichiers) {
+        const auto saisie = Interaction().InputBox(
+            {std::string("Ajout du fichier ") + kQ + std::filesystem::path(fichier).filename().string() + kQ,
+             "Indiquez le n° de type de base (Tous=vide)", reponse});
+        if (!saisie) {
+            return;
+        }
+        reponse = *saisie;
+        TSQLFichierTexteBP::LoadFromDD(rest, fichier, reponse.empty() ? 0 : foundation::StrToInt64(reponse));
     }
-    const std::int64_t typeBase = reponse->empty() ? 0 : foundation::StrToInt64(*reponse);
-    dernierType_ = *reponse;
-    TSQLFichierTexteBP::LoadFromDD(Rest(), *fichier, typeBase);
 }
 
 void AdminBaseParametrage::MetAJourGeographie(foundation::TProgress* progress)
@@ -259,7 +260,7 @@ void AdminBaseParametrage::CalculCRC32()
 {
     const auto trace = Trace("TGestionBaseParam.CalculCRC32");
     VerifieMembreAssistance(estMembre_, "Calcul du CRC32 d'un fichier");
-    const auto fichier = ChoisitFichier({});
+    const auto fichier = ChoisitFichier();
     if (!fichier) {
         return;
     }

@@ -44,6 +44,9 @@ using TTestMembreAssistance = std::function<bool()>;
 // Raises EAdminBaseParametrage naming the function unless the test says yes.
 void VerifieMembreAssistance(const TTestMembreAssistance& estMembre, const std::string& fonction);
 
+// The files a person picks, several at once, in a dialog opened on the folder; none: cancelled.
+using TChoixFichiers = std::function<std::vector<std::string>(const std::string& dossier)>;
+
 // The settings of the support tools.
 struct TReglagesAdminBaseParametrage {
     std::string FichierCopie; // the local copy of "Recopie Baseparam", "BaseParametrage_Copie.s3db"
@@ -63,10 +66,11 @@ public:
     // proposed) becomes the value of the constant "Tessora". A text that is no date raises the
     // conversion error and changes nothing.
     void ChangeDateOuvertureTessora(foundation::TDateTime aujourdhui);
-    // "Ajouter Fichier dans la table FichierTexte": the file chosen, started in and then kept as
-    // `dossierImport`, stored as the text file of the base type typed (empty: 0, every type).
-    // An answer that is no number raises the conversion error.
-    void AjouteFichiersTexte(std::string& dossierImport);
+    // "Ajouter Fichier dans la table FichierTexte": each file chosen (several at once, starting in
+    // `dossierImport`, which then becomes their folder) is stored as the text file of the base
+    // type typed for it (empty: 0, every type; the previous answer is proposed). An answer that
+    // is no number raises the conversion error and stops the files left.
+    void AjouteFichiersTexte(std::string& dossierImport, const TChoixFichiers& choix);
     // "Mise à jour des tables Villes, Département et Région": regions, departments, communes.
     void MetAJourGeographie(foundation::TProgress* progress);
     // "Export des tables …": every table as JSON into the folder chosen + "BaseParametrage/".
@@ -89,7 +93,6 @@ private:
     data::TQDConnection& connectionBP_;
     TTestMembreAssistance estMembre_;
     TReglagesAdminBaseParametrage reglages_;
-    std::string dernierType_; // the base type last typed, proposed for the next file
 };
 
 // The texts of the message editor, in the order of TTypePublication and of the link list.

@@ -7,6 +7,7 @@
 #include "ui/session/affiche_log_message.h"
 
 #include <QAction>
+#include <QFileDialog>
 #include <QMenu>
 
 #include <atomic>
@@ -55,8 +56,17 @@ TGestionBaseParam::TGestionBaseParam(TAccesBaseParametrage acces, QWidget* fenet
     actMessages = Basedeparametrage1->addAction(QStringLiteral("Gestion des messages de l'écran acceuil"));
     connect(actMessages, &QAction::triggered, this, [this] { AfficheMessages(); });
     Basedeparametrage1->addSeparator();
-    actAjouteFichier = Item(QStringLiteral("Ajouter Fichier dans la table ") + kQ + "FichierTexte" + kQ,
-                            [this](auto& admin) { admin.AjouteFichiersTexte(acces_.DossierImport); });
+    actAjouteFichier = Item(
+        QStringLiteral("Ajouter Fichier dans la table ") + kQ + "FichierTexte" + kQ, [this](auto& admin) {
+            admin.AjouteFichiersTexte(acces_.DossierImport, [this](const std::string& dossier) {
+                std::vector<std::string> fichiers;
+                for (const QString& fichier :
+                     QFileDialog::getOpenFileNames(fenetre_, QString(), QString::fromStdString(dossier))) {
+                    fichiers.push_back(fichier.toStdString());
+                }
+                return fichiers;
+            });
+        });
     actGeographie =
         Item(QStringLiteral("Mise à jour des tables Villes, Département et Région ") +
                  QString::fromStdString(acces_.Reglages.ApiGeo.AdresseBase),

@@ -83,7 +83,13 @@ TEST_F(AdminBaseParametrageTest, AUserOutsideTheSupportTeamIsRefusedAtEveryActio
     std::string dossier = files_.str();
     const std::vector<std::pair<const char*, std::function<void()>>> actions = {
         {"Tessora", [&] { admin_->ChangeDateOuvertureTessora(foundation::EncodeDate(2025, 6, 1)); }},
-        {"fichier texte", [&] { admin_->AjouteFichiersTexte(dossier); }},
+        {"fichier texte",
+         [&] {
+             admin_->AjouteFichiersTexte(dossier, [](const std::string&) {
+                 ADD_FAILURE() << "files chosen";
+                 return std::vector<std::string>{};
+             });
+         }},
         {"géographie", [&] { admin_->MetAJourGeographie(nullptr); }},
         {"export", [&] { admin_->ExporteTablesJSON(nullptr); }},
         {"import", [&] { admin_->ImporteRepertoire(nullptr); }},
@@ -167,30 +173,39 @@ TEST_F(AdminBaseParametrageTest, AnImportNotConfirmedReadsNothing)
     EXPECT_THAT(Codes(), ElementsAre("USD"));
 }
 
-TEST_F(AdminBaseParametrageTest, ATextFileIsStoredForTheBaseTypeTyped)
+TEST_F(AdminBaseParametrageTest, EachTextFileIsStoredForTheBaseTypeTypedAndANonNumberStopsTheRest)
 {
-    const auto fichier = files_.Write("sous/Aide.txt", "bonjour");
+    const auto aide = files_.Write("sous/Aide.txt", "bonjour");
+    const auto notice = files_.Write("sous/Notice.txt", "notice");
+    const auto lettre = files_.Write("sous/Lettre.txt", "lettre");
     std::string dossier = files_.str();
-    struct Case {
-        std::string reponse;
-        std::int64_t type;
+    std::string dossierPropose;
+    const auto choix = [&](const std::string& depart) {
+        dossierPropose = depart;
+        return std::vector<std::string>{aide.string(), notice.string()};
     };
-    for (const Case& c : {Case{"", 0}, Case{"7", 7}}) {
-        SCOPED_TRACE(c.reponse);
-        interaction_.QueueFile(fichier.string());
-        interaction_.QueueInput(c.reponse);
-        admin_->AjouteFichiersTexte(dossier);
-        EXPECT_EQ(dossier, (files_.path() / "sous").string());
-        EXPECT_EQ(interaction_.asked().back().text, "Indiquez le n° de type de base (Tous=vide)");
-        TSQLFichierTexteBP ligne;
-        ASSERT_TRUE(Rest().Retrieve("IdTypeBase=?", {c.type}, ligne));
-        EXPECT_EQ(TSQLFichierTexteBP::GetTexte(Rest(), "Aide.txt", c.type), "bonjour");
-    }
+    interaction_.QueueInput("");
+    interaction_.QueueInput("7");
+    admin_->AjouteFichiersTexte(dossier, choix);
+    EXPECT_EQ(dossierPropose, files_.str());
+    EXPECT_EQ(dossier, (files_.path() / "sous").string());
+    EXPECT_EQ(interaction_.asked().back().text, "Indiquez le n° de type de base (Tous=vide)");
+    EXPECT_EQ(TSQLFichierTexteBP::GetTexte(Rest(), "Aide.txt", 0), "bonjour");
+    TSQLFichierTexteBP ligne;
+    ASSERT_TRUE(Rest().Retrieve("IdTypeBase=?", {7}, ligne));
+    EXPECT_EQ(TSQLFichierTexteBP::GetTexte(Rest(), "Notice.txt", 7), "notice");
+    EXPECT_FALSE(Rest().Retrieve("IdTypeBase=?", {3}, ligne));
 
-    interaction_.QueueFile(fichier.string());
+    // the previous answer is proposed for the next file; "sept" ends the work there
+    interaction_.QueueInput("3");
     interaction_.QueueInput("sept");
-    EXPECT_THROW(admin_->AjouteFichiersTexte(dossier), foundation::Error);
-    EXPECT_EQ(Rest().RetrieveList(TSQLFichierTexteBP::StaticClass(), {}, {}).size(), 2U);
+    const auto trois = [&](const std::string&) {
+        return std::vector<std::string>{lettre.string(), aide.string(), notice.string()};
+    };
+    EXPECT_THROW(admin_->AjouteFichiersTexte(dossier, trois), foundation::Error);
+    EXPECT_EQ(dossierPropose, files_.str());
+    EXPECT_EQ(TSQLFichierTexteBP::GetTexte(Rest(), "Lettre.txt", 3), "lettre");
+    EXPECT_EQ(Rest().RetrieveList(TSQLFichierTexteBP::StaticClass(), {}, {}).size(), 3U);
 }
 
 TEST_F(AdminBaseParametrageTest, TheCrcOfAnEmptyFileIsShownAsZero)

@@ -7,6 +7,7 @@
 #include "session/reference/model_base_parametrage.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/foundation/form_progress.h"
 
 #include <QAction>
 #include <QMenu>
@@ -28,6 +29,9 @@ protected:
         connection_->Model = session::CreateModelBaseParametrage("BP");
         connection_->Connect();
     }
+
+    // the refused items that report progress leave the shared window made
+    void TearDown() override { TFormProgress::FreeAutoProgress(); }
 
     TAccesBaseParametrage Acces()
     {
