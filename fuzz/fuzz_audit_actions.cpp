@@ -11,7 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using ardela::data::TPisteAuditAction;
-    // the first byte picks the stored name, as the column `Action` holds it
+    // the first byte picks the stored name, as the column `Action` holds it ("0" a login)
     static constexpr std::array<const char*, 6> kStored{"TPAUserLogin",      "TPARecordChange",
                                                         "TPACloturePeriode", "TPAAccesPisteAudit",
                                                         "TPAPlanChange",     "TPAEntreEcran"};
