@@ -11,6 +11,7 @@
 #include "foundation/text/text_case.h"
 
 #include <nlohmann/json.hpp>
+#include <pugixml.hpp>
 
 #include <array>
 #include <map>
@@ -600,18 +601,43 @@ std::string ActionClassName(const foundation::ClassDescriptor& actionClass)
     return {};
 }
 
+namespace {
+
+// The screen entries are stored under their registered ancestor "TPAUserLogin" while their data
+// keep their own element name, which the login's reader refuses: their rows are read back as
+// the class that the root element of their data names.
+const foundation::ClassDescriptor& ClasseLue(const foundation::ClassDescriptor& stored,
+                                             const std::string& actionData)
+{
+    pugi::xml_document document;
+    if (!document.load_buffer(actionData.data(), actionData.size(), pugi::parse_minimal)) {
+        return stored; // the reader gives its own error
+    }
+    const char* racine = document.document_element().name();
+    for (const foundation::ClassDescriptor* type :
+         {&TPAEntreEcran::StaticClass(), &TPAEntreEcranNonAutorise::StaticClass()}) {
+        if (ActionClassName(*type) == stored.Name() && foundation::SameText(racine, type->XmlRootName())) {
+            return *type;
+        }
+    }
+    return stored;
+}
+
+} // namespace
+
 std::unique_ptr<TPisteAuditAction> TPisteAuditAction::CreateActionFromString(const std::string& actionClass,
                                                                              const std::string& actionData)
 {
     RegisterPisteAuditActions();
-    const foundation::ClassDescriptor* type = foundation::GetClass(actionClass);
-    if (type == nullptr || !type->InheritsFrom(TPisteAuditAction::StaticClass()) || !type->CanCreate()) {
+    const foundation::ClassDescriptor* stored = foundation::GetClass(actionClass);
+    if (stored == nullptr || !stored->InheritsFrom(TPisteAuditAction::StaticClass()) ||
+        !stored->CanCreate()) {
         return nullptr;
     }
-    auto action = foundation::CheckedOwnerCast<TPisteAuditAction>(type->Create());
-    if (type->InheritsFrom(TPisteAuditActionNoData::StaticClass())) {
-        return action;
+    if (stored->InheritsFrom(TPisteAuditActionNoData::StaticClass())) {
+        return foundation::CheckedOwnerCast<TPisteAuditAction>(stored->Create());
     }
+    auto action = foundation::CheckedOwnerCast<TPisteAuditAction>(ClasseLue(*stored, actionData).Create());
     foundation::TXmlSerializer::ReadFromString(*action, actionData);
     if (auto* change = dynamic_cast<TPARecordChange*>(action.get())) {
         change->ChargeAncienneForme();

@@ -43,8 +43,9 @@ public:
     }
 
     // The action of a stored class name, filled from its XML data (unless its class carries
-    // none); none when no action class is registered under that name. Unreadable data raises
-    // the reader's error.
+    // none); none when no action class is registered under that name. A screen entry, stored as
+    // a login, comes back as the screen entry its data name. Unreadable data raises the
+    // reader's error.
     static std::unique_ptr<TPisteAuditAction> CreateActionFromString(const std::string& actionClass,
                                                                      const std::string& actionData);
     // The same with the text of a field's value (Null: empty).

@@ -434,6 +434,59 @@ TEST(PisteAuditAction, ActionsAreCreatedAgainFromTheirStoredNameAndData)
               nullptr);
 }
 
+TEST(PisteAuditAction, ScreenEntriesStoredAsLoginsAreReadBackAsTheClassTheirDataName)
+{
+    TPAEntreEcranNonAutorise refus;
+    refus.NomEcran = "Comptabilité";
+    refus.CodeDetail = "g";
+    TPAEntreEcran entree;
+    entree.NomEcran = "Personnes";
+    TPADebutFonctionSpeciale autre;
+    const struct {
+        std::string data;
+        const foundation::ClassDescriptor* attendu; // none: the reader's error
+    } cases[] = {
+        {foundation::TXmlSerializer::WriteToString(refus), &TPAEntreEcranNonAutorise::StaticClass()},
+        {foundation::TXmlSerializer::WriteToString(entree), &TPAEntreEcran::StaticClass()},
+        {foundation::TXmlSerializer::WriteToString(TPAUserLogin()), &TPAUserLogin::StaticClass()},
+        {"<tpaentreecran NomEcran=\"Dons\"/>", &TPAEntreEcran::StaticClass()},
+        // data of a class not stored under that name stay refused
+        {foundation::TXmlSerializer::WriteToString(autre), nullptr},
+        {"<TPAEntreEcranNonAutorise", nullptr},
+    };
+    for (const auto& c : cases) {
+        if (c.attendu == nullptr) {
+            EXPECT_THROW(TPisteAuditAction::CreateActionFromString("TPAUserLogin", c.data),
+                         foundation::EXmlSerializer)
+                << c.data;
+            continue;
+        }
+        const auto relue = TPisteAuditAction::CreateActionFromString("TPAUserLogin", c.data);
+        ASSERT_NE(relue, nullptr) << c.data;
+        EXPECT_EQ(&relue->ClassType(), c.attendu) << c.data;
+    }
+    try {
+        TPisteAuditAction::CreateActionFromString("TPAUserLogin",
+                                                  foundation::TXmlSerializer::WriteToString(autre));
+        ADD_FAILURE() << "read as a login";
+    } catch (const foundation::EXmlSerializer& e) {
+        EXPECT_STREQ(e.what(), "Impossible de charger l'objet TPAUserLogin");
+    }
+    const auto relue = TPisteAuditAction::CreateActionFromString(
+        "TPAUserLogin", foundation::TXmlSerializer::WriteToString(refus));
+    const auto& lu = dynamic_cast<const TPAEntreEcranNonAutorise&>(*relue);
+    EXPECT_EQ(lu.NomEcran, "Comptabilité");
+    EXPECT_EQ(lu.GetDescription(),
+              "Tentative d'accés à la fonction \"Comptabilité\" sans les droits associés");
+    // the screen entries are read back only where they are stored, under their login
+    EXPECT_THROW(TPisteAuditAction::CreateActionFromString("TPACloturePeriode",
+                                                           foundation::TXmlSerializer::WriteToString(entree)),
+                 foundation::EXmlSerializer);
+    EXPECT_EQ(TPisteAuditAction::CreateActionFromString("TPAEntreEcran",
+                                                        foundation::TXmlSerializer::WriteToString(entree)),
+              nullptr);
+}
+
 TEST(PisteAuditAction, TheLastClosedPeriodEndsAtTheLatestEnd)
 {
     TPisteAuditRecordList records;

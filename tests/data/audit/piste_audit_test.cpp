@@ -513,6 +513,29 @@ TEST_F(PisteAuditTest, EventsAreReadBackByKindExerciseUserAndRecord)
     EXPECT_ANY_THROW(Piste().GetRecords(nullptr, 0, "", ""));
 }
 
+TEST_F(PisteAuditTest, ATrailHoldingScreenEntriesAndRefusedEntriesIsReadBack)
+{
+    TPisteAudit piste = Piste("Rose", 7);
+    piste.UserLogin(TArDeLaClientType::lctDesktop);
+    piste.EntreEcran("Personnes");
+    piste.TentativeEntreEcranSansDroits("Comptabilité", 'g'); // as the rights check writes it
+    for (const auto* kind : {static_cast<const foundation::ClassDescriptor*>(nullptr),
+                             &TPAUserLogin::StaticClass(), &TPAEntreEcranNonAutorise::StaticClass()}) {
+        const auto records = piste.GetRecords(kind, 7, "Rose", "");
+        ASSERT_NE(records, nullptr);
+        ASSERT_EQ(records->size(), 3u) << "screen entries are stored as logins";
+        EXPECT_EQ(&records->at(0)->Action()->ClassType(), &TPAUserLogin::StaticClass());
+        const auto& entree = dynamic_cast<const TPAEntreEcran&>(*records->at(1)->Action());
+        EXPECT_EQ(entree.NomEcran, "Personnes");
+        const auto& refus = dynamic_cast<const TPAEntreEcranNonAutorise&>(*records->at(2)->Action());
+        EXPECT_EQ(refus.NomEcran, "Comptabilité");
+        EXPECT_EQ(refus.ClientType, TArDeLaClientType::lctUnknown);
+        EXPECT_EQ(records->at(2)->Code, 80);
+        EXPECT_EQ(records->at(2)->Description(),
+                  "Tentative d'accés à la fonction \"Comptabilité\" sans les droits associés");
+    }
+}
+
 TEST_F(PisteAuditTest, TestLaunchesAndDefectsAreRecorded)
 {
     EXPECT_EQ(TPisteAudit::LancementTestIntegrite(rest, signer, ""), 1);
