@@ -64,6 +64,11 @@ public:
                         foundation::TDateTime DateDebut, int Exercice,
                         foundation::TPeriodeGeneration) override
     {
+        // one request per user and fiscal year, as the engine keeps them
+        for (const auto& ancienne : Rest.RetrieveList(data::TSQLParametreGeneration::StaticClass(),
+                                                      "Utilisateur=?", {IDUtilisateur})) {
+            Rest.Delete(data::TSQLParametreGeneration::StaticClass(), ancienne->ID);
+        }
         data::TSQLParametreGeneration generation;
         generation.Exercice.value = Exercice;
         generation.Utilisateur.value = IDUtilisateur;
