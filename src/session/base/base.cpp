@@ -228,6 +228,7 @@ void TBase::ChargeInfo()
 void TBase::DechargeInfo()
 {
     const auto trace = Trace("DechargeInfo");
+    FListeComptesLucratifs.reset();
     FPisteAudit.reset();
 }
 

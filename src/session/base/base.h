@@ -10,6 +10,7 @@
 #include "foundation/core/error.h"
 #include "foundation/core/money.h"
 #include "foundation/work/progress.h"
+#include "session/base/comptes_lucratif_list.h"
 #include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -293,6 +294,16 @@ public:
                                 foundation::Money& TotalCredit);
     std::string AjouteCompteAna(foundation::TPlanAnalytiques Value);
     static std::string GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Plan);
+    // The label of the analytic chart in the reference base; raises beyond its lines.
+    std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value);
+    // The lucrative-activity accounts, read once from the reference base.
+    TComptesLucratifList& ListeComptesLucratifs();
+    std::string IsLucratif(const std::string& compte);
+    std::string IsLucratif(const foundation::Value& compte);
+    // The reference base the base reads its settings from, until its companion holds it.
+    void SetConnexionBaseParametrage(std::shared_ptr<data::TQDConnection> connexion);
+    // The text of a setting without property of the reference base, for the base type.
+    std::string GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet);
     void ConstruitPlanPremiereUtilisation();
 
     std::string GetPrefixePiece(foundation::TTypePiece TypePiece);
@@ -319,6 +330,8 @@ public:
     std::shared_ptr<data::TQDMemoryTable> TableBalancePO();
     std::shared_ptr<data::TQDMemoryTable> TableBalancePI();
     void ResetTableBalances(foundation::TProgress* aProgress);
+    // Read again at each call; the table of the previous call stays with whoever holds it.
+    std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne();
     bool IsComptable();
     foundation::Money GetValuePI(const std::string& aFieldName, const std::string& aNumero,
                                  TContexteComptableCustom* aCtxt = nullptr);
@@ -397,6 +410,12 @@ private:
     std::optional<std::vector<std::string>> FListeCompteNominatif;
     std::shared_ptr<data::TQDMemoryTable> FTableBalancePO;
     std::shared_ptr<data::TQDMemoryTable> FTableBalancePI;
+    std::shared_ptr<data::TQDMemoryTable> FTableLienOfficielInterne;
+    std::unique_ptr<TComptesLucratifList> FListeComptesLucratifs;
+    std::shared_ptr<data::TQDConnection> connexionBaseParametrage_;
 };
+
+// The account, trimmed, is one of the income statement (classes 6 and 7).
+bool IsCompteResultat(const std::string& compte);
 
 } // namespace ardela::session

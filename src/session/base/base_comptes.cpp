@@ -6,7 +6,9 @@
 #include "foundation/core/error_ardela.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
 #include "session/base/base.h"
+#include "session/reference/reference_tables.h"
 
 #include <algorithm>
 #include <mutex>
@@ -307,6 +309,71 @@ std::string TBase::AjouteCompteAna(foundation::TPlanAnalytiques Value)
 std::string TBase::GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Plan)
 {
     return std::string(foundation::TablesPlanAnalytique[Plan]) + ".tree";
+}
+
+void TBase::SetConnexionBaseParametrage(std::shared_ptr<data::TQDConnection> connexion)
+{
+    connexionBaseParametrage_ = std::move(connexion);
+}
+
+std::string TBase::GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet)
+{
+    if (!connexionBaseParametrage_) {
+        throw EBase("La base de paramétrage n'est pas ouverte pour la base " + FNomBase);
+    }
+    return TSQLParametre::GetParametreSt(*connexionBaseParametrage_->RestClient(), NomEcran, FTypeBase,
+                                         NomObjet);
+}
+
+std::string TBase::getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value)
+{
+    std::vector<std::string> lignes;
+    std::string ligne;
+    for (const char c : GetParametreBaseParametrage("PlanAnalytique", "Nom")) {
+        if (c == '\n') {
+            lignes.push_back(ligne);
+            ligne.clear();
+        } else if (c != '\r') {
+            ligne += c;
+        }
+    }
+    if (!ligne.empty()) {
+        lignes.push_back(ligne);
+    }
+    const auto index = static_cast<std::size_t>(Value);
+    if (index >= lignes.size()) {
+        throw foundation::Error("Index de liste hors limites (" + std::to_string(index) + ")");
+    }
+    return lignes[index];
+}
+
+TComptesLucratifList& TBase::ListeComptesLucratifs()
+{
+    if (!FListeComptesLucratifs) {
+        auto liste = std::make_unique<TComptesLucratifList>(*this);
+        liste->ReadFromBloquefile(nullptr);
+        FListeComptesLucratifs = std::move(liste);
+    }
+    return *FListeComptesLucratifs;
+}
+
+std::string TBase::IsLucratif(const std::string& compte)
+{
+    if (!FValide) {
+        throw EBase("Erreur d'accès, la base n'est pas initialisée (IsLucratif)");
+    }
+    return ListeComptesLucratifs().Code(compte);
+}
+
+std::string TBase::IsLucratif(const Value& compte)
+{
+    return compte.HoldsNoValue() ? std::string() : IsLucratif(compte.ToText());
+}
+
+bool IsCompteResultat(const std::string& compte)
+{
+    const std::string numero = foundation::Trim(compte);
+    return numero.starts_with('6') || numero.starts_with('7');
 }
 
 void TBase::ConstruitPlanPremiereUtilisation()

@@ -90,6 +90,22 @@ void TBase::ResetTableBalances(foundation::TProgress* aProgress)
     avance();
 }
 
+std::shared_ptr<data::TQDMemoryTable> TBase::TableLienOfficielInterne()
+{
+    const auto trace = Trace("GetTableLienOfficielInterne");
+    FTableLienOfficielInterne.reset();
+    if (!connexionBaseParametrage_) {
+        throw EBase("La base de paramétrage n'est pas ouverte pour la base " + FNomBase);
+    }
+    FTableLienOfficielInterne = connexionBaseParametrage_->CreateMemory(
+        "SELECT DISTINCT LCI.NumeroPlanInterne as Numero, PI.Intitule, LCI.NumeroPlanOfficiel  FROM "
+        "LienCompteInterne LCI, PlanInterne PI WHERE (LCI.NumeroPlanInterne like "
+        "PI.Numero)and(LCI.IdTypeBase=" +
+            std::to_string(FTypeBase) + ")",
+        {});
+    return FTableLienOfficielInterne;
+}
+
 bool TBase::IsComptable()
 {
     const auto& droits = Droits().DroitsCompta;
