@@ -10,10 +10,13 @@
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,17 +113,31 @@ public:
 
 class BaseComptable : public ::testing::Test {
 protected:
-    BaseComptable()
+    // On the HTTP kind the base is one of the stand-in's, reached as its user "alice".
+    explicit BaseComptable(bool http = false)
     {
         server::RegisterServerLayer();
         data::SetSignatureSettings({"clé de test"});
         TBase::SetMoteurComptable(moteur_);
         moteur_->racine = folder_.str() + "/Pieces/";
-        session_.Protocol = data::TProtocol::SynopseLocal;
-        session_.SetCheminBase(folder_.str());
-        session_.User = "rose";
-        seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName(kBase),
-                                                      data::CreateModelArdela(kBase));
+        std::string chemin;
+        if (http) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
+            std::ofstream(standin_->folder.path() / "standin.json")
+                << nlohmann::json{{"SignatureKey", "clé de test"}}.dump();
+            chemin = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
+            session_.Protocol = data::TProtocol::SynopseHTTP;
+            session_.HostName = "127.0.0.1";
+            session_.Port = standin_->port;
+            session_.User = "alice";
+            session_.Password = "secret";
+        } else {
+            session_.Protocol = data::TProtocol::SynopseLocal;
+            session_.SetCheminBase(folder_.str());
+            session_.User = "rose";
+            chemin = session_.RealBaseName(kBase);
+        }
+        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
         data::TSQLUtilisateurBase user;
         user.LogonName = session_.User;
@@ -144,6 +161,7 @@ protected:
     ~BaseComptable() override
     {
         bases_.clear();
+        standin_.reset();
         TBase::SetMoteurComptable(nullptr);
         data::testing::ResetProcessState();
     }
@@ -175,6 +193,7 @@ protected:
     }
 
     ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::testing::StandinFixture> standin_;
     std::shared_ptr<MoteurEnregistreur> moteur_ = std::make_shared<MoteurEnregistreur>();
     data::TQDSession session_;
     std::unique_ptr<data::TSQLRestLocal> seed_;

@@ -20,7 +20,7 @@ using foundation::Value;
 
 class BasePieces : public testing::BaseComptable {
 protected:
-    BasePieces()
+    explicit BasePieces(bool http = false) : BaseComptable(http)
     {
         data::TSQLLienCloud lien;
         lien.IDExercice.value = 2024;
@@ -186,6 +186,25 @@ TEST_F(BasePieces, WithoutPurchaseFolderTheUserIsSentToThePortal)
     EXPECT_NE(interaction.asked()[0].text.find("https://portail.example"), std::string::npos);
     EXPECT_NE(interaction.asked()[0].text.find("\"Paramétrage des pièces comptables\""), std::string::npos);
     TBase::SetAdressePortail({});
+}
+
+// The server kind runs the same scans.
+class BasePiecesHttp : public BasePieces {
+protected:
+    BasePiecesHttp() : BasePieces(true) {}
+};
+
+TEST_F(BasePiecesHttp, NextNumbersThroughTheServer)
+{
+    Saisie("A03-01", 2024);
+    Saisie("A03-07", 2024);
+    Saisie("A03-X1", 2024);
+    Multiligne("FA0041", 2024, 41);
+    TBase& base = Ouvre();
+    const auto mars = EncodeDate(2024, 3, 14);
+    EXPECT_EQ(base.NumeroPieceNormalise(TTypePiece::tpAchat, mars, -1), "A03-08");
+    EXPECT_EQ(base.NumeroPieceNormalise(TTypePiece::tpFacture, mars, -1), "FA0042");
+    EXPECT_EQ(base.NumeroPieceNormalise(TTypePiece::tpFacture, mars, -1), "FA0043");
 }
 
 // Two users on two connections to one file ask for numbers at the same time.
