@@ -317,6 +317,13 @@ public:
                               const std::string& Libelle);
     void EnregistrePiece(foundation::TDateTime DateOperation, const std::string& Libelle,
                          const std::string& NumeroPiece);
+    // The folder of a customer under the customers' root, created with its parents; a folder
+    // that the family's row or the customer's name would take out of the root raises.
+    std::string CheminDossierClient(const std::string& NumCompte, const std::string& SousDossier);
+    // The title of the customer's official account in the fiscal year; empty when none.
+    std::string NomClient(const std::string& NumCompte);
+    // The family's billing address, else its e-mail; empty when none.
+    std::string CourrielClient(const std::string& NumCompte);
     static std::string NomFichierFactureNormaliseCLient(foundation::TDateTime DateOperation,
                                                         const std::string& Libelle,
                                                         const std::string& NumeroPiece);

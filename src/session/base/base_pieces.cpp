@@ -301,6 +301,56 @@ void TBase::EnregistrePiece(TDateTime DateOperation, const std::string& Libelle,
     }
 }
 
+std::string TBase::NomClient(const std::string& NumCompte)
+{
+    Value intitule;
+    Connection().TryValueFromSQL(
+        "SELECT Intitule FROM plancomptableofficiel WHERE (Numero=:Numero) and (Exercice=:Exo)",
+        {Value(NumCompte), Value(AnneeExercice())}, intitule);
+    return intitule.ToTextOr("");
+}
+
+std::string TBase::CourrielClient(const std::string& NumCompte)
+{
+    Value courriel;
+    Connection().TryValueFromSQL("SELECT CourrielFacturation FROM famille WHERE (CompteTiers=:Numero)",
+                                 {Value(NumCompte)}, courriel);
+    if (courriel.ToTextOr("").empty()) {
+        Connection().TryValueFromSQL("SELECT Email FROM famille WHERE (CompteTiers=:Numero)",
+                                     {Value(NumCompte)}, courriel);
+    }
+    return courriel.ToTextOr("");
+}
+
+std::string TBase::CheminDossierClient(const std::string& NumCompte, const std::string& SousDossier)
+{
+    Value stocke;
+    Connection().TryValueFromSQL("SELECT sousdossiercompta FROM famille WHERE (CompteTiers=:Numero)",
+                                 {Value(NumCompte)}, stocke);
+    std::string dossier = stocke.ToTextOr("");
+    if (dossier.empty()) {
+        dossier = PartieNomFichier(NomClient(NumCompte)) + "/";
+    }
+    std::replace(dossier.begin(), dossier.end(), '\\', '/');
+    const std::string racine = Moteur().getClientRacine(*this);
+    std::string chemin = racine + dossier;
+    if (!chemin.ends_with('/')) {
+        chemin += '/';
+    }
+    if (!SousDossier.empty()) {
+        chemin += SousDossier + "/";
+    }
+    // the folder comes from a family's row: it never leaves the customers' root
+    const auto relatif = std::filesystem::path(chemin).lexically_normal().lexically_relative(
+        std::filesystem::path(racine).lexically_normal());
+    if (racine.empty() || std::filesystem::path(dossier).is_absolute() || relatif.empty() ||
+        *relatif.begin() == "..") {
+        throw EBase("Dossier du client hors du dossier des clients : " + chemin);
+    }
+    std::filesystem::create_directories(chemin);
+    return chemin;
+}
+
 std::string TBase::NomFichierFactureNormaliseCLient(TDateTime DateOperation, const std::string& Libelle,
                                                     const std::string& NumeroPiece)
 {

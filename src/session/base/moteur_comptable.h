@@ -65,6 +65,7 @@ public:
     virtual std::string getFactureRacine(TBase& Base) = 0;
     virtual std::string getAchatRacine(TBase& Base) = 0;
     virtual std::string getDevisRacine(TBase& Base) = 0;
+    virtual std::string getClientRacine(TBase& Base) = 0;
     virtual std::string getCheminSourcePiece(TBase& Base) = 0;
     virtual void setCheminSourcePiece(TBase& Base, const std::string& Folder) = 0;
 };

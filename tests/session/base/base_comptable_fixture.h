@@ -94,6 +94,7 @@ public:
     std::string getFactureRacine(TBase&) override { return racine + "Factures/"; }
     std::string getAchatRacine(TBase&) override { return racine + "Achats/"; }
     std::string getDevisRacine(TBase&) override { return racine + "Devis/"; }
+    std::string getClientRacine(TBase&) override { return racine + "Clients/"; }
     std::string getCheminSourcePiece(TBase&) override { return source; }
     void setCheminSourcePiece(TBase&, const std::string& Folder) override { source = Folder; }
 

@@ -188,6 +188,38 @@ TEST_F(BasePieces, WithoutPurchaseFolderTheUserIsSentToThePortal)
     TBase::SetAdressePortail({});
 }
 
+TEST_F(BasePieces, CustomersFoldersNamesAndAddresses)
+{
+    CompteOfficiel("4110000012", 2024);
+    data::TSQLPlanComptableOfficiel client;
+    seed_->Retrieve("Numero=?", {Value("4110000012")}, client);
+    client.Intitule = "Dupont/Durand";
+    seed_->Update(client);
+    const auto famille = [&](const std::string& compte, const std::string& sousDossier,
+                             const std::string& email, const std::string& facturation) {
+        data::TSQLFamille ligne;
+        ligne.CompteTiers = compte;
+        ligne.sousdossiercompta = sousDossier;
+        ligne.Email = email;
+        ligne.CourrielFacturation = facturation;
+        seed_->Add(ligne);
+    };
+    famille("4110000012", "", "d@asso.org", "");
+    famille("4110000013", "Ecole/Martin", "m@asso.org", "compta@martin.fr");
+    famille("4110000014", "../../hors", "", "");
+    TBase& base = Ouvre();
+    const std::string clients = moteur_->racine + "Clients/";
+    EXPECT_EQ(base.NomClient("4110000012"), "Dupont/Durand");
+    EXPECT_EQ(base.NomClient("4110009999"), "");
+    EXPECT_EQ(base.CourrielClient("4110000012"), "d@asso.org");
+    EXPECT_EQ(base.CourrielClient("4110000013"), "compta@martin.fr");
+    EXPECT_EQ(base.CheminDossierClient("4110000012", ""), clients + "Dupont-Durand/");
+    EXPECT_EQ(base.CheminDossierClient("4110000013", "Factures"), clients + "Ecole/Martin/Factures/");
+    EXPECT_TRUE(std::filesystem::is_directory(clients + "Ecole/Martin/Factures/"));
+    EXPECT_THROW(base.CheminDossierClient("4110000014", ""), EBase);
+    EXPECT_FALSE(std::filesystem::exists(moteur_->racine + "../hors"));
+}
+
 // The server kind runs the same scans.
 class BasePiecesHttp : public BasePieces {
 protected:
