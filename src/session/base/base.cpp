@@ -220,6 +220,7 @@ void TBase::ChargeInfo()
     const auto trace = Trace("ChargeInfo");
     FValide = FConnexion->Connected();
     FNomUtilisateur = FConnexion->User;
+    LoadTypeBase();
     FVersionExe = foundation::build::kFileVersion;
     InitTypeDeRecopie();
 }
@@ -227,6 +228,7 @@ void TBase::ChargeInfo()
 void TBase::DechargeInfo()
 {
     const auto trace = Trace("DechargeInfo");
+    FListeComptesLucratifs.reset();
     FPisteAudit.reset();
 }
 
@@ -264,6 +266,10 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
     }
     avance();
     FContexteUtilisateur->SetExerciceSecteur(aExerciceID, aSecteurID, sub.get());
+    avance();
+    ResetTableBalances(sub.get());
+    avance();
+    DechargeListesComptes();
     avance();
     data::TSQLParametreGeneration generation;
     const auto* user = Utilisateur();

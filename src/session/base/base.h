@@ -8,7 +8,11 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/enum_set.h"
 #include "foundation/core/error.h"
+#include "foundation/core/money.h"
 #include "foundation/work/progress.h"
+#include "session/base/comptes_lucratif_list.h"
+#include "session/base/moteur_comptable.h"
+#include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
@@ -25,6 +29,7 @@
 namespace ardela::data {
 class TQDSession;
 class TQDCustomDataSet;
+class TQDMemoryTable;
 } // namespace ardela::data
 
 namespace ardela::session {
@@ -243,6 +248,116 @@ public:
     void SetClock(TClock clock) { FClock = std::move(clock); }
     foundation::TDateTime Maintenant() const;
 
+    // Accounts, piece numbering, balances and generation requests (base_comptes.cpp,
+    // base_pieces.cpp, base_soldes.cpp).
+    // The accounting engine the base asks (process-wide, given at start-up); nullptr when none.
+    static void SetMoteurComptable(std::shared_ptr<IMoteurComptable> moteur);
+    static IMoteurComptable* MoteurComptable();
+    // The web portal where the piece folders are set up (process-wide, given at start-up).
+    static void SetAdressePortail(std::string adresse);
+
+    // A where-clause that the program built itself (the contexts' and the requests' builders):
+    // text from a person, a file or a base never becomes one.
+    class TClauseProgramme {
+    public:
+        static TClauseProgramme Programme(std::string clause) { return TClauseProgramme(std::move(clause)); }
+        const std::string& Texte() const { return texte_; }
+
+    private:
+        explicit TClauseProgramme(std::string clause) : texte_(std::move(clause)) {}
+        std::string texte_;
+    };
+
+    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::string& Perso, bool UseRef);
+    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::int64_t& Perso);
+    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel);
+    std::string EncodeCompte(const std::string& Officiel, std::int64_t Perso) const;
+    int TaillecompteOffi() const;
+    int TailleComptePers() const;
+    int TaillecompteAnal() const;
+    int TailleCompte() const;
+    std::string GetCompteDefaut(foundation::TCompteDefaut index);
+    // Both updates in one transaction: never two default accounts of a kind, nor none halfway.
+    void SetCompteDefaut(foundation::TCompteDefaut index, const std::string& Value);
+    static foundation::TCompteDefaut GetTypeCompteDefaut(const std::string& numero);
+    bool InitialiseCompteDefautTiers();
+    bool JournauxAvecTiers();
+    const std::vector<std::string>& ListeCompteCotisation();
+    const std::vector<std::string>& ListeCompteNominatif();
+    bool IsCotisation(const std::string& compte);
+    bool IsCotisation(const foundation::Value& compte);
+    bool IsNominatif(const std::string& compte);
+    bool IsNominatif(const foundation::Value& compte);
+    std::string FindComptePlanSimple(const std::string& numero);
+    bool IsCompteCredit(const std::string& numero);
+    void CalculTotalDebitCredit(const TClauseProgramme& ClauseWhere, foundation::Money& TotalDebit,
+                                foundation::Money& TotalCredit);
+    std::string AjouteCompteAna(foundation::TPlanAnalytiques Value);
+    static std::string GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Plan);
+    // The label of the analytic chart in the reference base; raises beyond its lines.
+    std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value);
+    // The lucrative-activity accounts, read once from the reference base.
+    TComptesLucratifList& ListeComptesLucratifs();
+    std::string IsLucratif(const std::string& compte);
+    std::string IsLucratif(const foundation::Value& compte);
+    // The reference base the base reads its settings from, until its companion holds it.
+    void SetConnexionBaseParametrage(std::shared_ptr<data::TQDConnection> connexion);
+    // The text of a setting without property of the reference base, for the base type.
+    std::string GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet);
+    void ConstruitPlanPremiereUtilisation();
+
+    std::string GetPrefixePiece(foundation::TTypePiece TypePiece);
+    // The next number of a kind, reserved: two users asking at once never get the same one.
+    std::int64_t NumeroPieceCreer(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation);
+    std::string NumeroPieceNormalise(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation,
+                                     std::int64_t Numero);
+    foundation::TTypePiece TypePiece(const std::string& NumeroPiece);
+    // The file name of a scanned piece, inside the root of its kind; empty for other kinds.
+    std::string DonneNomPiece(foundation::TDateTime aDateOperation, const std::string& NumeroPiece,
+                              const std::string& Libelle);
+    void EnregistrePiece(foundation::TDateTime DateOperation, const std::string& Libelle,
+                         const std::string& NumeroPiece);
+    // The folder of a customer under the customers' root, created with its parents; a folder
+    // that the family's row or the customer's name would take out of the root raises.
+    std::string CheminDossierClient(const std::string& NumCompte, const std::string& SousDossier);
+    // The title of the customer's official account in the fiscal year; empty when none.
+    std::string NomClient(const std::string& NumCompte);
+    // The family's billing address, else its e-mail; empty when none.
+    std::string CourrielClient(const std::string& NumCompte);
+    static std::string NomFichierFactureNormaliseCLient(foundation::TDateTime DateOperation,
+                                                        const std::string& Libelle,
+                                                        const std::string& NumeroPiece);
+    static std::string LibelleFactureNormalise(foundation::TDateTime DateOperation,
+                                               const std::string& Libelle, std::int64_t NumeroFacture);
+    static std::string LibelleDepenseNormalise(foundation::TDateTime DateOperation,
+                                               const std::string& Libelle);
+
+    // The balances of the working context, made on first read; a caller keeps the table it got
+    // whatever is read or rebuilt afterwards.
+    std::shared_ptr<data::TQDMemoryTable> TableBalancePO();
+    std::shared_ptr<data::TQDMemoryTable> TableBalancePI();
+    void ResetTableBalances(foundation::TProgress* aProgress);
+    // Read again at each call; the table of the previous call stays with whoever holds it.
+    std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne();
+    bool IsComptable();
+    foundation::Money GetValuePI(const std::string& aFieldName, const std::string& aNumero,
+                                 TContexteComptableCustom* aCtxt = nullptr);
+    foundation::Money GetValuePO(const std::string& aFieldName, const std::string& aNumero,
+                                 TContexteComptableCustom* aCtxt = nullptr);
+    foundation::Money GetValuePOH(const std::string& aFieldName, const std::string& aNumero,
+                                  TContexteComptableCustom* vCtxt = nullptr);
+    foundation::TNiveauErreur LanceGeneration(foundation::TTypeGeneration TypeGeneration,
+                                              foundation::TPeriodeGeneration TypePeriode, int Exercice,
+                                              foundation::TDateTime DebutPeriode,
+                                              foundation::TDateTime FinPeriode, TID IDUtilisateur,
+                                              const std::string& ListeSecteur, bool GenerationForce,
+                                              foundation::TGEOption DateOption);
+    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended);
+    std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix);
+    double GetPourcentageDerniereGeneration();
+    std::string TrancheTarifaire();
+    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent);
+
 private:
     enum class TResultatCode { Bon, Annule, Epuise };
 
@@ -289,6 +404,25 @@ private:
     std::unique_ptr<TContexteUtilisateur> FContexteUtilisateur;
     std::unique_ptr<TContexteComptable> FContexteComptable;
     std::unique_ptr<data::TPisteAuditDataset> FPisteAudit;
+
+    // Accounts, piece numbering and balances.
+    void LoadTypeBase();
+    IMoteurComptable& Moteur() const;
+    std::unique_ptr<TInfoConfig> Configuration();
+    void ChargeListesComptes();
+    void DechargeListesComptes();
+    std::int64_t NumeroPieceMaxPrefixe(const std::string& P);
+    std::int64_t NumeroPieceSuivant(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation);
+    std::optional<std::vector<std::string>> FListeCompteCotisation;
+    std::optional<std::vector<std::string>> FListeCompteNominatif;
+    std::shared_ptr<data::TQDMemoryTable> FTableBalancePO;
+    std::shared_ptr<data::TQDMemoryTable> FTableBalancePI;
+    std::shared_ptr<data::TQDMemoryTable> FTableLienOfficielInterne;
+    std::unique_ptr<TComptesLucratifList> FListeComptesLucratifs;
+    std::shared_ptr<data::TQDConnection> connexionBaseParametrage_;
 };
+
+// The account, trimmed, is one of the income statement (classes 6 and 7).
+bool IsCompteResultat(const std::string& compte);
 
 } // namespace ardela::session

@@ -1,0 +1,371 @@
+// The piece numbers of the open base (prefixes, next numbers, their text and kind) and the
+// filing of scanned pieces under the roots of the cloud-link settings.
+#include "data/model/records_accounting.h"
+#include "data/sql/sql_like.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/files/file_util.h"
+#include "foundation/format/format_date_time.h"
+#include "foundation/format/format_settings.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
+#include "session/base/base.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ardela::session {
+
+namespace {
+
+using foundation::TDateTime;
+using foundation::TTypePiece;
+using foundation::Value;
+
+// Holds the numbering of the local kind for one block: the immediate lock makes a second
+// writer wait until the number is reserved, so two users never read the same maximum. Inside a
+// transaction of the caller, that transaction carries the numbering.
+class VerrouNumerotation {
+public:
+    explicit VerrouNumerotation(data::TSQLRest& rest) : local_(dynamic_cast<data::TSQLRestLocal*>(&rest))
+    {
+        if (local_ != nullptr && !local_->InTransaction()) {
+            local_->DB().Execute("BEGIN IMMEDIATE TRANSACTION");
+            own_ = true;
+        }
+    }
+    ~VerrouNumerotation()
+    {
+        if (!own_) {
+            return;
+        }
+        // Reached while an error unwinds: that error is the one the caller must see.
+        try {
+            local_->RollBack();
+        } catch (...) {
+        }
+    }
+    VerrouNumerotation(const VerrouNumerotation&) = delete;
+    VerrouNumerotation& operator=(const VerrouNumerotation&) = delete;
+
+    void Commit()
+    {
+        if (own_) {
+            local_->Commit();
+            own_ = false;
+        }
+    }
+
+private:
+    data::TSQLRestLocal* local_;
+    bool own_ = false;
+};
+
+std::string& AdressePortail()
+{
+    static std::string adresse;
+    return adresse;
+}
+
+std::string Mois(TDateTime date)
+{
+    return foundation::FormatDateTime("mm", date, foundation::FrenchFormatSettings());
+}
+
+// A piece's text as a part of a file name: no folder separator, no control character.
+std::string PartieNomFichier(std::string texte)
+{
+    std::replace_if(
+        texte.begin(), texte.end(),
+        [](char c) { return c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; }, '-');
+    return texte;
+}
+
+} // namespace
+
+void TBase::SetAdressePortail(std::string adresse)
+{
+    AdressePortail() = std::move(adresse);
+}
+
+std::string TBase::GetPrefixePiece(TTypePiece TypePiece)
+{
+    const auto* user = Utilisateur();
+    const std::string suid = user != nullptr ? user->SUID : std::string();
+    auto& rest = RestClient();
+    switch (TypePiece) {
+    case TTypePiece::tpFacture:
+        return data::TSQLLienCloud::getFacturePrefix(rest, suid, AnneeExercice(), SecteurCourant());
+    case TTypePiece::tpAchat:
+        return data::TSQLLienCloud::getAchatPrefix(rest, suid, AnneeExercice(), SecteurCourant());
+    case TTypePiece::tpDDR:
+        return data::TSQLLienCloud::getDDRPrefix(rest, suid, AnneeExercice(), SecteurCourant());
+    case TTypePiece::tpImmobilisation:
+        return data::TSQLLienCloud::getImmobilisationPrefix(rest, suid, AnneeExercice(), SecteurCourant());
+    case TTypePiece::tpDevis:
+        return data::TSQLLienCloud::getDevisPrefix(rest, suid, AnneeExercice(), SecteurCourant());
+    case TTypePiece::tpInconnu:
+        break;
+    }
+    return {};
+}
+
+std::int64_t TBase::NumeroPieceMaxPrefixe(const std::string& P)
+{
+    const auto L = static_cast<std::int64_t>(P.size());
+    std::string conditions;
+    for (std::int64_t k = L + 2; k <= L + 6; ++k) {
+        conditions += "   (substr(NumeroPiece," + std::to_string(k) + ",1) in " +
+                      "('0','1','2','3','4','5','6','7','8','9','')";
+        if (k < L + 6) {
+            conditions += ") AND ";
+        }
+    }
+    std::int64_t maximum = 0;
+    for (const auto* table : {&data::TSQLSaisie::StaticClass(), &data::TSQLMultiligne::StaticClass()}) {
+        const std::string sql =
+            "SELECT Max(abs(substr(NumeroPiece,-length(NumeroPiece)+" + std::to_string(L + 1) + "))) " +
+            "FROM " + data::TSQLRecord::SQLTableNameOf(*table) + " " + "WHERE (exercice = :Exercice) AND " +
+            "   (NumeroPiece Like :Head" + data::kLikeEscapeClause + ") AND " + conditions + ")";
+        Value valeur;
+        Connection().TryValueFromSQL(sql, {Value(AnneeExercice()), Value(data::EscapeLikePattern(P) + "%")},
+                                     valeur);
+        maximum = std::max(maximum, valeur.ToInt64Or(maximum));
+    }
+    return maximum;
+}
+
+std::int64_t TBase::NumeroPieceSuivant(TTypePiece TypePiece, TDateTime DateOperation)
+{
+    switch (TypePiece) {
+    case TTypePiece::tpFacture:
+    case TTypePiece::tpDDR: {
+        Value valeur;
+        Connection().TryValueFromSQL(
+            "SELECT MAX(NumeroFacture) FROM " +
+                data::TSQLRecord::SQLTableNameOf(data::TSQLMultiligne::StaticClass()) +
+                " WHERE exercice = :Exercice",
+            {Value(AnneeExercice())}, valeur);
+        return valeur.ToInt64Or(0) + 1;
+    }
+    case TTypePiece::tpAchat:
+        return NumeroPieceMaxPrefixe(GetPrefixePiece(TypePiece) + Mois(DateOperation)) + 1;
+    case TTypePiece::tpDevis:
+        return NumeroPieceMaxPrefixe(GetPrefixePiece(TypePiece)) + 1;
+    case TTypePiece::tpImmobilisation:
+        throw EBase("pas de creation dans ce mode");
+    case TTypePiece::tpInconnu:
+        break;
+    }
+    return 0;
+}
+
+std::int64_t TBase::NumeroPieceCreer(TTypePiece TypePiece, TDateTime DateOperation)
+{
+    if (TypePiece == TTypePiece::tpInconnu) {
+        return 0;
+    }
+    if (TypePiece == TTypePiece::tpImmobilisation) {
+        throw EBase("pas de creation dans ce mode");
+    }
+    VerrouNumerotation verrou(RestClient());
+    auto config = Configuration();
+    const std::int64_t suivant = NumeroPieceSuivant(TypePiece, DateOperation);
+    std::int64_t numero = 0;
+    if (TypePiece == TTypePiece::tpDevis) {
+        numero = std::max(suivant, config->Compta_Devis_NumeroMax() + 1);
+        config->SetCompta_Devis_NumeroMax(numero);
+    } else {
+        // the last number handed out of each sequence, so that a number asked for and not yet
+        // used by its piece is not given again
+        const std::string exercice = std::to_string(AnneeExercice());
+        const std::string cle =
+            TypePiece == TTypePiece::tpAchat
+                ? "Piece.NumeroMax.Achat." + exercice + "." + GetPrefixePiece(TypePiece) + Mois(DateOperation)
+                : "Piece.NumeroMax.Facture." + exercice;
+        numero = std::max(suivant, config->GetValue(cle, ConfigScope::None, Value(0)).ToInt64Or(0) + 1);
+        config->SetValeur(cle, ConfigScope::None,
+                          Utilisateur() != nullptr ? Utilisateur()->LogonName : FNomUtilisateur,
+                          Value(numero));
+    }
+    verrou.Commit();
+    return numero;
+}
+
+std::string TBase::NumeroPieceNormalise(TTypePiece TypePiece, TDateTime DateOperation, std::int64_t Numero)
+{
+    if (Numero == -1) {
+        Numero = NumeroPieceCreer(TypePiece, DateOperation);
+    }
+    switch (TypePiece) {
+    case TTypePiece::tpAchat:
+        return GetPrefixePiece(TypePiece) + Mois(DateOperation) + "-" + data::NumeroPiece2(Numero);
+    case TTypePiece::tpFacture:
+    case TTypePiece::tpDDR:
+    case TTypePiece::tpImmobilisation:
+    case TTypePiece::tpDevis:
+        return GetPrefixePiece(TypePiece) + data::NumeroPiece4(Numero);
+    case TTypePiece::tpInconnu:
+        break;
+    }
+    return {};
+}
+
+TTypePiece TBase::TypePiece(const std::string& NumeroPiece)
+{
+    if (NumeroPiece.starts_with("DDR")) {
+        return TTypePiece::tpDDR;
+    }
+    const std::string numero = foundation::Trim(NumeroPiece);
+    for (const auto kind : {TTypePiece::tpDevis, TTypePiece::tpImmobilisation, TTypePiece::tpDDR,
+                            TTypePiece::tpAchat, TTypePiece::tpFacture}) {
+        const std::string prefixe = GetPrefixePiece(kind);
+        if (!prefixe.empty() && foundation::SameText(prefixe, numero.substr(0, prefixe.size()))) {
+            return kind;
+        }
+    }
+    return TTypePiece::tpInconnu;
+}
+
+std::string TBase::DonneNomPiece(TDateTime aDateOperation, const std::string& NumeroPiece,
+                                 const std::string& Libelle)
+{
+    const auto& reglages = foundation::FrenchFormatSettings();
+    const std::string libelle = PartieNomFichier(Libelle);
+    const std::string numero = PartieNomFichier(NumeroPiece);
+    const std::string date = foundation::FormatDateTime("dd-mm-yyyy", aDateOperation, reglages);
+    switch (TypePiece(NumeroPiece)) {
+    case TTypePiece::tpFacture:
+    case TTypePiece::tpDDR:
+        return Moteur().getFactureRacine(*this) + numero + " " + date + " " + libelle;
+    case TTypePiece::tpAchat:
+        return Moteur().getAchatRacine(*this) +
+               foundation::FormatDateTime("mmmm yyyy", aDateOperation, reglages) + "/" + numero + " " + date +
+               " " + libelle;
+    case TTypePiece::tpDevis:
+        return Moteur().getDevisRacine(*this) + numero + " " + date + " " + libelle;
+    default:
+        return {};
+    }
+}
+
+void TBase::EnregistrePiece(TDateTime DateOperation, const std::string& Libelle,
+                            const std::string& NumeroPiece)
+{
+    if (TypePiece(NumeroPiece) != TTypePiece::tpAchat) {
+        return;
+    }
+    auto& interaction = foundation::Interaction();
+    data::TSQLExercices exercice;
+    if (!RestClient().Retrieve(AnneeExercice(), exercice) || exercice.AchatRacine.empty()) {
+        interaction.ShowMessage(
+            "Les dossiers des pièces comptables ne sont pas paramétrés : rendez-vous sur " +
+            AdressePortail() + ", menu \"Paramétrage\" puis \"Paramétrage des pièces comptables\".");
+        return;
+    }
+    foundation::FileChoiceRequest demande;
+    demande.initialFolder = Moteur().getCheminSourcePiece(*this);
+    const auto choisi = interaction.ChooseFile(demande);
+    if (!choisi) {
+        return;
+    }
+    const std::filesystem::path source(*choisi);
+    Moteur().setCheminSourcePiece(*this, source.parent_path().string() + "/");
+    try {
+        const std::string racine = Moteur().getAchatRacine(*this);
+        const std::filesystem::path cible(DonneNomPiece(DateOperation, NumeroPiece, Libelle) +
+                                          source.extension().string());
+        // the label is the user's: its name never leaves the root of the pieces
+        const auto relatif =
+            cible.lexically_normal().lexically_relative(std::filesystem::path(racine).lexically_normal());
+        if (racine.empty() || relatif.empty() || *relatif.begin() == "..") {
+            throw EBase("Nom de pièce hors du dossier des pièces : " + cible.string());
+        }
+        const auto dossier = cible.parent_path();
+        std::error_code erreur;
+        std::filesystem::create_directories(dossier, erreur);
+        if (!std::filesystem::is_directory(dossier)) {
+            interaction.ShowMessage("Chemin \"" + dossier.string() + "\" introuvable");
+            return;
+        }
+        if (foundation::CopieFichier(source.string(), cible.string()) != 0) {
+            return;
+        }
+        if (Configuration()->Booleen("Compta_EffaceFichierAchat") &&
+            !foundation::EffaceFichier(source.string())) {
+            interaction.MessageDialog({"La pièce a été copiée, mais impossible de l'effacer.",
+                                       foundation::DialogType::Warning, foundation::kButtonsOk, 0});
+        }
+    } catch (const std::exception& e) {
+        interaction.ShowMessage(std::string("ERREUR ") + e.what());
+    }
+}
+
+std::string TBase::NomClient(const std::string& NumCompte)
+{
+    Value intitule;
+    Connection().TryValueFromSQL(
+        "SELECT Intitule FROM plancomptableofficiel WHERE (Numero=:Numero) and (Exercice=:Exo)",
+        {Value(NumCompte), Value(AnneeExercice())}, intitule);
+    return intitule.ToTextOr("");
+}
+
+std::string TBase::CourrielClient(const std::string& NumCompte)
+{
+    Value courriel;
+    Connection().TryValueFromSQL("SELECT CourrielFacturation FROM famille WHERE (CompteTiers=:Numero)",
+                                 {Value(NumCompte)}, courriel);
+    if (courriel.ToTextOr("").empty()) {
+        Connection().TryValueFromSQL("SELECT Email FROM famille WHERE (CompteTiers=:Numero)",
+                                     {Value(NumCompte)}, courriel);
+    }
+    return courriel.ToTextOr("");
+}
+
+std::string TBase::CheminDossierClient(const std::string& NumCompte, const std::string& SousDossier)
+{
+    Value stocke;
+    Connection().TryValueFromSQL("SELECT sousdossiercompta FROM famille WHERE (CompteTiers=:Numero)",
+                                 {Value(NumCompte)}, stocke);
+    std::string dossier = stocke.ToTextOr("");
+    if (dossier.empty()) {
+        dossier = PartieNomFichier(NomClient(NumCompte)) + "/";
+    }
+    std::replace(dossier.begin(), dossier.end(), '\\', '/');
+    const std::string racine = Moteur().getClientRacine(*this);
+    std::string chemin = racine + dossier;
+    if (!chemin.ends_with('/')) {
+        chemin += '/';
+    }
+    if (!SousDossier.empty()) {
+        chemin += SousDossier + "/";
+    }
+    // the folder comes from a family's row: it never leaves the customers' root
+    const auto relatif = std::filesystem::path(chemin).lexically_normal().lexically_relative(
+        std::filesystem::path(racine).lexically_normal());
+    if (racine.empty() || std::filesystem::path(dossier).is_absolute() || relatif.empty() ||
+        *relatif.begin() == "..") {
+        throw EBase("Dossier du client hors du dossier des clients : " + chemin);
+    }
+    std::filesystem::create_directories(chemin);
+    return chemin;
+}
+
+std::string TBase::NomFichierFactureNormaliseCLient(TDateTime DateOperation, const std::string& Libelle,
+                                                    const std::string& NumeroPiece)
+{
+    return foundation::FormatDateTime("yyyy-mm-dd", DateOperation, foundation::FrenchFormatSettings()) + " " +
+           NumeroPiece + " " + Libelle;
+}
+
+std::string TBase::LibelleFactureNormalise(TDateTime, const std::string& Libelle, std::int64_t)
+{
+    return Libelle;
+}
+
+std::string TBase::LibelleDepenseNormalise(TDateTime, const std::string& Libelle)
+{
+    return Libelle;
+}
+
+} // namespace ardela::session

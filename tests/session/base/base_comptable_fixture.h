@@ -1,0 +1,204 @@
+#pragma once
+
+// A local member base with its user, one sector and the fiscal years 2024 and 2025, opened on
+// 2024, and an accounting engine that records what the open base asks of it.
+#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_session.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "server/services/service_registry.h"
+#include "session/base/base.h"
+#include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ardela::session::testing {
+
+constexpr const char* kBase = "membres";
+constexpr const char* kSuid = "2C0FFEE000000001";
+
+// Answers as the test sets it and keeps what it was asked.
+class MoteurEnregistreur : public IMoteurComptable {
+public:
+    void DecodeCompteOfficiel(data::TSQLRest&, TContexteComptableCustom&, bool UseRef, std::int64_t& Perso,
+                              std::string& Officiel, const std::string& NumCpt) override
+    {
+        useRef.push_back(UseRef);
+        decodes.push_back(NumCpt);
+        Officiel = officiel;
+        Perso = perso;
+    }
+    void PrepareAllPlans(TBase&, TContexteComptableCustom& Contexte, bool, foundation::TProgress*) override
+    {
+        plansPrepares.push_back(Contexte.GetExerciceID());
+    }
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(TBase&, const std::string& RacinePlanComptable,
+                                                       foundation::TProgress*,
+                                                       bool IsUtilisateurComptable) override
+    {
+        balances.push_back(RacinePlanComptable);
+        comptable.push_back(IsUtilisateurComptable);
+        return std::make_unique<data::TQDMemoryTable>();
+    }
+    foundation::Money GetValuePI(data::TSQLRest&, const std::string& FieldName, TContexteComptableCustom&,
+                                 const std::string&) override
+    {
+        champs.push_back(FieldName);
+        return {};
+    }
+    foundation::Money GetValuePO(data::TSQLRest&, const std::string& FieldName,
+                                 TContexteComptableCustom& Contexte, const std::string&) override
+    {
+        champs.push_back(FieldName);
+        plansOfficiels.push_back(Contexte.PlanComptableOfficiel());
+        return {};
+    }
+    TID EnregistreParam(data::TSQLRest& Rest, foundation::TTypeGeneration, foundation::TGEOption, bool,
+                        const std::string&, TID IDUtilisateur, foundation::TDateTime DateFin,
+                        foundation::TDateTime DateDebut, int Exercice,
+                        foundation::TPeriodeGeneration) override
+    {
+        // one request per user and fiscal year, as the engine keeps them
+        for (const auto& ancienne : Rest.RetrieveList(data::TSQLParametreGeneration::StaticClass(),
+                                                      "Utilisateur=?", {IDUtilisateur})) {
+            Rest.Delete(data::TSQLParametreGeneration::StaticClass(), ancienne->ID);
+        }
+        data::TSQLParametreGeneration generation;
+        generation.Exercice.value = Exercice;
+        generation.Utilisateur.value = IDUtilisateur;
+        generation.Secteur.value = 1;
+        generation.DateDebut = DateDebut;
+        generation.DateFin = DateFin;
+        generation.MessageComplet = "Données générées";
+        return Rest.Add(generation);
+    }
+    foundation::TNiveauErreur Execute(data::TSQLRest&, TID ID) override
+    {
+        executes.push_back(ID);
+        return foundation::TNiveauErreur::neWarning;
+    }
+    std::string GetEcritureWhere(data::TSQLRest&, TID ID, const std::string& Prefix) override
+    {
+        return "(demande " + std::to_string(ID) + " " + Prefix + ")";
+    }
+    std::string AddCompte(TBase&, foundation::TPlanAnalytiques) override { return "1001"; }
+    std::string getFactureRacine(TBase&) override { return racine + "Factures/"; }
+    std::string getAchatRacine(TBase&) override { return racine + "Achats/"; }
+    std::string getDevisRacine(TBase&) override { return racine + "Devis/"; }
+    std::string getClientRacine(TBase&) override { return racine + "Clients/"; }
+    std::string getCheminSourcePiece(TBase&) override { return source; }
+    void setCheminSourcePiece(TBase&, const std::string& Folder) override { source = Folder; }
+
+    std::string officiel;
+    std::int64_t perso = -1;
+    std::string racine;
+    std::string source;
+    std::vector<bool> useRef;
+    std::vector<std::string> decodes;
+    std::vector<TID> plansPrepares;
+    std::vector<std::string> balances;
+    std::vector<bool> comptable;
+    std::vector<std::string> champs;
+    std::vector<const foundation::ClassDescriptor*> plansOfficiels;
+    std::vector<TID> executes;
+};
+
+class BaseComptable : public ::testing::Test {
+protected:
+    // On the HTTP kind the base is one of the stand-in's, reached as its user "alice".
+    explicit BaseComptable(bool http = false)
+    {
+        server::RegisterServerLayer();
+        data::SetSignatureSettings({"clé de test"});
+        TBase::SetMoteurComptable(moteur_);
+        moteur_->racine = folder_.str() + "/Pieces/";
+        std::string chemin;
+        if (http) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
+            std::ofstream(standin_->folder.path() / "standin.json")
+                << nlohmann::json{{"SignatureKey", "clé de test"}}.dump();
+            chemin = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
+            session_.Protocol = data::TProtocol::SynopseHTTP;
+            session_.HostName = "127.0.0.1";
+            session_.Port = standin_->port;
+            session_.User = "alice";
+            session_.Password = "secret";
+        } else {
+            session_.Protocol = data::TProtocol::SynopseLocal;
+            session_.SetCheminBase(folder_.str());
+            session_.User = "rose";
+            chemin = session_.RealBaseName(kBase);
+        }
+        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
+        seed_->CreateMissingTables();
+        data::TSQLUtilisateurBase user;
+        user.LogonName = session_.User;
+        user.SUID = kSuid;
+        seed_->Add(user);
+        data::TSQLSecteur secteur;
+        secteur.Nom = "Unique";
+        seed_->Add(secteur);
+        data::TSQLDroitsSecteur droits;
+        droits.SUIDUtilisateurBase = kSuid;
+        droits.Secteur.value = 1;
+        droits.DroitsCompta.Include(data::TDroitCompta::dcLecture);
+        seed_->Add(droits);
+        for (const int annee : {2024, 2025}) {
+            data::TSQLExercices exercice;
+            exercice.InitDefaut(foundation::EncodeDate(annee, 1, 1), foundation::EncodeDate(annee, 12, 31));
+            exercice.AchatRacine = "Achats";
+            seed_->Add(exercice, true, true);
+        }
+    }
+    ~BaseComptable() override
+    {
+        bases_.clear();
+        standin_.reset();
+        TBase::SetMoteurComptable(nullptr);
+        data::testing::ResetProcessState();
+    }
+
+    // A new open base on the fiscal year 2024 and sector 1, with its information loaded.
+    TBase& Ouvre()
+    {
+        auto base = std::make_unique<TBase>(kBase, "Paroisse du Lys", session_);
+        base->ContexteUtilisateur().SetMembreAssistance({});
+        base->MetAJourContexteAndCo(2024, 1, false, nullptr);
+        base->ChargeInfo();
+        bases_.push_back(std::move(base));
+        return *bases_.back();
+    }
+    void TypeBase(std::int64_t type)
+    {
+        data::TSQLConfig config;
+        config.Name = "Base.TypeBase";
+        config.ValueData = type;
+        seed_->Add(config);
+    }
+    TID CompteOfficiel(const std::string& numero, int exercice, bool terminal = true)
+    {
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Numero = numero;
+        compte.Exercice.value = exercice;
+        compte.CompteTerminal = terminal;
+        return seed_->Add(compte);
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::testing::StandinFixture> standin_;
+    std::shared_ptr<MoteurEnregistreur> moteur_ = std::make_shared<MoteurEnregistreur>();
+    data::TQDSession session_;
+    std::unique_ptr<data::TSQLRestLocal> seed_;
+    std::vector<std::unique_ptr<TBase>> bases_;
+};
+
+} // namespace ardela::session::testing
