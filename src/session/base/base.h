@@ -291,6 +291,7 @@ public:
     // The user's report templates of this base, in the user-data folder "Etats/" + the base's
     // name; a base name that is not a plain folder name is refused.
     std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser();
+    static std::string DossierEtatsUtilisateur(const std::string& DBName);
     bool ScriptAlreadyRun(const std::string& ScriptName);
     void ScriptStoreRun(const std::string& ScriptName, bool Value);
     // Named queries of the reference base run on this base: the arguments are the program's

@@ -153,19 +153,22 @@ void TBase::SetCheminRequeteSQLDefault(const std::string& value)
     EcritCheminDefaut("CheminExportSQL", value);
 }
 
-std::unique_ptr<foundation::TDiskFileProvider> TBase::ExtractReportUser()
+std::string TBase::DossierEtatsUtilisateur(const std::string& DBName)
 {
     // the name comes from the server: it names one folder of the user data, nothing else
-    const std::string& nom = FConnexion->DBName();
-    const bool simple = !nom.empty() && nom != "." && nom != ".." &&
-                        nom.find_first_of("/\\") == std::string::npos && nom.find('\0') == std::string::npos;
+    const bool simple = !DBName.empty() && DBName != "." && DBName != ".." &&
+                        DBName.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
     if (!simple) {
-        throw EBase("Le nom de base \"" + nom + "\" ne peut pas nommer un dossier");
+        throw EBase("Le nom de base \"" + DBName + "\" ne peut pas nommer un dossier");
     }
-    const std::filesystem::path dossier =
-        std::filesystem::path(foundation::DossierUserData()) / "Etats" / nom;
+    return (std::filesystem::path(foundation::DossierUserData()) / "Etats" / DBName).string() + "/";
+}
+
+std::unique_ptr<foundation::TDiskFileProvider> TBase::ExtractReportUser()
+{
+    const std::string dossier = DossierEtatsUtilisateur(FConnexion->DBName());
     std::filesystem::create_directories(dossier);
-    return std::make_unique<foundation::TDiskFileProvider>(dossier.string());
+    return std::make_unique<foundation::TDiskFileProvider>(dossier);
 }
 
 bool TBase::ScriptAlreadyRun(const std::string& ScriptName)

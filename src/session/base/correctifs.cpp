@@ -65,14 +65,15 @@ void Correctif3(TSQLCorrectif& row)
 }
 
 // The end of retention of the persons and families that have none: their last change plus the
-// consent duration, or now for a row changed before 2000 or never. All the rows or none.
+// consent duration, or now for a row changed before 2000 or never. One batch per table, each
+// all or none; a batch that fails keeps the correction to be done.
 void Correctif4(TBase& base, TSQLCorrectif& row)
 {
     const std::int64_t duree = base.InfoConfig().Entier("DureeConsentement");
     const foundation::TDateTime an2000 = foundation::EncodeDate(2000, 1, 1);
     auto& rest = base.RestClient();
-    data::TSQLBatch batch(rest, data::TSQLPersonne::StaticClass(), kLignesParTransaction);
     for (const auto* table : {&data::TSQLPersonne::StaticClass(), &data::TSQLFamille::StaticClass()}) {
+        data::TSQLBatch batch(rest, *table, kLignesParTransaction);
         for (auto& ligne : rest.RetrieveList(*table, "DateFinConservation is null", {})) {
             auto& fiche = dynamic_cast<data::TSQLTableWithPerso&>(*ligne);
             const auto& modification = fiche.Datemodification;
@@ -81,9 +82,9 @@ void Correctif4(TBase& base, TSQLCorrectif& row)
                                             : base.Maintenant();
             batch.Update(fiche, {"DateFinConservation"});
         }
-    }
-    if (batch.Count() > 0 && !base.EnvoieBatchAvecPisteAudit(batch, "[TSQLCorrectif.Correctif_4]")) {
-        throw EBase("Les dates de fin de conservation n'ont pas pu être enregistrées");
+        if (batch.Count() > 0 && !base.EnvoieBatchAvecPisteAudit(batch, "[TSQLCorrectif.Correctif_4]")) {
+            throw EBase("Les dates de fin de conservation n'ont pas pu être enregistrées");
+        }
     }
     row.ListePersoneAPrevenir.clear();
     Finalise(base, row);
