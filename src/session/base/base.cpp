@@ -256,15 +256,21 @@ void TBase::LogDeconnexion()
     if (log == nullptr || !FConnexion || Utilisateur() == nullptr) {
         return;
     }
+    const std::string par = " par " + Utilisateur()->LogonName;
+    // a base that was never opened is not given a configuration on its way out
+    if (!FValide && !FInfoConfig) {
+        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa : " + FNomBase + par);
+        return;
+    }
     // closing goes on whatever the configuration answers: the line then says what failed
     try {
         auto& config = InfoConfig();
-        log->Log(foundation::TSynLogInfo::sllServer,
-                 "DEConnexion à la base ArDeLa : " + config.Base_Titre() + " (" + config.Base_SUID() +
-                     ") de type " + config.Base_NomTypeBase() + " par " + Utilisateur()->LogonName);
+        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa : " + config.Base_Titre() +
+                                                         " (" + config.Base_SUID() + ") de type " +
+                                                         config.Base_NomTypeBase() + par);
     } catch (const std::exception& e) {
-        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa " + FNomBase + " par " +
-                                                         Utilisateur()->LogonName + " : " + e.what());
+        log->Log(foundation::TSynLogInfo::sllServer,
+                 "DEConnexion à la base ArDeLa : " + FNomBase + par + " (" + e.what() + ")");
     }
 }
 

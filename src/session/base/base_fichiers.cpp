@@ -84,7 +84,7 @@ data::TQDFileProvider& TBase::UserFile()
 {
     if (!FUserFile) {
         auto fichiers = std::make_shared<data::TQDFileProvider>(*FConnexion, kTableFichiers);
-        const std::string dossier = "USERS/" + FNomUtilisateur;
+        const std::string dossier = "USERS/" + FConnexion->User;
         fichiers->CreateDir(dossier);
         fichiers->SetCurrentDir(dossier);
         FUserFile = std::move(fichiers);

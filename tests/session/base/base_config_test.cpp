@@ -12,6 +12,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/files/disk_file_provider.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "server/services/service_registry.h"
@@ -170,6 +171,27 @@ TEST_P(BaseConfig, TheTypeAndTheLegalNamesComeFromTheConfiguration)
     EXPECT_EQ(information[1].second, kBase);
     EXPECT_EQ(information[3].second, "10/03/2024 09:00:00.000");
     EXPECT_EQ(kelvra.InformationSauvegarde("Copie").front().second, "Copie");
+}
+
+TEST_P(BaseConfig, TheClosingLineNamesTheBaseOfTheConfiguration)
+{
+    foundation::TLogConfig config;
+    config.LogPath = (folder_.path() / "Log/").string();
+    config.LogArchivePath = (folder_.path() / "Log/archive/").string();
+    config.LogLevel = foundation::kServerDefaultLevels;
+    foundation::TLogOptions options;
+    options.autoFlush = false;
+    foundation::TArdelaLogManager::CreateAvecConfig(config, options);
+    Config("Base.Titre", Value("Lys"));
+    Config("Base.SUID", Value("BASE-SUID-1"));
+    Ouvre().FermeBase();
+    auto* log = foundation::TArdelaLogManager::Instance();
+    log->Flush();
+    const std::string content = ardela::testing::TempFolder::Read(log->CheminFichierLog());
+    foundation::TArdelaLogManager::Libere();
+    EXPECT_THAT(content,
+                ::testing::HasSubstr("DEConnexion à la base ArDeLa : Lys (BASE-SUID-1) de type  par " +
+                                     session_.User));
 }
 
 TEST_P(BaseConfig, TheConfigurationFollowsTheFiscalYearOfTheContext)
