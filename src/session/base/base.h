@@ -302,6 +302,9 @@ public:
     std::unique_ptr<data::TQDCustomDataSet> CreateQueryBP(const std::string& NomRequette,
                                                           const std::vector<TArgumentSQL>& Args,
                                                           const std::vector<foundation::Value>& Params);
+    // The text file of the reference base for the base type; an error is shown to the user and
+    // gives an empty text.
+    std::string GetTextBP(const std::string& NomTexte);
     // Sends the batch on this base, its failure written to the audit trail; false then.
     bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What);
     foundation::Value ValueFromSQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,

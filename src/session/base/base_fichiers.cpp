@@ -10,13 +10,16 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/files/file_util.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/platform/raccourci.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/string_lines.h"
 #include "foundation/text/text_case.h"
+#include "foundation/text/text_codec.h"
 #include "session/base/base.h"
 #include "session/reference/model_base_parametrage.h"
+#include "session/reference/reference_tables.h"
 #include "session/reference/table_transfer.h"
 
 #include <algorithm>
@@ -229,6 +232,18 @@ foundation::Value TBase::ValueFromSQLBP(const std::string& NomRequette, const st
         log->Log(foundation::TSynLogInfo::sllInfo, "TBase.ValueFromSQLBP Nom Requete : " + NomRequette);
     }
     return FConnexion->ValueFromSQL(SQLBP(NomRequette, Args), Params, Default);
+}
+
+std::string TBase::GetTextBP(const std::string& NomTexte)
+{
+    try {
+        // the reference base keeps its texts in the ANSI code page
+        return foundation::Windows1252ToUtf8(
+            TSQLFichierTexteBP::GetTexte(RestBaseParametrage(), NomTexte, FTypeBase));
+    } catch (const std::exception& e) {
+        foundation::Interaction().ShowMessage(e.what());
+        return {};
+    }
 }
 
 } // namespace ardela::session

@@ -19,6 +19,8 @@
 #include "session/base/base.h"
 #include "session/base/correctifs.h"
 #include "session/reference/model_base_parametrage.h"
+#include "session/reference/reference_tables.h"
+#include "standin_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scoped_env.h"
@@ -297,6 +299,23 @@ TEST_P(BaseConfig, TheUserCopyIsLaidOverOnlyWhereItIsAskedFor)
     EXPECT_EQ(lignes.front(), "[Neuve]");
 }
 
+TEST_P(BaseConfig, TheAdministratorGetsTheBasesDocumentAlone)
+{
+    if (standin_) {
+        standin::StandinUsers(standin_->folder.path()).Add("administrateur", "secret");
+    }
+    data::TSQLUtilisateurBase admin;
+    admin.LogonName = "Administrateur";
+    admin.SUID = "2C0FFEE0000000AD";
+    seed_->Add(admin);
+    session_.User = "Administrateur";
+    TBase& base = Ouvre();
+    base.Connection().FileProvider().FileFromString("/Grille.txt", "[Base]\rcolonnes=3\r[END]\r[ENDFILE]\r");
+    base.UserFile().FileFromString("Grille.txt", "[Perso]\rlargeur=5\r[END]\r[ENDFILE]\r");
+    EXPECT_TRUE(base.UserBloqueFile("Grille.txt").SectionExists("Base"));
+    EXPECT_FALSE(base.UserBloqueFile("Grille.txt").SectionExists("Perso"));
+}
+
 TEST_P(BaseConfig, DefaultFoldersAreKeptPerUserAndComputer)
 {
     const ardela::testing::ScopedEnv bureau("XDG_DESKTOP_DIR", "/home/rose/Bureau");
@@ -364,6 +383,25 @@ TEST_P(BaseRequetesBP, NamedQueriesOfTheReferenceBaseRunOnTheBaseWithBoundValues
     base.FermeBase();
     EXPECT_THROW(base.ValueFromSQLBP("NomSecteur", table, {Value(1)}, Value()), EBase)
         << "a closed base reaches no reference base";
+}
+
+TEST_P(BaseRequetesBP, TextsOfTheReferenceBaseFollowTheBaseType)
+{
+    Config("Base.TypeBase", Value(13));
+    {
+        data::TSQLRestLocal bp(session_.RealBaseName("BP"), CreateModelBaseParametrage("BP"));
+        bp.CreateMissingTables();
+        for (const auto& [type, texte] :
+             {std::pair{0, "Bienvenue"}, std::pair{13, "Bienvenue à la paroisse"}}) {
+            TSQLFichierTexteBP::LoadFromString(bp, texte, data::TVFormat::tvInconnu0, "Accueil", type);
+        }
+    }
+    TBase& base = Ouvre();
+    EXPECT_EQ(base.GetTextBP("Accueil"), "Bienvenue à la paroisse");
+    ardela::testing::ScriptedInteraction interaction;
+    base.FermeBase();
+    EXPECT_EQ(base.GetTextBP("Accueil"), "") << "an error is shown, never raised";
+    ASSERT_EQ(interaction.asked().size(), 1u);
 }
 
 } // namespace
