@@ -2,6 +2,7 @@
 
 #include "data/audit/piste_audit_record.h"
 #include "data/audit/sql_piste_audit.h"
+#include "data/model/records_config.h"
 #include "data/orm/sql_batch.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/sql/sql_placeholders.h"
@@ -617,12 +618,17 @@ std::unique_ptr<TPisteAuditRecordList> TPisteAudit::GetRecords(const foundation:
 
 namespace {
 
+// The launch is kept in the base's configuration, for the whole base, under `cle`.
 template <typename Action>
-TID LancementTest(TSQLRest& aRest, ISignatureService& aSigner, const std::string& demandeur)
+TID LancementTest(TSQLRest& aRest, ISignatureService& aSigner, const std::string& demandeur,
+                  const std::string& cle)
 {
+    const std::string requester = demandeur.empty() ? kUtilisateurSysteme : demandeur;
+    TSQLConfig::SetValeur(aRest, aSigner, cle, 0, 0, std::string(), requester,
+                          Value(foundation::DateTimeToISO8601(foundation::Now())));
     TPisteAudit piste(aRest, aSigner, kUtilisateurSysteme, 0);
     auto action = DetailAction<Action>(piste.Environnement, "c");
-    action->Demandeur = demandeur.empty() ? kUtilisateurSysteme : demandeur;
+    action->Demandeur = requester;
     return piste.PostAction(std::move(action), {});
 }
 
@@ -641,13 +647,14 @@ std::unique_ptr<Action> Defaut(const foundation::TEnvironnementInfo& info, const
 TID TPisteAudit::LancementTestIntegrite(TSQLRest& aRest, ISignatureService& aSigner,
                                         const std::string& demandeur)
 {
-    return LancementTest<TPADataDefautIntegrite>(aRest, aSigner, demandeur);
+    return LancementTest<TPADataDefautIntegrite>(aRest, aSigner, demandeur, "Base.DernierTestIntegrite");
 }
 
 TID TPisteAudit::LancementTestSequence(TSQLRest& aRest, ISignatureService& aSigner,
                                        const std::string& demandeur)
 {
-    return LancementTest<TPADataDefautSequence>(aRest, aSigner, demandeur);
+    return LancementTest<TPADataDefautSequence>(aRest, aSigner, demandeur,
+                                                "Base.DernierTestSequenceContinue");
 }
 
 TID TPisteAudit::DefautIntegrite(const std::string& nomTable, TID idTable, const std::string& codeDetail)

@@ -165,6 +165,14 @@ std::string RestWire::InlineWhere(const std::string& where, const std::vector<fo
 ordered_json RestWire::Batch(const TSQLModel& model, std::size_t perRow,
                              const std::vector<TSQLBatch::Operation>& operations)
 {
+    // the wire names one table for the whole batch: rows of another would land in it
+    for (const auto& operation : operations) {
+        if (operation.table != operations.front().table) {
+            throw EQDConnection("Un lot envoyé au serveur ne porte que sur une table : \"" +
+                                model.Props(operation.table).SQLTableName() + "\" n'est pas \"" +
+                                model.Props(operations.front().table).SQLTableName() + "\"");
+        }
+    }
     ordered_json out;
     out["Table"] = operations.empty() ? std::string() : model.Props(operations.front().table).SQLTableName();
     out["AutomaticTransactionPerRow"] = perRow;

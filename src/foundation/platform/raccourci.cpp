@@ -56,7 +56,9 @@ std::string FileUrl(const std::string& path)
     return url;
 }
 
-std::string DesktopFolder()
+} // namespace
+
+std::string DossierBureau()
 {
     if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop != nullptr && desktop[0] == '/') {
         return AvecSeparateurFinal(desktop);
@@ -64,8 +66,6 @@ std::string DesktopFolder()
     const char* home = std::getenv("HOME");
     return AvecSeparateurFinal(home != nullptr ? home : "") + "Desktop/";
 }
-
-} // namespace
 
 void CreerRaccourci(const std::string& cible, const std::string& nomLien, const std::string& description)
 {
@@ -82,7 +82,7 @@ void CreerRaccourci(const std::string& cible, const std::string& nomLien, const 
 
 void CreerRaccourciBureau(const std::string& cible, const std::string& nom)
 {
-    CreerRaccourci(cible, DesktopFolder() + nom + ".desktop", "");
+    CreerRaccourci(cible, DossierBureau() + nom + ".desktop", "");
 }
 
 } // namespace ardela::foundation

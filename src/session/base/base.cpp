@@ -10,6 +10,7 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/build_version.h"
+#include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "session/users/record_proprietaire.h"
 
@@ -174,6 +175,7 @@ TBase::~TBase()
     }
     FContexteComptable.reset();
     FContexteUtilisateur.reset();
+    FInfoConfig.reset();
     FValide = false;
     signer_.reset();
     FServices.reset();
@@ -230,19 +232,47 @@ void TBase::DechargeInfo()
     const auto trace = Trace("DechargeInfo");
     FListeComptesLucratifs.reset();
     FPisteAudit.reset();
+    connexionBP_.reset();
 }
 
 void TBase::FermeBase()
 {
     const auto trace = Trace("FermeBase");
+    LogDeconnexion();
     DechargeInfo();
     LogInfo("TBase.FermeBase - 1");
     if (FConnexion && FValide) {
         LogInfo("TBase.FermeBase - 2");
         FGuid.clear();
+        FBloqueFiles.clear();
         LogInfo("TBase.FermeBase - 3");
+        FUserFile.reset();
     }
     FValide = false;
+}
+
+void TBase::LogDeconnexion()
+{
+    auto* log = foundation::TArdelaLogManager::Instance();
+    if (log == nullptr || !FConnexion || Utilisateur() == nullptr) {
+        return;
+    }
+    const std::string par = " par " + Utilisateur()->LogonName;
+    // a base that was never opened is not given a configuration on its way out
+    if (!FValide && !FInfoConfig) {
+        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa : " + FNomBase + par);
+        return;
+    }
+    // closing goes on whatever the configuration answers: the line then says what failed
+    try {
+        auto& config = InfoConfig();
+        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa : " + config.Base_Titre() +
+                                                         " (" + config.Base_SUID() + ") de type " +
+                                                         config.Base_NomTypeBase() + par);
+    } catch (const std::exception& e) {
+        log->Log(foundation::TSynLogInfo::sllServer,
+                 "DEConnexion à la base ArDeLa : " + FNomBase + par + " (" + e.what() + ")");
+    }
 }
 
 void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireContexteInit,
@@ -266,6 +296,8 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
     }
     avance();
     FContexteUtilisateur->SetExerciceSecteur(aExerciceID, aSecteurID, sub.get());
+    // the configuration read so far is that of the former fiscal year
+    FInfoConfig.reset();
     avance();
     ResetTableBalances(sub.get());
     avance();

@@ -14,6 +14,7 @@
 #include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/requette_sql.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "session/services/signature_service_ardela.h"
@@ -26,10 +27,18 @@
 #include <string>
 #include <vector>
 
+namespace ardela::foundation {
+class TBloqueFile;
+class TDiskFileProvider;
+class TFileProvider;
+} // namespace ardela::foundation
+
 namespace ardela::data {
 class TQDSession;
 class TQDCustomDataSet;
+class TQDFileProvider;
 class TQDMemoryTable;
+class TSQLBatch;
 } // namespace ardela::data
 
 namespace ardela::session {
@@ -244,6 +253,67 @@ public:
     // routing of his family again; all the persons or none.
     void ReinitInfoPersFromFam(foundation::TProgress* Progress);
 
+    // ---- The configuration of the base, its files and the reference-base queries ----
+    // The per-base configuration of the user and the fiscal year of the working context, made
+    // on first use and kept until the working context changes.
+    TInfoConfig& InfoConfig();
+    // The base type from "Base.TypeBase" (-1 when the key is missing).
+    void LoadTypeBase();
+    // Asks the server to mail a backup of the base to the user, and records the request.
+    void SendSauvegarde();
+    // The INFORMATION section of a backup archive's header, in the order of its keys.
+    std::vector<std::pair<std::string, std::string>> InformationSauvegarde(const std::string& NomBase);
+    // The legal names of a base of type 13; any other type raises.
+    void GetInfoLegal(std::string& Paroisse, std::string& Consistoire, std::string& Region,
+                      std::string& NumeroParoisse);
+    std::string NomParoisse();
+    std::string NumeroParoisse();
+    // The file of the base's file store as a sectioned document, read once and kept. With
+    // isUserFile, the user's own copy is laid over it (not for "Administrateur"); the overlaid
+    // and the plain documents are kept apart. Freeing one from outside drops it from the cache.
+    foundation::TBloqueFile& Bloquefile(const std::string& FileName, bool isUserFile);
+    foundation::TBloqueFile& UserBloqueFile(const std::string& FileName)
+    {
+        return Bloquefile(FileName, true);
+    }
+    // Drops a cached document: the next request reads the file again.
+    void LibereBloquefile(const foundation::TBloqueFile& Document);
+    // The user's own file store, folder "USERS/" + logon, made on first use.
+    data::TQDFileProvider& UserFile();
+    // The lines of a file of the base's file store; false, and the list empty, when it is missing.
+    bool LoadFromFile(std::vector<std::string>& StringList, const std::string& Fichier);
+    // The folders the user last chose on this computer; the desktop when none is stored.
+    std::string CheminExportDefault();
+    void SetCheminExportDefault(const std::string& value);
+    std::string CheminImportDefault();
+    void SetCheminImportDefault(const std::string& value);
+    std::string CheminRequeteSQLDefault();
+    void SetCheminRequeteSQLDefault(const std::string& value);
+    // The file holding the identity of this computer (default /etc/machine-id).
+    void SetFichierIdentifiantMachine(std::string fichier) { fichierMachine_ = std::move(fichier); }
+    // The user's report templates of this base, in the user-data folder "Etats/" + the base's
+    // name; a base name that is not a plain folder name is refused.
+    std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser();
+    static std::string DossierEtatsUtilisateur(const std::string& DBName);
+    bool ScriptAlreadyRun(const std::string& ScriptName);
+    void ScriptStoreRun(const std::string& ScriptName, bool Value);
+    // Named queries of the reference base run on this base: the arguments are the program's
+    // own SQL pieces and numbers, every other value a bound parameter.
+    std::unique_ptr<data::TQDMemoryTable> CreateMemoryBP(const std::string& NomRequette,
+                                                         const std::vector<TArgumentSQL>& Args,
+                                                         const std::vector<foundation::Value>& Params);
+    std::unique_ptr<data::TQDCustomDataSet> CreateQueryBP(const std::string& NomRequette,
+                                                          const std::vector<TArgumentSQL>& Args,
+                                                          const std::vector<foundation::Value>& Params);
+    // The text file of the reference base for the base type; an error is shown to the user and
+    // gives an empty text.
+    std::string GetTextBP(const std::string& NomTexte);
+    // Sends the batch on this base, its failure written to the audit trail; false then.
+    bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What);
+    foundation::Value ValueFromSQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,
+                                     const std::vector<foundation::Value>& Params,
+                                     const foundation::Value& Default);
+
     // The clock of the base's events (default: the machine's).
     void SetClock(TClock clock) { FClock = std::move(clock); }
     foundation::TDateTime Maintenant() const;
@@ -406,8 +476,9 @@ private:
     std::unique_ptr<data::TPisteAuditDataset> FPisteAudit;
 
     // Accounts, piece numbering and balances.
-    void LoadTypeBase();
     IMoteurComptable& Moteur() const;
+    // A configuration of its own, whose reads no cache answers: the numbering reads what
+    // another user may just have written.
     std::unique_ptr<TInfoConfig> Configuration();
     void ChargeListesComptes();
     void DechargeListesComptes();
@@ -420,6 +491,22 @@ private:
     std::shared_ptr<data::TQDMemoryTable> FTableLienOfficielInterne;
     std::unique_ptr<TComptesLucratifList> FListeComptesLucratifs;
     std::shared_ptr<data::TQDConnection> connexionBaseParametrage_;
+    // The configuration, the files and the reference base of the open base.
+    std::string FichierDefaut(const std::string& Nom);
+    std::string LitCheminDefaut(const std::string& Nom);
+    void EcritCheminDefaut(const std::string& Nom, const std::string& value);
+    std::string SQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args);
+    // The reference base's client, its connection opened on first use.
+    data::TSQLRest& RestBaseParametrage();
+    data::TContexteErreurSystem ContexteErreur();
+    // The closing line of the log, with the base's identity from the configuration.
+    void LogDeconnexion();
+    std::unique_ptr<TInfoConfig> FInfoConfig;
+    std::shared_ptr<data::TQDFileProvider> FUserFile;
+    // Keyed by folder and file name, without case, and by whether the user's copy is laid over.
+    std::map<std::string, std::unique_ptr<foundation::TBloqueFile>> FBloqueFiles;
+    std::unique_ptr<data::TQDConnection> connexionBP_;
+    std::string fichierMachine_ = "/etc/machine-id";
 };
 
 // The account, trimmed, is one of the income statement (classes 6 and 7).

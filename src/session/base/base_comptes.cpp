@@ -75,12 +75,6 @@ IMoteurComptable& TBase::Moteur() const
     return *moteur;
 }
 
-void TBase::LoadTypeBase()
-{
-    FTypeBase = static_cast<int>(
-        Configuration()->GetValue("Base.TypeBase", ConfigScope::None, Value(-1)).ToInt64Or(-1));
-}
-
 std::unique_ptr<TInfoConfig> TBase::Configuration()
 {
     const auto* user = Utilisateur();
@@ -195,7 +189,7 @@ bool TBase::InitialiseCompteDefautTiers()
 
 bool TBase::JournauxAvecTiers()
 {
-    if (Configuration()->Booleen("Base_EstEnComptaPaiement")) {
+    if (InfoConfig().Booleen("Base_EstEnComptaPaiement")) {
         return false;
     }
     return InitialiseCompteDefautTiers();

@@ -146,6 +146,7 @@ bool TBase::AutoriseUtilisationAliasPourMailing(const std::string& Alias)
     }
     user->ListeAliasValide += (user->ListeAliasValide.empty() ? "" : ";") + Alias;
     RestClient().Update(*user, {"ListeAliasValide"});
+    InfoConfig().AddAlias(Alias);
     return true;
 }
 

@@ -291,7 +291,7 @@ void TBase::EnregistrePiece(TDateTime DateOperation, const std::string& Libelle,
         if (foundation::CopieFichier(source.string(), cible.string()) != 0) {
             return;
         }
-        if (Configuration()->Booleen("Compta_EffaceFichierAchat") &&
+        if (InfoConfig().Booleen("Compta_EffaceFichierAchat") &&
             !foundation::EffaceFichier(source.string())) {
             interaction.MessageDialog({"La pièce a été copiée, mais impossible de l'effacer.",
                                        foundation::DialogType::Warning, foundation::kButtonsOk, 0});

@@ -1,7 +1,9 @@
 #include "session/base/correctifs.h"
 
 #include "data/connection/qd_connection_custom.h"
+#include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/orm/sql_batch.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/base/base.h"
 
@@ -17,6 +19,8 @@ using data::TSQLCorrectifEtat;
 
 constexpr int kCorrectifEnVigueur = 6;
 constexpr int kTypeBaseKelvra = 13;
+// The automatic transaction of the batch of correction 4.
+constexpr std::size_t kLignesParTransaction = 65536;
 
 // The users that correction 1 removes, in that order.
 constexpr std::array<const char*, 15> kUtilisateursRetires = {
@@ -58,6 +62,32 @@ void Correctif3(TSQLCorrectif& row)
     }
     row.ListePersoneAPrevenir.clear();
     row.Statut = TSQLCorrectifEtat::Corr_SansObjet;
+}
+
+// The end of retention of the persons and families that have none: their last change plus the
+// consent duration, or now for a row changed before 2000 or never. One batch per table, each
+// all or none; a batch that fails keeps the correction to be done.
+void Correctif4(TBase& base, TSQLCorrectif& row)
+{
+    const std::int64_t duree = base.InfoConfig().Entier("DureeConsentement");
+    const foundation::TDateTime an2000 = foundation::EncodeDate(2000, 1, 1);
+    auto& rest = base.RestClient();
+    for (const auto* table : {&data::TSQLPersonne::StaticClass(), &data::TSQLFamille::StaticClass()}) {
+        data::TSQLBatch batch(rest, *table, kLignesParTransaction);
+        for (auto& ligne : rest.RetrieveList(*table, "DateFinConservation is null", {})) {
+            auto& fiche = dynamic_cast<data::TSQLTableWithPerso&>(*ligne);
+            const auto& modification = fiche.Datemodification;
+            fiche.DateFinConservation = modification && *modification >= an2000
+                                            ? foundation::IncMonth(*modification, static_cast<int>(duree))
+                                            : base.Maintenant();
+            batch.Update(fiche, {"DateFinConservation"});
+        }
+        if (batch.Count() > 0 && !base.EnvoieBatchAvecPisteAudit(batch, "[TSQLCorrectif.Correctif_4]")) {
+            throw EBase("Les dates de fin de conservation n'ont pas pu être enregistrées");
+        }
+    }
+    row.ListePersoneAPrevenir.clear();
+    Finalise(base, row);
 }
 
 // The balance-sheet lines of the accounts 19 and the account 53 of the official chart; all the
@@ -126,6 +156,9 @@ void PassageCorrectifs::PasseCorrectif(TBase& Base, int NumeroCorrectif, bool Fo
         break;
     case 3:
         Correctif3(row);
+        break;
+    case 4:
+        Correctif4(Base, row);
         break;
     case 6:
         Correctif6(Base, row);

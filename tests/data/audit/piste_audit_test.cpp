@@ -2,6 +2,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/model/records_config.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -573,6 +574,31 @@ TEST_F(PisteAuditTest, TestLaunchesAndDefectsAreRecorded)
     EXPECT_EQ(Row(rows, 0).CodeDetail, "c");
     EXPECT_EQ(Row(rows, 0).Action, "TPADataDefautIntegrite");
     EXPECT_EQ(Row(rows, 1).Action, "") << "the sequence defect has no registered class";
+}
+
+TEST_F(PisteAuditTest, EachLaunchIsKeptInTheConfigurationOfTheWholeBase)
+{
+    TPisteAudit::LancementTestIntegrite(rest, signer, "");
+    TPisteAudit::LancementTestSequence(rest, signer, "Paul");
+    for (const char* cle : {"Base.DernierTestIntegrite", "Base.DernierTestSequenceContinue"}) {
+        TSQLConfig row;
+        ASSERT_TRUE(rest.Retrieve("Name=?", {foundation::Value(cle)}, row)) << cle;
+        EXPECT_EQ(row.UserSUID, "") << cle;
+        EXPECT_EQ(row.ExerciceID.value, 0) << cle;
+        EXPECT_EQ(row.SecteurID.value, 0) << cle;
+        const std::string quand = row.Valeur().ToText();
+        ASSERT_EQ(quand.size(), 19u) << quand;
+        EXPECT_EQ(quand[10], 'T') << quand;
+        EXPECT_TRUE(foundation::TryISO8601ToDateTime(quand).has_value()) << quand;
+    }
+    // a changed value is audited under the requester
+    rest.Execute("UPDATE Config SET ValueData='\"2020-01-01T00:00:00\"' WHERE "
+                 "Name='Base.DernierTestSequenceContinue'");
+    TPisteAudit::LancementTestSequence(rest, signer, "Paul");
+    const auto modifications =
+        rest.RetrieveList(TSQLPisteAudit::StaticClass(), "Code=?", {foundation::Value(410)});
+    ASSERT_EQ(modifications.size(), 1u);
+    EXPECT_EQ(static_cast<const TSQLPisteAudit&>(*modifications[0]).CreatedUser, "Paul");
 }
 
 TEST_F(PisteAuditTest, TheSequenceTestFindsAGapAndATimeGoingBack)

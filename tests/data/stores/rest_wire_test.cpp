@@ -16,6 +16,21 @@ using testing::TSQLLigne;
 // A row of an answer whose values are out of their columns' form: whatever the column's own
 // conversion raises, the reader of an answer raises EQDConnection (naming the column where the
 // column's conversion refused it).
+// The wire form of a batch names one table: a row of another table is refused, never written
+// into the first one.
+TEST(RestWireBatch, ABatchOverTwoTablesIsRefused)
+{
+    const auto model = testing::LedgerModel();
+    const auto tableOf = [&](const ClassDescriptor& table) {
+        return static_cast<std::size_t>(model->GetTableIndex(table));
+    };
+    const std::vector<TSQLBatch::Operation> operations{
+        {TSQLBatch::Kind::Delete, tableOf(TSQLLigne::StaticClass()), 1, {}, {}},
+        {TSQLBatch::Kind::Delete, tableOf(testing::TSQLExercice::StaticClass()), 1, {}, {}}};
+    EXPECT_THROW(RestWire::Batch(*model, 0, operations), EQDConnection);
+    EXPECT_NO_THROW(RestWire::Batch(*model, 0, {operations.front(), operations.front()}));
+}
+
 TEST(RestWireFill, AValueOutOfItsColumnsFormRaisesEQDConnection)
 {
     const auto& props = TSQLRecordProperties::Of(TSQLLigne::StaticClass());

@@ -129,10 +129,7 @@ TEST_F(BaseComptes, ASetDefaultAccountIsTheOnlyOneOfItsKind)
     EXPECT_EQ(base.GetCompteDefaut(TCompteDefaut::compteClient), "411") << "another kind keeps its own";
     EXPECT_TRUE(base.InitialiseCompteDefautTiers());
     EXPECT_FALSE(base.JournauxAvecTiers()) << "a base in payment accounting by default";
-    data::TSQLConfig paiement;
-    paiement.Name = "Base.EstEnComptaPaiement";
-    paiement.ValueData = false;
-    seed_->Add(paiement);
+    base.InfoConfig().SetBooleen("Base_EstEnComptaPaiement", false);
     EXPECT_TRUE(base.JournauxAvecTiers());
     EXPECT_EQ(seed_->OneFieldValue("SELECT COUNT(*) FROM plancomptableofficiel WHERE defaut = 1")->ToInt64(),
               2);

@@ -2,6 +2,7 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/platform/program_folders.h"
@@ -200,6 +201,7 @@ TEST_F(BaseIdentite, AnAliasIsProvedOnceOnAPermittedDomain)
     };
     EXPECT_FALSE(base_->AutoriseUtilisationAliasPourMailing("tresorier@asso.org"));
     EXPECT_EQ(Utilisateur().ListeAliasValide, "deja@asso.org") << "a cancelled proof writes nothing";
+    EXPECT_EQ(data::TSQLConfig::GetValue(*seed_, "Alias", foundation::Value("")).ToText(), "");
     ASSERT_EQ(relais_.mails.size(), 1u);
     EXPECT_EQ(relais_.mails[0].Destinataire, "tresorier@asso.org");
     EXPECT_THAT(
@@ -212,6 +214,9 @@ TEST_F(BaseIdentite, AnAliasIsProvedOnceOnAPermittedDomain)
     };
     EXPECT_TRUE(base_->AutoriseUtilisationAliasPourMailing("tresorier@asso.org"));
     EXPECT_EQ(Utilisateur().ListeAliasValide, "deja@asso.org;tresorier@asso.org");
+    EXPECT_EQ(data::TSQLConfig::GetValue(*seed_, "Alias", foundation::Value("")).ToText(),
+              "tresorier@asso.org")
+        << "the base's configuration records the proved alias too";
     EXPECT_EQ(interaction.asked().back().text,
               "Entrez le code de vérification reçu par mail\r à l'adresse de redirection de l'alias\r"
               "tresorier@asso.org");
