@@ -10,7 +10,12 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/build_version.h"
+#include "foundation/platform/program_folders.h"
 #include "foundation/text/text_case.h"
+#include "session/reference/donnees_reference.h"
+#include "session/reference/model_base_parametrage.h"
+#include "session/reference/reference_tables.h"
+#include "session/reference/setting_base.h"
 #include "session/users/record_proprietaire.h"
 
 #include <algorithm>
@@ -221,13 +226,48 @@ void TBase::ChargeInfo()
     FValide = FConnexion->Connected();
     FNomUtilisateur = FConnexion->User;
     FVersionExe = foundation::build::kFileVersion;
+    LoadAutoriserCompteNonOfficiel();
     InitTypeDeRecopie();
+}
+
+void TBase::LoadAutoriserCompteNonOfficiel()
+{
+    FAutoriserCompteNonOfficiel = false;
+    // a base without a type (-1) has no row there
+    if (FTypeBase <= 0 || BaseParametrageServeur() == nullptr) {
+        return;
+    }
+    TSQLTypeBase type;
+    FAutoriserCompteNonOfficiel =
+        connexionBP_->RestClient()->Retrieve(FTypeBase, type) && type.AutoriserCompteNonOfficiel;
 }
 
 void TBase::DechargeInfo()
 {
     const auto trace = Trace("DechargeInfo");
     FPisteAudit.reset();
+    FBaseParametrageServeur.reset();
+    connexionBP_.reset();
+}
+
+TSettingBase* TBase::BaseParametrageServeur()
+{
+    if (FBaseParametrageServeur || !FValide) {
+        return FBaseParametrageServeur.get();
+    }
+    const auto trace = Trace("GetBaseParametrageServeur");
+    auto& session = *fSession;
+    if (session.Protocol == data::TProtocol::SynopseLocal && !session.BaseExists("BP")) {
+        CreeBaseParametrage(session.RealBaseName("BP"), DossierDonneesReference());
+    }
+    auto connexion = data::TQDConnection::CreateSession(session, "BP");
+    connexion->Model = CreateModelBaseParametrage("BP");
+    connexion->Connect();
+    FBaseParametrageServeur =
+        std::make_unique<TSettingBase>(*connexion, static_cast<std::int32_t>(AnneeExercice()), FTypeBase,
+                                       *FConnexion, foundation::DossierUserData());
+    connexionBP_ = std::move(connexion);
+    return FBaseParametrageServeur.get();
 }
 
 void TBase::FermeBase()
@@ -264,6 +304,10 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
     }
     avance();
     FContexteUtilisateur->SetExerciceSecteur(aExerciceID, aSecteurID, sub.get());
+    avance();
+    if (auto* reference = BaseParametrageServeur()) {
+        reference->InitTablesMemoires(sub.get());
+    }
     avance();
     data::TSQLParametreGeneration generation;
     const auto* user = Utilisateur();

@@ -25,9 +25,12 @@
 namespace ardela::data {
 class TQDSession;
 class TQDCustomDataSet;
+class TSQLBatch;
 } // namespace ardela::data
 
 namespace ardela::session {
+
+class TSettingBase;
 
 // An error of the open base.
 class EBase : public foundation::Error {
@@ -131,6 +134,10 @@ public:
     data::TPisteAuditDataset& PisteAuditDataset();
     // A system message in the trail of the current fiscal year, under the system user.
     void PisteAuditMessageSystem(const std::string& Desc);
+    // The reference base "BP" of the base's server with its cache, opened on first use and kept
+    // until the base is closed; none while the base is not valid. A local server without a
+    // reference base gets one made from the shipped data.
+    TSettingBase* BaseParametrageServeur();
 
     // What the rights check asks of the base.
     const TSQLDroitsSecteur& Droits() override { return FContexteUtilisateur->Droits(); }
@@ -209,6 +216,10 @@ public:
     static bool CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::string& aType,
                                     std::string& VersionFichier, std::string& NomBase);
     static bool CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::string& aType);
+    // A transfer file into its table of the base (CSV or JSON by its extension), and a table of
+    // the base to a JSON transfer file, by the table tools.
+    void ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch);
+    void ExportJsonTable(const std::string& NomTable, const std::string& NomFichier);
     bool EffaceTable(const data::ClassDescriptor& TableClass);
     // Rewrites every row of the table through the ORM, all or nothing where the base carries
     // transactions. True when every row was written back.
@@ -248,6 +259,8 @@ private:
 
     void InitCreate(const std::string& Titre);
     void AfterCreate();
+    // Whether the reference base allows accounts outside the official chart for the base type.
+    void LoadAutoriserCompteNonOfficiel();
     const data::TSQLExercices& ExerciceCourant() const;
     // Mails the code, then asks for it up to five times.
     TResultatCode DemandeCode(std::uint32_t Code, const std::string& Sujet, const std::string& Corps,
@@ -289,6 +302,8 @@ private:
     std::unique_ptr<TContexteUtilisateur> FContexteUtilisateur;
     std::unique_ptr<TContexteComptable> FContexteComptable;
     std::unique_ptr<data::TPisteAuditDataset> FPisteAudit;
+    std::unique_ptr<data::TQDConnection> connexionBP_;
+    std::unique_ptr<TSettingBase> FBaseParametrageServeur;
 };
 
 } // namespace ardela::session
