@@ -1,5 +1,11 @@
 #include "ui/session/ecran_parametrable.h"
 
+#include "data/connection/qd_connection.h"
+#include "data/model/model_ardela.h"
+#include "session/reference/model_base_parametrage.h"
+#include "session/reference/setting_base.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -63,23 +69,32 @@ TEST_F(EcranParametrableTest, SetsOnlyTheWhitelistedPropertiesOfNamedWidgets)
     EXPECT_THROW(ecran.SetPropriete("Absent", "Caption", "x"), EEcranParametrable);
 }
 
-TEST_F(EcranParametrableTest, InitEcranStopsAtAPropertyOutsideTheWhitelist)
+TEST_F(EcranParametrableTest, InitEcranRefusesASettingOfAPropertyOutsideTheWhitelist)
 {
-    std::vector<std::unique_ptr<data::TSQLRecord>> lignes;
-    const auto ligne = [&](const std::string& objet, const std::string& propriete,
-                           const std::string& valeur) {
-        auto parametre = std::make_unique<session::TSQLParametre>();
-        parametre->NomEcran = "FrameEmprunt";
-        parametre->NomObjet = objet;
-        parametre->NomPropriete = propriete;
-        parametre->Valeur = valeur;
-        lignes.push_back(std::move(parametre));
+    ardela::testing::TempFolder folder;
+    auto bp = data::TQDConnection::CreateLocal((folder.path() / "BP.s3db").string());
+    bp->Model = session::CreateModelBaseParametrage("BP");
+    bp->Connect();
+    auto base = data::TQDConnection::CreateLocal((folder.path() / "membres.s3db").string());
+    base->Model = data::CreateModelArdela("membres");
+    base->Connect();
+    const auto parametre = [&](const std::string& objet, const std::string& propriete,
+                               const std::string& valeur) {
+        session::TSQLParametre ligne;
+        ligne.IdTypeBase = 0;
+        ligne.NomEcran = "FrameEmprunt";
+        ligne.NomObjet = objet;
+        ligne.NomPropriete = propriete;
+        ligne.Valeur = valeur;
+        bp->RestClient()->Add(ligne);
     };
-    ligne("btnValider", "Caption", "Valider");
-    ligne("edtCompte", "StyleSheet", "background: red");
-    ligne("lblTitre", "Caption", "jamais");
+    parametre("btnValider", "Caption", "Valider");
+    parametre("edtCompte", "StyleSheet", "background: url(file:///etc/passwd)");
+    session::TSettingBase cache(*bp, 2024, 7, *base, {});
+    cache.InitTablesMemoires(nullptr);
+
     EcranParametrableWidget ecran(frame_);
-    EXPECT_THROW(session::AppliqueParametresEcran(lignes, ecran), EEcranParametrable);
+    EXPECT_THROW(cache.InitEcran(ecran), EEcranParametrable);
     EXPECT_EQ(bouton_->text(), "Valider");
     EXPECT_TRUE(saisie_->styleSheet().isEmpty());
 }
