@@ -16,6 +16,7 @@
 #include "session/reference/table_transfer.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ardela::session {
 
@@ -412,11 +413,16 @@ void TSettingBase::InitSerieConstante(int serie, TSerie& cible)
         cible.lignes.emplace_back(std::move(id), value);
     };
     auto& base = Rest(FConnectionBaseClientServeur);
-    // the account number is the value; the row's ID is attached to the text
+    // the account number is the value, attached to the text as a number (0 when it is none)
     const auto plan = [&]<class T>(const T*) {
         for (const auto& compte :
              Lignes<T>(base, "Exercice=?", {Value(std::int64_t{fAnneeExerciceComptable})})) {
-            ajoute(compte.Intitule, compte.ID, Value(compte.Numero), compte.Numero + " " + compte.Intitule);
+            std::int64_t nombre = 0;
+            const auto* fin = compte.Numero.data() + compte.Numero.size();
+            if (std::from_chars(compte.Numero.data(), fin, nombre).ptr != fin) {
+                nombre = 0;
+            }
+            ajoute(compte.Intitule, nombre, Value(compte.Numero), compte.Numero + " " + compte.Intitule);
         }
     };
     switch (serie) {

@@ -3,6 +3,8 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
@@ -227,6 +229,23 @@ TEST_F(SettingBaseTest, ConstantSeriesAnswerByNameByValueAndAsTables)
     TListeObjets secteurs;
     Cache().GetConstanteSerieListObject(13, secteurs);
     EXPECT_THAT(secteurs, ElementsAre(std::pair<std::string, std::int64_t>("Paroisse", id)));
+
+    // The official chart of the fiscal year is series 19, keyed by the account number.
+    for (const auto& [numero, exercice] : {std::pair<std::string, int>{"512", 2024}, {"530", 2023}}) {
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Numero = numero;
+        compte.Intitule = "Banque";
+        compte.Exercice.value = exercice;
+        base_->RestClient()->Add(compte);
+    }
+    TListeObjets comptes;
+    Cache().GetConstanteSerieListObject(19, comptes);
+    EXPECT_THAT(comptes, ElementsAre(std::pair<std::string, std::int64_t>("Banque", 512)));
+    const auto plan = Cache().GetConstanteDataSet(19);
+    ASSERT_EQ(plan->RecordCount(), 1);
+    plan->First();
+    EXPECT_EQ(plan->FieldValue("id").ToText(), "512");
+    EXPECT_EQ(plan->FieldValue("value").ToText(), "512 Banque");
 }
 
 TEST_F(SettingBaseTest, TheGdprDisplayTakesTheMemberBaseRowsOverTheReferenceOnes)
