@@ -9,10 +9,12 @@
 #include "data/model/records_config.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/date_time.h"
+#include "foundation/text/text_case.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -77,15 +79,17 @@ private:
 
 // A member base of type 7 with two users, an open fiscal year 2024 and a closed one 2023, and a
 // reference base with a chart, an internal chart and keywords of that type.
-class BaseUpdateTest : public ::testing::Test {
+// The member base is of either kind.
+enum class Kind { Local, Http };
+
+class BaseUpdateTest : public ::testing::TestWithParam<Kind> {
 protected:
     BaseUpdateTest()
-        : bp_(data::TQDConnection::CreateLocal((folder_.path() / "BP.s3db").string())),
-          base_(data::TQDConnection::CreateLocal((folder_.path() / "membres.s3db").string())), plans_(*base_)
+        : bp_(data::TQDConnection::CreateLocal((folder_.path() / "BP.s3db").string())), base_(MemberBase()),
+          plans_(*base_)
     {
         bp_->Model = CreateModelBaseParametrage("BP");
         bp_->Connect();
-        base_->Model = data::CreateModelArdela("membres");
         base_->Connect();
         data::TSQLConfig::SetValeur(Base(), signer_, "Base.TypeBase", 0, 0, "", "", Value(kType));
         for (const char* logon : {"rose", "marc"}) {
@@ -128,6 +132,16 @@ protected:
         Base().Add(perso);
     }
 
+    std::unique_ptr<data::TQDConnection> MemberBase()
+    {
+        if (GetParam() == Kind::Http) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela("membres"));
+            return standin_->Connection();
+        }
+        auto local = data::TQDConnection::CreateLocal((folder_.path() / "membres.s3db").string());
+        local->Model = data::CreateModelArdela("membres");
+        return local;
+    }
     data::TSQLRest& Base() { return *base_->RestClient(); }
     data::TSQLRest& BP() { return *bp_->RestClient(); }
     void Exercice(data::TID annee, bool cloture)
@@ -147,7 +161,18 @@ protected:
              {"Listemotsclefs", "PlanComptableOfficiel", "PlanComptableOfficielUser", "PlanComptableInterne",
               "PlanComptableInterneUser", "PlanAnalytique1", "PlanAnalytique2", "PlanAnalytique3",
               "PlanAnalytique1User", "PlanAnalytique2User", "PlanAnalytique3User", "PisteAudit"}) {
-            contenu[table] = base_->CreateMemoryTable(table, "", {})->SaveToString();
+            // every column but the change counter, which a row written back raises
+            const auto lignes = base_->CreateMemoryTable(table, "", {});
+            std::string& texte = contenu[table];
+            for (int ligne = 0; ligne < lignes->RecordCount(); ++ligne) {
+                for (int champ = 0; champ < lignes->FieldCount(); ++champ) {
+                    if (!foundation::SameText(lignes->FieldDefs()[static_cast<std::size_t>(champ)].Name,
+                                              "version")) {
+                        texte += lignes->CellAt(ligne, champ).ToTextOr("null") + ";";
+                    }
+                }
+                texte += "\n";
+            }
         }
         return contenu;
     }
@@ -163,12 +188,13 @@ protected:
 
     ardela::testing::TempFolder folder_;
     data::THmacSignatureService signer_{"clé de test"};
+    std::unique_ptr<data::testing::StandinFixture> standin_;
     std::unique_ptr<data::TQDConnection> bp_;
     std::unique_ptr<data::TQDConnection> base_;
     PlansFaux plans_;
 };
 
-TEST_F(BaseUpdateTest, RefreshesTheOpenYearsAsTheSystemUserAndASecondRunChangesNothing)
+TEST_P(BaseUpdateTest, RefreshesTheOpenYearsAsTheSystemUserAndASecondRunChangesNothing)
 {
     bool officiel = false;
     bool interne = false;
@@ -205,18 +231,27 @@ TEST_F(BaseUpdateTest, RefreshesTheOpenYearsAsTheSystemUserAndASecondRunChangesN
     EXPECT_EQ(encore, attendu);
 }
 
-TEST_F(BaseUpdateTest, ARefreshThatFailsHalfwayLeavesTheBaseAsItWas)
+TEST_P(BaseUpdateTest, ARefreshThatFailsHalfwayLeavesTheBaseAsItWas)
 {
     // The keywords are replaced, two accounts added and audit messages written before the third
     // account fails.
     plans_.echecSur = "101";
-    const auto avant = Contenu();
+    auto avant = Contenu();
     bool officiel = false;
     bool interne = false;
     EXPECT_THROW(Update(officiel, interne), foundation::Error);
     EXPECT_THAT(plans_.ajouts, ::testing::ElementsAre("1", "10"));
-    EXPECT_EQ(Contenu(), avant);
+    auto apres = Contenu();
+    if (GetParam() == Kind::Http) {
+        // no transaction there: the tables are put back, the trail keeps the attempt
+        EXPECT_NE(apres["PisteAudit"], avant["PisteAudit"]);
+        apres.erase("PisteAudit");
+        avant.erase("PisteAudit");
+    }
+    EXPECT_EQ(apres, avant);
 }
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, BaseUpdateTest, ::testing::Values(Kind::Local, Kind::Http));
 
 } // namespace
 } // namespace ardela::session
