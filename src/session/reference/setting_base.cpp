@@ -111,12 +111,7 @@ TSettingBase::TSettingBase(data::TQDConnection& ConnectionBP, std::int32_t Annee
       dossierUserData_(std::move(dossierUserData))
 {}
 
-TSettingBase::~TSettingBase()
-{
-    if (FOnDestroy) {
-        FOnDestroy();
-    }
-}
+TSettingBase::~TSettingBase() = default;
 
 std::string TSettingBase::ConditionTypeBase(bool avecGeneriques) const
 {
@@ -293,6 +288,12 @@ std::string TSettingBase::GetEtatDefaut(std::int32_t kind)
     return "L" + etat.Nom;
 }
 
+std::vector<std::unique_ptr<data::TSQLRecord>> TSettingBase::GetEtatsArchiveFiscale()
+{
+    return Rest(FConnectionBPServeur)
+        .RetrieveList(TSQLEtats::StaticClass(), "(ArchiveFiscale=?)", {Value(true)});
+}
+
 TQDMemoryTable& TSettingBase::Cache(std::unique_ptr<TQDMemoryTable>& table, const std::string& nomTable,
                                     bool avecGeneriques)
 {
@@ -352,6 +353,17 @@ TQDMemoryTable& TSettingBase::Devises()
 TQDMemoryTable& TSettingBase::TestGeneration()
 {
     return Cache(FTestGeneration, TableDe(TSQLTestGeneration::StaticClass()), true);
+}
+
+const std::vector<std::unique_ptr<data::TSQLRecord>>& TSettingBase::VueTestGeneration()
+{
+    if (!FVueTestGeneration) {
+        FVueTestGeneration = Rest(FConnectionBPServeur)
+                                 .RetrieveList(TSQLTestGeneration::StaticClass(),
+                                               "(IdTypeBase=?) or (IdTypeBase is null) or (IdTypeBase=0)",
+                                               {Value(std::int64_t{fIdTypeBase})});
+    }
+    return *FVueTestGeneration;
 }
 
 std::string TSettingBase::RacineVirementInterne() const

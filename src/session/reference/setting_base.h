@@ -5,7 +5,6 @@
 #include "session/reference/reference_tables.h"
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,9 +49,6 @@ public:
     TSettingBase(const TSettingBase&) = delete;
     TSettingBase& operator=(const TSettingBase&) = delete;
 
-    // Called first thing on destruction (the open base forgets this object there).
-    std::function<void()> FOnDestroy;
-
     // Loads the communes (once), the screen settings (every time), the field labels (once),
     // resets the constant series and builds the GDPR display table (once).
     void InitTablesMemoires(foundation::TProgress* progress);
@@ -76,6 +72,8 @@ public:
 
     // "L" + the name of the report that is the default of that document kind; empty when none.
     std::string GetEtatDefaut(std::int32_t kind);
+    // The reports of the fiscal archive.
+    std::vector<std::unique_ptr<data::TSQLRecord>> GetEtatsArchiveFiscale();
 
     // The cached charts and lists, loaded on first use.
     data::TQDMemoryTable& PlanOfficiel();
@@ -83,6 +81,8 @@ public:
     data::TQDMemoryTable& PlanSimple();
     data::TQDMemoryTable& Devises();
     data::TQDMemoryTable& TestGeneration();
+    // The same rows as records.
+    const std::vector<std::unique_ptr<data::TSQLRecord>>& VueTestGeneration();
     // The communes; none until InitTablesMemoires has read them.
     data::TQDMemoryTable* CodePostal() const { return fCodePostal.get(); }
     data::TQDMemoryTable* Ville() const { return fVille.get(); }
@@ -157,6 +157,7 @@ private:
     std::unique_ptr<data::TQDMemoryTable> FPlanSimple;
     std::unique_ptr<data::TQDMemoryTable> FDevises;
     std::unique_ptr<data::TQDMemoryTable> FTestGeneration;
+    std::optional<std::vector<std::unique_ptr<data::TSQLRecord>>> FVueTestGeneration;
 };
 
 } // namespace ardela::session

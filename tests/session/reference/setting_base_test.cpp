@@ -180,6 +180,21 @@ TEST_F(SettingBaseTest, ChartsOfTheBaseTypeElseTheGenericOnes)
     EXPECT_EQ(Cache().PlanOfficiel().RecordCount(), 2);
     EXPECT_EQ(Cache().PlanSimple().RecordCount(), 1);
     EXPECT_EQ(Cache().RacineVirementInterne(), "58");
+    for (const std::int64_t type : {0, kType, 9}) {
+        TSQLTestGeneration test;
+        test.IdTypeBase = type;
+        BP().Add(test);
+    }
+    EXPECT_EQ(Cache().VueTestGeneration().size(), 2U);
+    EXPECT_EQ(Cache().TestGeneration().RecordCount(), 2);
+    TSQLEtats etat;
+    etat.Nom = "Grand livre";
+    etat.Defaut = 4;
+    etat.ArchiveFiscale = true;
+    BP().Add(etat);
+    EXPECT_EQ(Cache().GetEtatDefaut(4), "LGrand livre");
+    EXPECT_EQ(Cache().GetEtatDefaut(5), "");
+    EXPECT_EQ(Cache().GetEtatsArchiveFiscale().size(), 1U);
     EXPECT_EQ(TSettingBase(*bp_, 2024, 13, *base_, {}).RacineVirementInterne(), "5899");
 
     Compte(kType, "6", false);
