@@ -12,6 +12,8 @@
 #include "foundation/text/text_case.h"
 #include "foundation/work/listener_thread.h"
 #include "server/directory/directory_services.h"
+#include "session/reference/donnees_reference.h"
+#include "session/reference/model_base_parametrage.h"
 #include "standin_services.h"
 #include "standin_signature.h"
 #include "standin_users.h"
@@ -32,6 +34,8 @@ using nlohmann::ordered_json;
 namespace {
 
 constexpr const char* kJson = "application/json";
+// The root of the reference base.
+constexpr const char* kReference = "BP";
 // Bodies read for a session, and before one: enough for a login, not for filling the memory.
 constexpr std::size_t kMaxBody = 128u << 20;
 constexpr std::uint64_t kMaxBodyBeforeLogin = 64u << 10;
@@ -97,6 +101,9 @@ std::shared_ptr<const data::TSQLModel> DefaultModel(const std::string& root)
 {
     if (root == "root") {
         return data::CreateDirectoryModel(root);
+    }
+    if (root == kReference) {
+        return session::CreateModelBaseParametrage(root);
     }
     return data::CreateModelArdela(root);
 }
@@ -258,11 +265,19 @@ struct StandinServer::State {
         if (!base) {
             const auto file = owner.Root() / (root + ".s3db");
             std::error_code error; // a name too long for the system is no base either
+            auto model = models(root);
+            if (!model) {
+                model = DefaultModel(root);
+                // the reference base is made from the shipped data on first use
+                if (root == kReference && !std::filesystem::exists(file, error)) {
+                    session::CreeBaseParametrage(file.string(), session::DossierDonneesReference());
+                }
+            }
             if (!std::filesystem::is_regular_file(file, error)) {
                 bases.erase(root);
                 return nullptr;
             }
-            base = std::make_unique<data::TSQLRestLocal>(file.string(), models(root), true);
+            base = std::make_unique<data::TSQLRestLocal>(file.string(), std::move(model), true);
             base->CreateMissingTables();
             sqlite3_set_authorizer(base->DB().Handle(), Authorize, nullptr);
         }

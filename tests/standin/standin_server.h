@@ -75,8 +75,10 @@ public:
         std::filesystem::path PrivateKey;
     };
 
-    // `root` holds "{root}.s3db" per base and "users.json". By default "root" opens with the
-    // back-office model and every other root with the member-base model.
+    // `root` holds "{root}.s3db" per base and "users.json". A root whose model the factory does
+    // not give (none, or nullptr) takes the default: "root" opens with the back-office model,
+    // "BP" with the reference model (made from the shipped reference data when its file is
+    // missing) and every other root with the member-base model.
     explicit StandinServer(std::filesystem::path root, ModelFactory models = {},
                            const std::optional<TlsFiles>& tls = std::nullopt);
     ~StandinServer();

@@ -10,8 +10,13 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/build_version.h"
+#include "foundation/platform/program_folders.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
+#include "session/reference/donnees_reference.h"
+#include "session/reference/model_base_parametrage.h"
+#include "session/reference/reference_tables.h"
+#include "session/reference/setting_base.h"
 #include "session/users/record_proprietaire.h"
 
 #include <algorithm>
@@ -224,7 +229,20 @@ void TBase::ChargeInfo()
     FNomUtilisateur = FConnexion->User;
     LoadTypeBase();
     FVersionExe = foundation::build::kFileVersion;
+    LoadAutoriserCompteNonOfficiel();
     InitTypeDeRecopie();
+}
+
+void TBase::LoadAutoriserCompteNonOfficiel()
+{
+    FAutoriserCompteNonOfficiel = false;
+    // a base without a type (-1) has no row there
+    if (FTypeBase <= 0 || BaseParametrageServeur() == nullptr) {
+        return;
+    }
+    TSQLTypeBase type;
+    FAutoriserCompteNonOfficiel =
+        RestBaseParametrage().Retrieve(FTypeBase, type) && type.AutoriserCompteNonOfficiel;
 }
 
 void TBase::DechargeInfo()
@@ -232,7 +250,40 @@ void TBase::DechargeInfo()
     const auto trace = Trace("DechargeInfo");
     FListeComptesLucratifs.reset();
     FPisteAudit.reset();
+    FBaseParametrageServeur.reset();
     connexionBP_.reset();
+}
+
+TSettingBase* TBase::BaseParametrageServeur()
+{
+    if (FBaseParametrageServeur || !FValide) {
+        return FBaseParametrageServeur.get();
+    }
+    const auto trace = Trace("GetBaseParametrageServeur");
+    FBaseParametrageServeur =
+        std::make_unique<TSettingBase>(ConnexionBaseParametrage(), static_cast<std::int32_t>(AnneeExercice()),
+                                       FTypeBase, *FConnexion, foundation::DossierUserData());
+    return FBaseParametrageServeur.get();
+}
+
+data::TQDConnection& TBase::ConnexionBaseParametrage()
+{
+    if (!connexionBP_) {
+        if (!FValide) {
+            throw EBase("La base " + FNomBase +
+                        " n'est pas ouverte : la base de paramétrage est inaccessible");
+        }
+        auto& session = *fSession;
+        // a local server gets its reference base from the shipped data on first use
+        if (session.Protocol == data::TProtocol::SynopseLocal && !session.BaseExists("BP")) {
+            CreeBaseParametrage(session.RealBaseName("BP"), DossierDonneesReference());
+        }
+        auto connexion = data::TQDConnection::CreateSession(session, "BP");
+        connexion->Model = CreateModelBaseParametrage("BP");
+        connexion->Connect();
+        connexionBP_ = std::move(connexion);
+    }
+    return *connexionBP_;
 }
 
 void TBase::FermeBase()
@@ -302,6 +353,10 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
     ResetTableBalances(sub.get());
     avance();
     DechargeListesComptes();
+    avance();
+    if (auto* reference = BaseParametrageServeur()) {
+        reference->InitTablesMemoires(sub.get());
+    }
     avance();
     data::TSQLParametreGeneration generation;
     const auto* user = Utilisateur();

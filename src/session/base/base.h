@@ -43,6 +43,8 @@ class TSQLBatch;
 
 namespace ardela::session {
 
+class TSettingBase;
+
 // An error of the open base.
 class EBase : public foundation::Error {
 public:
@@ -145,6 +147,10 @@ public:
     data::TPisteAuditDataset& PisteAuditDataset();
     // A system message in the trail of the current fiscal year, under the system user.
     void PisteAuditMessageSystem(const std::string& Desc);
+    // The reference base "BP" of the base's server with its cache, opened on first use and kept
+    // until the base is closed; none while the base is not valid. A local server without a
+    // reference base gets one made from the shipped data.
+    TSettingBase* BaseParametrageServeur();
 
     // What the rights check asks of the base.
     const TSQLDroitsSecteur& Droits() override { return FContexteUtilisateur->Droits(); }
@@ -223,6 +229,10 @@ public:
     static bool CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::string& aType,
                                     std::string& VersionFichier, std::string& NomBase);
     static bool CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::string& aType);
+    // A transfer file into its table of the base (CSV or JSON by its extension), and a table of
+    // the base to a JSON transfer file, by the table tools.
+    void ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch);
+    void ExportJsonTable(const std::string& NomTable, const std::string& NomFichier);
     bool EffaceTable(const data::ClassDescriptor& TableClass);
     // Rewrites every row of the table through the ORM, all or nothing where the base carries
     // transactions. True when every row was written back.
@@ -371,7 +381,6 @@ public:
     std::string IsLucratif(const std::string& compte);
     std::string IsLucratif(const foundation::Value& compte);
     // The reference base the base reads its settings from, until its companion holds it.
-    void SetConnexionBaseParametrage(std::shared_ptr<data::TQDConnection> connexion);
     // The text of a setting without property of the reference base, for the base type.
     std::string GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet);
     void ConstruitPlanPremiereUtilisation();
@@ -433,6 +442,8 @@ private:
 
     void InitCreate(const std::string& Titre);
     void AfterCreate();
+    // Whether the reference base allows accounts outside the official chart for the base type.
+    void LoadAutoriserCompteNonOfficiel();
     const data::TSQLExercices& ExerciceCourant() const;
     // Mails the code, then asks for it up to five times.
     TResultatCode DemandeCode(std::uint32_t Code, const std::string& Sujet, const std::string& Corps,
@@ -490,13 +501,13 @@ private:
     std::shared_ptr<data::TQDMemoryTable> FTableBalancePI;
     std::shared_ptr<data::TQDMemoryTable> FTableLienOfficielInterne;
     std::unique_ptr<TComptesLucratifList> FListeComptesLucratifs;
-    std::shared_ptr<data::TQDConnection> connexionBaseParametrage_;
     // The configuration, the files and the reference base of the open base.
     std::string FichierDefaut(const std::string& Nom);
     std::string LitCheminDefaut(const std::string& Nom);
     void EcritCheminDefaut(const std::string& Nom, const std::string& value);
     std::string SQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args);
-    // The reference base's client, its connection opened on first use.
+    // The reference base's connection, opened on first use, and its client.
+    data::TQDConnection& ConnexionBaseParametrage();
     data::TSQLRest& RestBaseParametrage();
     data::TContexteErreurSystem ContexteErreur();
     // The closing line of the log, with the base's identity from the configuration.
@@ -505,8 +516,9 @@ private:
     std::shared_ptr<data::TQDFileProvider> FUserFile;
     // Keyed by folder and file name, without case, and by whether the user's copy is laid over.
     std::map<std::string, std::unique_ptr<foundation::TBloqueFile>> FBloqueFiles;
-    std::unique_ptr<data::TQDConnection> connexionBP_;
     std::string fichierMachine_ = "/etc/machine-id";
+    std::unique_ptr<data::TQDConnection> connexionBP_;
+    std::unique_ptr<TSettingBase> FBaseParametrageServeur;
 };
 
 // The account, trimmed, is one of the income statement (classes 6 and 7).

@@ -305,18 +305,9 @@ std::string TBase::GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Pla
     return std::string(foundation::TablesPlanAnalytique[Plan]) + ".tree";
 }
 
-void TBase::SetConnexionBaseParametrage(std::shared_ptr<data::TQDConnection> connexion)
-{
-    connexionBaseParametrage_ = std::move(connexion);
-}
-
 std::string TBase::GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet)
 {
-    if (!connexionBaseParametrage_) {
-        throw EBase("La base de paramétrage n'est pas ouverte pour la base " + FNomBase);
-    }
-    return TSQLParametre::GetParametreSt(*connexionBaseParametrage_->RestClient(), NomEcran, FTypeBase,
-                                         NomObjet);
+    return TSQLParametre::GetParametreSt(RestBaseParametrage(), NomEcran, FTypeBase, NomObjet);
 }
 
 std::string TBase::getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value)

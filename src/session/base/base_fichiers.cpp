@@ -186,17 +186,7 @@ void TBase::ScriptStoreRun(const std::string& ScriptName, bool Value)
 
 data::TSQLRest& TBase::RestBaseParametrage()
 {
-    if (!connexionBP_) {
-        if (!FValide) {
-            throw EBase("La base " + FNomBase +
-                        " n'est pas ouverte : la base de paramétrage est inaccessible");
-        }
-        auto connexion = foundation::CheckedOwnerCast<data::TQDConnection>(fSession->ConnectTo("BP", false));
-        connexion->Model = CreateModelBaseParametrage("BP");
-        connexion->Connect();
-        connexionBP_ = std::move(connexion);
-    }
-    auto* rest = connexionBP_->RestClient();
+    auto* rest = ConnexionBaseParametrage().RestClient();
     if (rest == nullptr) {
         throw EBase("La base de paramétrage n'est pas connectée");
     }

@@ -16,6 +16,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/version.h"
 #include "session/base/base.h"
+#include "session/reference/table_transfer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -135,6 +136,16 @@ bool TBase::CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::stri
     std::string version;
     std::string nom;
     return CheckSauvegardeType(Entete, aType, version, nom);
+}
+
+void TBase::ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch)
+{
+    ImportTableFichier(*FConnexion, NomFichier, VideTable, ForceID, aBatch, nullptr, signer_.get());
+}
+
+void TBase::ExportJsonTable(const std::string& NomTable, const std::string& NomFichier)
+{
+    ExportTableJSON(RestClient(), NomTable, NomFichier);
 }
 
 bool TBase::EffaceTable(const data::ClassDescriptor& TableClass)

@@ -94,10 +94,7 @@ std::shared_ptr<data::TQDMemoryTable> TBase::TableLienOfficielInterne()
 {
     const auto trace = Trace("GetTableLienOfficielInterne");
     FTableLienOfficielInterne.reset();
-    if (!connexionBaseParametrage_) {
-        throw EBase("La base de paramétrage n'est pas ouverte pour la base " + FNomBase);
-    }
-    FTableLienOfficielInterne = connexionBaseParametrage_->CreateMemory(
+    FTableLienOfficielInterne = ConnexionBaseParametrage().CreateMemory(
         "SELECT DISTINCT LCI.NumeroPlanInterne as Numero, PI.Intitule, LCI.NumeroPlanOfficiel  FROM "
         "LienCompteInterne LCI, PlanInterne PI WHERE (LCI.NumeroPlanInterne like "
         "PI.Numero)and(LCI.IdTypeBase=" +

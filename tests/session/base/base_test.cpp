@@ -3,6 +3,7 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
@@ -10,6 +11,7 @@
 #include "foundation/text/text_case.h"
 #include "server/services/service_registry.h"
 #include "session/base/correctifs.h"
+#include "session/reference/setting_base.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -391,6 +393,19 @@ TEST_P(BaseKinds, CompanionsAndSettingsFollowTheWorkingContext)
     EXPECT_EQ(base.PisteAuditDataset().Exercice, 1) << "made once, kept";
     base.PrepareCreateNewExercice(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
     EXPECT_EQ(base.PisteAuditDataset().Exercice, suivant);
+}
+
+TEST_P(BaseKinds, TheReferenceBaseIsMadeFromTheShippedDataAndLoadedWithTheContext)
+{
+    TBase& base = Ouvre();
+    auto* reference = base.BaseParametrageServeur();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference, base.BaseParametrageServeur()) << "opened once";
+    // The context loaded the settings: the names of the analytic charts are shipped.
+    EXPECT_EQ(reference->getLABEL_PLAN_ANALYTIQUES(0), "Lieux");
+    EXPECT_GT(reference->PlanOfficiel().RecordCount(), 100);
+    base.FermeBase();
+    EXPECT_EQ(base.BaseParametrageServeur(), nullptr) << "released with the base, not made again";
 }
 
 } // namespace

@@ -17,7 +17,8 @@ protected:
     BaseParametree()
     {
         TypeBase(13);
-        bp_ = data::TQDConnection::CreateLocal((folder_.path() / "BP.s3db").string());
+        // the reference base of the session, which the open base reaches
+        bp_ = data::TQDConnection::CreateLocal(session_.RealBaseName("BP"));
         bp_->Model = CreateModelBaseParametrage("BP");
         bp_->Connect();
         Parametre(13, "Lucratif", "Comptes", "Bar=706;7071\r\nÉvénements=708\r\nAutres=75;7012");
@@ -48,9 +49,7 @@ protected:
     }
     TBase& OuvreParametree()
     {
-        TBase& base = Ouvre();
-        base.SetConnexionBaseParametrage(bp_);
-        return base;
+        return Ouvre();
     }
 
     std::shared_ptr<data::TQDConnection> bp_;

@@ -1,8 +1,14 @@
-// The reference data the program ships (data/reference/): read through the table import and
-// checked as a chart of accounts.
+// The reference data the program ships (data/reference/): a reference base made from it, checked
+// as a chart of accounts, and the files checked as transfer files.
 #include "data/connection/qd_connection.h"
+#include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/text/text_codec.h"
+#include "session/reference/base_update_from_base_parametrage.h"
+#include "session/reference/donnees_reference.h"
+#include "session/reference/model_base_parametrage.h"
+#include "session/reference/records_reference.h"
+#include "session/reference/reference_tables.h"
 #include "session/reference/table_transfer.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -18,63 +24,6 @@
 #include <sstream>
 
 namespace ardela::session::testing {
-
-// The columns of the reference official chart, under another table name so that the shipped
-// file is read into a table of this test alone.
-class TSQLPlanOfficielCompletEssai : public data::TSQLRecord {
-    ARDELA_PERSISTENT(TSQLPlanOfficielCompletEssai, data::TSQLRecord)
-
-public:
-    std::int64_t IdTypeBase = 0;
-    std::string Numero;
-    std::string Intitule;
-    bool Mutualisation = false;
-    bool Nominatif = false;
-    bool Cerfa = false;
-    bool CerfaRegulier = false;
-    bool Paiement = false;
-    bool Engagement = false;
-    bool CompteTerminal = false;
-    bool credit = false;
-    bool Immo = false;
-    bool Salaire = false;
-    bool Emprunt = false;
-    std::string ComptePere;
-    std::int64_t Ordre = 0;
-    std::int64_t Niveau = 0;
-    std::string Journal;
-    std::string IdSoldeCreditPlus;
-    std::string IdSoldeCreditMoins;
-    std::string IdSoldeDebitPlus;
-    std::string IdSoldeDebitMoins;
-};
-
-ARDELA_DEFINE_PERSISTENT(TSQLPlanOfficielCompletEssai)
-{
-    using T = TSQLPlanOfficielCompletEssai;
-    c.Add("IdTypeBase", &T::IdTypeBase);
-    c.Add("Numero", &T::Numero).Size(30);
-    c.Add("Intitule", &T::Intitule).Size(150);
-    c.Add("Mutualisation", &T::Mutualisation);
-    c.Add("Nominatif", &T::Nominatif);
-    c.Add("Cerfa", &T::Cerfa);
-    c.Add("CerfaRegulier", &T::CerfaRegulier);
-    c.Add("Paiement", &T::Paiement);
-    c.Add("Engagement", &T::Engagement);
-    c.Add("CompteTerminal", &T::CompteTerminal);
-    c.Add("credit", &T::credit);
-    c.Add("Immo", &T::Immo);
-    c.Add("Salaire", &T::Salaire);
-    c.Add("Emprunt", &T::Emprunt);
-    c.Add("ComptePere", &T::ComptePere).Size(30);
-    c.Add("Ordre", &T::Ordre);
-    c.Add("Niveau", &T::Niveau);
-    c.Add("Journal", &T::Journal).Size(5);
-    c.Add("IdSoldeCreditPlus", &T::IdSoldeCreditPlus).Size(30);
-    c.Add("IdSoldeCreditMoins", &T::IdSoldeCreditMoins).Size(30);
-    c.Add("IdSoldeDebitPlus", &T::IdSoldeDebitPlus).Size(30);
-    c.Add("IdSoldeDebitMoins", &T::IdSoldeDebitMoins).Size(30);
-}
 
 namespace {
 
@@ -101,44 +50,45 @@ std::vector<nlohmann::json> Rows(const std::string& table)
     return rows;
 }
 
-TEST(ReferenceDataTest, TheShippedChartIsAWholeTreeOfUniqueTitledAccounts)
+TEST(ReferenceDataTest, AFreshReferenceBaseFromTheShippedDataHoldsTheChartWithEveryParent)
 {
     const std::string bytes = ReadFile(kReference / "PlanOfficielComplet.json");
     ASSERT_FALSE(bytes.empty());
     ASSERT_FALSE(bytes.starts_with("\xEF\xBB\xBF")) << "no byte-order mark";
     ASSERT_TRUE(bytes.ends_with("\r\n"));
 
-    // Every line is read by the table import, and every member of a line names a column.
+    // The reference base of the local server and the stand-in: the real model, the whole folder.
     ardela::testing::TempFolder folder;
-    const auto copy = folder.Write("PlanOfficielCompletEssai.json", bytes);
-    auto connection = data::TQDConnection::CreateLocal((folder.path() / "bp.s3db").string());
-    connection->Model = std::make_shared<const data::TSQLModel>(
-        std::vector<const foundation::ClassDescriptor*>{&TSQLPlanOfficielCompletEssai::StaticClass()}, "BP");
-    connection->Connect();
     ardela::testing::ScriptedInteraction interaction;
-    ImportTableFichier(*connection, copy.string(), true, true, nullptr);
-    EXPECT_TRUE(interaction.asked().empty());
-    // The script writes the form that the export writes.
-    ExportTableJSON(*connection->RestClient(), "PlanOfficielCompletEssai",
-                    (folder.path() / "export.json").string());
-    EXPECT_EQ(ReadFile(folder.path() / "export.json"), bytes);
-    const auto& props = connection->Model->Props(0);
-    std::size_t lines = 0;
-    for (std::size_t start = 0; start < bytes.size(); start = bytes.find("\r\n", start) + 2) {
-        const auto line = nlohmann::json::parse(
-            foundation::Windows1252ToUtf8(bytes.substr(start, bytes.find("\r\n", start) - start)));
-        for (const auto& [name, value] : line.items()) {
-            EXPECT_TRUE(name == "ID" || props.Find(name) != nullptr) << name;
-        }
-        ++lines;
-    }
+    const auto fichier = (folder.path() / "BP.s3db").string();
+    CreeBaseParametrage(fichier, kReference.string());
+    EXPECT_TRUE(interaction.asked().empty()) << "every file was imported";
+    EXPECT_THROW(CreeBaseParametrage(fichier, kReference.string()), ETableTransfer) << "never over a base";
+    auto connection = data::TQDConnection::CreateLocal(fichier);
+    connection->Model = CreateModelBaseParametrage("BP");
+    connection->Connect();
+    auto& rest = *connection->RestClient();
 
-    const auto rows =
-        connection->RestClient()->RetrieveList(TSQLPlanOfficielCompletEssai::StaticClass(), {}, {});
-    ASSERT_EQ(rows.size(), lines);
-    std::map<std::string, const TSQLPlanOfficielCompletEssai*> accounts;
+    // Every member of every line is a column, read back as it was written.
+    ExportTableJSON(rest, "PlanOfficielComplet", (folder.path() / "export.json").string());
+    const auto shipped = Rows("PlanOfficielComplet");
+    const std::string exported = ReadFile(folder.path() / "export.json");
+    std::size_t line = 0;
+    for (std::size_t start = 0; start < exported.size(); start = exported.find("\r\n", start) + 2, ++line) {
+        ASSERT_LT(line, shipped.size());
+        const auto row = nlohmann::json::parse(
+            foundation::Windows1252ToUtf8(exported.substr(start, exported.find("\r\n", start) - start)));
+        for (const auto& [name, value] : shipped[line].items()) {
+            EXPECT_EQ(row.value(name, nlohmann::json()), value) << name << " of line " << line + 1;
+        }
+    }
+    EXPECT_EQ(line, shipped.size());
+
+    const auto rows = rest.RetrieveList(TSQLPlanOfficielComplet::StaticClass(), {}, {});
+    ASSERT_EQ(rows.size(), shipped.size());
+    std::map<std::string, const TSQLPlanOfficielComplet*> accounts;
     for (const auto& row : rows) {
-        const auto& account = dynamic_cast<const TSQLPlanOfficielCompletEssai&>(*row);
+        const auto& account = dynamic_cast<const TSQLPlanOfficielComplet&>(*row);
         EXPECT_TRUE(accounts.emplace(account.Numero, &account).second) << "twice: " << account.Numero;
     }
     std::set<std::string> classes;
@@ -163,6 +113,15 @@ TEST(ReferenceDataTest, TheShippedChartIsAWholeTreeOfUniqueTitledAccounts)
         EXPECT_EQ(account->CompteTerminal, !hasChild);
     }
     EXPECT_THAT(classes, ::testing::ElementsAre("1", "2", "3", "4", "5", "6", "7", "8"));
+
+    // The other shipped tables are there too, and the keywords lead to accounts of the chart.
+    EXPECT_EQ(rest.RetrieveList(TSQLDevise::StaticClass(), {}, {}).size(), Rows("Devise").size());
+    const auto motsClefs = ListeMotsClefsReference(rest, 7);
+    EXPECT_EQ(motsClefs.size(), Rows("LienMot").size());
+    for (const auto& motClef : motsClefs) {
+        EXPECT_TRUE(accounts.contains(motClef.NumeroPlanOfficiel)) << motClef.Mot1;
+        EXPECT_FALSE(motClef.Mot1.empty());
+    }
 }
 
 TEST(ReferenceDataTest, EveryShippedFileIsATransferFileOfAReferenceTable)

@@ -34,7 +34,12 @@ std::optional<standin::StandinServer::TlsFiles> TlsIn(const std::filesystem::pat
 StandinFixture::StandinFixture(std::shared_ptr<const TSQLModel> baseModel, bool tls)
     : model(std::move(baseModel)), https(tls), tlsFiles(TlsIn(folder.path(), tls)),
       server(
-          folder.path(), [this](const std::string&) { return model; }, tlsFiles),
+          folder.path(),
+          [this](const std::string& root) {
+              // the reference base keeps its own model unless the fixture's model is its own
+              return root == "BP" && model->Root() != "BP" ? nullptr : model;
+          },
+          tlsFiles),
       saved_(TSQLRestHttp::DefaultSettings())
 {
     if (tls) {

@@ -16,7 +16,8 @@ namespace ardela::data::testing {
 std::shared_ptr<const TSQLModel> LedgerModelWithUsers();
 
 // A stand-in on a free loopback port over a fresh folder holding the model's base, with the
-// user "alice" (password "secret"). Pauses of the clients are recorded, never slept. Over TLS,
+// user "alice" (password "secret"); its root "BP" is the reference base unless the model is the
+// reference base's. Pauses of the clients are recorded, never slept. Over TLS,
 // the clients trust the server's self-signed certificate.
 class StandinFixture {
 public:
