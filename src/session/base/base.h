@@ -36,6 +36,7 @@ class TFileProvider;
 namespace ardela::data {
 class TQDSession;
 class TQDCustomDataSet;
+class TQDVue;
 class TQDFileProvider;
 class TQDMemoryTable;
 class TSQLBatch;
@@ -315,6 +316,10 @@ public:
     std::unique_ptr<data::TQDCustomDataSet> CreateQueryBP(const std::string& NomRequette,
                                                           const std::vector<TArgumentSQL>& Args,
                                                           const std::vector<foundation::Value>& Params);
+    // Read-only.
+    std::unique_ptr<data::TQDVue> CreateViewBP(const std::string& NomRequette,
+                                               const std::vector<TArgumentSQL>& Args,
+                                               const std::vector<foundation::Value>& Params);
     // The text file of the reference base for the base type; an error is shown to the user and
     // gives an empty text.
     std::string GetTextBP(const std::string& NomTexte);

@@ -2,6 +2,7 @@
 // documents of the base's file store with the user's copies laid over them, the user's own
 // file store, the folders the user last chose on each computer, the user's report templates on
 // disk and the named queries of the reference base run on this base.
+#include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/qd_file_provider.h"
@@ -212,6 +213,13 @@ std::unique_ptr<data::TQDCustomDataSet> TBase::CreateQueryBP(const std::string& 
 {
     const auto trace = Trace("CreateQueryBP");
     return FConnexion->CreateDatasetQuery(SQLBP(NomRequette, Args), Params);
+}
+
+std::unique_ptr<data::TQDVue> TBase::CreateViewBP(const std::string& NomRequette,
+                                                  const std::vector<TArgumentSQL>& Args,
+                                                  const std::vector<foundation::Value>& Params)
+{
+    return data::CreateView(*FConnexion, SQLBP(NomRequette, Args), Params);
 }
 
 foundation::Value TBase::ValueFromSQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,

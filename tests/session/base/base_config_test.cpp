@@ -5,6 +5,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/datasets/qd_vue.h"
 #include "data/files/db_file_provider.h"
 #include "data/files/qd_file_provider.h"
 #include "data/model/model_ardela.h"
@@ -379,6 +380,8 @@ TEST_P(BaseRequetesBP, NamedQueriesOfTheReferenceBaseRunOnTheBaseWithBoundValues
         << "a value is bound, never part of the text";
     const auto memoire = base.CreateMemoryBP("NomSecteur", table, {Value(1)});
     EXPECT_EQ(memoire->RecordCount(), 1);
+    const auto vue = base.CreateViewBP("NomSecteur", table, {Value(piege)});
+    EXPECT_EQ(vue->RecordCount(), 0) << "a value is bound in a view too";
     EXPECT_THROW(base.ValueFromSQLBP("Absente", {}, {}, Value()), data::EQDConnection);
     base.FermeBase();
     EXPECT_THROW(base.ValueFromSQLBP("NomSecteur", table, {Value(1)}, Value()), EBase)
