@@ -1,5 +1,6 @@
 #include "session/login/local_server.h"
 
+#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
@@ -33,7 +34,8 @@ constexpr const char* kAnnuaire = "ardela";
 constexpr const char* kRacineAnnuaire = "root";
 constexpr const char* kDemoDBName = "demo";
 constexpr const char* kDemoTitre = "Demo";
-constexpr std::size_t kLongueurSalt = 33;
+constexpr int kLongueurSalt = 33;
+constexpr int kLongueurCle = 48;
 constexpr std::size_t kLongueurLogon = 254;
 
 // A logon is an e-mail address as typed: no blank at its ends, no control character; it is
@@ -149,17 +151,21 @@ std::unique_ptr<data::TQDSession> LocalServer::Session(const std::string& name, 
     return session;
 }
 
-void LocalServer::InstallSalt() const
+void LocalServer::Install() const
 {
-    const std::string texte = LitFichier(SaltFile());
-    const auto json = nlohmann::json::parse(texte, nullptr, false);
-    const auto salt = json.is_object() && json.contains("PasswordSalt") && json["PasswordSalt"].is_string()
-                          ? json["PasswordSalt"].get<std::string>()
-                          : std::string();
-    if (salt.size() != kLongueurSalt) {
+    const auto json = nlohmann::json::parse(LitFichier(SaltFile()), nullptr, false);
+    const auto texte = [&](const char* member) {
+        return json.is_object() && json.contains(member) && json[member].is_string()
+                   ? json[member].get<std::string>()
+                   : std::string();
+    };
+    const std::string salt = texte("PasswordSalt");
+    const std::string cle = texte("SignatureKey");
+    if (salt.size() != std::size_t{kLongueurSalt} || cle.size() != std::size_t{kLongueurCle}) {
         throw ELocalServer("Le fichier \"" + SaltFile() + "\" du serveur local est illisible");
     }
     data::TSQLUtilisateurBase::SetPasswordSalt(salt);
+    data::SetSignatureSettings({cle});
 }
 
 void LocalServer::Create(const std::string& logon, const std::string& password,
@@ -194,10 +200,12 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
                        const std::string& referenceChart) const
 {
     const auto session = Session({}, {}, {});
-    foundation::EcritFichierSur(
-        SaltFile(), nlohmann::json{{"PasswordSalt", foundation::ChaineAleatoire(kLongueurSalt)}}.dump(),
-        0600);
-    InstallSalt();
+    foundation::EcritFichierSur(SaltFile(),
+                                nlohmann::json{{"PasswordSalt", foundation::ChaineAleatoire(kLongueurSalt)},
+                                               {"SignatureKey", foundation::ChaineAleatoire(kLongueurCle)}}
+                                    .dump(),
+                                0600);
+    Install();
     const std::string hash = data::TSQLUtilisateurBase::ComputeHashedPassword(password);
     const auto maintenant = foundation::Now();
     const int annee = foundation::DecodeDate(maintenant).Year;
@@ -239,6 +247,7 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
 
     data::TSQLRestLocal base(session->RealBaseName(kDemoDBName), data::CreateModelArdela(kDemoDBName));
     base.CreateMissingTables();
+    data::TSQLSecteur::InitializeTable(base);
     data::TSQLUtilisateurBase utilisateurBase;
     utilisateurBase.LogonName = logon;
     utilisateurBase.DisplayName = logon;
@@ -250,9 +259,11 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     droits.Secteur.value = 1;
     droits.InitToutDroit();
     base.Add(droits);
+    // a fiscal year's ID is the year in which it ends
     data::TSQLExercices exercice;
     exercice.InitDefaut(debut, fin);
-    base.Add(exercice);
+    exercice.ID = annee;
+    base.Add(exercice, true, true);
     CopiePlanOfficiel(base, exercice.ID, referenceChart, folder_);
 }
 

@@ -25,7 +25,7 @@ bool EstServeurLocal(const data::TQDSession& session);
 
 // The embedded default server: a folder holding the directory base ("ardela", on root "root")
 // and the member bases, each a file named after its DBName, and the salt of its users'
-// passwords. Its folder is fixed by the program, never by what a person types.
+// passwords with the key of its signatures. Its folder is fixed by the program, never by what a person types.
 class LocalServer {
 public:
     // `folder` ends with "/".
@@ -43,8 +43,9 @@ public:
     // nothing is left behind when it fails.
     void Create(const std::string& logon, const std::string& password,
                 const std::string& referenceChart) const;
-    // Installs the salt of its passwords for the process; raises when it is not made.
-    void InstallSalt() const;
+    // Installs for the process the salt of its users' passwords and the key that signs its
+    // bases' audit trails, both drawn when it was made; raises when its file does not read.
+    void Install() const;
     // A kind-7 session of the folder for that logon, marked as the local server.
     std::unique_ptr<data::TQDSession> Session(const std::string& name, const std::string& logon,
                                               const std::string& password) const;

@@ -31,7 +31,7 @@ std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, co
 {
     const session::LocalServer server(session::LocalServer::DefaultFolder());
     if (server.Exists()) {
-        server.InstallSalt();
+        server.Install();
         return server.Session(name, logon, password);
     }
     const auto confirmation = foundation::Interaction().InputBox(

@@ -13,8 +13,8 @@ namespace ardela::ui {
 // program, else the source tree's; raises when neither holds the reference chart.
 std::string ReferenceDataFolder();
 
-// The session of the local server (its default folder) for that logon, its password salt
-// installed. On first use the server is made with that logon as its first user, once the
+// The session of the local server (its default folder) for that logon, its salt and signature
+// key installed. On first use the server is made with that logon as its first user, once the
 // password has been typed a second time alike; none when the person gave up or the two
 // passwords differ (he is told).
 std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, const std::string& logon,
