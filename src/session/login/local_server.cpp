@@ -151,21 +151,27 @@ std::unique_ptr<data::TQDSession> LocalServer::Session(const std::string& name, 
     return session;
 }
 
-void LocalServer::Install() const
+LocalServerSettings LocalServer::ReadSettings(const std::string& text)
 {
-    const auto json = nlohmann::json::parse(LitFichier(SaltFile()), nullptr, false);
+    const auto json = nlohmann::json::parse(text, nullptr, false);
     const auto texte = [&](const char* member) {
         return json.is_object() && json.contains(member) && json[member].is_string()
                    ? json[member].get<std::string>()
                    : std::string();
     };
-    const std::string salt = texte("PasswordSalt");
-    const std::string cle = texte("SignatureKey");
-    if (salt.size() != std::size_t{kLongueurSalt} || cle.size() != std::size_t{kLongueurCle}) {
-        throw ELocalServer("Le fichier \"" + SaltFile() + "\" du serveur local est illisible");
+    LocalServerSettings settings{texte("PasswordSalt"), texte("SignatureKey")};
+    if (settings.PasswordSalt.size() != std::size_t{kLongueurSalt} ||
+        settings.SignatureKey.size() != std::size_t{kLongueurCle}) {
+        throw ELocalServer("Le fichier des réglages du serveur local est illisible");
     }
-    data::TSQLUtilisateurBase::SetPasswordSalt(salt);
-    data::SetSignatureSettings({cle});
+    return settings;
+}
+
+void LocalServer::Install() const
+{
+    const auto settings = ReadSettings(LitFichier(SaltFile()));
+    data::TSQLUtilisateurBase::SetPasswordSalt(settings.PasswordSalt);
+    data::SetSignatureSettings({settings.SignatureKey});
 }
 
 void LocalServer::Create(const std::string& logon, const std::string& password,

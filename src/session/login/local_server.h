@@ -23,6 +23,12 @@ public:
 inline constexpr const char* kProprieteServeurLocal = "ServeurLocal";
 bool EstServeurLocal(const data::TQDSession& session);
 
+// What the local server's "ServeurLocal.json" holds.
+struct LocalServerSettings {
+    std::string PasswordSalt;
+    std::string SignatureKey;
+};
+
 // The embedded default server: a folder holding the directory base ("ardela", on root "root")
 // and the member bases, each a file named after its DBName, and the salt of its users'
 // passwords with the key of its signatures. Its folder is fixed by the program, never by what a person types.
@@ -46,6 +52,8 @@ public:
     // Installs for the process the salt of its users' passwords and the key that signs its
     // bases' audit trails, both drawn when it was made; raises when its file does not read.
     void Install() const;
+    // The settings of the file's text; raises ELocalServer for a text that is not its form.
+    static LocalServerSettings ReadSettings(const std::string& text);
     // A kind-7 session of the folder for that logon, marked as the local server.
     std::unique_ptr<data::TQDSession> Session(const std::string& name, const std::string& logon,
                                               const std::string& password) const;
