@@ -54,9 +54,12 @@ TEST(QtInteraction, LinesAndFiltersTakeQtsForms)
 TEST(QtInteraction, TheButtonPressedIsTheAnswer)
 {
     QtInteraction interaction;
-    for (const auto& [bouton, answer] :
-         {std::pair{Button::No, Answer::No}, std::pair{Button::All, Answer::All},
-          std::pair{Button::Yes, Answer::Yes}}) {
+    const struct {
+        Button bouton;
+        Answer answer;
+    } cases[] = {{Button::No, Answer::No}, {Button::All, Answer::All}, {Button::Yes, Answer::Yes}};
+    for (const auto& c : cases) {
+        const Button bouton = c.bouton;
         WhenShown<QMessageBox>([bouton](QMessageBox& box) {
             EXPECT_EQ(box.text(), "Première ligne\nSeconde");
             EXPECT_EQ(box.buttons().size(), 3);
@@ -74,7 +77,7 @@ TEST(QtInteraction, TheButtonPressedIsTheAnswer)
         EXPECT_EQ(interaction.MessageDialog({"Première ligne\rSeconde",
                                              foundation::DialogType::Confirmation,
                                              {Button::Yes, Button::No, Button::All}}),
-                  answer);
+                  c.answer);
     }
 }
 
