@@ -7,6 +7,7 @@
 #include "foundation/text/const_langages.h"
 #include "foundation/text/text_case.h"
 #include "server/services/service_registry.h"
+#include "ui/session/session_startup.h"
 
 #include <cstdio>
 #include <exception>
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     try {
         Demarre(argc, argv);
         std::printf("%s %s\n", build::kProductName, build::kFileVersion);
+        std::fflush(stdout);
+        code = ardela::ui::RunInterface(argc, argv);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         code = 1;

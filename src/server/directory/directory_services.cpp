@@ -222,10 +222,14 @@ TServiceAnswer MonterBDD(const TServiceRequest& request, data::TSQLRestLocal& ba
             return TServiceAnswer::Error(403, "Base non autorisée : " + dbName);
         }
     }
-    std::error_code error;
-    // a link could lead out of the folder: only the folder's own files are mounted
-    const auto status = std::filesystem::symlink_status(contexte.Dossier / (dbName + ".s3db"), error);
-    if (error || !std::filesystem::is_regular_file(status)) {
+    // a link could lead out of the folder: only the folder's own files are mounted, named as the
+    // stand-in names them or as a local session (the local server) opens them
+    const auto fichier = [&](const char* extension) {
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(contexte.Dossier / (dbName + extension), error);
+        return !error && std::filesystem::is_regular_file(status);
+    };
+    if (!fichier(".s3db") && !fichier(".S3DB")) {
         return TServiceAnswer::Error(404, "Base introuvable sur le serveur : " + dbName);
     }
     if (!entree.IsMontee) {

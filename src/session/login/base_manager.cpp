@@ -9,11 +9,13 @@
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/checked_cast.h"
 #include "foundation/messages/exception_trace.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/work/curseur_attente.h"
+#include "session/login/local_server.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/uri_serveur.h"
 
@@ -90,6 +92,11 @@ bool TBaseManager::EstServeur() const
     return FSession.Protocol == data::TProtocol::SynopseHTTP;
 }
 
+bool TBaseManager::ParServices() const
+{
+    return EstServeur() || EstServeurLocal(FSession);
+}
+
 data::TQDConnection& TBaseManager::Connection()
 {
     if (FConnection) {
@@ -106,17 +113,58 @@ data::TQDConnection& TBaseManager::Connection()
     auto connection = foundation::CheckedOwnerCast<data::TQDConnection>(FSession.ConnectTo(FBaseName, false));
     if (EstServeur()) {
         connection->Model = data::CreateModelVKR(kRacine);
+    } else if (EstServeurLocal(FSession)) {
+        connection->Model = data::CreateDirectoryModel(kRacine);
     } else {
         connection->Model = std::make_shared<const data::TSQLModel>(
             std::vector<const foundation::ClassDescriptor*>{&TSQLDbList::StaticClass()}, kRacine);
     }
     connection->Connect();
+    if (EstServeurLocal(FSession)) {
+        Authentifie(*connection);
+    }
     FConnection = std::move(connection);
     return *FConnection;
 }
 
+void TBaseManager::Authentifie(data::TQDConnection& connection) const
+{
+    // the local server checks the logon as a server does: the directory handlers compare the
+    // salted hash and keep the attempt count
+    TClient_RestServiceArDeLa services(*connection.RestClient());
+    if (!services.GetHassPassword(FSession.User, FSession.Password)) {
+        throw EBaseManager(services.LastErrorText().empty() ? "Utilisateur refusé" : services.LastErrorText(),
+                           static_cast<int>(services.LastErrorCode()));
+    }
+}
+
+std::optional<int> TBaseManager::TentativeLocale(const std::string& EmailUtilisateur, std::string& reponse)
+{
+    // the count comes before the logon, from a client of its own on the directory file
+    data::TSQLRestLocal annuaire(FSession.RealBaseName(FBaseName), data::CreateDirectoryModel(kRacine), true);
+    return TClient_RestServiceArDeLa(annuaire).SetTentativeConnexion(
+        EmailUtilisateur, foundation::TCommonArDeLa::VersionSoft(), &reponse);
+}
+
 int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
+    if (EstServeurLocal(FSession)) {
+        std::string reponse;
+        std::optional<int> nombre;
+        try {
+            nombre = TentativeLocale(EmailUtilisateur, reponse);
+        } catch (const std::exception&) {
+            Interaction().ShowMessage("Impossible de communiquer avec le serveur");
+            return -1;
+        }
+        if (!nombre) {
+            Interaction().ShowMessage("Impossible de contacter le serveur " + u + "\r(Réponse obtenue \"" +
+                                      reponse.substr(0, kReponseCitee) +
+                                      "\")\rReessayez plus tard ou cantactez l'assistance");
+            return -1;
+        }
+        return *nombre;
+    }
     const auto uri = TUriServeur::Parse(u);
     // a client of its own, without logon: the count comes before the logon
     std::unique_ptr<data::TSQLRestHttp> client;
@@ -296,8 +344,8 @@ std::vector<std::unique_ptr<TSQLDbList>> TBaseManager::ListeBaseLocale(const std
 std::unique_ptr<TSQLDbList> TBaseManager::Premiere(const char* champ, const std::string& valeur)
 {
     const std::string condition = champ == std::string("Titre") ? " LIKE " : "=";
-    auto bases = EstServeur() ? LitBases(std::string(champ) + condition + ":Valeur LIMIT 1", {Value(valeur)})
-                              : LitDbList(std::string(champ) + condition + "? LIMIT 1", {Value(valeur)});
+    auto bases = ParServices() ? LitBases(std::string(champ) + condition + ":Valeur LIMIT 1", {Value(valeur)})
+                               : LitDbList(std::string(champ) + condition + "? LIMIT 1", {Value(valeur)});
     return bases.empty() ? nullptr : std::move(bases.front());
 }
 
@@ -322,7 +370,7 @@ bool TBaseManager::MetAJourVerrou(const std::string& DBName, bool Locked, const 
     if (base->Locked == Locked) {
         return false;
     }
-    if (EstServeur()) {
+    if (ParServices()) {
         connection.ExecSQL("UPDATE Base SET Locked=:Locked, MsgLocked=:MsgLocked WHERE DbName=:DbName",
                            {Value(Locked), Value(message), Value(DBName)});
     } else {
@@ -343,7 +391,7 @@ void TBaseManager::RenommerBase(const std::string& BaseName, const std::string& 
         throw EBaseManager("La base " + BaseName + " n'est pas dans l'annuaire");
     }
     // on a server the title lives in the directory's row of the base
-    if (EstServeur()) {
+    if (ParServices()) {
         connection.ExecSQL("UPDATE Base SET Titre=:Titre WHERE DbName=:DbName",
                            {Value(NewName), Value(base->DBName)});
     } else {
@@ -359,7 +407,7 @@ int TBaseManager::ListeBase(TListeBases& List, bool AutoClear, const std::string
         ListeBaseClear(List);
     }
     if (FIsValide) {
-        for (auto& base : EstServeur() ? ListeBaseServeur(Filtre) : ListeBaseLocale(Filtre)) {
+        for (auto& base : ParServices() ? ListeBaseServeur(Filtre) : ListeBaseLocale(Filtre)) {
             std::string titre = base->Titre;
             List.push_back({std::move(titre), std::move(base)});
         }
@@ -370,7 +418,7 @@ int TBaseManager::ListeBase(TListeBases& List, bool AutoClear, const std::string
 bool TBaseManager::MonterBase(const std::string& DBName)
 {
     const foundation::TCurseurAttente attente;
-    if (!EstServeur()) {
+    if (!ParServices()) {
         return false;
     }
     TClient_RestServiceArDeLa services(*Connection().RestClient());

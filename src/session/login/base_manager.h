@@ -10,6 +10,7 @@
 #include "session/services/client_rest_service_ardela.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ public:
     // Mounts the base, then makes the open base on it; none when the mount failed.
     std::shared_ptr<TBase> ConnexionToBase(const TSQLDbList& BaseInfo);
     // Three calls of `MonterBDD` at most; raises EBaseManager when none succeeded. Only a server
-    // session mounts: false on any other.
+    // session and the local server mount: false on any other.
     bool MonterBase(const std::string& DBName);
 
     TVersionRec Version();
@@ -90,6 +91,11 @@ private:
     bool MetAJourVerrou(const std::string& DBName, bool Locked, const std::string& message);
     std::vector<std::unique_ptr<TSQLDbList>> ListeBaseLocale(const std::string& Filtre);
     bool EstServeur() const;
+    // A server or the local server: the directory is reached through the directory services.
+    bool ParServices() const;
+    // The logon of the local server, which no HTTP login makes; raises EBaseManager when refused.
+    void Authentifie(data::TQDConnection& connection) const;
+    std::optional<int> TentativeLocale(const std::string& EmailUtilisateur, std::string& reponse);
 
     data::TQDSession& FSession;
     std::string FBaseName;

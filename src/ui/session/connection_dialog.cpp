@@ -7,7 +7,9 @@
 #include "foundation/platform/program_folders.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
+#include "session/login/server_list.h"
 #include "session/login/uri_serveur.h"
+#include "ui/session/local_server_login.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -286,19 +288,28 @@ void TConnexionForm::Connecter()
         return;
     }
     const auto uriTexte = FServers->URI(serveur);
-    const auto uri = session::TUriServeur::Parse(uriTexte);
-    if (!uri) {
-        return;
-    }
     const auto email = S(cbbLogin->currentText());
-    auto nouvelle = std::make_unique<data::TQDSession>();
-    nouvelle->Nom = FServers->Name(serveur);
-    nouvelle->Protocol = data::TProtocol::SynopseHTTP;
-    nouvelle->HostName = uri->Host;
-    nouvelle->Port = uri->Port;
-    nouvelle->HTTPS = uri->HTTPS;
-    nouvelle->User = email;
-    nouvelle->Password = S(edPassword->text());
+    std::unique_ptr<data::TQDSession> nouvelle;
+    if (uriTexte == session::kLocalServerUri) {
+        // the local server is made on its first use, with the logon typed as its first user
+        nouvelle = LocalServerSession(FServers->Name(serveur), email, S(edPassword->text()));
+        if (!nouvelle) {
+            return;
+        }
+    } else {
+        const auto uri = session::TUriServeur::Parse(uriTexte);
+        if (!uri) {
+            return;
+        }
+        nouvelle = std::make_unique<data::TQDSession>();
+        nouvelle->Nom = FServers->Name(serveur);
+        nouvelle->Protocol = data::TProtocol::SynopseHTTP;
+        nouvelle->HostName = uri->Host;
+        nouvelle->Port = uri->Port;
+        nouvelle->HTTPS = uri->HTTPS;
+        nouvelle->User = email;
+        nouvelle->Password = S(edPassword->text());
+    }
     auto& sessions = session::GetSessionManager();
     auto& multi = session::GetMultiBaseManager();
     sessions.Clear();

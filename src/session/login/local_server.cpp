@@ -1,0 +1,276 @@
+#include "session/login/local_server.h"
+
+#include "data/audit/signature_service.h"
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_session.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_directory.h"
+#include "data/model/sql_droits_secteur.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/scope_guard.h"
+#include "foundation/files/file_util.h"
+#include "foundation/platform/program_folders.h"
+#include "foundation/text/random_text.h"
+#include "session/reference/records_reference.h"
+#include "session/reference/table_transfer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ardela::session {
+
+namespace {
+
+namespace fs = std::filesystem;
+using foundation::Value;
+
+// The directory's name on the session, as the multi-base manager asks for it.
+constexpr const char* kAnnuaire = "ardela";
+constexpr const char* kRacineAnnuaire = "root";
+constexpr const char* kDemoDBName = "demo";
+constexpr const char* kDemoTitre = "Demo";
+constexpr int kLongueurSalt = 33;
+constexpr int kLongueurCle = 48;
+constexpr std::size_t kLongueurLogon = 254;
+
+// A logon is an e-mail address as typed: no blank at its ends, no control character; it is
+// only ever bound as a value.
+void VerifieLogon(const std::string& logon)
+{
+    const bool controle = std::any_of(
+        logon.begin(), logon.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    if (logon.empty() || logon.size() > kLongueurLogon || controle || logon.front() == ' ' ||
+        logon.back() == ' ') {
+        throw ELocalServer("L'identifiant \"" + (controle ? std::string() : logon.substr(0, 60)) +
+                           "\" n'est pas valide");
+    }
+}
+
+std::string LitFichier(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The fiscal years and the official chart of a base, from the reference chart read into a
+// base of its own beside it.
+void CopiePlanOfficiel(data::TSQLRestLocal& base, data::TID exercice, const std::string& referenceChart,
+                       const std::string& dossier)
+{
+    const std::string fichier = dossier + "reference.S3DB";
+    const foundation::ScopeGuard efface([&] {
+        std::error_code ignore;
+        fs::remove(fichier, ignore);
+    });
+    auto reference = data::TQDConnection::CreateLocal(fichier);
+    reference->Model = std::make_shared<const data::TSQLModel>(
+        std::vector<const foundation::ClassDescriptor*>{&TSQLPlanOfficielComplet::StaticClass()}, "BP");
+    reference->Connect();
+    ImportTableFichier(*reference, referenceChart, true, true, nullptr);
+    const auto comptes = reference->RestClient()->RetrieveList(TSQLPlanOfficielComplet::StaticClass(),
+                                                               "IdTypeBase=? ORDER BY Ordre", {Value(0)});
+    reference->Disconnect();
+    if (comptes.empty()) {
+        throw ELocalServer("Le plan comptable de référence \"" + referenceChart + "\" est vide");
+    }
+    data::SqliteTransaction transaction(base.DB());
+    for (const auto& ligne : comptes) {
+        const auto& source = static_cast<const TSQLPlanOfficielComplet&>(*ligne);
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Exercice.value = exercice;
+        compte.Numero = source.Numero;
+        compte.ComptePere = source.ComptePere;
+        compte.CompteTerminal = source.CompteTerminal;
+        compte.Niveau = source.Niveau;
+        compte.Ordre = source.Ordre;
+        compte.Intitule = source.Intitule;
+        compte.Visible = true;
+        compte.Credit = source.credit;
+        compte.Emprunt = source.Emprunt;
+        compte.Engagement = source.Engagement;
+        compte.Immo = source.Immo;
+        compte.Journal = source.Journal;
+        compte.Mutualisation = source.Mutualisation;
+        compte.Nominatif = source.Nominatif;
+        compte.Cerfa = source.Cerfa;
+        compte.CerfaRegulier = source.CerfaRegulier;
+        compte.Paiement = source.Paiement;
+        compte.Salaire = source.Salaire;
+        compte.IdSoldeCreditPlus = source.IdSoldeCreditPlus;
+        compte.IdSoldeCreditMoins = source.IdSoldeCreditMoins;
+        compte.IdSoldeDebitPlus = source.IdSoldeDebitPlus;
+        compte.IdSoldeDebitMoins = source.IdSoldeDebitMoins;
+        base.Add(compte);
+    }
+    transaction.Commit();
+}
+
+} // namespace
+
+bool EstServeurLocal(const data::TQDSession& session)
+{
+    return session.Protocol == data::TProtocol::SynopseLocal &&
+           std::find(session.Properties.begin(), session.Properties.end(), kProprieteServeurLocal) !=
+               session.Properties.end();
+}
+
+LocalServer::LocalServer(std::string folder) : folder_(foundation::AvecSeparateurFinal(folder)) {}
+
+std::string LocalServer::DefaultFolder()
+{
+    return foundation::DossierParentUserData() + "Bases/";
+}
+
+std::string LocalServer::SaltFile() const
+{
+    return folder_ + "ServeurLocal.json";
+}
+
+bool LocalServer::Exists() const
+{
+    return fs::is_regular_file(Session({}, {}, {})->RealBaseName(kAnnuaire));
+}
+
+std::unique_ptr<data::TQDSession> LocalServer::Session(const std::string& name, const std::string& logon,
+                                                       const std::string& password) const
+{
+    auto session = std::make_unique<data::TQDSession>();
+    session->Nom = name;
+    session->Protocol = data::TProtocol::SynopseLocal;
+    session->SetCheminBase(folder_);
+    session->User = logon;
+    session->Password = password;
+    session->Properties = {kProprieteServeurLocal};
+    return session;
+}
+
+LocalServerSettings LocalServer::ReadSettings(const std::string& text)
+{
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    const auto texte = [&](const char* member) {
+        return json.is_object() && json.contains(member) && json[member].is_string()
+                   ? json[member].get<std::string>()
+                   : std::string();
+    };
+    LocalServerSettings settings{texte("PasswordSalt"), texte("SignatureKey")};
+    if (settings.PasswordSalt.size() != std::size_t{kLongueurSalt} ||
+        settings.SignatureKey.size() != std::size_t{kLongueurCle}) {
+        throw ELocalServer("Le fichier des réglages du serveur local est illisible");
+    }
+    return settings;
+}
+
+void LocalServer::Install() const
+{
+    const auto settings = ReadSettings(LitFichier(SaltFile()));
+    data::TSQLUtilisateurBase::SetPasswordSalt(settings.PasswordSalt);
+    data::SetSignatureSettings({settings.SignatureKey});
+}
+
+void LocalServer::Create(const std::string& logon, const std::string& password,
+                         const std::string& referenceChart) const
+{
+    VerifieLogon(logon);
+    if (password.empty()) {
+        throw ELocalServer("Le mot de passe ne peut pas être vide");
+    }
+    const auto session = Session({}, {}, {});
+    const std::vector<std::string> fichiers{session->RealBaseName(kAnnuaire),
+                                            session->RealBaseName(kDemoDBName), SaltFile()};
+    for (const auto& fichier : fichiers) {
+        if (fs::exists(fichier)) {
+            throw ELocalServer("Le serveur local existe déjà dans \"" + folder_ + "\"");
+        }
+    }
+    fs::create_directories(folder_);
+    fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
+    try {
+        Fill(logon, password, referenceChart);
+    } catch (...) {
+        for (const auto& fichier : fichiers) {
+            std::error_code ignore;
+            fs::remove(fichier, ignore);
+        }
+        throw;
+    }
+}
+
+void LocalServer::Fill(const std::string& logon, const std::string& password,
+                       const std::string& referenceChart) const
+{
+    const auto session = Session({}, {}, {});
+    foundation::EcritFichierSur(SaltFile(),
+                                nlohmann::json{{"PasswordSalt", foundation::ChaineAleatoire(kLongueurSalt)},
+                                               {"SignatureKey", foundation::ChaineAleatoire(kLongueurCle)}}
+                                    .dump(),
+                                0600);
+    Install();
+    const std::string hash = data::TSQLUtilisateurBase::ComputeHashedPassword(password);
+    const auto maintenant = foundation::Now();
+    const int annee = foundation::DecodeDate(maintenant).Year;
+    const auto debut = foundation::EncodeDate(annee, 1, 1);
+    const auto fin = foundation::EncodeDate(annee, 12, 31);
+
+    data::TSQLRestLocal annuaire(session->RealBaseName(kAnnuaire),
+                                 data::CreateDirectoryModel(kRacineAnnuaire));
+    annuaire.CreateMissingTables();
+    data::TSQLStructure structure;
+    structure.Nom = "Association de démonstration";
+    annuaire.Add(structure);
+    data::TSQLGroupe groupe;
+    groupe.IDStructure.value = structure.ID;
+    groupe.Nom = "Utilisateurs";
+    annuaire.Add(groupe);
+    data::TSQLUtilisateur utilisateur;
+    utilisateur.LogonName = logon;
+    utilisateur.DisplayName = logon;
+    utilisateur.Email = logon;
+    utilisateur.PasswordHashHexa = hash;
+    utilisateur.IsActive = true;
+    utilisateur.DateDernierChangementMdp = maintenant;
+    utilisateur.DateDerniereModif = maintenant;
+    annuaire.Add(utilisateur);
+    data::TSQLUtilisateur_groupe membre;
+    membre.IDUtilisateur.value = utilisateur.ID;
+    membre.IDGroupe.value = groupe.ID;
+    annuaire.Add(membre);
+    data::TSQLBase entree;
+    entree.IDStructure.value = structure.ID;
+    entree.Titre = kDemoTitre;
+    entree.DBName = kDemoDBName;
+    entree.DebutExercice = debut;
+    entree.FinExercice = fin;
+    entree.PremierExercice = annee;
+    entree.DernierExercice = annee;
+    annuaire.Add(entree);
+
+    data::TSQLRestLocal base(session->RealBaseName(kDemoDBName), data::CreateModelArdela(kDemoDBName));
+    base.CreateMissingTables();
+    data::TSQLSecteur::InitializeTable(base);
+    data::TSQLUtilisateurBase utilisateurBase;
+    utilisateurBase.LogonName = logon;
+    utilisateurBase.DisplayName = logon;
+    utilisateurBase.PasswordHashHexa = hash;
+    utilisateurBase.SUID = utilisateur.SUID;
+    base.Add(utilisateurBase);
+    data::TSQLDroitsSecteur droits;
+    droits.SUIDUtilisateurBase = utilisateur.SUID;
+    droits.Secteur.value = 1;
+    droits.InitToutDroit();
+    base.Add(droits);
+    // a fiscal year's ID is the year in which it ends
+    data::TSQLExercices exercice;
+    exercice.InitDefaut(debut, fin);
+    exercice.ID = annee;
+    base.Add(exercice, true, true);
+    CopiePlanOfficiel(base, exercice.ID, referenceChart, folder_);
+}
+
+} // namespace ardela::session

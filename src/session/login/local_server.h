@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/core/error.h"
+
+#include <memory>
+#include <string>
+
+namespace ardela::data {
+class TQDSession;
+}
+
+namespace ardela::session {
+
+// A local server that cannot be made or used as asked (it exists already, a refused logon or
+// password, an unreadable salt file).
+class ELocalServer : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// The property that marks the session of the local server: its directory and its bases are
+// files of a folder, opened with kind 7 and served in-process by the directory handlers.
+inline constexpr const char* kProprieteServeurLocal = "ServeurLocal";
+bool EstServeurLocal(const data::TQDSession& session);
+
+// What the local server's "ServeurLocal.json" holds.
+struct LocalServerSettings {
+    std::string PasswordSalt;
+    std::string SignatureKey;
+};
+
+// The embedded default server: a folder holding the directory base ("ardela", on root "root")
+// and the member bases, each a file named after its DBName, and the salt of its users'
+// passwords with the key of its signatures. Its folder is fixed by the program, never by what a person types.
+class LocalServer {
+public:
+    // `folder` ends with "/".
+    explicit LocalServer(std::string folder);
+    // "Bases/" in the user-data parent.
+    static std::string DefaultFolder();
+
+    const std::string& Folder() const { return folder_; }
+    // Made: its directory and its salt are there.
+    bool Exists() const;
+    // Makes the folder with its directory, its first user and a demonstration base "Demo" with
+    // its first fiscal year (the current calendar year), every right on sector 1 for the user
+    // and the official chart read from `referenceChart` (a transfer file of the reference
+    // chart). Raises ELocalServer when it exists or the logon or the password is refused;
+    // nothing is left behind when it fails.
+    void Create(const std::string& logon, const std::string& password,
+                const std::string& referenceChart) const;
+    // Installs for the process the salt of its users' passwords and the key that signs its
+    // bases' audit trails, both drawn when it was made; raises when its file does not read.
+    void Install() const;
+    // The settings of the file's text; raises ELocalServer for a text that is not its form.
+    static LocalServerSettings ReadSettings(const std::string& text);
+    // A kind-7 session of the folder for that logon, marked as the local server.
+    std::unique_ptr<data::TQDSession> Session(const std::string& name, const std::string& logon,
+                                              const std::string& password) const;
+
+private:
+    std::string SaltFile() const;
+    void Fill(const std::string& logon, const std::string& password, const std::string& referenceChart) const;
+
+    std::string folder_;
+};
+
+} // namespace ardela::session

@@ -1,0 +1,183 @@
+#include "ui/foundation/qt_interaction.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include <array>
+#include <utility>
+
+namespace ardela::ui {
+
+using foundation::Answer;
+using foundation::Button;
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+const QString kTitre = QStringLiteral("ArDeLa");
+
+QMessageBox::Icon Icone(foundation::DialogType type)
+{
+    switch (type) {
+    case foundation::DialogType::Warning:
+        return QMessageBox::Warning;
+    case foundation::DialogType::Error:
+        return QMessageBox::Critical;
+    case foundation::DialogType::Information:
+        return QMessageBox::Information;
+    case foundation::DialogType::Confirmation:
+        return QMessageBox::Question;
+    case foundation::DialogType::Custom:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The buttons that Qt has among its own; "All" is not one of them.
+constexpr std::array<std::pair<Button, QMessageBox::StandardButton>, 11> kBoutons{{
+    {Button::Yes, QMessageBox::Yes},
+    {Button::No, QMessageBox::No},
+    {Button::Ok, QMessageBox::Ok},
+    {Button::Cancel, QMessageBox::Cancel},
+    {Button::Abort, QMessageBox::Abort},
+    {Button::Retry, QMessageBox::Retry},
+    {Button::Ignore, QMessageBox::Ignore},
+    {Button::NoToAll, QMessageBox::NoToAll},
+    {Button::YesToAll, QMessageBox::YesToAll},
+    {Button::Help, QMessageBox::Help},
+    {Button::Close, QMessageBox::Close},
+}};
+
+} // namespace
+
+std::string QtInteraction::LignesQt(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string QtInteraction::FiltreQt(const std::string& filter)
+{
+    std::string out;
+    std::size_t start = 0;
+    while (start < filter.size()) {
+        const auto bar = filter.find('|', start);
+        const std::string description = filter.substr(start, bar == std::string::npos ? bar : bar - start);
+        std::string motifs;
+        if (bar != std::string::npos) {
+            const auto fin = filter.find('|', bar + 1);
+            motifs = filter.substr(bar + 1, fin == std::string::npos ? fin : fin - bar - 1);
+            start = fin == std::string::npos ? filter.size() : fin + 1;
+        } else {
+            start = filter.size();
+        }
+        for (char& c : motifs) {
+            c = c == ';' ? ' ' : c;
+        }
+        out += (out.empty() ? "" : ";;") + description + (motifs.empty() ? "" : " (" + motifs + ")");
+    }
+    return out;
+}
+
+Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
+{
+    QMessageBox box(Icone(request.type), kTitre, Q(LignesQt(request.text)), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    std::vector<std::pair<QAbstractButton*, Button>> boutons;
+    for (const auto& [bouton, standard] : kBoutons) {
+        if (request.buttons.Contains(bouton)) {
+            boutons.emplace_back(box.addButton(standard), bouton);
+        }
+    }
+    if (request.buttons.Contains(Button::All)) {
+        boutons.emplace_back(box.addButton(QStringLiteral("Tous"), QMessageBox::AcceptRole), Button::All);
+    }
+    if (boutons.empty()) {
+        boutons.emplace_back(box.addButton(QMessageBox::Ok), Button::Ok);
+    }
+    box.exec();
+    for (const auto& [widget, bouton] : boutons) {
+        if (box.clickedButton() == widget) {
+            return foundation::AnswerOf(bouton);
+        }
+    }
+    return Answer::None;
+}
+
+void QtInteraction::ShowMessage(const std::string& text)
+{
+    QMessageBox::information(QApplication::activeWindow(), kTitre, Q(LignesQt(text)));
+}
+
+std::optional<std::string> QtInteraction::InputBox(const foundation::InputRequest& request)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(
+        QApplication::activeWindow(), Q(request.caption), Q(LignesQt(request.prompt)),
+        request.masked ? QLineEdit::Password : QLineEdit::Normal, Q(request.defaultValue), &ok);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return text.toStdString();
+}
+
+std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoiceRequest& request)
+{
+    QWidget* parent = QApplication::activeWindow();
+    const QString dossier = Q(request.initialFolder);
+    QString choisi;
+    switch (request.mode) {
+    case foundation::FileChoiceRequest::Mode::Open:
+        choisi = QFileDialog::getOpenFileName(parent, Q(request.title), dossier, Q(FiltreQt(request.filter)));
+        break;
+    case foundation::FileChoiceRequest::Mode::Save:
+        choisi = QFileDialog::getSaveFileName(parent, Q(request.title),
+                                              dossier.isEmpty() ? Q(request.defaultName)
+                                                                : dossier + "/" + Q(request.defaultName),
+                                              Q(FiltreQt(request.filter)));
+        break;
+    case foundation::FileChoiceRequest::Mode::Folder:
+        choisi = QFileDialog::getExistingDirectory(parent, Q(request.title), dossier);
+        break;
+    }
+    if (choisi.isEmpty()) {
+        return std::nullopt;
+    }
+    return choisi.toStdString();
+}
+
+void QtInteraction::OpenUrl(const std::string& url)
+{
+    // a local document is opened as a file, never read as a command
+    const QUrl adresse = QUrl::fromUserInput(Q(url));
+    if (!adresse.isValid() || !QDesktopServices::openUrl(adresse)) {
+        ShowMessage("Impossible d'ouvrir \"" + url + "\"");
+    }
+}
+
+void QtInteraction::ProcessPendingEvents()
+{
+    QApplication::processEvents();
+}
+
+} // namespace ardela::ui

@@ -1,0 +1,54 @@
+#include "ui/session/local_server_login.h"
+
+#include "data/connection/qd_session.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/platform/program_folders.h"
+#include "session/login/local_server.h"
+
+#include <filesystem>
+
+namespace ardela::ui {
+
+namespace {
+
+constexpr const char* kPlanOfficiel = "PlanOfficielComplet.json";
+
+} // namespace
+
+std::string ReferenceDataFolder()
+{
+    for (const std::string& dossier :
+         {foundation::DossierProgramme() + "data/reference/", std::string(ARDELA_SOURCE_REFERENCE)}) {
+        if (std::filesystem::is_regular_file(dossier + kPlanOfficiel)) {
+            return dossier;
+        }
+    }
+    throw session::ELocalServer("Les données de référence du programme (data/reference) sont introuvables");
+}
+
+std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, const std::string& logon,
+                                                     const std::string& password)
+{
+    const session::LocalServer server(session::LocalServer::DefaultFolder());
+    if (server.Exists()) {
+        server.Install();
+        return server.Session(name, logon, password);
+    }
+    const auto confirmation = foundation::Interaction().InputBox(
+        {"Serveur local",
+         "Création du serveur local dont \"" + logon +
+             "\" sera le premier utilisateur.\rRetapez le mot de passe pour le confirmer :",
+         {},
+         true});
+    if (!confirmation) {
+        return nullptr;
+    }
+    if (*confirmation != password) {
+        foundation::Interaction().ShowMessage("Les deux mots de passe ne sont pas identiques");
+        return nullptr;
+    }
+    server.Create(logon, password, ReferenceDataFolder() + kPlanOfficiel);
+    return server.Session(name, logon, password);
+}
+
+} // namespace ardela::ui

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace ardela::data {
+class TQDSession;
+}
+
+namespace ardela::ui {
+
+// The folder of the reference data that the program ships: "data/reference/" beside the
+// program, else the source tree's; raises when neither holds the reference chart.
+std::string ReferenceDataFolder();
+
+// The session of the local server (its default folder) for that logon, its salt and signature
+// key installed. On first use the server is made with that logon as its first user, once the
+// password has been typed a second time alike; none when the person gave up or the two
+// passwords differ (he is told).
+std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, const std::string& logon,
+                                                     const std::string& password);
+
+} // namespace ardela::ui

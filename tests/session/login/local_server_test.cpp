@@ -1,0 +1,126 @@
+// The local server made in a folder: its directory, its first user and its demonstration base,
+// and the refusals that leave nothing behind.
+#include "session/login/local_server.h"
+
+#include "data/connection/qd_session.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_directory.h"
+#include "data/model/sql_droits_secteur.h"
+#include "data/stores/sql_rest_local.h"
+#include "testing/data/process_state.h"
+#include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ardela::session {
+namespace {
+
+using foundation::Value;
+
+const std::string kPlan = std::string(ARDELA_REFERENCE_DATA) + "/PlanOfficielComplet.json";
+
+class LocalServerTest : public ::testing::Test {
+protected:
+    ~LocalServerTest() override { data::testing::ResetProcessState(); }
+
+    std::string Folder() const { return (folder_.path() / "Bases").string() + "/"; }
+    std::vector<std::string> Files() const
+    {
+        std::vector<std::string> files;
+        if (std::filesystem::exists(Folder())) {
+            for (const auto& entry : std::filesystem::directory_iterator(Folder())) {
+                files.push_back(entry.path().filename().string());
+            }
+        }
+        return files;
+    }
+
+    ardela::testing::TempFolder folder_;
+    ardela::testing::ScriptedInteraction interaction_;
+};
+
+TEST_F(LocalServerTest, MakesTheDirectoryItsUserAndTheDemonstrationBase)
+{
+    const LocalServer server(Folder());
+    ASSERT_FALSE(server.Exists());
+    server.Create("rose@exemple.fr", "mot de passe", kPlan);
+    EXPECT_TRUE(server.Exists());
+    const auto session = server.Session("Serveur local", "rose@exemple.fr", "mot de passe");
+    EXPECT_TRUE(EstServeurLocal(*session));
+    EXPECT_EQ(session->Protocol, data::TProtocol::SynopseLocal);
+
+    data::TSQLRestLocal annuaire(session->RealBaseName("ardela"), data::CreateDirectoryModel("root"), true);
+    data::TSQLUtilisateur user;
+    ASSERT_TRUE(annuaire.Retrieve("LogonName=?", {Value("rose@exemple.fr")}, user));
+    EXPECT_TRUE(user.IsActive);
+    EXPECT_EQ(user.PasswordHashHexa, data::TSQLUtilisateurBase::ComputeHashedPassword("mot de passe"))
+        << "the salted hash, with the salt the server installed";
+    EXPECT_EQ(user.PasswordHashHexa.size(), 64U);
+    data::TSQLBase entree;
+    ASSERT_TRUE(annuaire.Retrieve("DBName=?", {Value("demo")}, entree));
+    EXPECT_TRUE(entree.Titre.starts_with("Demo"));
+
+    data::TSQLRestLocal base(session->RealBaseName("demo"), data::CreateModelArdela("demo"), true);
+    data::TSQLUtilisateurBase utilisateur;
+    ASSERT_TRUE(base.Retrieve("LogonName=?", {Value("rose@exemple.fr")}, utilisateur));
+    EXPECT_EQ(utilisateur.SUID, user.SUID);
+    data::TSQLDroitsSecteur droits;
+    ASSERT_TRUE(base.Retrieve("SUIDUtilisateurBase=? AND Secteur=1", {Value(user.SUID)}, droits));
+    EXPECT_EQ(data::TSQLSecteur::GetNom(base, 1), "Tous les secteurs");
+    const auto exercices = base.RetrieveList(data::TSQLExercices::StaticClass(), {}, {});
+    ASSERT_EQ(exercices.size(), 1U);
+    const auto& exercice = static_cast<const data::TSQLExercices&>(*exercices.front());
+    EXPECT_EQ(exercice.ID, foundation::DecodeDate(exercice.FinExercice).Year) << "its ID is its year";
+    EXPECT_EQ(
+        base.RetrieveList(data::TSQLPlanComptableOfficiel::StaticClass(), "Exercice=?", {Value(exercice.ID)})
+            .size(),
+        322U);
+    EXPECT_THAT(Files(), ::testing::UnorderedElementsAre("ardela.S3DB", "demo.S3DB", "ServeurLocal.json"));
+    EXPECT_EQ(std::filesystem::status(Folder() + "ServeurLocal.json").permissions() &
+                  (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+              std::filesystem::perms::none);
+
+    EXPECT_THROW(server.Create("autre@exemple.fr", "x", kPlan), ELocalServer) << "made once";
+}
+
+TEST_F(LocalServerTest, ARefusedLogonPasswordOrChartLeavesNothing)
+{
+    const struct {
+        std::string logon;
+        std::string password;
+        std::string plan;
+    } cases[] = {
+        {"", "mot de passe", kPlan},
+        {" rose@exemple.fr", "mot de passe", kPlan},
+        {"rose@exemple.fr ", "mot de passe", kPlan},
+        {"rose\n@exemple.fr", "mot de passe", kPlan},
+        {std::string(255, 'a'), "mot de passe", kPlan},
+        {"rose@exemple.fr", "", kPlan},
+        {"rose@exemple.fr", "mot de passe", (folder_.path() / "absent.json").string()},
+    };
+    for (const auto& c : cases) {
+        const LocalServer server(Folder());
+        EXPECT_THROW(server.Create(c.logon, c.password, c.plan), foundation::Error)
+            << c.logon << "|" << c.plan;
+        EXPECT_FALSE(server.Exists());
+        EXPECT_THAT(Files(), ::testing::IsEmpty()) << c.logon << "|" << c.plan;
+    }
+}
+
+TEST_F(LocalServerTest, AnUnreadableSettingsFileIsRefused)
+{
+    const LocalServer server(Folder());
+    server.Create("rose@exemple.fr", "mot de passe", kPlan);
+    for (const char* text : {"", "{}", "[1]", R"({"PasswordSalt":"court","SignatureKey":"court"})"}) {
+        folder_.Write("Bases/ServeurLocal.json", text);
+        EXPECT_THROW(server.Install(), ELocalServer) << text;
+    }
+}
+
+} // namespace
+} // namespace ardela::session

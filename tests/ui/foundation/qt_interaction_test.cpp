@@ -1,0 +1,98 @@
+// The Qt windows of the engines' questions, offscreen: the answer of the button pressed, the
+// text typed, and the engine's line and filter forms in Qt's.
+#include "ui/foundation/qt_interaction.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::Answer;
+using foundation::Button;
+
+template <class Box>
+void WhenShown(std::function<void(Box&)> steps)
+{
+    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
+        if (auto* box = qobject_cast<Box*>(QApplication::activeModalWidget())) {
+            steps(*box);
+        } else {
+            WhenShown<Box>(std::move(steps));
+        }
+    });
+}
+
+TEST(QtInteraction, LinesAndFiltersTakeQtsForms)
+{
+    const struct {
+        const char* engine;
+        const char* qt;
+    } lignes[] = {{"a\rb", "a\nb"}, {"a\r\nb", "a\nb"}, {"a\nb\r", "a\nb\n"}, {"", ""}};
+    for (const auto& c : lignes) {
+        EXPECT_EQ(QtInteraction::LignesQt(c.engine), c.qt) << c.engine;
+    }
+    const struct {
+        const char* engine;
+        const char* qt;
+    } filtres[] = {{"Fichiers CSV|*.csv", "Fichiers CSV (*.csv)"},
+                   {"Textes|*.txt;*.csv|Tous|*.*", "Textes (*.txt *.csv);;Tous (*.*)"},
+                   {"Seul", "Seul"},
+                   {"", ""}};
+    for (const auto& c : filtres) {
+        EXPECT_EQ(QtInteraction::FiltreQt(c.engine), c.qt) << c.engine;
+    }
+}
+
+TEST(QtInteraction, TheButtonPressedIsTheAnswer)
+{
+    QtInteraction interaction;
+    const struct {
+        Button bouton;
+        Answer answer;
+    } cases[] = {{Button::No, Answer::No}, {Button::All, Answer::All}, {Button::Yes, Answer::Yes}};
+    for (const auto& c : cases) {
+        const Button bouton = c.bouton;
+        WhenShown<QMessageBox>([bouton](QMessageBox& box) {
+            EXPECT_EQ(box.text(), "Première ligne\nSeconde");
+            EXPECT_EQ(box.buttons().size(), 3);
+            for (auto* button : box.buttons()) {
+                const bool all = box.buttonRole(button) == QMessageBox::AcceptRole;
+                if ((bouton == Button::All) == all &&
+                    (all || box.standardButton(button) ==
+                                (bouton == Button::No ? QMessageBox::No : QMessageBox::Yes))) {
+                    button->click();
+                    return;
+                }
+            }
+            FAIL() << "no such button";
+        });
+        EXPECT_EQ(interaction.MessageDialog({"Première ligne\rSeconde",
+                                             foundation::DialogType::Confirmation,
+                                             {Button::Yes, Button::No, Button::All}}),
+                  c.answer);
+    }
+}
+
+TEST(QtInteraction, AnInputBoxAnswersTheTextOrNothingWhenCancelled)
+{
+    QtInteraction interaction;
+    WhenShown<QInputDialog>([](QInputDialog& box) {
+        EXPECT_EQ(box.textEchoMode(), QLineEdit::Password);
+        box.setTextValue(QStringLiteral("secret"));
+        box.accept();
+    });
+    EXPECT_EQ(interaction.InputBox({"Titre", "Mot de passe :", {}, true}), "secret");
+    WhenShown<QInputDialog>([](QInputDialog& box) { box.reject(); });
+    EXPECT_EQ(interaction.InputBox({"Titre", "Nom :", "défaut", false}), std::nullopt);
+}
+
+} // namespace
+} // namespace ardela::ui

@@ -1,0 +1,327 @@
+// The program's road to an open base, offscreen: the saved login of a stand-in and the first
+// use of the local server, each through the connection dialog and the context dialog.
+#include "ui/session/session_startup.h"
+
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_directory.h"
+#include "data/model/sql_droits_secteur.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/platform/program_folders.h"
+#include "server/services/service_registry.h"
+#include "session/base/base.h"
+#include "session/login/base_manager.h"
+#include "session/login/local_server.h"
+#include "session/login/reglages_connexion.h"
+#include "standin_server.h"
+#include "standin_users.h"
+#include "testing/data/process_state.h"
+#include "testing/foundation/scoped_env.h"
+#include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
+#include "ui/session/dialog_choix_context.h"
+#include "ui/session/server_list_connexion.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace ardela::ui {
+namespace {
+
+using ardela::testing::ScriptedInteraction;
+using foundation::Value;
+
+constexpr const char* kCle = "clé de signature des essais";
+const std::string kCleConnexion(63, 'k');
+
+// Runs the steps on the modal window of that class as soon as one is shown; the steps of the
+// next window are queued from there.
+template <class Form>
+void WhenShown(std::function<void(Form&)> steps)
+{
+    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
+        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
+            steps(*form);
+        } else {
+            WhenShown<Form>(std::move(steps));
+        }
+    });
+}
+
+// Picks the line of that title, opens it, then picks the sector of that name and loads it.
+void LogIn(const std::string& titre, const std::string& secteur,
+           const std::function<void(TConnexionForm&)>& login)
+{
+    WhenShown<TConnexionForm>([=](TConnexionForm& form) {
+        login(form);
+        ASSERT_TRUE(form.SurListeBases()) << "connected";
+        const auto lines = form.lstListeBases->findItems(QString::fromStdString(titre), Qt::MatchExactly);
+        ASSERT_EQ(lines.size(), 1);
+        form.lstListeBases->setCurrentItem(lines.front());
+        WhenShown<TDialogChoixContextForm>([secteur](TDialogChoixContextForm& context) {
+            context.listSecteur->setCurrentIndex(
+                context.listSecteur->findText(QString::fromStdString(secteur)));
+            context.btnLoadContext->click();
+        });
+        form.btnOuvrir->click();
+    });
+}
+
+class SessionStartupTest : public ::testing::Test {
+protected:
+    SessionStartupTest()
+    {
+        server::RegisterServerLayer();
+        InitialiseDossiers();
+        RegisterLogin();
+        session::TReglagesConnexion reglages;
+        reglages.CleConnexion = kCleConnexion;
+        session::SetReglagesConnexion(reglages);
+    }
+    ~SessionStartupTest() override
+    {
+        session::LibereGestionnaires();
+        session::SetCreeBase({});
+        session::SetReglagesConnexion({});
+        foundation::FinaliseDossiersProgramme();
+        data::testing::ResetProcessState();
+    }
+    void InitialiseDossiers() { foundation::InitialiseDossiersProgramme(); }
+
+    ardela::testing::TempFolder home_;
+    ardela::testing::ScopedEnv env_{"ARDELA_HOME", home_.str()};
+    ScriptedInteraction interaction_;
+};
+
+// A stand-in whose directory lets "alice" use the base "paroisse" of her structure; the base
+// has two sectors and a fiscal year, and every right for her on both sectors.
+class StandinStartupTest : public SessionStartupTest {
+protected:
+    StandinStartupTest()
+    {
+        data::SetSignatureSettings({kCle});
+        std::ofstream(folder_.path() / "standin.json") << nlohmann::json{{"SignatureKey", kCle}}.dump();
+        standin::StandinUsers(folder_.path()).Add("alice", "secret");
+        {
+            data::TSQLRestLocal annuaire((folder_.path() / "root.s3db").string(),
+                                         data::CreateDirectoryModel("root"));
+            annuaire.CreateMissingTables();
+            data::TSQLStructure structure;
+            structure.Nom = "Paroisse";
+            annuaire.Add(structure);
+            data::TSQLGroupe groupe;
+            groupe.IDStructure.value = structure.ID;
+            annuaire.Add(groupe);
+            data::TSQLUtilisateur alice;
+            alice.LogonName = "alice";
+            alice.IsActive = true;
+            alice.DateDernierChangementMdp = foundation::Now();
+            annuaire.Add(alice);
+            suid_ = alice.SUID;
+            data::TSQLUtilisateur_groupe membre;
+            membre.IDUtilisateur.value = alice.ID;
+            membre.IDGroupe.value = groupe.ID;
+            annuaire.Add(membre);
+            for (const auto& [titre, dbName, idStructure] :
+                 {std::tuple{"Paroisse du Lys", "paroisse", structure.ID},
+                  std::tuple{"Autre", "autre", TID(99)}}) {
+                data::TSQLBase base;
+                base.IDStructure.value = idStructure;
+                base.Titre = titre;
+                base.DBName = dbName;
+                annuaire.Add(base);
+            }
+        }
+        data::TSQLRestLocal base((folder_.path() / "paroisse.s3db").string(),
+                                 data::CreateModelArdela("paroisse"));
+        base.CreateMissingTables();
+        data::TSQLSecteur::InitializeTable(base);
+        data::TSQLUtilisateurBase user;
+        user.LogonName = "alice";
+        user.SUID = suid_;
+        base.Add(user);
+        data::TSQLSecteur nord;
+        nord.Nom = "Nord";
+        base.Add(nord);
+        for (const TID secteur : {TID(1), nord.ID}) {
+            data::TSQLDroitsSecteur droits;
+            droits.SUIDUtilisateurBase = suid_;
+            droits.Secteur.value = secteur;
+            droits.InitToutDroit();
+            base.Add(droits);
+        }
+        data::TSQLExercices exercice;
+        exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
+        exercice.ID = 2024;
+        exercice_ = base.Add(exercice, true, true);
+        port_ = server_.Start();
+    }
+    ~StandinStartupTest() override
+    {
+        // the directory's link goes first: the server would wait for it
+        session::LibereGestionnaires();
+        server_.Stop();
+    }
+
+    ardela::testing::TempFolder folder_;
+    standin::StandinServer server_{folder_.path()};
+    std::string suid_;
+    TID exercice_ = 0;
+    int port_ = 0;
+};
+
+TEST_F(StandinStartupTest, ASavedLoginOpensTheChosenBaseOnTheChosenContext)
+{
+    const std::string fichier = (home_.path() / "Serveurs.json").string();
+    {
+        session::TServerList list;
+        auto& serveur = list.Add("Stand-in", "http://127.0.0.1:" + std::to_string(port_));
+        auto& login = serveur.AddLogins("alice");
+        login.Password = "secret";
+        login.Base = "Paroisse du Lys";
+        list.LastServer = "Stand-in";
+        list.SaveToJSON(fichier);
+    }
+    LogIn("Paroisse du Lys", "Nord", [](TConnexionForm& form) {
+        EXPECT_EQ(form.cbbServeurs->currentText(), "Stand-in");
+        EXPECT_EQ(form.cbbLogin->currentText(), "alice");
+        EXPECT_EQ(form.edPassword->text(), "secret") << "the saved password";
+        form.Connecter();
+        std::vector<std::string> lignes;
+        for (int i = 0; i < form.lstListeBases->count(); ++i) {
+            lignes.push_back(form.lstListeBases->item(i)->text().toStdString());
+        }
+        EXPECT_THAT(lignes, ::testing::ElementsAre("Paroisse du Lys")) << "only the bases of her structure";
+    });
+    auto base = OpenBase(std::make_unique<ServerListConnexion>(fichier));
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(base->Valide());
+    EXPECT_EQ(base->NomBase(), "Paroisse du Lys");
+    EXPECT_EQ(base->AnneeExercice(), exercice_);
+    EXPECT_EQ(base->SecteurCourantNom(), "Nord");
+    OpenBaseWindow window(base);
+    EXPECT_EQ(window.lblBase->text(), "Base : Paroisse du Lys");
+    EXPECT_EQ(window.lblExercice->text(), "Exercice du 01/01/2024 au 31/12/2024");
+    EXPECT_EQ(window.lblSecteur->text(), "Secteur : Nord");
+    session::TServerList saved;
+    saved.LoadFromJSON(fichier);
+    ASSERT_NE(saved.GetServer("Stand-in"), nullptr);
+    EXPECT_EQ(saved.GetServer("Stand-in")->Logins.front()->Base, "Paroisse du Lys");
+    EXPECT_TRUE(saved.Servers.front()->IsLocal()) << "the local server comes first";
+}
+
+TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
+{
+    const std::string fichier = (home_.path() / "Serveurs.json").string();
+    {
+        session::TServerList list;
+        list.Add("Stand-in", "http://127.0.0.1:" + std::to_string(port_)).AddLogins("alice");
+        list.LastServer = "Stand-in";
+        list.SaveToJSON(fichier);
+    }
+    WhenShown<TConnexionForm>([](TConnexionForm& form) {
+        form.edPassword->setText("secret");
+        form.Connecter();
+        WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) { context.reject(); });
+        form.btnOuvrir->click();
+    });
+    EXPECT_EQ(OpenBase(std::make_unique<ServerListConnexion>(fichier)), nullptr);
+}
+
+class LocalServerStartupTest : public SessionStartupTest {
+protected:
+    std::unique_ptr<ServerListConnexion> Servers() const
+    {
+        return std::make_unique<ServerListConnexion>((home_.path() / "Serveurs.json").string());
+    }
+    // The local server's line chosen, the logon and the password typed, then "Se connecter".
+    static std::function<void(TConnexionForm&)> Type(const std::string& logon, const std::string& password)
+    {
+        return [=](TConnexionForm& form) {
+            EXPECT_EQ(form.cbbServeurs->currentText(), "Serveur local");
+            form.cbbLogin->setEditText(QString::fromStdString(logon));
+            form.edPassword->setText(QString::fromStdString(password));
+            form.Connecter();
+        };
+    }
+    std::filesystem::path Bases() const { return home_.path() / "Bases"; }
+};
+
+TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstrationBase)
+{
+    // what a person types is data: quotes and path marks in the logon change no SQL and no file
+    const std::string logon = "o'hara\"/../x@exemple.fr";
+    interaction_.QueueInput("mot de passe");
+    LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
+    auto base = OpenBase(Servers());
+    ASSERT_NE(base, nullptr);
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+    EXPECT_TRUE(base->isDemoBase());
+    EXPECT_EQ(base->NomUtilisateur(), logon);
+    EXPECT_EQ(base->SecteurCourant(), 1);
+    const auto debut = base->DebutExercice();
+    EXPECT_EQ(foundation::DecodeDate(debut).Year, foundation::DecodeDate(foundation::Now()).Year);
+    EXPECT_EQ(base->Connection().TableRecordCount("PlanComptableOfficiel", "Exercice=:Exercice",
+                                                  {Value(base->AnneeExercice())}),
+              322)
+        << "the whole shipped chart";
+    EXPECT_EQ(base->Connection().TableRecordCount("PlanComptableOfficiel",
+                                                  "Numero=:Numero AND Intitule=:Intitule",
+                                                  {Value("10"), Value("Fonds propres et réserves")}),
+              1)
+        << "read from Windows-1252";
+    base.reset();
+    std::vector<std::string> fichiers;
+    for (const auto& entry : std::filesystem::directory_iterator(Bases())) {
+        fichiers.push_back(entry.path().filename().string());
+    }
+    EXPECT_THAT(fichiers, ::testing::IsSupersetOf({"ardela.S3DB", "demo.S3DB", "ServeurLocal.json"}));
+    EXPECT_THAT(fichiers, ::testing::Not(::testing::Contains("reference.S3DB")));
+    EXPECT_EQ(std::filesystem::status(Bases()).permissions() & std::filesystem::perms::others_all,
+              std::filesystem::perms::none);
+
+    // the next login finds the server made: a wrong password is refused, the right one opens
+    session::LibereGestionnaires();
+    WhenShown<TConnexionForm>([logon](TConnexionForm& form) {
+        Type(logon, "mauvais")(form);
+        EXPECT_FALSE(form.SurListeBases());
+        form.reject();
+    });
+    EXPECT_EQ(OpenBase(Servers()), nullptr);
+    EXPECT_EQ(interaction_.asked().back().text, "Utilisateur refusé");
+    LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
+    EXPECT_NE(OpenBase(Servers()), nullptr);
+}
+
+TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)
+{
+    for (const std::optional<std::string>& confirmation :
+         {std::optional<std::string>("autre"), std::optional<std::string>()}) {
+        interaction_.QueueInput(confirmation);
+        WhenShown<TConnexionForm>([](TConnexionForm& form) {
+            Type("rose@exemple.fr", "mot de passe")(form);
+            EXPECT_FALSE(form.SurListeBases());
+            form.reject();
+        });
+        EXPECT_EQ(OpenBase(Servers()), nullptr);
+        EXPECT_FALSE(session::LocalServer(Bases().string()).Exists());
+    }
+    EXPECT_EQ(interaction_.asked().at(1).text, "Les deux mots de passe ne sont pas identiques");
+}
+
+} // namespace
+} // namespace ardela::ui
