@@ -4,6 +4,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/program_folders.h"
 #include "session/login/local_server.h"
+#include "session/reference/donnees_reference.h"
 
 #include <filesystem>
 
@@ -13,18 +14,17 @@ namespace {
 
 constexpr const char* kPlanOfficiel = "PlanOfficielComplet.json";
 
-} // namespace
-
-std::string ReferenceDataFolder()
+std::string PlanOfficielLivre()
 {
-    for (const std::string& dossier :
-         {foundation::DossierProgramme() + "data/reference/", std::string(ARDELA_SOURCE_REFERENCE)}) {
-        if (std::filesystem::is_regular_file(dossier + kPlanOfficiel)) {
-            return dossier;
-        }
+    const std::string fichier = session::DossierDonneesReference() + kPlanOfficiel;
+    if (!std::filesystem::is_regular_file(fichier)) {
+        throw session::ELocalServer(
+            "Les données de référence du programme (data/reference) sont introuvables");
     }
-    throw session::ELocalServer("Les données de référence du programme (data/reference) sont introuvables");
+    return fichier;
 }
+
+} // namespace
 
 std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, const std::string& logon,
                                                      const std::string& password)
@@ -47,7 +47,7 @@ std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, co
         foundation::Interaction().ShowMessage("Les deux mots de passe ne sont pas identiques");
         return nullptr;
     }
-    server.Create(logon, password, ReferenceDataFolder() + kPlanOfficiel);
+    server.Create(logon, password, PlanOfficielLivre());
     return server.Session(name, logon, password);
 }
 

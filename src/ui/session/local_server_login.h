@@ -9,10 +9,6 @@ class TQDSession;
 
 namespace ardela::ui {
 
-// The folder of the reference data that the program ships: "data/reference/" beside the
-// program, else the source tree's; raises when neither holds the reference chart.
-std::string ReferenceDataFolder();
-
 // The session of the local server (its default folder) for that logon, its salt and signature
 // key installed. On first use the server is made with that logon as its first user, once the
 // password has been typed a second time alike; none when the person gave up or the two

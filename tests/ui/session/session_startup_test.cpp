@@ -14,6 +14,7 @@
 #include "session/login/base_manager.h"
 #include "session/login/local_server.h"
 #include "session/login/reglages_connexion.h"
+#include "session/reference/donnees_reference.h"
 #include "standin_server.h"
 #include "standin_users.h"
 #include "testing/data/process_state.h"
@@ -168,6 +169,10 @@ protected:
         exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
         exercice.ID = 2024;
         exercice_ = base.Add(exercice, true, true);
+        // the server's reference base, made here on the main thread: made by the stand-in on
+        // first use, its progress window would be driven from the server's thread
+        session::CreeBaseParametrage((folder_.path() / "BP.s3db").string(),
+                                     session::DossierDonneesReference());
         port_ = server_.Start();
     }
     ~StandinStartupTest() override
