@@ -47,10 +47,7 @@ protected:
         parametre.Valeur = valeur;
         bp_->RestClient()->Add(parametre);
     }
-    TBase& OuvreParametree()
-    {
-        return Ouvre();
-    }
+    TBase& OuvreParametree() { return Ouvre(); }
 
     std::shared_ptr<data::TQDConnection> bp_;
 };
