@@ -191,6 +191,16 @@ ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterneUser)
     c.Add("Secteur", &TSQLPlanComptableInterneUser::Secteur);
 }
 
+void TSQLPlanComptableInterneUser::UpdateFromOfficiel(const TSQLPlanComptableInterne& From)
+{
+    ComptePere = From.ComptePere;
+    CompteTerminal = From.CompteTerminal;
+    Credit = From.Credit;
+    Intitule = From.Intitule;
+    Budget = From.Budget;
+    Visible = From.Visible;
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficiel)
 {
     using C = TSQLPlanComptableOfficiel;
@@ -244,12 +254,54 @@ ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficielUser)
     c.Add("Utilisateur", &TSQLPlanComptableOfficielUser::Utilisateur);
 }
 
+void TSQLPlanComptableOfficielUser::UpdateFromOfficiel(const TSQLPlanComptableOfficiel& From)
+{
+    ComptePere = From.ComptePere;
+    CompteTerminal = From.CompteTerminal;
+    CompteLie = From.CompteLie;
+    Credit = From.Credit;
+    Defaut = From.Defaut;
+    Emprunt = From.Emprunt;
+    Engagement = From.Engagement;
+    Immo = From.Immo;
+    Intitule = From.IntitulePerso.empty() ? From.Intitule : From.IntitulePerso;
+    InfoInterne = From.InfoInterne;
+    IntitulePerso = From.IntitulePerso;
+    Journal = From.Journal;
+    LibelleAuto = From.LibelleAuto;
+    Mutualisation = From.Mutualisation;
+    Nominatif = From.Nominatif;
+    Cerfa = From.Cerfa;
+    Paiement = From.Paiement;
+    Salaire = From.Salaire;
+    IdSoldeCreditPlus = From.IdSoldeCreditPlus;
+    IdSoldeCreditMoins = From.IdSoldeCreditMoins;
+    IdSoldeDebitPlus = From.IdSoldeDebitPlus;
+    IdSoldeDebitMoins = From.IdSoldeDebitMoins;
+    Budget = From.Budget;
+    Visible = From.Visible;
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableHistorique)
 {
     using C = TSQLPlanComptableHistorique;
     c.Add("Numero", &C::Numero).Size(30).Tag(std::string(kTagNumeroCompte));
     c.Add("Secteur", &C::Secteur);
     c.Add("CompteTerminal", &C::CompteTerminal);
+}
+
+void TSQLPlanComptableHistorique::InitializeHistoriqueFromPlan(const TSQLPlanComptableCustom& rec)
+{
+    Numero = rec.Numero;
+    SoldeCourant = rec.SoldeCourant;
+    TotalCredit = rec.TotalCredit;
+    TotalDebit = rec.TotalDebit;
+    SoldeCredit = rec.SoldeCredit;
+    SoldeDebit = rec.SoldeDebit;
+    Credit = rec.Credit;
+    Budget = rec.Budget;
+    Exercice = rec.Exercice;
+    CompteTerminal = rec.CompteTerminal;
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterneHistorique) {}
@@ -297,6 +349,39 @@ void TSQLPlanAnalytiqueBase::InitializeExercice(TSQLArDeLaRecord& OldRecord, TID
     Version = {};
 }
 
+namespace {
+
+bool EstHistoriqueAnalytique(const ClassDescriptor& classe)
+{
+    return &classe == &TSQLPlanAnalytique1Historique::StaticClass() ||
+           &classe == &TSQLPlanAnalytique2Historique::StaticClass() ||
+           &classe == &TSQLPlanAnalytique3Historique::StaticClass();
+}
+
+} // namespace
+
+bool TSQLPlanAnalytiqueBase::InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec)
+{
+    if (!EstHistoriqueAnalytique(ClassType())) {
+        return false;
+    }
+    TSQLPlanAnalytiqueBase::CopyFrom(aRec);
+    Exercice = aRec.Exercice;
+    return true;
+}
+
+void TSQLPlanAnalytiqueBase::CopyFrom(const TSQLPlanAnalytiqueBase& aRec)
+{
+    Numero = aRec.Numero;
+    Intitule = aRec.Intitule;
+    BudgetCredit = aRec.BudgetCredit;
+    BudgetDebit = aRec.BudgetDebit;
+    SoldeCourant = aRec.SoldeCourant;
+    TotalCredit = aRec.TotalCredit;
+    TotalDebit = aRec.TotalDebit;
+    Visible = aRec.Visible;
+}
+
 void TSQLPlanAnalytiqueBase::VerifieCompteExiste(const ClassDescriptor& TableClass, TSQLRest& Rest,
                                                  TID Exercice, const std::string& Intitule,
                                                  const std::string& Numero)
@@ -319,6 +404,30 @@ ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique2) {}
 ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique3)
 {
     c.Add("TypeActivite", &TSQLPlanAnalytique3::TypeActivite);
+}
+
+bool TSQLPlanAnalytique3::InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec)
+{
+    if (!EstHistoriqueAnalytique(ClassType())) {
+        return false;
+    }
+    // Checked first, so that a wrong source leaves the row as it was.
+    const auto* source = dynamic_cast<const TSQLPlanAnalytique3*>(&aRec);
+    if (source == nullptr) {
+        foundation::RaiseNotOfClass(typeid(TSQLPlanAnalytique3));
+    }
+    TSQLPlanAnalytiqueBase::InitializeHistoriqueFromPlan(aRec);
+    TypeActivite = source->TypeActivite;
+    return true;
+}
+
+void TSQLPlanAnalytique3::CopyFrom(const TSQLPlanAnalytiqueBase& aRec)
+{
+    TSQLPlanAnalytiqueBase::CopyFrom(aRec);
+    const ClassDescriptor& classe = aRec.ClassType();
+    if (&classe == &StaticClass() || &classe == &TSQLPlanAnalytique3User::StaticClass()) {
+        TypeActivite = static_cast<const TSQLPlanAnalytique3&>(aRec).TypeActivite;
+    }
 }
 
 #define ARDELA_DEFINE_USER_CHART(Self)                                                                       \

@@ -142,6 +142,9 @@ class TSQLPlanComptableInterneUser : public TSQLPlanComptableInterne {
 public:
     CascadeId<TSQLUtilisateurBase> Utilisateur;
     CascadeId<TSQLSecteur> Secteur;
+
+    // Takes the tree place, nature, label, budget and visibility of the shared row.
+    void UpdateFromOfficiel(const TSQLPlanComptableInterne& From);
 };
 
 class TSQLPlanComptableOfficiel : public TSQLPlanComptableCustom {
@@ -180,6 +183,11 @@ class TSQLPlanComptableOfficielUser : public TSQLPlanComptableOfficiel {
 
 public:
     CascadeId<TSQLUtilisateurBase> Utilisateur;
+
+    // Takes the columns of the shared row but the number, tree position, sector, balances,
+    // cost-sharing budget and regular tax-receipt flag; the association's label, when set,
+    // replaces the label.
+    void UpdateFromOfficiel(const TSQLPlanComptableOfficiel& From);
 };
 
 // The balances of a chart kept per sector.
@@ -190,6 +198,9 @@ public:
     foundation::TNumeroCompte Numero;
     CascadeId<TSQLSecteur> Secteur;
     bool CompteTerminal = false;
+
+    // Takes the number, figures, year and leaf flag of a chart row; the sector is the caller's.
+    void InitializeHistoriqueFromPlan(const TSQLPlanComptableCustom& rec);
 };
 
 class TSQLPlanComptableInterneHistorique : public TSQLPlanComptableHistorique {
@@ -223,6 +234,11 @@ public:
 
     // The carried account starts the year with no movement, and visible.
     void InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID) override;
+    // On a history row only: takes the account and its figures from aRec and answers true; any
+    // other row is left as it is and answers false.
+    virtual bool InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec);
+    // Takes the account, its budgets, figures and visibility from aRec.
+    virtual void CopyFrom(const TSQLPlanAnalytiqueBase& aRec);
 
     // Adds the account Numero to the analytic chart TableClass for that year when it lacks it;
     // the new account is not visible.
@@ -243,6 +259,11 @@ class TSQLPlanAnalytique3 : public TSQLPlanAnalytiqueBase {
 
 public:
     std::string TypeActivite; // a code of the reference base's lucrative-activity chart
+
+    // The activity type too, which only a row of this chart has: another source raises.
+    bool InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec) override;
+    // The activity type too when aRec is a shared or per-user row of this chart.
+    void CopyFrom(const TSQLPlanAnalytiqueBase& aRec) override;
 };
 
 // A copy of an analytic chart for one user in one sector.
