@@ -611,11 +611,9 @@ ARDELA_DEFINE_PERSISTENT(TSQLLienCloud)
     c.Add("ImmobilisationPrefix", &C::ImmobilisationPrefix);
 }
 
-namespace {
-
-std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
-                         std::string TSQLLienCloud::*colonneLien, std::string TSQLExercices::*colonneExercice,
-                         const char* defaut)
+std::string LinkOrFiscalYearValue(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                                  std::string TSQLLienCloud::*colonneLien,
+                                  std::string TSQLExercices::*colonneExercice)
 {
     TSQLLienCloud lien;
     if (rest.Retrieve("(SUIDUtilisateur like ?) and (IDExercice=?) and (IDSecteur=?)",
@@ -625,10 +623,20 @@ std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, 
         return lien.*colonneLien;
     }
     TSQLExercices annee;
-    if (rest.Retrieve(exercice, annee) && !(annee.*colonneExercice).empty()) {
+    if (rest.Retrieve(exercice, annee)) {
         return annee.*colonneExercice;
     }
-    return defaut;
+    return {};
+}
+
+namespace {
+
+std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                         std::string TSQLLienCloud::*colonneLien, std::string TSQLExercices::*colonneExercice,
+                         const char* defaut)
+{
+    std::string prefixe = LinkOrFiscalYearValue(rest, suid, exercice, secteur, colonneLien, colonneExercice);
+    return prefixe.empty() ? defaut : prefixe;
 }
 
 } // namespace
@@ -722,6 +730,35 @@ bool InitFormeNatureDon(TSQLSaisieBase& saisie, std::string_view compteTresoreri
                        : racine == "51" ? TNatureDon::ndCheque
                                         : TNatureDon::ndAutre;
     return true;
+}
+
+bool TSQLSaisie::InitFormeNatureDonDefaut(TSQLRest& Rest, bool ForceReinit)
+{
+    using foundation::TTypeOperation;
+    std::string compte;
+    switch (Origine) {
+    case TTypeOperation::C_OPERATION_RECETTE:
+    case TTypeOperation::C_OPERATION_DEPENSE:
+        compte = ModePaiement;
+        break;
+    case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT: {
+        const TTypeOperation autre = Origine == TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT
+                                         ? TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT
+                                         : TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+        TSQLSaisie contrePartie;
+        if (Rest.Retrieve(
+                "(Ventilation=?) and (Origine=?)",
+                {foundation::Value(Ventilation), foundation::Value(static_cast<std::int64_t>(autre))},
+                contrePartie)) {
+            compte = contrePartie.CodeArticle;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return InitFormeNatureDon(*this, compte, ForceReinit);
 }
 
 std::string NumeroPiece4(std::int64_t numero)

@@ -372,6 +372,12 @@ public:
 
     // The exchange object of the entry: {"NomTable":"Saisie","Valeur":{...}}.
     std::string GetTzJson();
+
+    // The donation form and nature a tax receipt needs, from the entry's treasury account: its
+    // payment account, or for a multi-line line the account of its counter-part row. True when
+    // the entry changed; the caller writes FormeDon and NatureDon.
+    bool InitFormeNatureDonDefaut(TSQLRest& Rest, bool ForceReinit);
+    bool InitFormeNatureDonSiVide(TSQLRest& Rest) { return InitFormeNatureDonDefaut(Rest, false); }
 };
 
 // A ledger line: "<entry number>-<position>".
@@ -465,6 +471,12 @@ public:
     static std::string getImmobilisationPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
                                                TID ExerciceID, TID SecteurID);
 };
+
+// The column of the user's link row for that fiscal year and sector when it is set, else the
+// fiscal year's column; empty without either.
+std::string LinkOrFiscalYearValue(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                                  std::string TSQLLienCloud::*colonneLien,
+                                  std::string TSQLExercices::*colonneExercice);
 
 // The folder that a stored folder text names under the user's documents root, created when
 // missing, with a final delimiter. The text may be a Windows folder: backslashes become slashes

@@ -168,6 +168,68 @@ TEST(RecordsAccounting, DonationDefaultsComeFromTheTreasuryAccount)
     }
 }
 
+TEST(RecordsAccounting, StoredEntriesTakeTheDonationDefaultsFromTheirTreasuryAccount)
+{
+    using foundation::TFormeDon;
+    using foundation::TNatureDon;
+    using foundation::TTypeOperation;
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    // multi-line entry 10: a debit line on a bank account, a credit counter-part on cash
+    for (const auto& [origine, compte] :
+         {std::pair{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000"},
+          std::pair{TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "530000"}}) {
+        TSQLSaisie ligne;
+        ligne.Ventilation = 10;
+        ligne.Origine = origine;
+        ligne.CodeArticle = compte;
+        rest.Add(ligne);
+    }
+
+    struct Cas {
+        const char* nom;
+        TTypeOperation origine;
+        std::int64_t ventilation;
+        const char* modePaiement;
+        TNatureDon nature;
+        bool force;
+        bool change;
+        TNatureDon natureAttendue;
+    };
+    const std::vector<Cas> cas = {
+        {"receipt on cash", TTypeOperation::C_OPERATION_RECETTE, 0, "530000", TNatureDon::ndVide, false, true,
+         TNatureDon::ndLiquide},
+        {"expense by cheque", TTypeOperation::C_OPERATION_DEPENSE, 0, "512000", TNatureDon::ndVide, false,
+         true, TNatureDon::ndCheque},
+        {"debit line: its credit counter-part", TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, 10, "512000",
+         TNatureDon::ndVide, false, true, TNatureDon::ndLiquide},
+        {"credit line: its debit counter-part", TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, 10, "530000",
+         TNatureDon::ndVide, false, true, TNatureDon::ndCheque},
+        {"line without counter-part", TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, 11, "530000",
+         TNatureDon::ndVide, false, true, TNatureDon::ndAutre},
+        {"other origin: no account", TTypeOperation::C_OPERATION_OD, 0, "530000", TNatureDon::ndVide, false,
+         true, TNatureDon::ndAutre},
+        {"nature kept", TTypeOperation::C_OPERATION_RECETTE, 0, "530000", TNatureDon::ndTitre, false, false,
+         TNatureDon::ndTitre},
+        {"nature forced", TTypeOperation::C_OPERATION_RECETTE, 0, "530000", TNatureDon::ndTitre, true, true,
+         TNatureDon::ndLiquide},
+    };
+    for (const Cas& c : cas) {
+        TSQLSaisie saisie;
+        saisie.Origine = c.origine;
+        saisie.Ventilation = c.ventilation;
+        saisie.ModePaiement = c.modePaiement;
+        saisie.NatureDon = c.nature;
+        saisie.FormeDon = TFormeDon::fdActeSeing;
+        const bool change =
+            c.force ? saisie.InitFormeNatureDonDefaut(rest, true) : saisie.InitFormeNatureDonSiVide(rest);
+        EXPECT_EQ(change, c.change) << c.nom;
+        EXPECT_EQ(saisie.NatureDon, c.natureAttendue) << c.nom;
+        EXPECT_EQ(saisie.FormeDon, c.force ? TFormeDon::fdDeclDon : TFormeDon::fdActeSeing) << c.nom;
+    }
+}
+
 TEST(RecordsAccounting, EntriesRefuseTheirRequiredColumnsEmpty)
 {
     TSQLSaisie saisie;
