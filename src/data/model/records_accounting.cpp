@@ -191,6 +191,16 @@ ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterneUser)
     c.Add("Secteur", &TSQLPlanComptableInterneUser::Secteur);
 }
 
+void TSQLPlanComptableInterneUser::UpdateFromOfficiel(const TSQLPlanComptableInterne& From)
+{
+    ComptePere = From.ComptePere;
+    CompteTerminal = From.CompteTerminal;
+    Credit = From.Credit;
+    Intitule = From.Intitule;
+    Budget = From.Budget;
+    Visible = From.Visible;
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficiel)
 {
     using C = TSQLPlanComptableOfficiel;
@@ -244,12 +254,54 @@ ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableOfficielUser)
     c.Add("Utilisateur", &TSQLPlanComptableOfficielUser::Utilisateur);
 }
 
+void TSQLPlanComptableOfficielUser::UpdateFromOfficiel(const TSQLPlanComptableOfficiel& From)
+{
+    ComptePere = From.ComptePere;
+    CompteTerminal = From.CompteTerminal;
+    CompteLie = From.CompteLie;
+    Credit = From.Credit;
+    Defaut = From.Defaut;
+    Emprunt = From.Emprunt;
+    Engagement = From.Engagement;
+    Immo = From.Immo;
+    Intitule = From.IntitulePerso.empty() ? From.Intitule : From.IntitulePerso;
+    InfoInterne = From.InfoInterne;
+    IntitulePerso = From.IntitulePerso;
+    Journal = From.Journal;
+    LibelleAuto = From.LibelleAuto;
+    Mutualisation = From.Mutualisation;
+    Nominatif = From.Nominatif;
+    Cerfa = From.Cerfa;
+    Paiement = From.Paiement;
+    Salaire = From.Salaire;
+    IdSoldeCreditPlus = From.IdSoldeCreditPlus;
+    IdSoldeCreditMoins = From.IdSoldeCreditMoins;
+    IdSoldeDebitPlus = From.IdSoldeDebitPlus;
+    IdSoldeDebitMoins = From.IdSoldeDebitMoins;
+    Budget = From.Budget;
+    Visible = From.Visible;
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableHistorique)
 {
     using C = TSQLPlanComptableHistorique;
     c.Add("Numero", &C::Numero).Size(30).Tag(std::string(kTagNumeroCompte));
     c.Add("Secteur", &C::Secteur);
     c.Add("CompteTerminal", &C::CompteTerminal);
+}
+
+void TSQLPlanComptableHistorique::InitializeHistoriqueFromPlan(const TSQLPlanComptableCustom& rec)
+{
+    Numero = rec.Numero;
+    SoldeCourant = rec.SoldeCourant;
+    TotalCredit = rec.TotalCredit;
+    TotalDebit = rec.TotalDebit;
+    SoldeCredit = rec.SoldeCredit;
+    SoldeDebit = rec.SoldeDebit;
+    Credit = rec.Credit;
+    Budget = rec.Budget;
+    Exercice = rec.Exercice;
+    CompteTerminal = rec.CompteTerminal;
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLPlanComptableInterneHistorique) {}
@@ -297,6 +349,39 @@ void TSQLPlanAnalytiqueBase::InitializeExercice(TSQLArDeLaRecord& OldRecord, TID
     Version = {};
 }
 
+namespace {
+
+bool EstHistoriqueAnalytique(const ClassDescriptor& classe)
+{
+    return &classe == &TSQLPlanAnalytique1Historique::StaticClass() ||
+           &classe == &TSQLPlanAnalytique2Historique::StaticClass() ||
+           &classe == &TSQLPlanAnalytique3Historique::StaticClass();
+}
+
+} // namespace
+
+bool TSQLPlanAnalytiqueBase::InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec)
+{
+    if (!EstHistoriqueAnalytique(ClassType())) {
+        return false;
+    }
+    TSQLPlanAnalytiqueBase::CopyFrom(aRec);
+    Exercice = aRec.Exercice;
+    return true;
+}
+
+void TSQLPlanAnalytiqueBase::CopyFrom(const TSQLPlanAnalytiqueBase& aRec)
+{
+    Numero = aRec.Numero;
+    Intitule = aRec.Intitule;
+    BudgetCredit = aRec.BudgetCredit;
+    BudgetDebit = aRec.BudgetDebit;
+    SoldeCourant = aRec.SoldeCourant;
+    TotalCredit = aRec.TotalCredit;
+    TotalDebit = aRec.TotalDebit;
+    Visible = aRec.Visible;
+}
+
 void TSQLPlanAnalytiqueBase::VerifieCompteExiste(const ClassDescriptor& TableClass, TSQLRest& Rest,
                                                  TID Exercice, const std::string& Intitule,
                                                  const std::string& Numero)
@@ -319,6 +404,30 @@ ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique2) {}
 ARDELA_DEFINE_PERSISTENT(TSQLPlanAnalytique3)
 {
     c.Add("TypeActivite", &TSQLPlanAnalytique3::TypeActivite);
+}
+
+bool TSQLPlanAnalytique3::InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec)
+{
+    if (!EstHistoriqueAnalytique(ClassType())) {
+        return false;
+    }
+    // Checked first, so that a wrong source leaves the row as it was.
+    const auto* source = dynamic_cast<const TSQLPlanAnalytique3*>(&aRec);
+    if (source == nullptr) {
+        foundation::RaiseNotOfClass(typeid(TSQLPlanAnalytique3));
+    }
+    TSQLPlanAnalytiqueBase::InitializeHistoriqueFromPlan(aRec);
+    TypeActivite = source->TypeActivite;
+    return true;
+}
+
+void TSQLPlanAnalytique3::CopyFrom(const TSQLPlanAnalytiqueBase& aRec)
+{
+    TSQLPlanAnalytiqueBase::CopyFrom(aRec);
+    const ClassDescriptor& classe = aRec.ClassType();
+    if (&classe == &StaticClass() || &classe == &TSQLPlanAnalytique3User::StaticClass()) {
+        TypeActivite = static_cast<const TSQLPlanAnalytique3&>(aRec).TypeActivite;
+    }
 }
 
 #define ARDELA_DEFINE_USER_CHART(Self)                                                                       \
@@ -502,11 +611,9 @@ ARDELA_DEFINE_PERSISTENT(TSQLLienCloud)
     c.Add("ImmobilisationPrefix", &C::ImmobilisationPrefix);
 }
 
-namespace {
-
-std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
-                         std::string TSQLLienCloud::*colonneLien, std::string TSQLExercices::*colonneExercice,
-                         const char* defaut)
+std::string LinkOrFiscalYearValue(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                                  std::string TSQLLienCloud::*colonneLien,
+                                  std::string TSQLExercices::*colonneExercice)
 {
     TSQLLienCloud lien;
     if (rest.Retrieve("(SUIDUtilisateur like ?) and (IDExercice=?) and (IDSecteur=?)",
@@ -516,10 +623,20 @@ std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, 
         return lien.*colonneLien;
     }
     TSQLExercices annee;
-    if (rest.Retrieve(exercice, annee) && !(annee.*colonneExercice).empty()) {
+    if (rest.Retrieve(exercice, annee)) {
         return annee.*colonneExercice;
     }
-    return defaut;
+    return {};
+}
+
+namespace {
+
+std::string PrefixePiece(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                         std::string TSQLLienCloud::*colonneLien, std::string TSQLExercices::*colonneExercice,
+                         const char* defaut)
+{
+    std::string prefixe = LinkOrFiscalYearValue(rest, suid, exercice, secteur, colonneLien, colonneExercice);
+    return prefixe.empty() ? defaut : prefixe;
 }
 
 } // namespace
@@ -613,6 +730,35 @@ bool InitFormeNatureDon(TSQLSaisieBase& saisie, std::string_view compteTresoreri
                        : racine == "51" ? TNatureDon::ndCheque
                                         : TNatureDon::ndAutre;
     return true;
+}
+
+bool TSQLSaisie::InitFormeNatureDonDefaut(TSQLRest& Rest, bool ForceReinit)
+{
+    using foundation::TTypeOperation;
+    std::string compte;
+    switch (Origine) {
+    case TTypeOperation::C_OPERATION_RECETTE:
+    case TTypeOperation::C_OPERATION_DEPENSE:
+        compte = ModePaiement;
+        break;
+    case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT: {
+        const TTypeOperation autre = Origine == TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT
+                                         ? TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT
+                                         : TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+        TSQLSaisie contrePartie;
+        if (Rest.Retrieve(
+                "(Ventilation=?) and (Origine=?)",
+                {foundation::Value(Ventilation), foundation::Value(static_cast<std::int64_t>(autre))},
+                contrePartie)) {
+            compte = contrePartie.CodeArticle;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return InitFormeNatureDon(*this, compte, ForceReinit);
 }
 
 std::string NumeroPiece4(std::int64_t numero)

@@ -142,6 +142,9 @@ class TSQLPlanComptableInterneUser : public TSQLPlanComptableInterne {
 public:
     CascadeId<TSQLUtilisateurBase> Utilisateur;
     CascadeId<TSQLSecteur> Secteur;
+
+    // Takes the tree place, nature, label, budget and visibility of the shared row.
+    void UpdateFromOfficiel(const TSQLPlanComptableInterne& From);
 };
 
 class TSQLPlanComptableOfficiel : public TSQLPlanComptableCustom {
@@ -180,6 +183,11 @@ class TSQLPlanComptableOfficielUser : public TSQLPlanComptableOfficiel {
 
 public:
     CascadeId<TSQLUtilisateurBase> Utilisateur;
+
+    // Takes the columns of the shared row but the number, tree position, sector, balances,
+    // cost-sharing budget and regular tax-receipt flag; the association's label, when set,
+    // replaces the label.
+    void UpdateFromOfficiel(const TSQLPlanComptableOfficiel& From);
 };
 
 // The balances of a chart kept per sector.
@@ -190,6 +198,9 @@ public:
     foundation::TNumeroCompte Numero;
     CascadeId<TSQLSecteur> Secteur;
     bool CompteTerminal = false;
+
+    // Takes the number, figures, year and leaf flag of a chart row; the sector is the caller's.
+    void InitializeHistoriqueFromPlan(const TSQLPlanComptableCustom& rec);
 };
 
 class TSQLPlanComptableInterneHistorique : public TSQLPlanComptableHistorique {
@@ -223,6 +234,11 @@ public:
 
     // The carried account starts the year with no movement, and visible.
     void InitializeExercice(TSQLArDeLaRecord& OldRecord, TID ExerciceID) override;
+    // On a history row only: takes the account and its figures from aRec and answers true; any
+    // other row is left as it is and answers false.
+    virtual bool InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec);
+    // Takes the account, its budgets, figures and visibility from aRec.
+    virtual void CopyFrom(const TSQLPlanAnalytiqueBase& aRec);
 
     // Adds the account Numero to the analytic chart TableClass for that year when it lacks it;
     // the new account is not visible.
@@ -243,6 +259,11 @@ class TSQLPlanAnalytique3 : public TSQLPlanAnalytiqueBase {
 
 public:
     std::string TypeActivite; // a code of the reference base's lucrative-activity chart
+
+    // The activity type too, which only a row of this chart has: another source raises.
+    bool InitializeHistoriqueFromPlan(const TSQLPlanAnalytiqueBase& aRec) override;
+    // The activity type too when aRec is a shared or per-user row of this chart.
+    void CopyFrom(const TSQLPlanAnalytiqueBase& aRec) override;
 };
 
 // A copy of an analytic chart for one user in one sector.
@@ -351,6 +372,12 @@ public:
 
     // The exchange object of the entry: {"NomTable":"Saisie","Valeur":{...}}.
     std::string GetTzJson();
+
+    // The donation form and nature a tax receipt needs, from the entry's treasury account: its
+    // payment account, or for a multi-line line the account of its counter-part row. True when
+    // the entry changed; the caller writes FormeDon and NatureDon.
+    bool InitFormeNatureDonDefaut(TSQLRest& Rest, bool ForceReinit);
+    bool InitFormeNatureDonSiVide(TSQLRest& Rest) { return InitFormeNatureDonDefaut(Rest, false); }
 };
 
 // A ledger line: "<entry number>-<position>".
@@ -444,6 +471,12 @@ public:
     static std::string getImmobilisationPrefix(TSQLRest& RestClient, const std::string& SUIDUtilisateur,
                                                TID ExerciceID, TID SecteurID);
 };
+
+// The column of the user's link row for that fiscal year and sector when it is set, else the
+// fiscal year's column; empty without either.
+std::string LinkOrFiscalYearValue(TSQLRest& rest, const std::string& suid, TID exercice, TID secteur,
+                                  std::string TSQLLienCloud::*colonneLien,
+                                  std::string TSQLExercices::*colonneExercice);
 
 // The folder that a stored folder text names under the user's documents root, created when
 // missing, with a final delimiter. The text may be a Windows folder: backslashes become slashes

@@ -5,11 +5,14 @@
 #include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/vortan_erreur.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <type_traits>
 
 namespace ardela::data {
@@ -162,6 +165,68 @@ TEST(RecordsAccounting, DonationDefaultsComeFromTheTreasuryAccount)
         EXPECT_EQ(InitFormeNatureDon(saisie, c.compte, c.force), c.change) << c.compte;
         EXPECT_EQ(saisie.FormeDon, c.formeAttendue) << c.compte;
         EXPECT_EQ(saisie.NatureDon, c.natureAttendue) << c.compte;
+    }
+}
+
+TEST(RecordsAccounting, StoredEntriesTakeTheDonationDefaultsFromTheirTreasuryAccount)
+{
+    using foundation::TFormeDon;
+    using foundation::TNatureDon;
+    using foundation::TTypeOperation;
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    // multi-line entry 10: a debit line on a bank account, a credit counter-part on cash
+    for (const auto& [origine, compte] :
+         {std::pair{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000"},
+          std::pair{TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "530000"}}) {
+        TSQLSaisie ligne;
+        ligne.Ventilation = 10;
+        ligne.Origine = origine;
+        ligne.CodeArticle = compte;
+        rest.Add(ligne);
+    }
+
+    struct Cas {
+        const char* nom;
+        TTypeOperation origine;
+        std::int64_t ventilation;
+        const char* modePaiement;
+        TNatureDon nature;
+        bool force;
+        bool change;
+        TNatureDon natureAttendue;
+    };
+    const std::vector<Cas> cas = {
+        {"receipt on cash", TTypeOperation::C_OPERATION_RECETTE, 0, "530000", TNatureDon::ndVide, false, true,
+         TNatureDon::ndLiquide},
+        {"expense by cheque", TTypeOperation::C_OPERATION_DEPENSE, 0, "512000", TNatureDon::ndVide, false,
+         true, TNatureDon::ndCheque},
+        {"debit line: its credit counter-part", TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, 10, "512000",
+         TNatureDon::ndVide, false, true, TNatureDon::ndLiquide},
+        {"credit line: its debit counter-part", TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, 10, "530000",
+         TNatureDon::ndVide, false, true, TNatureDon::ndCheque},
+        {"line without counter-part", TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, 11, "530000",
+         TNatureDon::ndVide, false, true, TNatureDon::ndAutre},
+        {"other origin: no account", TTypeOperation::C_OPERATION_OD, 0, "530000", TNatureDon::ndVide, false,
+         true, TNatureDon::ndAutre},
+        {"nature kept", TTypeOperation::C_OPERATION_RECETTE, 0, "530000", TNatureDon::ndTitre, false, false,
+         TNatureDon::ndTitre},
+        {"nature forced", TTypeOperation::C_OPERATION_RECETTE, 0, "530000", TNatureDon::ndTitre, true, true,
+         TNatureDon::ndLiquide},
+    };
+    for (const Cas& c : cas) {
+        TSQLSaisie saisie;
+        saisie.Origine = c.origine;
+        saisie.Ventilation = c.ventilation;
+        saisie.ModePaiement = c.modePaiement;
+        saisie.NatureDon = c.nature;
+        saisie.FormeDon = TFormeDon::fdActeSeing;
+        const bool change =
+            c.force ? saisie.InitFormeNatureDonDefaut(rest, true) : saisie.InitFormeNatureDonSiVide(rest);
+        EXPECT_EQ(change, c.change) << c.nom;
+        EXPECT_EQ(saisie.NatureDon, c.natureAttendue) << c.nom;
+        EXPECT_EQ(saisie.FormeDon, c.force ? TFormeDon::fdDeclDon : TFormeDon::fdActeSeing) << c.nom;
     }
 }
 
@@ -352,6 +417,144 @@ TEST(RecordsAccounting, StoredFoldersStayUnderTheDocumentsRoot)
         EXPECT_THROW(DossierSousRacine(documents, sortant, false), foundation::EQDFileProvider) << sortant;
     }
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "dehors")) << "nothing is created outside";
+}
+
+TEST(RecordsAccounting, UserCopiesTakeTheSharedRowButItsPlaceAndFigures)
+{
+    TSQLPlanComptableOfficiel officiel;
+    officiel.Numero = "411";
+    officiel.Niveau = 3;
+    officiel.Intitule = "Clients";
+    officiel.IntitulePerso = "Familles";
+    officiel.ComptePere = "41";
+    officiel.Defaut = officiel.Cerfa = officiel.CerfaRegulier = true;
+    officiel.Journal = "VT";
+    officiel.IdSoldeDebitPlus = "DP";
+    officiel.Secteur = {3};
+    officiel.TotalDebit = Money::FromCents(1000);
+    officiel.Budget = Money::FromCents(500);
+    officiel.Visible = true;
+
+    TSQLPlanComptableOfficielUser copie;
+    copie.Numero = "411";
+    copie.Secteur = {2};
+    copie.UpdateFromOfficiel(officiel);
+    EXPECT_EQ(copie.Intitule, "Familles");
+    EXPECT_EQ(copie.IntitulePerso, "Familles");
+    EXPECT_EQ(copie.ComptePere, "41");
+    EXPECT_TRUE(copie.Defaut && copie.Cerfa && copie.Visible);
+    EXPECT_FALSE(copie.CerfaRegulier);
+    EXPECT_EQ(copie.Journal, "VT");
+    EXPECT_EQ(copie.IdSoldeDebitPlus, "DP");
+    EXPECT_EQ(copie.Budget, Money::FromCents(500));
+    EXPECT_EQ(copie.Niveau, 0);
+    EXPECT_EQ(copie.Secteur.value, 2);
+    EXPECT_EQ(copie.TotalDebit, Money{});
+
+    officiel.IntitulePerso.clear();
+    copie.UpdateFromOfficiel(officiel);
+    EXPECT_EQ(copie.Intitule, "Clients");
+
+    TSQLPlanComptableInterne interne;
+    interne.Intitule = "Dons";
+    interne.ComptePere = "7";
+    interne.Credit = interne.Visible = interne.CompteTerminal = true;
+    interne.Ordre = 8;
+    TSQLPlanComptableInterneUser interneCopie;
+    interneCopie.UpdateFromOfficiel(interne);
+    EXPECT_EQ(interneCopie.Intitule, "Dons");
+    EXPECT_EQ(interneCopie.ComptePere, "7");
+    EXPECT_TRUE(interneCopie.Credit && interneCopie.Visible && interneCopie.CompteTerminal);
+    EXPECT_EQ(interneCopie.Ordre, 0);
+}
+
+TEST(RecordsAccounting, HistoryRowsTakeTheFiguresOfTheChartRow)
+{
+    TSQLPlanComptableOfficiel plan;
+    plan.Numero = "512";
+    plan.Exercice = {2025};
+    plan.Credit = plan.CompteTerminal = true;
+    plan.Budget = Money::FromCents(700);
+    plan.InitChampComptable(Money::FromCents(300), Money::FromCents(100));
+    plan.Intitule = "Banque";
+
+    TSQLPlanComptableOfficielHistorique historique;
+    historique.Secteur = {4};
+    historique.InitializeHistoriqueFromPlan(plan);
+    EXPECT_EQ(historique.Numero, "512");
+    EXPECT_EQ(historique.Exercice.value, 2025);
+    EXPECT_EQ(historique.Secteur.value, 4);
+    EXPECT_TRUE(historique.Credit && historique.CompteTerminal);
+    EXPECT_EQ(historique.SoldeCourant, Money::FromCents(200));
+    EXPECT_EQ(historique.SoldeCredit, Money::FromCents(200));
+    EXPECT_EQ(historique.TotalDebit, Money::FromCents(100));
+    EXPECT_EQ(historique.Budget, Money::FromCents(700));
+}
+
+TEST(RecordsAccounting, OnlyAnalyticHistoryRowsTakeAHistory)
+{
+    TSQLPlanAnalytique3User source;
+    source.Numero = "A1";
+    source.Intitule = "Buvette";
+    source.Exercice = {2025};
+    source.BudgetCredit = Money::FromCents(900);
+    source.TotalCredit = Money::FromCents(50);
+    source.Visible = true;
+    source.TypeActivite = "2";
+
+    TSQLPlanAnalytique3 partage;
+    EXPECT_FALSE(partage.InitializeHistoriqueFromPlan(source));
+    EXPECT_EQ(partage.Numero, "");
+    TSQLPlanAnalytique1User copie;
+    EXPECT_FALSE(copie.InitializeHistoriqueFromPlan(source));
+
+    TSQLPlanAnalytique3Historique historique;
+    EXPECT_TRUE(historique.InitializeHistoriqueFromPlan(source));
+    EXPECT_EQ(historique.Numero, "A1");
+    EXPECT_EQ(historique.Exercice.value, 2025);
+    EXPECT_EQ(historique.BudgetCredit, Money::FromCents(900));
+    EXPECT_EQ(historique.TotalCredit, Money::FromCents(50));
+    EXPECT_TRUE(historique.Visible);
+    EXPECT_EQ(historique.TypeActivite, "2");
+
+    // the activity type only a row of the third chart has: another source changes nothing
+    TSQLPlanAnalytique1 autre;
+    autre.Numero = "B";
+    EXPECT_THROW(historique.InitializeHistoriqueFromPlan(autre), foundation::TVortanErreur);
+    EXPECT_EQ(historique.Numero, "A1");
+
+    TSQLPlanAnalytique1Historique premier;
+    EXPECT_TRUE(premier.InitializeHistoriqueFromPlan(autre));
+    EXPECT_EQ(premier.Numero, "B");
+}
+
+TEST(RecordsAccounting, TheActivityTypeIsCopiedFromSharedAndUserRowsOfTheThirdChart)
+{
+    struct Cas {
+        const char* nom;
+        std::function<std::unique_ptr<TSQLPlanAnalytiqueBase>()> source;
+        std::string attendu;
+    };
+    const auto de = [](auto row) {
+        return [row]() mutable -> std::unique_ptr<TSQLPlanAnalytiqueBase> {
+            row.Numero = "A1";
+            if constexpr (std::is_base_of_v<TSQLPlanAnalytique3, decltype(row)>) {
+                row.TypeActivite = "5";
+            }
+            return std::make_unique<decltype(row)>(row);
+        };
+    };
+    const std::vector<Cas> cas = {{"shared", de(TSQLPlanAnalytique3{}), "5"},
+                                  {"user copy", de(TSQLPlanAnalytique3User{}), "5"},
+                                  {"history", de(TSQLPlanAnalytique3Historique{}), "old"},
+                                  {"first chart", de(TSQLPlanAnalytique1{}), "old"}};
+    for (const Cas& c : cas) {
+        TSQLPlanAnalytique3User cible;
+        cible.TypeActivite = "old";
+        cible.CopyFrom(*c.source());
+        EXPECT_EQ(cible.Numero, "A1") << c.nom;
+        EXPECT_EQ(cible.TypeActivite, c.attendu) << c.nom;
+    }
 }
 
 } // namespace
