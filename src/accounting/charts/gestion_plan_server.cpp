@@ -1,0 +1,159 @@
+#include "accounting/charts/gestion_plan_server.h"
+
+#include "accounting/charts/plan_tree.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
+#include "data/sql/sql_like.h"
+#include "foundation/core/ardela_consts.h"
+#include "session/contexts/contexte_comptable.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace ardela::accounting {
+
+namespace {
+
+constexpr int kErreurParentNonOfficiel = 1;
+// Decoding without the table never shortens the official part below this.
+constexpr std::size_t kLongueurMinSansZeros = 3;
+
+int TypeBaseDe(data::TSQLRest& rest)
+{
+    return static_cast<int>(data::TSQLConfig::getTypeBaseFromRest(rest));
+}
+
+std::size_t LargeurOfficiel(int typeBase)
+{
+    return static_cast<std::size_t>(foundation::TailleCompteOfficiel(typeBase));
+}
+
+std::string ClauseExercice(session::TContexteComptableCustom& contexte)
+{
+    return contexte.GetWhereClause({session::TContexteWhereClause::wcExercice});
+}
+
+bool ExisteOfficiel(data::TSQLRest& rest, const std::string& clauseExercice, const std::string& numero)
+{
+    data::TSQLPlanComptableOfficiel row;
+    return rest.Retrieve("(Numero = ?) AND (" + clauseExercice + ")", {foundation::Value(numero)}, row);
+}
+
+// The digits after the official part, at most `longueur` of them; 0 when they are not a number.
+std::int64_t PersoDe(const std::string& numCpt, int typeBase, std::size_t longueur)
+{
+    const std::string chiffres = numCpt.substr(LargeurOfficiel(typeBase), longueur);
+    std::int64_t perso = 0;
+    const auto [fin, erreur] = std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), perso);
+    if (erreur != std::errc() || fin != chiffres.data() + chiffres.size() || chiffres.empty()) {
+        return 0;
+    }
+    return perso;
+}
+
+} // namespace
+
+TGestionPlanServer::TGestionPlanServer(data::TSQLRest& SQLRest)
+    : FSQLRest(SQLRest), FtypeBase(TypeBaseDe(SQLRest))
+{}
+
+bool TGestionPlanServer::IsCompteOfficiel(const std::string& Compte) const
+{
+    return Compte.size() <= LargeurOfficiel(FtypeBase);
+}
+
+bool TGestionPlanServer::IsComptePerso(const std::string& Compte) const
+{
+    return !IsCompteOfficiel(Compte);
+}
+
+std::string TGestionPlanServer::EncodeCompteOfficiel(const std::string& Officiel, std::int64_t Perso) const
+{
+    if (Perso <= 0) {
+        return Officiel;
+    }
+    std::string compte = Officiel;
+    compte.resize(std::max(compte.size(), LargeurOfficiel(FtypeBase)), '0');
+    const std::string numero = std::to_string(Perso);
+    const auto largeur = static_cast<std::size_t>(foundation::TailleComptePersonnel(FtypeBase));
+    compte.append(largeur - std::min(largeur, numero.size()), '0');
+    return compte + numero;
+}
+
+void TGestionPlanServer::DecodeCompteOfficiel(data::TSQLRest& aRest,
+                                              session::TContexteComptableCustom& Contexte,
+                                              const std::string& NumCpt, std::string& Officiel,
+                                              std::int64_t& Perso, bool aGetFromTable)
+{
+    const int typeBase = TypeBaseDe(aRest);
+    const std::size_t largeur = LargeurOfficiel(typeBase);
+    Officiel.clear();
+    Perso = 0;
+    if (NumCpt.size() <= largeur) {
+        Officiel = NumCpt;
+        return;
+    }
+    Perso = PersoDe(NumCpt, typeBase, static_cast<std::size_t>(foundation::TailleComptePersonnel(typeBase)));
+    const std::string clauseExercice = ClauseExercice(Contexte);
+    if (aGetFromTable) {
+        data::TSQLPlanComptableOfficiel row;
+        if (aRest.Retrieve("(Numero = ?) AND (" + clauseExercice + ")", {foundation::Value(NumCpt)}, row)) {
+            Officiel = row.ComptePere;
+        }
+        if (Officiel.empty()) {
+            Officiel = NumCpt.substr(0, largeur);
+        }
+        return;
+    }
+    Officiel = NumCpt.substr(0, largeur + 1);
+    while (Officiel.size() > kLongueurMinSansZeros && Officiel.back() == '0') {
+        Officiel.pop_back();
+    }
+    while (Officiel.size() > 1 && !ExisteOfficiel(aRest, clauseExercice, Officiel)) {
+        Officiel.pop_back();
+    }
+}
+
+void TGestionPlanServer::DecodeCompteOfficiel(session::TContexteComptableCustom& Contexte,
+                                              const std::string& NumCpt, std::string& Officiel,
+                                              std::int64_t& Perso, bool /*aGetFromTable*/)
+{
+    DecodeCompteOfficiel(FSQLRest, Contexte, NumCpt, Officiel, Perso, false);
+}
+
+std::int64_t TGestionPlanServer::GetNextNumPerso(session::TContexteComptableCustom& aCtxt,
+                                                 const std::string& Parent)
+{
+    if (!IsCompteOfficiel(Parent)) {
+        throw EGestionPlanServer(
+            "La variable \"parent\" dans TGestionPlanServer.GetNextNumPerso do être un compte officiel",
+            kErreurParentNonOfficiel);
+    }
+    // Only the personal accounts of Parent itself: those of a longer official account starting
+    // with Parent have their own numbering. Every digit of the personal part counts, so that a
+    // number past the personal width is not handed out twice.
+    std::string prefixe = Parent;
+    prefixe.resize(LargeurOfficiel(FtypeBase), '0');
+    const auto rows =
+        FSQLRest.RetrieveList(data::TSQLPlanComptableOfficiel::StaticClass(),
+                              std::string("(Numero LIKE ?") + data::kLikeEscapeClause +
+                                  ") AND (length(Numero) > ?) AND (Exercice = ?)",
+                              {foundation::Value(data::EscapeLikePattern(prefixe) + "%"),
+                               foundation::Value(static_cast<std::int64_t>(LargeurOfficiel(FtypeBase))),
+                               foundation::Value(aCtxt.GetExerciceID())},
+                              "ID,Numero");
+    std::int64_t plusGrand = 0;
+    for (const auto& row : rows) {
+        const auto& compte = static_cast<const data::TSQLPlanComptableOfficiel&>(*row);
+        plusGrand = std::max(plusGrand, PersoDe(compte.Numero, FtypeBase, std::string::npos));
+    }
+    return plusGrand + 1;
+}
+
+void TGestionPlanServer::ReconstruitArbre(const data::ClassDescriptor& aTable, const std::string& aWhere,
+                                          const std::vector<foundation::Value>& aValues)
+{
+    TPlanTree::Execute(FSQLRest, aTable, aWhere, aValues);
+}
+
+} // namespace ardela::accounting

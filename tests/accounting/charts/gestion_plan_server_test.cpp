@@ -1,0 +1,202 @@
+#include "accounting/charts/gestion_plan_server.h"
+
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
+#include "data/stores/sql_rest_local.h"
+#include "session/contexts/contexte_comptable.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ardela::accounting {
+namespace {
+
+using data::TSQLPlanComptableOfficiel;
+using foundation::Value;
+
+constexpr data::TID kExercice = 2024;
+
+class GestionPlanServer : public ::testing::Test {
+protected:
+    GestionPlanServer()
+        : rest_((folder_.path() / "membres.s3db").string(), data::CreateModelArdela("membres"))
+    {
+        rest_.CreateMissingTables();
+    }
+
+    // The server object reads the base type once, so each type gets its own.
+    TGestionPlanServer& Serveur(int typeBase)
+    {
+        data::TSQLConfig::SetValeur(rest_, signer_, "Base.TypeBase", 0, 0, "", "", Value(typeBase));
+        serveur_ = std::make_unique<TGestionPlanServer>(rest_);
+        return *serveur_;
+    }
+
+    void Comptes(const std::vector<std::string>& numeros, data::TID exercice = kExercice,
+                 const std::string& pere = {})
+    {
+        for (const auto& numero : numeros) {
+            TSQLPlanComptableOfficiel compte;
+            compte.Numero = numero;
+            compte.ComptePere = pere;
+            compte.Exercice.value = exercice;
+            rest_.Add(compte);
+        }
+    }
+
+    ardela::testing::TempFolder folder_;
+    data::TSQLRestLocal rest_;
+    data::THmacSignatureService signer_{"clé de test"};
+    session::TContexteComptableSimple contexte_{1, 1, kExercice};
+    std::unique_ptr<TGestionPlanServer> serveur_;
+};
+
+TEST_F(GestionPlanServer, EncodePadsTheOfficialPartAndThePersonalNumberByBaseType)
+{
+    const struct {
+        int typeBase;
+        const char* officiel;
+        std::int64_t perso;
+        const char* attendu;
+    } cases[] = {
+        {0, "411", 12, "4110000012"},
+        {20, "411", 12, "4110000012"},
+        {0, "411", 0, "411"},
+        {20, "411", 0, "411"},
+        {0, "411", -3, "411"},
+        {0, "512000", 7, "5120000007"},
+        {20, "5120001", 7, "5120001007"},
+        {0, "411", 12345, "41100012345"},
+        {20, "411", 1234, "41100001234"},
+        {13, "6061", 1, "6061000001"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Serveur(c.typeBase).EncodeCompteOfficiel(c.officiel, c.perso), c.attendu)
+            << c.typeBase << " " << c.officiel << " " << c.perso;
+    }
+}
+
+TEST_F(GestionPlanServer, OfficialAndPersonalNumbersBySizeAndBaseType)
+{
+    const struct {
+        int typeBase;
+        const char* compte;
+        bool officiel;
+    } cases[] = {
+        {0, "512000", true},     {0, "5120001", false}, {20, "5120001", true},
+        {20, "51200011", false}, {0, "", true},
+    };
+    for (const auto& c : cases) {
+        auto& serveur = Serveur(c.typeBase);
+        EXPECT_EQ(serveur.IsCompteOfficiel(c.compte), c.officiel) << c.typeBase << " " << c.compte;
+        EXPECT_EQ(serveur.IsComptePerso(c.compte), !c.officiel) << c.typeBase << " " << c.compte;
+    }
+}
+
+TEST_F(GestionPlanServer, DecodeWithoutTheTableFindsTheLongestOfficialAccountOfTheYear)
+{
+    Comptes({"411", "512", "6061", "51"});
+    Comptes({"4111"}, kExercice + 1); // another year: not seen
+    const struct {
+        int typeBase;
+        const char* compte;
+        const char* officiel;
+        std::int64_t perso;
+    } cases[] = {
+        {0, "512", "512", 0},
+        {20, "512", "512", 0},
+        {0, "4110000012", "411", 12},
+        {20, "4110000012", "411", 12},
+        {0, "6061000003", "6061", 3},
+        {0, "5120000001", "512", 1},
+        // 4111 is an account of the next year only
+        {0, "4111000002", "411", 2},
+        // 5130 is no account: the official part falls back to the nearest shorter one
+        {0, "5130000009", "51", 9},
+        // a personal part that is not a number
+        {0, "411000AB12", "411", 0},
+        // longer than the two widths: only the personal width is read
+        {0, "41100012345", "411", 1234},
+    };
+    for (const auto& c : cases) {
+        std::string officiel = "x";
+        std::int64_t perso = -1;
+        Serveur(c.typeBase).DecodeCompteOfficiel(contexte_, c.compte, officiel, perso, true);
+        EXPECT_EQ(officiel, c.officiel) << c.typeBase << " " << c.compte;
+        EXPECT_EQ(perso, c.perso) << c.typeBase << " " << c.compte;
+    }
+}
+
+TEST_F(GestionPlanServer, DecodeFromTheTableTakesTheParentOfTheRow)
+{
+    Comptes({"4110000012"}, kExercice, "4111");
+    Comptes({"4110000013"}, kExercice);
+    Comptes({"4110000014"}, kExercice + 1, "4112");
+    const struct {
+        const char* compte;
+        const char* officiel;
+        std::int64_t perso;
+    } cases[] = {
+        {"4110000012", "4111", 12},
+        // no parent in the row, or no row in the year: the first official-width characters
+        {"4110000013", "411000", 13},
+        {"4110000014", "411000", 14},
+        {"6061", "6061", 0},
+    };
+    Serveur(0);
+    for (const auto& c : cases) {
+        std::string officiel;
+        std::int64_t perso = -1;
+        TGestionPlanServer::DecodeCompteOfficiel(rest_, contexte_, c.compte, officiel, perso, true);
+        EXPECT_EQ(officiel, c.officiel) << c.compte;
+        EXPECT_EQ(perso, c.perso) << c.compte;
+    }
+}
+
+TEST_F(GestionPlanServer, NextPersonalNumberFollowsTheHighestOfTheAccountInTheYear)
+{
+    Comptes({"411", "4111"});
+    auto& serveur = Serveur(0);
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "411"), 1);
+    for (std::int64_t perso = 1; perso <= 7; ++perso) {
+        Comptes({serveur.EncodeCompteOfficiel("411", perso)});
+    }
+    // Rows that must not count: another year, and a longer official account's own numbering.
+    Comptes({"4110000050"}, kExercice + 1);
+    Comptes({"4111000040"});
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "411"), 8);
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "4111"), 41);
+    // Past the personal width every digit counts, or 10000 would be handed out again.
+    Comptes({"5120009999"});
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "512"), 10000);
+    Comptes({serveur.EncodeCompteOfficiel("512", 10000)});
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "512"), 10001);
+    // A LIKE wildcard in the parent matches nothing but itself.
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "41_"), 1);
+    try {
+        serveur.GetNextNumPerso(contexte_, "4110001");
+        ADD_FAILURE() << "a personal parent was accepted";
+    } catch (const EGestionPlanServer& e) {
+        EXPECT_STREQ(
+            e.what(),
+            "La variable \"parent\" dans TGestionPlanServer.GetNextNumPerso do être un compte officiel");
+    }
+}
+
+TEST_F(GestionPlanServer, NextPersonalNumberOnBaseType20UsesTheSevenDigitOfficialPart)
+{
+    Comptes({"411"});
+    auto& serveur = Serveur(20);
+    Comptes({"4110000003", "4110000001"});
+    EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "411"), 4);
+    EXPECT_THROW(serveur.GetNextNumPerso(contexte_, "41100001"), EGestionPlanServer);
+}
+
+} // namespace
+} // namespace ardela::accounting
