@@ -4,6 +4,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/sql/sql_like.h"
+#include "data/sql/sql_placeholders.h"
 #include "foundation/core/ardela_consts.h"
 #include "session/contexts/contexte_comptable.h"
 
@@ -49,6 +50,12 @@ std::int64_t PersoDe(const std::string& numCpt, int typeBase, std::size_t longue
         return 0;
     }
     return perso;
+}
+
+bool EstUsageDeCompte(const data::ClassDescriptor& table)
+{
+    return !table.InheritsFrom(data::TSQLPlanComptableCustom::StaticClass()) &&
+           &table != &data::TSQLListemotsclefs::StaticClass() && &table != &data::TSQLLienPlan::StaticClass();
 }
 
 } // namespace
@@ -148,6 +155,45 @@ std::int64_t TGestionPlanServer::GetNextNumPerso(session::TContexteComptableCust
         plusGrand = std::max(plusGrand, PersoDe(compte.Numero, FtypeBase, std::string::npos));
     }
     return plusGrand + 1;
+}
+
+void TGestionPlanServer::ListeChampsCompte(TListeChampsCompte& aListe) const
+{
+    aListe.clear();
+    const data::TSQLModel& model = FSQLRest.Model();
+    for (std::size_t i = 0; i < model.TablesCount(); ++i) {
+        const auto& props = model.Props(i);
+        if (!EstUsageDeCompte(props.Table())) {
+            continue;
+        }
+        auto colonnes = data::ColonnesNumeroCompte(props.Table());
+        if (!colonnes.empty()) {
+            aListe.emplace_back(props.SQLTableName(), std::move(colonnes));
+        }
+    }
+}
+
+std::int64_t TGestionPlanServer::CountUsageComptePO(session::TContexteComptableCustom& aCtxt,
+                                                    const std::string& Compte)
+{
+    TListeChampsCompte liste;
+    ListeChampsCompte(liste);
+    const data::TSQLModel& model = FSQLRest.Model();
+    std::int64_t total = 0;
+    for (const auto& [table, colonnes] : liste) {
+        const bool avecExercice =
+            model.Props(static_cast<std::size_t>(model.GetTableIndex(table))).Find("Exercice") != nullptr;
+        const std::string exercice =
+            avecExercice ? " AND (Exercice = :(" + std::to_string(aCtxt.GetExerciceID()) + "):)"
+                         : std::string();
+        for (const auto& colonne : colonnes) {
+            const auto nombre =
+                FSQLRest.OneFieldValue("SELECT count(*) FROM " + table + " WHERE (" + colonne + " = " +
+                                       data::SqlPlaceholders::InlineText(Compte) + ")" + exercice);
+            total += nombre ? nombre->ToInt64() : 0;
+        }
+    }
+    return total;
 }
 
 void TGestionPlanServer::ReconstruitArbre(const data::ClassDescriptor& aTable, const std::string& aWhere,

@@ -5,12 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ardela::session {
 class TContexteComptableCustom;
 }
 
 namespace ardela::accounting {
+
+// A table's SQL name and its columns that hold the number of an official or personal account.
+using TListeChampsCompte = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
 class EGestionPlanServer : public foundation::Error {
 public:
@@ -39,6 +44,12 @@ public:
                               std::string& Officiel, std::int64_t& Perso, bool aGetFromTable);
     // One more than the highest personal number in use under the official account Parent, or 1.
     std::int64_t GetNextNumPerso(session::TContexteComptableCustom& aCtxt, const std::string& Parent);
+    // The account-number columns of the base's tables, in model order; the charts' own rows,
+    // their keywords and their links are the account, not uses of it.
+    void ListeChampsCompte(TListeChampsCompte& aListe) const;
+    // Rows that use the account, once per column that holds it; tables with a fiscal year are
+    // read in the context's year only.
+    std::int64_t CountUsageComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
     // Rebuilds `Niveau` and `Ordre` of a chart table under a where-clause (see TPlanTree).
     void ReconstruitArbre(const data::ClassDescriptor& aTable, const std::string& aWhere,
                           const std::vector<foundation::Value>& aValues = {});

@@ -58,7 +58,7 @@ ARDELA_DEFINE_PERSISTENT(TSQLFamille)
     c.Add("Archive", &C::Archive);
     c.Add("Asupprimer", &C::Asupprimer);
     c.Add("ClasserSous", &C::ClasserSous).Size(30);
-    c.Add("CompteTiers", &C::CompteTiers).Size(50);
+    c.Add("CompteTiers", &C::CompteTiers).Size(50).Tag(std::string(kTagNumeroCompte));
     c.Add("Email", &C::Email).Size(100);
     c.Add("FaxPerso", &C::FaxPerso).Size(40);
     c.Add("Intitule", &C::Intitule).Size(100);

@@ -4,6 +4,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
+#include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/contexts/contexte_comptable.h"
 #include "testing/foundation/temp_folder.h"
@@ -196,6 +197,58 @@ TEST_F(GestionPlanServer, NextPersonalNumberOnBaseType20UsesTheSevenDigitOfficia
     Comptes({"4110000003", "4110000001"});
     EXPECT_EQ(serveur.GetNextNumPerso(contexte_, "411"), 4);
     EXPECT_THROW(serveur.GetNextNumPerso(contexte_, "41100001"), EGestionPlanServer);
+}
+
+TEST_F(GestionPlanServer, UsageCountsEveryAccountColumnOfTheYearButTheChartsOwnRows)
+{
+    auto& serveur = Serveur(0);
+    Comptes({"4110000012"});
+    Comptes({"4110000012"}, kExercice, "411");
+    const auto saisie = [&](data::TID exercice, const char* article, const char* tiers) {
+        data::TSQLSaisie row;
+        row.Exercice.value = exercice;
+        row.CodeArticle = article;
+        row.Tiers = tiers;
+        rest_.Add(row);
+    };
+    saisie(kExercice, "4110000012", "4110000012"); // twice in one entry
+    saisie(kExercice, "706000", "4110000012");
+    saisie(kExercice + 1, "4110000012", "4110000012");
+    data::TSQLEcriture ligne;
+    ligne.Exercice.value = kExercice;
+    ligne.Compte = "4110000012";
+    ligne.ContrePartie = "512000";
+    rest_.Add(ligne);
+    data::TSQLFamille famille; // no fiscal year: every row counts
+    famille.CompteTiers = "4110000012";
+    rest_.Add(famille);
+    data::TSQLListemotsclefs motclef;
+    motclef.NumeroPlanOfficiel = "4110000012";
+    rest_.Add(motclef);
+
+    EXPECT_EQ(serveur.CountUsageComptePO(contexte_, "4110000012"), 5);
+    EXPECT_EQ(serveur.CountUsageComptePO(contexte_, "512000"), 1);
+    EXPECT_EQ(serveur.CountUsageComptePO(contexte_, "4110000099"), 0);
+    // A quote in the number is a value, not SQL.
+    EXPECT_EQ(serveur.CountUsageComptePO(contexte_, "4' OR '1'='1"), 0);
+
+    TListeChampsCompte liste;
+    serveur.ListeChampsCompte(liste);
+    const auto colonnes = [&](const std::string& table) {
+        for (const auto& [nom, champs] : liste) {
+            if (nom == table) {
+                return champs;
+            }
+        }
+        return std::vector<std::string>{};
+    };
+    EXPECT_EQ(colonnes("Saisie"), (std::vector<std::string>{"CodeArticle", "ModePaiement", "Tiers"}));
+    EXPECT_EQ(colonnes("Famille"), (std::vector<std::string>{"CompteTiers"}));
+    EXPECT_EQ(colonnes("PlanComptableOfficielHistorique"), (std::vector<std::string>{"Numero"}));
+    for (const char* table : {"PlanComptableOfficiel", "PlanComptableOfficielUser", "PlanComptableInterne",
+                              "Listemotsclefs", "LienPlan"}) {
+        EXPECT_TRUE(colonnes(table).empty()) << table;
+    }
 }
 
 } // namespace
