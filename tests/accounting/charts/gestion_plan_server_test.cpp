@@ -102,7 +102,7 @@ TEST_F(GestionPlanServer, OfficialAndPersonalNumbersBySizeAndBaseType)
 
 TEST_F(GestionPlanServer, DecodeWithoutTheTableFindsTheLongestOfficialAccountOfTheYear)
 {
-    Comptes({"411", "512", "6061", "51"});
+    Comptes({"411", "512", "6061", "51", "5120001"});
     Comptes({"4111"}, kExercice + 1); // another year: not seen
     const struct {
         int typeBase;
@@ -124,6 +124,11 @@ TEST_F(GestionPlanServer, DecodeWithoutTheTableFindsTheLongestOfficialAccountOfT
         {0, "411000AB12", "411", 0},
         // longer than the two widths: only the personal width is read
         {0, "41100012345", "411", 1234},
+        // the same ten digits split 7 + 3 on base type 20 and 6 + 4 on the others
+        {20, "5120001003", "5120001", 3},
+        {0, "5120002003", "512", 2003},
+        {20, "5120001", "5120001", 0},
+        {20, "51200010", "5120001", 0},
     };
     for (const auto& c : cases) {
         std::string officiel = "x";
@@ -140,23 +145,26 @@ TEST_F(GestionPlanServer, DecodeFromTheTableTakesTheParentOfTheRow)
     Comptes({"4110000013"}, kExercice);
     Comptes({"4110000014"}, kExercice + 1, "4112");
     const struct {
+        int typeBase;
         const char* compte;
         const char* officiel;
         std::int64_t perso;
     } cases[] = {
-        {"4110000012", "4111", 12},
+        {0, "4110000012", "4111", 12},
+        {20, "4110000012", "4111", 12},
         // no parent in the row, or no row in the year: the first official-width characters
-        {"4110000013", "411000", 13},
-        {"4110000014", "411000", 14},
-        {"6061", "6061", 0},
+        {0, "4110000013", "411000", 13},
+        {20, "4110000013", "4110000", 13},
+        {0, "4110000014", "411000", 14},
+        {0, "6061", "6061", 0},
     };
-    Serveur(0);
     for (const auto& c : cases) {
+        Serveur(c.typeBase);
         std::string officiel;
         std::int64_t perso = -1;
         TGestionPlanServer::DecodeCompteOfficiel(rest_, contexte_, c.compte, officiel, perso, true);
-        EXPECT_EQ(officiel, c.officiel) << c.compte;
-        EXPECT_EQ(perso, c.perso) << c.compte;
+        EXPECT_EQ(officiel, c.officiel) << c.typeBase << " " << c.compte;
+        EXPECT_EQ(perso, c.perso) << c.typeBase << " " << c.compte;
     }
 }
 
