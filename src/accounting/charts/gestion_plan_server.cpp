@@ -34,9 +34,9 @@ std::string ClauseExercice(session::TContexteComptableCustom& contexte)
     return contexte.GetWhereClause({session::TContexteWhereClause::wcExercice});
 }
 
-bool ExisteOfficiel(data::TSQLRest& rest, const std::string& clauseExercice, const std::string& numero)
+bool LitOfficiel(data::TSQLRest& rest, const std::string& clauseExercice, const std::string& numero,
+                 data::TSQLPlanComptableOfficiel& row)
 {
-    data::TSQLPlanComptableOfficiel row;
     return rest.Retrieve("(Numero = ?) AND (" + clauseExercice + ")", {foundation::Value(numero)}, row);
 }
 
@@ -104,7 +104,7 @@ void TGestionPlanServer::DecodeCompteOfficiel(data::TSQLRest& aRest,
     const std::string clauseExercice = ClauseExercice(Contexte);
     if (aGetFromTable) {
         data::TSQLPlanComptableOfficiel row;
-        if (aRest.Retrieve("(Numero = ?) AND (" + clauseExercice + ")", {foundation::Value(NumCpt)}, row)) {
+        if (LitOfficiel(aRest, clauseExercice, NumCpt, row)) {
             Officiel = row.ComptePere;
         }
         if (Officiel.empty()) {
@@ -116,7 +116,8 @@ void TGestionPlanServer::DecodeCompteOfficiel(data::TSQLRest& aRest,
     while (Officiel.size() > kLongueurMinSansZeros && Officiel.back() == '0') {
         Officiel.pop_back();
     }
-    while (Officiel.size() > 1 && !ExisteOfficiel(aRest, clauseExercice, Officiel)) {
+    data::TSQLPlanComptableOfficiel row;
+    while (Officiel.size() > 1 && !LitOfficiel(aRest, clauseExercice, Officiel, row)) {
         Officiel.pop_back();
     }
 }
