@@ -6,6 +6,7 @@
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/ardela_consts.h"
+#include "foundation/core/numero_compte.h"
 #include "session/contexts/contexte_comptable.h"
 
 #include <algorithm>
@@ -76,15 +77,7 @@ bool TGestionPlanServer::IsComptePerso(const std::string& Compte) const
 
 std::string TGestionPlanServer::EncodeCompteOfficiel(const std::string& Officiel, std::int64_t Perso) const
 {
-    if (Perso <= 0) {
-        return Officiel;
-    }
-    std::string compte = Officiel;
-    compte.resize(std::max(compte.size(), LargeurOfficiel(FtypeBase)), '0');
-    const std::string numero = std::to_string(Perso);
-    const auto largeur = static_cast<std::size_t>(foundation::TailleComptePersonnel(FtypeBase));
-    compte.append(largeur - std::min(largeur, numero.size()), '0');
-    return compte + numero;
+    return foundation::EncodeNumeroCompte(Officiel, Perso, FtypeBase);
 }
 
 void TGestionPlanServer::DecodeCompteOfficiel(data::TSQLRest& aRest,

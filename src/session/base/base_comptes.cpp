@@ -4,6 +4,7 @@
 #include "data/model/records_accounting.h"
 #include "data/sql/sql_like.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/numero_compte.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
@@ -109,17 +110,7 @@ void TBase::DecodeComptePO(const std::string& NumCpt, std::string& Officiel)
 
 std::string TBase::EncodeCompte(const std::string& Officiel, std::int64_t Perso) const
 {
-    if (Perso <= 0) {
-        return Officiel;
-    }
-    std::string compte = Officiel;
-    compte.resize(std::max(compte.size(), static_cast<std::size_t>(TaillecompteOffi())), '0');
-    const std::string numero = std::to_string(Perso);
-    const auto largeur = static_cast<std::size_t>(TailleComptePers());
-    if (numero.size() < largeur) {
-        compte.append(largeur - numero.size(), '0');
-    }
-    return compte + numero;
+    return foundation::EncodeNumeroCompte(Officiel, Perso, FTypeBase);
 }
 
 int TBase::TaillecompteOffi() const

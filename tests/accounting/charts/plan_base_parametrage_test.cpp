@@ -1,4 +1,4 @@
-#include "accounting/plans/plan_base_parametrage.h"
+#include "accounting/charts/plan_base_parametrage.h"
 
 #include "data/model/model_ardela.h"
 #include "data/orm/sql_batch.h"
