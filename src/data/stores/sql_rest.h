@@ -40,6 +40,16 @@ public:
     virtual std::vector<std::unique_ptr<TSQLRecord>>
     RetrieveList(const ClassDescriptor& table, const std::string& where,
                  const std::vector<foundation::Value>& values, const std::string& fields = {}) = 0;
+    // The same rows as records of their own class, by value.
+    template <class T>
+    std::vector<T> RetrieveRows(const std::string& where, const std::vector<foundation::Value>& values)
+    {
+        std::vector<T> rows;
+        for (auto& row : RetrieveList(T::StaticClass(), where, values)) {
+            rows.push_back(std::move(static_cast<T&>(*row)));
+        }
+        return rows;
+    }
 
     virtual foundation::Bytes RetrieveBlob(const ClassDescriptor& table, TID id,
                                            const std::string& field) = 0;

@@ -35,16 +35,6 @@ std::string TableDe(const foundation::ClassDescriptor& classe)
     return data::TSQLRecord::SQLTableNameOf(classe);
 }
 
-template <class T>
-std::vector<T> Lignes(data::TSQLRest& rest, const std::string& where, const std::vector<Value>& valeurs)
-{
-    std::vector<T> lignes;
-    for (auto& ligne : rest.RetrieveList(T::StaticClass(), where, valeurs)) {
-        lignes.push_back(std::move(static_cast<T&>(*ligne)));
-    }
-    return lignes;
-}
-
 data::TSQLRest& RestDe(data::TQDConnection& connection)
 {
     auto* rest = connection.RestClient();
@@ -125,16 +115,16 @@ void CommeUnSeulChangement(data::TQDConnection& base, std::size_t index, const s
 std::vector<data::TSQLListemotsclefs> ListeMotsClefsReference(data::TSQLRest& bp, std::int64_t typeBase)
 {
     std::map<TID, TSQLMots> mots;
-    for (auto& mot : Lignes<TSQLMots>(bp, "", {})) {
+    for (auto& mot : bp.RetrieveRows<TSQLMots>("", {})) {
         mots.emplace(mot.ID, std::move(mot));
     }
     std::map<TID, TSQLCoupleMot> couples;
-    for (auto& couple : Lignes<TSQLCoupleMot>(bp, "", {})) {
+    for (auto& couple : bp.RetrieveRows<TSQLCoupleMot>("", {})) {
         couples.emplace(couple.ID, std::move(couple));
     }
     std::vector<data::TSQLListemotsclefs> liste;
-    for (const auto& lien : Lignes<TSQLLienMot>(
-             bp, "(IdTypeBase=?) or (IdTypeBase=0) or (IdTypeBase is null)", {Value(typeBase)})) {
+    for (const auto& lien : bp.RetrieveRows<TSQLLienMot>(
+             "(IdTypeBase=?) or (IdTypeBase=0) or (IdTypeBase is null)", {Value(typeBase)})) {
         const auto couple = couples.find(lien.IdCoupleMot);
         if (couple == couples.end()) {
             continue;
@@ -175,8 +165,8 @@ bool TBaseUpdateFromBaseParametrage::Update(data::TQDConnection& base, data::TSQ
         miseAJour.ImportListeMotsClefs();
         miseAJour.ImportTablesFormat();
         const auto exercices = exercice != 0
-                                   ? Lignes<data::TSQLExercices>(RestDe(base), "ID=?", {Value(exercice)})
-                                   : Lignes<data::TSQLExercices>(RestDe(base), "", {});
+                                   ? RestDe(base).RetrieveRows<data::TSQLExercices>("ID=?", {Value(exercice)})
+                                   : RestDe(base).RetrieveRows<data::TSQLExercices>("", {});
         for (const auto& annee : exercices) {
             miseAJour.MAJPlanOfficiel(annee.ID, false);
             miseAJour.MAJPlanInterne(annee.ID);
@@ -234,8 +224,8 @@ void TBaseUpdateFromBaseParametrage::MAJPlanOfficiel(TID exercice, bool comptesP
     Message("Début de la màj plan comptable Officiel [TBaseUpdateFromBaseParametrage.MAJPlanOfficiel]");
     const auto systeme = ContexteSysteme(exercice);
     auto& contexte = *systeme;
-    for (const auto& reference :
-         Lignes<TSQLPlanOfficielComplet>(FSQLBaseParam, "(IdTypeBase=?)", {Value(std::int64_t{FTypeBase})})) {
+    for (const auto& reference : FSQLBaseParam.RetrieveRows<TSQLPlanOfficielComplet>(
+             "(IdTypeBase=?)", {Value(std::int64_t{FTypeBase})})) {
         data::TSQLPlanComptableOfficiel compte;
         if (!FSQLBase.Retrieve("(Numero=?)and(Exercice=?)", {Value(reference.Numero), Value(exercice)},
                                compte)) {
@@ -262,9 +252,8 @@ void TBaseUpdateFromBaseParametrage::MAJPlanInterne(TID exercice)
     }
     const auto systeme = ContexteSysteme(exercice);
     auto& contexte = *systeme;
-    for (const auto& reference :
-         Lignes<TSQLPlanInterne>(FSQLBaseParam, "(IdTypeBase=?) OR (IdTypeBase=?)",
-                                 {Value(std::int64_t{FTypeBase}), Value(std::int64_t{0})})) {
+    for (const auto& reference : FSQLBaseParam.RetrieveRows<TSQLPlanInterne>(
+             "(IdTypeBase=?) OR (IdTypeBase=?)", {Value(std::int64_t{FTypeBase}), Value(std::int64_t{0})})) {
         data::TSQLPlanComptableInterne compte;
         if (!FSQLBase.Retrieve("(Numero=?)and(Exercice=?)", {Value(reference.Numero), Value(exercice)},
                                compte)) {

@@ -76,16 +76,6 @@ std::vector<std::string> Lignes(const std::string& texte)
     return lignes;
 }
 
-template <class T>
-std::vector<T> Lignes(data::TSQLRest& rest, const std::string& where, const std::vector<Value>& valeurs)
-{
-    std::vector<T> lignes;
-    for (auto& ligne : rest.RetrieveList(T::StaticClass(), where, valeurs)) {
-        lignes.push_back(std::move(static_cast<T&>(*ligne)));
-    }
-    return lignes;
-}
-
 data::TSQLRest& Rest(data::TQDConnection& connection)
 {
     auto* rest = connection.RestClient();
@@ -163,10 +153,10 @@ void TSettingBase::InitTablesCodepostalVille()
 void TSettingBase::InitParametre()
 {
     // generic rows first, so that the base type's row of the same property is applied last
-    fParametre = Lignes<TSQLParametre>(
-        Rest(FConnectionBPServeur),
-        "(IdTypeBase=?) or (IdTypeBase is null) or (IdTypeBase=0) ORDER BY NomEcran, NomObjet, IdTypeBase",
-        {Value(std::int64_t{fIdTypeBase})});
+    fParametre = Rest(FConnectionBPServeur)
+                     .RetrieveRows<TSQLParametre>("(IdTypeBase=?) or (IdTypeBase is null) or (IdTypeBase=0) "
+                                                  "ORDER BY NomEcran, NomObjet, IdTypeBase",
+                                                  {Value(std::int64_t{fIdTypeBase})});
 }
 
 void TSettingBase::InitEcran(IEcranParametrable& ecran, const std::string& nomEcran)
@@ -229,12 +219,13 @@ void TSettingBase::InitTableFormat()
                             format.FieldName, RemplaceMarqueurs(format.DisplayLabel), format.Commentaire,
                             perso});
     };
-    for (const auto& format : Lignes<data::TSQLTableFormat>(Rest(FConnectionBPServeur), "", {})) {
+    for (const auto& format : Rest(FConnectionBPServeur).RetrieveRows<data::TSQLTableFormat>("", {})) {
         parID[format.ID] = libelles.size();
         ajoute(format, false);
     }
-    for (const auto& override : Lignes<TSQLTableFormatOverride>(Rest(FConnectionBPServeur), "IDTypeBase=?",
-                                                                {Value(std::int64_t{fIdTypeBase})})) {
+    for (const auto& override :
+         Rest(FConnectionBPServeur)
+             .RetrieveRows<TSQLTableFormatOverride>("IDTypeBase=?", {Value(std::int64_t{fIdTypeBase})})) {
         const auto trouve = parID.find(override.IDTableFormat);
         if (trouve == parID.end()) {
             throw ESettingBase(
@@ -246,7 +237,8 @@ void TSettingBase::InitTableFormat()
         libelle.DisplayLabel = RemplaceMarqueurs(override.DisplayLabel);
         libelle.Commentaire = override.Commentaire;
     }
-    for (const auto& format : Lignes<data::TSQLTableFormat>(Rest(FConnectionBaseClientServeur), "", {})) {
+    for (const auto& format :
+         Rest(FConnectionBaseClientServeur).RetrieveRows<data::TSQLTableFormat>("", {})) {
         ajoute(format, true);
     }
     std::stable_sort(libelles.begin(), libelles.end(), [](const TLibelle& a, const TLibelle& b) {
@@ -429,7 +421,7 @@ void TSettingBase::InitSerieConstante(int serie, TSerie& cible)
     // the account number is the value, attached to the text as a number (0 when it is none)
     const auto plan = [&]<class T>(const T*) {
         for (const auto& compte :
-             Lignes<T>(base, "Exercice=?", {Value(std::int64_t{fAnneeExerciceComptable})})) {
+             base.RetrieveRows<T>("Exercice=?", {Value(std::int64_t{fAnneeExerciceComptable})})) {
             std::int64_t nombre = 0;
             const auto* fin = compte.Numero.data() + compte.Numero.size();
             if (std::from_chars(compte.Numero.data(), fin, nombre).ptr != fin) {
@@ -440,23 +432,23 @@ void TSettingBase::InitSerieConstante(int serie, TSerie& cible)
     };
     switch (serie) {
     case 13:
-        for (const auto& secteur : Lignes<data::TSQLSecteur>(base, "", {})) {
+        for (const auto& secteur : base.RetrieveRows<data::TSQLSecteur>("", {})) {
             ajoute(secteur.Nom, secteur.ID, Value(secteur.ID), secteur.Nom);
         }
         return;
     case 15:
-        for (const auto& type : Lignes<TSQLTypeBase>(Rest(FConnectionBPServeur), "", {})) {
+        for (const auto& type : Rest(FConnectionBPServeur).RetrieveRows<TSQLTypeBase>("", {})) {
             ajoute(type.Nom, type.ID, Value(type.ID), type.Nom);
         }
         return;
     case 16:
-        for (const auto& personne : Lignes<data::TSQLPersonne>(base, "", {})) {
+        for (const auto& personne : base.RetrieveRows<data::TSQLPersonne>("", {})) {
             const auto texte = personne.Nom + " " + personne.Prenom;
             ajoute(texte, personne.ID, Value(personne.ID), texte);
         }
         return;
     case 17:
-        for (const auto& famille : Lignes<data::TSQLFamille>(base, "", {})) {
+        for (const auto& famille : base.RetrieveRows<data::TSQLFamille>("", {})) {
             ajoute(famille.Intitule, famille.ID, Value(famille.ID), famille.Intitule);
         }
         return;
@@ -479,7 +471,7 @@ void TSettingBase::InitSerieConstante(int serie, TSerie& cible)
         break;
     }
     for (const auto& constante :
-         Lignes<TSQLConstante>(Rest(FConnectionBPServeur), "Serie=?", {Value(std::int64_t{serie})})) {
+         Rest(FConnectionBPServeur).RetrieveRows<TSQLConstante>("Serie=?", {Value(std::int64_t{serie})})) {
         if (constante.TypeSerie != TTypeSerieConstante::tsc_Constante) {
             continue;
         }
@@ -564,14 +556,14 @@ const std::map<std::string, TRGPDAffichage>& TSettingBase::GetRGPDDonneeAffichag
     std::map<std::string, TRGPDAffichage> affichage;
     const auto categories = [](data::TSQLRest& rest) {
         std::map<TID, std::string> noms;
-        for (const auto& categorie : Lignes<data::TSQLRGPDCategorieDonnee>(rest, "", {})) {
+        for (const auto& categorie : rest.RetrieveRows<data::TSQLRGPDCategorieDonnee>("", {})) {
             noms[categorie.ID] = categorie.Nom;
         }
         return noms;
     };
     auto& bp = Rest(FConnectionBPServeur);
     const auto categoriesBP = categories(bp);
-    for (const auto& donnee : Lignes<TSQLRGPDDonneeBP>(bp, "", {})) {
+    for (const auto& donnee : bp.RetrieveRows<TSQLRGPDDonneeBP>("", {})) {
         const auto categorie = categoriesBP.find(donnee.IDRGPDCategorieDonnee);
         if (categorie == categoriesBP.end()) {
             foundation::Interaction().ShowMessage(
@@ -583,7 +575,7 @@ const std::map<std::string, TRGPDAffichage>& TSettingBase::GetRGPDDonneeAffichag
     }
     auto& base = Rest(FConnectionBaseClientServeur);
     const auto categoriesBase = categories(base);
-    for (const auto& donnee : Lignes<data::TSQLRGPDDonnee>(base, "", {})) {
+    for (const auto& donnee : base.RetrieveRows<data::TSQLRGPDDonnee>("", {})) {
         const auto categorie = categoriesBase.find(donnee.IDRGPDCategorieDonnee.value);
         if (categorie == categoriesBase.end()) {
             foundation::Interaction().ShowMessage("Erreur de cohérance dans la base utilisateur RGPDDonnee=" +
@@ -593,7 +585,7 @@ const std::map<std::string, TRGPDAffichage>& TSettingBase::GetRGPDDonneeAffichag
         affichage[AsciiMinuscule(categorie->second + "-" + donnee.NomChamp)] = {donnee.IsObligatoire,
                                                                                 donnee.IsNominative};
     }
-    for (const auto& format : Lignes<data::TSQLTableFormat>(base, "", {})) {
+    for (const auto& format : base.RetrieveRows<data::TSQLTableFormat>("", {})) {
         affichage.try_emplace(AsciiMinuscule(format.NomTable + "-" + format.FieldName),
                               TRGPDAffichage{format.Required, format.InformationNominative});
     }

@@ -126,53 +126,15 @@ TEST(ReferenceDataTest, AFreshReferenceBaseFromTheShippedDataHoldsTheChartWithEv
 
 TEST(ReferenceDataTest, EveryShippedFileIsATransferFileOfAReferenceTable)
 {
-    // The tables of the reference base.
-    const std::set<std::string> tables = {"Constante",
-                                          "CoupleMot",
-                                          "Devise",
-                                          "EtatRecapCSV",
-                                          "Etats",
-                                          "LienCompteConstante",
-                                          "LienCompteInterne",
-                                          "LienCompteOfficiel",
-                                          "LienMot",
-                                          "Messagecategorie",
-                                          "Mots",
-                                          "OrigineComptePlanOfficiel",
-                                          "PlanInterne",
-                                          "PlanOfficiel",
-                                          "PlanOfficielComplet",
-                                          "TestGeneration",
-                                          "TestVerification",
-                                          "TypeBase",
-                                          "TableFormat",
-                                          "TableFormatOverride",
-                                          "RequetteSQL",
-                                          "FichierTexteBP",
-                                          "FichierMessage",
-                                          "PlanLucratif",
-                                          "Parametre",
-                                          "MiseAjour",
-                                          "ListIdSoldeManquante",
-                                          "ListeMotsClefs",
-                                          "NavStructure",
-                                          "InfoFonction",
-                                          "RGPDDonneeBP",
-                                          "RGPDCategorieCNIL",
-                                          "RGPDCategorieR90",
-                                          "RGPDTraitementBP",
-                                          "RGPDTraitementDonnee",
-                                          "RGPDCategorieDonnee",
-                                          "Region",
-                                          "Departement",
-                                          "Commune"};
+    // The tables of the reference base, whose model another test checks name by name.
+    const auto model = CreateModelBaseParametrage("BP");
     std::size_t files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(kReference)) {
         const auto name = entry.path().filename().string();
         SCOPED_TRACE(name);
         ++files;
         EXPECT_EQ(entry.path().extension(), ".json");
-        EXPECT_TRUE(tables.contains(entry.path().stem().string()));
+        EXPECT_GE(model->GetTableIndex(entry.path().stem().string()), 0);
         const std::string bytes = ReadFile(entry.path());
         EXPECT_FALSE(bytes.starts_with("\xEF\xBB\xBF"));
         ASSERT_TRUE(bytes.ends_with("\r\n"));
