@@ -193,7 +193,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("getDataObjet", getDataObjet);
     for (const char* later : {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
                               "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant",
-                              "SetFinSession", "SetJetLog"}) {
+                              "SetFinSession"}) {
         registry.RegisterNonDisponible(later);
     }
     RegisterDirectoryServices(registry);
