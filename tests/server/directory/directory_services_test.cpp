@@ -289,7 +289,8 @@ TEST_F(DirectoryServicesTest, AnEventSentIsDatedSignedAndJournaledOnlyForItsOwnO
         EXPECT_EQ(Call("SetJetLog", {{"JetLog", json.dump()}}, "marie@asso.fr").Status, c.status)
             << c.champ << " " << c.valeur.dump();
     }
-    for (const char* jetLog : {"", "[]", "{", "\"texte\""}) {
+    // the last one is no UTF-8: the refusal that quotes it is still an answer
+    for (const char* jetLog : {"", "[]", "{", "\"texte\"", "{\"EVT_LIB\":\"\xff\"}"}) {
         EXPECT_EQ(Call("SetJetLog", {{"JetLog", jetLog}}, "marie@asso.fr").Status, 400) << jetLog;
     }
     journal = Journal();
