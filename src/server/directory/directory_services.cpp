@@ -249,8 +249,14 @@ TServiceAnswer SetJetLog(const TServiceRequest& request, data::TSQLRestLocal& ba
     if (!Contient(annuaire, data::TSQLJET::StaticClass())) {
         throw ERequeteService("Le service SetJetLog se demande sur la base du répertoire (\"root\")");
     }
+    const auto document = Objet(request, "JetLog");
     data::TSQLJET evenement;
-    evenement.FromJson(Objet(request, "JetLog"));
+    try {
+        evenement.FromJson(document);
+    } catch (const foundation::Error& e) {
+        // a value the row cannot take ("a" for a number) is the request's fault
+        throw ERequeteService(std::string("Evènement du journal illisible : ") + e.what());
+    }
     if (evenement.EVT_NUM <= 0 || evenement.EVT_LIB.empty() || evenement.EVT_NUMdetail.size() > 1) {
         throw ERequeteService("Evènement du journal illisible : numéro, libellé ou détail");
     }

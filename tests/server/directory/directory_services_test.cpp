@@ -277,6 +277,7 @@ TEST_F(DirectoryServicesTest, AnEventSentIsDatedSignedAndJournaledOnlyForItsOwnO
                               // itself
         {"OPE_NID", "SUIDAUTRE", 403},
         {"EVT_NUM", 0, 400},
+        {"EVT_NUM", "a", 400},
         {"EVT_LIB", "", 400},
         {"EVT_NUMdetail", "ab", 400},
         {"INF", "pas du json", 400},
