@@ -1,12 +1,15 @@
-// Hostile requests to the directory services of the login, and hostile where-clauses of a base
-// list read by the client: the handlers answer or refuse them with a status, never mount a file
-// outside their folder, and the clause is read back only when it is of its one form.
+// Hostile requests to the directory services of the login and its journal, and hostile
+// where-clauses of a base list read by the client: the handlers answer or refuse them with a
+// status, never mount a file outside their folder, never store an event of another operator,
+// and the clause is read back only when it is of its one form.
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/services/service_registry.h"
 #include "testing/foundation/temp_folder.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <cstdint>
@@ -44,6 +47,7 @@ struct Server {
         data::TSQLUtilisateur marie;
         marie.LogonName = "marie";
         marie.IsActive = true;
+        marie.SUID = "SUIDMARIE";
         marie.PasswordHashHexa = data::TSQLUtilisateurBase::ComputeHashedPassword("secret");
         annuaire->Add(marie);
         std::string mess;
@@ -100,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"GetHassPassword", {"LogonName", "Password"}},
         {"GetDbListReq", {}},
         {"MonterBDD", {"SUIDBase"}},
+        {"SetJetLog", {"JetLog"}},
     };
     const auto& service =
         kServices[field(0).empty() ? 0 : static_cast<unsigned char>(field(0)[0]) % kServices.size()];
@@ -122,6 +127,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::string(service.name) == "MonterBDD" && answer.Status == 200 &&
         answer.Body != R"({"result":"base1"})") {
         std::abort();
+    }
+    // an event is stored only when it names its session's user as operator, or none
+    if (std::string(service.name) == "SetJetLog" && answer.Status == 200 && !field(2).empty()) {
+        data::TSQLJET written;
+        const auto id = nlohmann::json::parse(answer.Body)["result"].get<data::TID>();
+        if (id != 0 && (!server.annuaire->Retrieve(id, written) ||
+                        (!written.OPE_NID.empty() && written.OPE_NID != "SUIDMARIE"))) {
+            std::abort();
+        }
     }
     return 0;
 }

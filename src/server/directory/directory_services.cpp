@@ -239,6 +239,42 @@ TServiceAnswer MonterBDD(const TServiceRequest& request, data::TSQLRestLocal& ba
     return TServiceAnswer::Result(dbName);
 }
 
+// An event of the service, stored in the directory's journal, which dates and signs it: what
+// the caller sent as date or signature is not kept. A session states events of its own user
+// only.
+TServiceAnswer SetJetLog(const TServiceRequest& request, data::TSQLRestLocal& base,
+                         const TServeurContexte& contexte)
+{
+    auto& annuaire = Annuaire(base, "SetJetLog");
+    if (!Contient(annuaire, data::TSQLJET::StaticClass())) {
+        throw ERequeteService("Le service SetJetLog se demande sur la base du répertoire (\"root\")");
+    }
+    const auto document = Objet(request, "JetLog");
+    data::TSQLJET evenement;
+    try {
+        evenement.FromJson(document);
+    } catch (const foundation::Error& e) {
+        // a value the row cannot take ("a" for a number) is the request's fault
+        throw ERequeteService(std::string("Evènement du journal illisible : ") + e.what());
+    }
+    if (evenement.EVT_NUM <= 0 || evenement.EVT_LIB.empty() || evenement.EVT_NUMdetail.size() > 1) {
+        throw ERequeteService("Evènement du journal illisible : numéro, libellé ou détail");
+    }
+    if (!evenement.INF.empty() && !nlohmann::json::parse(evenement.INF, nullptr, false).is_object()) {
+        throw ERequeteService("Evènement du journal illisible : l'information n'est pas un objet JSON");
+    }
+    if (!request.User.empty() && !evenement.OPE_NID.empty()) {
+        const auto utilisateur = UtilisateurDe(annuaire, request.User);
+        if (!utilisateur || utilisateur->SUID != evenement.OPE_NID) {
+            return TServiceAnswer::Error(403, "Evènement du journal d'un autre opérateur");
+        }
+    }
+    const auto signataire = contexte.Signataire();
+    JetJournalVKR journal(annuaire, *signataire);
+    return TServiceAnswer::Result(journal.Log(evenement.EVT_NUM, evenement.EVT_NUMdetail, evenement.EVT_LIB,
+                                              evenement.OPE_NID, evenement.Filtrage, evenement.INF));
+}
+
 } // namespace
 
 std::vector<TID> BasesAutorisees(data::TSQLRest& annuaire, const std::string& logonName)
@@ -288,6 +324,7 @@ void RegisterDirectoryServices(TServiceRegistry& registry)
     registry.RegisterSansSession("GetHassPassword", GetHassPassword);
     registry.Register("GetDbListReq", GetDbListReq);
     registry.Register("MonterBDD", MonterBDD);
+    registry.Register("SetJetLog", SetJetLog);
 }
 
 } // namespace ardela::server

@@ -17,7 +17,8 @@ inline constexpr int kTentativesPermises = 5;
 
 // The services of the directory of bases that the login calls: the count of logon attempts
 // (`SetTentativeConnexion`), the password hash (`GetHassPassword`), both served without a
-// session, the user's bases (`GetDbListReq`) and their mount (`MonterBDD`).
+// session, the user's bases (`GetDbListReq`), their mount (`MonterBDD`) and the events of the
+// service's journal (`SetJetLog`).
 void RegisterDirectoryServices(TServiceRegistry& registry);
 
 // The IDs of the bases that the logon may use, in ID order: the bases, not archived, of the

@@ -75,7 +75,9 @@ TServiceAnswer TServiceAnswer::Json(const nlohmann::ordered_json& body)
 
 TServiceAnswer TServiceAnswer::Error(int status, const std::string& message)
 {
-    return {status, nlohmann::ordered_json{{"errorCode", status}, {"errorText", message}}.dump()};
+    // the message may quote the request's bytes, which need not be UTF-8
+    return {status, nlohmann::ordered_json{{"errorCode", status}, {"errorText", message}}.dump(
+                        -1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)};
 }
 
 session::TVersionRec VersionDeCeServeur()

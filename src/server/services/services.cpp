@@ -191,9 +191,9 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("GetLastLogMajArDeLa", GetLastLogMajArDeLa);
     registry.Register("version", Version);
     registry.Register("getDataObjet", getDataObjet);
-    for (const char* later : {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
-                              "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant",
-                              "SetFinSession", "SetJetLog"}) {
+    for (const char* later :
+         {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
+          "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant", "SetFinSession"}) {
         registry.RegisterNonDisponible(later);
     }
     RegisterDirectoryServices(registry);

@@ -15,6 +15,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/work/curseur_attente.h"
+#include "session/base/base.h"
 #include "session/login/local_server.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/uri_serveur.h"
@@ -399,6 +400,27 @@ void TBaseManager::RenommerBase(const std::string& BaseName, const std::string& 
         connection.RestClient()->Update(*base, {"Titre"});
     }
     transaction.Commit();
+}
+
+std::unique_ptr<TSQLDbList> TBaseManager::InfoBase(const TBase& Base)
+{
+    return InfoBase(Base.NomBase());
+}
+
+bool TBaseManager::Lock(const TBase& Base)
+{
+    return Lock(Base.Connection().DBName());
+}
+
+void TBaseManager::UnLock(const TBase& Base)
+{
+    UnLock(Base.Connection().DBName());
+}
+
+void TBaseManager::RenommerBase(TBase& Base, const std::string& NewName)
+{
+    RenommerBase(Base.NomBase(), NewName);
+    Base.SetNomBase(NewName);
 }
 
 int TBaseManager::ListeBase(TListeBases& List, bool AutoClear, const std::string& Filtre)

@@ -68,6 +68,12 @@ public:
     void UnLock(const std::string& DBName) { MetAJourVerrou(DBName, false, {}); }
     // The title of the base of that title becomes NewName.
     void RenommerBase(const std::string& BaseName, const std::string& NewName);
+    // The same for an open base: its entry by its title, its lock by its name; renaming it
+    // renames the open base too.
+    std::unique_ptr<TSQLDbList> InfoBase(const TBase& Base);
+    bool Lock(const TBase& Base);
+    void UnLock(const TBase& Base);
+    void RenommerBase(TBase& Base, const std::string& NewName);
 
     // Recent: at most 730 whole days since the last change of password (before 2000: since the
     // last change of the row).

@@ -236,12 +236,75 @@ TEST_F(DirectoryServicesTest, AMountTakesABaseFileOfTheFolderThatTheUserMayUse)
     EXPECT_FALSE(base5.IsMontee);
 }
 
+TEST_F(DirectoryServicesTest, AnEventSentIsDatedSignedAndJournaledOnlyForItsOwnOperator)
+{
+    data::TSQLUtilisateur marie;
+    ASSERT_TRUE(annuaire_->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, marie));
+    marie.SUID = "SUIDMARIE";
+    annuaire_->Update(marie, {"SUID"});
+
+    // the client sends the whole record (JSON of the row), a date and a signature of its own included
+    data::TSQLJET jet;
+    jet.EVT_NUM = 80;
+    jet.EVT_NUMdetail = "a";
+    jet.EVT_LIB = "Connexion de Marie";
+    jet.OPE_NID = "SUIDMARIE";
+    jet.INF = R"({"LogonName":"marie@asso.fr"})";
+    jet.Filtrage = "\"Utilisateur.SUIDMARIE\"\r";
+    jet.GDH = "19990101000000";
+    jet.Signature = "forgée";
+    EXPECT_EQ(Call("SetJetLog", {{"JetLog", jet.ToJson().dump()}}).Status, 200);
+    auto journal = Journal();
+    ASSERT_EQ(journal.size(), 1u);
+    EXPECT_EQ(journal[0].EVT_NUM, 80);
+    EXPECT_EQ(journal[0].EVT_NUMdetail, "a");
+    EXPECT_EQ(journal[0].EVT_LIB, jet.EVT_LIB);
+    EXPECT_EQ(journal[0].OPE_NID, "SUIDMARIE");
+    EXPECT_EQ(journal[0].INF, jet.INF);
+    EXPECT_EQ(journal[0].Filtrage, jet.Filtrage);
+    EXPECT_NE(journal[0].GDH, jet.GDH);
+    EXPECT_NE(journal[0].Signature, jet.Signature);
+    EXPECT_TRUE(journal[0].SignatureCorrecte(*annuaire_, *contexte_.Signataire()));
+
+    struct Case {
+        std::string champ;
+        nlohmann::ordered_json valeur;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {"EVT_NUMdetail", "b", 200},
+        {"OPE_NID", "", 200}, // no operator named: the event of the session
+                              // itself
+        {"OPE_NID", "SUIDAUTRE", 403},
+        {"EVT_NUM", 0, 400},
+        {"EVT_NUM", "a", 400},
+        {"EVT_LIB", "", 400},
+        {"EVT_NUMdetail", "ab", 400},
+        {"INF", "pas du json", 400},
+        {"INF", "[1]", 400},
+    };
+    for (const auto& c : cases) {
+        auto json = jet.ToJson();
+        json["EVT_NUMdetail"] = c.champ == "OPE_NID" ? "c" : "b";
+        json[c.champ] = c.valeur;
+        EXPECT_EQ(Call("SetJetLog", {{"JetLog", json.dump()}}, "marie@asso.fr").Status, c.status)
+            << c.champ << " " << c.valeur.dump();
+    }
+    // the last one is no UTF-8: the refusal that quotes it is still an answer
+    for (const char* jetLog : {"", "[]", "{", "\"texte\"", "{\"EVT_LIB\":\"\xff\"}"}) {
+        EXPECT_EQ(Call("SetJetLog", {{"JetLog", jetLog}}, "marie@asso.fr").Status, 400) << jetLog;
+    }
+    journal = Journal();
+    ASSERT_EQ(journal.size(), 3u) << "a refused event writes nothing";
+    EXPECT_EQ(journal[2].OPE_NID, "");
+}
+
 TEST_F(DirectoryServicesTest, TheDirectoryServicesRunOnTheDirectoryOnly)
 {
     data::TSQLRestLocal membre((folder_.path() / "base1.s3db").string(),
                                std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
     membre.CreateMissingTables();
-    for (const char* service : {"GetDbListReq", "MonterBDD"}) {
+    for (const char* service : {"GetDbListReq", "MonterBDD", "SetJetLog"}) {
         EXPECT_EQ(
             TServiceRegistry::Instance()
                 .Dispatch(service, {"base1", {{"SUIDBase", "base1"}}, {}, "marie@asso.fr"}, membre, contexte_)

@@ -4,10 +4,16 @@
 
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "server/services/service_registry.h"
+#include "session/base/base.h"
 #include "session/login/reglages_connexion.h"
 #include "testing/data/directory_standin.h"
+#include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -441,6 +447,49 @@ TEST(BaseManagerLocal, ALocalDirectoryListsItsDbListRowsAndMountsNothing)
     EXPECT_EQ(manager.ConnexionToBase(*list[0].Base), nullptr);
     EXPECT_THROW(manager.Version(), EBaseManager);
     VerifieVerrouEtRenommage(manager);
+}
+
+// The forms that take the open base reach its directory entry: by its title, by its name.
+TEST(BaseManagerLocal, AnOpenBaseIsDescribedLockedAndRenamedThroughItsEntry)
+{
+    server::RegisterServerLayer();
+    ardela::testing::TempFolder folder;
+    data::TQDSession session;
+    session.Protocol = data::TProtocol::SynopseLocal;
+    session.SetCheminBase(folder.path().string());
+    session.User = "rose@asso.org";
+    {
+        data::TSQLRestLocal seed(session.RealBaseName("abbaye"), data::CreateModelArdela("abbaye"));
+        seed.CreateMissingTables();
+        data::TSQLUtilisateurBase user;
+        user.LogonName = session.User;
+        seed.Add(user);
+    }
+    TBaseManager manager(session, "ardela");
+    for (const auto& [titre, dbName] : {std::pair{"Club", "club"}, {"Abbaye", "abbaye"}}) {
+        TSQLDbList row;
+        row.Titre = titre;
+        row.DBName = dbName;
+        manager.Connection().RestClient()->Add(row);
+    }
+    {
+        // the open base's title is not its name: each form must take the right one
+        TBase base("abbaye", "Abbaye", session);
+        EXPECT_EQ(manager.InfoBase(base)->DBName, "abbaye");
+        EXPECT_TRUE(manager.Lock(base));
+        EXPECT_FALSE(manager.Lock(base));
+        EXPECT_TRUE(manager.InfoBaseParDBName("abbaye")->Locked);
+        EXPECT_FALSE(manager.InfoBaseParDBName("club")->Locked);
+        manager.UnLock(base);
+        EXPECT_FALSE(manager.InfoBaseParDBName("abbaye")->Locked);
+
+        manager.RenommerBase(base, "Abbaye de Cîteaux");
+        EXPECT_EQ(base.NomBase(), "Abbaye de Cîteaux");
+        EXPECT_EQ(manager.InfoBaseParDBName("abbaye")->Titre, "Abbaye de Cîteaux");
+        EXPECT_EQ(manager.InfoBaseParDBName("club")->Titre, "Club");
+        EXPECT_EQ(manager.InfoBase(base)->DBName, "abbaye");
+    }
+    data::testing::ResetProcessState();
 }
 
 } // namespace
