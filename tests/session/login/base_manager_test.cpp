@@ -71,24 +71,24 @@ protected:
     }
 
     // The messages and the addresses the road showed and opened, then how it ended.
-    struct Issue {
+    struct Resultat {
         std::vector<std::string> shown;
         std::optional<int> exitCode;
     };
-    Issue Teste(const std::string& logon = "alice")
+    Resultat Teste(const std::string& logon = "alice")
     {
         ScriptedInteraction interaction;
-        Issue issue;
+        Resultat resultat;
         TBaseManager manager(session_, "ardela");
         try {
             EXPECT_TRUE(manager.TestValiditeConnexion(directory_.Uri(), logon));
         } catch (const FinProgramme& fin) {
-            issue.exitCode = fin.code;
+            resultat.exitCode = fin.code;
         }
         for (const auto& asked : interaction.asked()) {
-            issue.shown.push_back(asked.text);
+            resultat.shown.push_back(asked.text);
         }
-        return issue;
+        return resultat;
     }
 
     static std::string Ancien(int jours)
@@ -187,9 +187,9 @@ TEST_F(BaseManagerTest, EachRefusalShowsItsTextOpensTheLoginPageAndEndsTheProgra
         directory_.Sql("DELETE FROM Utilisateur");
         directory_.Utilisateur("alice", c.actif, c.archive, Ancien(c.jours), Ancien(c.jours));
         directory_.SetTentative(c.count);
-        const auto issue = Teste();
-        EXPECT_EQ(issue.shown, c.shown) << c.what;
-        EXPECT_EQ(issue.exitCode, std::optional<int>(0)) << c.what;
+        const auto resultat = Teste();
+        EXPECT_EQ(resultat.shown, c.shown) << c.what;
+        EXPECT_EQ(resultat.exitCode, std::optional<int>(0)) << c.what;
     }
 }
 
@@ -210,9 +210,9 @@ TEST_F(BaseManagerTest, AnAccountWithinTheLimitsIsAccepted)
         directory_.Sql("DELETE FROM Utilisateur");
         directory_.Utilisateur("alice", true, false, c.changement, c.modif);
         directory_.SetTentative(standin::ServiceAnswer::Text(c.count));
-        const auto issue = Teste();
-        EXPECT_TRUE(issue.shown.empty()) << c.what;
-        EXPECT_FALSE(issue.exitCode) << c.what;
+        const auto resultat = Teste();
+        EXPECT_TRUE(resultat.shown.empty()) << c.what;
+        EXPECT_FALSE(resultat.exitCode) << c.what;
     }
 }
 
