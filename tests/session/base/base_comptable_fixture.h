@@ -7,6 +7,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
+#include "member_base_session.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "testing/data/process_state.h"
@@ -121,23 +122,8 @@ protected:
         data::SetSignatureSettings({"clé de test"});
         TBase::SetMoteurComptable(moteur_);
         moteur_->racine = folder_.str() + "/Pieces/";
-        std::string chemin;
-        if (http) {
-            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
-            std::ofstream(standin_->folder.path() / "standin.json")
-                << nlohmann::json{{"SignatureKey", "clé de test"}}.dump();
-            chemin = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
-            session_.Protocol = data::TProtocol::SynopseHTTP;
-            session_.HostName = "127.0.0.1";
-            session_.Port = standin_->port;
-            session_.User = "alice";
-            session_.Password = "secret";
-        } else {
-            session_.Protocol = data::TProtocol::SynopseLocal;
-            session_.SetCheminBase(folder_.str());
-            session_.User = "rose";
-            chemin = session_.RealBaseName(kBase);
-        }
+        const std::string chemin =
+            testing::PrepareSessionMembre(http, kBase, "clé de test", folder_, standin_, session_);
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
         data::TSQLUtilisateurBase user;

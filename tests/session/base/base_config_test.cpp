@@ -16,6 +16,7 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/serialisation/bloque_file.h"
+#include "member_base_session.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/base/correctifs.h"
@@ -60,22 +61,8 @@ protected:
     {
         server::RegisterServerLayer();
         data::SetSignatureSettings({kCle});
-        if (GetParam() == Kind::Http) {
-            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
-            std::ofstream(standin_->folder.path() / "standin.json")
-                << nlohmann::json{{"SignatureKey", kCle}}.dump();
-            chemin_ = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
-            session_.Protocol = data::TProtocol::SynopseHTTP;
-            session_.HostName = "127.0.0.1";
-            session_.Port = standin_->port;
-            session_.User = "alice";
-            session_.Password = "secret";
-        } else {
-            session_.Protocol = data::TProtocol::SynopseLocal;
-            session_.SetCheminBase(folder_.str());
-            chemin_ = session_.RealBaseName(kBase);
-            session_.User = "rose";
-        }
+        chemin_ =
+            testing::PrepareSessionMembre(GetParam() == Kind::Http, kBase, kCle, folder_, standin_, session_);
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin_, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
         data::TSQLUtilisateurBase user;

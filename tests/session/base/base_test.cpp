@@ -9,6 +9,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
+#include "member_base_session.h"
 #include "server/services/service_registry.h"
 #include "session/base/correctifs.h"
 #include "session/reference/setting_base.h"
@@ -51,23 +52,9 @@ protected:
     {
         server::RegisterServerLayer();
         data::SetSignatureSettings({kCle});
-        if (GetParam() == Kind::Http) {
-            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
-            std::ofstream(standin_->folder.path() / "standin.json")
-                << nlohmann::json{{"SignatureKey", kCle}}.dump();
-            chemin_ = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
-            session_.Protocol = data::TProtocol::SynopseHTTP;
-            session_.HostName = "127.0.0.1";
-            session_.Port = standin_->port;
-            logon_ = "alice";
-            session_.Password = "secret";
-        } else {
-            session_.Protocol = data::TProtocol::SynopseLocal;
-            session_.SetCheminBase(folder_.str());
-            chemin_ = session_.RealBaseName(kBase);
-            logon_ = "rose";
-        }
-        session_.User = logon_;
+        chemin_ =
+            testing::PrepareSessionMembre(GetParam() == Kind::Http, kBase, kCle, folder_, standin_, session_);
+        logon_ = session_.User;
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin_, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
         data::TSQLUtilisateurBase user;
