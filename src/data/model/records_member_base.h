@@ -10,6 +10,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
+#include "data/model/records_immobilisations.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -207,24 +208,17 @@ class TSQLRGPDDonnee : public TSQLArDeLaRecord {
 
 ARDELA_TABLE_CLASS(TSQLActe, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLAfaire, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLComposante, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLEmprunt, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLGroupeperiode, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLGroupepresence, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLGroupes, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLHistoriqueDon, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLigneEmprunt, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLigneImmobilisation, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLAlienationbien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLInventairebien, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 // A processing to data-item link, in the member base and in the reference base.
 class TSQLRGPDTraitementDonnee : public TSQLArDeLaRecord {

@@ -54,6 +54,7 @@ void RegisterTableRules()
     TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
 
     RegisterAccountingRecords();
+    RegisterImmobilisationRecords();
     RegisterConfigRecords();
     RegisterDirectoryRecords();
 }
