@@ -1,5 +1,7 @@
 #include "accounting/immobilisations/gestion_immobilisation.h"
 
+#include "accounting/immobilisations/numero_ligne.h"
+
 #include "data/model/records_immobilisations.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
@@ -299,14 +301,7 @@ void EnregistreTableauAmortissement(data::TSQLRest& Rest, const TTableauLigneImm
             row.ValeurAmmortissment = ligne.AmortissementAnnuel;
             row.Taux = ligne.TauxAnnuel;
             row.Duree = ligne.DureeRestante;
-            // The unique number is the row's own ID; the temporary one is the negated position,
-            // which no stored line keeps.
-            row.Numero = -static_cast<std::int32_t>(i);
-            const data::TID id = Rest.Add(row);
-            ajoutees.push_back(id);
-            row.ID = id;
-            row.Numero = static_cast<std::int32_t>(id);
-            Rest.Update(row, {"Numero"});
+            ajoutees.push_back(AjouteNumeroteParID(Rest, row, row.Numero, -static_cast<std::int32_t>(i)));
         }
         for (const auto& ancienne : anciennes) {
             Rest.Delete(data::TSQLLigneImmobilisation::StaticClass(), ancienne->ID);
