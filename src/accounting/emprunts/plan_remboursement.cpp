@@ -19,7 +19,7 @@ constexpr int kErreurPlanSansPeriode = 1;
 std::vector<data::TSQLLigneEmprunt> LignesDuPret(data::TSQLRest& Rest, std::int32_t NEmprunt)
 {
     return Rest.RetrieveRows<data::TSQLLigneEmprunt>("NEmprunt=? order by DateOperation, ID",
-                                                      {foundation::Value(NEmprunt)});
+                                                     {foundation::Value(NEmprunt)});
 }
 
 Money AssuranceParLigne(const data::TSQLEmprunt& Emprunt, int periodesParAn)
@@ -77,7 +77,8 @@ bool PeutCalculerPlan(const data::TSQLEmprunt& Emprunt, std::size_t NombreLignes
 std::vector<data::TSQLLigneEmprunt> CalculPlanAmortissement(const data::TSQLEmprunt& Emprunt)
 {
     const int moisParPeriode = MoisParPeriode(Emprunt.Periodicite);
-    const int periodes = moisParPeriode == 0 ? 0 : static_cast<int>(std::trunc(Emprunt.Duree / moisParPeriode));
+    const int periodes =
+        moisParPeriode == 0 ? 0 : static_cast<int>(std::trunc(Emprunt.Duree / moisParPeriode));
     if (periodes <= 0) {
         throw EEmprunt("La durée du prêt ne couvre aucune période de remboursement : aucun plan à calculer",
                        kErreurPlanSansPeriode);
@@ -114,14 +115,15 @@ void EnregistreLignesEmprunt(data::TSQLRest& Rest, std::vector<data::TSQLLigneEm
     });
 }
 
-data::TSQLLigneEmprunt ProposeNouvelleLigne(const data::TSQLEmprunt& Emprunt, const data::TSQLLigneEmprunt* Courante)
+data::TSQLLigneEmprunt ProposeNouvelleLigne(const data::TSQLEmprunt& Emprunt,
+                                            const data::TSQLLigneEmprunt* Courante)
 {
     const int moisParPeriode = MoisParPeriode(Emprunt.Periodicite);
     data::TSQLLigneEmprunt ligne;
     ligne.NEmprunt = Emprunt.Numero;
     if (Courante == nullptr) {
-        ligne.DateOperation = foundation::IncMonth(Emprunt.DateAnniversaire,
-                                                   static_cast<int>(Emprunt.Duree) + moisParPeriode);
+        ligne.DateOperation =
+            foundation::IncMonth(Emprunt.DateAnniversaire, static_cast<int>(Emprunt.Duree) + moisParPeriode);
         return ligne;
     }
     ligne.DateOperation = foundation::IncMonth(Courante->DateOperation, moisParPeriode);

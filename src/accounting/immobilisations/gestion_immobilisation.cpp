@@ -1,7 +1,6 @@
 #include "accounting/immobilisations/gestion_immobilisation.h"
 
 #include "accounting/immobilisations/numero_ligne.h"
-
 #include "data/model/records_immobilisations.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"

@@ -11,6 +11,7 @@
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_immobilisations.h"
+#include "data/model/record_previsionnel.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -230,7 +231,6 @@ public:
 };
 ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLPrevisionnel, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
 

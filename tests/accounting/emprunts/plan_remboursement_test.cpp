@@ -174,7 +174,7 @@ protected:
     std::vector<data::TSQLLigneEmprunt> Lignes(std::int32_t emprunt)
     {
         return rest_.RetrieveRows<data::TSQLLigneEmprunt>("NEmprunt=? order by DateOperation",
-                                                           {foundation::Value(emprunt)});
+                                                          {foundation::Value(emprunt)});
     }
 
     ardela::testing::TempFolder folder_;
