@@ -1,6 +1,7 @@
 #include "data/sql/sql_placeholders.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "foundation/text/text_extract.h"
 
 #include <algorithm>
 #include <cctype>
@@ -169,14 +170,6 @@ std::string Rejoin(const SqlToken& token)
     }
 }
 
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
-{
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
 std::string Trim(const std::string& text)
 {
     const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
@@ -249,7 +242,7 @@ std::string SqlPlaceholders::Normalise(std::string_view sql)
     std::string out;
     for (const auto& token : Tokenize(sql)) {
         if (token.kind == SqlToken::Kind::Code) {
-            out += ReplaceAll(token.text, "\r\n", " ");
+            out += foundation::ReplaceAll(token.text, "\r\n", " ");
         } else if (token.kind != SqlToken::Kind::LineComment) {
             out += Rejoin(token);
         }

@@ -4,6 +4,7 @@
 #include "foundation/text/string_lines.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_codec.h"
+#include "foundation/text/text_extract.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -25,18 +26,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 bool IsBlankOrTab(char c)
 {
     return c == ' ' || c == '\t';
-}
-
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to)
-{
-    if (from.empty() || from == to) {
-        return text;
-    }
-    for (std::size_t pos = text.find(from); pos != std::string::npos;
-         pos = text.find(from, pos + to.size())) {
-        text.replace(pos, from.size(), to);
-    }
-    return text;
 }
 
 } // namespace

@@ -7,6 +7,17 @@
 
 namespace ardela::foundation {
 
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to)
+{
+    if (from.empty()) {
+        return text;
+    }
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 namespace {
 
 bool IsDigit(char c)

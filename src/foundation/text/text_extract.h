@@ -7,6 +7,10 @@
 
 namespace ardela::foundation {
 
+// Every `from` replaced by `to`, left to right; the replaced text is not searched again. An
+// empty `from` changes nothing.
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to);
+
 // The text before the first separator, or the whole text when it has none.
 std::string CopieAvant(std::string_view texte, std::string_view separateur);
 

@@ -5,6 +5,7 @@
 #include "foundation/core/error.h"
 #include "foundation/format/format.h"
 #include "foundation/text/string_lines.h"
+#include "foundation/text/text_extract.h"
 #include "foundation/text/trim.h"
 
 namespace ardela::session {
@@ -12,13 +13,6 @@ namespace ardela::session {
 namespace {
 
 constexpr std::string_view kPourcent = "#POURCENT#";
-
-void ReplaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
 
 // Where the scan of a query stands at the end of a line.
 enum class Etat { Code, Litteral, Commentaire };
@@ -118,7 +112,7 @@ std::string TSQLRequetteSQL::GetSQL(data::TSQLRest& rest, const std::string& nom
     if (arguments.empty()) {
         return sql;
     }
-    ReplaceAll(sql, "%%", kPourcent);
+    sql = foundation::ReplaceAll(sql, "%%", kPourcent);
     std::vector<foundation::Value> valeurs;
     valeurs.reserve(arguments.size());
     for (const auto& argument : arguments) {
@@ -129,7 +123,7 @@ std::string TSQLRequetteSQL::GetSQL(data::TSQLRest& rest, const std::string& nom
     } catch (const foundation::EConvertError& e) {
         throw data::EQDConnection("TSQLRequetteSQL.GetSQL : " + nom + " : " + e.what());
     }
-    ReplaceAll(sql, kPourcent, "%");
+    sql = foundation::ReplaceAll(sql, kPourcent, "%");
     return sql;
 }
 
