@@ -1,6 +1,7 @@
 #include "accounting/moteur_comptable_ardela.h"
 
 #include "accounting/charts/gestion_plan_server.h"
+#include "accounting/charts/plan_base_parametrage.h"
 #include "data/audit/piste_audit_dataset.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
@@ -84,6 +85,15 @@ std::string MoteurComptableArdela::GetEcritureWhere(data::TSQLRest& /*Rest*/, se
                                                     const std::string& /*Prefix*/)
 {
     NonDisponible("La condition des écritures d'une demande de génération");
+}
+
+void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, session::TID Exercice,
+                                                      const std::vector<session::TID>& ListeSecteur,
+                                                      const std::vector<session::TID>& ListeUtilisateur,
+                                                      data::TSQLBatch& Batch, foundation::TProgress* Progress)
+{
+    accounting::CreateFromBaseParametrage(Base.RestClient(), Base.RestBaseParametrage(), Exercice,
+                                          ListeSecteur, ListeUtilisateur, &Batch, Progress);
 }
 
 std::string MoteurComptableArdela::AddCompte(session::TBase& /*Base*/, foundation::TPlanAnalytiques /*Plan*/)

@@ -43,6 +43,10 @@ public:
                                  foundation::TPeriodeGeneration Periode) override;
     foundation::TNiveauErreur Execute(data::TSQLRest& Rest, session::TID ID) override;
     std::string GetEcritureWhere(data::TSQLRest& Rest, session::TID ID, const std::string& Prefix) override;
+    void CreateFromBaseParametrage(session::TBase& Base, session::TID Exercice,
+                                   const std::vector<session::TID>& ListeSecteur,
+                                   const std::vector<session::TID>& ListeUtilisateur, data::TSQLBatch& Batch,
+                                   foundation::TProgress* Progress) override;
     std::string AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan) override;
     std::string getFactureRacine(session::TBase& Base) override;
     std::string getAchatRacine(session::TBase& Base) override;
