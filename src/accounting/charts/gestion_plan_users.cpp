@@ -355,12 +355,15 @@ void TGestionPlanServer::UpdatePlanAllUserOrdreNiveau(const data::ClassDescripto
 void TGestionPlanServer::ReconstruitArbreUser(const data::ClassDescriptor& aPlan,
                                               session::TContexteComptableCustom& aCtxt)
 {
+    // the caller's context keeps the chart tables it reads
+    session::TContexteComptableSimple contexte(aCtxt.GetUtilisateurID(), aCtxt.GetSecteurID(),
+                                               aCtxt.GetExerciceID());
     if (aPlan.InheritsFrom(data::TSQLPlanComptableOfficiel::StaticClass())) {
-        aCtxt.SetPlanComptableOfficiel(aPlan);
-        ReconstruitArbre(aPlan, aCtxt.GetPlanComptableOfficielWhere(false));
+        contexte.SetPlanComptableOfficiel(aPlan);
+        ReconstruitArbre(aPlan, contexte.GetPlanComptableOfficielWhere(false));
     } else if (aPlan.InheritsFrom(data::TSQLPlanComptableInterne::StaticClass())) {
-        aCtxt.SetPlanComptableInterne(aPlan);
-        ReconstruitArbre(aPlan, aCtxt.GetPlanComptableInterneWhere(false));
+        contexte.SetPlanComptableInterne(aPlan);
+        ReconstruitArbre(aPlan, contexte.GetPlanComptableInterneWhere(false));
     } else {
         throw EGestionPlanServer("ReconstruitArbreUser : le plan " + NomTable(aPlan) +
                                      " n'est ni le plan officiel ni le plan interne",
