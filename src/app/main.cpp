@@ -1,3 +1,4 @@
+#include "accounting/moteur_comptable_ardela.h"
 #include "data/audit/piste_audit.h"
 #include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
@@ -29,6 +30,7 @@ void Demarre(int argc, char** argv)
 {
     ardela::server::RegisterServerLayer();
     InitialiseDossiersProgramme();
+    ardela::accounting::EnregistreMoteurComptable();
     TArdelaLogManager::CreateAuto(true, DossierUserData());
     for (const char* unite : kUnitesDemarrees) {
         LogInitialisationUnite(unite);

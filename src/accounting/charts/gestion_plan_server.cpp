@@ -16,7 +16,6 @@ namespace ardela::accounting {
 
 namespace {
 
-constexpr int kErreurParentNonOfficiel = 1;
 // Decoding without the table never shortens the official part below this.
 constexpr std::size_t kLongueurMinSansZeros = 3;
 
@@ -61,9 +60,18 @@ bool EstUsageDeCompte(const data::ClassDescriptor& table)
 
 } // namespace
 
-TGestionPlanServer::TGestionPlanServer(data::TSQLRest& SQLRest)
-    : FSQLRest(SQLRest), FtypeBase(TypeBaseDe(SQLRest))
+TGestionPlanServer::TGestionPlanServer(data::TSQLRest& SQLRest, data::ISignatureService* aSigner)
+    : FSQLRest(SQLRest), FSigner(aSigner), FtypeBase(TypeBaseDe(SQLRest))
 {}
+
+data::ISignatureService& TGestionPlanServer::Signer() const
+{
+    if (FSigner == nullptr) {
+        throw EGestionPlanServer("TGestionPlanServer : aucun service de signature pour cette opération",
+                                 kErreurSansSignature);
+    }
+    return *FSigner;
+}
 
 bool TGestionPlanServer::IsCompteOfficiel(const std::string& Compte) const
 {

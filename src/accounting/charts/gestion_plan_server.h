@@ -4,9 +4,22 @@
 #include "foundation/core/error.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace ardela::foundation {
+class TProgress;
+}
+
+namespace ardela::data {
+class ISignatureService;
+class TSQLBatch;
+class TSQLPlanComptableCustom;
+class TSQLPlanComptableOfficiel;
+enum class TPisteAuditRecordState;
+} // namespace ardela::data
 
 namespace ardela::session {
 class TContexteComptableCustom;
@@ -22,11 +35,20 @@ public:
     using foundation::Error::Error;
 };
 
-// The chart operations on the official accounts of one fiscal year of a member base. The base
-// type, read once, fixes the widths of official and personal account numbers.
+// The codes of EGestionPlanServer.
+constexpr int kErreurParentNonOfficiel = 1;
+constexpr int kErreurSansSignature = 2;
+constexpr int kErreurNombreComptes = 3;
+constexpr int kErreurEnvoiLot = 4;
+constexpr int kErreurPlanInconnu = 5;
+
+// The chart operations on the official accounts of one fiscal year of a member base and the
+// per-user copies of its charts. The base type, read once, fixes the widths of official and
+// personal account numbers. The operations that write the audit trail or re-sign rows need the
+// base's signer.
 class TGestionPlanServer {
 public:
-    explicit TGestionPlanServer(data::TSQLRest& SQLRest);
+    explicit TGestionPlanServer(data::TSQLRest& SQLRest, data::ISignatureService* aSigner = nullptr);
 
     int TypeBase() const { return FtypeBase; }
     bool IsCompteOfficiel(const std::string& Compte) const;
@@ -53,9 +75,87 @@ public:
     // Rebuilds `Niveau` and `Ordre` of a chart table under a where-clause (see TPlanTree).
     void ReconstruitArbre(const data::ClassDescriptor& aTable, const std::string& aWhere,
                           const std::vector<foundation::Value>& aValues = {});
+    // The tree order of one user's copy (official or internal) in one sector and year.
+    void ReconstruitArbreUser(const data::ClassDescriptor& aPlan, session::TContexteComptableCustom& aCtxt);
+
+    // Per-user copies (gestion_plan_users.cpp).
+    // Adds to the current user's copies of the five charts of the context's year and sector the
+    // accounts they lack; a failure is raised, the batches already sent stay.
+    void PrepareAllPlans(session::TContexteComptableCustom& aContexte, bool DropBefore,
+                         foundation::TProgress* p = nullptr);
+    void Internal_PreparePlanOfficielUser(session::TContexteComptableCustom& aContexte, bool DropBefore,
+                                          foundation::TProgress* p);
+    void Internal_PreparePlanInterneUser(session::TContexteComptableCustom& aContexte, bool DropBefore,
+                                         foundation::TProgress* p);
+    void Internal_PreparePlanAnalytiqueUser(session::TContexteComptableCustom& aContexte, bool DropBefore,
+                                            foundation::TProgress* p);
+    void PreparePlanUser(session::TContexteComptableCustom& aContexte, const data::ClassDescriptor& aSource,
+                         foundation::TProgress* p, const std::string& aWhereDest,
+                         const std::string& aWhereSource, const data::ClassDescriptor& aDest);
+    // Sends the shared accounts changed since the newest copy row to every user and sector that
+    // has a copy, then reorders the copies.
+    void UpdateComptesTSQLPLanCompteOfficielUser(session::TContexteComptableCustom& Contexte,
+                                                 foundation::TProgress* aP = nullptr);
+    void UpdateComptesTSQLPlanCompteInterneUser(session::TContexteComptableCustom& Contexte,
+                                                foundation::TProgress* aP = nullptr);
+    // Sends one official or internal account to every user copy, then reorders the copies.
+    void AddCompte_Users(const data::TSQLPlanComptableCustom& aCompte,
+                         session::TContexteComptableCustom& Contexte);
+    static bool ExistePlanComptableUser(data::TSQLRest& FSQLRest, data::TID UtilisateurID,
+                                        data::TID ExerciceID);
+    // Replaces the official copies of the users for the year by every account of the year in
+    // every sector, all or nothing.
+    static void EffaceEtRecontruitPlanOfficielUser(data::TSQLRest& RestClient,
+                                                   const std::vector<data::TID>& ListeUtilisateurID,
+                                                   data::TID Exercice);
+    // The tree order of that per-user chart for every user and every sector of the year.
+    void UpdatePlanAllUserOrdreNiveau(const data::ClassDescriptor& aPlan, data::TID ExerciceID,
+                                      foundation::TProgress* aP = nullptr);
+
+    // Account operations (gestion_plan_comptes.cpp).
+    bool ExistCompte(const data::ClassDescriptor& aPlan, session::TContexteComptableCustom& aCtxt,
+                     const std::string& aNumCompte);
+    // The official row of the year; its ID is 0 when there is none.
+    std::unique_ptr<data::TSQLPlanComptableOfficiel>
+    GetCompteOfficiel(session::TContexteComptableCustom& aCtxt, const std::string& aNumCompte);
+    std::string CompteParentPO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
+    std::int64_t CountChildComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
+    void CompteVisible(const data::ClassDescriptor& aTSQLPlan, session::TContexteComptableCustom& Contexte,
+                       const std::string& Compte, bool Visible);
+    void CompteTerminal(const data::ClassDescriptor& aTSQLPlan, session::TContexteComptableCustom& Contexte,
+                        const std::string& Compte, bool Terminal);
+    // Sets the tax-receipt flag and re-stamps the account's entries; nothing without the account.
+    void ComptePO_SetRecuFiscal(const std::string& aNumCompte, bool aNewValue,
+                                session::TContexteComptableCustom& aCtxt,
+                                foundation::TProgress* aP = nullptr);
+    // Every use of CptSrc becomes CptDst, audited and re-signed, all or nothing; a failure is
+    // raised once nothing is left changed.
+    void RemplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
+                          const std::string& CptDst);
+    // Moves the money columns of the source row onto the destination (added with Fusion).
+    void DeplaceSoldeComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
+                              const std::string& CptDst, bool Fusion);
+    // Uses, then balances, then the source deleted (SuppSrc) or hidden.
+    void DeplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
+                         const std::string& CptDst, bool Cumul, bool SuppSrc);
+    // Deletes the account of the year; its children go to its parent, in the copies too.
+    void EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
+    void EffaceComptePOUsers(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
+                             const std::string& NouveauPere);
+    static data::TID AuditRecordUpdate(data::TSQLRest& aRest, data::ISignatureService& aSigner,
+                                       session::TContexteComptableCustom& aCtxt,
+                                       const std::string& aDescription, const data::TSQLRecord& aNewRec,
+                                       const data::TSQLRecord& aOldRec, const std::string& aTableName);
+    static data::TID AuditPlanCompteChange(data::TSQLRest& aRest, data::ISignatureService& aSigner,
+                                           session::TContexteComptableCustom& aCtxt, data::TID aID,
+                                           const std::string& aNumCompte, const std::string& aTableName,
+                                           data::TPisteAuditRecordState aState);
 
 private:
+    data::ISignatureService& Signer() const;
+
     data::TSQLRest& FSQLRest;
+    data::ISignatureService* FSigner;
     int FtypeBase;
 };
 

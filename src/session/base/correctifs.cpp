@@ -5,8 +5,13 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/text/string_lines.h"
 #include "session/base/base.h"
+#include "session/base/moteur_comptable.h"
+#include "session/rights/verif_droit.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -14,6 +19,7 @@ namespace ardela::session {
 
 namespace {
 
+using data::TID;
 using data::TSQLCorrectif;
 using data::TSQLCorrectifEtat;
 
@@ -44,12 +50,98 @@ void Correctif1(TBase& base, TSQLCorrectif& row)
     Finalise(base, row);
 }
 
-// The internal chart of the Kelvra bases is rebuilt from the reference base, which this base
-// does not reach yet: such a base keeps the correction to be done.
+// The internal chart of the open fiscal years made again from the reference base, for the users
+// who had copies of it. The year's rows go and come back in one batch, so that a failure keeps
+// the chart; the copies, which the next opening builds again, are removed first. A reference
+// base without an internal chart would leave the year without one: refused.
+std::vector<std::string> Correctif_2Interne(TBase& base, const std::vector<TID>& ListeExercice)
+{
+    auto* moteur = TBase::MoteurComptable();
+    if (moteur == nullptr) {
+        throw EBase("Le plan comptable interne ne peut être refait sans le moteur comptable");
+    }
+    auto& rest = base.RestClient();
+    std::vector<TID> secteurs;
+    for (const auto& secteur :
+         rest.RetrieveList(data::TSQLSecteur::StaticClass(), "(1=1) ORDER BY ID", {}, "ID")) {
+        secteurs.push_back(secteur->ID);
+    }
+    std::vector<std::string> aPrevenir;
+    for (const TID exercice : ListeExercice) {
+        std::vector<TID> utilisateurs;
+        for (const auto& copie :
+             rest.RetrieveList(data::TSQLPlanComptableInterneUser::StaticClass(), "Exercice=?",
+                               {foundation::Value(exercice)}, "ID,Utilisateur")) {
+            const TID utilisateur =
+                static_cast<const data::TSQLPlanComptableInterneUser&>(*copie).Utilisateur.value;
+            if (std::find(utilisateurs.begin(), utilisateurs.end(), utilisateur) == utilisateurs.end()) {
+                utilisateurs.push_back(utilisateur);
+            }
+        }
+        data::TSQLBatch plan(rest, data::TSQLPlanComptableInterne::StaticClass());
+        for (const auto& ligne : rest.RetrieveList(data::TSQLPlanComptableInterne::StaticClass(),
+                                                   "Exercice=?", {foundation::Value(exercice)}, "ID")) {
+            plan.Delete(ligne->ID);
+        }
+        const std::size_t suppressions = plan.Count();
+        moteur->CreateFromBaseParametrage(base, exercice, secteurs, utilisateurs, plan, nullptr);
+        if (plan.Count() == suppressions) {
+            throw EBase("Le plan comptable interne de la base de paramétrage est vide : l'exercice " +
+                        std::to_string(exercice) + " garde le sien");
+        }
+        data::TSQLBatch copies(rest, data::TSQLPlanComptableInterneUser::StaticClass());
+        for (const auto& copie : rest.RetrieveList(data::TSQLPlanComptableInterneUser::StaticClass(),
+                                                   "Exercice=?", {foundation::Value(exercice)}, "ID")) {
+            copies.Delete(copie->ID);
+        }
+        rest.BatchSend(copies);
+        rest.BatchSend(plan);
+        for (const TID utilisateur : utilisateurs) {
+            const std::string texte = std::to_string(utilisateur);
+            if (std::find(aPrevenir.begin(), aPrevenir.end(), texte) == aPrevenir.end()) {
+                aPrevenir.push_back(texte);
+            }
+        }
+    }
+    base.ResetTableBalances(nullptr);
+    return aPrevenir;
+}
+
+// Only the bases of type 13, run by a user who reads the accounts; each user who had copies is
+// told once to generate his open years again.
 void Correctif2(TBase& base, TSQLCorrectif& row)
 {
     if (base.TypeBaseNum() != kTypeBaseKelvra) {
         row.Statut = TSQLCorrectifEtat::Corr_SansObjet;
+        return;
+    }
+    data::TDroitsCompta lecture;
+    lecture.Include(data::TDroitCompta::dcLecture);
+    if (!TVerifDroit::TestDroitCompta(base, lecture, "Correctif_2", false)) {
+        return;
+    }
+    if (row.Statut == TSQLCorrectifEtat::Corr_AFaire) {
+        std::vector<TID> exercices;
+        for (const auto& exercice :
+             base.RestClient().RetrieveList(data::TSQLExercices::StaticClass(), "Cloturee=? ORDER BY ID",
+                                            {foundation::Value(false)}, "ID")) {
+            exercices.push_back(exercice->ID);
+        }
+        row.ListePersoneAPrevenir = foundation::LinesToText(Correctif_2Interne(base, exercices));
+        Finalise(base, row);
+        row.Statut = TSQLCorrectifEtat::Corr_Prevenir;
+    }
+    auto aPrevenir = foundation::TextToLines(row.ListePersoneAPrevenir);
+    const auto* user = base.Utilisateur();
+    const std::string moi = user != nullptr ? std::to_string(user->ID) : std::string();
+    if (const auto trouve = std::find(aPrevenir.begin(), aPrevenir.end(), moi); trouve != aPrevenir.end()) {
+        foundation::Interaction().ShowMessage("Une mise à jour du plan comptable \"Interne\" vient d'être "
+                                              "faite\rVous devez regénérer tous les exercices non clôturés");
+        aPrevenir.erase(trouve);
+        row.ListePersoneAPrevenir = foundation::LinesToText(aPrevenir);
+    }
+    if (aPrevenir.empty()) {
+        row.Statut = TSQLCorrectifEtat::Corr_Finalise;
     }
 }
 

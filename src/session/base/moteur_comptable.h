@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ardela::foundation {
 class TProgress;
@@ -15,6 +16,7 @@ class TProgress;
 
 namespace ardela::data {
 class TQDMemoryTable;
+class TSQLBatch;
 } // namespace ardela::data
 
 namespace ardela::session {
@@ -59,6 +61,11 @@ public:
     virtual foundation::TNiveauErreur Execute(data::TSQLRest& Rest, TID ID) = 0;
     // `GetEcritureWhere` of the request row ID: its clause on ledger lines.
     virtual std::string GetEcritureWhere(data::TSQLRest& Rest, TID ID, const std::string& Prefix) = 0;
+    // `TSQLPlanComptableInterne.CreateFromBaseParametrage`: adds to Batch the internal chart of the
+    // fiscal year from the reference base and its copies for those sectors and users.
+    virtual void CreateFromBaseParametrage(TBase& Base, TID Exercice, const std::vector<TID>& ListeSecteur,
+                                           const std::vector<TID>& ListeUtilisateur, data::TSQLBatch& Batch,
+                                           foundation::TProgress* Progress) = 0;
     // `TGestionPlanAnalytique.AddCompte`: asks the user for a new analytic account.
     virtual std::string AddCompte(TBase& Base, foundation::TPlanAnalytiques Plan) = 0;
     // The folders of `TSQLLienCloud`, with their final delimiter; empty when not set up.

@@ -6,6 +6,7 @@
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "member_base_session.h"
 #include "server/services/service_registry.h"
@@ -91,6 +92,32 @@ public:
     {
         return "(demande " + std::to_string(ID) + " " + Prefix + ")";
     }
+    // The model's internal chart is the one account "60", copied for each sector and user.
+    void CreateFromBaseParametrage(TBase&, TID Exercice, const std::vector<TID>& ListeSecteur,
+                                   const std::vector<TID>& ListeUtilisateur, data::TSQLBatch& Batch,
+                                   foundation::TProgress*) override
+    {
+        creations.push_back({Exercice, ListeSecteur, ListeUtilisateur});
+        if (!modeleInterne) {
+            return;
+        }
+        data::TSQLPlanComptableInterne plan;
+        plan.Numero = "60";
+        plan.Intitule = "Achats";
+        plan.Exercice.value = Exercice;
+        Batch.Add(plan);
+        for (const TID secteur : ListeSecteur) {
+            for (const TID utilisateur : ListeUtilisateur) {
+                data::TSQLPlanComptableInterneUser copie;
+                copie.Numero = "60";
+                copie.Intitule = "Achats";
+                copie.Exercice.value = Exercice;
+                copie.Secteur.value = secteur;
+                copie.Utilisateur.value = utilisateur;
+                Batch.Add(copie);
+            }
+        }
+    }
     std::string AddCompte(TBase&, foundation::TPlanAnalytiques) override { return "1001"; }
     std::string getFactureRacine(TBase&) override { return racine + "Factures/"; }
     std::string getAchatRacine(TBase&) override { return racine + "Achats/"; }
@@ -111,6 +138,13 @@ public:
     std::vector<std::string> champs;
     std::vector<const foundation::ClassDescriptor*> plansOfficiels;
     std::vector<TID> executes;
+    struct Creation {
+        TID exercice;
+        std::vector<TID> secteurs;
+        std::vector<TID> utilisateurs;
+    };
+    std::vector<Creation> creations;
+    bool modeleInterne = true;
 };
 
 class BaseComptable : public ::testing::Test {

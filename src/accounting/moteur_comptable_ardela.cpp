@@ -1,0 +1,150 @@
+#include "accounting/moteur_comptable_ardela.h"
+
+#include "accounting/charts/gestion_plan_server.h"
+#include "accounting/charts/plan_base_parametrage.h"
+#include "data/audit/piste_audit_dataset.h"
+#include "foundation/files/disk_file_provider.h"
+#include "foundation/platform/program_folders.h"
+#include "session/base/base.h"
+#include "session/base/lien_cloud.h"
+
+#include <filesystem>
+
+namespace ardela::accounting {
+
+namespace {
+
+[[noreturn]] void NonDisponible(const std::string& operation)
+{
+    throw EMoteurComptable(operation + " n'est pas disponible", kErreurNonDisponible);
+}
+
+} // namespace
+
+MoteurComptableArdela::MoteurComptableArdela(std::string DossierDocuments)
+    : FDossierDocuments(std::move(DossierDocuments))
+{}
+
+void MoteurComptableArdela::DecodeCompteOfficiel(data::TSQLRest& Rest,
+                                                 session::TContexteComptableCustom& Contexte, bool UseRef,
+                                                 std::int64_t& Perso, std::string& Officiel,
+                                                 const std::string& NumCpt)
+{
+    std::int64_t perso = 0;
+    TGestionPlanServer::DecodeCompteOfficiel(Rest, Contexte, NumCpt, Officiel, perso, UseRef);
+    // an official account has no personal part at all, which the open base shows as an empty
+    // text; a personal account keeps its number, 0 when its digits are not one
+    Perso = TGestionPlanServer(Rest).IsComptePerso(NumCpt) ? perso : -1;
+}
+
+void MoteurComptableArdela::PrepareAllPlans(session::TBase& Base, session::TContexteComptableCustom& Contexte,
+                                            bool DropBefore, foundation::TProgress* Progress)
+{
+    TGestionPlanServer serveur(Base.RestClient(), &Base.PisteAuditDataset().Signer());
+    serveur.PrepareAllPlans(Contexte, DropBefore, Progress);
+}
+
+std::unique_ptr<data::TQDMemoryTable>
+MoteurComptableArdela::BalanceV9Bis(session::TBase& /*Base*/, const std::string& /*RacinePlanComptable*/,
+                                    foundation::TProgress* /*Progress*/, bool /*IsUtilisateurComptable*/)
+{
+    NonDisponible("La balance des comptes");
+}
+
+foundation::Money MoteurComptableArdela::GetValuePI(data::TSQLRest& /*Rest*/,
+                                                    const std::string& /*FieldName*/,
+                                                    session::TContexteComptableCustom& /*Contexte*/,
+                                                    const std::string& /*Numero*/)
+{
+    NonDisponible("La valeur d'un compte du plan interne");
+}
+
+foundation::Money MoteurComptableArdela::GetValuePO(data::TSQLRest& /*Rest*/,
+                                                    const std::string& /*FieldName*/,
+                                                    session::TContexteComptableCustom& /*Contexte*/,
+                                                    const std::string& /*Numero*/)
+{
+    NonDisponible("La valeur d'un compte du plan officiel");
+}
+
+session::TID MoteurComptableArdela::EnregistreParam(
+    data::TSQLRest& /*Rest*/, foundation::TTypeGeneration /*TypeGeneration*/,
+    foundation::TGEOption /*DateOption*/, bool /*GenerationForce*/, const std::string& /*ListeSecteurs*/,
+    session::TID /*IDUtilisateur*/, foundation::TDateTime /*DateFin*/, foundation::TDateTime /*DateDebut*/,
+    int /*Exercice*/, foundation::TPeriodeGeneration /*Periode*/)
+{
+    NonDisponible("L'enregistrement d'une demande de génération");
+}
+
+foundation::TNiveauErreur MoteurComptableArdela::Execute(data::TSQLRest& /*Rest*/, session::TID /*ID*/)
+{
+    NonDisponible("L'exécution d'une demande de génération");
+}
+
+std::string MoteurComptableArdela::GetEcritureWhere(data::TSQLRest& /*Rest*/, session::TID /*ID*/,
+                                                    const std::string& /*Prefix*/)
+{
+    NonDisponible("La condition des écritures d'une demande de génération");
+}
+
+void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, session::TID Exercice,
+                                                      const std::vector<session::TID>& ListeSecteur,
+                                                      const std::vector<session::TID>& ListeUtilisateur,
+                                                      data::TSQLBatch& Batch, foundation::TProgress* Progress)
+{
+    accounting::CreateFromBaseParametrage(Base.RestClient(), Base.RestBaseParametrage(), Exercice,
+                                          ListeSecteur, ListeUtilisateur, &Batch, Progress);
+}
+
+std::string MoteurComptableArdela::AddCompte(session::TBase& /*Base*/, foundation::TPlanAnalytiques /*Plan*/)
+{
+    NonDisponible("L'ajout d'un compte analytique");
+}
+
+namespace {
+
+std::unique_ptr<foundation::TDiskFileProvider> Documents(const std::string& dossier)
+{
+    std::filesystem::create_directories(dossier);
+    return std::make_unique<foundation::TDiskFileProvider>(dossier);
+}
+
+} // namespace
+
+std::string MoteurComptableArdela::getFactureRacine(session::TBase& Base)
+{
+    return session::getFactureRacine(Base, *Documents(FDossierDocuments));
+}
+
+std::string MoteurComptableArdela::getAchatRacine(session::TBase& Base)
+{
+    return session::getAchatRacine(Base, *Documents(FDossierDocuments));
+}
+
+std::string MoteurComptableArdela::getDevisRacine(session::TBase& Base)
+{
+    return session::getDevisRacine(Base, *Documents(FDossierDocuments));
+}
+
+std::string MoteurComptableArdela::getClientRacine(session::TBase& Base)
+{
+    return session::getClientRacine(Base, *Documents(FDossierDocuments));
+}
+
+std::string MoteurComptableArdela::getCheminSourcePiece(session::TBase& Base)
+{
+    return session::getCheminSourcePiece(Base);
+}
+
+void MoteurComptableArdela::setCheminSourcePiece(session::TBase& Base, const std::string& Folder)
+{
+    session::setCheminSourcePiece(Base, Folder);
+}
+
+void EnregistreMoteurComptable()
+{
+    session::TBase::SetMoteurComptable(
+        std::make_shared<MoteurComptableArdela>(foundation::DossierUserData() + "Documents/"));
+}
+
+} // namespace ardela::accounting

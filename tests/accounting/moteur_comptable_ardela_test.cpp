@@ -1,0 +1,144 @@
+// The accounting engine of the open bases: the split of account numbers, the parts not yet
+// served, and a demonstration base of the local server opened with it end to end.
+#include "accounting/moteur_comptable_ardela.h"
+
+#include "data/connection/qd_session.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
+#include "server/services/service_registry.h"
+#include "session/base/base.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/login/local_server.h"
+#include "testing/data/process_state.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ardela::accounting {
+namespace {
+
+using foundation::Value;
+
+class MoteurComptable : public ::testing::Test {
+protected:
+    ~MoteurComptable() override
+    {
+        session::TBase::SetMoteurComptable(nullptr);
+        data::testing::ResetProcessState();
+    }
+
+    ardela::testing::TempFolder folder_;
+    MoteurComptableArdela moteur_{(folder_.path() / "Documents").string() + "/"};
+};
+
+TEST_F(MoteurComptable, AnOfficialAccountHasNoPersonalPartAndAPersonalOneKeepsItsNumber)
+{
+    data::TSQLRestLocal rest((folder_.path() / "membres.s3db").string(), data::CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    for (const auto& [numero, pere] : {std::pair{"411", ""}, std::pair{"4110000012", "411"}}) {
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Numero = numero;
+        compte.ComptePere = pere;
+        compte.Exercice.value = 2024;
+        rest.Add(compte);
+    }
+    session::TContexteComptableSimple contexte(1, 1, 2024);
+    const struct {
+        const char* numero;
+        bool useRef;
+        const char* officiel;
+        std::int64_t perso;
+    } cases[] = {
+        {"512", true, "512", -1},         {"411", false, "411", -1},       {"4110000012", true, "411", 12},
+        {"4110000012", false, "411", 12}, {"41100000AB", false, "411", 0},
+    };
+    for (const auto& c : cases) {
+        std::string officiel = "avant";
+        std::int64_t perso = 99;
+        moteur_.DecodeCompteOfficiel(rest, contexte, c.useRef, perso, officiel, c.numero);
+        EXPECT_EQ(officiel, c.officiel) << c.numero;
+        EXPECT_EQ(perso, c.perso) << c.numero;
+    }
+}
+
+TEST_F(MoteurComptable, ThePartsNotServedYetRaiseTheirOwnError)
+{
+    data::TSQLRestLocal rest((folder_.path() / "membres.s3db").string(), data::CreateModelArdela("membres"));
+    session::TContexteComptableSimple contexte(1, 1, 2024);
+    const std::function<void()> appels[] = {
+        [&] { moteur_.GetValuePI(rest, "SoldeCourant", contexte, "60"); },
+        [&] { moteur_.GetValuePO(rest, "SoldeCourant", contexte, "60"); },
+        [&] { moteur_.Execute(rest, 1); },
+        [&] { moteur_.GetEcritureWhere(rest, 1, "E"); },
+    };
+    for (const auto& appel : appels) {
+        try {
+            appel();
+            ADD_FAILURE() << "no error";
+        } catch (const EMoteurComptable& e) {
+            EXPECT_EQ(e.code(), kErreurNonDisponible);
+            EXPECT_TRUE(std::string(e.what()).ends_with("n'est pas disponible")) << e.what();
+        }
+    }
+}
+
+// The balance comes from another part of the engine; here it gives an empty table, so that the
+// base opens as it will once that part is there.
+class MoteurSansBalance : public MoteurComptableArdela {
+public:
+    using MoteurComptableArdela::MoteurComptableArdela;
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
+                                                       foundation::TProgress*, bool) override
+    {
+        return std::make_unique<data::TQDMemoryTable>();
+    }
+};
+
+TEST_F(MoteurComptable, TheDemonstrationBaseOpensWithTheUsersCopiesOfItsCharts)
+{
+    server::RegisterServerLayer();
+    const std::string dossier = (folder_.path() / "Bases").string() + "/";
+    const session::LocalServer serveur(dossier);
+    serveur.Create("rose@exemple.fr", "mot de passe",
+                   std::string(ARDELA_REFERENCE_DATA) + "/PlanOfficielComplet.json");
+    serveur.Install();
+    const auto connexion = serveur.Session("Serveur local", "rose@exemple.fr", "mot de passe");
+    session::TBase::SetMoteurComptable(
+        std::make_shared<MoteurSansBalance>((folder_.path() / "Documents").string() + "/"));
+
+    session::TBase base("demo", "Demo", *connexion);
+    base.ContexteUtilisateur().SetMembreAssistance({});
+    const data::TID exercice = data::TSQLExercices::FindLastExercice(base.RestClient());
+    base.MetAJourContexteAndCo(exercice, 1, false, nullptr);
+    ASSERT_TRUE(base.OuvreBase());
+    base.ConstruitPlanPremiereUtilisation();
+
+    const auto comptes =
+        base.Connection().TableRecordCount("PlanComptableOfficiel", "Exercice=:Exercice", {Value(exercice)});
+    ASSERT_GT(comptes, 0);
+    EXPECT_EQ(base.Connection().TableRecordCount("PlanComptableOfficielUser",
+                                                 "Exercice=:Exercice AND Utilisateur=:Utilisateur",
+                                                 {Value(exercice), Value(base.Utilisateur()->ID)}),
+              comptes)
+        << "sector 1 gets every account";
+
+    std::string officiel;
+    std::string perso = "avant";
+    base.DecodeComptePO("512", officiel, perso, false);
+    EXPECT_EQ(officiel, "512");
+    EXPECT_EQ(perso, "") << "an official account";
+    base.DecodeComptePO("4110000012", officiel, perso, false);
+    EXPECT_EQ(officiel, "411");
+    EXPECT_EQ(perso, "12");
+    base.FermeBase();
+}
+
+} // namespace
+} // namespace ardela::accounting
