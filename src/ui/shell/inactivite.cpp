@@ -122,9 +122,9 @@ void TDialogTimeOut::execute(QWidget* fenetre)
 }
 
 Inactivite::Inactivite(QWidget& fenetre, TCaption captionCourante, std::function<void()> FermeBase,
-                       std::unique_ptr<ITickSource> source)
+                       std::unique_ptr<ITickSource> source, TAvertissement avertit)
     : fenetre_(fenetre), captionCourante_(std::move(captionCourante)), FermeBase_(std::move(FermeBase)),
-      source_(std::move(source))
+      source_(std::move(source)), avertit_(std::move(avertit))
 {
     QCoreApplication::instance()->installEventFilter(this);
 }
@@ -160,7 +160,7 @@ void Inactivite::JvThreadTimeOutTimer()
     } catch (const std::exception& e) {
         foundation::Interaction().ShowMessage(e.what());
     }
-    TDialogTimeOut::execute(&fenetre_);
+    avertit_(&fenetre_);
 }
 
 bool Inactivite::eventFilter(QObject* watched, QEvent* event)

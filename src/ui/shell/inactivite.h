@@ -79,11 +79,14 @@ class Inactivite : public QObject {
     Q_OBJECT
 public:
     using TCaption = std::function<QString()>;
+    // Tells the user that the session ended and ends the program.
+    using TAvertissement = std::function<void(QWidget* fenetre)>;
 
     // `fenetre` is the main window whose caption counts down; `captionCourante` gives its caption
     // without the count-down (it may change while the timer runs).
     Inactivite(QWidget& fenetre, TCaption captionCourante, std::function<void()> FermeBase,
-               std::unique_ptr<ITickSource> source = std::make_unique<QtTickSource>());
+               std::unique_ptr<ITickSource> source = std::make_unique<QtTickSource>(),
+               TAvertissement avertit = &TDialogTimeOut::execute);
     ~Inactivite() override;
     Inactivite(const Inactivite&) = delete;
     Inactivite& operator=(const Inactivite&) = delete;
@@ -106,6 +109,7 @@ private:
     TCaption captionCourante_;
     std::function<void()> FermeBase_;
     std::unique_ptr<ITickSource> source_;
+    TAvertissement avertit_;
     InactivityCount count_;
     bool fFermetureForceeOnTimeOut = false;
 };

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QWidget>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -19,6 +20,9 @@
 
 namespace ardela::ui {
 namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 class ManualTickSource : public ITickSource {
 public:
@@ -79,8 +83,12 @@ protected:
         auto source = std::make_unique<ManualTickSource>();
         source_ = source.get();
         inactivite_ = std::make_unique<Inactivite>(
-            fenetre_, [this] { return QString::fromStdString(caption_); }, [this] { ++fermetures_; },
-            std::move(source));
+            fenetre_, [this] { return QString::fromStdString(caption_); },
+            [this] { etapes_.push_back("base fermée sous le titre " + Titre()); }, std::move(source),
+            [this](QWidget* fenetre) {
+                EXPECT_EQ(fenetre, &fenetre_);
+                etapes_.push_back("averti");
+            });
         inactivite_->Start();
     }
 
@@ -91,7 +99,7 @@ protected:
     ManualTickSource* source_ = nullptr;
     std::unique_ptr<Inactivite> inactivite_;
     std::string caption_ = "ArDeLa - Démo";
-    int fermetures_ = 0;
+    std::vector<std::string> etapes_;
 };
 
 TEST_F(InactiviteTest, EveryKindOfInputRestartsTheCountAndThePlainCaptionComesBackAtTheNextTick)
@@ -117,7 +125,7 @@ TEST_F(InactiviteTest, EveryKindOfInputRestartsTheCountAndThePlainCaptionComesBa
         EXPECT_EQ(Titre(), caption_) << nom;
         EXPECT_EQ(inactivite_->Count(), 1) << nom;
     }
-    EXPECT_EQ(fermetures_, 0);
+    EXPECT_THAT(etapes_, IsEmpty());
 }
 
 TEST_F(InactiviteTest, AUserWhoKeepsTypingIsNeverCutOff)
@@ -128,34 +136,36 @@ TEST_F(InactiviteTest, AUserWhoKeepsTypingIsNeverCutOff)
     }
     EXPECT_TRUE(inactivite_->Active());
     EXPECT_FALSE(inactivite_->FermetureForceeOnTimeOut());
-    EXPECT_EQ(fermetures_, 0);
+    EXPECT_THAT(etapes_, IsEmpty());
 }
 
-TEST_F(InactiviteTest, TheTickAfterTheLimitClosesTheBaseThenTellsTheUserAndStops)
+TEST_F(InactiviteTest, TheTickAfterTheLimitStopsClosesTheBaseAndThenTellsTheUser)
 {
     source_->Tick(InactivityCount::kLimite);
     EXPECT_EQ(Titre(), caption_ + "      Timeout dans 0s");
-    EXPECT_EQ(fermetures_, 0);
+    EXPECT_THAT(etapes_, IsEmpty());
 
-    std::string titreDialogue;
+    source_->Tick();
+    EXPECT_THAT(etapes_, ElementsAre("base fermée sous le titre " + caption_, "averti"));
+    EXPECT_TRUE(inactivite_->FermetureForceeOnTimeOut());
+    EXPECT_FALSE(inactivite_->Active());
+    source_->Tick(10);
+    EXPECT_EQ(etapes_.size(), 2U);
+}
+
+TEST(DialogTimeOutTest, TellsTheUserWhyTheSessionEnded)
+{
+    std::string titre;
     std::string message;
-    int fermeturesAvantDialogue = -1;
     QTimer::singleShot(0, [&] {
         auto* dialogue = qobject_cast<TDialogTimeOut*>(QApplication::activeModalWidget());
         ASSERT_NE(dialogue, nullptr);
-        fermeturesAvantDialogue = fermetures_;
-        titreDialogue = dialogue->windowTitle().toStdString();
+        titre = dialogue->windowTitle().toStdString();
         message = dialogue->Label1->text().toStdString();
         QTest::mouseClick(dialogue->findChild<QPushButton*>(), Qt::LeftButton);
     });
-    source_->Tick();
-
-    EXPECT_EQ(fermetures_, 1);
-    EXPECT_EQ(fermeturesAvantDialogue, 1);
-    EXPECT_TRUE(inactivite_->FermetureForceeOnTimeOut());
-    EXPECT_FALSE(inactivite_->Active());
-    EXPECT_EQ(Titre(), caption_);
-    EXPECT_EQ(titreDialogue, "Déconnexion automatique");
+    TDialogTimeOut::execute(nullptr);
+    EXPECT_EQ(titre, "Déconnexion automatique");
     EXPECT_EQ(message, "Vous avez été deconnecté suite à une inactivité de plus de 30 mn pour des raisons de "
                        "sécurité (NF552)");
 }
@@ -165,7 +175,7 @@ TEST_F(InactiviteTest, StoppedWithTheBaseItNeitherCountsNorEndsAndAStartCountsAf
     source_->Tick(1200);
     inactivite_->Stop();
     source_->Tick(InactivityCount::kLimite + 1);
-    EXPECT_EQ(fermetures_, 0);
+    EXPECT_THAT(etapes_, IsEmpty());
     inactivite_->Start();
     EXPECT_EQ(inactivite_->Count(), 0);
     source_->Tick(885);
