@@ -1,0 +1,214 @@
+#include "ui/screens/accueil.h"
+
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
+#include "ui/widgets/frm_rv_simple_editor.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <utility>
+
+namespace ardela::ui {
+
+namespace {
+
+constexpr int kLargeurPanneau = 380;
+constexpr int kLargeurZone = kLargeurPanneau + 430 + 20;
+constexpr int kHauteurZone = 620;
+
+// A view of the messages' rich text that reads nothing from outside: the pictures a message keeps
+// inside its HTML are shown, any other address gives an empty resource (a null one would let the
+// document read the file itself).
+class VueMessages : public QTextBrowser {
+public:
+    explicit VueMessages(QWidget* parent) : QTextBrowser(parent)
+    {
+        setOpenLinks(false);
+        setOpenExternalLinks(false);
+        setReadOnly(true);
+        setFrameShape(QFrame::NoFrame);
+        connect(this, &QTextBrowser::anchorClicked, this, &TFrameAccueil::ExecuteLink);
+    }
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        if (name.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+            return QTextBrowser::loadResource(type, name);
+        }
+        return QByteArray();
+    }
+};
+
+struct Colonne {
+    QFrame*& panneau;
+    QTextBrowser*& contenu;
+    QLabel** lien;
+    const char* panneauNom;
+    const char* nom;
+    const char* titre;
+    const char* couleur;
+    QPoint place;
+};
+
+void Log(const std::string& texte)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::TSynLogInfo::sllInfo, texte);
+    }
+}
+
+} // namespace
+
+TFrameAccueil::TFrameAccueil(QWidget* parent, QString adresseWiki)
+    : QWidget(parent), adresseWiki_(std::move(adresseWiki))
+{
+    setObjectName(QStringLiteral("FrameAccueil"));
+    auto* disposition = new QVBoxLayout(this);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setWidgetResizable(false);
+    disposition->addWidget(ScrollBox);
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("PanelCadreGrille"));
+    client->setAutoFillBackground(true);
+    QPalette fond = client->palette();
+    fond.setColor(QPalette::Window, QColor(0xD6, 0xDF, 0xF7));
+    client->setPalette(fond);
+    client->resize(kLargeurZone + 380, kHauteurZone);
+
+    const Colonne colonnes[] = {
+        {pnlNouveautes,
+         ContentNouveaute,
+         &linknouveaute,
+         "pnlNouveautes",
+         "Nouveaute",
+         "Nouveautés",
+         "navy",
+         {13, 250}},
+        {pnlFondamentaux,
+         ContentFondamentaux,
+         nullptr,
+         "pnlFondamentaux",
+         "Fondamentaux",
+         "Les fondamentaux",
+         "purple",
+         {406, 20}},
+        {pnlLettreArdela,
+         ContentLettre,
+         &linklettre,
+         "pnlLettreArdela",
+         "Lettre",
+         "Les lettres ArDeLa et autres",
+         "purple",
+         {406, 330}},
+        {pnlDemandeAide,
+         ContentAide,
+         &linkaide,
+         "pnlDemandeAide",
+         "Aide",
+         "Besoin d'aide ?",
+         "teal",
+         {661, 20}},
+    };
+    for (const auto& c : colonnes) {
+        c.panneau = new QFrame(client);
+        c.panneau->setObjectName(QString::fromLatin1(c.panneauNom));
+        c.panneau->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: #FFF8DC; }").arg(c.panneau->objectName()));
+        c.panneau->setGeometry(c.place.x(), c.place.y(), kLargeurPanneau, 282);
+        auto* titre = new QLabel(QString::fromUtf8(c.titre), c.panneau);
+        titre->setStyleSheet(
+            QStringLiteral("background: %1; color: white; font: bold 11pt Arial; padding: 4px;")
+                .arg(c.couleur));
+        titre->setGeometry(0, 0, kLargeurPanneau, 30);
+        c.contenu = new VueMessages(c.panneau);
+        c.contenu->setObjectName(QStringLiteral("Content") + QString::fromLatin1(c.nom));
+        c.contenu->setGeometry(5, 40, kLargeurPanneau - 10, 282 - 90);
+        if (c.lien != nullptr) {
+            *c.lien = new QLabel(QStringLiteral("En savoir plus"), c.panneau);
+            (*c.lien)->setObjectName(QStringLiteral("link") + QString::fromLatin1(c.nom).toLower());
+            (*c.lien)->setCursor(Qt::PointingHandCursor);
+            (*c.lien)->setGeometry(40, 282 - 30, kLargeurPanneau - 50, 20);
+            (*c.lien)->hide();
+            connect(*c.lien, &QLabel::linkActivated, this,
+                    [](const QString& adresse) { ExecuteLink(QUrl(adresse)); });
+        }
+    }
+    ScrollBox->setWidget(client);
+}
+
+void TFrameAccueil::Connect(data::TSQLRest& restBP, const LecteurAccueil& lecteur)
+{
+    Log("TFrameAccueil.Connect");
+    const auto debut = std::chrono::system_clock::now();
+    if (connected_) {
+        DeConnect();
+        connected_ = false;
+    }
+    pnlLettreArdela->move(406, pnlLettreArdela->y());
+    pnlDemandeAide->move(800, pnlDemandeAide->y());
+
+    const QString page = adresseWiki_.isEmpty() ? QString() : adresseWiki_ + QLatin1String(kPageNouveautes);
+    linknouveaute->setToolTip(page);
+    linknouveaute->setText(QStringLiteral("<a href=\"%1\">En savoir plus</a>").arg(page.toHtmlEscaped()));
+    linknouveaute->setVisible(IsLienInternet(page.toStdString()));
+    linklettre->setToolTip({});
+    linkaide->setToolTip({});
+
+    auto messages = LitMessagesAccueil(restBP);
+    const auto colonnes = SelectionneMessagesAccueil(messages, lecteur);
+    QTextBrowser* const vues[] = {ContentNouveaute, ContentFondamentaux, ContentLettre, ContentAide};
+    for (std::size_t n = 0; n < colonnes.size(); ++n) {
+        for (const auto index : colonnes[n]) {
+            LitContenuMessageAccueil(restBP, messages[index]);
+        }
+        vues[n]->setHtml(QString::fromStdString(HtmlColonneAccueil(messages, colonnes[n])));
+        TfrmRVSimpleEditor::AddDataPictures(*vues[n]->document());
+    }
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->LogDuree(debut, "Durée %ms");
+    }
+    connected_ = true;
+    PanelCadreGrilleResize();
+}
+
+void TFrameAccueil::ExecuteLink(const QUrl& url)
+{
+    const std::string adresse = url.toString().toStdString();
+    if (IsLienInternet(adresse)) {
+        foundation::Interaction().OpenUrl(adresse);
+    }
+}
+
+void TFrameAccueil::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    PanelCadreGrilleResize();
+}
+
+void TFrameAccueil::PanelCadreGrilleResize()
+{
+    const std::pair<QFrame*, QTextBrowser*> panneaux[] = {
+        {pnlNouveautes, ContentNouveaute}, {pnlLettreArdela, ContentLettre}, {pnlDemandeAide, ContentAide}};
+    const int hauteur = std::max(height(), kHauteurZone);
+    for (const auto& [panneau, contenu] : panneaux) {
+        const int h = std::max(hauteur - panneau->y() - 100, 120);
+        panneau->resize(panneau->width(), h);
+        contenu->resize(contenu->width(), h - 90);
+        for (auto* lien : panneau->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (lien->objectName().startsWith(QLatin1String("link"))) {
+                lien->move(lien->x(), h - 30);
+            }
+        }
+    }
+    ScrollBox->widget()->resize(ScrollBox->widget()->width(), hauteur);
+}
+
+} // namespace ardela::ui
