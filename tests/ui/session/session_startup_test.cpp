@@ -1,13 +1,16 @@
 // The program's road to an open base, offscreen: the saved login of a stand-in and the first
-// use of the local server, each through the connection dialog and the context dialog.
+// use of the local server, each through the main window's connection dialog and context dialog.
 #include "ui/session/session_startup.h"
 
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/format/format_date_time.h"
+#include "foundation/format/format_settings.h"
 #include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
@@ -23,6 +26,7 @@
 #include "testing/foundation/temp_folder.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
+#include "ui/shell/ecran_ardela.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -61,6 +65,21 @@ void WhenShown(std::function<void(Form&)> steps)
             WhenShown<Form>(std::move(steps));
         }
     });
+}
+
+// The main window after its open-base action on that server list.
+std::unique_ptr<TEcranArDeLa> OpenBase(std::function<std::unique_ptr<IServeursConnexion>()> servers)
+{
+    TFabriqueCadres fabrique;
+    RegisterShellFrames(fabrique);
+    auto window = std::make_unique<TEcranArDeLa>(std::move(fabrique), std::move(servers));
+    window->ActionOuvrirBaseExecute();
+    return window;
+}
+
+std::function<std::unique_ptr<IServeursConnexion>()> ListFile(const std::string& fichier)
+{
+    return [fichier] { return std::make_unique<ServerListConnexion>(fichier); };
 }
 
 // Picks the line of that title, opens it, then picks the sector of that name and loads it.
@@ -169,6 +188,8 @@ protected:
         exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
         exercice.ID = 2024;
         exercice_ = base.Add(exercice, true, true);
+        data::THmacSignatureService signer(kCle);
+        data::TSQLConfig::SetValeur(base, signer, "Base.TypeBase", 0, 0, "", "", Value(std::int64_t{1}));
         // the server's reference base, made here on the main thread: made by the stand-in on
         // first use, its progress window would be driven from the server's thread
         session::CreeBaseParametrage((folder_.path() / "BP.s3db").string(),
@@ -212,16 +233,19 @@ TEST_F(StandinStartupTest, ASavedLoginOpensTheChosenBaseOnTheChosenContext)
         }
         EXPECT_THAT(lignes, ::testing::ElementsAre("Paroisse du Lys")) << "only the bases of her structure";
     });
-    auto base = OpenBase(std::make_unique<ServerListConnexion>(fichier));
+    const auto window = OpenBase(ListFile(fichier));
+    auto* base = window->Base();
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(base->Valide());
     EXPECT_EQ(base->NomBase(), "Paroisse du Lys");
     EXPECT_EQ(base->AnneeExercice(), exercice_);
     EXPECT_EQ(base->SecteurCourantNom(), "Nord");
-    OpenBaseWindow window(base);
-    EXPECT_EQ(window.lblBase->text(), "Base : Paroisse du Lys");
-    EXPECT_EQ(window.lblExercice->text(), "Exercice du 01/01/2024 au 31/12/2024");
-    EXPECT_EQ(window.lblSecteur->text(), "Secteur : Nord");
+    EXPECT_EQ(
+        foundation::FormatDateTime("dd/mm/yyyy", base->DebutExercice(), foundation::FrenchFormatSettings()),
+        "01/01/2024");
+    EXPECT_THAT(window->CurrentCaption(),
+                ::testing::EndsWith("- Base : Paroisse du Lys - " +
+                                    base->ContexteUtilisateur().Exercice()->Intitule + " - Nord"));
     session::TServerList saved;
     saved.LoadFromJSON(fichier);
     ASSERT_NE(saved.GetServer("Stand-in"), nullptr);
@@ -244,14 +268,14 @@ TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
         WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) { context.reject(); });
         form.btnOuvrir->click();
     });
-    EXPECT_EQ(OpenBase(std::make_unique<ServerListConnexion>(fichier)), nullptr);
+    EXPECT_EQ(OpenBase(ListFile(fichier))->Base(), nullptr);
 }
 
 class LocalServerStartupTest : public SessionStartupTest {
 protected:
-    std::unique_ptr<ServerListConnexion> Servers() const
+    std::function<std::unique_ptr<IServeursConnexion>()> Servers() const
     {
-        return std::make_unique<ServerListConnexion>((home_.path() / "Serveurs.json").string());
+        return ListFile((home_.path() / "Serveurs.json").string());
     }
     // The local server's line chosen, the logon and the password typed, then "Se connecter".
     static std::function<void(TConnexionForm&)> Type(const std::string& logon, const std::string& password)
@@ -272,7 +296,8 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
     const std::string logon = "o'hara\"/../x@exemple.fr";
     interaction_.QueueInput("mot de passe");
     LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
-    auto base = OpenBase(Servers());
+    auto window = OpenBase(Servers());
+    auto* base = window->Base();
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(interaction_.AllAnswersUsed());
     EXPECT_TRUE(base->isDemoBase());
@@ -289,7 +314,7 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
                                                   {Value("10"), Value("Fonds propres et réserves")}),
               1)
         << "read from Windows-1252";
-    base.reset();
+    window.reset();
     std::vector<std::string> fichiers;
     for (const auto& entry : std::filesystem::directory_iterator(Bases())) {
         fichiers.push_back(entry.path().filename().string());
@@ -306,10 +331,10 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
         EXPECT_FALSE(form.SurListeBases());
         form.reject();
     });
-    EXPECT_EQ(OpenBase(Servers()), nullptr);
+    EXPECT_EQ(OpenBase(Servers())->Base(), nullptr);
     EXPECT_EQ(interaction_.asked().back().text, "Utilisateur refusé");
     LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
-    EXPECT_NE(OpenBase(Servers()), nullptr);
+    EXPECT_NE(OpenBase(Servers())->Base(), nullptr);
 }
 
 TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)
@@ -322,7 +347,7 @@ TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)
             EXPECT_FALSE(form.SurListeBases());
             form.reject();
         });
-        EXPECT_EQ(OpenBase(Servers()), nullptr);
+        EXPECT_EQ(OpenBase(Servers())->Base(), nullptr);
         EXPECT_FALSE(session::LocalServer(Bases().string()).Exists());
     }
     EXPECT_EQ(interaction_.asked().at(1).text, "Les deux mots de passe ne sont pas identiques");
