@@ -26,6 +26,7 @@
 #include "testing/foundation/temp_folder.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
+#include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QApplication>
@@ -47,85 +48,10 @@
 namespace ardela::ui {
 namespace {
 
-using ardela::testing::ScriptedInteraction;
 using foundation::Value;
+using namespace login_steps;
 
 constexpr const char* kCle = "clé de signature des essais";
-const std::string kCleConnexion(63, 'k');
-
-// Runs the steps on the modal window of that class as soon as one is shown; the steps of the
-// next window are queued from there.
-template <class Form>
-void WhenShown(std::function<void(Form&)> steps)
-{
-    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            steps(*form);
-        } else {
-            WhenShown<Form>(std::move(steps));
-        }
-    });
-}
-
-// The main window after its open-base action on that server list.
-std::unique_ptr<TEcranArDeLa> OpenBase(std::function<std::unique_ptr<IServeursConnexion>()> servers)
-{
-    TFabriqueCadres fabrique;
-    RegisterShellFrames(fabrique);
-    auto window = std::make_unique<TEcranArDeLa>(std::move(fabrique), std::move(servers));
-    window->ActionOuvrirBaseExecute();
-    return window;
-}
-
-std::function<std::unique_ptr<IServeursConnexion>()> ListFile(const std::string& fichier)
-{
-    return [fichier] { return std::make_unique<ServerListConnexion>(fichier); };
-}
-
-// Picks the line of that title, opens it, then picks the sector of that name and loads it.
-void LogIn(const std::string& titre, const std::string& secteur,
-           const std::function<void(TConnexionForm&)>& login)
-{
-    WhenShown<TConnexionForm>([=](TConnexionForm& form) {
-        login(form);
-        ASSERT_TRUE(form.SurListeBases()) << "connected";
-        const auto lines = form.lstListeBases->findItems(QString::fromStdString(titre), Qt::MatchExactly);
-        ASSERT_EQ(lines.size(), 1);
-        form.lstListeBases->setCurrentItem(lines.front());
-        WhenShown<TDialogChoixContextForm>([secteur](TDialogChoixContextForm& context) {
-            context.listSecteur->setCurrentIndex(
-                context.listSecteur->findText(QString::fromStdString(secteur)));
-            context.btnLoadContext->click();
-        });
-        form.btnOuvrir->click();
-    });
-}
-
-class SessionStartupTest : public ::testing::Test {
-protected:
-    SessionStartupTest()
-    {
-        server::RegisterServerLayer();
-        InitialiseDossiers();
-        RegisterLogin();
-        session::TReglagesConnexion reglages;
-        reglages.CleConnexion = kCleConnexion;
-        session::SetReglagesConnexion(reglages);
-    }
-    ~SessionStartupTest() override
-    {
-        session::LibereGestionnaires();
-        session::SetCreeBase({});
-        session::SetReglagesConnexion({});
-        foundation::FinaliseDossiersProgramme();
-        data::testing::ResetProcessState();
-    }
-    void InitialiseDossiers() { foundation::InitialiseDossiersProgramme(); }
-
-    ardela::testing::TempFolder home_;
-    ardela::testing::ScopedEnv env_{"ARDELA_HOME", home_.str()};
-    ScriptedInteraction interaction_;
-};
 
 // A stand-in whose directory lets "alice" use the base "paroisse" of her structure; the base
 // has two sectors and a fiscal year, and every right for her on both sectors.
@@ -270,25 +196,6 @@ TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
     });
     EXPECT_EQ(OpenBase(ListFile(fichier))->Base(), nullptr);
 }
-
-class LocalServerStartupTest : public SessionStartupTest {
-protected:
-    std::function<std::unique_ptr<IServeursConnexion>()> Servers() const
-    {
-        return ListFile((home_.path() / "Serveurs.json").string());
-    }
-    // The local server's line chosen, the logon and the password typed, then "Se connecter".
-    static std::function<void(TConnexionForm&)> Type(const std::string& logon, const std::string& password)
-    {
-        return [=](TConnexionForm& form) {
-            EXPECT_EQ(form.cbbServeurs->currentText(), "Serveur local");
-            form.cbbLogin->setEditText(QString::fromStdString(logon));
-            form.edPassword->setText(QString::fromStdString(password));
-            form.Connecter();
-        };
-    }
-    std::filesystem::path Bases() const { return home_.path() / "Bases"; }
-};
 
 TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstrationBase)
 {
