@@ -769,13 +769,12 @@ bool TEcranArDeLa::EssaiOuverture()
                               .GetValue("Base.TypeBase", session::ConfigScope::None, foundation::Value(-1))
                               .ToInt64Or(-1);
     if (typeBase <= 0) {
-        if (courante.IsMembreAssistance()) {
-            // the base creation dialog is not there yet: the support member gets the base closed
-            ActionFermerBaseExecute();
-        } else {
-            Affiche("Paramétrage de la base incorrecte : Contactez l'assistance",
-                    foundation::DialogType::Error);
+        // a base left held unopened would let screens open on it: it is closed in both cases
+        // (the support member's base creation dialog is not there yet)
+        if (!courante.IsMembreAssistance()) {
+            Affiche("Paramétrage de la base incorrecte : Contactez l'assistance", foundation::DialogType::Error);
         }
+        ActionFermerBaseExecute();
         throw foundation::EAbort();
     }
     Analyse::Etape("Initialisation phase 1");

@@ -139,6 +139,9 @@ public:
     const std::string& CurrentCaption() const { return fCurrentCaption; }
     void SetFermetureForcee(bool value) { fFermetureForcee = value; }
     bool FermetureForceeOnTimeOut() const { return fFermetureForceeOnTimeOut; }
+    // Set when the inactivity time-out closes the program: screens are disconnected without a
+    // question and no base is opened any more.
+    void SetFermetureForceeOnTimeOut(bool value) { fFermetureForceeOnTimeOut = value; }
 
     QMenu* FMenuEdition = nullptr;
     QMenu* FMenuAction = nullptr;

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ardela::ui::login_steps {
@@ -68,8 +69,9 @@ inline std::function<std::unique_ptr<IServeursConnexion>()> ListFile(const std::
     return [fichier] { return std::make_unique<ServerListConnexion>(fichier); };
 }
 
-// Picks the line of that title, opens it, then picks the sector of that name and loads it.
-inline void LogIn(const std::string& titre, const std::string& secteur,
+// Picks the line of that title, opens it, then picks the sector of that name and loads it;
+// without a sector, no context dialog is expected.
+inline void LogIn(const std::string& titre, const std::optional<std::string>& secteur,
                   const std::function<void(TConnexionForm&)>& login)
 {
     WhenShown<TConnexionForm>([=](TConnexionForm& form) {
@@ -78,11 +80,13 @@ inline void LogIn(const std::string& titre, const std::string& secteur,
         const auto lines = form.lstListeBases->findItems(QString::fromStdString(titre), Qt::MatchExactly);
         ASSERT_EQ(lines.size(), 1);
         form.lstListeBases->setCurrentItem(lines.front());
-        WhenShown<TDialogChoixContextForm>([secteur](TDialogChoixContextForm& context) {
-            context.listSecteur->setCurrentIndex(
-                context.listSecteur->findText(QString::fromStdString(secteur)));
-            context.btnLoadContext->click();
-        });
+        if (secteur) {
+            WhenShown<TDialogChoixContextForm>([secteur](TDialogChoixContextForm& context) {
+                context.listSecteur->setCurrentIndex(
+                    context.listSecteur->findText(QString::fromStdString(*secteur)));
+                context.btnLoadContext->click();
+            });
+        }
         form.btnOuvrir->click();
     });
 }

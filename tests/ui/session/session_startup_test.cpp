@@ -179,6 +179,29 @@ TEST_F(StandinStartupTest, ASavedLoginOpensTheChosenBaseOnTheChosenContext)
     EXPECT_TRUE(saved.Servers.front()->IsLocal()) << "the local server comes first";
 }
 
+TEST_F(StandinStartupTest, ABaseWithoutItsTypeIsNotOpened)
+{
+    data::TSQLRestLocal((folder_.path() / "paroisse.s3db").string(), data::CreateModelArdela("paroisse"))
+        .Execute("DELETE FROM Config");
+    const std::string fichier = (home_.path() / "Serveurs.json").string();
+    {
+        session::TServerList list;
+        list.Add("Stand-in", "http://127.0.0.1:" + std::to_string(port_)).AddLogins("alice");
+        list.LastServer = "Stand-in";
+        list.SaveToJSON(fichier);
+    }
+    WhenShown<TConnexionForm>([](TConnexionForm& form) {
+        form.edPassword->setText("secret");
+        form.Connecter();
+        form.btnOuvrir->click();
+    });
+    const auto window = OpenBase(ListFile(fichier));
+    EXPECT_EQ(window->Base(), nullptr);
+    EXPECT_EQ(window->CadreEnCours(), nullptr);
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Paramétrage de la base incorrecte : Contactez l'assistance");
+}
+
 TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
 {
     const std::string fichier = (home_.path() / "Serveurs.json").string();
@@ -240,7 +263,8 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
     });
     EXPECT_EQ(OpenBase(Servers())->Base(), nullptr);
     EXPECT_EQ(interaction_.asked().back().text, "Utilisateur refusé");
-    LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
+    // its saved context on one fiscal year and one sector: no context dialog this time
+    LogIn("Demo", std::nullopt, Type(logon, "mot de passe"));
     EXPECT_NE(OpenBase(Servers())->Base(), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/error_ardela.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
@@ -170,17 +171,9 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_EQ(Audit(std::string("L'utilisateur ") + kLogon + " s'est deconnecté"), 1u);
 
     // again: one fiscal year and one sector open without the context dialog
-    bool contexte = false;
-    WhenShown<TConnexionForm>([&](TConnexionForm& form) {
-        Type(kLogon, kMotDePasse)(form);
-        form.lstListeBases->setCurrentRow(0);
-        QTimer::singleShot(
-            0, [&] { contexte = qobject_cast<TDialogChoixContextForm*>(QApplication::activeModalWidget()); });
-        form.btnOuvrir->click();
-    });
+    LogIn("Demo", std::nullopt, Type(kLogon, kMotDePasse));
     window.ActionOuvrirBaseExecute();
     ASSERT_NE(window.Base(), nullptr);
-    EXPECT_FALSE(contexte);
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil);
     EXPECT_GT(Audit(connexion), connexions);
 }
@@ -270,6 +263,49 @@ TEST_F(EcranArDeLaTest, TheWindowRefusesToCloseInsideABracketAndAsksOutside)
     vide.SetFermetureForcee(true);
     const auto avant = interaction_.asked().size();
     EXPECT_TRUE(vide.close());
+    EXPECT_EQ(interaction_.asked().size(), avant);
+}
+
+TEST_F(EcranArDeLaTest, TheContextChangeReopensTheHomeScreenAndABaseThatBecameInvalidIsClosed)
+{
+    auto& window = Ouvre();
+    window.ModeExecute(window.ActionEcran(16));
+    bool contexte = false;
+    WhenShown<TDialogChoixContextForm>([&](TDialogChoixContextForm& dialog) {
+        contexte = true;
+        EXPECT_EQ(window.CadreEnCours(), nullptr) << "the screen is closed while the dialog shows";
+        dialog.btnLoadContext->click();
+    });
+    window.ActionChangerContexteExecute();
+    EXPECT_TRUE(contexte);
+    EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil) << "the home screen, not the one left";
+    EXPECT_NE(dynamic_cast<CadreAccueilVide*>(window.CadreEnCours()), nullptr);
+    EXPECT_EQ(window.CountFermeEcran(), 0);
+
+    // the base became unusable while a utility ran: its end closes it and asks for a base again
+    bool connexion = false;
+    {
+        const CrochetFermeEcran crochet(window, true);
+        window.Base()->FermeBase();
+        WhenShown<TConnexionForm>([&](TConnexionForm& form) {
+            connexion = true;
+            form.reject();
+        });
+    }
+    EXPECT_EQ(window.Base(), nullptr);
+    EXPECT_EQ(window.CadreEnCours(), nullptr);
+    for (int passe = 0; passe < 5 && !connexion; ++passe) {
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(connexion);
+    EXPECT_EQ(Audit(std::string("L'utilisateur ") + kLogon + " s'est deconnecté"), 0u)
+        << "no logout is written on a base that is no longer valid";
+
+    // without a base, the brackets that need one and the context change do nothing
+    EXPECT_THROW(window.BeginFermeEcran(true), foundation::EAbort);
+    EXPECT_EQ(window.CountFermeEcran(), 0);
+    const auto avant = interaction_.asked().size();
+    window.ActionChangerContexteExecute();
     EXPECT_EQ(interaction_.asked().size(), avant);
 }
 
