@@ -9,6 +9,7 @@
 #include "ui/foundation/qt_interaction.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
+#include "ui/widgets/html_balloon_hint.h"
 
 #include <QApplication>
 
@@ -36,6 +37,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         return 0;
     }
     const FoundationHooks hooks;
+    const THTMLBalloonHint hints;
     QtInteraction interaction;
     const foundation::ScopedInteraction installee(interaction);
     RegisterLogin();

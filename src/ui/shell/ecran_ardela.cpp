@@ -6,6 +6,7 @@
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/files/file_util.h"
+#include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
@@ -224,6 +225,12 @@ TEcranArDeLa::TEcranArDeLa(TFabriqueCadres fabrique, ListeServeurs serveurs, Lig
     CreeActions();
     LogInfo("TEcranArDeLa.FormCreate - 1");
     qApp->installEventFilter(this);
+    // the formats are French again whenever the program comes back to the front
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState etat) {
+        if (etat == Qt::ApplicationActive) {
+            foundation::InitFormatsLangue(12);
+        }
+    });
     LogInfo("TEcranArDeLa.FormCreate - 2");
     MetAJourTitre();
     resize(1024, 700);
@@ -772,7 +779,8 @@ bool TEcranArDeLa::EssaiOuverture()
         // a base left held unopened would let screens open on it: it is closed in both cases
         // (the support member's base creation dialog is not there yet)
         if (!courante.IsMembreAssistance()) {
-            Affiche("Paramétrage de la base incorrecte : Contactez l'assistance", foundation::DialogType::Error);
+            Affiche("Paramétrage de la base incorrecte : Contactez l'assistance",
+                    foundation::DialogType::Error);
         }
         ActionFermerBaseExecute();
         throw foundation::EAbort();
