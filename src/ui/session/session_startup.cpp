@@ -43,7 +43,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     RegisterLogin();
     int code = 0;
     {
-        TFabriqueCadres fabrique;
+        FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.show();

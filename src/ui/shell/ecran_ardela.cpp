@@ -210,7 +210,7 @@ CrochetFermeEcran::~CrochetFermeEcran()
     }
 }
 
-TEcranArDeLa::TEcranArDeLa(TFabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne,
+TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne,
                            QWidget* parent)
     : QMainWindow(parent), fabrique_(std::move(fabrique)), serveurs_(std::move(serveurs)),
       ligne_(std::move(ligne))

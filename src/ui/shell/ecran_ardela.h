@@ -94,7 +94,7 @@ public:
 
     using ListeServeurs = std::function<std::unique_ptr<IServeursConnexion>()>;
 
-    TEcranArDeLa(TFabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne = {},
+    TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne = {},
                  QWidget* parent = nullptr);
     ~TEcranArDeLa() override;
 
@@ -185,7 +185,7 @@ private:
     void EcritInfoTechnique();
     void Poste(int message, std::int64_t wParam = 0, std::int64_t lParam = 0);
 
-    TFabriqueCadres fabrique_;
+    FabriqueCadres fabrique_;
     ListeServeurs serveurs_;
     LigneCommande ligne_;
     QWidget* hote_ = nullptr;

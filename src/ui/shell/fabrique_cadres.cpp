@@ -8,12 +8,12 @@ constexpr int kEcranAccueil = 20;
 
 } // namespace
 
-void TFabriqueCadres::Enregistre(int Numero, Createur createur)
+void FabriqueCadres::Enregistre(int Numero, Createur createur)
 {
     createurs_[Numero] = std::move(createur);
 }
 
-std::unique_ptr<TFrameCadreDetail> TFabriqueCadres::Cree(int Numero, QWidget* owner) const
+std::unique_ptr<TFrameCadreDetail> FabriqueCadres::Cree(int Numero, QWidget* owner) const
 {
     const auto createur = createurs_.find(Numero);
     if (createur == createurs_.end()) {
@@ -38,7 +38,7 @@ void CadreAccueilVide::DeConnect(bool)
     SetConnecter(false);
 }
 
-void RegisterShellFrames(TFabriqueCadres& fabrique)
+void RegisterShellFrames(FabriqueCadres& fabrique)
 {
     fabrique.Enregistre(kEcranAccueil,
                         [](QWidget* owner) { return std::make_unique<CadreAccueilVide>(owner); });

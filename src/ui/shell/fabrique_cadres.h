@@ -11,7 +11,7 @@
 
 namespace ardela::ui {
 
-class TFabriqueCadres {
+class FabriqueCadres {
 public:
     // The maker builds the frame hidden, with what the screen table sets after creation.
     using Createur = std::function<std::unique_ptr<TFrameCadreDetail>(QWidget* owner)>;
@@ -36,6 +36,6 @@ public:
 };
 
 // The screens of the shell itself.
-void RegisterShellFrames(TFabriqueCadres& fabrique);
+void RegisterShellFrames(FabriqueCadres& fabrique);
 
 } // namespace ardela::ui

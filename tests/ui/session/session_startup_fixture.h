@@ -55,9 +55,9 @@ void WhenShown(std::function<void(Form&)> steps)
 // those given.
 inline std::unique_ptr<TEcranArDeLa>
 OpenBase(std::function<std::unique_ptr<IServeursConnexion>()> servers,
-         std::function<void(TFabriqueCadres&)> screens = RegisterShellFrames)
+         std::function<void(FabriqueCadres&)> screens = RegisterShellFrames)
 {
-    TFabriqueCadres fabrique;
+    FabriqueCadres fabrique;
     screens(fabrique);
     auto window = std::make_unique<TEcranArDeLa>(std::move(fabrique), std::move(servers));
     window->ActionOuvrirBaseExecute();

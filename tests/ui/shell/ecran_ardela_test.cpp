@@ -82,7 +82,7 @@ protected:
         window_.reset();
     }
 
-    void Ecrans(TFabriqueCadres& fabrique)
+    void Ecrans(FabriqueCadres& fabrique)
     {
         RegisterShellFrames(fabrique);
         for (int numero : {1, 2, 3, 6, 11, 16, 21}) {
@@ -98,7 +98,7 @@ protected:
     {
         interaction_.QueueInput(kMotDePasse);
         LogIn("Demo", "Tous les secteurs", Type(kLogon, kMotDePasse));
-        TFabriqueCadres fabrique;
+        FabriqueCadres fabrique;
         Ecrans(fabrique);
         window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
         window_->resize(900, 600);
@@ -258,7 +258,7 @@ TEST_F(EcranArDeLaTest, TheWindowRefusesToCloseInsideABracketAndAsksOutside)
     EXPECT_TRUE(interaction_.AllAnswersUsed());
 
     // after a downloaded update the window closes without the question
-    TEcranArDeLa vide(TFabriqueCadres{}, Servers());
+    TEcranArDeLa vide(FabriqueCadres{}, Servers());
     vide.show();
     vide.SetFermetureForcee(true);
     const auto avant = interaction_.asked().size();
@@ -376,7 +376,7 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
             connexion = true;
             form.reject();
         });
-        TEcranArDeLa window(TFabriqueCadres{}, Servers(), ligne);
+        TEcranArDeLa window(FabriqueCadres{}, Servers(), ligne);
         window.show();
         for (int passe = 0; passe < 5; ++passe) {
             QApplication::processEvents();
