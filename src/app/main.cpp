@@ -6,12 +6,14 @@
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/const_langages.h"
-#include "foundation/text/text_case.h"
 #include "server/services/service_registry.h"
 #include "ui/session/session_startup.h"
+#include "ui/shell/ligne_commande.h"
 
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -21,12 +23,7 @@ using namespace ardela::foundation;
 constexpr const char* kUnitesDemarrees[] = {"Debug",        "GestionErreur", "VortanErreur",
                                             "CommonArDeLa", "getopts",       "Util_DB_Synopse"};
 
-bool ModeDebugDemande(int argc, char** argv)
-{
-    return argc > 1 && Majuscule(argv[1]) == "DEBUG";
-}
-
-void Demarre(int argc, char** argv)
+void Demarre(const ardela::ui::LigneCommande& ligne)
 {
     ardela::server::RegisterServerLayer();
     InitialiseDossiersProgramme();
@@ -38,8 +35,7 @@ void Demarre(int argc, char** argv)
     ardela::data::DemarrePisteAudit();
     InitMotsBooleensSysteme();
     InitFormatsLangue(12);
-    if (TArdelaLogManager* log = TArdelaLogManager::Instance();
-        log != nullptr && ModeDebugDemande(argc, argv)) {
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance(); log != nullptr && ligne.ModeDebug) {
         log->SetModeDebugAvance(true);
         TArdelaAnalyse::Instance().Init("Démarrage");
     }
@@ -60,10 +56,16 @@ int main(int argc, char** argv)
 {
     int code = 0;
     try {
-        Demarre(argc, argv);
+        const auto ligne = ardela::ui::LitLigneCommande(std::vector<std::string>(argv + 1, argv + argc));
+        Demarre(ligne);
         std::printf("%s %s\n", build::kProductName, build::kFileVersion);
         std::fflush(stdout);
-        code = ardela::ui::RunInterface(argc, argv);
+        // the downloaded program's turn of an update hand-over: on this system the packages
+        // replace the program, so there is nothing to swap and no window to show
+        if (!ligne.MiseAJourEnCours) {
+            ardela::ui::NettoieDemarrage();
+            code = ardela::ui::RunInterface(argc, argv, ligne);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         code = 1;

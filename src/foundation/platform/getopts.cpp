@@ -5,15 +5,6 @@
 
 namespace ardela::foundation {
 
-namespace {
-
-bool IsOptionPrefix(char c)
-{
-    return c == '-' || c == '/';
-}
-
-} // namespace
-
 TGetOpts::TGetOpts() : messages_(&std::cout) {}
 
 void TGetOpts::ReplaceArguments(std::vector<std::string> arguments)
@@ -85,7 +76,7 @@ void TGetOpts::Initialise()
 bool TGetOpts::IsNonOption(std::size_t index) const
 {
     const std::string& arg = argv_[index];
-    return arg.size() < 2 || !IsOptionPrefix(arg[0]);
+    return arg.size() < 2 || optionChars.find(arg[0]) == std::string::npos;
 }
 
 void TGetOpts::Message(const std::string& text) const

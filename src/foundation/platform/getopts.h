@@ -53,6 +53,8 @@ public:
     int optind = 0;
     bool opterr = true;
     int optopt = '?';
+    // The characters that introduce an option.
+    std::string optionChars = "-/";
 
 private:
     enum class Ordering { Permute, RequireOrder, ReturnInOrder };

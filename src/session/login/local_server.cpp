@@ -5,6 +5,7 @@
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
@@ -34,6 +35,8 @@ constexpr const char* kAnnuaire = "ardela";
 constexpr const char* kRacineAnnuaire = "root";
 constexpr const char* kDemoDBName = "demo";
 constexpr const char* kDemoTitre = "Demo";
+// An association with no type of its own.
+constexpr int kDemoTypeBase = 1;
 constexpr int kLongueurSalt = 33;
 constexpr int kLongueurCle = 48;
 constexpr std::size_t kLongueurLogon = 254;
@@ -271,6 +274,9 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     exercice.ID = annee;
     base.Add(exercice, true, true);
     CopiePlanOfficiel(base, exercice.ID, referenceChart, folder_);
+    // a base without a type is not configured: the program refuses to open it
+    data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Base.TypeBase", 0, 0, "", "",
+                                Value(std::int64_t{kDemoTypeBase}));
 }
 
 } // namespace ardela::session

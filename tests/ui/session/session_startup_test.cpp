@@ -1,13 +1,16 @@
 // The program's road to an open base, offscreen: the saved login of a stand-in and the first
-// use of the local server, each through the connection dialog and the context dialog.
+// use of the local server, each through the main window's connection dialog and context dialog.
 #include "ui/session/session_startup.h"
 
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/format/format_date_time.h"
+#include "foundation/format/format_settings.h"
 #include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
@@ -23,6 +26,8 @@
 #include "testing/foundation/temp_folder.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
+#include "ui/session/session_startup_fixture.h"
+#include "ui/shell/ecran_ardela.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -43,70 +48,10 @@
 namespace ardela::ui {
 namespace {
 
-using ardela::testing::ScriptedInteraction;
 using foundation::Value;
+using namespace login_steps;
 
 constexpr const char* kCle = "clé de signature des essais";
-const std::string kCleConnexion(63, 'k');
-
-// Runs the steps on the modal window of that class as soon as one is shown; the steps of the
-// next window are queued from there.
-template <class Form>
-void WhenShown(std::function<void(Form&)> steps)
-{
-    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
-        if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
-            steps(*form);
-        } else {
-            WhenShown<Form>(std::move(steps));
-        }
-    });
-}
-
-// Picks the line of that title, opens it, then picks the sector of that name and loads it.
-void LogIn(const std::string& titre, const std::string& secteur,
-           const std::function<void(TConnexionForm&)>& login)
-{
-    WhenShown<TConnexionForm>([=](TConnexionForm& form) {
-        login(form);
-        ASSERT_TRUE(form.SurListeBases()) << "connected";
-        const auto lines = form.lstListeBases->findItems(QString::fromStdString(titre), Qt::MatchExactly);
-        ASSERT_EQ(lines.size(), 1);
-        form.lstListeBases->setCurrentItem(lines.front());
-        WhenShown<TDialogChoixContextForm>([secteur](TDialogChoixContextForm& context) {
-            context.listSecteur->setCurrentIndex(
-                context.listSecteur->findText(QString::fromStdString(secteur)));
-            context.btnLoadContext->click();
-        });
-        form.btnOuvrir->click();
-    });
-}
-
-class SessionStartupTest : public ::testing::Test {
-protected:
-    SessionStartupTest()
-    {
-        server::RegisterServerLayer();
-        InitialiseDossiers();
-        RegisterLogin();
-        session::TReglagesConnexion reglages;
-        reglages.CleConnexion = kCleConnexion;
-        session::SetReglagesConnexion(reglages);
-    }
-    ~SessionStartupTest() override
-    {
-        session::LibereGestionnaires();
-        session::SetCreeBase({});
-        session::SetReglagesConnexion({});
-        foundation::FinaliseDossiersProgramme();
-        data::testing::ResetProcessState();
-    }
-    void InitialiseDossiers() { foundation::InitialiseDossiersProgramme(); }
-
-    ardela::testing::TempFolder home_;
-    ardela::testing::ScopedEnv env_{"ARDELA_HOME", home_.str()};
-    ScriptedInteraction interaction_;
-};
 
 // A stand-in whose directory lets "alice" use the base "paroisse" of her structure; the base
 // has two sectors and a fiscal year, and every right for her on both sectors.
@@ -169,6 +114,8 @@ protected:
         exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
         exercice.ID = 2024;
         exercice_ = base.Add(exercice, true, true);
+        data::THmacSignatureService signer(kCle);
+        data::TSQLConfig::SetValeur(base, signer, "Base.TypeBase", 0, 0, "", "", Value(std::int64_t{1}));
         // the server's reference base, made here on the main thread: made by the stand-in on
         // first use, its progress window would be driven from the server's thread
         session::CreeBaseParametrage((folder_.path() / "BP.s3db").string(),
@@ -212,21 +159,47 @@ TEST_F(StandinStartupTest, ASavedLoginOpensTheChosenBaseOnTheChosenContext)
         }
         EXPECT_THAT(lignes, ::testing::ElementsAre("Paroisse du Lys")) << "only the bases of her structure";
     });
-    auto base = OpenBase(std::make_unique<ServerListConnexion>(fichier));
+    const auto window = OpenBase(ListFile(fichier));
+    auto* base = window->Base();
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(base->Valide());
     EXPECT_EQ(base->NomBase(), "Paroisse du Lys");
     EXPECT_EQ(base->AnneeExercice(), exercice_);
     EXPECT_EQ(base->SecteurCourantNom(), "Nord");
-    OpenBaseWindow window(base);
-    EXPECT_EQ(window.lblBase->text(), "Base : Paroisse du Lys");
-    EXPECT_EQ(window.lblExercice->text(), "Exercice du 01/01/2024 au 31/12/2024");
-    EXPECT_EQ(window.lblSecteur->text(), "Secteur : Nord");
+    EXPECT_EQ(
+        foundation::FormatDateTime("dd/mm/yyyy", base->DebutExercice(), foundation::FrenchFormatSettings()),
+        "01/01/2024");
+    EXPECT_THAT(window->CurrentCaption(),
+                ::testing::EndsWith("- Base : Paroisse du Lys - " +
+                                    base->ContexteUtilisateur().Exercice()->Intitule + " - Nord"));
     session::TServerList saved;
     saved.LoadFromJSON(fichier);
     ASSERT_NE(saved.GetServer("Stand-in"), nullptr);
     EXPECT_EQ(saved.GetServer("Stand-in")->Logins.front()->Base, "Paroisse du Lys");
     EXPECT_TRUE(saved.Servers.front()->IsLocal()) << "the local server comes first";
+}
+
+TEST_F(StandinStartupTest, ABaseWithoutItsTypeIsNotOpened)
+{
+    data::TSQLRestLocal((folder_.path() / "paroisse.s3db").string(), data::CreateModelArdela("paroisse"))
+        .Execute("DELETE FROM Config");
+    const std::string fichier = (home_.path() / "Serveurs.json").string();
+    {
+        session::TServerList list;
+        list.Add("Stand-in", "http://127.0.0.1:" + std::to_string(port_)).AddLogins("alice");
+        list.LastServer = "Stand-in";
+        list.SaveToJSON(fichier);
+    }
+    WhenShown<TConnexionForm>([](TConnexionForm& form) {
+        form.edPassword->setText("secret");
+        form.Connecter();
+        form.btnOuvrir->click();
+    });
+    const auto window = OpenBase(ListFile(fichier));
+    EXPECT_EQ(window->Base(), nullptr);
+    EXPECT_EQ(window->CadreEnCours(), nullptr);
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Paramétrage de la base incorrecte : Contactez l'assistance");
 }
 
 TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
@@ -244,27 +217,8 @@ TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
         WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) { context.reject(); });
         form.btnOuvrir->click();
     });
-    EXPECT_EQ(OpenBase(std::make_unique<ServerListConnexion>(fichier)), nullptr);
+    EXPECT_EQ(OpenBase(ListFile(fichier))->Base(), nullptr);
 }
-
-class LocalServerStartupTest : public SessionStartupTest {
-protected:
-    std::unique_ptr<ServerListConnexion> Servers() const
-    {
-        return std::make_unique<ServerListConnexion>((home_.path() / "Serveurs.json").string());
-    }
-    // The local server's line chosen, the logon and the password typed, then "Se connecter".
-    static std::function<void(TConnexionForm&)> Type(const std::string& logon, const std::string& password)
-    {
-        return [=](TConnexionForm& form) {
-            EXPECT_EQ(form.cbbServeurs->currentText(), "Serveur local");
-            form.cbbLogin->setEditText(QString::fromStdString(logon));
-            form.edPassword->setText(QString::fromStdString(password));
-            form.Connecter();
-        };
-    }
-    std::filesystem::path Bases() const { return home_.path() / "Bases"; }
-};
 
 TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstrationBase)
 {
@@ -272,7 +226,8 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
     const std::string logon = "o'hara\"/../x@exemple.fr";
     interaction_.QueueInput("mot de passe");
     LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
-    auto base = OpenBase(Servers());
+    auto window = OpenBase(Servers());
+    auto* base = window->Base();
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(interaction_.AllAnswersUsed());
     EXPECT_TRUE(base->isDemoBase());
@@ -289,7 +244,7 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
                                                   {Value("10"), Value("Fonds propres et réserves")}),
               1)
         << "read from Windows-1252";
-    base.reset();
+    window.reset();
     std::vector<std::string> fichiers;
     for (const auto& entry : std::filesystem::directory_iterator(Bases())) {
         fichiers.push_back(entry.path().filename().string());
@@ -306,10 +261,11 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
         EXPECT_FALSE(form.SurListeBases());
         form.reject();
     });
-    EXPECT_EQ(OpenBase(Servers()), nullptr);
+    EXPECT_EQ(OpenBase(Servers())->Base(), nullptr);
     EXPECT_EQ(interaction_.asked().back().text, "Utilisateur refusé");
-    LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
-    EXPECT_NE(OpenBase(Servers()), nullptr);
+    // its saved context on one fiscal year and one sector: no context dialog this time
+    LogIn("Demo", std::nullopt, Type(logon, "mot de passe"));
+    EXPECT_NE(OpenBase(Servers())->Base(), nullptr);
 }
 
 TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)
@@ -322,7 +278,7 @@ TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)
             EXPECT_FALSE(form.SurListeBases());
             form.reject();
         });
-        EXPECT_EQ(OpenBase(Servers()), nullptr);
+        EXPECT_EQ(OpenBase(Servers())->Base(), nullptr);
         EXPECT_FALSE(session::LocalServer(Bases().string()).Exists());
     }
     EXPECT_EQ(interaction_.asked().at(1).text, "Les deux mots de passe ne sont pas identiques");

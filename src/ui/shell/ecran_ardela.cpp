@@ -1,0 +1,932 @@
+#include "ui/shell/ecran_ardela.h"
+
+#include "data/audit/piste_audit_dataset.h"
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_session.h"
+#include "data/model/records_accounting.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/files/file_util.h"
+#include "foundation/format/langue.h"
+#include "foundation/log/ardela_analyse.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/platform/common_ardela.h"
+#include "foundation/platform/program_folders.h"
+#include "foundation/work/curseur_attente.h"
+#include "foundation/work/progress.h"
+#include "session/base/base.h"
+#include "session/base/correctifs.h"
+#include "session/config/info_config.h"
+#include "session/contexts/contexte_utilisateur.h"
+#include "session/rights/verif_droit.h"
+#include "ui/foundation/form_progress.h"
+#include "ui/foundation/patience_auto.h"
+#include "ui/session/connection_dialog.h"
+#include "ui/session/dialog_choix_context.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+#include <chrono>
+#include <exception>
+
+namespace ardela::ui {
+
+namespace {
+
+using data::TDroitAdmin;
+using data::TDroitCompta;
+using data::TDroitFichier;
+using Test = DroitsEcran::Test;
+
+constexpr int kOrigineRecette = 1;
+constexpr int kOrigineDepense = 2;
+constexpr int kOrigineVirement = 4;
+constexpr int kOrigineMultiligneDebit = 6;
+constexpr int kOrigineMultiligneCredit = 7;
+
+DroitsEcran Fichier(data::TDroitsFichier droits, const char* fonction)
+{
+    return {Test::Fichier, droits, {}, {}, fonction};
+}
+
+DroitsEcran Compta(data::TDroitsCompta droits, const char* fonction)
+{
+    return {Test::Compta, {}, droits, {}, fonction};
+}
+
+DroitsEcran Plan(const char* fonction)
+{
+    return {Test::Combine,
+            {},
+            {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout,
+             TDroitCompta::dcSuppression},
+            {TDroitAdmin::daGestionPlan},
+            fonction};
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+void LogEntree(const std::string& text)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::TSynLogInfo::sllEnter, text);
+    }
+}
+
+void LogInfo(const std::string& text)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::TSynLogInfo::sllInfo, text);
+    }
+}
+
+bool ModeDebug()
+{
+    const auto* log = foundation::TArdelaLogManager::Instance();
+    return log != nullptr && log->ModeDebugAvance();
+}
+
+void Affiche(const std::string& texte, foundation::DialogType type)
+{
+    foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
+}
+
+std::string NomClasse(const QObject& objet)
+{
+    std::string nom = objet.metaObject()->className();
+    const auto fin = nom.rfind("::");
+    return fin == std::string::npos ? nom : nom.substr(fin + 2);
+}
+
+// The steps of the opening in the timing analysis.
+class Analyse {
+public:
+    static constexpr const char* kNom = "TEcranArDeLa.ActionOuvrirBaseExecute";
+    Analyse() { foundation::TArdelaAnalyse::Instance().Debut(kNom); }
+    ~Analyse() { foundation::TArdelaAnalyse::Instance().Fin(kNom); }
+    Analyse(const Analyse&) = delete;
+    Analyse& operator=(const Analyse&) = delete;
+    static void Etape(const std::string& etape) { foundation::TArdelaAnalyse::Instance().AddEtape(etape); }
+};
+
+} // namespace
+
+const std::vector<InfoEcran>& TableEcrans()
+{
+    using F = TDroitFichier;
+    using C = TDroitCompta;
+    static const std::vector<InfoEcran> table{
+        {1, "actFamille", "&Famille", "TFamilleDetail", Fichier({F::dfLecture}, "FamilleDetail"), 1},
+        {2, "actPersonne", "&Personne", "TPersonneDetail", Fichier({F::dfLecture}, "PersonneDetail"), 2},
+        {3, "actRecette", "&Recette", "TRecetteDepense", Compta({C::dcLecture}, "RecetteDepense"), 3},
+        {4, "actDepense", "&Dépense", "TRecetteDepense", Compta({C::dcLecture}, "RecetteDepense"), 4},
+        {5, "actEcriture", "&Ecriture", "TEcriture", Compta({C::dcLecture}, "Ecriture"), 5},
+        {6, "actEtat", "Etat", "TCadreEtat", {}, 6},
+        {8, "actVirement", "&Virement", "TRecetteDepense", Compta({C::dcLecture}, "RecetteDepense"), 8},
+        {9, "actGroupe", "&Groupe", "TGroupeDetail", Fichier({F::dfLecture}, "GroupeDetail"), 9},
+        {10, "actMultiLigne", "&Multi-Lignes", "TMultiLigne", Compta({C::dcLecture}, "MultiLigne"), 10},
+        {11, "actMultiLigneEdit", "actMultiLigneEdit", "TMultiLigneEdit",
+         Compta({C::dcLecture}, "MultiLigneEdit"), 10},
+        {12,
+         "actNominative",
+         "&Nominative",
+         "TNominativeDetail",
+         {Test::Combine, {F::dfLecture}, {C::dcAjout}, {}, "NominativeDetail"},
+         12},
+        {14, "actPointage", "Pointage", "TCadrePointage", Compta({C::dcLecture}, "CadrePointage"), 14},
+        {15, "actMailing", "M&ailling", "TCadreMailingDetail",
+         Fichier({F::dfLecture, F::dfMailing}, "CadreMailingDetail"), 15},
+        {16, "actTache", "Tâche", "TCadreTacheDetail", {}, 16},
+        {17, "actTableau", "Tableau", "TFrameTableau", Compta({C::dcLecture}, "FrameTableau"), 0},
+        {20, "actAccueil", "Accueil", "TFrameAccueil", {}, 20},
+        {21, "actRGPD", "RGPD", "TCadreRGPDDetail", {}, 21},
+        {22, "actPointeuse", "Pointeuse", "TCadrePointeuseDetail", {}, 22},
+        {23, "actPrevisionnel", "Previsionnel", "TCadrePrevisionels",
+         Compta({C::dcLecture}, "CadrePrevisionels"), 23},
+        {25,
+         "actCerfa",
+         "Gestion avancée des reçus fiscaux",
+         "TCadreCerfas",
+         {Test::Admin, {}, {}, {TDroitAdmin::daGestionPlan}, "CadreCerfas"},
+         25},
+        {26, "ActCalendrier", "Calendrier ArDeLa", "TCalendrierArDeLa", {}, 0},
+        {27, "PlanEditSimplifie", "Edition du plan simplifié", "TCadreEditPlanComptable",
+         Plan("CadreEditPlanComptable"), 0},
+        {28, "PlanEditPlanInterne", "Edition du plan interne", "TCadreEditPlanInterne",
+         Plan("TCadreEditPlanInterne"), 0},
+        {29, "PlanEditAnalytiqueLieux", "Edition du plan analytique des lieux", "TCadreEditPlanAnalytiques",
+         Plan("CadreEditPlanAnalytiques"), 0},
+        {30, "PlanEditAnalytiqueAnim", "Edition du plan analytique des animations",
+         "TCadreEditPlanAnalytiques", Plan("CadreEditPlanAnalytiques"), 0},
+        {31, "PlanEditAnalytiqueLucr", "Edition du plan analytique des activités lucratives",
+         "TCadreEditPlanAnalytiques", Plan("CadreEditPlanAnalytiques"), 0},
+        {300, "", "Gestion de l'affichage des champs (\"TableFormat\")", "TCadreBP_TableFormat", {}, 0},
+    };
+    return table;
+}
+
+const InfoEcran* InfoEcranDe(int Numero)
+{
+    for (const auto& info : TableEcrans()) {
+        if (info.Numero == Numero) {
+            return &info;
+        }
+    }
+    return nullptr;
+}
+
+TEcranArDeLa::Occupe::Occupe(TEcranArDeLa& ecran) : ecran_(ecran)
+{
+    ++ecran_.occupe_;
+}
+
+TEcranArDeLa::Occupe::~Occupe()
+{
+    if (--ecran_.occupe_ > 0) {
+        return;
+    }
+    // what came meanwhile is posted again, in order, to run after the current event
+    while (!ecran_.enAttente_.empty()) {
+        const MessageEcran message = ecran_.enAttente_.front();
+        ecran_.enAttente_.pop_front();
+        ecran_.Poste(message.type(), message.WParam, message.LParam);
+    }
+}
+
+CrochetFermeEcran::~CrochetFermeEcran()
+{
+    try {
+        ecran_.EndFermeEcran();
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+    }
+}
+
+TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne,
+                           QWidget* parent)
+    : QMainWindow(parent), fabrique_(std::move(fabrique)), serveurs_(std::move(serveurs)),
+      ligne_(std::move(ligne))
+{
+    LogEntree("TEcranArDeLa.FormCreate");
+    setObjectName(QStringLiteral("EcranArDeLa"));
+    hote_ = new QWidget(this);
+    hote_->setObjectName(QStringLiteral("HoteEcran"));
+    auto* layout = new QVBoxLayout(hote_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    setCentralWidget(hote_);
+    CreeActions();
+    LogInfo("TEcranArDeLa.FormCreate - 1");
+    qApp->installEventFilter(this);
+    // the formats are French again whenever the program comes back to the front
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [](Qt::ApplicationState etat) {
+        if (etat == Qt::ApplicationActive) {
+            foundation::InitFormatsLangue(12);
+        }
+    });
+    LogInfo("TEcranArDeLa.FormCreate - 2");
+    MetAJourTitre();
+    resize(1024, 700);
+}
+
+TEcranArDeLa::~TEcranArDeLa()
+{
+    LogEntree("TEcranArDeLa.FormDestroy");
+    qApp->removeEventFilter(this);
+    try {
+        if (auto base = std::move(FBaseCourante)) {
+            base->FermeBase();
+        }
+        if (auto* cadre = std::exchange(cadreEnCours_, nullptr)) {
+            cadre->DeConnect(fFermetureForceeOnTimeOut);
+            delete cadre;
+        }
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TEcranArDeLa.FormDestroy", e);
+        }
+    }
+}
+
+void TEcranArDeLa::CreeActions()
+{
+    QMenu* menuBase = menuBar()->addMenu(QStringLiteral("Base"));
+    QMenu* ouvrir = menuBase->addMenu(QStringLiteral("Ouvrir"));
+    ActionOuvrirBase =
+        ouvrir->addAction(QStringLiteral("Une base"), this, [this] { ActionOuvrirBaseExecute(); });
+    ActionFermerBase = menuBase->addAction(QStringLiteral("Fermer"), this, [this] {
+        try {
+            ActionFermerBaseExecute();
+        } catch (const std::exception& e) {
+            foundation::AfficheException(e);
+        }
+    });
+    menuBase->addSeparator();
+    ActionChangerContexte =
+        menuBase->addAction(QStringLiteral("Changer de contexte (exercice et/ou secteur)"), this,
+                            [this] { ActionChangerContexteExecute(); });
+    menuBase->addSeparator();
+    ActionQuitterArdela = menuBase->addAction(QStringLiteral("Quitter"), this, [this] { close(); });
+    ActionQuitterArdela->setProperty("Tag", 99);
+    ActionFermerBase->setProperty("Tag", 99);
+
+    QMenu* ecrans = menuBar()->addMenu(QStringLiteral("Ecrans"));
+    for (const auto& info : TableEcrans()) {
+        if (info.Action[0] == '\0') {
+            continue;
+        }
+        auto* action = new QAction(Q(info.Caption), this);
+        action->setObjectName(QString::fromLatin1(info.Action));
+        action->setProperty("Tag", info.Numero);
+        action->setCheckable(true);
+        // a screen that no unit registered has no handler yet
+        action->setEnabled(fabrique_.Existe(info.Numero));
+        connect(action, &QAction::triggered, this, [this, action] { ModeExecute(action); });
+        actionsEcrans_.push_back(action);
+    }
+    actGenere = new QAction(QStringLiteral("Générer les écritures"), this);
+    actGenere->setObjectName(QStringLiteral("actGenere"));
+    actGenere->setProperty("Tag", 5);
+    actGenere->setEnabled(false);
+    ActionAffectionResultat = new QAction(QStringLiteral("Affectation du résultat"), this);
+    ActionAffectionResultat->setObjectName(QStringLiteral("ActionAffectionResultat"));
+    ActionAffectionResultat->setEnabled(false);
+    const auto place = [&](int numero) { ecrans->addAction(ActionEcran(numero)); };
+    place(20);
+    ecrans->addSeparator();
+    for (int numero : {1, 2, 9, 15}) {
+        place(numero);
+    }
+    ecrans->addSeparator();
+    place(12);
+    ecrans->addSeparator();
+    for (int numero : {3, 4, 8, 10, 5}) {
+        place(numero);
+    }
+    ecrans->addAction(actGenere);
+    for (int numero : {23, 14}) {
+        place(numero);
+    }
+    ecrans->addSeparator();
+    for (int numero : {16, 6, 17, 22, 21, 26}) {
+        place(numero);
+    }
+    ActionEcran(26)->setVisible(false);
+    FMenuEdition = menuBar()->addMenu(QStringLiteral("Editio&n"));
+    FMenuEdition->setEnabled(false);
+    FMenuAction = menuBar()->addMenu(QStringLiteral("Action"));
+    FMenuAction->setEnabled(false);
+}
+
+QAction* TEcranArDeLa::ActionEcran(int Numero) const
+{
+    for (QAction* action : actionsEcrans_) {
+        if (action->property("Tag").toInt() == Numero) {
+            return action;
+        }
+    }
+    return nullptr;
+}
+
+void TEcranArDeLa::Coche(int Numero, bool Checked)
+{
+    const InfoEcran* info = InfoEcranDe(Numero);
+    if (info == nullptr || info->Reouverture == 0) {
+        return;
+    }
+    if (QAction* action = ActionEcran(info->Reouverture)) {
+        action->setChecked(Checked);
+    }
+}
+
+void TEcranArDeLa::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    if (!premierAffichage_) {
+        return;
+    }
+    premierAffichage_ = false;
+    FEcranActif = kAucunEcran;
+    // a value handed over by "/f" has no other running instance to go to: it stays here, and
+    // the window stays empty
+    if (ligne_.ValeursF.empty()) {
+        Poste(kMsgConnexion);
+    }
+}
+
+void TEcranArDeLa::closeEvent(QCloseEvent* e)
+{
+    const bool accepte = fFermetureForcee ||
+                         (FCountFermeEcran <= 0 &&
+                          foundation::Interaction().MessageDialog(
+                              {"Voulez-vous vraiment quitter ArDeLa ?", foundation::DialogType::Confirmation,
+                               foundation::kButtonsYesNo}) == foundation::Answer::Yes);
+    if (!accepte || FCountFermeEcran > 0) {
+        e->ignore();
+        return;
+    }
+    try {
+        ActionFermerBaseExecute();
+    } catch (const std::exception& ex) {
+        // the window stays open with what could not be closed
+        foundation::AfficheException(ex);
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+bool TEcranArDeLa::eventFilter(QObject* watched, QEvent* e)
+{
+    if (e->type() == QEvent::KeyPress && cadreEnCours_ != nullptr && watched == QApplication::focusWidget()) {
+        bool handled = false;
+        cadreEnCours_->AECadreDeailShortCut(*static_cast<QKeyEvent*>(e), handled);
+        if (handled) {
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void TEcranArDeLa::Poste(int message, std::int64_t wParam, std::int64_t lParam)
+{
+    QCoreApplication::postEvent(this, new MessageEcran(message, wParam, lParam));
+}
+
+bool TEcranArDeLa::event(QEvent* e)
+{
+    const int type = e->type();
+    if (type < kMsgVoirFamille || type > kMsgEtat) {
+        return QMainWindow::event(e);
+    }
+    const auto& message = *static_cast<MessageEcran*>(e);
+    if (occupe_ > 0) {
+        enAttente_.push_back(message);
+        return true;
+    }
+    const Occupe occupe(*this);
+    try {
+        TraiteMessage(message);
+    } catch (const foundation::EAbort&) {
+    } catch (const std::exception& ex) {
+        foundation::AfficheException(ex);
+    }
+    return true;
+}
+
+void TEcranArDeLa::TraiteMessage(const MessageEcran& message)
+{
+    switch (static_cast<int>(message.type())) {
+    case kMsgVoirFamille:
+        OuvreEcranEtCharge(1, message.WParam);
+        break;
+    case kMsgVoirPersonne:
+        OuvreEcranEtCharge(2, message.WParam);
+        break;
+    case kMsgVoirMultiligneEdit:
+        ModeExecuteInterne(ActionEcran(11),
+                           {foundation::Value(message.WParam), foundation::Value(message.LParam)});
+        break;
+    case kMsgVoirMultiligne:
+        OuvreEcranEtCharge(10, message.LParam);
+        break;
+    case kMsgOuvreBase:
+        ActionOuvrirBaseExecute();
+        break;
+    case kMsgVoirSaisie:
+        switch (message.WParam & 0xFF) {
+        case kOrigineRecette:
+        case kOrigineDepense:
+        case kOrigineVirement:
+            OuvreEcranEtCharge(static_cast<int>(message.WParam & 0xFF) == kOrigineVirement
+                                   ? 8
+                                   : static_cast<int>(message.WParam & 0xFF) + 2,
+                               message.LParam);
+            break;
+        case kOrigineMultiligneDebit:
+        case kOrigineMultiligneCredit:
+            Poste(kMsgVoirMultiligneEdit, 0, message.LParam);
+            break;
+        default:
+            break;
+        }
+        break;
+    case kMsgGenere:
+        actGenere->trigger();
+        break;
+    case kMsgAffectationResultat:
+        ActionAffectionResultat->trigger();
+        break;
+    case kMsgConnexion:
+        Poste(kMsgOuvreBase);
+        break;
+    case kMsgEtat:
+        ModeExecuteInterne(ActionEcran(6), {});
+        AttendCadre(6);
+        break;
+    default:
+        // the "/f" hand-over and the connection dialog closing itself ask nothing of the window
+        break;
+    }
+}
+
+void TEcranArDeLa::OuvreEcranEtCharge(int Numero, std::int64_t Numero2)
+{
+    ModeExecuteInterne(ActionEcran(Numero), {});
+    AttendCadre(Numero);
+    if (FEcranActif != Numero || cadreEnCours_ == nullptr) {
+        return;
+    }
+    if (auto* cadre = dynamic_cast<ICadreCharge*>(cadreEnCours_)) {
+        cadre->Charge(Numero2);
+    }
+}
+
+void TEcranArDeLa::AttendCadre(int Numero)
+{
+    for (int passe = 0; passe < kPassesAttenteCadre && cadreEnCours_ != nullptr &&
+                        !cadreEnCours_->Connecter() && FEcranActif != Numero;
+         ++passe) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+void TEcranArDeLa::VoirFamille(std::int64_t ANumero)
+{
+    Poste(kMsgVoirFamille, ANumero, 0);
+}
+
+void TEcranArDeLa::VoirPersonne(std::int64_t ANumero)
+{
+    Poste(kMsgVoirPersonne, ANumero, 0);
+}
+
+void TEcranArDeLa::VoirMultiligne(std::int64_t ANumeroMultiligne)
+{
+    Poste(kMsgVoirMultiligne, 0, ANumeroMultiligne);
+}
+
+void TEcranArDeLa::VoirMultiligneEdit(std::int64_t ANumeroMultiligne, std::int64_t ANumeroSaisie)
+{
+    Poste(kMsgVoirMultiligneEdit, ANumeroMultiligne, ANumeroSaisie);
+}
+
+void TEcranArDeLa::VoirSaisie(int Origine, std::int64_t ANumero)
+{
+    Poste(kMsgVoirSaisie, Origine, ANumero);
+}
+
+void TEcranArDeLa::AssistantResultat()
+{
+    Poste(kMsgAffectationResultat);
+}
+
+void TEcranArDeLa::SendOuvreBase()
+{
+    Poste(kMsgOuvreBase);
+}
+
+void TEcranArDeLa::AddExceptionReport(std::vector<std::string>& Lines)
+{
+    if (FBaseCourante) {
+        Lines.push_back("Base courante : " + FBaseCourante->NomBase());
+    }
+    if (cadreEnCours_ != nullptr) {
+        cadreEnCours_->AddExceptionReport(Lines);
+    }
+}
+
+void TEcranArDeLa::ModeExecute(QAction* Sender)
+{
+    try {
+        ModeExecuteInterne(Sender, {});
+    } catch (const foundation::EAbort&) {
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+    }
+}
+
+void TEcranArDeLa::FermeEcran()
+{
+    ModeExecuteInterne(nullptr, {});
+}
+
+void TEcranArDeLa::FermeCadreCourant()
+{
+    if (auto* cadre = cadreEnCours_) {
+        const TPatienceAuto patience(QStringLiteral("Déconnexion du cadre, veuillez patienter ..."), this);
+        // the frame goes whatever its disconnection raises
+        const std::unique_ptr<TFrameCadreDetail> libere(cadre);
+        cadreEnCours_ = nullptr;
+        cadre->DeConnect(fFermetureForceeOnTimeOut);
+        cadre->removeDefaultMenu();
+    }
+    Coche(FEcranActif, false);
+    FEcranActif = kAucunEcran;
+}
+
+void TEcranArDeLa::ModeExecuteInterne(QAction* Sender, const foundation::TArrayVarRec& InfoComplementaire)
+{
+    const Occupe occupe(*this);
+    BeginWork();
+    const struct FinTravail {
+        TEcranArDeLa& ecran;
+        ~FinTravail() { ecran.EndWork(); }
+    } finTravail{*this};
+    const int numero = Sender != nullptr ? Sender->property("Tag").toInt() : kAucunEcran;
+    LogEntree("TEcranArDeLa.ModeExecute - Ecran n° " + std::to_string(numero));
+    if (!FBaseCourante) {
+        return;
+    }
+    try {
+        FermeCadreCourant();
+    } catch (...) {
+        Coche(FEcranActif, true);
+        throw;
+    }
+    FEcranActif = static_cast<std::uint8_t>(numero);
+    Coche(numero, true);
+    if (numero == kAucunEcran) {
+        return;
+    }
+    if (!FBaseCourante->Connection().Connected()) {
+        Affiche("La commication avec le serveur à été coupée, veuillez essayer ultérieurement",
+                foundation::DialogType::Error);
+        throw foundation::EAbort();
+    }
+    const InfoEcran* info = InfoEcranDe(numero);
+    if (info == nullptr) {
+        FEcranActif = kAucunEcran;
+        return;
+    }
+    try {
+        if (DroitsAccordes(*info)) {
+            CreeCadre(numero, InfoComplementaire);
+        }
+    } catch (const foundation::EAbort&) {
+    } catch (const std::exception& e) {
+        try {
+            FermeCadreCourant();
+        } catch (const std::exception&) {
+            // the first error is the one to show
+        }
+        foundation::AfficheException(e);
+    }
+}
+
+bool TEcranArDeLa::DroitsAccordes(const InfoEcran& info)
+{
+    using session::TVerifDroit;
+    auto& base = *FBaseCourante;
+    const auto& droits = info.Droits;
+    switch (droits.Kind) {
+    case Test::Aucun:
+        return true;
+    case Test::Fichier:
+        return TVerifDroit::TestDroitFichier(base, droits.Fichier, droits.Fonction, true);
+    case Test::Compta:
+        return TVerifDroit::TestDroitCompta(base, droits.Compta, droits.Fonction, true);
+    case Test::Admin:
+        return TVerifDroit::TestDroitAdmin(base, droits.Admin, droits.Fonction);
+    case Test::Combine:
+        return TVerifDroit::TestDroit(base, droits.Admin, droits.Compta, droits.Fichier, {}, droits.Fonction,
+                                      true);
+    }
+    return false;
+}
+
+void TEcranArDeLa::CreeCadre(int Numero, const foundation::TArrayVarRec& InfoComplementaire)
+{
+    std::unique_ptr<TFrameCadreDetail> cadre = fabrique_.Cree(Numero, hote_);
+    if (!cadre) {
+        return;
+    }
+    cadre->hide();
+    cadre->SetMenus(FMenuEdition, FMenuAction);
+    hote_->layout()->addWidget(cadre.get());
+    cadreEnCours_ = cadre.release();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    const std::string classe = NomClasse(*cadreEnCours_);
+    LogEntree("Connexion au cadre \"" + classe + "\"");
+    try {
+        const TPatienceAuto patience(QStringLiteral("Connection du cadre, veuillez patienter ..."), this);
+        const auto debut = std::chrono::system_clock::now();
+        cadreEnCours_->Connect(FBaseCourante.get(), InfoComplementaire);
+        const QString nom = cadreEnCours_->objectName();
+        FBaseCourante->PisteAuditDataset().EntreEcran(nom.isEmpty() ? classe : nom.toStdString());
+        cadreEnCours_->show();
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogDuree(debut, "******* TEMPS DE CHARGEMENT " + classe + " = % ms");
+        }
+    } catch (const std::exception& e) {
+        Affiche("ERREUR lors de la connection à " + classe + ": " + e.what(), foundation::DialogType::Error);
+        // a screen that could not connect is not left half built in the window
+        FermeCadreCourant();
+        return;
+    }
+    cadreEnCours_->AddDefaultMenu();
+}
+
+void TEcranArDeLa::BeginWork()
+{
+    if (FOnWork++ == 0) {
+        setUpdatesEnabled(false);
+        foundation::DebutCurseurAttente();
+    }
+}
+
+void TEcranArDeLa::EndWork()
+{
+    if (FOnWork <= 0) {
+        return;
+    }
+    if (--FOnWork == 0) {
+        setUpdatesEnabled(true);
+        foundation::FinCurseurAttente();
+    }
+}
+
+void TEcranArDeLa::BeginFermeEcran(bool NeedBase)
+{
+    if (!FBaseCourante) {
+        if (NeedBase) {
+            throw foundation::EAbort();
+        }
+        return;
+    }
+    if (FCountFermeEcran == 0) {
+        FLastEcran = FEcranActif;
+        FermeEcran();
+    }
+    ++FCountFermeEcran;
+}
+
+void TEcranArDeLa::EndFermeEcran()
+{
+    if (--FCountFermeEcran > 0) {
+        return;
+    }
+    FCountFermeEcran = 0;
+    if (FBaseCourante && FBaseCourante->Valide()) {
+        const InfoEcran* info = InfoEcranDe(FLastEcran);
+        QAction* action =
+            info != nullptr && info->Reouverture != 0 ? ActionEcran(info->Reouverture) : nullptr;
+        ModeExecuteInterne(action, {});
+    } else {
+        ActionFermerBaseExecute();
+        Poste(kMsgOuvreBase);
+    }
+    MetAJourTitre();
+}
+
+void TEcranArDeLa::ActionOuvrirBaseExecute()
+{
+    LogEntree("TEcranArDeLa.ActionOuvrirBaseExecute");
+    const Occupe occupe(*this);
+    const Analyse analyse;
+    bool ouverte = false;
+    for (bool fini = false; !fini;) {
+        try {
+            ouverte = EssaiOuverture();
+            fini = true;
+        } catch (const foundation::EAbort&) {
+            return;
+        } catch (const std::exception& e) {
+            // the connection dialog comes back for a new attempt
+            foundation::AfficheException(e);
+        }
+    }
+    if (ouverte && FBaseCourante) {
+        try {
+            ApresOuverture();
+        } catch (const std::exception& e) {
+            foundation::AfficheException(e);
+        }
+    }
+}
+
+bool TEcranArDeLa::EssaiOuverture()
+{
+    Analyse::Etape("DemandeOuvrirBase");
+    if (fFermetureForceeOnTimeOut) {
+        return false;
+    }
+    ActionFermerBaseExecute();
+    Analyse::Etape("ActionFermerBaseExecute");
+    auto base = TConnexionForm::Execute(serveurs_(), this);
+    Analyse::Etape("Création de la base (dont choix par l'utilisateur)");
+    if (!base) {
+        return false;
+    }
+    TFormProgress fenetre(this);
+    fenetre.SetTitre(QStringLiteral("Chargement en cours, veuillez patienter ..."));
+    fenetre.show();
+    auto& progress = fenetre.Progress();
+    progress.SetMaximum(5);
+    FBaseCourante = std::move(base);
+    auto& courante = *FBaseCourante;
+    const auto typeBase = courante.InfoConfig()
+                              .GetValue("Base.TypeBase", session::ConfigScope::None, foundation::Value(-1))
+                              .ToInt64Or(-1);
+    if (typeBase <= 0) {
+        // a base left held unopened would let screens open on it: it is closed in both cases
+        // (the support member's base creation dialog is not there yet)
+        if (!courante.IsMembreAssistance()) {
+            Affiche("Paramétrage de la base incorrecte : Contactez l'assistance",
+                    foundation::DialogType::Error);
+        }
+        ActionFermerBaseExecute();
+        throw foundation::EAbort();
+    }
+    Analyse::Etape("Initialisation phase 1");
+    Analyse::Etape("GereVisibiliteMenuByTypeBase");
+    progress.Next();
+    auto& contexte = courante.ContexteUtilisateur();
+    const bool charge = contexte.Load(&progress, true);
+    Analyse::Etape("Chargement du contexte utilisateur");
+    progress.Next();
+    TID exercice = contexte.ExerciceID();
+    TID secteur = contexte.SecteurID();
+    const bool unSeul = charge && courante.Connection().TableRecordCount("Exercices", "") == 1 &&
+                        courante.SecteurNombre() == 1;
+    if (charge && (contexte.AutoOpen() || unSeul)) {
+        exercice = courante.AnneeExercice();
+        secteur = courante.SecteurCourant();
+    } else if (!TDialogChoixContextForm::Execute(&courante.RestClient(), contexte, exercice, secteur, this)) {
+        // given up, the dialog holds no fiscal year to work on: the base is not opened
+        ActionFermerBaseExecute();
+        throw foundation::EAbort();
+    }
+    if (fFermetureForceeOnTimeOut) {
+        return false;
+    }
+    courante.MetAJourContexteAndCo(exercice, secteur, false, &progress);
+    if (courante.IsMembreAssistance()) {
+        contexte.UpdateDroitAssistance();
+    }
+    Analyse::Etape("Mise à jour du contexte and co");
+    courante.OuvreBase();
+    Analyse::Etape("Ouverture de la base");
+    progress.Next();
+    session::PassageCorrectifs::Execute(courante);
+    Analyse::Etape("Passage des correctifs");
+    progress.Next();
+    MetAJourTitre();
+    if (!FBaseCourante) {
+        throw foundation::EAbort();
+    }
+    progress.Next();
+    return true;
+}
+
+void TEcranArDeLa::ApresOuverture()
+{
+    auto& base = *FBaseCourante;
+    if (base.Cloturee()) {
+        Affiche("Attention ! La base a été clôturée, aucune modification n'est possible !",
+                foundation::DialogType::Warning);
+    }
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->SetEmailUtilisateurCourant(base.NomUtilisateur());
+    }
+    ModeExecute(ActionEcran(kEcranAccueil));
+}
+
+void TEcranArDeLa::EcritInfoTechnique()
+{
+    // what helps the support staff, never a password nor a key
+    const auto& base = *FBaseCourante;
+    std::string texte = "Version : " + foundation::TCommonArDeLa::VersionSoft() + "\r\n";
+    texte += "Base : " + base.NomBase() + "\r\n";
+    texte += "Type de base : " + std::to_string(base.TypeBaseNum()) + "\r\n";
+    texte += "Utilisateur : " + base.NomUtilisateur() + "\r\n";
+    if (base.Valide()) {
+        texte += "Exercice : " + std::to_string(base.AnneeExercice()) + "\r\n";
+        texte += "Secteur : " + base.SecteurCourantNom() + "\r\n";
+    }
+    if (const auto* session = base.Session()) {
+        texte += "Serveur : " + session->HostName + "\r\n";
+    }
+    foundation::EcritFichierSur(foundation::DossierUserData() + "Log/Info.txt", texte, 0600);
+}
+
+void TEcranArDeLa::ActionFermerBaseExecute()
+{
+    LogEntree("TEcranArDeLa.ActionFermerBaseExecute");
+    if (FBaseCourante) {
+        if (ModeDebug()) {
+            EcritInfoTechnique();
+        }
+        BeginWork();
+        const struct FinTravail {
+            TEcranArDeLa& ecran;
+            ~FinTravail() { ecran.EndWork(); }
+        } finTravail{*this};
+        if (FBaseCourante->Valide()) {
+            FermeEcran();
+            FBaseCourante->PisteAuditDataset().UserLogout(data::TArDeLaClientType::lctDesktop, false, 0);
+        }
+        const auto base = std::move(FBaseCourante);
+        try {
+            base->FermeBase();
+        } catch (const std::exception& e) {
+            // the window no longer holds the base: nothing is shown
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->LogActionErreur("TEcranArDeLa.ActionFermerBaseExecute", e);
+            }
+        }
+    }
+    MetAJourTitre();
+}
+
+void TEcranArDeLa::ActionChangerContexteExecute()
+{
+    try {
+        const CrochetFermeEcran crochet(*this, true);
+        FLastEcran = kEcranAccueil;
+        auto& contexte = FBaseCourante->ContexteUtilisateur();
+        TID exercice = contexte.ExerciceID();
+        TID secteur = contexte.SecteurID();
+        if (TDialogChoixContextForm::Execute(&FBaseCourante->RestClient(), contexte, exercice, secteur,
+                                             this)) {
+            FBaseCourante->MetAJourContexteAndCo(exercice, secteur, false, nullptr);
+        }
+    } catch (const foundation::EAbort&) {
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+    }
+}
+
+void TEcranArDeLa::MetAJourTitre()
+{
+    std::string titre = " (" + foundation::TCommonArDeLa::VersionSoft() + ") ";
+    if (FBaseCourante && FBaseCourante->Valide()) {
+        auto& base = *FBaseCourante;
+        titre += "- Base : " + base.Caption();
+        if (const auto* exercice = base.ContexteUtilisateur().Exercice()) {
+            titre += " - " + exercice->Intitule;
+        }
+        if (const std::string secteur = base.SecteurCourantNom(); !secteur.empty()) {
+            titre += " - " + secteur;
+        }
+        const auto* session = base.Session();
+        if (!domaineServeurTest_.empty() && session != nullptr &&
+            session->HostName.find(domaineServeurTest_) != std::string::npos) {
+            titre += " - CONNEXION AU SERVEUR ALPHA";
+        }
+    }
+    if (ModeDebug()) {
+        titre += " - MODE DEBUG ACTIVE";
+    }
+    fCurrentCaption = titre;
+    setWindowTitle(Q(titre));
+}
+
+} // namespace ardela::ui

@@ -1,0 +1,225 @@
+#pragma once
+
+// The program's main window: it owns the open base, hosts one screen at a time, opens screens by
+// number after their rights check, takes the requests that screens post to it, and opens and
+// closes bases. Also the table of the screens and the messages of the screens.
+
+#include "data/model/sql_droits_secteur.h"
+#include "ui/shell/fabrique_cadres.h"
+#include "ui/shell/ligne_commande.h"
+
+#include <QEvent>
+#include <QMainWindow>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QMenu;
+
+namespace ardela::session {
+class TBase;
+}
+
+namespace ardela::ui {
+
+class IServeursConnexion;
+
+// The requests that screens and windows post to the main window (the numbers of their window
+// messages); they run once the current event has finished.
+constexpr int kMsgVoirFamille = 0x8001;
+constexpr int kMsgVoirPersonne = 0x8002;
+constexpr int kMsgVoirMultiligneEdit = 0x8003;
+constexpr int kMsgVoirMultiligne = 0x8004;
+constexpr int kMsgOuvreBase = 0x8005;
+constexpr int kMsgVoirSaisie = 0x8007;
+constexpr int kMsgGenere = 0x8009;
+constexpr int kMsgHandOver = 0x800B;
+constexpr int kMsgConnexionFermee = 0x800C;
+constexpr int kMsgAffectationResultat = 0x800D;
+constexpr int kMsgConnexion = 0x800E;
+constexpr int kMsgEtat = 0x8010;
+
+class MessageEcran : public QEvent {
+public:
+    MessageEcran(int message, std::int64_t wParam, std::int64_t lParam)
+        : QEvent(static_cast<QEvent::Type>(message)), WParam(wParam), LParam(lParam)
+    {}
+    std::int64_t WParam;
+    std::int64_t LParam;
+};
+
+// A screen that shows the record of a number when the main window is asked to (families,
+// persons, multi-line entries, receipts).
+class ICadreCharge {
+public:
+    virtual ~ICadreCharge() = default;
+    virtual void Charge(std::int64_t Numero) = 0;
+};
+
+// The rights a screen needs, and the name under which a refusal is written to the audit trail.
+struct DroitsEcran {
+    enum class Test { Aucun, Fichier, Compta, Admin, Combine };
+    Test Kind = Test::Aucun;
+    data::TDroitsFichier Fichier;
+    data::TDroitsCompta Compta;
+    data::TDroitsAdmin Admin;
+    const char* Fonction = "";
+};
+
+struct InfoEcran {
+    int Numero;
+    const char* Action; // the action's name, empty when none
+    const char* Caption;
+    const char* Classe;
+    DroitsEcran Droits;
+    // The screen whose action is ticked and reopened for this one; 0 when none.
+    int Reouverture;
+};
+
+const std::vector<InfoEcran>& TableEcrans();
+// None for a number outside the table.
+const InfoEcran* InfoEcranDe(int Numero);
+
+class TEcranArDeLa : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr std::uint8_t kAucunEcran = 99;
+    static constexpr int kEcranAccueil = 20;
+    // Passes of the event loop granted to a frame to end its connection.
+    static constexpr int kPassesAttenteCadre = 100;
+
+    using ListeServeurs = std::function<std::unique_ptr<IServeursConnexion>()>;
+
+    TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne = {},
+                 QWidget* parent = nullptr);
+    ~TEcranArDeLa() override;
+
+    // The test server's domain: a base served from it is named in the caption (empty: none).
+    void SetDomaineServeurTest(std::string domaine) { domaineServeurTest_ = std::move(domaine); }
+
+    // Screens.
+    void ModeExecute(QAction* Sender);
+    // Raises what opening the screen raised (an abort is silent for the callers of actions).
+    void ModeExecuteInterne(QAction* Sender, const foundation::TArrayVarRec& InfoComplementaire);
+    void FermeEcran();
+    QAction* ActionEcran(int Numero) const;
+
+    // Brackets around a modal utility: the outermost one closes the screen, its end reopens it.
+    void BeginFermeEcran(bool NeedBase);
+    void EndFermeEcran();
+    void BeginWork();
+    void EndWork();
+    bool IsOnWork() const { return FOnWork > 0; }
+
+    // Requests of the screens, posted.
+    void VoirFamille(std::int64_t ANumero);
+    void VoirPersonne(std::int64_t ANumero);
+    void VoirMultiligne(std::int64_t ANumeroMultiligne);
+    void VoirMultiligneEdit(std::int64_t ANumeroMultiligne, std::int64_t ANumeroSaisie);
+    void VoirSaisie(int Origine, std::int64_t ANumero);
+    void AssistantResultat();
+    void SendOuvreBase();
+
+    void AddExceptionReport(std::vector<std::string>& Lines);
+
+    // Bases.
+    void ActionOuvrirBaseExecute();
+    void ActionFermerBaseExecute();
+    void ActionChangerContexteExecute();
+    void MetAJourTitre();
+
+    session::TBase* Base() const { return FBaseCourante.get(); }
+    TFrameCadreDetail* CadreEnCours() const { return cadreEnCours_; }
+    std::uint8_t EcranActif() const { return FEcranActif; }
+    int CountFermeEcran() const { return FCountFermeEcran; }
+    const std::string& CurrentCaption() const { return fCurrentCaption; }
+    void SetFermetureForcee(bool value) { fFermetureForcee = value; }
+    bool FermetureForceeOnTimeOut() const { return fFermetureForceeOnTimeOut; }
+    // Set when the inactivity time-out closes the program: screens are disconnected without a
+    // question and no base is opened any more.
+    void SetFermetureForceeOnTimeOut(bool value) { fFermetureForceeOnTimeOut = value; }
+
+    QMenu* FMenuEdition = nullptr;
+    QMenu* FMenuAction = nullptr;
+    QAction* ActionOuvrirBase = nullptr;
+    QAction* ActionFermerBase = nullptr;
+    QAction* ActionChangerContexte = nullptr;
+    QAction* ActionQuitterArdela = nullptr;
+    QAction* actGenere = nullptr;
+    QAction* ActionAffectionResultat = nullptr;
+
+protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    // Holds the window busy: requests posted meanwhile wait for the end of the outermost one.
+    class Occupe {
+    public:
+        explicit Occupe(TEcranArDeLa& ecran);
+        ~Occupe();
+        Occupe(const Occupe&) = delete;
+        Occupe& operator=(const Occupe&) = delete;
+
+    private:
+        TEcranArDeLa& ecran_;
+    };
+
+    void CreeActions();
+    void TraiteMessage(const MessageEcran& message);
+    void OuvreEcranEtCharge(int Numero, std::int64_t Numero2);
+    void AttendCadre(int Numero);
+    void FermeCadreCourant();
+    void CreeCadre(int Numero, const foundation::TArrayVarRec& InfoComplementaire);
+    bool DroitsAccordes(const InfoEcran& info);
+    void Coche(int Numero, bool Checked);
+    // One attempt of the opening; false when it ended the action without a base to show.
+    bool EssaiOuverture();
+    void ApresOuverture();
+    void EcritInfoTechnique();
+    void Poste(int message, std::int64_t wParam = 0, std::int64_t lParam = 0);
+
+    FabriqueCadres fabrique_;
+    ListeServeurs serveurs_;
+    LigneCommande ligne_;
+    QWidget* hote_ = nullptr;
+    std::vector<QAction*> actionsEcrans_;
+
+    int FCountFermeEcran = 0;
+    std::uint8_t FEcranActif = kAucunEcran;
+    std::uint8_t FLastEcran = kAucunEcran;
+    std::string fCurrentCaption;
+    std::shared_ptr<session::TBase> FBaseCourante;
+    int FOnWork = 0;
+    bool fFermetureForceeOnTimeOut = false;
+    bool fFermetureForcee = false;
+    TFrameCadreDetail* cadreEnCours_ = nullptr;
+
+    std::string domaineServeurTest_;
+    bool premierAffichage_ = true;
+    int occupe_ = 0;
+    std::deque<MessageEcran> enAttente_;
+};
+
+// Opens and closes a screen-closing bracket with the scope.
+class CrochetFermeEcran {
+public:
+    CrochetFermeEcran(TEcranArDeLa& ecran, bool NeedBase) : ecran_(ecran)
+    {
+        ecran_.BeginFermeEcran(NeedBase);
+    }
+    ~CrochetFermeEcran();
+    CrochetFermeEcran(const CrochetFermeEcran&) = delete;
+    CrochetFermeEcran& operator=(const CrochetFermeEcran&) = delete;
+
+private:
+    TEcranArDeLa& ecran_;
+};
+
+} // namespace ardela::ui

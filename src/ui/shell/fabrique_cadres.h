@@ -1,0 +1,41 @@
+#pragma once
+
+// The makers of the screens by screen number, filled by the registration of each screen's unit,
+// and the frame that stands for the home screen until that screen is built.
+
+#include "ui/shell/frame_cadre_detail.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace ardela::ui {
+
+class FabriqueCadres {
+public:
+    // The maker builds the frame hidden, with what the screen table sets after creation.
+    using Createur = std::function<std::unique_ptr<TFrameCadreDetail>(QWidget* owner)>;
+
+    // A second maker for a number replaces the first.
+    void Enregistre(int Numero, Createur createur);
+    bool Existe(int Numero) const { return createurs_.count(Numero) != 0; }
+    // None when no screen of that number is registered.
+    std::unique_ptr<TFrameCadreDetail> Cree(int Numero, QWidget* owner) const;
+
+private:
+    std::map<int, Createur> createurs_;
+};
+
+// The home screen's place, empty until the home screen registers under its number.
+class CadreAccueilVide : public TFrameCadreDetail {
+    Q_OBJECT
+public:
+    explicit CadreAccueilVide(QWidget* owner = nullptr);
+    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void DeConnect(bool Forcee) override;
+};
+
+// The screens of the shell itself.
+void RegisterShellFrames(FabriqueCadres& fabrique);
+
+} // namespace ardela::ui
