@@ -57,6 +57,10 @@ public:
     }
     foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
     std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return "(1=1)"; }
+    void CreateFromBaseParametrage(session::TBase&, data::TID, const std::vector<data::TID>&,
+                                   const std::vector<data::TID>&, data::TSQLBatch&,
+                                   foundation::TProgress*) override
+    {}
     std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
     std::string getFactureRacine(session::TBase&) override { return {}; }
     std::string getAchatRacine(session::TBase&) override { return {}; }
