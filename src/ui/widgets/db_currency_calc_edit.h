@@ -45,11 +45,6 @@ public:
     void SetReadOnly(bool value);
     const std::string& DisplayFormat() const { return FDisplayFormat; }
     void SetDisplayFormat(const std::string& value);
-    // Whether DisplayFormat differs from the locale's default, so that a form stores it.
-    bool DisplayFormatStored() const
-    {
-        return FDisplayFormat != DefaultDisplayFormat(foundation::CurrentFormatSettings());
-    }
     bool SaisieVirgule() const { return FSaisieVirgule; }
     void SetSaisieVirgule(bool value) { FSaisieVirgule = value; }
     bool AutoSelect() const { return autoSelect_; }
