@@ -417,6 +417,9 @@ void TQDCustomDataSet::Post()
     if (State() != TDataSetState::dsEdit && State() != TDataSetState::dsInsert) {
         return;
     }
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        links_[i]->UpdateData(*this);
+    }
     Fire(BeforePost);
     const bool inserting = State() == TDataSetState::dsInsert;
     InternalPost(inserting, buffer_);

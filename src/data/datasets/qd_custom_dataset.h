@@ -30,6 +30,9 @@ public:
     virtual void DataChanged(TQDCustomDataSet& dataSet, int field) = 0;
     // The dataset goes; the link must forget it.
     virtual void DataSetDestroyed(TQDCustomDataSet& dataSet) = 0;
+    // The row is about to be posted: a control puts what it holds but has not yet written into
+    // the row (raising stops the post).
+    virtual void UpdateData(TQDCustomDataSet& /*dataSet*/) {}
 };
 
 // The dataset of the data layer: typed fields, rows in memory seen through an index (order,

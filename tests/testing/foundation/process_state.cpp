@@ -10,6 +10,7 @@
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/bool_strings.h"
+#include "foundation/text/evalue_expression.h"
 #include "foundation/work/curseur_attente.h"
 #include "foundation/work/main_thread_dispatcher.h"
 #include "foundation/work/progress.h"
@@ -36,6 +37,7 @@ void ResetProcessState()
 
     SetCurrentFormatSettings(FrenchFormatSettings());
     SetBoolStrs({"true"}, {"false"});
+    ReleaseExpressionVariables();
     SetOpenSSLSettings({});
     TCommonArDeLa::SetReglages({});
     SetRetrySleeper({});
