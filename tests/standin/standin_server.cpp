@@ -3,6 +3,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
 #include "data/stores/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "data/stores/sql_rest_local.h"
@@ -140,6 +141,26 @@ ordered_json ParseBody(const std::string& body)
     return json;
 }
 
+// The steps of a control fault: [{"status":2,"progression":40,"niveau":0}, ...] as ordinals.
+std::vector<GenerationStep> GenerationOf(const ordered_json& fault)
+{
+    std::vector<GenerationStep> steps;
+    if (!fault.contains("generation")) {
+        return steps;
+    }
+    for (const auto& step : fault.at("generation")) {
+        const int status = step.value("status", 2);
+        const int niveau = step.value("niveau", 0);
+        if (status < 0 || status > static_cast<int>(foundation::TStatusGeneration::sgException) ||
+            niveau < 0 || niveau > static_cast<int>(foundation::TNiveauErreur::neError)) {
+            throw BadRequest("Étape de génération invalide");
+        }
+        steps.push_back({static_cast<foundation::TStatusGeneration>(status), step.value("progression", 0),
+                         static_cast<foundation::TNiveauErreur>(niveau)});
+    }
+    return steps;
+}
+
 // SQL sent by a client stays in its base: no other file attached or written, no setting of the
 // connection changed. The table-info pragmas name a table and only read.
 int Authorize(void* /*unused*/, int action, const char* first, const char* second, const char* /*unused*/,
@@ -237,6 +258,9 @@ struct StandinServer::State {
     std::map<std::string, Registered> services;
     std::vector<RecordedCall> calls;
     std::map<std::string, Fault> faults;
+    // The generation requests being stepped, by root and row ID: the steps and the next one.
+    std::map<std::pair<std::string, data::TID>, std::pair<std::vector<GenerationStep>, std::size_t>>
+        generations;
     std::map<std::string, Session> sessions;
     std::chrono::seconds timeout{3600};
     bool control = false;
@@ -285,7 +309,8 @@ struct StandinServer::State {
     }
 
     // Applies a fault of the path; true when the request is answered by it.
-    bool Faulted(std::unique_lock<std::mutex>& lock, const std::string& path, httplib::Response& response)
+    bool Faulted(std::unique_lock<std::mutex>& lock, const std::string& path, const data::THttpParams& params,
+                 httplib::Response& response)
     {
         const auto found = faults.find(path);
         if (found == faults.end()) {
@@ -315,7 +340,47 @@ struct StandinServer::State {
             Answer(response, {200, "", kJson});
             return true;
         }
+        if (!fault.Generation.empty()) {
+            AcceptGeneration(path, params, fault.Generation, response);
+            return true;
+        }
         return false;
+    }
+
+    void AcceptGeneration(const std::string& path, const data::THttpParams& params,
+                          const std::vector<GenerationStep>& steps, httplib::Response& response)
+    {
+        const auto segments = Segments(path);
+        std::string id;
+        for (const auto& [name, value] : params) {
+            if (name == "IDParametreGeneration") {
+                id = value;
+            }
+        }
+        try {
+            generations[{segments.at(0), IdOf(id)}] = {steps, 0};
+        } catch (const std::exception&) {
+            Answer(response, ServiceAnswer::Error(400, "Demande de génération sans identifiant"));
+            return;
+        }
+        Answer(response, ServiceAnswer::Result(""));
+    }
+
+    // A read of a stepped request's row first moves the row to its next step.
+    void StepGeneration(data::TSQLRestLocal& base, const std::string& root, data::TID id)
+    {
+        const auto found = generations.find({root, id});
+        data::TSQLParametreGeneration row;
+        if (found == generations.end() || !base.Retrieve(id, row)) {
+            return;
+        }
+        auto& [steps, next] = found->second;
+        const GenerationStep& step = steps[std::min(next, steps.size() - 1)];
+        ++next;
+        row.Status = step.Status;
+        row.Progression = step.Progression;
+        row.NiveauErreurGeneration = step.Niveau;
+        base.Update(row, {"Status", "Progression", "NiveauErreurGeneration"});
     }
 
     // The user of the request's session, none when it has no valid one.
@@ -377,7 +442,7 @@ struct StandinServer::State {
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
         calls.push_back({request.method, request.path, MaskedParams(params), request.remote_port});
-        if (Faulted(lock, request.path, response)) {
+        if (Faulted(lock, request.path, params, response)) {
             return;
         }
         try {
@@ -494,6 +559,9 @@ struct StandinServer::State {
         }
         auto record = data::TSQLRecord::CreateOf(props.Table());
         if (method == "GET") {
+            if (&props.Table() == &data::TSQLParametreGeneration::StaticClass()) {
+                StepGeneration(base, segments[0], id);
+            }
             if (!base.Retrieve(id, *record)) {
                 return ServiceAnswer::Error(404, "Enregistrement introuvable");
             }
@@ -557,6 +625,7 @@ struct StandinServer::State {
         } else if (what == "reset" && request.method == "POST") {
             calls.clear();
             faults.clear();
+            generations.clear();
             Answer(response, ServiceAnswer::Result(true));
         } else if (what == "expire" && request.method == "POST") {
             sessions.clear();
@@ -572,7 +641,8 @@ struct StandinServer::State {
                                                        std::chrono::milliseconds(json.value("delayMs", 0)),
                                                        json.value("silent", false),
                                                        json.value("count", 1),
-                                                       json.value("empty", false)};
+                                                       json.value("empty", false),
+                                                       GenerationOf(json)};
             Answer(response, ServiceAnswer::Result(true));
         } else {
             Answer(response, ServiceAnswer::Error(404, "Commande inconnue"));
@@ -660,6 +730,7 @@ void StandinServer::Reset()
     std::lock_guard lock(state_->mutex);
     state_->calls.clear();
     state_->faults.clear();
+    state_->generations.clear();
 }
 
 void StandinServer::InjectFault(const std::string& path, Fault fault)

@@ -2,6 +2,7 @@
 
 #include "data/orm/sql_model.h"
 #include "data/stores/http_transport.h"
+#include "foundation/core/ardela_consts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,13 @@ struct RecordedCall {
     int RemotePort = 0; // the client's end of the TCP connection that carried the call
 };
 
+// A state that the stand-in moves a generation request's row to.
+struct GenerationStep {
+    foundation::TStatusGeneration Status = foundation::TStatusGeneration::sgEnCours;
+    int Progression = 0;
+    foundation::TNiveauErreur Niveau = foundation::TNiveauErreur::neNone;
+};
+
 // What the next requests on one path answer instead of their own answer.
 struct Fault {
     int Status = 0;        // an error status
@@ -61,6 +69,9 @@ struct Fault {
     bool Silent = false; // never answers, until the server stops
     int Count = 1;
     bool Empty = false; // 200 with an empty body
+    // On "GenereCompta": the request is accepted, then each read of its row moves the row to the
+    // next step; the last step stays, so a request whose last step is running never ends.
+    std::vector<GenerationStep> Generation;
 };
 
 // The stand-in of the application server for tests and trials: the bases of a folder served on
