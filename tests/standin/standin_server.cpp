@@ -25,6 +25,7 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace ardela::standin {
@@ -258,6 +259,7 @@ struct StandinServer::State {
     std::map<std::string, Registered> services;
     std::vector<RecordedCall> calls;
     std::map<std::string, Fault> faults;
+    std::map<std::string, std::vector<GenerationStep>> generationFaults;
     // The generation requests being stepped, by root and row ID: the steps and the next one.
     std::map<std::pair<std::string, data::TID>, std::pair<std::vector<GenerationStep>, std::size_t>>
         generations;
@@ -312,6 +314,12 @@ struct StandinServer::State {
     bool Faulted(std::unique_lock<std::mutex>& lock, const std::string& path, const data::THttpParams& params,
                  httplib::Response& response)
     {
+        if (const auto scripted = generationFaults.find(path); scripted != generationFaults.end()) {
+            const auto steps = std::move(scripted->second);
+            generationFaults.erase(scripted);
+            AcceptGeneration(path, params, steps, response);
+            return true;
+        }
         const auto found = faults.find(path);
         if (found == faults.end()) {
             return false;
@@ -338,10 +346,6 @@ struct StandinServer::State {
         }
         if (fault.Empty) {
             Answer(response, {200, "", kJson});
-            return true;
-        }
-        if (!fault.Generation.empty()) {
-            AcceptGeneration(path, params, fault.Generation, response);
             return true;
         }
         return false;
@@ -625,6 +629,7 @@ struct StandinServer::State {
         } else if (what == "reset" && request.method == "POST") {
             calls.clear();
             faults.clear();
+            generationFaults.clear();
             generations.clear();
             Answer(response, ServiceAnswer::Result(true));
         } else if (what == "expire" && request.method == "POST") {
@@ -636,13 +641,22 @@ struct StandinServer::State {
                 Answer(response, ServiceAnswer::Error(400, "Défaut sans chemin"));
                 return;
             }
+            if (json.contains("generation")) {
+                auto steps = GenerationOf(json);
+                if (steps.empty()) {
+                    Answer(response, ServiceAnswer::Error(400, "Génération sans étape"));
+                    return;
+                }
+                generationFaults[json["path"].get<std::string>()] = std::move(steps);
+                Answer(response, ServiceAnswer::Result(true));
+                return;
+            }
             faults[json["path"].get<std::string>()] = {json.value("status", 0),
                                                        json.value("noResult", false),
                                                        std::chrono::milliseconds(json.value("delayMs", 0)),
                                                        json.value("silent", false),
                                                        json.value("count", 1),
-                                                       json.value("empty", false),
-                                                       GenerationOf(json)};
+                                                       json.value("empty", false)};
             Answer(response, ServiceAnswer::Result(true));
         } else {
             Answer(response, ServiceAnswer::Error(404, "Commande inconnue"));
@@ -730,7 +744,17 @@ void StandinServer::Reset()
     std::lock_guard lock(state_->mutex);
     state_->calls.clear();
     state_->faults.clear();
+    state_->generationFaults.clear();
     state_->generations.clear();
+}
+
+void StandinServer::InjectGeneration(const std::string& path, std::vector<GenerationStep> steps)
+{
+    if (steps.empty()) {
+        throw std::invalid_argument("a scripted generation needs a step");
+    }
+    std::lock_guard lock(state_->mutex);
+    state_->generationFaults[path] = std::move(steps);
 }
 
 void StandinServer::InjectFault(const std::string& path, Fault fault)

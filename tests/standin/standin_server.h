@@ -69,9 +69,6 @@ struct Fault {
     bool Silent = false; // never answers, until the server stops
     int Count = 1;
     bool Empty = false; // 200 with an empty body
-    // On "GenereCompta": the request is accepted, then each read of its row moves the row to the
-    // next step; the last step stays, so a request whose last step is running never ends.
-    std::vector<GenerationStep> Generation;
 };
 
 // The stand-in of the application server for tests and trials: the bases of a folder served on
@@ -113,6 +110,9 @@ public:
     // Forgets the calls and the faults.
     void Reset();
     void InjectFault(const std::string& path, Fault fault);
+    // The next "GenereCompta" on that path is accepted, then each read of its request's row moves
+    // the row to the next step; the last step stays, so a last step still running never ends.
+    void InjectGeneration(const std::string& path, std::vector<GenerationStep> steps);
     // Ends every session: the next request of a client answers 401.
     void ExpireSessions();
     void SetSessionTimeout(std::chrono::seconds timeout);

@@ -53,9 +53,7 @@ protected:
 
     void Script(std::vector<standin::GenerationStep> steps)
     {
-        standin::Fault fault;
-        fault.Generation = std::move(steps);
-        standin_.server.InjectFault(std::string("/") + kRoot + "/GenereCompta", fault);
+        standin_.server.InjectGeneration(std::string("/") + kRoot + "/GenereCompta", std::move(steps));
     }
 
     std::size_t LecturesDe(TID id)
