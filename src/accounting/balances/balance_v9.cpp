@@ -96,17 +96,17 @@ std::string Figures(bool propres, const std::string& suffixe)
     return texte;
 }
 
-// The rows of one year of the user's copy that moved or have a budget; year, user and sector
-// are bound.
-std::string Annee(const std::string& table, const char* intituleN, const char* intituleNm1, bool n, bool nm1,
-                  const char* budgetSuivant)
+// The rows of one year of the user's copy that moved or have a budget; the year, user and sector
+// are bound by name.
+std::string Annee(const std::string& table, const char* annee, const char* intituleN, const char* intituleNm1,
+                  bool n, bool nm1, const char* budgetSuivant)
 {
     return std::string("SELECT Numero, ") + intituleN + " AS IntituleN, " + intituleNm1 +
            " AS IntituleNm1, " + Figures(n, {}) + ", " + Figures(nm1, "nMoins1") + ", " + budgetSuivant +
-           " AS BudgetnPlus1 FROM " + table +
-           " WHERE (Exercice = ?) AND (Utilisateur = ?) AND (Secteur = ?) AND (TotalDebit <> 0 OR "
-           "TotalCredit <> 0 "
-           "OR Budget <> 0)";
+           " AS BudgetnPlus1 FROM " + table + " WHERE (Exercice = " + annee +
+           ") AND (Utilisateur = :utilisateur) AND (Secteur = :secteur) AND (TotalDebit <> 0 OR TotalCredit "
+           "<> 0 OR "
+           "Budget <> 0)";
 }
 
 } // namespace
@@ -116,9 +116,9 @@ std::string SQLBalanceV9(int Annee_, TID Utilisateur, const std::string& RacineP
 {
     const bool officiel = EstOfficiel(RacinePlanComptable);
     const std::string user = RacinePlanComptable + "User";
-    const std::string n = Annee(user, "Intitule", "NULL", true, false, "0");
-    const std::string nm1 = Annee(user, "NULL", "Intitule", false, true, "0");
-    const std::string np1 = Annee(user, "NULL", "NULL", false, false, "Budget");
+    const std::string n = Annee(user, ":annee", "Intitule", "NULL", true, false, "0");
+    const std::string nm1 = Annee(user, ":anneeMoins1", "NULL", "Intitule", false, true, "0");
+    const std::string np1 = Annee(user, ":anneePlus1", "NULL", "NULL", false, false, "Budget");
     const auto somme = [](const char* colonne) { return std::string("SUM(b.") + colonne + ")"; };
     std::string sql =
         "SELECT b.Numero AS Numero, COALESCE(NULLIF(p.Intitule, ''), NULLIF(MAX(b.IntituleN), ''), "
@@ -139,13 +139,10 @@ std::string SQLBalanceV9(int Annee_, TID Utilisateur, const std::string& RacineP
     sql += ", p.CompteTerminal AS CompteTerminal, p.Ordre AS Ordre, p.Niveau AS Niveau, p.ComptePere AS "
            "ComptePere, 1 AS Comptable FROM (" +
            n + " UNION ALL " + nm1 + " UNION ALL " + np1 + ") b JOIN " + RacinePlanComptable +
-           " p ON (p.Numero = b.Numero) AND (p.Exercice = ?) GROUP BY b.Numero ORDER BY b.Numero";
-    Params.clear();
-    for (const int annee : {Annee_, Annee_ - 1, Annee_ + 1}) {
-        Params.insert(Params.end(),
-                      {foundation::Value(annee), foundation::Value(Utilisateur), foundation::Value(Secteur)});
-    }
-    Params.emplace_back(Annee_);
+           " p ON (p.Numero = b.Numero) AND (p.Exercice = :annee) GROUP BY b.Numero ORDER BY b.Numero";
+    // the values of the names, in their order of first appearance
+    Params = {foundation::Value(Annee_), foundation::Value(Utilisateur), foundation::Value(Secteur),
+              foundation::Value(Annee_ - 1), foundation::Value(Annee_ + 1)};
     return sql;
 }
 

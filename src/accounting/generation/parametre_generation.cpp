@@ -1,6 +1,7 @@
 #include "accounting/generation/parametre_generation.h"
 
 #include "data/sql/sql_placeholders.h"
+#include "data/stores/outside_json.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/format/format_date_time.h"
@@ -84,7 +85,7 @@ std::optional<std::string> Refus(const data::THttpAnswer& answer, const std::str
     if (answer.Status != 200) {
         return "statut " + std::to_string(answer.Status) + (errorText.empty() ? "" : " : " + errorText);
     }
-    const auto json = nlohmann::json::parse(answer.Body, nullptr, false);
+    const auto json = data::ParseOutsideJson(answer.Body);
     if (!json.is_object() || !json.contains("result")) {
         return std::string("réponse sans résultat");
     }
