@@ -31,8 +31,10 @@ data::TSQLRestLocal& Base()
             [](data::TSQLRestLocal&, const std::string&, const data::THttpParams&, const std::string&) {
                 return data::THttpAnswer{200, Answer()};
             });
-        return std::make_unique<data::TSQLRestLocal>(
+        auto local = std::make_unique<data::TSQLRestLocal>(
             ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
+        local->CreateMissingTables();
+        return local;
     }();
     return *base;
 }

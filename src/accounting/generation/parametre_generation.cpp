@@ -1,5 +1,6 @@
 #include "accounting/generation/parametre_generation.h"
 
+#include "data/model/records_config.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/outside_json.h"
 #include "data/stores/sql_rest.h"
@@ -221,6 +222,30 @@ TNiveauErreur Execute(data::TSQLRest& SQLClient, TID ParametreGenerationID, cons
             EParametreGeneration::kInachevee);
     }
     return resultat.Niveau;
+}
+
+TParametreGenerationCharge CreateAndInit(data::TSQLRest& Rest, TID ID)
+{
+    TParametreGenerationCharge charge;
+    if (!Rest.Retrieve(ID, charge.Param)) {
+        throw EParametreGeneration("Demande de génération introuvable : " + Entier(ID),
+                                   EParametreGeneration::kIntrouvable);
+    }
+    charge.fTypeBase = data::TSQLConfig::GetValue(Rest, "Base.TypeBase", foundation::Value(0)).ToInt64Or(0);
+    charge.fBilanParSecteur =
+        data::TSQLConfig::GetValue(Rest, "Base.BilanParSecteur", foundation::Value(0)).ToInt64Or(0) == 1;
+    charge.fNomBase = data::TSQLConfig::GetValue(Rest, "Base.Titre", foundation::Value("")).ToTextOr("");
+    data::TSQLUtilisateurBase user;
+    if (Rest.Retrieve(charge.Param.Utilisateur.value, user)) {
+        charge.fUserName = user.LogonName;
+    }
+    data::TSQLExercices exercice;
+    if (charge.Param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
+        Rest.Retrieve(charge.Param.Exercice.value, exercice)) {
+        charge.Param.DateDebut = exercice.DebutExercice;
+        charge.Param.DateFin = exercice.FinExercice;
+    }
+    return charge;
 }
 
 void InvalidAllCompta(data::TSQLRest& aClient)

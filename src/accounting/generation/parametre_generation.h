@@ -67,6 +67,20 @@ TResultatGeneration Suivre(data::TSQLRest& SQLClient, TID ParametreGenerationID,
 foundation::TNiveauErreur Execute(data::TSQLRest& SQLClient, TID ParametreGenerationID,
                                   const TAttenteGeneration& Attente = {});
 
+// A request with what its texts and the work need of the base: its type, whether balances are per
+// sector, its title and the asking user's logon name.
+struct TParametreGenerationCharge {
+    data::TSQLParametreGeneration Param;
+    std::int64_t fTypeBase = 0;
+    bool fBilanParSecteur = false;
+    std::string fNomBase;
+    std::string fUserName;
+};
+
+// Loads the request with its context; a whole-year request takes the fiscal year's dates.
+// Raises kIntrouvable when there is no such row.
+TParametreGenerationCharge CreateAndInit(data::TSQLRest& Rest, TID ID);
+
 // Every request of the base becomes `sgObsolete`: the accounts must be generated again.
 void InvalidAllCompta(data::TSQLRest& aClient);
 // Every sector as "(Secteur = ID)" terms joined by " or ", in the order read.

@@ -4,12 +4,14 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
+#include "data/model/records_config.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <vector>
 
@@ -321,6 +323,49 @@ TEST_F(GenerationClauses, TheContextAndChartClausesHoldTheRequestsValues)
     EXPECT_EQ(PlanAnalytiqueWhere(param_, "pa", true), "(pa.Exercice=2024)");
     EXPECT_EQ(GetEcritureClotureeWhere(param_, {}), "(Exercice=2024)and(Status=3)");
     EXPECT_EQ(FiltreBudgetSectoriseSecteur1(param_), "(Exercice = 2024) AND (Secteur<>1)");
+}
+
+TEST_F(GenerationClauses, ARequestLoadsWithTheBaseTitleTheUserAndTheWholeYear)
+{
+    data::TSQLExercices exercice;
+    exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
+    rest_.Add(exercice, true, true);
+    data::TSQLUtilisateurBase user;
+    user.LogonName = "alice@asso.fr";
+    param_.Utilisateur.value = rest_.Add(user);
+    for (const auto& [cle, valeur] : {std::pair{"Base.Titre", foundation::Value("Paroisse")},
+                                      std::pair{"Base.TypeBase", foundation::Value(3)},
+                                      std::pair{"Base.BilanParSecteur", foundation::Value(1)}}) {
+        data::TSQLConfig config;
+        config.Name = cle;
+        config.ValueData =
+            nlohmann::json::parse(valeur.IsText() ? "\"" + valeur.ToText() + "\"" : valeur.ToText());
+        rest_.Add(config);
+    }
+    param_.DateDebut = EncodeDate(2024, 3, 1);
+    param_.Status = S::sgValide;
+    param_.TypeGeneration = TTypeGeneration::tgTout;
+    const TID id = rest_.Add(param_);
+
+    auto charge = CreateAndInit(rest_, id);
+    EXPECT_EQ(charge.fNomBase, "Paroisse");
+    EXPECT_EQ(charge.fTypeBase, 3);
+    EXPECT_TRUE(charge.fBilanParSecteur);
+    EXPECT_EQ(charge.fUserName, "alice@asso.fr");
+    EXPECT_EQ(charge.Param.DateDebut, EncodeDate(2024, 1, 1)) << "a whole-year request covers the year";
+    InitMessageComplet(charge.Param, charge.fNomBase, charge.fUserName);
+    EXPECT_TRUE(charge.Param.MessageComplet.starts_with("Données générées du 01/01/2024 au 31/12/2024"));
+    EXPECT_NE(charge.Param.MessageComplet.find("(Paroisse)\r"), std::string::npos);
+    EXPECT_TRUE(charge.Param.MessageComplet.ends_with(" pour alice@asso.fr"));
+
+    EXPECT_FALSE(ExisteExerciceNPlus1(charge.Param, rest_));
+    EXPECT_FALSE(ExerciceCloture(charge.Param, rest_));
+    try {
+        CreateAndInit(rest_, id + 100);
+        FAIL() << "a missing request loaded";
+    } catch (const EParametreGeneration& e) {
+        EXPECT_EQ(e.code(), EParametreGeneration::kIntrouvable);
+    }
 }
 
 TEST(GenerationMessage, TheStateTextSaysWhereTheRequestStands)
