@@ -98,8 +98,8 @@ std::string Figures(bool propres, const std::string& suffixe)
 
 // The rows of one year of the user's copy that moved or have a budget; the year, user and sector
 // are bound by name.
-std::string Annee(const std::string& table, const char* annee, const char* intituleN, const char* intituleNm1,
-                  bool n, bool nm1, const char* budgetSuivant)
+std::string RequeteAnnee(const std::string& table, const char* annee, const char* intituleN,
+                         const char* intituleNm1, bool n, bool nm1, const char* budgetSuivant)
 {
     return std::string("SELECT Numero, ") + intituleN + " AS IntituleN, " + intituleNm1 +
            " AS IntituleNm1, " + Figures(n, {}) + ", " + Figures(nm1, "nMoins1") + ", " + budgetSuivant +
@@ -111,20 +111,20 @@ std::string Annee(const std::string& table, const char* annee, const char* intit
 
 } // namespace
 
-std::string SQLBalanceV9(int Annee_, TID Utilisateur, const std::string& RacinePlanComptable, TID Secteur,
+std::string SQLBalanceV9(int Annee, TID Utilisateur, const std::string& RacinePlanComptable, TID Secteur,
                          std::vector<foundation::Value>& Params)
 {
     const bool officiel = EstOfficiel(RacinePlanComptable);
     const std::string user = RacinePlanComptable + "User";
-    const std::string n = Annee(user, ":annee", "Intitule", "NULL", true, false, "0");
-    const std::string nm1 = Annee(user, ":anneeMoins1", "NULL", "Intitule", false, true, "0");
-    const std::string np1 = Annee(user, ":anneePlus1", "NULL", "NULL", false, false, "Budget");
+    const std::string n = RequeteAnnee(user, ":annee", "Intitule", "NULL", true, false, "0");
+    const std::string nm1 = RequeteAnnee(user, ":anneeMoins1", "NULL", "Intitule", false, true, "0");
+    const std::string np1 = RequeteAnnee(user, ":anneePlus1", "NULL", "NULL", false, false, "Budget");
     const auto somme = [](const char* colonne) { return std::string("SUM(b.") + colonne + ")"; };
     std::string sql =
         "SELECT b.Numero AS Numero, COALESCE(NULLIF(p.Intitule, ''), NULLIF(MAX(b.IntituleN), ''), "
         "MAX(b.IntituleNm1)) AS Intitule";
     int position = 0;
-    for (const auto& colonne : Colonnes(Annee_)) {
+    for (const auto& colonne : Colonnes(Annee)) {
         // the first two are above, the chart's own from "Credit" on
         if (++position <= 2 || colonne.Type == TFieldType::ftBoolean ||
             colonne.Type == TFieldType::ftInteger || colonne.Type == TFieldType::ftString) {
@@ -141,13 +141,13 @@ std::string SQLBalanceV9(int Annee_, TID Utilisateur, const std::string& RacineP
            n + " UNION ALL " + nm1 + " UNION ALL " + np1 + ") b JOIN " + RacinePlanComptable +
            " p ON (p.Numero = b.Numero) AND (p.Exercice = :annee) GROUP BY b.Numero ORDER BY b.Numero";
     // the values of the names, in their order of first appearance
-    Params = {foundation::Value(Annee_), foundation::Value(Utilisateur), foundation::Value(Secteur),
-              foundation::Value(Annee_ - 1), foundation::Value(Annee_ + 1)};
+    Params = {foundation::Value(Annee), foundation::Value(Utilisateur), foundation::Value(Secteur),
+              foundation::Value(Annee - 1), foundation::Value(Annee + 1)};
     return sql;
 }
 
 std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(data::TQDConnection& Connection,
-                                                   const std::string& RacinePlanComptable, int Annee_,
+                                                   const std::string& RacinePlanComptable, int Annee,
                                                    TID Utilisateur, TID Secteur,
                                                    foundation::TProgress* Progress, bool RempliTable)
 {
@@ -161,14 +161,14 @@ std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(data::TQDConnection& Connecti
     std::unique_ptr<data::TQDMemoryTable> lignes;
     if (RempliTable) {
         std::vector<foundation::Value> params;
-        const std::string sql = SQLBalanceV9(Annee_, Utilisateur, RacinePlanComptable, Secteur, params);
+        const std::string sql = SQLBalanceV9(Annee, Utilisateur, RacinePlanComptable, Secteur, params);
         lignes = Connection.CreateMemory(sql, params);
     }
     sub->Next();
 
     auto table = std::make_unique<data::TQDMemoryTable>();
     std::vector<Colonne> colonnes;
-    for (auto& colonne : Colonnes(Annee_)) {
+    for (auto& colonne : Colonnes(Annee)) {
         if (officiel || !colonne.OfficielSeul) {
             table->AddFieldDef(colonne.Nom, colonne.Type, colonne.Taille);
             colonnes.push_back(std::move(colonne));

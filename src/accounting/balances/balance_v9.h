@@ -36,7 +36,7 @@ inline constexpr const char* kPlanComptableInterne = "PlanComptableInterne";
 
 // The balance query of the user's copy of the chart for years N-1, N and N+1, joined to the
 // chart of year N; its columns are those of the balance table, in order. Params receives the
-// values to bind.
+// values of its named parameters, in their order of first appearance.
 std::string SQLBalanceV9(int Annee, TID Utilisateur, const std::string& RacinePlanComptable, TID Secteur,
                          std::vector<foundation::Value>& Params);
 
