@@ -3,6 +3,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
 #include "data/stores/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "data/stores/sql_rest_local.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace ardela::standin {
@@ -140,6 +142,26 @@ ordered_json ParseBody(const std::string& body)
     return json;
 }
 
+// The steps of a control fault: [{"status":2,"progression":40,"niveau":0}, ...] as ordinals.
+std::vector<GenerationStep> GenerationOf(const ordered_json& fault)
+{
+    std::vector<GenerationStep> steps;
+    if (!fault.contains("generation")) {
+        return steps;
+    }
+    for (const auto& step : fault.at("generation")) {
+        const int status = step.value("status", 2);
+        const int niveau = step.value("niveau", 0);
+        if (status < 0 || status > static_cast<int>(foundation::TStatusGeneration::sgException) ||
+            niveau < 0 || niveau > static_cast<int>(foundation::TNiveauErreur::neError)) {
+            throw BadRequest("Étape de génération invalide");
+        }
+        steps.push_back({static_cast<foundation::TStatusGeneration>(status), step.value("progression", 0),
+                         static_cast<foundation::TNiveauErreur>(niveau)});
+    }
+    return steps;
+}
+
 // SQL sent by a client stays in its base: no other file attached or written, no setting of the
 // connection changed. The table-info pragmas name a table and only read.
 int Authorize(void* /*unused*/, int action, const char* first, const char* second, const char* /*unused*/,
@@ -237,6 +259,10 @@ struct StandinServer::State {
     std::map<std::string, Registered> services;
     std::vector<RecordedCall> calls;
     std::map<std::string, Fault> faults;
+    std::map<std::string, std::vector<GenerationStep>> generationFaults;
+    // The generation requests being stepped, by root and row ID: the steps and the next one.
+    std::map<std::pair<std::string, data::TID>, std::pair<std::vector<GenerationStep>, std::size_t>>
+        generations;
     std::map<std::string, Session> sessions;
     std::chrono::seconds timeout{3600};
     bool control = false;
@@ -285,8 +311,15 @@ struct StandinServer::State {
     }
 
     // Applies a fault of the path; true when the request is answered by it.
-    bool Faulted(std::unique_lock<std::mutex>& lock, const std::string& path, httplib::Response& response)
+    bool Faulted(std::unique_lock<std::mutex>& lock, const std::string& path, const data::THttpParams& params,
+                 httplib::Response& response)
     {
+        if (const auto scripted = generationFaults.find(path); scripted != generationFaults.end()) {
+            const auto steps = std::move(scripted->second);
+            generationFaults.erase(scripted);
+            AcceptGeneration(path, params, steps, response);
+            return true;
+        }
         const auto found = faults.find(path);
         if (found == faults.end()) {
             return false;
@@ -316,6 +349,42 @@ struct StandinServer::State {
             return true;
         }
         return false;
+    }
+
+    void AcceptGeneration(const std::string& path, const data::THttpParams& params,
+                          const std::vector<GenerationStep>& steps, httplib::Response& response)
+    {
+        const auto segments = Segments(path);
+        std::string id;
+        for (const auto& [name, value] : params) {
+            if (name == "IDParametreGeneration") {
+                id = value;
+            }
+        }
+        try {
+            generations[{segments.at(0), IdOf(id)}] = {steps, 0};
+        } catch (const std::exception&) {
+            Answer(response, ServiceAnswer::Error(400, "Demande de génération sans identifiant"));
+            return;
+        }
+        Answer(response, ServiceAnswer::Result(""));
+    }
+
+    // A read of a stepped request's row first moves the row to its next step.
+    void StepGeneration(data::TSQLRestLocal& base, const std::string& root, data::TID id)
+    {
+        const auto found = generations.find({root, id});
+        data::TSQLParametreGeneration row;
+        if (found == generations.end() || !base.Retrieve(id, row)) {
+            return;
+        }
+        auto& [steps, next] = found->second;
+        const GenerationStep& step = steps[std::min(next, steps.size() - 1)];
+        ++next;
+        row.Status = step.Status;
+        row.Progression = step.Progression;
+        row.NiveauErreurGeneration = step.Niveau;
+        base.Update(row, {"Status", "Progression", "NiveauErreurGeneration"});
     }
 
     // The user of the request's session, none when it has no valid one.
@@ -377,7 +446,7 @@ struct StandinServer::State {
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
         calls.push_back({request.method, request.path, MaskedParams(params), request.remote_port});
-        if (Faulted(lock, request.path, response)) {
+        if (Faulted(lock, request.path, params, response)) {
             return;
         }
         try {
@@ -494,6 +563,9 @@ struct StandinServer::State {
         }
         auto record = data::TSQLRecord::CreateOf(props.Table());
         if (method == "GET") {
+            if (&props.Table() == &data::TSQLParametreGeneration::StaticClass()) {
+                StepGeneration(base, segments[0], id);
+            }
             if (!base.Retrieve(id, *record)) {
                 return ServiceAnswer::Error(404, "Enregistrement introuvable");
             }
@@ -557,6 +629,8 @@ struct StandinServer::State {
         } else if (what == "reset" && request.method == "POST") {
             calls.clear();
             faults.clear();
+            generationFaults.clear();
+            generations.clear();
             Answer(response, ServiceAnswer::Result(true));
         } else if (what == "expire" && request.method == "POST") {
             sessions.clear();
@@ -565,6 +639,16 @@ struct StandinServer::State {
             const auto json = ParseBody(request.body);
             if (!json.is_object() || !json.contains("path")) {
                 Answer(response, ServiceAnswer::Error(400, "Défaut sans chemin"));
+                return;
+            }
+            if (json.contains("generation")) {
+                auto steps = GenerationOf(json);
+                if (steps.empty()) {
+                    Answer(response, ServiceAnswer::Error(400, "Génération sans étape"));
+                    return;
+                }
+                generationFaults[json["path"].get<std::string>()] = std::move(steps);
+                Answer(response, ServiceAnswer::Result(true));
                 return;
             }
             faults[json["path"].get<std::string>()] = {json.value("status", 0),
@@ -660,6 +744,17 @@ void StandinServer::Reset()
     std::lock_guard lock(state_->mutex);
     state_->calls.clear();
     state_->faults.clear();
+    state_->generationFaults.clear();
+    state_->generations.clear();
+}
+
+void StandinServer::InjectGeneration(const std::string& path, std::vector<GenerationStep> steps)
+{
+    if (steps.empty()) {
+        throw std::invalid_argument("a scripted generation needs a step");
+    }
+    std::lock_guard lock(state_->mutex);
+    state_->generationFaults[path] = std::move(steps);
 }
 
 void StandinServer::InjectFault(const std::string& path, Fault fault)

@@ -2,6 +2,7 @@
 
 #include "data/orm/sql_model.h"
 #include "data/stores/http_transport.h"
+#include "foundation/core/ardela_consts.h"
 
 #include <nlohmann/json.hpp>
 
@@ -53,6 +54,13 @@ struct RecordedCall {
     int RemotePort = 0; // the client's end of the TCP connection that carried the call
 };
 
+// A state that the stand-in moves a generation request's row to.
+struct GenerationStep {
+    foundation::TStatusGeneration Status = foundation::TStatusGeneration::sgEnCours;
+    int Progression = 0;
+    foundation::TNiveauErreur Niveau = foundation::TNiveauErreur::neNone;
+};
+
 // What the next requests on one path answer instead of their own answer.
 struct Fault {
     int Status = 0;        // an error status
@@ -102,6 +110,9 @@ public:
     // Forgets the calls and the faults.
     void Reset();
     void InjectFault(const std::string& path, Fault fault);
+    // The next "GenereCompta" on that path is accepted, then each read of its request's row moves
+    // the row to the next step; the last step stays, so a last step still running never ends.
+    void InjectGeneration(const std::string& path, std::vector<GenerationStep> steps);
     // Ends every session: the next request of a client answers 401.
     void ExpireSessions();
     void SetSessionTimeout(std::chrono::seconds timeout);

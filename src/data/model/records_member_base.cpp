@@ -132,12 +132,23 @@ std::string TSQLPersonne::GetChampNonAnonymisable() const
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
 {
     using C = TSQLParametreGeneration;
-    c.Add("Exercice", &C::Exercice);
+    c.Add("Status", &C::Status);
+    c.Add("Progression", &C::Progression);
+    c.Add("MessageComplet", &C::MessageComplet);
+    c.Add("ErrorMessage", &C::ErrorMessage);
+    c.Add("ShowMessage", &C::ShowMessage);
+    c.Add("NiveauErreurGeneration", &C::NiveauErreurGeneration);
     c.Add("Utilisateur", &C::Utilisateur);
-    c.Add("Secteur", &C::Secteur);
+    c.Add("Exercice", &C::Exercice);
+    c.Add("Periode", &C::Periode);
     c.Add("DateDebut", &C::DateDebut).AsDate();
     c.Add("DateFin", &C::DateFin).AsDate();
-    c.Add("MessageComplet", &C::MessageComplet);
+    c.Add("DateDeGeneration", &C::DateDeGeneration);
+    c.Add("TypeGeneration", &C::TypeGeneration);
+    c.Add("geoOptions", &C::geoOptions);
+    c.Add("Secteur", &C::Secteur);
+    c.Add("ListeSecteurs", &C::ListeSecteurs);
+    c.Add("GenerationEcritureForce", &C::GenerationEcritureForce);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLTableFormat)

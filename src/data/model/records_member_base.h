@@ -17,6 +17,15 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
 
+namespace ardela::foundation {
+// Stored by ordinal; the names serve the descriptors and the sets.
+ARDELA_ENUM_INFO(TStatusGeneration, "sgInvalide", "sgObsolete", "sgEnCours", "sgValide", "sgErreur",
+                 "sgException")
+ARDELA_ENUM_INFO(TTypeGeneration, "tgPointe", "tgNonPointe", "tgTout", "tgANouveaux", "tgCloture")
+ARDELA_ENUM_INFO(TPeriodeGeneration, "pgToutExercice", "pgAujourdhui", "pgDates")
+ARDELA_ENUM_INFO(TGEOption, "geoDateOp", "geoDateVal")
+} // namespace ardela::foundation
+
 namespace ardela::data {
 
 using foundation::CascadeId;
@@ -166,14 +175,31 @@ public:
     std::string GetChampNonAnonymisable() const override;
 };
 
+// A request for whole-base work that the server runs and follows in this row.
 class TSQLParametreGeneration : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLParametreGeneration, TSQLArDeLaRecord)
-    CascadeId<TSQLExercices> Exercice;
+
+public:
+    foundation::TStatusGeneration Status = foundation::TStatusGeneration::sgInvalide;
+    std::int32_t Progression = 0;
+    std::string MessageComplet;
+    std::string ErrorMessage;
+    bool ShowMessage = false;
+    foundation::TNiveauErreur NiveauErreurGeneration = foundation::TNiveauErreur::neNone;
     CascadeId<TSQLUtilisateurBase> Utilisateur;
-    RecordId<TSQLSecteur> Secteur;
+    CascadeId<TSQLExercices> Exercice;
+    foundation::TPeriodeGeneration Periode = foundation::TPeriodeGeneration::pgToutExercice;
     TDateTime DateDebut;
     TDateTime DateFin;
-    std::string MessageComplet;
+    TDateTime DateDeGeneration;
+    foundation::TTypeGeneration TypeGeneration = foundation::TTypeGeneration::tgTout;
+    foundation::TGEOptions geoOptions;
+    RecordId<TSQLSecteur> Secteur;
+    std::string ListeSecteurs;
+    bool GenerationEcritureForce = false;
+
+    bool isInvalid() const { return Status == foundation::TStatusGeneration::sgInvalide; }
+    bool NeedUpdate() const { return Status == foundation::TStatusGeneration::sgObsolete; }
 };
 
 // Display metadata per table and field; DataType is the ordinal of the dataset field type.

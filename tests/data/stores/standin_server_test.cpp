@@ -107,7 +107,10 @@ TEST_F(StandinServerTest, ControlNeedsTheFlagAndTheCallsHoldNoPassword)
     EXPECT_THAT(calls->body, Not(HasSubstr("secret")));
     EXPECT_THAT(calls->body, HasSubstr(R"(["Password","***"])"));
     for (const std::string body :
-         {"{\"path\":", "{\"path\":1}", "{\"path\":\"/ledger/Tables\",\"count\":\"x\"}"}) {
+         {"{\"path\":", "{\"path\":1}", "{\"path\":\"/ledger/Tables\",\"count\":\"x\"}",
+          "{\"path\":\"/ledger/GenereCompta\",\"generation\":[]}",
+          "{\"path\":\"/ledger/GenereCompta\",\"generation\":[{\"status\":9}]}",
+          "{\"path\":\"/ledger/GenereCompta\",\"generation\":\"x\"}"}) {
         EXPECT_EQ(Status("POST", "/_control/fault", body), 400) << body;
     }
     const auto recorded = standin_.CallsTo("GetHassPassword");

@@ -1,0 +1,67 @@
+// Hostile answers of a server to the run of a generation request: the wait reads them, or
+// refuses them with its own exceptions, and never takes a refusal for an accepted run.
+#include "accounting/generation/parametre_generation.h"
+#include "data/model/model_ardela.h"
+#include "data/model/registration.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/error.h"
+#include "session/services/service_local.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace ardela;
+
+std::string& Answer()
+{
+    static std::string body;
+    return body;
+}
+
+data::TSQLRestLocal& Base()
+{
+    static const auto base = [] {
+        data::RegisterDataLayer();
+        session::SetServiceLocal(
+            [](data::TSQLRestLocal&, const std::string&, const data::THttpParams&, const std::string&) {
+                return data::THttpAnswer{200, Answer()};
+            });
+        auto local = std::make_unique<data::TSQLRestLocal>(
+            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
+        local->CreateMissingTables();
+        return local;
+    }();
+    return *base;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto& base = Base();
+    Answer().assign(reinterpret_cast<const char*>(data), size);
+    data::TSQLParametreGeneration param;
+    // already finished: an accepted run ends at its first poll
+    param.Status = foundation::TStatusGeneration::sgValide;
+    const auto id = base.Add(param);
+    std::chrono::milliseconds now{0};
+    accounting::TAttenteGeneration attente;
+    attente.Horloge = [&now] { return now; };
+    attente.Pause = [&now](std::chrono::milliseconds pause) { now += pause; };
+    try {
+        const auto resultat = accounting::Suivre(base, id, attente);
+        // only the empty result (or null) of a 200 is an accepted run
+        const bool accepte = Answer().find("\"result\"") != std::string::npos;
+        if (resultat.Niveau != foundation::TNiveauErreur::neError && !accepte) {
+            std::abort();
+        }
+    } catch (const foundation::Error&) {
+    }
+    base.Delete(data::TSQLParametreGeneration::StaticClass(), id);
+    return 0;
+}
