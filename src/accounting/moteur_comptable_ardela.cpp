@@ -1,8 +1,11 @@
 #include "accounting/moteur_comptable_ardela.h"
 
+#include "accounting/balances/balance_v9.h"
 #include "accounting/charts/gestion_plan_server.h"
 #include "accounting/charts/plan_base_parametrage.h"
+#include "accounting/generation/parametre_generation.h"
 #include "data/audit/piste_audit_dataset.h"
+#include "data/datasets/qd_memory_table.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
@@ -45,10 +48,11 @@ void MoteurComptableArdela::PrepareAllPlans(session::TBase& Base, session::TCont
 }
 
 std::unique_ptr<data::TQDMemoryTable>
-MoteurComptableArdela::BalanceV9Bis(session::TBase& /*Base*/, const std::string& /*RacinePlanComptable*/,
-                                    foundation::TProgress* /*Progress*/, bool /*IsUtilisateurComptable*/)
+MoteurComptableArdela::BalanceV9Bis(session::TBase& Base, const std::string& RacinePlanComptable,
+                                    foundation::TProgress* Progress, bool IsUtilisateurComptable)
 {
-    NonDisponible("La balance des comptes");
+    // Only a user with the accounting rights gets the rows.
+    return accounting::BalanceV9Bis(Base, RacinePlanComptable, Progress, IsUtilisateurComptable);
 }
 
 foundation::Money MoteurComptableArdela::GetValuePI(data::TSQLRest& /*Rest*/,
@@ -67,24 +71,27 @@ foundation::Money MoteurComptableArdela::GetValuePO(data::TSQLRest& /*Rest*/,
     NonDisponible("La valeur d'un compte du plan officiel");
 }
 
-session::TID MoteurComptableArdela::EnregistreParam(
-    data::TSQLRest& /*Rest*/, foundation::TTypeGeneration /*TypeGeneration*/,
-    foundation::TGEOption /*DateOption*/, bool /*GenerationForce*/, const std::string& /*ListeSecteurs*/,
-    session::TID /*IDUtilisateur*/, foundation::TDateTime /*DateFin*/, foundation::TDateTime /*DateDebut*/,
-    int /*Exercice*/, foundation::TPeriodeGeneration /*Periode*/)
+session::TID MoteurComptableArdela::EnregistreParam(data::TSQLRest& Rest,
+                                                    foundation::TTypeGeneration TypeGeneration,
+                                                    foundation::TGEOption DateOption, bool GenerationForce,
+                                                    const std::string& ListeSecteurs,
+                                                    session::TID IDUtilisateur, foundation::TDateTime DateFin,
+                                                    foundation::TDateTime DateDebut, int Exercice,
+                                                    foundation::TPeriodeGeneration Periode)
 {
-    NonDisponible("L'enregistrement d'une demande de génération");
+    return accounting::EnregistreParam(Rest, TypeGeneration, Periode, Exercice, DateDebut, DateFin,
+                                       IDUtilisateur, ListeSecteurs, GenerationForce, DateOption);
 }
 
-foundation::TNiveauErreur MoteurComptableArdela::Execute(data::TSQLRest& /*Rest*/, session::TID /*ID*/)
+foundation::TNiveauErreur MoteurComptableArdela::Execute(data::TSQLRest& Rest, session::TID ID)
 {
-    NonDisponible("L'exécution d'une demande de génération");
+    return accounting::Execute(Rest, ID);
 }
 
-std::string MoteurComptableArdela::GetEcritureWhere(data::TSQLRest& /*Rest*/, session::TID /*ID*/,
-                                                    const std::string& /*Prefix*/)
+std::string MoteurComptableArdela::GetEcritureWhere(data::TSQLRest& Rest, session::TID ID,
+                                                    const std::string& Prefix)
 {
-    NonDisponible("La condition des écritures d'une demande de génération");
+    return accounting::GetEcritureWhere(Rest, ID, Prefix);
 }
 
 void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, session::TID Exercice,

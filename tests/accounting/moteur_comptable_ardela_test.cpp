@@ -75,8 +75,6 @@ TEST_F(MoteurComptable, ThePartsNotServedYetRaiseTheirOwnError)
     const std::function<void()> appels[] = {
         [&] { moteur_.GetValuePI(rest, "SoldeCourant", contexte, "60"); },
         [&] { moteur_.GetValuePO(rest, "SoldeCourant", contexte, "60"); },
-        [&] { moteur_.Execute(rest, 1); },
-        [&] { moteur_.GetEcritureWhere(rest, 1, "E"); },
     };
     for (const auto& appel : appels) {
         try {
