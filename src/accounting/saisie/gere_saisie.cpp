@@ -1,0 +1,1029 @@
+#include "accounting/saisie/gere_saisie.h"
+
+#include "data/audit/piste_audit.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_member_base.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
+#include "foundation/format/format.h"
+#include "foundation/format/format_settings.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/text/trim.h"
+#include "session/base/moteur_comptable.h"
+#include "session/services/client_rest_service_ardela.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace ardela::accounting {
+
+using foundation::Answer;
+using foundation::ErrorArdeLa;
+using foundation::Money;
+using foundation::TDateTime;
+using foundation::TFormeDon;
+using foundation::TMultiLigneType;
+using foundation::TNatureDon;
+using foundation::TSaisieProprietaire;
+using foundation::TStatusSaisie;
+using foundation::TTypeOperation;
+using foundation::Value;
+
+namespace {
+
+constexpr const char* kTableSaisie = "saisie";
+constexpr const char* kAucunAnalytique = "9999";
+
+int Rang(auto member)
+{
+    return static_cast<int>(member);
+}
+
+std::int64_t Entier(const data::TQDCustomDataSet& table, std::string_view field)
+{
+    return table.FieldValue(field).ToInt64Or(0);
+}
+
+std::string Texte(const data::TQDCustomDataSet& table, std::string_view field)
+{
+    return table.FieldValue(field).ToTextOr("");
+}
+
+bool EstVide(const Value& value)
+{
+    return value.HoldsNoValue() || (value.IsText() && foundation::Trim(value.ToText()).empty());
+}
+
+TTypeOperation OrigineDe(const data::TQDCustomDataSet& table)
+{
+    return static_cast<TTypeOperation>(Entier(table, "Origine"));
+}
+
+void EnEdition(data::TQDCustomDataSet& table)
+{
+    if (table.State() == data::TDataSetState::dsBrowse) {
+        table.Edit();
+    }
+}
+
+bool EnSaisie(const data::TQDCustomDataSet& table)
+{
+    return table.State() == data::TDataSetState::dsEdit || table.State() == data::TDataSetState::dsInsert;
+}
+
+// The multi-line kinds whose lines share one counter-part row.
+bool AvecContrePartie(TMultiLigneType type)
+{
+    return type == TMultiLigneType::MultiLigneRecette || type == TMultiLigneType::MultiLigneDepense ||
+           type == TMultiLigneType::MultiLigneBordereau || type == TMultiLigneType::MultiLigneFacture ||
+           type == TMultiLigneType::MultiLigneDevis;
+}
+
+// The name of the failing column out of the validator's message, quoted again.
+std::string ChampRefuse(const std::string& message)
+{
+    constexpr std::string_view debut = "Le champ ";
+    constexpr std::string_view fin = " est obligatoire";
+    std::string champ = message;
+    if (message.starts_with(debut) && message.ends_with(fin)) {
+        champ = message.substr(debut.size(), message.size() - debut.size() - fin.size());
+    }
+    std::erase(champ, '"');
+    return "\"" + champ + "\"";
+}
+
+foundation::TVariantList Statut(int status)
+{
+    foundation::TVariantList champs;
+    champs.Add("status", Value(status));
+    return champs;
+}
+
+} // namespace
+
+TGereSaisie::TGereSaisie(session::TBase& Base, TTypeOperation VTypeUtilisation, TGereSaisieOptions Options)
+    : FBase(Base)
+{
+    if (auto* moteur = session::TBase::MoteurComptable()) {
+        fRacinePiece = moteur->getAchatRacine(FBase);
+    }
+    fTableSaisie = data::CreateTable(FBase.Connection(), "Saisie", FBase.ContexteComptable().SaisieWhere());
+    SetTypeUtilisation(VTypeUtilisation);
+    if (Options.Contains(TGereSaisieOption::gsoDropdown)) {
+        fPlanAnalytique3 = data::CreateTable(
+            FBase.Connection(),
+            data::TSQLRecord::SQLTableNameOf(session::TContexteComptableCustom::GetPlanAnalytiqueUser(
+                session::TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR)),
+            FBase.ContexteComptable().GetPlanAnalytiqueWhere(
+                session::TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR));
+    }
+}
+
+TGereSaisie::~TGereSaisie() = default;
+
+void TGereSaisie::SetTypeUtilisation(TTypeOperation Value)
+{
+    if (Value == FTypeUtilisation && !fTableSaisie->Filter().empty()) {
+        return;
+    }
+    FTypeUtilisation = Value;
+    ApplyFilter();
+}
+
+void TGereSaisie::SetNumeroMultiligne(std::optional<TID> Value)
+{
+    if (Value == FNumeroMultiligne) {
+        return;
+    }
+    FNumeroMultiligne = Value;
+    ApplyFilter();
+}
+
+std::string TGereSaisie::GetFilter() const
+{
+    std::string filtre;
+    if (FNumeroMultiligne) {
+        filtre = "(Ventilation=" + std::to_string(*FNumeroMultiligne) + ")";
+    }
+    if (FTypeUtilisation != TTypeOperation::C_OPERATION_NULL) {
+        filtre += (filtre.empty() ? "" : "and") + std::string("(Origine = ") +
+                  std::to_string(Rang(FTypeUtilisation)) + ")";
+    }
+    return filtre;
+}
+
+void TGereSaisie::ApplyFilter()
+{
+    const std::string filtre = GetFilter();
+    fTableSaisie->SetFilter(filtre);
+    fTableSaisie->SetFiltered(!filtre.empty());
+}
+
+std::string TGereSaisie::StEcranEnCour() const
+{
+    switch (FTypeUtilisation) {
+    case TTypeOperation::C_OPERATION_NULL:
+        throw EGereSaisie("TypeUtilisation n'a pas été défini");
+    case TTypeOperation::C_OPERATION_RECETTE:
+        return "Recette";
+    case TTypeOperation::C_OPERATION_DEPENSE:
+        return "Depense";
+    case TTypeOperation::C_OPERATION_OD:
+        return "OD";
+    case TTypeOperation::C_OPERATION_VIREMENT:
+        return "Virement";
+    default:
+        return "MultiLigne";
+    }
+}
+
+void TGereSaisie::BeginUpdate()
+{
+    if (Fcountupdate++ == 0) {
+        fTableSaisie->BeginUpdate();
+        if (fTableSaisieBis) {
+            fTableSaisieBis->BeginUpdate();
+        }
+        if (fPlanAnalytique3) {
+            fPlanAnalytique3->BeginUpdate();
+        }
+    }
+}
+
+void TGereSaisie::EndUpdate()
+{
+    if (Fcountupdate > 0 && --Fcountupdate == 0) {
+        fTableSaisie->EndUpdate();
+        if (fTableSaisieBis) {
+            fTableSaisieBis->EndUpdate();
+        }
+        if (fPlanAnalytique3) {
+            fPlanAnalytique3->EndUpdate();
+        }
+    }
+}
+
+bool TGereSaisie::IsNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet)
+{
+    switch (OrigineDe(DataSet)) {
+    case TTypeOperation::C_OPERATION_RECETTE:
+    case TTypeOperation::C_OPERATION_DEPENSE:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT:
+        return Base.IsNominatif(DataSet.FieldValue("CodeArticle"));
+    case TTypeOperation::C_OPERATION_OD:
+        return Base.IsNominatif(DataSet.FieldValue("CodeArticle")) ||
+               Base.IsNominatif(DataSet.FieldValue("ModePaiement"));
+    default:
+        return false;
+    }
+}
+
+bool TGereSaisie::IsDonNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet)
+{
+    switch (OrigineDe(DataSet)) {
+    case TTypeOperation::C_OPERATION_RECETTE:
+    case TTypeOperation::C_OPERATION_DEPENSE:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT:
+        return Base.IsCotisation(DataSet.FieldValue("CodeArticle"));
+    case TTypeOperation::C_OPERATION_OD:
+        return Base.IsCotisation(DataSet.FieldValue("CodeArticle")) ||
+               Base.IsCotisation(DataSet.FieldValue("ModePaiement"));
+    default:
+        return false;
+    }
+}
+
+bool TGereSaisie::IsCourantNominatif(data::TQDQuery* Table)
+{
+    return IsNominatif(FBase, this->Table(Table));
+}
+
+bool TGereSaisie::IsCourantDonNominatif(data::TQDQuery* Table)
+{
+    return IsDonNominatif(FBase, this->Table(Table));
+}
+
+bool TGereSaisie::IsCourantAnalytique(std::string& TypCodeArticle, data::TQDQuery* Table)
+{
+    const auto& table = this->Table(Table);
+    const bool analytique = session::IsCompteResultat(Texte(table, "CodeArticle"));
+    TypCodeArticle.clear();
+    // the lucrative code serves the base type 13 and the lookup of the third chart only
+    if (FBase.TypeBaseNum() == 13 || fPlanAnalytique3) {
+        TypCodeArticle =
+            FBase.IsLucratif(table.FieldValue(FBase.TypeBaseNum() == 13 ? "CompteInterne" : "CodeArticle"));
+    }
+    if (fPlanAnalytique3) {
+        const foundation::UpdateGuard<data::TQDCustomDataSet> update(*fPlanAnalytique3);
+        fPlanAnalytique3->SetFiltered(false);
+        fPlanAnalytique3->SetFilter({});
+        if (analytique && !TypCodeArticle.empty()) {
+            const std::string filtre = session::TComptesLucratifList::GetFilter(TypCodeArticle);
+            fPlanAnalytique3->SetFilter(filtre);
+            fPlanAnalytique3->SetFiltered(!filtre.empty());
+        }
+    }
+    return analytique;
+}
+
+bool TGereSaisie::IsValidable(data::TQDQuery* Table, bool MontantZero)
+{
+    if (FForceValide) {
+        return true;
+    }
+    auto& table = this->Table(Table);
+    EnEdition(table);
+    // 1. the required columns of the record
+    std::string message;
+    if (!table.FiltrerValiderRecord(kTableSaisie, message, false)) {
+        throw ErrorArdeLa(100, {Value(ChampRefuse(message))});
+    }
+    // 2, 3. the treasury account of the screens that need one
+    if (FTypeUtilisation == TTypeOperation::C_OPERATION_VIREMENT &&
+        EstVide(table.FieldValue("ModePaiement"))) {
+        throw ErrorArdeLa(100, {Value("\"Compte destination\"")});
+    }
+    if ((FTypeUtilisation == TTypeOperation::C_OPERATION_RECETTE ||
+         FTypeUtilisation == TTypeOperation::C_OPERATION_DEPENSE) &&
+        EstVide(table.FieldValue("ModePaiement"))) {
+        throw ErrorArdeLa(100, {Value("\"Compte de trésorerie\"")});
+    }
+    // 4. closed
+    if (static_cast<TStatusSaisie>(Entier(table, "Status")) == TStatusSaisie::statusCloturee) {
+        throw ErrorArdeLa(147);
+    }
+    // 5. the member of a nominative or donation row
+    const bool don = IsDonNominatif(FBase, table);
+    if (don || IsNominatif(FBase, table)) {
+        if (Entier(table, "Adherent") == 0) {
+            throw ErrorArdeLa(115);
+        }
+        if (don) {
+            if (Entier(table, "FormeDon") == 0 || Entier(table, "NatureDon") == 0) {
+                throw ErrorArdeLa(140);
+            }
+            if (OrigineDe(table) == TTypeOperation::C_OPERATION_OD &&
+                FBase.IsCotisation(table.FieldValue("CodeArticle")) &&
+                FBase.IsCotisation(table.FieldValue("ModePaiement"))) {
+                throw ErrorArdeLa(142);
+            }
+        }
+    } else {
+        table.SetFieldValue("Adherent", Value::Null());
+    }
+    // 6. the day of the operation, inside the fiscal year
+    const TDateTime jour = foundation::DateOf(table.FieldValue("DateOperation").ToDateTimeOr({}));
+    table.SetFieldValue("DateOperation", Value(jour));
+    if (jour < FBase.DebutExercice() || jour > FBase.FinExercice()) {
+        throw ErrorArdeLa(120);
+    }
+    // 7. not in the closed period
+    if (jour <= FBase.DateFinPeriodeCloture()) {
+        throw ErrorArdeLa(145);
+    }
+    // 8. at most two decimals
+    const Money montant = table.FieldValue("Montant").ToMoneyOr({});
+    if (!montant.HasAtMostTwoDecimals()) {
+        throw ErrorArdeLa(138, {Value(foundation::FormatCurr("### ##0.0000", montant,
+                                                             foundation::FrenchFormatSettings()))});
+    }
+    // 9. the analytic codes
+    std::string lucratif;
+    if (IsCourantAnalytique(lucratif, &table)) {
+        for (const char* code : {"CodeAnalytique1", "CodeAnalytique2", "CodeAnalytique3"}) {
+            if (foundation::Trim(Texte(table, code)).empty()) {
+                table.SetFieldValue(code, Value(kAucunAnalytique));
+            }
+        }
+        if (FBase.TypeBaseNum() == 13) {
+            if (lucratif.empty()) {
+                table.SetFieldValue("CodeAnalytique3", Value(kAucunAnalytique));
+            } else if (Texte(table, "CodeAnalytique3") == kAucunAnalytique) {
+                throw ErrorArdeLa(146);
+            }
+        }
+    } else {
+        for (const char* code : {"CodeAnalytique1", "CodeAnalytique2", "CodeAnalytique3"}) {
+            table.SetFieldValue(code, Value(""));
+        }
+    }
+    // 10. a value date of 0 is none
+    const Value dateValeur = table.FieldValue("DateValeur");
+    if (!dateValeur.HoldsNoValue() && dateValeur.ToDateTimeOr({}).IsNoDate()) {
+        table.SetFieldValue("DateValeur", Value::Null());
+    }
+    // 11. last, as its Yes saves the row at once
+    if (!MontantZero && montant.IsZero()) {
+        throw ErrorArdeLa(122);
+    }
+    return true;
+}
+
+TID TGereSaisie::Valider(data::TQDQuery* Table, bool IsContrePartie, bool MontantZero, bool Validation)
+{
+    auto& table = this->Table(Table);
+    const foundation::UpdateGuard<TGereSaisie> moteur(*this);
+    const foundation::UpdateGuard<data::TQDCustomDataSet> update(table);
+    try {
+        EnEdition(table);
+        if (!FBase.IsNominatif(table.FieldValue("CodeArticle")) &&
+            !FBase.IsNominatif(table.FieldValue("ModePaiement"))) {
+            table.SetFieldValue("NatureDon", Value(0));
+            table.SetFieldValue("FormeDon", Value(0));
+        }
+        if (Validation) {
+            IsValidable(&table, MontantZero || IsContrePartie);
+        }
+    } catch (const ErrorArdeLa& e) {
+        switch (e.ErrorCode()) {
+        case 100:
+        case 102:
+            if (foundation::DemandeConfirmation(e.ErrorCode(), e.Args()) == Answer::Yes) {
+                table.Cancel();
+            }
+            return 0;
+        case 115:
+        case 120:
+        case 138:
+        case 140:
+            foundation::DemandeConfirmation(e.ErrorCode(), e.Args());
+            return 0;
+        case 122:
+            if (IsContrePartie || foundation::DemandeConfirmation(122) != Answer::Yes) {
+                return 0;
+            }
+            break;
+        default:
+            foundation::AfficheException(e);
+            return 0;
+        }
+    } catch (const foundation::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+        throw foundation::EAbort();
+    }
+    TID id = 0;
+    try {
+        ValideOuSignale(table, IsContrePartie);
+        id = Entier(table, "ID");
+        if (!FNumeroMultiligne) {
+            Genere(id);
+        }
+    } catch (const foundation::EAbort&) {
+        throw;
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+        throw foundation::EAbort();
+    }
+    fNouveau = false;
+    return id;
+}
+
+void TGereSaisie::ValideOuSignale(data::TQDQuery& table, bool IsContrePartie)
+{
+    auto& piste = FBase.PisteAuditDataset();
+    const bool nouveau = table.State() == data::TDataSetState::dsInsert;
+    bool poste = false;
+    try {
+        data::TChangementAudite changement(piste);
+        StockInfoCompte(table);
+        if (!nouveau) {
+            piste.RecordUpdate(kTableSaisie, table, "");
+        }
+        table.Post();
+        poste = true;
+        if (nouveau) {
+            piste.RecordAdd(kTableSaisie, table, "");
+        }
+        changement.Valide();
+    } catch (...) {
+        // the base took the row back: the table shows again what the base holds
+        if (poste) {
+            table.Refresh();
+        }
+        throw;
+    }
+    if (!IsContrePartie) {
+        MetAjourMontantContreEcriture();
+    }
+}
+
+void TGereSaisie::Genere(TID id)
+{
+    try {
+        FBase.Services().GenereSaisie(id);
+    } catch (const std::exception& e) {
+        // the entry is saved: its missing ledger lines are told and kept in the trail
+        const std::string texte =
+            "Les écritures de la saisie " + std::to_string(id) + " n'ont pas été générées : " + e.what();
+        FBase.PisteAuditMessageSystem(texte);
+        foundation::Interaction().MessageDialog(
+            {texte, foundation::DialogType::Error, foundation::kButtonsOk});
+        throw foundation::EAbort();
+    }
+}
+
+bool TGereSaisie::SetStatus(TStatusSaisie aStatus, bool aPost, data::TQDQuery* aTable)
+{
+    auto& table = Table(aTable);
+    EnEdition(table);
+    table.SetFieldValue("Status", Value(Rang(aStatus)));
+    if (aPost) {
+        return Valider(nullptr, false, false, true) > 0;
+    }
+    return true;
+}
+
+void TGereSaisie::StockInfoCompte(data::TQDQuery& Table)
+{
+    const TID adherent = Entier(Table, "Adherent");
+    if (adherent <= 0) {
+        return;
+    }
+    auto& rest = FBase.RestClient();
+    data::TSQLPersonne ancien;
+    data::TSQLPersonne nouveau;
+    try {
+        if (!rest.Retrieve(adherent, ancien) || !rest.Retrieve(adherent, nouveau)) {
+            throw EGereSaisie("Personne " + std::to_string(adherent) + " introuvable");
+        }
+        nouveau.Infocompte = Texte(Table, "InfoCompte");
+        rest.Update(nouveau, {"ID", "Infocompte"});
+        FBase.PisteAuditDataset().RecordUpdate(
+            data::TSQLRecord::SQLTableNameOf(data::TSQLPersonne::StaticClass()), ancien, nouveau, "");
+    } catch (const std::exception& e) {
+        const auto& services = FBase.Services();
+        const std::string texte = "*** Erreur dans \"TGereSaisie.StockInfoCompte\"\rException : \"" +
+                                  std::string(e.what()) +
+                                  "\"\rURI : " + std::to_string(services.LastErrorCode()) + " : \" " +
+                                  services.LastErrorText() + "\"";
+        foundation::Interaction().ShowMessage(texte);
+        throw EGereSaisie(texte);
+    }
+}
+
+void TGereSaisie::InitNouvelleSaisie(data::TQDQuery* Table, TID aSecteur, bool InitChamp)
+{
+    auto& table = this->Table(Table);
+    fNouveau = true;
+    if (table.State() != data::TDataSetState::dsInsert) {
+        table.Append();
+    }
+    table.SetFieldValue("Secteur", Value(aSecteur >= 1 ? aSecteur : FBase.SecteurCourant()));
+    table.SetFieldValue("Exercice", Value(FBase.AnneeExercice()));
+    table.SetFieldValue("Status", Value(0));
+    table.SetFieldValue("DateCreation", Value(foundation::DateOf(FBase.Maintenant())));
+    if (!InitChamp) {
+        return;
+    }
+    table.SetFieldValue("Pointer", Value(false));
+    table.SetFieldValue("Averifier", Value(false));
+    table.SetFieldValue("DatePointage", Value::Null());
+    table.SetFieldValue("DateOperation", Value(foundation::DateOf(FBase.Maintenant())));
+    table.SetFieldValue("Montant", Value(Money()));
+    if (FTypeUtilisation != TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT &&
+        FTypeUtilisation != TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT) {
+        table.SetFieldValue("Origine", Value(Rang(FTypeUtilisation)));
+        return;
+    }
+    table.SetFieldValue("Ventilation", FNumeroMultiligne ? Value(*FNumeroMultiligne) : Value(0));
+    if (fMultiligneType == TMultiLigneType::MultiLigneDupliquer ||
+        fMultiligneType == TMultiLigneType::PasMultiLigne) {
+        foundation::Interaction().MessageDialog(
+            {"Erreur dans l'init de la nouvelle saisie (Origine non définie)", foundation::DialogType::Error,
+             foundation::kButtonsOk});
+        return;
+    }
+    table.SetFieldValue("Origine", Value(Rang(FTypeUtilisation)));
+}
+
+void TGereSaisie::Nouveau(TID aSecteur)
+{
+    using session::TRecopie;
+    auto& table = *fTableSaisie;
+    Value libelle = Value::Null();
+    Value article = Value::Null();
+    Value interne = Value::Null();
+    Value tresorerie = Value::Null();
+    Value dateOperation = Value::Null();
+    Value dateValeur = Value::Null();
+    Value libre = Value::Null();
+    Value ana1(kAucunAnalytique);
+    Value ana2(kAucunAnalytique);
+    Value ana3(kAucunAnalytique);
+    Value montant{Money()};
+    auto forme = TFormeDon::fdVide;
+    auto nature = TNatureDon::ndVide;
+    if (!table.IsEmpty()) {
+        const auto recopie = FBase.GetTypeRecopie(FTypeUtilisation);
+        const auto prend = [&](TRecopie quoi, Value& valeur, const char* champ) {
+            if (recopie.Contains(quoi)) {
+                valeur = table.FieldValue(champ);
+            }
+        };
+        prend(TRecopie::TRLibelle, libelle, "Libelle");
+        prend(TRecopie::TRComptePoste, article, "CodeArticle");
+        prend(TRecopie::TRComptePoste, interne, "CompteInterne");
+        prend(TRecopie::TRCompteTresorie, tresorerie, "ModePaiement");
+        prend(TRecopie::TRCompteAnalyt, ana1, "CodeAnalytique1");
+        prend(TRecopie::TRCompteAnalyt, ana2, "CodeAnalytique2");
+        prend(TRecopie::TRCompteAnalyt, ana3, "CodeAnalytique3");
+        prend(TRecopie::TRDateOperation, dateOperation, "DateOperation");
+        prend(TRecopie::TRDateValeur, dateValeur, "DateValeur");
+        prend(TRecopie::TRMontant, montant, "Montant");
+        prend(TRecopie::TRInfoComple, libre, "Libre");
+        if (recopie.Contains(TRecopie::TRNatureFormeDon)) {
+            forme = static_cast<TFormeDon>(Entier(table, "FormeDon"));
+            nature = static_cast<TNatureDon>(Entier(table, "NatureDon"));
+        } else {
+            InitFormeNatureDon(table, forme, nature);
+            table.Cancel();
+        }
+    }
+    InitNouvelleSaisie(&table, aSecteur, true);
+    table.SetFieldValue("Libelle", libelle);
+    table.SetFieldValue("CodeArticle", article);
+    table.SetFieldValue("CompteInterne", interne);
+    table.SetFieldValue("ModePaiement", tresorerie);
+    table.SetFieldValue("CodeAnalytique1", ana1);
+    table.SetFieldValue("CodeAnalytique2", ana2);
+    table.SetFieldValue("CodeAnalytique3", ana3);
+    table.SetFieldValue("DateOperation", dateOperation);
+    table.SetFieldValue("DateValeur", dateValeur);
+    table.SetFieldValue("Montant", montant);
+    table.SetFieldValue("Libre", libre);
+    table.SetFieldValue("Pointer", Value(false));
+    table.SetFieldValue("DatePointage", Value::Null());
+    table.SetFieldValue("Releve", Value::Null());
+    table.SetFieldValue("Mutualisation", Value(false));
+    table.SetFieldValue("FormeDon", Value(Rang(forme)));
+    table.SetFieldValue("NatureDon", Value(Rang(nature)));
+}
+
+void TGereSaisie::AnnuleModification()
+{
+    fNouveau = false;
+    fTableSaisie->Cancel();
+}
+
+void TGereSaisie::BasculeModeMultiligne(TMultiLigneType VTypeMultiligne, TID NumMultiligne)
+{
+    fMultiligneType = VTypeMultiligne;
+    SetNumeroMultiligne(NumMultiligne);
+    const auto ouvreContrePartie = [&](TTypeOperation origine) {
+        fTableSaisieBis =
+            data::CreateQuery(FBase.Connection(),
+                              "SELECT * FROM Saisie WHERE (Origine=:Origine) and (Ventilation=:Ventilation)",
+                              {Value(Rang(origine)), Value(NumMultiligne)});
+    };
+    switch (VTypeMultiligne) {
+    case TMultiLigneType::MultiLigneRecette:
+    case TMultiLigneType::MultiLigneBordereau:
+    case TMultiLigneType::MultiLigneFacture:
+    case TMultiLigneType::MultiLigneDevis:
+        ouvreContrePartie(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        SetTypeUtilisation(TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+        break;
+    case TMultiLigneType::MultiLigneDepense:
+        ouvreContrePartie(TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+        SetTypeUtilisation(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        break;
+    default:
+        fTableSaisieBis.reset();
+        if (FTypeUtilisation == TTypeOperation::C_OPERATION_NULL) {
+            SetTypeUtilisation(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        }
+    }
+}
+
+TID TGereSaisie::AjouteSaisie(TDateTime DateOp, Money Montant, const std::string& Libelle,
+                              const std::string& Compte, const std::string& Tresorerie,
+                              const std::string& NumeroPiece, const std::string& CodeAna1,
+                              const std::string& CodeAna2, const std::string& CodeAna3, TID Adherent,
+                              int NatureDon, int FormeDon, TID Secteur, TSaisieProprietaire Proprietaire,
+                              const std::string& Libre, const std::string& CompteInterne, bool Mutualise)
+{
+    auto& table = *fTableSaisie;
+    InitNouvelleSaisie(&table, Secteur, true);
+    table.SetFieldValue("Libelle", Value(Libelle));
+    table.SetFieldValue("DateOperation", Value(DateOp));
+    table.SetFieldValue("Montant", Value(Montant));
+    table.SetFieldValue("CodeArticle", Value(Compte));
+    table.SetFieldValue("CompteInterne", Value(CompteInterne));
+    table.SetFieldValue("ModePaiement", Value(Tresorerie));
+    table.SetFieldValue("CodeAnalytique1", Value(CodeAna1));
+    table.SetFieldValue("CodeAnalytique2", Value(CodeAna2));
+    table.SetFieldValue("CodeAnalytique3", Value(CodeAna3));
+    table.SetFieldValue("NumeroPiece", Value(NumeroPiece));
+    table.SetFieldValue("Libre", Value(Libre));
+    table.SetFieldValue("Mutualisation", Value(Mutualise));
+    if (FBase.IsNominatif(Compte) || FBase.IsNominatif(Tresorerie)) {
+        table.SetFieldValue("Adherent", Value(Adherent));
+        table.SetFieldValue("NatureDon", Value(NatureDon));
+        table.SetFieldValue("FormeDon", Value(FormeDon));
+    }
+    if (Proprietaire != TSaisieProprietaire::spDefault) {
+        table.SetFieldValue("Proprietaire", Value(Rang(Proprietaire)));
+    }
+    return Valider(nullptr, false, false, true);
+}
+
+void TGereSaisie::MetAjourMontantContreEcriture()
+{
+    if (!AvecContrePartie(fMultiligneType) || !FNumeroMultiligne) {
+        return;
+    }
+    if (!fTableSaisieBis || fTableSaisieBis->IsEmpty()) {
+        foundation::Interaction().MessageDialog(
+            {"Mise à jour montant contreécriture sur écriture inexistante", foundation::DialogType::Error,
+             foundation::kButtonsOk});
+        return;
+    }
+    const TTypeOperation origine = fMultiligneType == TMultiLigneType::MultiLigneDepense
+                                       ? TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT
+                                       : TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+    // the lines are the rows of the other side
+    Value somme;
+    FBase.Connection().TryValueFromSQL("SELECT coalesce(sum(Montant),0) FROM Saisie WHERE (Ventilation=:v) "
+                                       "and (Origine<>:o) and (Status<>1)",
+                                       {Value(*FNumeroMultiligne), Value(Rang(origine))}, somme);
+    auto& bis = *fTableSaisieBis;
+    bis.First();
+    bis.Edit();
+    bis.SetFieldValue("Ventilation", Value(*FNumeroMultiligne));
+    bis.SetFieldValue("Origine", Value(Rang(origine)));
+    bis.SetFieldValue("Montant", Value(somme.ToMoneyOr({})));
+    try {
+        bis.Post();
+    } catch (...) {
+        bis.Cancel();
+        throw;
+    }
+}
+
+bool TGereSaisie::EffaceCourant(bool Muet)
+{
+    auto& table = *fTableSaisie;
+    if (!Muet) {
+        if (!ModifiableCourant()) {
+            return false;
+        }
+        auto& interaction = foundation::Interaction();
+        if (interaction.MessageDialog({"Confirmer la suppression ?",
+                                       foundation::DialogType::Confirmation,
+                                       {foundation::Button::Ok, foundation::Button::Cancel}}) != Answer::Ok) {
+            return false;
+        }
+        if (table.FieldValue("Pointer").ToBooleanOr(false) &&
+            interaction.MessageDialog(
+                {"Attention : vous vous apprêtez à supprimer une ligne pointée. Êtes-vous sûr "
+                 "de vouloir la supprimer ?",
+                 foundation::DialogType::Warning,
+                 {foundation::Button::Ok, foundation::Button::Cancel}}) != Answer::Ok) {
+            return false;
+        }
+    }
+    EffaceSaisie(FBase, Entier(table, "ID"));
+    MetAjourMontantContreEcriture();
+    Refresh(0);
+    return true;
+}
+
+void TGereSaisie::EffaceSaisie(session::TBase& Base, TID ID)
+{
+    if (IsCloturer(Base, ID)) {
+        throw ErrorArdeLa(147);
+    }
+    data::TSQLSaisie saisie;
+    if (Base.RestClient().Retrieve(ID, saisie) && saisie.Status == TStatusSaisie::statusApprouvee) {
+        throw EGereSaisie("La saisie est validée : elle est non modifiable");
+    }
+    auto& piste = Base.PisteAuditDataset();
+    data::TChangementAudite changement(piste);
+    piste.RecordArchived(kTableSaisie, ID, "status", "0", "1", "");
+    data::EmptyTable(Base.Connection(), data::TSQLRecord::SQLTableNameOf(data::TSQLEcriture::StaticClass()),
+                     "numerosaisie=:ID", {Value(ID)});
+    data::UpdateTableORM(Base.Connection(), "Saisie", Statut(1), {Value(ID)}, "ID=:ID");
+    changement.Valide();
+}
+
+bool TGereSaisie::RestaureCourant(bool Muet)
+{
+    auto& table = *fTableSaisie;
+    if (table.FieldValue("DateOperation").ToDateTimeOr({}) < FBase.DateFinPeriodeCloture()) {
+        foundation::Interaction().MessageDialog(
+            {"La date d'opération est définie dans une période clôturée, cette "
+             "saisie ne peut donc pas être restaurée.",
+             foundation::DialogType::Information, foundation::kButtonsOk});
+        return false;
+    }
+    if (!Muet && foundation::Interaction().MessageDialog(
+                     {"Confirmer la restauration de la saisie ?",
+                      foundation::DialogType::Confirmation,
+                      {foundation::Button::Ok, foundation::Button::Cancel}}) != Answer::Ok) {
+        return false;
+    }
+    RestaureSaisie(FBase, Entier(table, "ID"), true);
+    MetAjourMontantContreEcriture();
+    Refresh(0);
+    return true;
+}
+
+void TGereSaisie::RestaureSaisie(session::TBase& Base, TID ID, bool aGenere)
+{
+    if (IsCloturer(Base, ID)) {
+        throw ErrorArdeLa(147);
+    }
+    auto& piste = Base.PisteAuditDataset();
+    data::TChangementAudite changement(piste);
+    piste.RecordDesarchived(kTableSaisie, ID, "status", "1", "0", "");
+    // the status goes back first: the server writes the lines of live entries only
+    data::UpdateTableORM(Base.Connection(), "Saisie", Statut(0), {Value(ID)}, "ID=:ID");
+    changement.Valide();
+    if (aGenere) {
+        Base.Services().GenereSaisie(ID);
+    }
+}
+
+bool TGereSaisie::ModifiableCourant()
+{
+    auto& table = *fTableSaisie;
+    if (IsCloturer(&table)) {
+        foundation::DemandeConfirmation(147);
+        return false;
+    }
+    std::string raison;
+    const auto proprietaire = Proprietaire();
+    if (proprietaire == TSaisieProprietaire::spMutualisation) {
+        raison = "Cette dépense a été mutualisée. Elle ne peut plus être modifiée";
+    }
+    if (proprietaire == TSaisieProprietaire::spCloture) {
+        raison = "Cette saisie à fait l'objet d'une clôture, elle ne peut plus être modifiée";
+    }
+    if (proprietaire == TSaisieProprietaire::spANouveau && !FBase.IsMembreAssistance()) {
+        raison = "Vous ne pouvez pas modifier la balance d'ouverture";
+    }
+    if (Entier(table, "NumCerfa") > 0) {
+        raison = "La saisie a servi dans un reçu fiscal édité : elle est non modifiable";
+    }
+    if (Entier(table, "Status") > 1) {
+        raison = "La saisie est validée : elle est non modifiable";
+    }
+    if (const TID ventilation = Entier(table, "Ventilation"); ventilation > 0) {
+        data::TSQLMultiligne entete;
+        if (FBase.RestClient().Retrieve(ventilation, entete) &&
+            entete.TypeMultiligne == TMultiLigneType::MultiLigneANouveau &&
+            data::TSQLExercices::Exists(FBase.RestClient(), FBase.AnneeExercice() - 1)) {
+            raison = "La balance d'ouverture n'est pas modifiable (hors opération logiciel)";
+        }
+    }
+    auto& interaction = foundation::Interaction();
+    if (!raison.empty()) {
+        interaction.MessageDialog({raison, foundation::DialogType::Information, foundation::kButtonsOk});
+        return false;
+    }
+    if (table.FieldValue("Pointer").ToBooleanOr(false)) {
+        return interaction.MessageDialog(
+                   {"La saisie a été pointée, si vous continuez le rapprochement bancaire sera "
+                    "invalide et devra être vérifié\rVoulez-vous continuer ?",
+                    foundation::DialogType::Confirmation, foundation::kButtonsYesNo}) != Answer::No;
+    }
+    return true;
+}
+
+bool TGereSaisie::IsModifiable(data::TQDQuery* Table) const
+{
+    const auto& table = this->Table(Table);
+    return !table.IsEmpty() && GetStatus(Table) == TStatusSaisie::statusBrouillard;
+}
+
+namespace {
+
+bool StatusEst(session::TBase& Base, TID Numero, TStatusSaisie status)
+{
+    Value compte;
+    Base.Connection().TryValueFromSQL("SELECT count(*) FROM Saisie WHERE ID=:n and status=:d",
+                                      {Value(Numero), Value(Rang(status))}, compte);
+    return compte.ToInt64Or(0) == 1;
+}
+
+} // namespace
+
+bool TGereSaisie::IsModifiable(session::TBase& Base, TID Numero)
+{
+    return StatusEst(Base, Numero, TStatusSaisie::statusBrouillard);
+}
+
+bool TGereSaisie::IsCloturer(data::TQDQuery* Table) const
+{
+    const auto& table = this->Table(Table);
+    return !table.IsEmpty() && GetStatus(Table) == TStatusSaisie::statusCloturee;
+}
+
+bool TGereSaisie::IsCloturer(session::TBase& Base, TID Numero)
+{
+    return StatusEst(Base, Numero, TStatusSaisie::statusCloturee);
+}
+
+TStatusSaisie TGereSaisie::GetStatus(data::TQDQuery* Table) const
+{
+    return static_cast<TStatusSaisie>(Entier(this->Table(Table), "Status"));
+}
+
+TSaisieProprietaire TGereSaisie::Proprietaire() const
+{
+    if (fTableSaisie->IsEmpty()) {
+        return TSaisieProprietaire::spDefault;
+    }
+    return static_cast<TSaisieProprietaire>(Entier(*fTableSaisie, "Proprietaire"));
+}
+
+std::string TGereSaisie::GetStatusDisplayLabel(data::TQDQuery* Table) const
+{
+    static constexpr const char* kLabels[] = {"Brouillard", "Supprimée", "Approuvée", "Cloturée"};
+    const auto status = Entier(this->Table(Table), "Status");
+    if (status >= 0 && status < 4) {
+        return kLabels[status];
+    }
+    return std::to_string(status);
+}
+
+void TGereSaisie::UpdateNumeroPiece()
+{
+    UpdateNumeroPiece(FBase, *fTableSaisie, foundation::TTypePiece::tpAchat);
+}
+
+void TGereSaisie::UpdateNumeroPiece(session::TBase& ABase, data::TQDCustomDataSet& Dataset,
+                                    foundation::TTypePiece typePiece)
+{
+    if (!EnSaisie(Dataset) || !EstVide(Dataset.FieldValue("Numeropiece"))) {
+        return;
+    }
+    const int champ = Dataset.FieldIndex("Numeropiece");
+    if (Dataset.State() == data::TDataSetState::dsEdit && !EstVide(Dataset.OldValue(champ))) {
+        Dataset.SetCell(champ, Dataset.OldValue(champ));
+        return;
+    }
+    const TDateTime date = Dataset.FieldValue("DateOperation").ToDateTimeOr({});
+    Dataset.SetFieldValue("Numeropiece", Value(ABase.NumeroPieceNormalise(
+                                             typePiece, date, ABase.NumeroPieceCreer(typePiece, date))));
+}
+
+std::string TGereSaisie::NomPieceComptableCourante()
+{
+    if (fRacinePiece.empty()) {
+        return {};
+    }
+    const auto& table = *fTableSaisie;
+    const std::filesystem::path nom(FBase.DonneNomPiece(table.FieldValue("DateOperation").ToDateTimeOr({}),
+                                                        Texte(table, "NumeroPiece"),
+                                                        Texte(table, "Libelle")));
+    // a label never takes the search out of the root of the pieces
+    const auto relatif =
+        nom.lexically_normal().lexically_relative(std::filesystem::path(fRacinePiece).lexically_normal());
+    if (nom.empty() || relatif.empty() || *relatif.begin() == "..") {
+        return {};
+    }
+    std::error_code erreur;
+    std::vector<std::filesystem::path> trouves;
+    for (const auto& entree : std::filesystem::directory_iterator(nom.parent_path(), erreur)) {
+        if (entree.is_regular_file() && !entree.is_symlink() && entree.path().stem() == nom.filename()) {
+            trouves.push_back(entree.path());
+        }
+    }
+    if (trouves.empty()) {
+        return {};
+    }
+    return std::ranges::min(trouves).string();
+}
+
+bool TGereSaisie::InitFormeNatureDon(data::TQDCustomDataSet& Table, TFormeDon& FormeDon,
+                                     TNatureDon& NatureDon)
+{
+    FormeDon = TFormeDon::fdVide;
+    NatureDon = TNatureDon::ndVide;
+    std::string compte;
+    switch (OrigineDe(Table)) {
+    case TTypeOperation::C_OPERATION_RECETTE:
+    case TTypeOperation::C_OPERATION_DEPENSE:
+        compte = Texte(Table, "ModePaiement");
+        break;
+    case TTypeOperation::C_OPERATION_OD:
+        compte = FBase.IsCotisation(Table.FieldValue("CodeArticle")) ? Texte(Table, "ModePaiement")
+                                                                     : Texte(Table, "CodeArticle");
+        break;
+    case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT:
+        if (!fTableSaisieBis) {
+            return false;
+        }
+        compte = Texte(*fTableSaisieBis, "CodeArticle");
+        break;
+    default:
+        return false;
+    }
+    EnEdition(Table);
+    // the reference constants hold the ordinals of the enumerations
+    if (FBase.TypeBaseNum() == 13 && compte.starts_with("75452")) {
+        NatureDon = TNatureDon::ndVirement;
+    } else if (compte.starts_with("53")) {
+        NatureDon = TNatureDon::ndLiquide;
+    } else if (compte.starts_with("51")) {
+        NatureDon = TNatureDon::ndCheque;
+    } else {
+        NatureDon = TNatureDon::ndAutre;
+    }
+    FormeDon = TFormeDon::fdDeclDon;
+    return true;
+}
+
+void TGereSaisie::Refresh(TID Numero)
+{
+    auto& table = *fTableSaisie;
+    const TID id = Numero != 0 ? Numero : Entier(table, "ID");
+    table.Refresh();
+    AllerAuNumero(id);
+}
+
+bool TGereSaisie::AllerAuNumero(TID Numero)
+{
+    return fTableSaisie->Locate("ID", {Value(Numero)});
+}
+
+bool TGereSaisie::GetOrigine(session::TBase& ABase, TID Numero, TTypeOperation& Origine)
+{
+    Value valeur;
+    if (!ABase.Connection().TryValueFromSQL("SELECT Origine FROM Saisie WHERE ID=:n", {Value(Numero)},
+                                            valeur) ||
+        !valeur.IsNumber()) {
+        return false;
+    }
+    Origine = static_cast<TTypeOperation>(valeur.ToInt64());
+    return true;
+}
+
+std::string TGereSaisie::BuildTypeOperationWhere(foundation::TTypeOperationSet TypeOperations)
+{
+    if (TypeOperations.Empty()) {
+        throw EGereSaisie("BuildTypeOperationWhere : ensemble vide");
+    }
+    std::string liste;
+    for (int i = 0; i <= Rang(TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT); ++i) {
+        if (TypeOperations.Contains(static_cast<TTypeOperation>(i))) {
+            liste += (liste.empty() ? "" : ",") + std::to_string(i);
+        }
+    }
+    return "(Origine in (" + liste + "))";
+}
+
+std::string TGereSaisie::DonneFiltreMormotDesEcrituresLieeAUneSaisie(TID aSaisieID, const std::string& Champ)
+{
+    return "(" + Champ + "=" + std::to_string(aSaisieID) + ")";
+}
+
+} // namespace ardela::accounting

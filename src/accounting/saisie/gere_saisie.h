@@ -1,0 +1,149 @@
+#pragma once
+
+#include "data/datasets/qd_query.h"
+#include "foundation/core/ardela_consts.h"
+#include "foundation/core/enum_set.h"
+#include "foundation/core/error.h"
+#include "foundation/core/money.h"
+#include "session/base/base.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardela::accounting {
+
+using data::TID;
+
+// A refusal of the entry engine that has no numbered message.
+class EGereSaisie : public foundation::Error {
+public:
+    using foundation::Error::Error;
+};
+
+enum class TGereSaisieOption : std::uint8_t { gsoDropdown };
+constexpr TGereSaisieOption LastMember(TGereSaisieOption)
+{
+    return TGereSaisieOption::gsoDropdown;
+}
+using TGereSaisieOptions = foundation::EnumSet<TGereSaisieOption>;
+
+// The entry engine behind the receipt, expense and transfer screen, the multi-line screens and
+// the builders of other modules: the entry rows of the context, their checks, their save with
+// the audit trail and the request of their ledger lines, and their life cycle. Main thread only.
+class TGereSaisie {
+public:
+    TGereSaisie(session::TBase& Base, foundation::TTypeOperation VTypeUtilisation,
+                TGereSaisieOptions Options = {});
+    ~TGereSaisie();
+    TGereSaisie(const TGereSaisie&) = delete;
+    TGereSaisie& operator=(const TGereSaisie&) = delete;
+
+    data::TQDTable& TableSaisie() const { return *fTableSaisie; }
+    // The counter-part rows of the current multi-line entry; none outside multi-line mode.
+    data::TQDQuery* TableSaisieBis() const { return fTableSaisieBis.get(); }
+    foundation::TTypeOperation TypeUtilisation() const { return FTypeUtilisation; }
+    void SetTypeUtilisation(foundation::TTypeOperation Value);
+    const std::optional<TID>& NumeroMultiligne() const { return FNumeroMultiligne; }
+    void SetNumeroMultiligne(std::optional<TID> Value);
+    foundation::TMultiLigneType MultiligneType() const { return fMultiligneType; }
+    bool IsTableSaisieVide() const { return fTableSaisie->IsEmpty(); }
+    std::string GetFilter() const;
+    // "Recette", "Depense", "OD", "Virement", else "MultiLigne"; kind 0 raises.
+    std::string StEcranEnCour() const;
+
+    // When true every row passes the checks at once.
+    bool FForceValide = false;
+
+    // Checks the current row (of the entry table when nil) in the rules' order and corrects it;
+    // the first failed rule raises its ErrorArdeLa.
+    bool IsValidable(data::TQDQuery* Table, bool MontantZero);
+    // Checks (when Validation) and saves the current row: its member's payer information, the
+    // row and its audit rows land together or not at all; then the counter-part and, for a
+    // stand-alone entry, its ledger lines. Returns the row's ID, 0 when a check failed and the
+    // person was told; any other failure is shown, recorded when it is the generation's, and
+    // ends in a silent EAbort.
+    TID Valider(data::TQDQuery* Table, bool IsContrePartie, bool MontantZero, bool Validation);
+    bool SetStatus(foundation::TStatusSaisie aStatus, bool aPost, data::TQDQuery* aTable);
+    // Copies the row's InfoCompte into its member, with the member's audit row.
+    void StockInfoCompte(data::TQDQuery& Table);
+
+    void BeginUpdate();
+    void EndUpdate();
+
+    void InitNouvelleSaisie(data::TQDQuery* Table, TID aSecteur, bool InitChamp);
+    // A new row with the values the screen kind carries over from the current one.
+    void Nouveau(TID aSecteur);
+    void AnnuleModification();
+    void BasculeModeMultiligne(foundation::TMultiLigneType VTypeMultiligne, TID NumMultiligne);
+
+    TID AjouteSaisie(foundation::TDateTime DateOp, foundation::Money Montant, const std::string& Libelle,
+                     const std::string& Compte, const std::string& Tresorerie, const std::string& NumeroPiece,
+                     const std::string& CodeAna1, const std::string& CodeAna2, const std::string& CodeAna3,
+                     TID Adherent, int NatureDon, int FormeDon, TID Secteur,
+                     foundation::TSaisieProprietaire Proprietaire, const std::string& Libre,
+                     const std::string& CompteInterne, bool Mutualise);
+
+    // Multi-line kinds 1, 2, 5, 6 and 8: the counter-part row's amount from its lines.
+    void MetAjourMontantContreEcriture();
+
+    // Deletion and restoration; an entry keeps its row, its status says what it is.
+    bool EffaceCourant(bool Muet);
+    static void EffaceSaisie(session::TBase& Base, TID ID);
+    bool RestaureCourant(bool Muet);
+    static void RestaureSaisie(session::TBase& Base, TID ID, bool aGenere);
+
+    bool ModifiableCourant();
+    bool IsModifiable(data::TQDQuery* Table) const;
+    static bool IsModifiable(session::TBase& Base, TID Numero);
+    bool IsCloturer(data::TQDQuery* Table) const;
+    static bool IsCloturer(session::TBase& Base, TID Numero);
+    foundation::TStatusSaisie GetStatus(data::TQDQuery* Table) const;
+    foundation::TSaisieProprietaire Proprietaire() const;
+    std::string GetStatusDisplayLabel(data::TQDQuery* Table) const;
+
+    // The purchase number of the row being edited when it has none.
+    void UpdateNumeroPiece();
+    static void UpdateNumeroPiece(session::TBase& ABase, data::TQDCustomDataSet& Dataset,
+                                  foundation::TTypePiece typePiece);
+    // The scanned file of the row's piece, empty when there is none.
+    std::string NomPieceComptableCourante();
+    // The donation form and nature of a tax receipt from the row's treasury account.
+    bool InitFormeNatureDon(data::TQDCustomDataSet& Table, foundation::TFormeDon& FormeDon,
+                            foundation::TNatureDon& NatureDon);
+
+    // Whether the row is analytic (an account of classes 6 and 7); its lucrative code, when the
+    // base may need it, in TypCodeArticle.
+    bool IsCourantAnalytique(std::string& TypCodeArticle, data::TQDQuery* Table);
+    bool IsCourantNominatif(data::TQDQuery* Table);
+    bool IsCourantDonNominatif(data::TQDQuery* Table);
+    static bool IsNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet);
+    static bool IsDonNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet);
+
+    void Refresh(TID Numero);
+    bool AllerAuNumero(TID Numero);
+
+    static bool GetOrigine(session::TBase& ABase, TID Numero, foundation::TTypeOperation& Origine);
+    static std::string BuildTypeOperationWhere(foundation::TTypeOperationSet TypeOperations);
+    static std::string DonneFiltreMormotDesEcrituresLieeAUneSaisie(TID aSaisieID, const std::string& Champ);
+
+private:
+    data::TQDQuery& Table(data::TQDQuery* table) const { return table != nullptr ? *table : *fTableSaisie; }
+    void ApplyFilter();
+    void ValideOuSignale(data::TQDQuery& table, bool IsContrePartie);
+    void Genere(TID id);
+
+    session::TBase& FBase;
+    std::shared_ptr<data::TQDTable> fTableSaisie;
+    std::unique_ptr<data::TQDQuery> fTableSaisieBis;
+    std::shared_ptr<data::TQDTable> fPlanAnalytique3;
+    bool fNouveau = false;
+    foundation::TTypeOperation FTypeUtilisation = foundation::TTypeOperation::C_OPERATION_NULL;
+    foundation::TMultiLigneType fMultiligneType = foundation::TMultiLigneType::PasMultiLigne;
+    std::optional<TID> FNumeroMultiligne;
+    int Fcountupdate = 0;
+    std::string fRacinePiece;
+};
+
+} // namespace ardela::accounting

@@ -1,0 +1,459 @@
+// The entry engine over a member base of either kind: the checks in their order, the save with
+// its member update and audit rows, the request of the ledger lines, deletion and restoration
+// with the stand-in's ledger lines, and the life-cycle rules of a row.
+#include "accounting/saisie/gere_saisie.h"
+
+#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_session.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/error_ardela.h"
+#include "server/services/service_registry.h"
+#include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <functional>
+
+namespace ardela::accounting {
+namespace {
+
+using foundation::Answer;
+using foundation::EncodeDate;
+using foundation::Money;
+using foundation::TTypeOperation;
+using foundation::Value;
+
+constexpr const char* kBase = "membres";
+constexpr const char* kCle = "clé de test";
+constexpr const char* kSuid = "2C0FFEE000000001";
+
+// A member base with its user, one sector, the fiscal year 2024 closed up to 31 March, a chart
+// (receipts 706, donations 754 giving tax receipts, dues 756 nominative, bank 512, cash 530)
+// and one person; opened on 2024. Over HTTP the stand-in writes the ledger lines of simple
+// entries.
+class Saisies : public ::testing::Test {
+protected:
+    explicit Saisies(bool http = false)
+    {
+        server::RegisterServerLayer();
+        data::SetSignatureSettings({kCle});
+        std::string chemin;
+        if (http) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
+            std::ofstream(standin_->folder.path() / "standin.json")
+                << nlohmann::json{{"SignatureKey", kCle}, {"EcrituresSimples", true}}.dump();
+            session_.Protocol = data::TProtocol::SynopseHTTP;
+            session_.HostName = "127.0.0.1";
+            session_.Port = standin_->port;
+            session_.User = "alice";
+            session_.Password = "secret";
+            chemin = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
+        } else {
+            session_.Protocol = data::TProtocol::SynopseLocal;
+            session_.SetCheminBase(folder_.str());
+            session_.User = "rose";
+            chemin = session_.RealBaseName(kBase);
+        }
+        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
+        seed_->CreateMissingTables();
+        data::TSQLUtilisateurBase user;
+        user.LogonName = session_.User;
+        user.SUID = kSuid;
+        seed_->Add(user);
+        data::TSQLSecteur secteur;
+        secteur.Nom = "Unique";
+        seed_->Add(secteur);
+        data::TSQLDroitsSecteur droits;
+        droits.SUIDUtilisateurBase = kSuid;
+        droits.Secteur.value = 1;
+        droits.DroitsCompta.Include(data::TDroitCompta::dcLecture);
+        seed_->Add(droits);
+        data::TSQLExercices exercice;
+        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
+        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        seed_->Add(exercice, true, true);
+        Compte("706000");
+        Compte("754000", false, true);
+        Compte("756000", true);
+        Compte("512000");
+        Compte("530000");
+        data::TSQLPersonne personne;
+        personne.Nom = "Martin";
+        personne.Prenom = "Anne";
+        personne.Infocompte = "ancienne";
+        personne_ = seed_->Add(personne);
+        base_ = std::make_unique<session::TBase>(kBase, "Paroisse du Lys", session_);
+        base_->ContexteUtilisateur().SetMembreAssistance({});
+        base_->MetAJourContexteAndCo(2024, 1, false, nullptr);
+        base_->ChargeInfo();
+    }
+    ~Saisies() override
+    {
+        base_.reset();
+        standin_.reset();
+        data::testing::ResetProcessState();
+    }
+
+    void Compte(const std::string& numero, bool nominatif = false, bool cerfa = false)
+    {
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Numero = numero;
+        compte.Exercice.value = 2024;
+        compte.CompteTerminal = true;
+        compte.Nominatif = nominatif;
+        compte.Cerfa = cerfa;
+        seed_->Add(compte);
+    }
+    // A new receipt of the engine's kind, valid as it stands: the caller spoils it.
+    void Recette(TGereSaisie& gere, const std::string& compte = "706000")
+    {
+        gere.InitNouvelleSaisie(nullptr, 0, true);
+        auto& table = gere.TableSaisie();
+        table.SetFieldValue("Libelle", Value("Quête"));
+        table.SetFieldValue("CodeArticle", Value(compte));
+        table.SetFieldValue("ModePaiement", Value("512000"));
+        table.SetFieldValue("DateOperation", Value(foundation::EncodeDateTime(2024, 5, 2, 10, 30, 0, 0)));
+        table.SetFieldValue("Montant", Value(Money::FromCents(1250)));
+    }
+    std::int64_t Nombre(const std::string& sql) { return seed_->OneFieldValue(sql)->ToInt64(); }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::testing::StandinFixture> standin_;
+    data::TQDSession session_;
+    std::unique_ptr<data::TSQLRestLocal> seed_;
+    std::unique_ptr<session::TBase> base_;
+    data::TID personne_ = 0;
+    ardela::testing::ScriptedInteraction interaction_;
+};
+
+TEST_F(Saisies, BadEntriesGetTheCodeOfTheirFirstFailedRule)
+{
+    using Gache = std::function<void(data::TQDQuery&)>;
+    const auto champ = [](const char* nom, Value valeur) {
+        return [nom, valeur](data::TQDQuery& t) { t.SetFieldValue(nom, valeur); };
+    };
+    const auto et = [](Gache a, Gache b) {
+        return [a, b](data::TQDQuery& t) {
+            a(t);
+            b(t);
+        };
+    };
+    const Gache horsExercice = champ("DateOperation", Value(EncodeDate(2025, 2, 1)));
+    const Gache cloturee = champ("Status", Value(3));
+    struct Cas {
+        const char* what;
+        TTypeOperation kind;
+        std::string compte;
+        Gache gache;
+        Answer reponse; // None: the dialog offers OK alone
+        std::string texte;
+    };
+    const std::vector<Cas> cas = {
+        {"no label, closed and outside the year", TTypeOperation::C_OPERATION_RECETTE, "706000",
+         et(champ("Libelle", Value("")), et(cloturee, horsExercice)), Answer::None,
+         "4:100 Le champ \"Libelle\" est obligatoire"},
+        {"a receipt without treasury account, closed", TTypeOperation::C_OPERATION_RECETTE, "706000",
+         et(champ("ModePaiement", Value::Null()), cloturee), Answer::None,
+         "4:100 Le champ \"Compte de trésorerie\" est obligatoire"},
+        {"a transfer without destination", TTypeOperation::C_OPERATION_VIREMENT, "530000",
+         champ("ModePaiement", Value("")), Answer::None,
+         "4:100 Le champ \"Compte destination\" est obligatoire"},
+        {"closed and outside the year", TTypeOperation::C_OPERATION_RECETTE, "706000",
+         et(cloturee, horsExercice), Answer::None, "Action impossible, la saisie est clôturée."},
+        {"nominative without member, outside the year", TTypeOperation::C_OPERATION_RECETTE, "756000",
+         horsExercice, Answer::None, "4:115 Vous devez saisir un adhérent"},
+        {"a donation without form", TTypeOperation::C_OPERATION_RECETTE, "754000",
+         champ("Adherent", Value(1)), Answer::None,
+         "4:140 Nature ou forme du don invalide!\n\rCliquez sur l'icône jaune dans la zone de saisie pour "
+         "les "
+         "spécifier"},
+        {"outside the year, in cents", TTypeOperation::C_OPERATION_RECETTE, "706000",
+         et(horsExercice, champ("Montant", Value(Money::FromRaw(123450)))), Answer::None,
+         "4:120 La date d'opération ne fait pas partie de l'exercice."},
+        {"in the closed period", TTypeOperation::C_OPERATION_RECETTE, "706000",
+         et(champ("DateOperation", Value(EncodeDate(2024, 3, 31))), champ("Montant", Value(Money()))),
+         Answer::None, "La date d'opération est sur une période cloturée."},
+        {"three decimals", TTypeOperation::C_OPERATION_RECETTE, "706000",
+         champ("Montant", Value(Money::FromRaw(123450))), Answer::Yes,
+         "4:138 Le montant de l'opération comporte plus de 2 chiffre aprés la virgule. ( 12,3450)"},
+        {"zero, refused", TTypeOperation::C_OPERATION_RECETTE, "706000", champ("Montant", Value(Money())),
+         Answer::No, "4:122 Le montant de l'opération est égal à zéro.\n\rContinuer ?"},
+    };
+    for (const Cas& c : cas) {
+        TGereSaisie gere(*base_, c.kind);
+        Recette(gere, c.compte);
+        c.gache(gere.TableSaisie());
+        if (c.reponse != Answer::None) {
+            interaction_.QueueAnswer(c.reponse);
+        }
+        const auto avant = interaction_.Dialogs().size();
+        EXPECT_EQ(gere.Valider(nullptr, false, false, true), 0) << c.what;
+        const auto dialogs = interaction_.Dialogs();
+        ASSERT_EQ(dialogs.size(), avant + 1) << c.what;
+        EXPECT_THAT(dialogs.back().text, ::testing::HasSubstr(c.texte)) << c.what;
+        EXPECT_NE(gere.TableSaisie().State(), data::TDataSetState::dsBrowse)
+            << c.what << ": still being edited";
+        gere.AnnuleModification();
+    }
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie"), 0);
+}
+
+TEST_F(Saisies, TheChecksCorrectWhatTheyAccept)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    struct Cas {
+        std::string compte;
+        Money montant;
+        std::string analytique;
+    };
+    for (const Cas& c :
+         {Cas{"706000", Money::FromCents(-1234), "9999"}, Cas{"530000", Money::FromCents(1), ""}}) {
+        Recette(gere, c.compte);
+        auto& table = gere.TableSaisie();
+        table.SetFieldValue("Montant", Value(c.montant));
+        table.SetFieldValue("Adherent", Value(personne_));
+        table.SetFieldValue("DateValeur", Value(foundation::TDateTime()));
+        EXPECT_TRUE(gere.IsValidable(nullptr, false)) << c.compte;
+        EXPECT_EQ(table.FieldValue("DateOperation").ToDateTime(), EncodeDate(2024, 5, 2)) << "the bare day";
+        EXPECT_EQ(table.FieldValue("CodeAnalytique1").ToTextOr(""), c.analytique) << c.compte;
+        EXPECT_EQ(table.FieldValue("CodeAnalytique3").ToTextOr(""), c.analytique) << c.compte;
+        EXPECT_TRUE(table.FieldValue("Adherent").IsNull()) << "not a nominative row";
+        EXPECT_TRUE(table.FieldValue("DateValeur").IsNull());
+        gere.AnnuleModification();
+    }
+    // forced: an empty label passes
+    Recette(gere);
+    gere.TableSaisie().SetFieldValue("Libelle", Value(""));
+    gere.FForceValide = true;
+    EXPECT_TRUE(gere.IsValidable(nullptr, false));
+}
+
+TEST_F(Saisies, ASaveWhoseGenerationFailsIsShownAndRecorded)
+{
+    // the local server has no generation of ledger lines yet
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(gere, "756000");
+    gere.TableSaisie().SetFieldValue("Adherent", Value(personne_));
+    gere.TableSaisie().SetFieldValue("InfoCompte", Value("Mme Martin"));
+    EXPECT_THROW(gere.Valider(nullptr, false, false, true), foundation::EAbort);
+    ASSERT_FALSE(interaction_.Dialogs().empty());
+    EXPECT_THAT(interaction_.Dialogs().back().text, ::testing::HasSubstr("n'ont pas été générées"));
+    EXPECT_EQ(interaction_.Dialogs().back().type, foundation::DialogType::Error);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM PisteAudit WHERE Description LIKE '%n''ont pas été générées%'"), 1)
+        << "the failure is in the trail";
+    // the entry itself and its member are saved
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Libelle='Quête' AND Status=0"), 1);
+    data::TSQLPersonne personne;
+    ASSERT_TRUE(seed_->Retrieve(personne_, personne));
+    EXPECT_EQ(personne.Infocompte, "Mme Martin");
+}
+
+TEST_F(Saisies, ARefusedPostLeavesTheMemberAndTheTrailAsTheyWere)
+{
+    const auto audit = Nombre("SELECT count(*) FROM PisteAudit");
+    seed_->Execute("CREATE TRIGGER refus BEFORE INSERT ON Saisie BEGIN SELECT RAISE(ABORT, 'refusé'); END");
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(gere, "756000");
+    gere.TableSaisie().SetFieldValue("Adherent", Value(personne_));
+    gere.TableSaisie().SetFieldValue("InfoCompte", Value("Mme Martin"));
+    EXPECT_THROW(gere.Valider(nullptr, false, false, true), foundation::EAbort);
+    data::TSQLPersonne personne;
+    ASSERT_TRUE(seed_->Retrieve(personne_, personne));
+    EXPECT_EQ(personne.Infocompte, "ancienne");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM PisteAudit"), audit);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie"), 0);
+}
+
+TEST_F(Saisies, AZeroAmountSavesOnYesAndACounterPartNeverAsks)
+{
+    // the answer to the generation failure closes each save
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(gere);
+    gere.TableSaisie().SetFieldValue("Montant", Value(Money()));
+    interaction_.QueueAnswer(Answer::Yes);
+    EXPECT_THROW(gere.Valider(nullptr, false, false, true), foundation::EAbort);
+    const auto questions = interaction_.Dialogs().size();
+    Recette(gere);
+    gere.TableSaisie().SetFieldValue("Montant", Value(Money()));
+    EXPECT_THROW(gere.Valider(nullptr, true, false, true), foundation::EAbort);
+    EXPECT_EQ(interaction_.Dialogs().size(), questions + 1) << "only the generation's message";
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Montant=0"), 2);
+}
+
+TEST_F(Saisies, LifeCycleRulesOfARow)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    EXPECT_EQ(gere.GetFilter(), "(Origine = 1)");
+    gere.SetNumeroMultiligne(12);
+    EXPECT_EQ(gere.GetFilter(), "(Ventilation=12)and(Origine = 1)");
+    gere.SetNumeroMultiligne(std::nullopt);
+    EXPECT_EQ(gere.StEcranEnCour(), "Recette");
+    EXPECT_THROW(TGereSaisie(*base_, TTypeOperation::C_OPERATION_NULL).StEcranEnCour(), EGereSaisie);
+    EXPECT_EQ(TGereSaisie::BuildTypeOperationWhere({TTypeOperation::C_OPERATION_RECETTE,
+                                                    TTypeOperation::C_OPERATION_DEPENSE,
+                                                    TTypeOperation::C_OPERATION_VIREMENT}),
+              "(Origine in (1,2,4))");
+    EXPECT_THROW(TGereSaisie::BuildTypeOperationWhere({}), EGereSaisie);
+    EXPECT_EQ(TGereSaisie::DonneFiltreMormotDesEcrituresLieeAUneSaisie(7, "NumeroSaisie"),
+              "(NumeroSaisie=7)");
+
+    // the blocking reasons, the later overriding the earlier
+    struct Cas {
+        std::vector<std::pair<const char*, Value>> valeurs;
+        std::string texte;
+    };
+    const std::vector<Cas> cas = {
+        {{{"Proprietaire", Value(10)}}, "Cette dépense a été mutualisée. Elle ne peut plus être modifiée"},
+        {{{"Proprietaire", Value(11)}},
+         "Cette saisie à fait l'objet d'une clôture, elle ne peut plus être modifiée"},
+        {{{"Proprietaire", Value(10)}, {"NumCerfa", Value(3)}},
+         "La saisie a servi dans un reçu fiscal édité : elle est non modifiable"},
+        {{{"NumCerfa", Value(3)}, {"Status", Value(2)}}, "La saisie est validée : elle est non modifiable"},
+    };
+    for (const Cas& c : cas) {
+        data::TSQLSaisie saisie;
+        saisie.Exercice.value = 2024;
+        saisie.Origine = TTypeOperation::C_OPERATION_RECETTE;
+        saisie.Libelle = c.texte;
+        const auto id = seed_->Add(saisie);
+        for (const auto& [nom, valeur] : c.valeurs) {
+            seed_->Execute("UPDATE Saisie SET " + std::string(nom) + "=" + valeur.ToText() +
+                           " WHERE ID=" + std::to_string(id));
+        }
+        gere.Refresh(id);
+        ASSERT_TRUE(gere.AllerAuNumero(id));
+        EXPECT_FALSE(gere.ModifiableCourant()) << c.texte;
+        EXPECT_EQ(interaction_.Dialogs().back().text, c.texte);
+    }
+    EXPECT_EQ(gere.GetStatusDisplayLabel(nullptr), "Approuvée");
+    // an approved entry is not deleted
+    EXPECT_THROW(TGereSaisie::EffaceSaisie(*base_, gere.TableSaisie().FieldValue("ID").ToInt64()),
+                 EGereSaisie);
+}
+
+TEST_F(Saisies, ANewRowCarriesTheValuesOfTheScreenKind)
+{
+    base_->SetTypeRecopie(TTypeOperation::C_OPERATION_RECETTE,
+                          {session::TRecopie::TRLibelle, session::TRecopie::TRCompteTresorie});
+    data::TSQLSaisie saisie;
+    saisie.Exercice.value = 2024;
+    saisie.Origine = TTypeOperation::C_OPERATION_RECETTE;
+    saisie.Libelle = "Loyer";
+    saisie.CodeArticle = "706000";
+    saisie.ModePaiement = "530000";
+    saisie.Montant = Money::FromCents(5000);
+    saisie.CodeAnalytique1 = "0001";
+    seed_->Add(saisie);
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    gere.Refresh(0);
+    gere.Nouveau(0);
+    auto& table = gere.TableSaisie();
+    EXPECT_EQ(table.State(), data::TDataSetState::dsInsert);
+    EXPECT_EQ(table.FieldValue("Libelle").ToText(), "Loyer");
+    EXPECT_EQ(table.FieldValue("ModePaiement").ToText(), "530000");
+    EXPECT_TRUE(table.FieldValue("CodeArticle").IsNull());
+    EXPECT_EQ(table.FieldValue("CodeAnalytique1").ToText(), "9999");
+    EXPECT_EQ(table.FieldValue("Montant").ToMoney(), Money());
+    EXPECT_TRUE(table.FieldValue("DateOperation").IsNull()) << "no operation date";
+    EXPECT_EQ(table.FieldValue("Origine").ToInt64(), 1);
+    EXPECT_EQ(table.FieldValue("Exercice").ToInt64(), 2024);
+    EXPECT_EQ(table.FieldValue("NatureDon").ToInt64(), static_cast<int>(foundation::TNatureDon::ndLiquide))
+        << "the cash account of the previous row";
+}
+
+class SaisiesHttp : public Saisies {
+protected:
+    SaisiesHttp() : Saisies(true) {}
+
+    struct Ligne {
+        std::string Numero;
+        std::string Compte;
+        std::int64_t Debit;
+        std::int64_t Credit;
+        bool operator==(const Ligne&) const = default;
+    };
+    std::vector<Ligne> Lignes(data::TID saisie)
+    {
+        std::vector<Ligne> lignes;
+        for (const auto& r : seed_->RetrieveList(data::TSQLEcriture::StaticClass(),
+                                                 "NumeroSaisie=? ORDER BY Numero", {Value(saisie)})) {
+            const auto& e = dynamic_cast<const data::TSQLEcriture&>(*r);
+            lignes.push_back({e.Numero, e.Compte, e.MontantDebit.Raw(), e.MontantCredit.Raw()});
+        }
+        return lignes;
+    }
+};
+
+TEST_F(SaisiesHttp, DeleteThenRestoreGivesBackTheSameLedgerLines)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(gere);
+    const data::TID id = gere.Valider(nullptr, false, false, true);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(interaction_.Dialogs().empty());
+    const auto lignes = Lignes(id);
+    const auto n = std::to_string(id);
+    ASSERT_EQ(lignes, (std::vector<Ligne>{{n + "-1", "706000", 0, 125000}, {n + "-2", "512000", 125000, 0}}));
+
+    interaction_.QueueAnswer(Answer::Ok);
+    ASSERT_TRUE(gere.AllerAuNumero(id));
+    EXPECT_TRUE(gere.EffaceCourant(false));
+    EXPECT_TRUE(Lignes(id).empty());
+    EXPECT_EQ(Nombre("SELECT Status FROM Saisie WHERE ID=" + n), 1);
+
+    interaction_.QueueAnswer(Answer::Ok);
+    ASSERT_TRUE(gere.AllerAuNumero(id));
+    EXPECT_TRUE(gere.RestaureCourant(false));
+    EXPECT_EQ(Nombre("SELECT Status FROM Saisie WHERE ID=" + n), 0);
+    EXPECT_EQ(Lignes(id), lignes);
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+
+    // a closed entry is neither deleted nor restored
+    seed_->Execute("UPDATE Saisie SET Status=3 WHERE ID=" + n);
+    for (const auto& action :
+         {std::function<void()>([&] { TGereSaisie::EffaceSaisie(*base_, id); }),
+          std::function<void()>([&] { TGereSaisie::RestaureSaisie(*base_, id, true); })}) {
+        try {
+            action();
+            ADD_FAILURE() << "a closed entry changed";
+        } catch (const foundation::ErrorArdeLa& e) {
+            EXPECT_EQ(e.ErrorCode(), 147);
+        }
+    }
+    EXPECT_EQ(Lignes(id), lignes);
+}
+
+TEST_F(SaisiesHttp, ARowInTheClosedPeriodIsNotRestored)
+{
+    for (const auto& [jour, restauree] :
+         {std::pair{EncodeDate(2024, 3, 31), true}, std::pair{EncodeDate(2024, 3, 30), false}}) {
+        data::TSQLSaisie saisie;
+        saisie.Exercice.value = 2024;
+        saisie.Origine = TTypeOperation::C_OPERATION_RECETTE;
+        saisie.Libelle = "Ancienne";
+        saisie.CodeArticle = "706000";
+        saisie.ModePaiement = "512000";
+        saisie.Montant = Money::FromCents(100);
+        saisie.DateOperation = jour;
+        saisie.Status = foundation::TStatusSaisie::statusSupprimee;
+        const auto id = seed_->Add(saisie);
+        TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+        gere.Refresh(id);
+        ASSERT_TRUE(gere.AllerAuNumero(id));
+        EXPECT_EQ(gere.RestaureCourant(true), restauree) << foundation::DateToISO8601(jour);
+        EXPECT_EQ(Nombre("SELECT Status FROM Saisie WHERE ID=" + std::to_string(id)), restauree ? 0 : 1);
+    }
+    EXPECT_THAT(interaction_.Dialogs().back().text, ::testing::HasSubstr("ne peut donc pas être restaurée"));
+}
+
+} // namespace
+} // namespace ardela::accounting
