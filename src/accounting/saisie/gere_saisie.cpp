@@ -8,6 +8,7 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
@@ -121,7 +122,110 @@ TGereSaisie::TGereSaisie(session::TBase& Base, TTypeOperation VTypeUtilisation, 
     }
 }
 
-TGereSaisie::~TGereSaisie() = default;
+TGereSaisie::~TGereSaisie()
+{
+    // the person's choices outlive the screen; a failure to keep them is only logged
+    try {
+        for (const auto& [controle, module] : FPopupMenu) {
+            module->SaveToBF(FBase);
+        }
+        if (FModeMontant) {
+            FModeMontant->Enregistre(FBase);
+        }
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->Log(foundation::TSynLogInfo::sllError,
+                     std::string("TGereSaisie : options non enregistrées : ") + e.what());
+        }
+    }
+}
+
+std::pair<SetComboCompte, SetComboCompte> TGereSaisie::UsagesComptes(TTypeOperation Kind,
+                                                                     TMultiLigneType Type)
+{
+    using T = TypeComboCompte;
+    switch (Kind) {
+    case TTypeOperation::C_OPERATION_RECETTE:
+        return {{T::ComboVisible, T::ComboCredit, T::ComboTiers},
+                {T::ComboVisible, T::ComboTresorerie, T::ComboTiers}};
+    case TTypeOperation::C_OPERATION_DEPENSE:
+        return {{T::ComboVisible, T::ComboDebit, T::ComboTiers},
+                {T::ComboVisible, T::ComboTresorerie, T::ComboTiers}};
+    case TTypeOperation::C_OPERATION_OD:
+        return {{T::ComboVisible}, {T::ComboVisible}};
+    case TTypeOperation::C_OPERATION_VIREMENT:
+        return {{T::ComboVisible, T::ComboTresorerie, T::ComboVirement},
+                {T::ComboVisible, T::ComboTresorerie, T::ComboVirement}};
+    case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
+    case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT:
+        switch (Type) {
+        case TMultiLigneType::MultiLigneClassique:
+        case TMultiLigneType::MultiLigneANouveau:
+            return {{T::ComboVisible}, {T::ComboVisible}};
+        case TMultiLigneType::MultiLigneRecette:
+        case TMultiLigneType::MultiLigneBordereau:
+            return {{T::ComboVisible, T::ComboCredit, T::ComboTiers}, {T::ComboVisible, T::ComboTresorerie}};
+        case TMultiLigneType::MultiLigneDepense:
+            return {{T::ComboVisible, T::ComboDebit, T::ComboTiers},
+                    {T::ComboVisible, T::ComboTresorerie, T::ComboTiersFournisseur}};
+        case TMultiLigneType::MultiLigneFacture:
+        case TMultiLigneType::MultiLigneDevis:
+            return {{T::ComboVisible, T::ComboCredit, T::ComboTiers},
+                    {T::ComboVisible, T::ComboTiersFacture}};
+        default:
+            return {};
+        }
+    default:
+        return {};
+    }
+}
+
+void TGereSaisie::InitComposantCommun(IControleCompte* PosteOff, IControleCompte* PosteInterne,
+                                      IControleCompte* Tresorerie, IControleCompte* Ana1,
+                                      IControleCompte* Ana2, IControleCompte* Ana3, bool Montant)
+{
+    using T = TypeComboCompte;
+    const std::string ecran = StEcranEnCour();
+    const auto [compte, tresorerie] = UsagesComptes(FTypeUtilisation, fMultiligneType);
+    const auto ajoute = [&](IControleCompte* controle, SetComboCompte usage, const char* nom) {
+        if (controle != nullptr) {
+            FPopupMenu[controle] = TGestionSaisieDM::CreatePopumenu(usage, controle, ecran + nom, FBase);
+        }
+    };
+    ajoute(PosteInterne, {T::ComboInterne}, ".CompteInterne");
+    ajoute(PosteOff, compte, ".CompteOfficiel");
+    ajoute(Tresorerie, tresorerie, ".Tresorerie");
+    ajoute(Ana1, {T::ComboAna}, ".Analytique1");
+    ajoute(Ana2, {T::ComboAna}, ".Analytique2");
+    ajoute(Ana3, {T::ComboAna}, ".Analytique3");
+    if (FGereCompteInterne) {
+        FGereCompteInterne->SetCompteInterne(PosteInterne);
+    }
+    if (Montant) {
+        FModeMontant = std::make_unique<TModeSaisieMontant>(TModeSaisieMontant::Charge(FBase));
+    }
+}
+
+TGestionSaisieDM* TGereSaisie::PopupMenu(IControleCompte* Controle) const
+{
+    const auto trouve = FPopupMenu.find(Controle);
+    return trouve != FPopupMenu.end() ? trouve->second.get() : nullptr;
+}
+
+void TGereSaisie::UpdateComboCmptInterne()
+{
+    if (FGereCompteInterne && EnSaisie(*fTableSaisie)) {
+        FGereCompteInterne->SetCompteOfficiel(Texte(*fTableSaisie, "CodeArticle"));
+        FGereCompteInterne->Update();
+    }
+}
+
+void TGereSaisie::CheckCmptInterne()
+{
+    if (FGereCompteInterne && EnSaisie(*fTableSaisie)) {
+        FGereCompteInterne->Check();
+    }
+}
 
 void TGereSaisie::SetTypeUtilisation(TTypeOperation Value)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accounting/saisie/gestion_saisie_dm.h"
+#include "accounting/saisie/mode_saisie_montant.h"
 #include "data/datasets/qd_query.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/enum_set.h"
@@ -7,6 +9,7 @@
 #include "foundation/core/money.h"
 #include "session/base/base.h"
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,6 +124,21 @@ public:
     static bool IsNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet);
     static bool IsDonNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet);
 
+    // The account and treasury usages of a screen kind (and multi-line type).
+    static std::pair<SetComboCompte, SetComboCompte> UsagesComptes(foundation::TTypeOperation Kind,
+                                                                   foundation::TMultiLigneType Type);
+    // Gives each lookup control given its account menu, named after the screen and the control,
+    // and the amount its entry mode; their options are stored back when the engine goes.
+    void InitComposantCommun(IControleCompte* PosteOff, IControleCompte* PosteInterne,
+                             IControleCompte* Tresorerie, IControleCompte* Ana1, IControleCompte* Ana2,
+                             IControleCompte* Ana3, bool Montant);
+    TGestionSaisieDM* PopupMenu(IControleCompte* Controle) const;
+    TModeSaisieMontant* ModeMontant() const { return FModeMontant.get(); }
+    TGereCompteInterne* GereCompteInterne() const { return FGereCompteInterne.get(); }
+    // While the row is edited: the internal accounts offered for its official account.
+    void UpdateComboCmptInterne();
+    void CheckCmptInterne();
+
     void Refresh(TID Numero);
     bool AllerAuNumero(TID Numero);
 
@@ -144,6 +162,9 @@ private:
     std::optional<TID> FNumeroMultiligne;
     int Fcountupdate = 0;
     std::string fRacinePiece;
+    std::map<IControleCompte*, std::unique_ptr<TGestionSaisieDM>> FPopupMenu;
+    std::unique_ptr<TModeSaisieMontant> FModeMontant;
+    std::unique_ptr<TGereCompteInterne> FGereCompteInterne;
 };
 
 } // namespace ardela::accounting

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -268,6 +269,136 @@ TEST_F(Saisies, ANewRowCarriesTheValuesOfTheScreenKind)
     EXPECT_EQ(table.FieldValue("Exercice").ToInt64(), 2024);
     EXPECT_EQ(table.FieldValue("NatureDon").ToInt64(), static_cast<int>(foundation::TNatureDon::ndLiquide))
         << "the cash account of the previous row";
+}
+
+TEST_F(Saisies, EachScreenKindGivesItsControlsTheirUsages)
+{
+    using T = TypeComboCompte;
+    using M = foundation::TMultiLigneType;
+    struct Cas {
+        TTypeOperation kind;
+        M type;
+        SetComboCompte compte;
+        SetComboCompte tresorerie;
+    };
+    const std::vector<Cas> cas = {
+        {TTypeOperation::C_OPERATION_RECETTE,
+         M::PasMultiLigne,
+         {T::ComboVisible, T::ComboCredit, T::ComboTiers},
+         {T::ComboVisible, T::ComboTresorerie, T::ComboTiers}},
+        {TTypeOperation::C_OPERATION_DEPENSE,
+         M::PasMultiLigne,
+         {T::ComboVisible, T::ComboDebit, T::ComboTiers},
+         {T::ComboVisible, T::ComboTresorerie, T::ComboTiers}},
+        {TTypeOperation::C_OPERATION_OD, M::PasMultiLigne, {T::ComboVisible}, {T::ComboVisible}},
+        {TTypeOperation::C_OPERATION_VIREMENT,
+         M::PasMultiLigne,
+         {T::ComboVisible, T::ComboTresorerie, T::ComboVirement},
+         {T::ComboVisible, T::ComboTresorerie, T::ComboVirement}},
+        {TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT,
+         M::MultiLigneANouveau,
+         {T::ComboVisible},
+         {T::ComboVisible}},
+        {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT,
+         M::MultiLigneBordereau,
+         {T::ComboVisible, T::ComboCredit, T::ComboTiers},
+         {T::ComboVisible, T::ComboTresorerie}},
+        {TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT,
+         M::MultiLigneDepense,
+         {T::ComboVisible, T::ComboDebit, T::ComboTiers},
+         {T::ComboVisible, T::ComboTresorerie, T::ComboTiersFournisseur}},
+        {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT,
+         M::MultiLigneDevis,
+         {T::ComboVisible, T::ComboCredit, T::ComboTiers},
+         {T::ComboVisible, T::ComboTiersFacture}},
+        {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, M::MultiLigneDupliquer, {}, {}},
+        {TTypeOperation::C_OPERATION_ANOUVEAU, M::PasMultiLigne, {}, {}},
+    };
+    for (const Cas& c : cas) {
+        const auto [compte, tresorerie] = TGereSaisie::UsagesComptes(c.kind, c.type);
+        EXPECT_EQ(compte, c.compte) << static_cast<int>(c.kind) << "/" << static_cast<int>(c.type);
+        EXPECT_EQ(tresorerie, c.tresorerie) << static_cast<int>(c.kind) << "/" << static_cast<int>(c.type);
+    }
+}
+
+// A control with no list, for the engine's menus.
+class ControleVide : public IControleCompte {
+public:
+    bool Enabled() const override { return true; }
+    void SetEnabled(bool) override {}
+    data::TQDCustomDataSet* DataSet() const override { return nullptr; }
+    std::string Champ() const override { return {}; }
+    data::TQDCustomDataSet* Liste() const override { return nullptr; }
+    std::string ChampListe() const override { return {}; }
+    void AfficheColonne(int) override {}
+    void Redessine() override {}
+};
+
+TEST_F(Saisies, TheMenusAndTheAmountModeAreStoredWhenTheEngineGoes)
+{
+    ControleVide compte;
+    ControleVide tresorerie;
+    {
+        TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_DEPENSE);
+        gere.InitComposantCommun(&compte, nullptr, &tresorerie, nullptr, nullptr, nullptr, true);
+        ASSERT_NE(gere.PopupMenu(&compte), nullptr);
+        EXPECT_EQ(gere.PopupMenu(&compte)->NomEcran(), "Depense.CompteOfficiel");
+        EXPECT_EQ(gere.PopupMenu(&tresorerie)->NomEcran(), "Depense.Tresorerie");
+        EXPECT_TRUE(gere.PopupMenu(&compte)->MenusOD());
+        EXPECT_FALSE(gere.PopupMenu(&tresorerie)->MenusOD());
+        gere.PopupMenu(&compte)->UpdateFilterClick(TItemMenuCompte::Tiers);
+        ASSERT_NE(gere.ModeMontant(), nullptr);
+        EXPECT_FALSE(gere.ModeMontant()->AvecVirgule());
+        gere.ModeMontant()->Bascule();
+    }
+    EXPECT_TRUE(base_->InfoConfig().Compta_ParamEcran("Depense.CompteOfficiel", "TIERS", false));
+    EXPECT_TRUE(TModeSaisieMontant::Charge(*base_).AvecVirgule());
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_DEPENSE);
+    gere.InitComposantCommun(&compte, nullptr, nullptr, nullptr, nullptr, nullptr, true);
+    EXPECT_TRUE(gere.PopupMenu(&compte)->Coche(TItemMenuCompte::Tiers));
+    EXPECT_TRUE(gere.ModeMontant()->AvecVirgule());
+}
+
+TEST_F(Saisies, PieceNumbersAndFilesOfTheCurrentRow)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_DEPENSE);
+    Recette(gere);
+    auto& table = gere.TableSaisie();
+    gere.UpdateNumeroPiece();
+    EXPECT_EQ(table.FieldValue("NumeroPiece").ToText(), "P05-01");
+    table.SetFieldValue("NumeroPiece", Value("P05-07"));
+    gere.UpdateNumeroPiece();
+    EXPECT_EQ(table.FieldValue("NumeroPiece").ToText(), "P05-07") << "a number given stays";
+    EXPECT_EQ(gere.NomPieceComptableCourante(), "") << "no file yet";
+    const std::filesystem::path nom(base_->DonneNomPiece(EncodeDate(2024, 5, 2), "P05-07", "Quête"));
+    std::filesystem::create_directories(nom.parent_path());
+    std::ofstream(nom.string() + ".pdf") << "scan";
+    EXPECT_EQ(gere.NomPieceComptableCourante(), nom.string() + ".pdf");
+    // a label never takes the search out of the pieces
+    table.SetFieldValue("Libelle", Value("../../../../x"));
+    const std::string trouve = gere.NomPieceComptableCourante();
+    EXPECT_TRUE(trouve.empty() || trouve.starts_with(folder_.str() + "/Achats/")) << trouve;
+}
+
+TEST_F(Saisies, DonationDefaultsFromTheTreasuryAccount)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    struct Cas {
+        std::string tresorerie;
+        foundation::TNatureDon nature;
+    };
+    for (const Cas& c :
+         {Cas{"530000", foundation::TNatureDon::ndLiquide}, Cas{"512000", foundation::TNatureDon::ndCheque},
+          Cas{"580000", foundation::TNatureDon::ndAutre}}) {
+        Recette(gere);
+        gere.TableSaisie().SetFieldValue("ModePaiement", Value(c.tresorerie));
+        auto forme = foundation::TFormeDon::fdVide;
+        auto nature = foundation::TNatureDon::ndVide;
+        EXPECT_TRUE(gere.InitFormeNatureDon(gere.TableSaisie(), forme, nature));
+        EXPECT_EQ(nature, c.nature) << c.tresorerie;
+        EXPECT_EQ(forme, foundation::TFormeDon::fdDeclDon);
+        gere.AnnuleModification();
+    }
 }
 
 class SaisiesHttp : public Saisies {
