@@ -407,7 +407,7 @@ bool TGereSaisie::IsValidable(data::TQDQuery* Table, bool MontantZero)
             throw ErrorArdeLa(115);
         }
         if (don) {
-            if (Entier(table, "FormeDon") == 0 || Entier(table, "NatureDon") == 0) {
+            if (IsNotInitCerfaEnregistrementCourant(&table)) {
                 throw ErrorArdeLa(140);
             }
             if (OrigineDe(table) == TTypeOperation::C_OPERATION_OD &&
@@ -854,6 +854,95 @@ void TGereSaisie::EffaceSaisie(session::TBase& Base, TID ID)
                      "numerosaisie=:ID", {Value(ID)});
     data::UpdateTableORM(Base.Connection(), "Saisie", Statut(1), {Value(ID)}, "ID=:ID");
     changement.Valide();
+}
+
+namespace {
+
+std::vector<TID> IDsDe(session::TBase& Base, const std::string& Where, const std::vector<Value>& Params)
+{
+    const auto vue = data::CreateViewField(Base.Connection(), "ID", "Saisie", Where, Params);
+    std::vector<TID> ids;
+    for (vue->First(); !vue->Eof(); vue->Next()) {
+        ids.push_back(vue->FieldValue("ID").ToInt64());
+    }
+    return ids;
+}
+
+} // namespace
+
+void TGereSaisie::EffaceSaisies(session::TBase& Base, const std::string& Where,
+                                const std::vector<Value>& Params)
+{
+    for (const TID id : IDsDe(Base, Where, Params)) {
+        EffaceSaisie(Base, id);
+    }
+}
+
+void TGereSaisie::RestaureSaisies(session::TBase& Base, const std::string& Where,
+                                  const std::vector<Value>& Params, bool aGenere)
+{
+    for (const TID id : IDsDe(Base, Where, Params)) {
+        RestaureSaisie(Base, id, aGenere);
+    }
+}
+
+void TGereSaisie::ClearPointerDataset(data::TQDCustomDataSet& Dataset)
+{
+    const bool enSaisie = EnSaisie(Dataset);
+    EnEdition(Dataset);
+    for (const char* champ : {"releve", "DateValeur", "DatePointage"}) {
+        if (Dataset.FindField(champ) >= 0) {
+            Dataset.SetFieldValue(champ, Value::Null());
+        }
+    }
+    Dataset.SetFieldValue("Pointer", Value(false));
+    if (!enSaisie) {
+        try {
+            Dataset.Post();
+        } catch (...) {
+            Dataset.Cancel();
+            throw;
+        }
+    }
+}
+
+void TGereSaisie::ClearPointerSQLRecord(data::TSQLSaisieBase& rec)
+{
+    rec.Pointer = false;
+    rec.Releve.clear();
+    rec.DateValeur = {};
+    rec.DatePointage = {};
+}
+
+bool TGereSaisie::IsNotInitCerfa(const Value& Champ)
+{
+    return Champ.HoldsNoValue() || (Champ.IsText() && Champ.ToText().empty()) || Champ.ToInt64Or(0) == 0;
+}
+
+bool TGereSaisie::IsNotInitCerfaEnregistrementCourant(data::TQDQuery* Table) const
+{
+    const auto& table = this->Table(Table);
+    return IsNotInitCerfa(table.FieldValue("FormeDon")) || IsNotInitCerfa(table.FieldValue("NatureDon"));
+}
+
+void TGereSaisie::GetListReleve(session::TBase& ABase, const std::string& Compte,
+                                std::vector<std::string>& List)
+{
+    List.clear();
+    if (Compte.empty()) {
+        return;
+    }
+    std::vector<std::string> releves;
+    data::StringsFromSql(ABase.Connection(),
+                         "SELECT releve FROM Saisie WHERE " + ABase.ContexteComptable().SaisieWhere() +
+                             " AND ((modepaiement=:c) OR (codearticle=:c2)) GROUP BY releve ORDER BY "
+                             "max(datepointage) DESC, releve",
+                         {Value(Compte), Value(Compte)}, releves);
+    for (auto& releve : releves) {
+        if (!foundation::Trim(releve).empty()) {
+            List.push_back(std::move(releve));
+        }
+    }
 }
 
 bool TGereSaisie::RestaureCourant(bool Muet)

@@ -3,6 +3,7 @@
 #include "accounting/saisie/gestion_saisie_dm.h"
 #include "accounting/saisie/mode_saisie_montant.h"
 #include "data/datasets/qd_query.h"
+#include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/enum_set.h"
 #include "foundation/core/error.h"
@@ -94,8 +95,22 @@ public:
     // Deletion and restoration; an entry keeps its row, its status says what it is.
     bool EffaceCourant(bool Muet);
     static void EffaceSaisie(session::TBase& Base, TID ID);
+    // Every entry of the program's where-clause, one by one.
+    static void EffaceSaisies(session::TBase& Base, const std::string& Where,
+                              const std::vector<foundation::Value>& Params);
     bool RestaureCourant(bool Muet);
     static void RestaureSaisie(session::TBase& Base, TID ID, bool aGenere);
+    static void RestaureSaisies(session::TBase& Base, const std::string& Where,
+                                const std::vector<foundation::Value>& Params, bool aGenere);
+
+    // Undoes a bank reconciliation on a row.
+    static void ClearPointerDataset(data::TQDCustomDataSet& Dataset);
+    static void ClearPointerSQLRecord(data::TSQLSaisieBase& rec);
+    static bool IsNotInitCerfa(const foundation::Value& Champ);
+    bool IsNotInitCerfaEnregistrementCourant(data::TQDQuery* Table) const;
+    // The distinct statements of the context's entries on the account, latest first.
+    static void GetListReleve(session::TBase& ABase, const std::string& Compte,
+                              std::vector<std::string>& List);
 
     bool ModifiableCourant();
     bool IsModifiable(data::TQDQuery* Table) const;

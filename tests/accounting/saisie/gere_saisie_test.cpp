@@ -401,6 +401,89 @@ TEST_F(Saisies, DonationDefaultsFromTheTreasuryAccount)
     }
 }
 
+TEST_F(Saisies, OnOtherBaseTypesTheActivityCodeIsNotAsked)
+{
+    TGereSaisie autre(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(autre);
+    autre.TableSaisie().SetFieldValue("CompteInterne", Value("70610"));
+    EXPECT_TRUE(autre.IsValidable(nullptr, false));
+    EXPECT_EQ(autre.TableSaisie().FieldValue("CodeAnalytique3").ToText(), "9999");
+}
+
+class SaisiesType13 : public Saisies {
+protected:
+    SaisiesType13() : Saisies(false, 13) {}
+};
+
+TEST_F(SaisiesType13, ALucrativeAccountNeedsItsActivityCode)
+{
+    ASSERT_EQ(base_->TypeBaseNum(), 13);
+    base_->ListeComptesLucratifs().AjouteCode("BAR", "7061");
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(gere);
+    gere.TableSaisie().SetFieldValue("CompteInterne", Value("70610"));
+    try {
+        gere.IsValidable(nullptr, false);
+        ADD_FAILURE() << "no activity code";
+    } catch (const foundation::ErrorArdeLa& e) {
+        EXPECT_EQ(e.ErrorCode(), 146);
+    }
+    gere.TableSaisie().SetFieldValue("CodeAnalytique3", Value("B01"));
+    EXPECT_TRUE(gere.IsValidable(nullptr, false));
+    // not lucrative: the activity code is none
+    gere.TableSaisie().SetFieldValue("CompteInterne", Value("7062"));
+    EXPECT_TRUE(gere.IsValidable(nullptr, false));
+    EXPECT_EQ(gere.TableSaisie().FieldValue("CodeAnalytique3").ToText(), "9999");
+}
+
+TEST_F(Saisies, ReconciliationsAreUndoneAndStatementsListed)
+{
+    struct Cas {
+        const char* releve;
+        foundation::TDateTime pointage;
+        const char* compte;
+        int exercice;
+    };
+    for (const Cas& c :
+         {Cas{"R1", EncodeDate(2024, 2, 1), "512000", 2024},
+          Cas{"R2", EncodeDate(2024, 6, 1), "512000", 2024}, Cas{"", EncodeDate(2024, 7, 1), "512000", 2024},
+          Cas{"R3", EncodeDate(2024, 8, 1), "530000", 2024},
+          Cas{"R1", EncodeDate(2024, 2, 2), "512000", 2024}}) {
+        data::TSQLSaisie saisie;
+        saisie.Exercice.value = c.exercice;
+        saisie.ModePaiement = c.compte;
+        saisie.Releve = c.releve;
+        saisie.DatePointage = c.pointage;
+        saisie.Pointer = true;
+        seed_->Add(saisie);
+    }
+    std::vector<std::string> releves{"ancien"};
+    TGereSaisie::GetListReleve(*base_, "512000", releves);
+    EXPECT_EQ(releves, (std::vector<std::string>{"R2", "R1"}));
+    TGereSaisie::GetListReleve(*base_, "", releves);
+    EXPECT_TRUE(releves.empty());
+
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_NULL);
+    gere.Refresh(0);
+    ASSERT_FALSE(gere.IsTableSaisieVide());
+    TGereSaisie::ClearPointerDataset(gere.TableSaisie());
+    EXPECT_EQ(gere.TableSaisie().State(), data::TDataSetState::dsBrowse) << "posted";
+    const auto id = gere.TableSaisie().FieldValue("ID").ToInt64();
+    data::TSQLSaisie relue;
+    ASSERT_TRUE(seed_->Retrieve(id, relue));
+    EXPECT_FALSE(relue.Pointer);
+    EXPECT_FALSE(relue.DatePointage.has_value());
+    EXPECT_TRUE(relue.Releve.empty());
+
+    const struct {
+        Value valeur;
+        bool vide;
+    } champs[] = {{Value::Null(), true}, {Value(""), true}, {Value(0), true}, {Value(3), false}};
+    for (const auto& c : champs) {
+        EXPECT_EQ(TGereSaisie::IsNotInitCerfa(c.valeur), c.vide) << c.valeur.ToTextOr("null");
+    }
+}
+
 class SaisiesHttp : public Saisies {
 protected:
     SaisiesHttp() : Saisies(true) {}
@@ -461,6 +544,27 @@ TEST_F(SaisiesHttp, DeleteThenRestoreGivesBackTheSameLedgerLines)
         }
     }
     EXPECT_EQ(Lignes(id), lignes);
+}
+
+TEST_F(SaisiesHttp, ALineOfAMultiLineEntryIsSavedWithoutGeneration)
+{
+    data::TSQLMultiligne entete;
+    entete.Libelle = "Bordereau";
+    entete.Exercice.value = 2024;
+    entete.DateOperation = EncodeDate(2024, 5, 2);
+    entete.TypeMultiligne = foundation::TMultiLigneType::MultiLigneClassique;
+    const auto numero = seed_->Add(entete);
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_NULL);
+    gere.BasculeModeMultiligne(foundation::TMultiLigneType::MultiLigneClassique, numero);
+    EXPECT_EQ(gere.TypeUtilisation(), TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+    EXPECT_EQ(gere.GetFilter(), "(Ventilation=" + std::to_string(numero) + ")and(Origine = 6)");
+    Recette(gere);
+    EXPECT_EQ(gere.TableSaisie().FieldValue("Ventilation").ToInt64(), numero);
+    EXPECT_EQ(gere.TableSaisie().FieldValue("Origine").ToInt64(), 6);
+    standin_->server.Reset();
+    EXPECT_GT(gere.Valider(nullptr, false, false, true), 0);
+    EXPECT_TRUE(standin_->CallsTo("GenereEcritures").empty());
+    EXPECT_TRUE(interaction_.Dialogs().empty());
 }
 
 TEST_F(SaisiesHttp, ARowInTheClosedPeriodIsNotRestored)

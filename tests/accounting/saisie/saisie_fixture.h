@@ -85,7 +85,7 @@ constexpr const char* kSuid = "2C0FFEE000000001";
 // entries.
 class Saisies : public ::testing::Test {
 protected:
-    explicit Saisies(bool http = false)
+    explicit Saisies(bool http = false, std::int64_t typeBase = -1)
     {
         server::RegisterServerLayer();
         data::SetSignatureSettings({kCle});
@@ -131,6 +131,12 @@ protected:
         Compte("756000", true);
         Compte("512000");
         Compte("530000");
+        if (typeBase >= 0) {
+            data::TSQLConfig config;
+            config.Name = "Base.TypeBase";
+            config.ValueData = typeBase;
+            seed_->Add(config);
+        }
         data::TSQLPersonne personne;
         personne.Nom = "Martin";
         personne.Prenom = "Anne";
