@@ -777,6 +777,205 @@ TID TGereSaisie::AjouteSaisie(TDateTime DateOp, Money Montant, const std::string
     return Valider(nullptr, false, false, true);
 }
 
+namespace {
+
+// Sets TypeUtilisation for the length of a block and puts it back.
+class TypeTemporaire {
+public:
+    TypeTemporaire(TGereSaisie& gere, TTypeOperation type) : gere_(gere), ancien_(gere.TypeUtilisation())
+    {
+        gere_.SetTypeUtilisation(type);
+    }
+    ~TypeTemporaire() { gere_.SetTypeUtilisation(ancien_); }
+    TypeTemporaire(const TypeTemporaire&) = delete;
+    TypeTemporaire& operator=(const TypeTemporaire&) = delete;
+
+private:
+    TGereSaisie& gere_;
+    TTypeOperation ancien_;
+};
+
+} // namespace
+
+void TGereSaisie::RemplitLigne(const TLigneMultiligne& Ligne)
+{
+    auto& table = *fTableSaisie;
+    table.SetFieldValue("Libelle", Value(Ligne.Libelle));
+    table.SetFieldValue("DateOperation", Value(Ligne.DateOp));
+    if (!Ligne.DateMutualisation.IsNoDate()) {
+        table.SetFieldValue("DateMutualisation", Value(Ligne.DateMutualisation));
+    }
+    table.SetFieldValue("Montant", Value(Ligne.Montant));
+    table.SetFieldValue("CodeArticle", Value(Ligne.Compte));
+    table.SetFieldValue("CompteInterne", Value(Ligne.CompteInterne));
+    table.SetFieldValue("ModePaiement", Value(Ligne.Tresorerie));
+    table.SetFieldValue("CodeAnalytique1", Value(Ligne.CodeAna1));
+    table.SetFieldValue("CodeAnalytique2", Value(Ligne.CodeAna2));
+    table.SetFieldValue("CodeAnalytique3", Value(Ligne.CodeAna3));
+    table.SetFieldValue("Ventilation", Value(Ligne.NumeroMultiligne));
+    table.SetFieldValue("Averifier", Value(Ligne.Averifier));
+    table.SetFieldValue("Mutualisation", Value(Ligne.Mutualise));
+    if (Ligne.NatureDon >= 0) {
+        table.SetFieldValue("NatureDon", Value(Ligne.NatureDon));
+    }
+    if (Ligne.FormeDon >= 0) {
+        table.SetFieldValue("FormeDon", Value(Ligne.FormeDon));
+    }
+    table.SetFieldValue("NumeroPiece", Value(Ligne.NumeroPiece));
+    if (!Ligne.InfoCompte.empty()) {
+        table.SetFieldValue("InfoCompte", Value(Ligne.InfoCompte));
+    }
+    if (!Ligne.Libre.empty()) {
+        table.SetFieldValue("Libre", Value(Ligne.Libre));
+    }
+    table.SetFieldValue("Adherent", FBase.IsNominatif(Ligne.Compte) || FBase.IsNominatif(Ligne.Tresorerie)
+                                        ? Value(Ligne.Adherent)
+                                        : Value::Null());
+    if (Ligne.Proprietaire != TSaisieProprietaire::spDefault) {
+        table.SetFieldValue("Proprietaire", Value(Rang(Ligne.Proprietaire)));
+    }
+}
+
+TID TGereSaisie::AjouteSaisieMultiligne(const TLigneMultiligne& Ligne)
+{
+    const foundation::UpdateGuard<TGereSaisie> update(*this);
+    const TypeTemporaire type(*this, Ligne.TypeOp);
+    data::TSQLMultiligne entete;
+    if (!FBase.RestClient().Retrieve(Ligne.NumeroMultiligne, entete)) {
+        throw EGereSaisie("Multi-ligne " + std::to_string(Ligne.NumeroMultiligne) + " introuvable");
+    }
+    fTableSaisie->Refresh();
+    InitNouvelleSaisie(fTableSaisie.get(), entete.Secteur.value, true);
+    RemplitLigne(Ligne);
+    return Valider(fTableSaisie.get(), true, false, true);
+}
+
+TID TGereSaisie::ModifieOuAjouteSaisieMultiligne(const TLigneMultiligne& Ligne)
+{
+    std::vector<std::string> ids;
+    data::StringsFromSql(FBase.Connection(),
+                         "SELECT ID FROM Saisie WHERE (Ventilation=:v) and (CodeArticle=:c) and (Status<>:s)",
+                         {Value(Ligne.NumeroMultiligne), Value(Ligne.Compte), Value(1)}, ids);
+    if (ids.empty()) {
+        return AjouteSaisieMultiligne(Ligne);
+    }
+    const foundation::UpdateGuard<TGereSaisie> update(*this);
+    const TypeTemporaire type(*this, Ligne.TypeOp);
+    fTableSaisie->Refresh();
+    if (!fTableSaisie->AllerA("ID", Value(std::stoll(ids.front())))) {
+        throw EGereSaisie("Saisie " + ids.front() + " introuvable");
+    }
+    fTableSaisie->Edit();
+    RemplitLigne(Ligne);
+    return Valider(fTableSaisie.get(), true, false, true);
+}
+
+void TGereSaisie::MetAjourContreEcriture(TID Ventilation, const std::string& CodeArticle,
+                                         const std::string& Libelle, TID Secteur, TDateTime DateOperation,
+                                         TTypeOperation Origine, bool Depointer,
+                                         const std::string& InfoCompte, const std::string& Libre,
+                                         const std::string& NumeroPiece)
+{
+    if (Ventilation == 0 || !AvecContrePartie(fMultiligneType) || !fTableSaisieBis) {
+        return;
+    }
+    auto& bis = *fTableSaisieBis;
+    if (bis.State() == data::TDataSetState::dsInsert) {
+        InitNouvelleSaisie(&bis, Secteur, false);
+        bis.SetFieldValue("Montant", Value(Money()));
+    } else if (bis.State() == data::TDataSetState::dsEdit) {
+        if (Depointer) {
+            ClearPointerDataset(bis);
+        }
+    } else {
+        return;
+    }
+    bis.SetFieldValue("Ventilation", Value(Ventilation));
+    bis.SetFieldValue("Origine", Value(Rang(Origine)));
+    bis.SetFieldValue("CodeArticle", Value(CodeArticle));
+    bis.SetFieldValue("Libelle", Value(Libelle));
+    bis.SetFieldValue("DateOperation", Value(DateOperation));
+    bis.SetFieldValue("Secteur", Value(Secteur));
+    bis.SetFieldValue("Averifier", Value(false));
+    bis.SetFieldValue("Libre", Value(Libre));
+    bis.SetFieldValue("InfoCompte", Value(InfoCompte));
+    bis.SetFieldValue("NumeroPiece", Value(NumeroPiece));
+    Valider(&bis, true, false, true);
+    auto& rest = FBase.RestClient();
+    const std::vector<std::string> colonnes =
+        Depointer
+            ? std::vector<std::string>{"ModePaiement", "Pointer", "Releve", "DateValeur", "DatePointage"}
+            : std::vector<std::string>{"ModePaiement"};
+    for (const auto& ligne :
+         rest.RetrieveList(data::TSQLSaisie::StaticClass(), "(Ventilation=?)and(Origine<>?)",
+                           {Value(Ventilation), Value(Rang(Origine))})) {
+        auto& saisie = dynamic_cast<data::TSQLSaisie&>(*ligne);
+        saisie.ModePaiement = CodeArticle;
+        if (Depointer) {
+            ClearPointerSQLRecord(saisie);
+        }
+        rest.Update(saisie, colonnes);
+    }
+    if (Depointer) {
+        data::TSQLMultiligne entete;
+        if (rest.Retrieve(Ventilation, entete)) {
+            entete.Pointer = false;
+            entete.Releve.clear();
+            entete.DateValeur = {};
+            entete.DatePointage = {};
+            rest.Update(entete, {"Pointer", "Releve", "DateValeur", "DatePointage"});
+        }
+    }
+    fTableSaisie->Refresh();
+}
+
+Money TGereSaisie::SommeOrigine(TID Ventilation, TTypeOperation Origine) const
+{
+    Value somme;
+    FBase.Connection().TryValueFromSQL(
+        "SELECT coalesce(sum(Montant),0) FROM Saisie WHERE (Ventilation=:v) and "
+        "(Origine=:o) and (DateOperation>=:d)",
+        {Value(Ventilation), Value(Rang(Origine)), Value(FBase.DebutExercice())}, somme);
+    return somme.ToMoneyOr({});
+}
+
+void TGereSaisie::VerifieTotauxMultiligne(data::TQDCustomDataSet& TableMultiLigne)
+{
+    const TID id = Entier(TableMultiLigne, "ID");
+    const auto type = static_cast<TMultiLigneType>(Entier(TableMultiLigne, "TypeMultiligne"));
+    Money debit;
+    Money credit;
+    std::optional<TTypeOperation> contrePartie;
+    if (type == TMultiLigneType::MultiLigneClassique) {
+        debit = SommeOrigine(id, TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        credit = SommeOrigine(id, TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+    } else if (type == TMultiLigneType::MultiLigneDepense) {
+        debit = credit = SommeOrigine(id, TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        contrePartie = TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
+    } else if (AvecContrePartie(type)) {
+        debit = credit = SommeOrigine(id, TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+        contrePartie = TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+    }
+    if (contrePartie) {
+        auto& rest = FBase.RestClient();
+        data::TSQLSaisie ligne;
+        if (rest.Retrieve("(Ventilation=?) and (Origine=?) and (DateOperation>=?)",
+                          {Value(id), Value(Rang(*contrePartie)), Value(FBase.DebutExercice())}, ligne)) {
+            ligne.Montant = debit;
+            rest.Update(ligne, {"Montant"});
+        }
+    }
+    EnEdition(TableMultiLigne);
+    TableMultiLigne.SetFieldValue("TotalDebit", Value(debit));
+    TableMultiLigne.SetFieldValue("TotalCredit", Value(credit));
+    try {
+        TableMultiLigne.Post();
+    } catch (...) {
+        TableMultiLigne.Cancel();
+        throw;
+    }
+}
+
 void TGereSaisie::MetAjourMontantContreEcriture()
 {
     if (!AvecContrePartie(fMultiligneType) || !FNumeroMultiligne) {

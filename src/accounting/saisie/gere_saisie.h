@@ -33,6 +33,32 @@ constexpr TGereSaisieOption LastMember(TGereSaisieOption)
 }
 using TGereSaisieOptions = foundation::EnumSet<TGereSaisieOption>;
 
+// One line of a multi-line entry as the builders give it; a nature or form below 0, and an
+// empty InfoCompte or Libre, leave the row's value.
+struct TLigneMultiligne {
+    foundation::TTypeOperation TypeOp = foundation::TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+    foundation::TDateTime DateOp;
+    foundation::Money Montant;
+    std::string Libelle;
+    std::string Compte;
+    std::string Tresorerie;
+    std::string NumeroPiece;
+    std::string CodeAna1 = "9999";
+    std::string CodeAna2 = "9999";
+    std::string CodeAna3 = "9999";
+    TID Adherent = 0;
+    TID NumeroMultiligne = 0;
+    bool Averifier = false;
+    foundation::TSaisieProprietaire Proprietaire = foundation::TSaisieProprietaire::spDefault;
+    std::string InfoCompte;
+    std::string Libre;
+    foundation::TDateTime DateMutualisation;
+    bool Mutualise = false;
+    std::string CompteInterne;
+    int NatureDon = -1;
+    int FormeDon = -1;
+};
+
 // The entry engine behind the receipt, expense and transfer screen, the multi-line screens and
 // the builders of other modules: the entry rows of the context, their checks, their save with
 // the audit trail and the request of their ledger lines, and their life cycle. Main thread only.
@@ -89,8 +115,22 @@ public:
                      foundation::TSaisieProprietaire Proprietaire, const std::string& Libre,
                      const std::string& CompteInterne, bool Mutualise);
 
+    // Adds and saves one line; a line never asks about a zero amount and leaves the
+    // counter-part to the caller's MetAjourMontantContreEcriture after its last line.
+    TID AjouteSaisieMultiligne(const TLigneMultiligne& Ligne);
+    // Updates the live line of that multi-line entry on that account, or adds it.
+    TID ModifieOuAjouteSaisieMultiligne(const TLigneMultiligne& Ligne);
+    // Writes the counter-part row of the current multi-line entry and gives its account to the
+    // lines; with Depointer the reconciliation of the entry is undone.
+    void MetAjourContreEcriture(TID Ventilation, const std::string& CodeArticle, const std::string& Libelle,
+                                TID Secteur, foundation::TDateTime DateOperation,
+                                foundation::TTypeOperation Origine, bool Depointer,
+                                const std::string& InfoCompte, const std::string& Libre,
+                                const std::string& NumeroPiece);
     // Multi-line kinds 1, 2, 5, 6 and 8: the counter-part row's amount from its lines.
     void MetAjourMontantContreEcriture();
+    // The totals of the current header of the table from its lines of the fiscal year.
+    void VerifieTotauxMultiligne(data::TQDCustomDataSet& TableMultiLigne);
 
     // Deletion and restoration; an entry keeps its row, its status says what it is.
     bool EffaceCourant(bool Muet);
@@ -166,6 +206,8 @@ private:
     void ApplyFilter();
     void ValideOuSignale(data::TQDQuery& table, bool IsContrePartie);
     void Genere(TID id);
+    void RemplitLigne(const TLigneMultiligne& Ligne);
+    foundation::Money SommeOrigine(TID Ventilation, foundation::TTypeOperation Origine) const;
 
     session::TBase& FBase;
     std::shared_ptr<data::TQDTable> fTableSaisie;

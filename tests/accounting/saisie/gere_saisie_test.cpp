@@ -5,6 +5,7 @@
 
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
@@ -482,6 +483,67 @@ TEST_F(Saisies, ReconciliationsAreUndoneAndStatementsListed)
     for (const auto& c : champs) {
         EXPECT_EQ(TGereSaisie::IsNotInitCerfa(c.valeur), c.vide) << c.valeur.ToTextOr("null");
     }
+}
+
+TEST_F(Saisies, AOneSidedMultiLineEntryKeepsItsCounterPartInStep)
+{
+    data::TSQLMultiligne entete;
+    entete.Libelle = "Bordereau";
+    entete.Exercice.value = 2024;
+    entete.DateOperation = EncodeDate(2024, 5, 2);
+    entete.TypeMultiligne = foundation::TMultiLigneType::MultiLigneRecette;
+    const auto numero = seed_->Add(entete);
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_NULL);
+    gere.BasculeModeMultiligne(foundation::TMultiLigneType::MultiLigneRecette, numero);
+    EXPECT_EQ(gere.TypeUtilisation(), TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+    ASSERT_NE(gere.TableSaisieBis(), nullptr);
+    std::vector<data::TID> lignes;
+    for (const std::int64_t centimes : {1000, 500}) {
+        TLigneMultiligne ligne;
+        ligne.TypeOp = TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
+        ligne.DateOp = EncodeDate(2024, 5, 2);
+        ligne.Montant = Money::FromCents(centimes);
+        ligne.Libelle = "Quête";
+        ligne.Compte = centimes == 1000 ? "706000" : "756000";
+        ligne.NumeroMultiligne = numero;
+        ligne.Adherent = personne_;
+        lignes.push_back(gere.AjouteSaisieMultiligne(ligne));
+        ASSERT_GT(lignes.back(), 0);
+    }
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Adherent IS NOT NULL AND Adherent<>0"), 1)
+        << "the member of the nominative line only";
+    // the same account again updates its line
+    TLigneMultiligne encore;
+    encore.TypeOp = TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
+    encore.DateOp = EncodeDate(2024, 5, 2);
+    encore.Montant = Money::FromCents(2000);
+    encore.Libelle = "Quête";
+    encore.Compte = "706000";
+    encore.NumeroMultiligne = numero;
+    EXPECT_EQ(gere.ModifieOuAjouteSaisieMultiligne(encore), lignes.front());
+
+    gere.TableSaisieBis()->Append();
+    gere.MetAjourContreEcriture(numero, "512000", "Bordereau", 1, EncodeDate(2024, 5, 2),
+                                TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, false, "", "", "");
+    gere.MetAjourMontantContreEcriture();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Ventilation=" + std::to_string(numero) +
+                     " AND ModePaiement='512000' AND Origine=7"),
+              2)
+        << "the lines take the counter-part's account";
+    EXPECT_EQ(seed_
+                  ->OneFieldValue("SELECT Montant FROM Saisie WHERE Origine=6 AND Ventilation=" +
+                                  std::to_string(numero))
+                  ->ToMoney(),
+              Money::FromCents(2500));
+    EXPECT_TRUE(interaction_.Dialogs().empty());
+
+    auto entetes = data::CreateTable(base_->Connection(), "Multiligne");
+    ASSERT_TRUE(entetes->Locate("ID", {Value(numero)}));
+    gere.VerifieTotauxMultiligne(*entetes);
+    data::TSQLMultiligne relu;
+    ASSERT_TRUE(seed_->Retrieve(numero, relu));
+    EXPECT_EQ(relu.TotalCredit, Money::FromCents(2500));
+    EXPECT_EQ(relu.TotalDebit, Money::FromCents(2500));
 }
 
 class SaisiesHttp : public Saisies {
