@@ -1,7 +1,9 @@
 #include "accounting/saisie/gere_saisie.h"
 
 #include "data/audit/piste_audit.h"
+#include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/error_ardela.h"
@@ -113,12 +115,24 @@ TGereSaisie::TGereSaisie(session::TBase& Base, TTypeOperation VTypeUtilisation, 
     fTableSaisie = data::CreateTable(FBase.Connection(), "Saisie", FBase.ContexteComptable().SaisieWhere());
     SetTypeUtilisation(VTypeUtilisation);
     if (Options.Contains(TGereSaisieOption::gsoDropdown)) {
-        fPlanAnalytique3 = data::CreateTable(
-            FBase.Connection(),
-            data::TSQLRecord::SQLTableNameOf(session::TContexteComptableCustom::GetPlanAnalytiqueUser(
-                session::TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR)),
-            FBase.ContexteComptable().GetPlanAnalytiqueWhere(
-                session::TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR));
+        auto& contexte = FBase.ContexteComptable();
+        auto& connexion = FBase.Connection();
+        const std::string officiel = data::TSQLRecord::SQLTableNameOf(*contexte.PlanComptableOfficiel());
+        const std::string terminaux = contexte.GetPlanComptableOfficielWhere(true);
+        fTablePosteOff = data::CreateTable(connexion, officiel, terminaux);
+        fTableTresorerie = data::CreateTable(connexion, officiel, terminaux);
+        fPlanComptableSimpleOff = data::CreateTable(connexion, officiel, terminaux);
+        const auto analytique = [&](session::TPlanAnalytiques plan) {
+            return data::CreateTable(connexion,
+                                     data::TSQLRecord::SQLTableNameOf(
+                                         session::TContexteComptableCustom::GetPlanAnalytiqueUser(plan)),
+                                     contexte.GetPlanAnalytiqueWhere(plan));
+        };
+        fPlanAnalytique1 = analytique(session::TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU);
+        fPlanAnalytique2 = analytique(session::TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM);
+        fPlanAnalytique3 = analytique(session::TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR);
+        RefreshAdherent();
+        FGereCompteInterne = std::make_unique<TGereCompteInterne>(FBase);
     }
 }
 
@@ -198,7 +212,9 @@ void TGereSaisie::InitComposantCommun(IControleCompte* PosteOff, IControleCompte
     ajoute(Ana1, {T::ComboAna}, ".Analytique1");
     ajoute(Ana2, {T::ComboAna}, ".Analytique2");
     ajoute(Ana3, {T::ComboAna}, ".Analytique3");
-    if (FGereCompteInterne) {
+    if (FGereCompteInterne && PosteInterne != nullptr) {
+        // the links come from the reference base: read once a control shows them
+        FGereCompteInterne->SetTablePosteInterne(FBase.TableLienOfficielInterne());
         FGereCompteInterne->SetCompteInterne(PosteInterne);
     }
     if (Montant) {
@@ -1142,6 +1158,131 @@ void TGereSaisie::GetListReleve(session::TBase& ABase, const std::string& Compte
             List.push_back(std::move(releve));
         }
     }
+}
+
+namespace {
+
+std::string TablePersonne()
+{
+    return data::TSQLRecord::SQLTableNameOf(data::TSQLPersonne::StaticClass());
+}
+
+} // namespace
+
+bool TGereSaisie::UpdateInfoCompteAdherent()
+{
+    auto& table = *fTableSaisie;
+    auto& connexion = FBase.Connection();
+    const Value adherent = table.FieldValue("Adherent");
+    Value info;
+    if (!connexion.TryValueFromSQL("SELECT InfoCompte FROM " + TablePersonne() + " WHERE ID = :id",
+                                   {adherent}, info)) {
+        return false;
+    }
+    if (foundation::Trim(info.ToTextOr("")).empty() &&
+        !connexion.TryValueFromSQL("SELECT Titre || ' ' || Prenom || ' ' || Nom FROM " + TablePersonne() +
+                                       " WHERE ID = :id",
+                                   {adherent}, info)) {
+        return false;
+    }
+    const std::string texte = info.ToTextOr("");
+    if (texte == Texte(table, "InfoCompte")) {
+        return true;
+    }
+    if (table.State() == data::TDataSetState::dsEdit) {
+        const int champ = table.FieldIndex("Adherent");
+        const int champInfo = table.FieldIndex("InfoCompte");
+        if (!(table.OldValue(champ) == adherent) && !table.OldValue(champInfo).HoldsNoValue() &&
+            foundation::Interaction().MessageDialog(
+                {"Voulez-vous remplacer l'information bordereau de la saisie ?",
+                 foundation::DialogType::Confirmation, foundation::kButtonsYesNo}) != Answer::Yes) {
+            return true;
+        }
+    }
+    EnEdition(table);
+    table.SetFieldValue("InfoCompte", Value(texte));
+    return true;
+}
+
+std::string TGereSaisie::UpdateHintAdherent(const Value& Numero)
+{
+    if (Numero.HoldsNoValue()) {
+        return {};
+    }
+    Value hint;
+    FBase.Connection().TryValueFromSQL("SELECT Nom || ' ' || Prenom || ' - ' || Numero FROM " +
+                                           TablePersonne() + " WHERE numero=:n",
+                                       {Numero}, hint);
+    return hint.ToTextOr("");
+}
+
+data::TQDCustomDataSet& TGereSaisie::GetAdherentLookup()
+{
+    if (!fTableAdherentLookup) {
+        fTableAdherentLookup =
+            data::CreateView(FBase.Connection(), "SELECT ID,(nom || ' ' || prenom) AS value FROM " +
+                                                     TablePersonne() + " ORDER BY ID");
+    }
+    return *fTableAdherentLookup;
+}
+
+void TGereSaisie::RefreshAdherent()
+{
+    const std::string secteur = FBase.ContexteUtilisateur().GetWhereClause(false, true);
+    fTableAdherent = data::CreateView(FBase.Connection(),
+                                      "SELECT ID,Numero,Nom,Prenom,adresse1,adresse2,adresse3,ville FROM " +
+                                          TablePersonne() + " WHERE (coalesce(Archive,0) <> :a) AND " +
+                                          secteur + " ORDER BY Nom,Prenom",
+                                      {Value(1)});
+}
+
+data::TQDTable* TGereSaisie::PlanAnalytique(int Index) const
+{
+    switch (Index) {
+    case 1:
+        return fPlanAnalytique1.get();
+    case 2:
+        return fPlanAnalytique2.get();
+    case 3:
+        return fPlanAnalytique3.get();
+    default:
+        return nullptr;
+    }
+}
+
+void TGereSaisie::AutoLibelle()
+{
+    auto& table = *fTableSaisie;
+    if (!fTablePosteOff || !EnSaisie(table) || !EstVide(table.FieldValue("Libelle"))) {
+        return;
+    }
+    if (fTablePosteOff->Locate("Numero", {table.FieldValue("CodeArticle")})) {
+        const std::string libelle = Texte(*fTablePosteOff, "LibelleAuto");
+        if (!libelle.empty()) {
+            table.SetFieldValue("Libelle", Value(libelle));
+        }
+    }
+}
+
+void TGereSaisie::ClearCompteInterne(session::TBase& Base, const std::string& CompteOfficiel,
+                                     const std::string& CompteInterne, const std::string& Commentaire)
+{
+    auto& connexion = Base.Connection();
+    data::ConnectionTransaction transaction(connexion);
+    auto& piste = Base.PisteAuditDataset();
+    data::TChangementAudite changement(piste);
+    auto table = data::CreateTable(connexion, "Saisie", "(codearticle=:ca)and(compteinterne=:ci)",
+                                   {Value(CompteOfficiel), Value(CompteInterne)});
+    while (!table->IsEmpty()) {
+        table->First();
+        table->Edit();
+        table->SetFieldValue("compteinterne", Value::Null());
+        piste.RecordUpdate(kTableSaisie, *table, Commentaire);
+        table->Post();
+        table->Refresh();
+    }
+    changement.Valide();
+    transaction.Commit();
 }
 
 bool TGereSaisie::RestaureCourant(bool Muet)

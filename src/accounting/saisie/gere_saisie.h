@@ -194,6 +194,27 @@ public:
     void UpdateComboCmptInterne();
     void CheckCmptInterne();
 
+    // The row's payer information from its member; false when the member cannot be read.
+    bool UpdateInfoCompteAdherent();
+    // The hint of a member lookup showing that member number; empty for none.
+    std::string UpdateHintAdherent(const foundation::Value& Numero);
+    // The members' "ID" and "value" (name and first name), made on first use.
+    data::TQDCustomDataSet& GetAdherentLookup();
+    void ResetAdherentLookup() { fTableAdherentLookup.reset(); }
+    // The members offered by the lookups of the dropdown option (archived ones left out).
+    data::TQDCustomDataSet* TableAdherent() const { return fTableAdherent.get(); }
+    void RefreshAdherent();
+    // The account lookups of the dropdown option.
+    data::TQDTable* TablePosteOff() const { return fTablePosteOff.get(); }
+    data::TQDTable* TableTresorerie() const { return fTableTresorerie.get(); }
+    data::TQDTable* PlanAnalytique(int Index) const;
+    // While the row is edited without label: the account's automatic label.
+    void AutoLibelle();
+    // Clears the internal account of the entries on that pair of accounts, each change in the
+    // trail with the comment; all of them or none.
+    static void ClearCompteInterne(session::TBase& Base, const std::string& CompteOfficiel,
+                                   const std::string& CompteInterne, const std::string& Commentaire);
+
     void Refresh(TID Numero);
     bool AllerAuNumero(TID Numero);
 
@@ -212,7 +233,14 @@ private:
     session::TBase& FBase;
     std::shared_ptr<data::TQDTable> fTableSaisie;
     std::unique_ptr<data::TQDQuery> fTableSaisieBis;
+    std::shared_ptr<data::TQDTable> fPlanComptableSimpleOff;
+    std::shared_ptr<data::TQDTable> fTablePosteOff;
+    std::shared_ptr<data::TQDTable> fTableTresorerie;
+    std::shared_ptr<data::TQDTable> fPlanAnalytique1;
+    std::shared_ptr<data::TQDTable> fPlanAnalytique2;
     std::shared_ptr<data::TQDTable> fPlanAnalytique3;
+    std::unique_ptr<data::TQDCustomDataSet> fTableAdherent;
+    std::unique_ptr<data::TQDCustomDataSet> fTableAdherentLookup;
     bool fNouveau = false;
     foundation::TTypeOperation FTypeUtilisation = foundation::TTypeOperation::C_OPERATION_NULL;
     foundation::TMultiLigneType fMultiligneType = foundation::TMultiLigneType::PasMultiLigne;

@@ -546,6 +546,105 @@ TEST_F(Saisies, AOneSidedMultiLineEntryKeepsItsCounterPartInStep)
     EXPECT_EQ(relu.TotalDebit, Money::FromCents(2500));
 }
 
+TEST_F(Saisies, ThePayerInformationComesFromTheMember)
+{
+    data::TSQLPersonne sans;
+    sans.Nom = "Durand";
+    sans.Prenom = "Paul";
+    sans.Titre = "M.";
+    sans.Numero = 42;
+    const auto durand = seed_->Add(sans);
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    Recette(gere, "756000");
+    auto& table = gere.TableSaisie();
+    table.SetFieldValue("Adherent", Value(personne_));
+    EXPECT_TRUE(gere.UpdateInfoCompteAdherent());
+    EXPECT_EQ(table.FieldValue("InfoCompte").ToText(), "ancienne");
+    table.SetFieldValue("Adherent", Value(durand));
+    EXPECT_TRUE(gere.UpdateInfoCompteAdherent());
+    EXPECT_EQ(table.FieldValue("InfoCompte").ToText(), "M. Paul Durand") << "without one: title and names";
+    EXPECT_EQ(gere.UpdateHintAdherent(Value(42)), "Durand Paul - 42");
+    EXPECT_EQ(gere.UpdateHintAdherent(Value::Null()), "");
+    auto& lookup = gere.GetAdherentLookup();
+    ASSERT_TRUE(lookup.Locate("ID", {Value(durand)}));
+    EXPECT_EQ(lookup.FieldValue("value").ToText(), "Durand Paul");
+    gere.AnnuleModification();
+
+    // a saved row whose member changes asks before its information is replaced
+    data::TSQLSaisie saisie;
+    saisie.Exercice.value = 2024;
+    saisie.Origine = TTypeOperation::C_OPERATION_RECETTE;
+    saisie.Adherent.value = personne_;
+    saisie.InfoCompte = "sur le bordereau";
+    const auto id = seed_->Add(saisie);
+    gere.Refresh(id);
+    ASSERT_TRUE(gere.AllerAuNumero(id));
+    table.Edit();
+    table.SetFieldValue("Adherent", Value(durand));
+    interaction_.QueueAnswer(Answer::No);
+    EXPECT_TRUE(gere.UpdateInfoCompteAdherent());
+    EXPECT_EQ(table.FieldValue("InfoCompte").ToText(), "sur le bordereau");
+    interaction_.QueueAnswer(Answer::Yes);
+    EXPECT_TRUE(gere.UpdateInfoCompteAdherent());
+    EXPECT_EQ(table.FieldValue("InfoCompte").ToText(), "M. Paul Durand");
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+}
+
+TEST_F(Saisies, ClearingAnInternalAccountTakesEveryEntryOfThePairWithItsTrail)
+{
+    for (const auto& [article, interne] : std::vector<std::pair<const char*, const char*>>{
+             {"706000", "7061"}, {"706000", "7061"}, {"706000", "7062"}, {"706100", "7061"}}) {
+        data::TSQLSaisie saisie;
+        saisie.Exercice.value = 2024;
+        saisie.CodeArticle = article;
+        saisie.CompteInterne = interne;
+        seed_->Add(saisie);
+    }
+    const auto audit = Nombre("SELECT count(*) FROM PisteAudit");
+    TGereSaisie::ClearCompteInterne(*base_, "706000", "7061", "lien supprimé");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE CompteInterne IS NULL OR CompteInterne=''"), 2);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE CompteInterne='7061'"), 1);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM PisteAudit"), audit + 2);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM PisteAudit WHERE Description LIKE '%lien supprimé%'"), 2);
+}
+
+TEST_F(Saisies, WithTheDropdownTheLookupsAreOpenedOnTheContextsCharts)
+{
+    const bool parUtilisateur = base_->ContexteComptable().PlanComptableOfficiel() ==
+                                &data::TSQLPlanComptableOfficielUser::StaticClass();
+    for (const auto& [numero, libelle] :
+         std::vector<std::pair<const char*, const char*>>{{"706000", "Quête du dimanche"}, {"512000", ""}}) {
+        data::TSQLPlanComptableOfficielUser compte;
+        compte.Numero = numero;
+        compte.Exercice.value = 2024;
+        compte.CompteTerminal = true;
+        compte.LibelleAuto = libelle;
+        compte.Utilisateur.value = base_->ContexteComptable().GetUtilisateurID();
+        compte.Secteur.value = 1;
+        seed_->Add(compte);
+        data::TSQLPlanComptableOfficiel partage;
+        partage.Numero = std::string(numero) + "9";
+        partage.Exercice.value = 2024;
+        partage.CompteTerminal = true;
+        partage.LibelleAuto = libelle;
+        seed_->Add(partage);
+    }
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE, {TGereSaisieOption::gsoDropdown});
+    ASSERT_NE(gere.TablePosteOff(), nullptr);
+    ASSERT_NE(gere.TableAdherent(), nullptr);
+    EXPECT_EQ(gere.TablePosteOff()->RecordCount(), parUtilisateur ? 2 : 7)
+        << "the terminal accounts of the context";
+    ASSERT_NE(gere.PlanAnalytique(3), nullptr);
+    EXPECT_EQ(gere.TableAdherent()->RecordCount(), 1);
+    Recette(gere, parUtilisateur ? "706000" : "7060009");
+    gere.TableSaisie().SetFieldValue("Libelle", Value::Null());
+    gere.AutoLibelle();
+    EXPECT_EQ(gere.TableSaisie().FieldValue("Libelle").ToText(), "Quête du dimanche");
+    gere.TableSaisie().SetFieldValue("Libelle", Value("Donnée"));
+    gere.AutoLibelle();
+    EXPECT_EQ(gere.TableSaisie().FieldValue("Libelle").ToText(), "Donnée") << "a label typed stays";
+}
+
 class SaisiesHttp : public Saisies {
 protected:
     SaisiesHttp() : Saisies(true) {}
