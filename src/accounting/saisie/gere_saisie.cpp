@@ -1288,7 +1288,8 @@ void TGereSaisie::ClearCompteInterne(session::TBase& Base, const std::string& Co
 bool TGereSaisie::RestaureCourant(bool Muet)
 {
     auto& table = *fTableSaisie;
-    if (table.FieldValue("DateOperation").ToDateTimeOr({}) < FBase.DateFinPeriodeCloture()) {
+    // as for a save: a day of the closed period, its last day included, takes no entry back
+    if (table.FieldValue("DateOperation").ToDateTimeOr({}) <= FBase.DateFinPeriodeCloture()) {
         foundation::Interaction().MessageDialog(
             {"La date d'opération est définie dans une période clôturée, cette "
              "saisie ne peut donc pas être restaurée.",
@@ -1311,6 +1312,10 @@ void TGereSaisie::RestaureSaisie(session::TBase& Base, TID ID, bool aGenere)
 {
     if (IsCloturer(Base, ID)) {
         throw ErrorArdeLa(147);
+    }
+    data::TSQLSaisie saisie;
+    if (Base.RestClient().Retrieve(ID, saisie) && saisie.DateOperation <= Base.DateFinPeriodeCloture()) {
+        throw ErrorArdeLa(145);
     }
     auto& piste = Base.PisteAuditDataset();
     data::TChangementAudite changement(piste);

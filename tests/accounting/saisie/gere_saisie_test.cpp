@@ -730,8 +730,10 @@ TEST_F(SaisiesHttp, ALineOfAMultiLineEntryIsSavedWithoutGeneration)
 
 TEST_F(SaisiesHttp, ARowInTheClosedPeriodIsNotRestored)
 {
+    // the rule of the save: the last day of the closed period is in it
     for (const auto& [jour, restauree] :
-         {std::pair{EncodeDate(2024, 3, 31), true}, std::pair{EncodeDate(2024, 3, 30), false}}) {
+         {std::pair{EncodeDate(2024, 4, 1), true}, std::pair{EncodeDate(2024, 3, 31), false},
+          std::pair{EncodeDate(2024, 3, 30), false}}) {
         data::TSQLSaisie saisie;
         saisie.Exercice.value = 2024;
         saisie.Origine = TTypeOperation::C_OPERATION_RECETTE;
@@ -749,6 +751,19 @@ TEST_F(SaisiesHttp, ARowInTheClosedPeriodIsNotRestored)
         EXPECT_EQ(Nombre("SELECT Status FROM Saisie WHERE ID=" + std::to_string(id)), restauree ? 0 : 1);
     }
     EXPECT_THAT(interaction_.Dialogs().back().text, ::testing::HasSubstr("ne peut donc pas être restaurée"));
+    // nor by the class operation
+    data::TSQLSaisie ancienne;
+    ancienne.Exercice.value = 2024;
+    ancienne.DateOperation = EncodeDate(2024, 3, 31);
+    ancienne.Status = foundation::TStatusSaisie::statusSupprimee;
+    const auto id = seed_->Add(ancienne);
+    try {
+        TGereSaisie::RestaureSaisie(*base_, id, true);
+        ADD_FAILURE() << "restored in the closed period";
+    } catch (const foundation::ErrorArdeLa& e) {
+        EXPECT_EQ(e.ErrorCode(), 145);
+    }
+    EXPECT_EQ(Nombre("SELECT Status FROM Saisie WHERE ID=" + std::to_string(id)), 1);
 }
 
 } // namespace
