@@ -299,15 +299,25 @@ std::string TGereSaisie::StEcranEnCour() const
     }
 }
 
+std::vector<data::TQDCustomDataSet*> TGereSaisie::TablesLiees() const
+{
+    std::vector<data::TQDCustomDataSet*> tables{fTableSaisie.get()};
+    for (data::TQDCustomDataSet* table : std::initializer_list<data::TQDCustomDataSet*>{
+             fTableSaisieBis.get(), fPlanComptableSimpleOff.get(), fTablePosteOff.get(),
+             fTableTresorerie.get(), fPlanAnalytique1.get(), fPlanAnalytique2.get(), fPlanAnalytique3.get(),
+             fTableAdherent.get()}) {
+        if (table != nullptr) {
+            tables.push_back(table);
+        }
+    }
+    return tables;
+}
+
 void TGereSaisie::BeginUpdate()
 {
     if (Fcountupdate++ == 0) {
-        fTableSaisie->BeginUpdate();
-        if (fTableSaisieBis) {
-            fTableSaisieBis->BeginUpdate();
-        }
-        if (fPlanAnalytique3) {
-            fPlanAnalytique3->BeginUpdate();
+        for (auto* table : TablesLiees()) {
+            table->BeginUpdate();
         }
     }
 }
@@ -315,12 +325,8 @@ void TGereSaisie::BeginUpdate()
 void TGereSaisie::EndUpdate()
 {
     if (Fcountupdate > 0 && --Fcountupdate == 0) {
-        fTableSaisie->EndUpdate();
-        if (fTableSaisieBis) {
-            fTableSaisieBis->EndUpdate();
-        }
-        if (fPlanAnalytique3) {
-            fPlanAnalytique3->EndUpdate();
+        for (auto* table : TablesLiees()) {
+            table->EndUpdate();
         }
     }
 }

@@ -225,6 +225,8 @@ public:
 private:
     data::TQDQuery& Table(data::TQDQuery* table) const { return table != nullptr ? *table : *fTableSaisie; }
     void ApplyFilter();
+    // The entry table and every lookup that exists.
+    std::vector<data::TQDCustomDataSet*> TablesLiees() const;
     void ValideOuSignale(data::TQDQuery& table, bool IsContrePartie);
     void Genere(TID id);
     void RemplitLigne(const TLigneMultiligne& Ligne);

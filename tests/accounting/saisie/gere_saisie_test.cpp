@@ -643,6 +643,20 @@ TEST_F(Saisies, WithTheDropdownTheLookupsAreOpenedOnTheContextsCharts)
     gere.TableSaisie().SetFieldValue("Libelle", Value("Donnée"));
     gere.AutoLibelle();
     EXPECT_EQ(gere.TableSaisie().FieldValue("Libelle").ToText(), "Donnée") << "a label typed stays";
+    gere.AnnuleModification();
+
+    // the controls of every table wait for the outermost end
+    gere.BeginUpdate();
+    gere.BeginUpdate();
+    gere.EndUpdate();
+    const std::vector<const data::TQDCustomDataSet*> tables = {&gere.TableSaisie(), gere.TablePosteOff(),
+                                                               gere.TableAdherent(), gere.PlanAnalytique(1)};
+    for (const auto* table : tables) {
+        EXPECT_TRUE(table->ControlsDisabled());
+    }
+    gere.EndUpdate();
+    EXPECT_FALSE(gere.TableSaisie().ControlsDisabled());
+    EXPECT_FALSE(gere.TableAdherent()->ControlsDisabled());
 }
 
 class SaisiesHttp : public Saisies {
