@@ -1,0 +1,191 @@
+#pragma once
+
+// A member base of either kind with its user, one sector, the fiscal year 2024 closed up to
+// 31 March, a chart and one person, opened on 2024.
+#include "accounting/saisie/gere_saisie.h"
+#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_session.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "server/services/service_registry.h"
+#include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/scripted_interaction.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace ardela::accounting::testing {
+
+using foundation::EncodeDate;
+using foundation::Money;
+using foundation::Value;
+
+// The chart seam of the open base: official parts by the width of the base type, and the
+// purchase folder of the pieces; nothing else is asked of it here.
+class MoteurSimple : public session::IMoteurComptable {
+public:
+    void DecodeCompteOfficiel(data::TSQLRest&, session::TContexteComptableCustom&, bool, std::int64_t& Perso,
+                              std::string& Officiel, const std::string& NumCpt) override
+    {
+        Officiel = NumCpt.substr(0, 6);
+        Perso = NumCpt.size() > 6 ? std::stoll(NumCpt.substr(6)) : -1;
+    }
+    void PrepareAllPlans(session::TBase&, session::TContexteComptableCustom&, bool,
+                         foundation::TProgress*) override
+    {}
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
+                                                       foundation::TProgress*, bool) override
+    {
+        return nullptr;
+    }
+    Money GetValuePI(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
+                     const std::string&) override
+    {
+        return {};
+    }
+    Money GetValuePO(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
+                     const std::string&) override
+    {
+        return {};
+    }
+    data::TID EnregistreParam(data::TSQLRest&, foundation::TTypeGeneration, foundation::TGEOption, bool,
+                              const std::string&, data::TID, foundation::TDateTime, foundation::TDateTime,
+                              int, foundation::TPeriodeGeneration) override
+    {
+        return 0;
+    }
+    foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
+    std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return {}; }
+    std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
+    std::string getFactureRacine(session::TBase&) override { return {}; }
+    std::string getAchatRacine(session::TBase&) override { return achats; }
+    std::string getDevisRacine(session::TBase&) override { return {}; }
+    std::string getClientRacine(session::TBase&) override { return {}; }
+    std::string getCheminSourcePiece(session::TBase&) override { return {}; }
+    void setCheminSourcePiece(session::TBase&, const std::string&) override {}
+
+    std::string achats;
+};
+
+constexpr const char* kBase = "membres";
+constexpr const char* kCle = "clé de test";
+constexpr const char* kSuid = "2C0FFEE000000001";
+
+// A member base with its user, one sector, the fiscal year 2024 closed up to 31 March, a chart
+// (receipts 706, donations 754 giving tax receipts, dues 756 nominative, bank 512, cash 530)
+// and one person; opened on 2024. Over HTTP the stand-in writes the ledger lines of simple
+// entries.
+class Saisies : public ::testing::Test {
+protected:
+    explicit Saisies(bool http = false, std::int64_t typeBase = -1)
+    {
+        server::RegisterServerLayer();
+        data::SetSignatureSettings({kCle});
+        moteur_->achats = folder_.str() + "/Achats/";
+        session::TBase::SetMoteurComptable(moteur_);
+        std::string chemin;
+        if (http) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
+            std::ofstream(standin_->folder.path() / "standin.json")
+                << nlohmann::json{{"SignatureKey", kCle}, {"EcrituresSimples", true}}.dump();
+            session_.Protocol = data::TProtocol::SynopseHTTP;
+            session_.HostName = "127.0.0.1";
+            session_.Port = standin_->port;
+            session_.User = "alice";
+            session_.Password = "secret";
+            chemin = (standin_->folder.path() / (std::string(kBase) + ".s3db")).string();
+        } else {
+            session_.Protocol = data::TProtocol::SynopseLocal;
+            session_.SetCheminBase(folder_.str());
+            session_.User = "rose";
+            chemin = session_.RealBaseName(kBase);
+        }
+        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
+        seed_->CreateMissingTables();
+        data::TSQLUtilisateurBase user;
+        user.LogonName = session_.User;
+        user.SUID = kSuid;
+        seed_->Add(user);
+        data::TSQLSecteur secteur;
+        secteur.Nom = "Unique";
+        seed_->Add(secteur);
+        data::TSQLDroitsSecteur droits;
+        droits.SUIDUtilisateurBase = kSuid;
+        droits.Secteur.value = 1;
+        droits.DroitsCompta.Include(data::TDroitCompta::dcLecture);
+        seed_->Add(droits);
+        data::TSQLExercices exercice;
+        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
+        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        seed_->Add(exercice, true, true);
+        Compte("706000");
+        Compte("754000", false, true);
+        Compte("756000", true);
+        Compte("512000");
+        Compte("530000");
+        if (typeBase >= 0) {
+            data::TSQLConfig config;
+            config.Name = "Base.TypeBase";
+            config.ValueData = typeBase;
+            seed_->Add(config);
+        }
+        data::TSQLPersonne personne;
+        personne.Nom = "Martin";
+        personne.Prenom = "Anne";
+        personne.Infocompte = "ancienne";
+        personne_ = seed_->Add(personne);
+        base_ = std::make_unique<session::TBase>(kBase, "Paroisse du Lys", session_);
+        base_->ContexteUtilisateur().SetMembreAssistance({});
+        base_->MetAJourContexteAndCo(2024, 1, false, nullptr);
+        base_->ChargeInfo();
+    }
+    ~Saisies() override
+    {
+        base_.reset();
+        standin_.reset();
+        session::TBase::SetMoteurComptable(nullptr);
+        data::testing::ResetProcessState();
+    }
+
+    void Compte(const std::string& numero, bool nominatif = false, bool cerfa = false)
+    {
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Numero = numero;
+        compte.Exercice.value = 2024;
+        compte.CompteTerminal = true;
+        compte.Nominatif = nominatif;
+        compte.Cerfa = cerfa;
+        seed_->Add(compte);
+    }
+    // A new receipt of the engine's kind, valid as it stands: the caller spoils it.
+    void Recette(TGereSaisie& gere, const std::string& compte = "706000")
+    {
+        gere.InitNouvelleSaisie(nullptr, 0, true);
+        auto& table = gere.TableSaisie();
+        table.SetFieldValue("Libelle", Value("Quête"));
+        table.SetFieldValue("CodeArticle", Value(compte));
+        table.SetFieldValue("ModePaiement", Value("512000"));
+        table.SetFieldValue("DateOperation", Value(foundation::EncodeDateTime(2024, 5, 2, 10, 30, 0, 0)));
+        table.SetFieldValue("Montant", Value(Money::FromCents(1250)));
+    }
+    std::int64_t Nombre(const std::string& sql) { return seed_->OneFieldValue(sql)->ToInt64(); }
+
+    ardela::testing::TempFolder folder_;
+    std::shared_ptr<MoteurSimple> moteur_ = std::make_shared<MoteurSimple>();
+    std::unique_ptr<data::testing::StandinFixture> standin_;
+    data::TQDSession session_;
+    std::unique_ptr<data::TSQLRestLocal> seed_;
+    std::unique_ptr<session::TBase> base_;
+    data::TID personne_ = 0;
+    ardela::testing::ScriptedInteraction interaction_;
+};
+
+} // namespace ardela::accounting::testing
