@@ -1,5 +1,6 @@
 #include "accounting/mutualisation/objet_mutualisation.h"
 
+#include "accounting/moteur_de_test.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
@@ -18,57 +19,6 @@ namespace ardela::accounting {
 namespace {
 
 using foundation::Money;
-
-// The values by field name that the repayment computation reads; nothing else is served.
-class MoteurValeurs : public session::IMoteurComptable {
-public:
-    std::map<std::string, Money> valeurs; // "TotalDebit 456201" -> amount
-
-    void DecodeCompteOfficiel(data::TSQLRest&, session::TContexteComptableCustom&, bool, std::int64_t& Perso,
-                              std::string& Officiel, const std::string& NumCpt) override
-    {
-        Officiel = NumCpt;
-        Perso = -1;
-    }
-    void PrepareAllPlans(session::TBase&, session::TContexteComptableCustom&, bool,
-                         foundation::TProgress*) override
-    {}
-    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
-                                                       foundation::TProgress*, bool) override
-    {
-        return std::make_unique<data::TQDMemoryTable>();
-    }
-    Money GetValuePI(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
-                     const std::string&) override
-    {
-        return {};
-    }
-    Money GetValuePO(data::TSQLRest&, const std::string& FieldName, session::TContexteComptableCustom&,
-                     const std::string& Numero) override
-    {
-        const auto trouve = valeurs.find(FieldName + " " + Numero);
-        return trouve == valeurs.end() ? Money() : trouve->second;
-    }
-    data::TID EnregistreParam(data::TSQLRest&, foundation::TTypeGeneration, foundation::TGEOption, bool,
-                              const std::string&, data::TID, foundation::TDateTime, foundation::TDateTime,
-                              int, foundation::TPeriodeGeneration) override
-    {
-        return 0;
-    }
-    foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
-    std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return "(1=1)"; }
-    void CreateFromBaseParametrage(session::TBase&, data::TID, const std::vector<data::TID>&,
-                                   const std::vector<data::TID>&, data::TSQLBatch&,
-                                   foundation::TProgress*) override
-    {}
-    std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
-    std::string getFactureRacine(session::TBase&) override { return {}; }
-    std::string getAchatRacine(session::TBase&) override { return {}; }
-    std::string getDevisRacine(session::TBase&) override { return {}; }
-    std::string getClientRacine(session::TBase&) override { return {}; }
-    std::string getCheminSourcePiece(session::TBase&) override { return {}; }
-    void setCheminSourcePiece(session::TBase&, const std::string&) override {}
-};
 
 class Mutualisation : public ::testing::Test {
 protected:
@@ -129,7 +79,7 @@ protected:
     ardela::testing::TempFolder folder_;
     session::LocalServer serveur_{(folder_.path() / "Bases").string() + "/"};
     std::unique_ptr<data::TQDSession> connexion_;
-    std::shared_ptr<MoteurValeurs> moteur_ = std::make_shared<MoteurValeurs>();
+    std::shared_ptr<testing::MoteurDeTest> moteur_ = std::make_shared<testing::MoteurDeTest>();
     std::unique_ptr<session::TBase> base_;
     int lignes_ = 0;
 };

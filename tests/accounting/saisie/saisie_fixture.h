@@ -2,6 +2,7 @@
 
 // A member base of either kind with its user, one sector, the fiscal year 2024 closed up to
 // 31 March, a chart and one person, opened on 2024.
+#include "accounting/moteur_de_test.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_session.h"
@@ -27,53 +28,6 @@ namespace ardela::accounting::testing {
 using foundation::EncodeDate;
 using foundation::Money;
 using foundation::Value;
-
-// The chart seam of the open base: official parts by the width of the base type, and the
-// purchase folder of the pieces; nothing else is asked of it here.
-class MoteurSimple : public session::IMoteurComptable {
-public:
-    void DecodeCompteOfficiel(data::TSQLRest&, session::TContexteComptableCustom&, bool, std::int64_t& Perso,
-                              std::string& Officiel, const std::string& NumCpt) override
-    {
-        Officiel = NumCpt.substr(0, 6);
-        Perso = NumCpt.size() > 6 ? std::stoll(NumCpt.substr(6)) : -1;
-    }
-    void PrepareAllPlans(session::TBase&, session::TContexteComptableCustom&, bool,
-                         foundation::TProgress*) override
-    {}
-    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
-                                                       foundation::TProgress*, bool) override
-    {
-        return nullptr;
-    }
-    Money GetValuePI(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
-                     const std::string&) override
-    {
-        return {};
-    }
-    Money GetValuePO(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
-                     const std::string&) override
-    {
-        return {};
-    }
-    data::TID EnregistreParam(data::TSQLRest&, foundation::TTypeGeneration, foundation::TGEOption, bool,
-                              const std::string&, data::TID, foundation::TDateTime, foundation::TDateTime,
-                              int, foundation::TPeriodeGeneration) override
-    {
-        return 0;
-    }
-    foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
-    std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return {}; }
-    std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
-    std::string getFactureRacine(session::TBase&) override { return {}; }
-    std::string getAchatRacine(session::TBase&) override { return achats; }
-    std::string getDevisRacine(session::TBase&) override { return {}; }
-    std::string getClientRacine(session::TBase&) override { return {}; }
-    std::string getCheminSourcePiece(session::TBase&) override { return {}; }
-    void setCheminSourcePiece(session::TBase&, const std::string&) override {}
-
-    std::string achats;
-};
 
 constexpr const char* kBase = "membres";
 constexpr const char* kCle = "clé de test";
@@ -179,7 +133,7 @@ protected:
     std::int64_t Nombre(const std::string& sql) { return seed_->OneFieldValue(sql)->ToInt64(); }
 
     ardela::testing::TempFolder folder_;
-    std::shared_ptr<MoteurSimple> moteur_ = std::make_shared<MoteurSimple>();
+    std::shared_ptr<MoteurDeTest> moteur_ = std::make_shared<MoteurDeTest>();
     std::unique_ptr<data::testing::StandinFixture> standin_;
     data::TQDSession session_;
     std::unique_ptr<data::TSQLRestLocal> seed_;

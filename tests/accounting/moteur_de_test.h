@@ -1,0 +1,68 @@
+#pragma once
+
+// An accounting engine for the tests of the accounting layer: official numbers split at six
+// digits, no balance rows, values by field name from a table the test fills, and the purchases
+// folder the test gives.
+
+#include "data/datasets/qd_memory_table.h"
+#include "session/base/base.h"
+#include "session/base/moteur_comptable.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ardela::accounting::testing {
+
+class MoteurDeTest : public session::IMoteurComptable {
+public:
+    std::map<std::string, foundation::Money> valeurs; // "TotalDebit 456201" -> amount
+    std::string achats;
+
+    void DecodeCompteOfficiel(data::TSQLRest&, session::TContexteComptableCustom&, bool, std::int64_t& Perso,
+                              std::string& Officiel, const std::string& NumCpt) override
+    {
+        Officiel = NumCpt.substr(0, 6);
+        Perso = NumCpt.size() > 6 ? std::stoll(NumCpt.substr(6)) : -1;
+    }
+    void PrepareAllPlans(session::TBase&, session::TContexteComptableCustom&, bool,
+                         foundation::TProgress*) override
+    {}
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
+                                                       foundation::TProgress*, bool) override
+    {
+        return std::make_unique<data::TQDMemoryTable>();
+    }
+    foundation::Money GetValuePI(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
+                                 const std::string&) override
+    {
+        return {};
+    }
+    foundation::Money GetValuePO(data::TSQLRest&, const std::string& FieldName,
+                                 session::TContexteComptableCustom&, const std::string& Numero) override
+    {
+        const auto trouve = valeurs.find(FieldName + " " + Numero);
+        return trouve == valeurs.end() ? foundation::Money() : trouve->second;
+    }
+    data::TID EnregistreParam(data::TSQLRest&, foundation::TTypeGeneration, foundation::TGEOption, bool,
+                              const std::string&, data::TID, foundation::TDateTime, foundation::TDateTime,
+                              int, foundation::TPeriodeGeneration) override
+    {
+        return 0;
+    }
+    foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
+    std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return "(1=1)"; }
+    void CreateFromBaseParametrage(session::TBase&, data::TID, const std::vector<data::TID>&,
+                                   const std::vector<data::TID>&, data::TSQLBatch&,
+                                   foundation::TProgress*) override
+    {}
+    std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
+    std::string getFactureRacine(session::TBase&) override { return {}; }
+    std::string getAchatRacine(session::TBase&) override { return achats; }
+    std::string getDevisRacine(session::TBase&) override { return {}; }
+    std::string getClientRacine(session::TBase&) override { return {}; }
+    std::string getCheminSourcePiece(session::TBase&) override { return {}; }
+    void setCheminSourcePiece(session::TBase&, const std::string&) override {}
+};
+
+} // namespace ardela::accounting::testing
