@@ -4,6 +4,7 @@
 // as it is shown, the main window's open-base action, and a process set up for a login on a
 // stand-in or on the local server of a fresh user-data folder.
 
+#include "accounting/moteur_comptable_ardela.h"
 #include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/login/base_manager.h"
@@ -97,6 +98,8 @@ protected:
     {
         server::RegisterServerLayer();
         InitialiseDossiers();
+        // The program's own accounting engine, as its start-up installs it.
+        accounting::EnregistreMoteurComptable();
         RegisterLogin();
         session::TReglagesConnexion reglages;
         reglages.CleConnexion = kCleConnexion;
@@ -105,6 +108,7 @@ protected:
     ~SessionStartupTest() override
     {
         session::LibereGestionnaires();
+        session::TBase::SetMoteurComptable(nullptr);
         session::SetCreeBase({});
         session::SetReglagesConnexion({});
         foundation::FinaliseDossiersProgramme();
