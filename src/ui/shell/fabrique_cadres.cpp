@@ -1,5 +1,7 @@
 #include "ui/shell/fabrique_cadres.h"
 
+#include "ui/screens/cadre_accueil.h"
+
 namespace ardela::ui {
 
 namespace {
@@ -22,26 +24,9 @@ std::unique_ptr<TFrameCadreDetail> FabriqueCadres::Cree(int Numero, QWidget* own
     return createur->second(owner);
 }
 
-CadreAccueilVide::CadreAccueilVide(QWidget* owner) : TFrameCadreDetail(owner)
-{
-    setObjectName(QStringLiteral("FrameAccueil"));
-}
-
-void CadreAccueilVide::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
-{
-    TFrameCadreDetail::Connect(Base, InfoComplementaire);
-    SetConnecter(true);
-}
-
-void CadreAccueilVide::DeConnect(bool)
-{
-    SetConnecter(false);
-}
-
 void RegisterShellFrames(FabriqueCadres& fabrique)
 {
-    fabrique.Enregistre(kEcranAccueil,
-                        [](QWidget* owner) { return std::make_unique<CadreAccueilVide>(owner); });
+    fabrique.Enregistre(kEcranAccueil, [](QWidget* owner) { return std::make_unique<TCadreAccueil>(owner); });
 }
 
 } // namespace ardela::ui

@@ -1,7 +1,6 @@
 #pragma once
 
-// The makers of the screens by screen number, filled by the registration of each screen's unit,
-// and the frame that stands for the home screen until that screen is built.
+// The makers of the screens by screen number, filled by the registration of each screen's unit.
 
 #include "ui/shell/frame_cadre_detail.h"
 
@@ -26,14 +25,6 @@ private:
     std::map<int, Createur> createurs_;
 };
 
-// The home screen's place, empty until the home screen registers under its number.
-class CadreAccueilVide : public TFrameCadreDetail {
-    Q_OBJECT
-public:
-    explicit CadreAccueilVide(QWidget* owner = nullptr);
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
-    void DeConnect(bool Forcee) override;
-};
 
 // The screens of the shell itself.
 void RegisterShellFrames(FabriqueCadres& fabrique);

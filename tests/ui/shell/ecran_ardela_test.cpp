@@ -12,6 +12,7 @@
 #include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "ui/screens/cadre_accueil.h"
 #include "ui/session/session_startup_fixture.h"
 
 #include <QApplication>
@@ -140,7 +141,7 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     auto* base = window.Base();
     EXPECT_TRUE(base->isDemoBase());
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil);
-    ASSERT_NE(dynamic_cast<CadreAccueilVide*>(window.CadreEnCours()), nullptr);
+    ASSERT_NE(dynamic_cast<TCadreAccueil*>(window.CadreEnCours()), nullptr);
     EXPECT_TRUE(window.CadreEnCours()->Connecter());
     EXPECT_EQ(window.CadreEnCours()->Base(), base);
     EXPECT_TRUE(window.ActionEcran(20)->isChecked());
@@ -150,11 +151,15 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
                 ::testing::EndsWith(") - Base : Demo - " + intitule + " - " + base->SecteurCourantNom()));
     EXPECT_EQ(window.windowTitle().toStdString(), window.CurrentCaption());
 
+    // scripts/main-window-screenshot.sh keeps the picture for the documentation
+    const char* capture = std::getenv("ARDELA_CAPTURE");
+    if (capture != nullptr) {
+        window.resize(1120, 620);
+    }
     QApplication::processEvents();
     const QImage image = window.grab().toImage();
     EXPECT_FALSE(image.isNull());
-    // scripts/main-window-screenshot.sh keeps the picture for the documentation
-    if (const char* capture = std::getenv("ARDELA_CAPTURE")) {
+    if (capture != nullptr) {
         EXPECT_TRUE(image.save(QString::fromLocal8Bit(capture), "PNG"));
     }
 
@@ -279,7 +284,7 @@ TEST_F(EcranArDeLaTest, TheContextChangeReopensTheHomeScreenAndABaseThatBecameIn
     window.ActionChangerContexteExecute();
     EXPECT_TRUE(contexte);
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil) << "the home screen, not the one left";
-    EXPECT_NE(dynamic_cast<CadreAccueilVide*>(window.CadreEnCours()), nullptr);
+    EXPECT_NE(dynamic_cast<TCadreAccueil*>(window.CadreEnCours()), nullptr);
     EXPECT_EQ(window.CountFermeEcran(), 0);
 
     // the base became unusable while a utility ran: its end closes it and asks for a base again
