@@ -138,6 +138,8 @@ ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
     c.Add("DateDebut", &C::DateDebut).AsDate();
     c.Add("DateFin", &C::DateFin).AsDate();
     c.Add("MessageComplet", &C::MessageComplet);
+    c.Add("Status", &C::Status);
+    c.Add("TypeGeneration", &C::TypeGeneration);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLTableFormat)

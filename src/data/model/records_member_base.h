@@ -15,6 +15,13 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
 
+namespace ardela::foundation {
+// The generation requests store these by ordinal.
+ARDELA_ENUM_INFO(TStatusGeneration, "sgInvalide", "sgObsolete", "sgEnCours", "sgValide", "sgErreur",
+                 "sgException")
+ARDELA_ENUM_INFO(TTypeGeneration, "tgPointe", "tgNonPointe", "tgTout", "tgANouveaux", "tgCloture")
+} // namespace ardela::foundation
+
 namespace ardela::data {
 
 using foundation::CascadeId;
@@ -172,6 +179,8 @@ class TSQLParametreGeneration : public TSQLArDeLaRecord {
     TDateTime DateDebut;
     TDateTime DateFin;
     std::string MessageComplet;
+    foundation::TStatusGeneration Status = foundation::TStatusGeneration::sgInvalide;
+    foundation::TTypeGeneration TypeGeneration = foundation::TTypeGeneration::tgPointe;
 };
 
 // Display metadata per table and field; DataType is the ordinal of the dataset field type.
