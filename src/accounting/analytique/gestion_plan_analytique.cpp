@@ -28,6 +28,10 @@ using foundation::Value;
 
 constexpr std::size_t kLignesParTransaction = 5000;
 constexpr int kErreurCompteIntrouvable = 1;
+constexpr int kErreurNumeroInvalide = 2;
+// The entries' analytic columns hold this many characters.
+constexpr std::size_t kLongueurCodeMax = 17;
+constexpr const char* kNumeroInvalide = "Le numéro de compte analytique doit compter de 1 à 17 caractères.";
 constexpr std::int64_t kStatusSupprimee = 1;
 constexpr TPlanAnalytiques kPlans[] = {TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU,
                                        TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM,
@@ -90,6 +94,13 @@ std::string NumeroPropose(data::TQDTable& plan)
         ++n;
     }
     return std::to_string(n);
+}
+
+bool NumeroValide(const std::string& numero)
+{
+    const auto caracteres = static_cast<std::size_t>(std::count_if(
+        numero.begin(), numero.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return caracteres >= 1 && caracteres <= kLongueurCodeMax;
 }
 
 std::string Majuscules(std::string texte)
@@ -166,6 +177,10 @@ std::string TGestionPlanAnalytique::DemandeNumero(TPlanAnalytiques aType, const 
             {Caption(Libelle), "Indiquez le numéro de compte souhaité", propose, false});
         if (!numero) {
             throw foundation::EAbort();
+        }
+        if (!NumeroValide(*numero)) {
+            foundation::Interaction().ShowMessage(kNumeroInvalide);
+            continue;
         }
         if (!IsNumCompteExiste(*numero, aType)) {
             return *numero;
@@ -339,6 +354,9 @@ void TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(session::TBase& aBas
 
 bool TGestionPlanAnalytique::UpdateNumeroCompte(const std::string& aNewNum)
 {
+    if (!NumeroValide(aNewNum)) {
+        throw EGestionPlanAnalytique(kNumeroInvalide, kErreurNumeroInvalide);
+    }
     if (IsNumCompteExiste(aNewNum)) {
         return false;
     }

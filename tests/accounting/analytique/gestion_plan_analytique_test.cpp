@@ -240,6 +240,32 @@ TEST_F(GestionPlanAnalytique, TheProposedCodeIsTheFirstGapAndCancellingAddsNothi
     EXPECT_EQ(gestion.GetPlanAnalytiques(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU).RecordCount(), 0);
 }
 
+TEST_F(GestionPlanAnalytique, ACodeOutsideOneToSeventeenCharactersIsAskedAgainOrRefused)
+{
+    Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
+    auto& base = Ouvre();
+    ardela::testing::ScriptedInteraction dialogue;
+    dialogue.QueueInput("Chapelle");
+    dialogue.QueueInput("");
+    dialogue.QueueInput("123456789012345678");
+    dialogue.QueueInput("12345678901234567");
+    EXPECT_EQ(AddCompte(base, TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU), "12345678901234567");
+    const auto& asked = dialogue.asked();
+    ASSERT_EQ(asked.size(), 6U);
+    for (const std::size_t message : {2U, 4U}) {
+        EXPECT_EQ(asked[message].text, "Le numéro de compte analytique doit compter de 1 à 17 caractères.");
+    }
+
+    TGestionPlanAnalytique gestion(base, TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU);
+    ASSERT_TRUE(gestion.PlanAnalytique().Locate("Numero", {Value("12")}));
+    for (const char* numero : {"", "123456789012345678"}) {
+        EXPECT_THROW(gestion.UpdateNumeroCompte(numero), EGestionPlanAnalytique) << numero;
+    }
+    EXPECT_TRUE(gestion.UpdateNumeroCompte("éééééééééééééééé"));
+    EXPECT_EQ(Numeros(data::TSQLPlanAnalytique1::StaticClass()),
+              (std::multiset<std::string>{"éééééééééééééééé", "12345678901234567"}));
+}
+
 TEST_F(GestionPlanAnalytique, TheLucrativeChartOfBaseType13AsksForAKnownActivityType)
 {
     TypeBase(13);
