@@ -350,6 +350,31 @@ TEST_F(GestionPlanAnalytique, RenumberingChangesTheEntriesLedgerLinesChartAndCop
     EXPECT_TRUE(plan.Locate("Numero", {Value("15")}));
 }
 
+TEST_F(GestionPlanAnalytique, ClearingTheYearOrTheSectorsCopiesLeavesTheOtherYearsAndSectors)
+{
+    Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
+    Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "13");
+    Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12", 2025);
+    Copie("12", 1);
+    Copie("12", 2);
+    Copie("13", 1);
+    Copie("12", 1, 2025);
+    Saisie("12", 1, foundation::TStatusSaisie::statusBrouillard);
+    auto& base = Ouvre();
+    TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(base);
+    EXPECT_EQ(Copies(), (std::set<std::tuple<std::string, data::TID, data::TID>>{{"12", users_[0], 2},
+                                                                                 {"12", users_[0], 1}}));
+    EXPECT_EQ(seed_->RetrieveRows<data::TSQLPlanAnalytique1User>("Exercice=?", {2025}).size(), 1U);
+
+    // forced: the used account goes too
+    TGestionPlanAnalytique::EffaceCompteSurExercice(base, TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU);
+    EXPECT_TRUE(Numeros(data::TSQLPlanAnalytique1::StaticClass()).empty());
+    EXPECT_EQ(Numeros(data::TSQLPlanAnalytique1::StaticClass(), 2025), (std::multiset<std::string>{"12"}));
+    EXPECT_EQ(Numeros(data::TSQLPlanAnalytique1User::StaticClass(), 2025),
+              (std::multiset<std::string>{"12"}));
+    EXPECT_TRUE(Numeros(data::TSQLPlanAnalytique1User::StaticClass()).empty());
+}
+
 TEST_F(GestionPlanAnalytique, TheCopiesTakeTheChangesOfTheSharedChart)
 {
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
