@@ -365,19 +365,26 @@ bool TGestionPlanAnalytique::UpdateNumeroCompte(const std::string& aNewNum)
     const std::string colonne = ColonneSaisie(FTypePlan);
     const std::string exercice = ClauseExercice();
     auto& connexion = FBase.Connection();
-    data::TSQLBatch batch(FSQLRest, data::TSQLSaisie::StaticClass());
+    // One batch per table, as a server takes them; the uses go first and the chart row last, so
+    // that a renumbering stopped halfway is finished by renumbering again.
+    const auto envoie = [&](const ClassDescriptor& table, const std::string& where,
+                            const std::string& champ) {
+        data::TSQLBatch batch(FSQLRest, table);
+        return !data::UpdateTableBatch(connexion, batch, Nom(table), {Value(ancien)}, where, Value(aNewNum),
+                                       champ) ||
+               FBase.EnvoieBatchAvecPisteAudit(batch, "[TGestionPlanAnalytique.UpdateNumeroCompte]");
+    };
     // the ledger lines carry the codes of their entries
     for (const ClassDescriptor* table :
          {&data::TSQLSaisie::StaticClass(), &data::TSQLEcriture::StaticClass()}) {
-        data::UpdateTableBatch(connexion, batch, Nom(*table), {Value(ancien)},
-                               "(" + colonne + "=:Code) AND " + exercice, Value(aNewNum), colonne);
+        if (!envoie(*table, "(" + colonne + "=:Code) AND " + exercice, colonne)) {
+            return false;
+        }
     }
-    for (const ClassDescriptor* table : {&TablePartagee(FTypePlan), &TableUtilisateur(FTypePlan)}) {
-        data::UpdateTableBatch(connexion, batch, Nom(*table), {Value(ancien)},
-                               "(Numero=:Numero) AND " + exercice, Value(aNewNum), "Numero");
-    }
-    if (!FBase.EnvoieBatchAvecPisteAudit(batch, "[TGestionPlanAnalytique.UpdateNumeroCompte]")) {
-        return false;
+    for (const ClassDescriptor* table : {&TableUtilisateur(FTypePlan), &TablePartagee(FTypePlan)}) {
+        if (!envoie(*table, "(Numero=:Numero) AND " + exercice, "Numero")) {
+            return false;
+        }
     }
     plan.Refresh();
     return true;
@@ -385,15 +392,13 @@ bool TGestionPlanAnalytique::UpdateNumeroCompte(const std::string& aNewNum)
 
 void TGestionPlanAnalytique::UpdComptes_User()
 {
-    data::TSQLBatch batch(FSQLRest, TableUtilisateur(FTypePlan),
-                          data::BatchTransactionParLigne(FSQLRest, kLignesParTransaction));
     foundation::TProgress progress(static_cast<std::uint32_t>(std::size(kPlans)));
     progress.SetMsg("Mise à jour des plans analytiques en cours.");
+    // one batch per chart: a batch carries the rows of one table to a server
     for (const TPlanAnalytiques plan : kPlans) {
-        UpdComptes_User(plan, &progress, &batch);
+        UpdComptes_User(plan, &progress, nullptr);
         progress.Next();
     }
-    EnvoieBatch(batch, "[TGestionPlanAnalytique.UpdComptes_User]");
 }
 
 void TGestionPlanAnalytique::UpdComptes_User(TPlanAnalytiques aType, foundation::TProgress* aP,

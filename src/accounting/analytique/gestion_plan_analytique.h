@@ -63,9 +63,12 @@ public:
     static void DelCompte_UsersSecteurExercice(session::TBase& aBase, foundation::TPlanAnalytiques aType);
     static void DelCompte_UsersSecteurExercice(session::TBase& aBase);
     // Gives the dataset's current account the new code in the year's entries and ledger lines,
-    // the chart and the copies, all or nothing; false when the code exists or the change failed.
+    // the copies and the chart, each table all or nothing and the chart last; false when the code
+    // exists or a table could not be changed (renumbering again finishes the work). A code that is
+    // not one to seventeen characters raises.
     bool UpdateNumeroCompte(const std::string& aNewNum);
-    // The copies of the three charts take the shared accounts changed since their last change.
+    // The copies of the three charts take the shared accounts changed since their last change,
+    // one chart at a time.
     void UpdComptes_User();
     void UpdComptes_User(foundation::TPlanAnalytiques aType, foundation::TProgress* aP,
                          data::TSQLBatch* aBatch);

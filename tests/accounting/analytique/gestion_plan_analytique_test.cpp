@@ -13,12 +13,15 @@
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
 #include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,34 +36,53 @@ using foundation::Value;
 
 constexpr const char* kBase = "membres";
 
-// A local member base with two sectors, the fiscal years 2024 and 2025, the users "rose" (who
-// opens it), "paul" with a saved context and "jean" without one, and its reference base with the
-// names of the analytic charts and two lucrative activities.
-class GestionPlanAnalytique : public ::testing::Test {
+// A member base with two sectors, the fiscal years 2024 and 2025, the user who opens it and
+// "paul" with a saved context, "jean" without one, and its reference base with the names of the
+// analytic charts and two lucrative activities. Each test runs on a local base and on a base of
+// the stand-in, reached as its user "alice".
+class GestionPlanAnalytique : public ::testing::TestWithParam<bool> {
 protected:
     GestionPlanAnalytique()
     {
         data::SetSignatureSettings({"clé de test"});
-        session_.Protocol = data::TProtocol::SynopseLocal;
-        session_.SetCheminBase(folder_.str());
-        session_.User = "rose";
-        seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName(kBase),
-                                                      data::CreateModelArdela(kBase));
+        std::string fichierBase;
+        std::string fichierBP;
+        if (GetParam()) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
+            const auto dossier = standin_->folder.path();
+            fichierBase = (dossier / (std::string(kBase) + ".s3db")).string();
+            fichierBP = (dossier / "BP.s3db").string();
+            std::ofstream(dossier / "standin.json") << nlohmann::json{{"SignatureKey", "clé de test"}}.dump();
+            session_.Protocol = data::TProtocol::SynopseHTTP;
+            session_.HostName = "127.0.0.1";
+            session_.Port = standin_->port;
+            session_.User = "alice";
+            session_.Password = "secret";
+        } else {
+            session_.Protocol = data::TProtocol::SynopseLocal;
+            session_.SetCheminBase(folder_.str());
+            session_.User = "rose";
+            fichierBase = session_.RealBaseName(kBase);
+            fichierBP = session_.RealBaseName("BP");
+        }
+        seed_ = std::make_unique<data::TSQLRestLocal>(fichierBase, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        for (const char* nom : {"rose", "paul", "jean"}) {
+        for (const std::string& nom : {session_.User, std::string("paul"), std::string("jean")}) {
             data::TSQLUtilisateurBase user;
             user.LogonName = nom;
-            user.SUID = std::string("SUID-") + nom;
+            user.SUID = "SUID-" + nom;
             users_.push_back(seed_->Add(user));
         }
-        seed_->UpdateBlob(data::TSQLUtilisateurBase::StaticClass(), users_[1], "Data",
-                          data::ToBytes(R"({"ExerciceID":2024})"));
+        for (const data::TID avecContexte : {users_[0], users_[1]}) {
+            seed_->UpdateBlob(data::TSQLUtilisateurBase::StaticClass(), avecContexte, "Data",
+                              data::ToBytes(R"({"ExerciceID":2024})"));
+        }
         for (const char* nom : {"Nord", "Sud"}) {
             data::TSQLSecteur secteur;
             secteur.Nom = nom;
             const auto id = seed_->Add(secteur);
             data::TSQLDroitsSecteur droits;
-            droits.SUIDUtilisateurBase = "SUID-rose";
+            droits.SUIDUtilisateurBase = "SUID-" + session_.User;
             droits.Secteur.value = id;
             seed_->Add(droits);
         }
@@ -69,7 +91,7 @@ protected:
             exercice.InitDefaut(foundation::EncodeDate(annee, 1, 1), foundation::EncodeDate(annee, 12, 31));
             seed_->Add(exercice, true, true);
         }
-        data::TSQLRestLocal bp(session_.RealBaseName("BP"), session::CreateModelBaseParametrage("BP"));
+        data::TSQLRestLocal bp(fichierBP, session::CreateModelBaseParametrage("BP"));
         bp.CreateMissingTables();
         session::TSQLParametre noms;
         noms.NomEcran = "PlanAnalytique";
@@ -88,6 +110,7 @@ protected:
     ~GestionPlanAnalytique() override
     {
         base_.reset();
+        standin_.reset();
         data::testing::ResetProcessState();
     }
 
@@ -179,6 +202,7 @@ protected:
     }
 
     ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::testing::StandinFixture> standin_;
     data::TQDSession session_;
     std::unique_ptr<data::TSQLRestLocal> seed_;
     std::unique_ptr<session::TBase> base_;
@@ -186,7 +210,7 @@ protected:
     std::int32_t numero_ = 0;
 };
 
-TEST_F(GestionPlanAnalytique, AddingProposesTheFirstFreeCodeAsksAgainOnADuplicateAndCopiesForEveryUser)
+TEST_P(GestionPlanAnalytique, AddingProposesTheFirstFreeCodeAsksAgainOnADuplicateAndCopiesForEveryUser)
 {
     for (const char* numero : {"1", "2", "4"}) {
         Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, numero);
@@ -210,13 +234,13 @@ TEST_F(GestionPlanAnalytique, AddingProposesTheFirstFreeCodeAsksAgainOnADuplicat
     EXPECT_EQ(ajoute.Intitule, "Chapelle");
     EXPECT_TRUE(ajoute.Visible);
     EXPECT_EQ(ajoute.Exercice.value, 2024);
-    // rose saved her context on opening, paul has one, jean none: two users in both sectors
+    // the user and paul have a saved context, jean none: two users in both sectors
     EXPECT_EQ(Copies(),
               (std::set<std::tuple<std::string, data::TID, data::TID>>{
                   {"7", users_[0], 1}, {"7", users_[0], 2}, {"7", users_[1], 1}, {"7", users_[1], 2}}));
 }
 
-TEST_F(GestionPlanAnalytique, TheProposedCodeIsTheFirstGapAndCancellingAddsNothing)
+TEST_P(GestionPlanAnalytique, TheProposedCodeIsTheFirstGapAndCancellingAddsNothing)
 {
     for (const char* numero : {"1", "2", "4"}) {
         Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM, numero);
@@ -240,7 +264,7 @@ TEST_F(GestionPlanAnalytique, TheProposedCodeIsTheFirstGapAndCancellingAddsNothi
     EXPECT_EQ(gestion.GetPlanAnalytiques(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU).RecordCount(), 0);
 }
 
-TEST_F(GestionPlanAnalytique, ACodeOutsideOneToSeventeenCharactersIsAskedAgainOrRefused)
+TEST_P(GestionPlanAnalytique, ACodeOutsideOneToSeventeenCharactersIsAskedAgainOrRefused)
 {
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
     auto& base = Ouvre();
@@ -266,7 +290,7 @@ TEST_F(GestionPlanAnalytique, ACodeOutsideOneToSeventeenCharactersIsAskedAgainOr
               (std::multiset<std::string>{"éééééééééééééééé", "12345678901234567"}));
 }
 
-TEST_F(GestionPlanAnalytique, TheLucrativeChartOfBaseType13AsksForAKnownActivityType)
+TEST_P(GestionPlanAnalytique, TheLucrativeChartOfBaseType13AsksForAKnownActivityType)
 {
     TypeBase(13);
     auto& base = Ouvre();
@@ -291,7 +315,7 @@ TEST_F(GestionPlanAnalytique, TheLucrativeChartOfBaseType13AsksForAKnownActivity
     EXPECT_EQ(autre.asked().size(), 2U);
 }
 
-TEST_F(GestionPlanAnalytique, DeletingIsRefusedWhileAnEntryOfAnySectorUsesTheAccount)
+TEST_P(GestionPlanAnalytique, DeletingIsRefusedWhileAnEntryOfAnySectorUsesTheAccount)
 {
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "13");
@@ -319,7 +343,7 @@ TEST_F(GestionPlanAnalytique, DeletingIsRefusedWhileAnEntryOfAnySectorUsesTheAcc
     EXPECT_TRUE(Numeros(data::TSQLPlanAnalytique1::StaticClass()).empty());
 }
 
-TEST_F(GestionPlanAnalytique, RenumberingChangesTheEntriesLedgerLinesChartAndCopiesOfTheYear)
+TEST_P(GestionPlanAnalytique, RenumberingChangesTheEntriesLedgerLinesChartAndCopiesOfTheYear)
 {
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "14");
@@ -350,7 +374,7 @@ TEST_F(GestionPlanAnalytique, RenumberingChangesTheEntriesLedgerLinesChartAndCop
     EXPECT_TRUE(plan.Locate("Numero", {Value("15")}));
 }
 
-TEST_F(GestionPlanAnalytique, ClearingTheYearOrTheSectorsCopiesLeavesTheOtherYearsAndSectors)
+TEST_P(GestionPlanAnalytique, ClearingTheYearOrTheSectorsCopiesLeavesTheOtherYearsAndSectors)
 {
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "13");
@@ -375,7 +399,7 @@ TEST_F(GestionPlanAnalytique, ClearingTheYearOrTheSectorsCopiesLeavesTheOtherYea
     EXPECT_TRUE(Numeros(data::TSQLPlanAnalytique1User::StaticClass()).empty());
 }
 
-TEST_F(GestionPlanAnalytique, TheCopiesTakeTheChangesOfTheSharedChart)
+TEST_P(GestionPlanAnalytique, TheCopiesTakeTheChangesOfTheSharedChart)
 {
     Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
     Copie("12", 1);
@@ -395,6 +419,11 @@ TEST_F(GestionPlanAnalytique, TheCopiesTakeTheChangesOfTheSharedChart)
     // a chart without copies gets them for every user with a saved context and every sector
     EXPECT_EQ(seed_->RetrieveRows<data::TSQLPlanAnalytique2User>({}, {}).size(), 4U);
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, GestionPlanAnalytique, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& kind) {
+                             return kind.param ? "Http" : "Local";
+                         });
 
 } // namespace
 } // namespace ardela::accounting
