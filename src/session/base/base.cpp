@@ -160,6 +160,12 @@ void TBase::AfterCreate()
     }
     FContexteUtilisateur = std::make_unique<TContexteUtilisateur>(&rest, userID, false);
     FContexteComptable = std::make_unique<TContexteComptable>(&rest, userID);
+    // every change of fiscal year or sector prepares the user's charts, through the engine
+    FContexteComptable->SetPreparePlans([this](TContexteComptableCustom& contexte, foundation::TProgress* p) {
+        if (auto* moteur = MoteurComptable()) {
+            moteur->PrepareAllPlans(*this, contexte, false, p);
+        }
+    });
     FContexteUtilisateur->SetContexteComptable(FContexteComptable.get());
     FContexteComptable->SetContexteUtilisateur(FContexteUtilisateur.get());
     FServices = std::make_unique<TClient_RestServiceArDeLa>(rest);

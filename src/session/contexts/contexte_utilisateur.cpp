@@ -1,5 +1,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 
+#include "data/model/records_accounting.h"
+#include "data/orm/sql_model.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -386,7 +388,20 @@ std::unique_ptr<TContexteComptable> TContexteComptable::CreateFakeUser(data::TSQ
     return std::make_unique<TContexteComptable>(aClient, kFakeUser);
 }
 
-TContexteComptable::~TContexteComptable() = default;
+TContexteComptable::~TContexteComptable()
+{
+    // a user context that lives on must not call a freed listener
+    if (FContexteUtilisateur != nullptr) {
+        FContexteUtilisateur->RemoveChangeNotify(this);
+    }
+}
+
+void TContexteComptable::Ecoute()
+{
+    auto& contexte = FContexteUtilisateur != nullptr ? *FContexteUtilisateur : *FContexteUtilisateurInterne;
+    contexte.AddChangeNotify(this,
+                             [this](TContexteUtilisateur& Sender) { ContexteUtilisateurChange(Sender); });
+}
 
 TContexteUtilisateur& TContexteComptable::ContexteUtilisateur()
 {
@@ -395,6 +410,7 @@ TContexteUtilisateur& TContexteComptable::ContexteUtilisateur()
     }
     if (FContexteUtilisateurInterne == nullptr) {
         FContexteUtilisateurInterne = std::make_unique<TContexteUtilisateur>(FClient, FUserID, false);
+        Ecoute();
         FContexteUtilisateurInterne->Load(nullptr, true);
         FContexteUtilisateurInterne->SetContexteComptable(this);
     }
@@ -403,8 +419,90 @@ TContexteUtilisateur& TContexteComptable::ContexteUtilisateur()
 
 void TContexteComptable::SetContexteUtilisateur(TContexteUtilisateur* value)
 {
+    if (FContexteUtilisateur != nullptr) {
+        FContexteUtilisateur->RemoveChangeNotify(this);
+    }
     FContexteUtilisateurInterne.reset();
     FContexteUtilisateur = value;
+    if (FContexteUtilisateur != nullptr) {
+        Ecoute();
+    }
+}
+
+void TContexteComptable::ContexteUtilisateurChange(TContexteUtilisateur& /*Sender*/)
+{
+    if (FUserID == kFakeUser || !FPreparePlans) {
+        return;
+    }
+    FPreparePlans(*this, TContexteUtilisateur::ProgressChangementContexte());
+}
+
+bool TContexteComptable::ClotureEnCours()
+{
+    data::TSQLParametreGeneration generation;
+    return FClient != nullptr &&
+           FClient->Retrieve(
+               "(Exercice = ?) AND (TypeGeneration = ?) AND (Status = ?)",
+               {foundation::Value(GetExerciceID()),
+                foundation::Value(static_cast<std::int64_t>(foundation::TTypeGeneration::tgCloture)),
+                foundation::Value(static_cast<std::int64_t>(foundation::TStatusGeneration::sgEnCours))},
+               generation);
+}
+
+bool TContexteComptable::GenerationEnCours()
+{
+    data::TSQLParametreGeneration generation;
+    return FClient != nullptr &&
+           FClient->Retrieve(
+               "(Exercice = ?) AND (Status = ?)",
+               {foundation::Value(GetExerciceID()),
+                foundation::Value(static_cast<std::int64_t>(foundation::TStatusGeneration::sgEnCours))},
+               generation);
+}
+
+std::string TContexteComptable::ListeComptesCerfa()
+{
+    std::string liste;
+    if (FClient == nullptr) {
+        return liste;
+    }
+    for (const auto& ligne : FClient->RetrieveList(*PlanComptableOfficiel(),
+                                                   GetPlanComptableOfficielWhere(true) + " and (Cerfa=?)",
+                                                   {foundation::Value(true)}, "ID,Numero")) {
+        liste +=
+            (liste.empty() ? "" : ";") + static_cast<const data::TSQLPlanComptableOfficiel&>(*ligne).Numero;
+    }
+    return liste;
+}
+
+bool TContexteComptable::PlanComptableOfficielGetBooleanValue(
+    const std::string& FieldName, const std::string& FormatSQLWhere,
+    const std::vector<foundation::Value>& BoundsSQLWhere)
+{
+    try {
+        if (FClient == nullptr) {
+            return false;
+        }
+        const auto& table = *PlanComptableOfficiel();
+        const auto* colonne = data::TSQLRecordProperties::Of(table).Find(FieldName);
+        if (colonne == nullptr) {
+            throw foundation::Error("Le champ \"" + FieldName + "\" n'est pas une colonne de la table " +
+                                    data::TSQLRecord::SQLTableNameOf(table));
+        }
+        std::string where = GetPlanComptableOfficielWhere(true);
+        if (!FormatSQLWhere.empty()) {
+            where += " and (" + FormatSQLWhere + ")";
+        }
+        auto ligne = data::TSQLRecord::CreateOf(table);
+        return FClient->Retrieve(where, BoundsSQLWhere, *ligne) &&
+               data::ValueFromSql(colonne->ToSql(*ligne)).ToText() == "1";
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->Log(foundation::TSynLogInfo::sllError,
+                     std::string("TContexteComptable.PlanComptableOfficielGetBooleanValue ") + e.what());
+        }
+        return false;
+    }
 }
 
 TID TContexteComptable::GetUtilisateurID()

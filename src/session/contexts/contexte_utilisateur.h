@@ -154,9 +154,32 @@ public:
     std::string GetUserName() override;
     void SetUserName(const std::string& /*value*/) override {}
 
+    // Makes the user's copies of the charts for the context; the open base gives the accounting
+    // engine's. Without one, a change of context prepares nothing.
+    using TPreparePlans =
+        std::function<void(TContexteComptableCustom& Contexte, foundation::TProgress* Progress)>;
+    void SetPreparePlans(TPreparePlans prepare) { FPreparePlans = std::move(prepare); }
+    // The listener of the user context: the user's copies of the charts for the new fiscal year
+    // and sector; nothing for the fake user. A failure passes to whoever changed the context.
+    void ContexteUtilisateurChange(TContexteUtilisateur& Sender);
+
+    // A closing (any generation) of the current fiscal year runs on the server.
+    bool ClotureEnCours();
+    bool GenerationEnCours();
+    // The terminal accounts of the context's official chart that give tax receipts, ";" between.
+    std::string ListeComptesCerfa();
+    // Whether the column of the first official account of the context (terminal ones) under the
+    // extra condition reads "1". FormatSQLWhere is the program's; its "?" take BoundsSQLWhere. A
+    // name outside the columns or a failed read is logged and gives false.
+    bool PlanComptableOfficielGetBooleanValue(const std::string& FieldName, const std::string& FormatSQLWhere,
+                                              const std::vector<foundation::Value>& BoundsSQLWhere);
+
 private:
+    void Ecoute();
+
     data::TSQLRest* FClient;
     TID FUserID;
+    TPreparePlans FPreparePlans;
     TContexteUtilisateur* FContexteUtilisateur = nullptr;
     std::unique_ptr<TContexteUtilisateur> FContexteUtilisateurInterne;
 };

@@ -220,6 +220,9 @@ TEST_F(BaseComptes, TotalsOfTheLedgerLinesUnderTheContextsClause)
 TEST_F(BaseComptes, TheUsersChartsAreBuiltWhileTheyHoldFewerThanTenRows)
 {
     TBase& base = Ouvre();
+    // opening changed the context, which prepared the charts already
+    EXPECT_EQ(moteur_->plansPrepares, std::vector<TID>{2024});
+    moteur_->plansPrepares.clear();
     base.ConstruitPlanPremiereUtilisation();
     EXPECT_EQ(moteur_->plansPrepares, std::vector<TID>{2024});
     for (int i = 0; i < 10; ++i) {

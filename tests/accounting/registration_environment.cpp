@@ -1,0 +1,13 @@
+// The registries of the layers below the accounting engine, filled before the first test.
+#include "testing/foundation/registration_environment.h"
+
+#include "data/model/registration.h"
+#include "server/services/service_registry.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(
+    new ardela::testing::RegistrationEnvironment<&ardela::data::RegisterDataLayer,
+                                                 &ardela::server::RegisterServerLayer>);
+} // namespace
