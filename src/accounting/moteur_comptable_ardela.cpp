@@ -1,9 +1,11 @@
 #include "accounting/moteur_comptable_ardela.h"
 
+#include "accounting/analytique/gestion_plan_analytique.h"
 #include "accounting/balances/balance_v9.h"
 #include "accounting/charts/gestion_plan_server.h"
 #include "accounting/charts/plan_base_parametrage.h"
 #include "accounting/generation/parametre_generation.h"
+#include "accounting/valeurs/valeur_plan.h"
 #include "data/audit/piste_audit_dataset.h"
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/files/disk_file_provider.h"
@@ -14,15 +16,6 @@
 #include <filesystem>
 
 namespace ardela::accounting {
-
-namespace {
-
-[[noreturn]] void NonDisponible(const std::string& operation)
-{
-    throw EMoteurComptable(operation + " n'est pas disponible", kErreurNonDisponible);
-}
-
-} // namespace
 
 MoteurComptableArdela::MoteurComptableArdela(std::string DossierDocuments)
     : FDossierDocuments(std::move(DossierDocuments))
@@ -55,20 +48,18 @@ MoteurComptableArdela::BalanceV9Bis(session::TBase& Base, const std::string& Rac
     return accounting::BalanceV9Bis(Base, RacinePlanComptable, Progress, IsUtilisateurComptable);
 }
 
-foundation::Money MoteurComptableArdela::GetValuePI(data::TSQLRest& /*Rest*/,
-                                                    const std::string& /*FieldName*/,
-                                                    session::TContexteComptableCustom& /*Contexte*/,
-                                                    const std::string& /*Numero*/)
+foundation::Money MoteurComptableArdela::GetValuePI(data::TSQLRest& Rest, const std::string& FieldName,
+                                                    session::TContexteComptableCustom& Contexte,
+                                                    const std::string& Numero)
 {
-    NonDisponible("La valeur d'un compte du plan interne");
+    return accounting::GetValuePI(Rest, FieldName, Contexte, Numero);
 }
 
-foundation::Money MoteurComptableArdela::GetValuePO(data::TSQLRest& /*Rest*/,
-                                                    const std::string& /*FieldName*/,
-                                                    session::TContexteComptableCustom& /*Contexte*/,
-                                                    const std::string& /*Numero*/)
+foundation::Money MoteurComptableArdela::GetValuePO(data::TSQLRest& Rest, const std::string& FieldName,
+                                                    session::TContexteComptableCustom& Contexte,
+                                                    const std::string& Numero)
 {
-    NonDisponible("La valeur d'un compte du plan officiel");
+    return accounting::GetValuePO(Rest, FieldName, Contexte, Numero);
 }
 
 session::TID MoteurComptableArdela::EnregistreParam(data::TSQLRest& Rest,
@@ -103,9 +94,9 @@ void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, sess
                                           ListeSecteur, ListeUtilisateur, &Batch, Progress);
 }
 
-std::string MoteurComptableArdela::AddCompte(session::TBase& /*Base*/, foundation::TPlanAnalytiques /*Plan*/)
+std::string MoteurComptableArdela::AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan)
 {
-    NonDisponible("L'ajout d'un compte analytique");
+    return accounting::AddCompte(Base, Plan);
 }
 
 namespace {

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "foundation/core/error.h"
 #include "session/base/moteur_comptable.h"
 
 #include <string>
 
 namespace ardela::accounting {
 
-class EMoteurComptable : public foundation::Error {
-public:
-    using foundation::Error::Error;
-};
-
-// The codes of EMoteurComptable.
-constexpr int kErreurNonDisponible = 1;
-
 // The accounting engine of the open bases: the chart server over the base's connection and
-// signer, and the document folders of the cloud links under the user's documents root.
+// signer, the balances, the generation requests, the values by field name, the analytic charts
+// and the document folders of the cloud links under the user's documents root.
 class MoteurComptableArdela : public session::IMoteurComptable {
 public:
     // DossierDocuments: the folder under which the link rows name their folders; made on use.

@@ -68,37 +68,6 @@ TEST_F(MoteurComptable, AnOfficialAccountHasNoPersonalPartAndAPersonalOneKeepsIt
     }
 }
 
-TEST_F(MoteurComptable, ThePartsNotServedYetRaiseTheirOwnError)
-{
-    data::TSQLRestLocal rest((folder_.path() / "membres.s3db").string(), data::CreateModelArdela("membres"));
-    session::TContexteComptableSimple contexte(1, 1, 2024);
-    const std::function<void()> appels[] = {
-        [&] { moteur_.GetValuePI(rest, "SoldeCourant", contexte, "60"); },
-        [&] { moteur_.GetValuePO(rest, "SoldeCourant", contexte, "60"); },
-    };
-    for (const auto& appel : appels) {
-        try {
-            appel();
-            ADD_FAILURE() << "no error";
-        } catch (const EMoteurComptable& e) {
-            EXPECT_EQ(e.code(), kErreurNonDisponible);
-            EXPECT_TRUE(std::string(e.what()).ends_with("n'est pas disponible")) << e.what();
-        }
-    }
-}
-
-// The balance comes from another part of the engine; here it gives an empty table, so that the
-// base opens as it will once that part is there.
-class MoteurSansBalance : public MoteurComptableArdela {
-public:
-    using MoteurComptableArdela::MoteurComptableArdela;
-    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
-                                                       foundation::TProgress*, bool) override
-    {
-        return std::make_unique<data::TQDMemoryTable>();
-    }
-};
-
 TEST_F(MoteurComptable, TheDemonstrationBaseOpensWithTheUsersCopiesOfItsCharts)
 {
     server::RegisterServerLayer();
@@ -109,7 +78,7 @@ TEST_F(MoteurComptable, TheDemonstrationBaseOpensWithTheUsersCopiesOfItsCharts)
     serveur.Install();
     const auto connexion = serveur.Session("Serveur local", "rose@exemple.fr", "mot de passe");
     session::TBase::SetMoteurComptable(
-        std::make_shared<MoteurSansBalance>((folder_.path() / "Documents").string() + "/"));
+        std::make_shared<MoteurComptableArdela>((folder_.path() / "Documents").string() + "/"));
 
     session::TBase base("demo", "Demo", *connexion);
     base.ContexteUtilisateur().SetMembreAssistance({});
