@@ -3,7 +3,7 @@
 #include "data/datasets/qd_field.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_text.h"
-#include "foundation/format/format_settings.h"
+#include "ui/widgets/grid_export.h"
 
 #include <algorithm>
 #include <numeric>
@@ -268,7 +268,7 @@ foundation::Value TGridDataSetModel::CellValue(int viewRow, int column) const
 
 std::string TGridDataSetModel::ValueText(const foundation::Value& value) const
 {
-    return value.HoldsNoValue() ? std::string() : value.ToText(foundation::FrenchFormatSettings());
+    return GridCellText(value);
 }
 
 std::string TGridDataSetModel::CellText(int viewRow, int column) const

@@ -4,6 +4,7 @@
 #include "data/files/export_file.h"
 #include "foundation/core/error.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
 
 #include <xlsxwriter.h>
@@ -23,12 +24,18 @@ const char* const kGridExportFilter =
     "Fichier Excel (Microsoft Excel 97-2003)|*.xls|Fichier Excel (Microsoft Excel 2007 et suivant)|*.xlsx|"
     "Fichier HTML|*.html|Fichier CSV|*.csv|Fichier Texte|*.txt";
 
-namespace {
-
-std::string CellText(const foundation::Value& value)
+std::string GridCellText(const foundation::Value& value)
 {
-    return value.HoldsNoValue() ? std::string() : value.ToText(foundation::FrenchFormatSettings());
+    if (value.HoldsNoValue()) {
+        return {};
+    }
+    if (const foundation::Money* money = value.Get<foundation::Money>()) {
+        return foundation::FormatCurr("0.00", *money, foundation::FrenchFormatSettings());
+    }
+    return value.ToText(foundation::FrenchFormatSettings());
 }
+
+namespace {
 
 template <typename AppendCell>
 std::string Lines(const TGridExportTable& table, char separator, AppendCell appendCell)
@@ -45,7 +52,7 @@ std::string Lines(const TGridExportTable& table, char separator, AppendCell appe
     };
     appendLine(table.Captions, [](const std::string& caption) { return caption; });
     for (const auto& row : table.Rows) {
-        appendLine(row, CellText);
+        appendLine(row, GridCellText);
     }
     return out;
 }
@@ -114,7 +121,7 @@ std::string GridToHTML(const TGridExportTable& table)
         out += "<tr>";
         for (const foundation::Value& value : row) {
             out += "<td>";
-            AppendHtmlEscaped(out, CellText(value));
+            AppendHtmlEscaped(out, GridCellText(value));
             out += "</td>";
         }
         out += "</tr>\r\n";
@@ -168,7 +175,7 @@ std::string GridToXLSX(const TGridExportTable& table)
                 worksheet_write_number(sheet, row, col, value.Get<foundation::TDateTime>()->Value(), date);
                 break;
             default:
-                worksheet_write_string(sheet, row, col, CellText(value).c_str(), nullptr);
+                worksheet_write_string(sheet, row, col, GridCellText(value).c_str(), nullptr);
             }
         }
     }

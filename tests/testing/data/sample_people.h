@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-// The small list of people that the grid tests show: five fields of the kinds a screen lists.
-namespace ardela::ui::testing {
+// A small list of people for the tests of lists: five fields of the kinds a screen lists.
+namespace ardela::testing {
 
 struct SamplePerson {
     int id;
@@ -46,4 +46,4 @@ inline std::unique_ptr<data::TQDMemoryTable> SamplePeople()
     return table;
 }
 
-} // namespace ardela::ui::testing
+} // namespace ardela::testing
