@@ -271,28 +271,31 @@ void TCadreGrilleQuantumGrid::InitialiseColumns()
         column.Caption = field.Name;
         columns.push_back(column);
     }
-    // Each column once, in the fields' order: visible when listed, moved to its place in the list.
+    // Each column once: visible when listed (or when nothing is), a lookup or handed to the
+    // descendant.
     const std::vector<std::string> listed = SplitList(FChampsInitiaux, ',');
-    const TGridColumns built = columns;
-    for (const TGridColumn& original : built) {
-        const auto inList = std::find_if(listed.begin(), listed.end(), [&](const std::string& name) {
-            return strcasecmp(name.c_str(), original.FieldName.c_str()) == 0;
+    for (TGridColumn& column : columns) {
+        const bool inList = std::any_of(listed.begin(), listed.end(), [&](const std::string& name) {
+            return strcasecmp(name.c_str(), column.FieldName.c_str()) == 0;
         });
-        const int at = FindGridColumn(columns, original.FieldName);
-        TGridColumn& column = columns[static_cast<std::size_t>(at)];
-        column.Visible = listed.empty() || inList != listed.end();
+        column.Visible = listed.empty() || inList;
         if (FLookupField.contains(Lower(column.FieldName))) {
             column.Editor = TGridEditorKind::Lookup;
         } else {
             InitialiseColumn(column);
         }
-        if (!listed.empty() && inList != listed.end()) {
-            const auto target =
-                std::min(static_cast<std::size_t>(inList - listed.begin()), columns.size() - 1);
-            TGridColumn moved = column;
-            columns.erase(columns.begin() + at);
-            columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
+    }
+    // Listed fields move to their place in the list, taken in the list's order so that they
+    // end up in that order.
+    for (std::size_t place = 0; place < listed.size(); ++place) {
+        const int at = FindGridColumn(columns, listed[place]);
+        if (at < 0) {
+            continue;
         }
+        TGridColumn moved = columns[static_cast<std::size_t>(at)];
+        columns.erase(columns.begin() + at);
+        const std::size_t target = std::min(place, columns.size());
+        columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
     }
     model_->SetLookups(FLookupField);
     ApplyColumns(std::move(columns));
