@@ -16,55 +16,15 @@ constexpr const char* kStyleFormat = "ArDeLa.StylesGrille.1";
 constexpr int kMaxStoredColumns = 4096;
 constexpr int kMaxWidth = 10000;
 
-// Values of the sectioned text are single lines: a line break of a typed filter value is kept
-// as an escape.
-std::string EscapeLine(const std::string& text)
+// Blanks at the edges of a stored value carry nothing: the sectioned text trims plain values
+// and keeps those of protected ones, so both are read the same.
+std::string TrimmedValue(const std::string& text)
 {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) {
+        return {};
     }
-    return out;
-}
-
-std::string UnescapeLine(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size()) {
-            throw EGridLayout("Disposition de la grille illisible : échappement incomplet");
-        }
-        switch (text[i]) {
-        case '\\':
-            out += '\\';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        default:
-            throw EGridLayout("Disposition de la grille illisible : échappement inconnu");
-        }
-    }
-    return out;
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 std::string ColumnSection(int index)
@@ -110,7 +70,7 @@ std::string WriteGridLayout(const TGridLayout& layout)
     foundation::TBloqueFile file;
     file.WriteString(kLayoutSection, kFormatKey, kLayoutFormat);
     file.WriteBool(kLayoutSection, "Controller_FindPanel", layout.FindPanel);
-    file.WriteString(kLayoutSection, "Filtre", EscapeLine(layout.Filter));
+    file.WriteString(kLayoutSection, "Filtre", layout.Filter);
     file.WriteBool(kLayoutSection, "FiltreActif", layout.FilterActive);
     file.WriteInteger(kLayoutSection, "Colonnes", static_cast<int>(layout.Columns.size()));
     for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
@@ -132,7 +92,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
     }
     TGridLayout layout;
     layout.FindPanel = file->ReadBool(kLayoutSection, "Controller_FindPanel", false);
-    layout.Filter = UnescapeLine(file->ReadString(kLayoutSection, "Filtre", ""));
+    layout.Filter = TrimmedValue(file->ReadString(kLayoutSection, "Filtre", ""));
     layout.FilterActive = file->ReadBool(kLayoutSection, "FiltreActif", false);
     const int count = file->ReadInteger(kLayoutSection, "Colonnes", 0);
     if (count < 0 || count > kMaxStoredColumns) {
@@ -141,7 +101,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
     for (int i = 0; i < count; ++i) {
         const std::string section = ColumnSection(i);
         TGridColumn column;
-        column.FieldName = file->ReadString(section, "DataBinding_Field", "");
+        column.FieldName = TrimmedValue(file->ReadString(section, "DataBinding_Field", ""));
         if (column.FieldName.empty()) {
             throw EGridLayout("Disposition de la grille illisible : colonne " + std::to_string(i) +
                               " sans champ");

@@ -34,6 +34,14 @@ TEST(GridLayoutStore, LayoutsComeBackAsWritten)
     EXPECT_NE(bytes.find("Controller_FindPanel"), std::string::npos);
     EXPECT_NE(bytes.find("DataBinding_Field=Nom"), std::string::npos);
 
+    // A protected value keeps its edge blanks in the text; read, they go as for plain values,
+    // so what is read writes and reads back the same.
+    TGridLayout plain = layout;
+    plain.Filter = "ID = 2";
+    std::string padded = WriteGridLayout(plain);
+    padded.replace(padded.find("Filtre="), 7, "Filtre=%%BF% ");
+    EXPECT_EQ(ReadGridLayout(padded)->Filter, "ID = 2");
+
     const std::vector<TGridStyleSheet> sheets = {{"Perso", {{"Content", "#ffffff", "#101010", true}}}};
     const std::vector<TGridStyleSheet> back = ReadGridStyleSheets(WriteGridStyleSheets(sheets));
     ASSERT_EQ(back.size(), 1u);
@@ -80,7 +88,7 @@ TEST(GridLayoutStore, DamagedLayoutsRaise)
         {"missing column", "Colonnes=2", "Colonnes=3"},
         {"negative width", "Largeur=120", "Largeur=-5"},
         {"sort out of range", "Tri=-1", "Tri=7"},
-        {"broken escape", "Filtre=Nom = 'a\\\\b", "Filtre=Nom = 'a\\qb"},
+        {"column without field", "DataBinding_Field=ID", "DataBinding_Field=%%BF% "},
     };
     const std::string bytes = WriteGridLayout(SampleLayout());
     for (const DamagedCase& c : cases) {
