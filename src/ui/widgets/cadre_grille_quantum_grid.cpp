@@ -668,7 +668,8 @@ void TCadreGrilleQuantumGrid::DeFiltre()
 
 void TCadreGrilleQuantumGrid::ApplyViewFilter()
 {
-    model_->SetViewFilter(viewFilter_.Active() ? viewFilter_.Root() : nullptr);
+    // Texts of the view's filter compare without regard to case, as the filter row is typed.
+    model_->SetViewFilter(viewFilter_.Active() ? viewFilter_.Root() : nullptr, {true, false});
 }
 
 void TCadreGrilleQuantumGrid::RebuildFilterRow()

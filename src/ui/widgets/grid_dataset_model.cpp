@@ -131,6 +131,7 @@ void TGridDataSetModel::SetViewFilter(const data::FilterNode* filter, const data
     beginResetModel();
     filter_ = filter;
     filterOptions_ = options;
+    CompilePrefixTests();
     RebuildRows();
     endResetModel();
 }
@@ -178,8 +179,12 @@ void TGridDataSetModel::RebuildRows()
     }
     rows_.reserve(static_cast<std::size_t>(knownCount_));
     for (int record = 0; record < knownCount_; ++record) {
-        if (filter_ != nullptr && !data::FilterAccepts(data::EvaluateFilter(
-                                      *filter_, RecordRow(*dataSet_, record), filterOptions_))) {
+        if (prefixTests_) {
+            if (!PassesPrefixTests(record)) {
+                continue;
+            }
+        } else if (filter_ != nullptr && !data::FilterAccepts(data::EvaluateFilter(
+                                             *filter_, RecordRow(*dataSet_, record), filterOptions_))) {
             continue;
         }
         if (!findText_.empty() && !RowPassesFind(record)) {
@@ -207,10 +212,115 @@ void TGridDataSetModel::RebuildRows()
         });
         return;
     }
+    // The cells are fetched once; texts sort on their ASCII-lowered bytes, which orders them as
+    // the field's comparison does, Null first.
+    const bool ascending = sortOrder_ == Qt::AscendingOrder;
+    const data::TFieldType type = dataSet_->FieldDefs()[static_cast<std::size_t>(field)].DataType;
+    if (data::FamilyOf(type) == data::TFieldFamily::Text) {
+        std::vector<std::pair<bool, std::string>> keys(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const foundation::Value& value = dataSet_->CellAt(rows_[i], field);
+            if (const std::string* text = value.Get<std::string>()) {
+                keys[i] = {true, *text};
+                for (char& c : keys[i].second) {
+                    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                }
+            }
+        }
+        std::vector<int> order(rows_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const auto& ka = keys[static_cast<std::size_t>(a)];
+            const auto& kb = keys[static_cast<std::size_t>(b)];
+            return ascending ? ka < kb : kb < ka;
+        });
+        std::vector<int> sorted(rows_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            sorted[i] = rows_[static_cast<std::size_t>(order[i])];
+        }
+        rows_ = std::move(sorted);
+        return;
+    }
+    std::vector<const foundation::Value*> cells(static_cast<std::size_t>(knownCount_));
+    for (int record : rows_) {
+        cells[static_cast<std::size_t>(record)] = &dataSet_->CellAt(record, field);
+    }
     std::stable_sort(rows_.begin(), rows_.end(), [&](int a, int b) {
-        const int order = compare(dataSet_->CellAt(a, field), dataSet_->CellAt(b, field));
-        return sortOrder_ == Qt::AscendingOrder ? order < 0 : order > 0;
+        const int order = compare(*cells[static_cast<std::size_t>(a)], *cells[static_cast<std::size_t>(b)]);
+        return ascending ? order < 0 : order > 0;
     });
+}
+
+void TGridDataSetModel::CompilePrefixTests()
+{
+    prefixTests_.reset();
+    if (filter_ == nullptr || dataSet_ == nullptr || !dataSet_->Active()) {
+        return;
+    }
+    std::vector<const data::FilterNode*> conditions;
+    if (filter_->Kind == data::FilterNodeKind::And) {
+        for (const data::FilterNodePtr& child : filter_->Children) {
+            conditions.push_back(child.get());
+        }
+    } else {
+        conditions.push_back(filter_);
+    }
+    std::vector<PrefixTest> tests;
+    for (const data::FilterNode* condition : conditions) {
+        if (condition->Kind != data::FilterNodeKind::Like || condition->Negated ||
+            condition->Children.size() != 1 || condition->Children[0]->Kind != data::FilterNodeKind::Field) {
+            return;
+        }
+        const int field = dataSet_->FindField(condition->Children[0]->Name);
+        const std::string& pattern = condition->Pattern;
+        if (field < 0 ||
+            data::FamilyOf(dataSet_->FieldDefs()[static_cast<std::size_t>(field)].DataType) !=
+                data::TFieldFamily::Text ||
+            pattern.empty() || (pattern.back() != '%' && pattern.back() != '*')) {
+            return;
+        }
+        std::string prefix = pattern.substr(0, pattern.size() - 1);
+        const bool ascii = std::all_of(prefix.begin(), prefix.end(), [](char c) { return (c & 0x80) == 0; });
+        if (!ascii || prefix.find_first_of("%*_?") != std::string::npos) {
+            return;
+        }
+        if (filterOptions_.CaseInsensitive) {
+            std::transform(prefix.begin(), prefix.end(), prefix.begin(),
+                           [](unsigned char c) { return std::tolower(c); });
+        }
+        tests.push_back({field, std::move(prefix)});
+    }
+    prefixTests_ = std::move(tests);
+}
+
+bool TGridDataSetModel::PassesPrefixTests(int record) const
+{
+    for (const PrefixTest& test : *prefixTests_) {
+        const std::string* text = dataSet_->CellAt(record, test.field).Get<std::string>();
+        if (text == nullptr || text->size() < test.prefix.size()) {
+            return false;
+        }
+        if (!filterOptions_.CaseInsensitive) {
+            if (text->compare(0, test.prefix.size(), test.prefix) != 0) {
+                return false;
+            }
+            continue;
+        }
+        for (std::size_t i = 0; i < test.prefix.size(); ++i) {
+            const auto c = static_cast<unsigned char>((*text)[i]);
+            if ((c & 0x80) != 0) {
+                // A letter beyond ASCII: the filter language folds it.
+                if (!data::StartsWithFilterText(*text, test.prefix, true)) {
+                    return false;
+                }
+                break;
+            }
+            if (std::tolower(c) != static_cast<unsigned char>(test.prefix[i])) {
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 bool TGridDataSetModel::RowPassesFind(int record) const

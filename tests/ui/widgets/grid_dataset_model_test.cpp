@@ -124,6 +124,59 @@ TEST(GridDataSetModel, FilterAndFindKeepRecordIndexesOfTheDataset)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+struct AgreeCase {
+    const char* filter;
+    bool caseInsensitive;
+};
+
+// The view's filter keeps the rows that the data layer's own filter keeps, whichever way the
+// model tests them.
+TEST(GridDataSetModel, ViewFilterKeepsTheRowsTheDataLayerKeeps)
+{
+    auto people = testing::SamplePeople();
+    for (const char* nom : {"Élodie", "élan", "DUPRÉ", "dupré", ""}) {
+        people->Append();
+        people->SetCell(0, 10 + static_cast<int>(std::string(nom).size()));
+        if (*nom != 0) {
+            people->SetCell(1, nom);
+        }
+        people->Post();
+    }
+    const AgreeCase cases[] = {
+        {"Nom LIKE 'du%'", true},
+        {"Nom LIKE 'du%'", false},
+        {"Nom LIKE 'Du%'", false},
+        {"Nom LIKE 'él%'", true},
+        {"Nom LIKE 'ÉL%'", false},
+        {"Nom LIKE 'dupr%'", true},
+        {"Nom LIKE 'Du%' AND Prenom LIKE 'a%'", true},
+        {"Nom LIKE 'D_p%'", true},
+        {"Nom LIKE '%'", true},
+        {"Nom LIKE 'O''B*'", true},
+        {"ID LIKE '1%'", true},
+        {"Nom NOT LIKE 'Du%'", true},
+    };
+    for (const AgreeCase& c : cases) {
+        SCOPED_TRACE(std::string(c.filter) + (c.caseInsensitive ? " (case ignored)" : ""));
+        TGridDataSetModel model;
+        model.SetDataSet(people.get());
+        model.SetColumns(ColumnsOf(*people));
+        const data::FilterNodePtr filter = data::ParseFilter(c.filter);
+        model.SetViewFilter(filter.get(), {c.caseInsensitive, false});
+        std::vector<std::string> shown = Column(model, 0);
+
+        people->FilterSettings = {c.caseInsensitive, false};
+        people->SetFilter(c.filter);
+        people->SetFiltered(true);
+        std::vector<std::string> kept;
+        for (int row = 0; row < people->RecordCount(); ++row) {
+            kept.push_back(people->CellAt(row, 0).ToText());
+        }
+        people->SetFiltered(false);
+        EXPECT_EQ(shown, kept);
+    }
+}
+
 TEST(GridDataSetModel, LookupColumnsShowAndSortByTheLookedUpText)
 {
     const auto people = testing::SamplePeople();
