@@ -6,6 +6,7 @@
 #include "foundation/files/file_util.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/clipboard_ex.h"
+#include "ui/widgets/grid_column_chooser.h"
 #include "ui/widgets/grid_export.h"
 
 #include <QAction>
@@ -156,6 +157,7 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     addAction(copyAction);
     connect(ActionExporter, &QAction::triggered, this, [this] { Exporter(); });
     connect(ActionDeFiltre, &QAction::triggered, this, [this] { DeFiltre(); });
+    connect(ActionParametrer, &QAction::triggered, this, [this] { Parametrer(); });
     connect(ActionShowFullSearch, &QAction::triggered, this,
             [this] { SetFindPanelVisible(!FindPanelVisible()); });
     connect(closeFind, &QToolButton::clicked, this, [this] { SetFindPanelVisible(false); });
@@ -1126,6 +1128,15 @@ void TCadreGrilleQuantumGrid::Exporter()
         foundation::Interaction().MessageDialog(
             {"Le format demandé n'est pas pris en charge.", foundation::DialogType::Information});
     }
+}
+
+TGridColumnChooser* TCadreGrilleQuantumGrid::Parametrer()
+{
+    auto* chooser = new TGridColumnChooser(CurrentColumns(), this);
+    chooser->setAttribute(Qt::WA_DeleteOnClose);
+    connect(chooser, &QDialog::accepted, this, [this, chooser] { ApplyColumns(chooser->Result()); });
+    chooser->open();
+    return chooser;
 }
 
 void TCadreGrilleQuantumGrid::AddPopupAction(QAction* Action, bool OnTop)

@@ -25,7 +25,8 @@ class QHBoxLayout;
 
 namespace ardela::ui {
 struct TGridExportTable;
-}
+class TGridColumnChooser;
+} // namespace ardela::ui
 
 namespace ardela::ui {
 
@@ -134,6 +135,8 @@ public:
     // The export action: dialog, then ExportToFile.
     void Exporter();
     void AddPopupAction(QAction* Action, bool OnTop);
+    // The column customization form (ActionParametrer), shown without blocking; its OK applies.
+    TGridColumnChooser* Parametrer();
 
     // The find panel and the filter row.
     bool FindPanelVisible() const;

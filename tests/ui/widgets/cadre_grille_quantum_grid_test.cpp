@@ -3,13 +3,17 @@
 #include "testing/data/sample_people.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/widgets/grid_column_chooser.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -374,6 +378,42 @@ TEST_F(GridFrame, ExportWritesTheViewsRowsOrRefusesTheFormat)
     grid.ActionExporter->trigger();
     EXPECT_TRUE(interaction.AllAnswersUsed());
     EXPECT_EQ(notified.size(), 2u);
+}
+
+TEST_F(GridFrame, ColumnChooserShowsHidesAndMovesTheOfferedColumns)
+{
+    TCadreGrilleQuantumGrid grid;
+    grid.SetChampsInitiaux("ID,Nom,Prenom");
+    grid.SetDataset(people_.get());
+    grid.CacheColonne("ID");
+    Show(grid);
+    const auto choose = [&](const std::function<void(QListWidget&)>& change,
+                            QDialogButtonBox::StandardButton button) {
+        grid.ActionParametrer->trigger();
+        auto* chooser = grid.findChild<TGridColumnChooser*>();
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+        change(*chooser->List());
+        QTest::mouseClick(chooser->findChild<QDialogButtonBox*>()->button(button), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    choose(
+        [](QListWidget& list) {
+            // ID was taken out of the chooser.
+            ASSERT_EQ(list.count(), 4);
+            EXPECT_EQ(list.item(0)->text(), "Nom");
+            EXPECT_EQ(list.item(3)->checkState(), Qt::Unchecked);
+            list.item(3)->setCheckState(Qt::Checked);
+            list.item(0)->setCheckState(Qt::Unchecked);
+            list.insertItem(0, list.takeItem(2)); // Montant first
+        },
+        QDialogButtonBox::Ok);
+    EXPECT_EQ(AllFields(grid), (std::vector<std::string>{"ID", "Montant", "Nom", "Prenom", "DateNaissance"}));
+    EXPECT_EQ(VisibleFields(grid), (std::vector<std::string>{"Prenom", "DateNaissance"}));
+
+    choose([](QListWidget& list) { list.item(0)->setCheckState(Qt::Checked); }, QDialogButtonBox::Cancel);
+    EXPECT_EQ(VisibleFields(grid), (std::vector<std::string>{"Prenom", "DateNaissance"}));
+    EXPECT_EQ(grid.findChild<TGridColumnChooser*>(), nullptr);
 }
 
 // A store of layouts in memory, as a descendant that keeps them in the base would.
