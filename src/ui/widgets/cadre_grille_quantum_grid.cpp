@@ -8,16 +8,19 @@
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/widgets/grid_column_chooser.h"
 #include "ui/widgets/grid_export.h"
+#include "ui/widgets/grid_group_model.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -122,6 +125,19 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(cxGrid1);
     setFocusProxy(cxGrid1);
+    groupModel_ = new TGridGroupModel(*model_, this);
+    groupView_ = new QTreeView(this);
+    groupView_->setObjectName("GroupView");
+    groupView_->setModel(groupModel_);
+    groupView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    groupView_->hide();
+    layout->addWidget(groupView_);
+    connect(groupModel_, &QAbstractItemModel::modelReset, groupView_, &QTreeView::expandAll);
+    footer_ = new QLabel(this);
+    footer_->setObjectName("Footer");
+    footer_->hide();
+    layout->addWidget(footer_);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
 
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const Qt::SortOrder order =
@@ -1137,6 +1153,52 @@ TGridColumnChooser* TCadreGrilleQuantumGrid::Parametrer()
     connect(chooser, &QDialog::accepted, this, [this, chooser] { ApplyColumns(chooser->Result()); });
     chooser->open();
     return chooser;
+}
+
+void TCadreGrilleQuantumGrid::SetGrouping(std::vector<std::string> groupFields,
+                                          std::vector<TGridSummaryItem> groupSummaries)
+{
+    const bool grouped = !groupFields.empty();
+    groupModel_->SetGrouping(std::move(groupFields), std::move(groupSummaries));
+    groupView_->setVisible(grouped);
+    cxGrid1->setVisible(!grouped);
+    groupView_->expandAll();
+}
+
+void TCadreGrilleQuantumGrid::SetFooterSummaries(std::vector<TGridSummaryItem> summaries)
+{
+    footerSummaries_ = std::move(summaries);
+    UpdateFooter();
+}
+
+std::string TCadreGrilleQuantumGrid::FooterText() const
+{
+    return footer_->text().toStdString();
+}
+
+void TCadreGrilleQuantumGrid::UpdateFooter()
+{
+    const data::TQDCustomDataSet* dataSet = DataSet();
+    footer_->setVisible(!footerSummaries_.empty());
+    if (footerSummaries_.empty() || dataSet == nullptr || !dataSet->Active()) {
+        footer_->clear();
+        return;
+    }
+    std::vector<int> records;
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        records.push_back(model_->RecordIndex(row));
+    }
+    std::string text;
+    for (const TGridSummaryItem& item : footerSummaries_) {
+        if (dataSet->FindField(item.FieldName) < 0) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += "    ";
+        }
+        text += item.FieldName + " : " + GridCellText(ComputeSummary(*dataSet, records, item));
+    }
+    footer_->setText(QString::fromStdString(text));
 }
 
 void TCadreGrilleQuantumGrid::AddPopupAction(QAction* Action, bool OnTop)

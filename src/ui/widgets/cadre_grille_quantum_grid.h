@@ -6,6 +6,7 @@
 #include "ui/widgets/grid_column.h"
 #include "ui/widgets/grid_dataset_model.h"
 #include "ui/widgets/grid_layout_store.h"
+#include "ui/widgets/grid_summary.h"
 #include "ui/widgets/grid_view_filter.h"
 
 #include <QWidget>
@@ -20,11 +21,14 @@
 class QAction;
 class QLineEdit;
 class QMenu;
+class QLabel;
 class QTableView;
+class QTreeView;
 class QHBoxLayout;
 
 namespace ardela::ui {
 struct TGridExportTable;
+class TGridGroupModel;
 class TGridColumnChooser;
 } // namespace ardela::ui
 
@@ -147,6 +151,14 @@ public:
     // What the filter row does with a typed text: texts start with it, other fields equal it.
     void ApplyFilterRow(const std::string& fieldName, const std::string& text);
 
+    // Grouping by fields (none: the flat list) with the summaries of each group, shown in a
+    // tree in place of the list; the footer's summaries over the rows the view shows.
+    void SetGrouping(std::vector<std::string> groupFields, std::vector<TGridSummaryItem> groupSummaries);
+    QTreeView* GroupView() const { return groupView_; }
+    TGridGroupModel& GroupModel() const { return *groupModel_; }
+    void SetFooterSummaries(std::vector<TGridSummaryItem> summaries);
+    std::string FooterText() const;
+
     const std::vector<TGridStyleSheet>& StyleSheets() const { return cxStyleRepository1; }
     void SetStyleSheets(std::vector<TGridStyleSheet> sheets);
 
@@ -190,7 +202,13 @@ private:
     TGridExportTable ExportTable() const;
     void DisconnectLayout();
 
+    void UpdateFooter();
+
     QTableView* cxGrid1 = nullptr;
+    QTreeView* groupView_ = nullptr;
+    TGridGroupModel* groupModel_ = nullptr;
+    QLabel* footer_ = nullptr;
+    std::vector<TGridSummaryItem> footerSummaries_;
     TGridDataSetModel* model_ = nullptr;
     QWidget* findPanel_ = nullptr;
     QLineEdit* findEdit_ = nullptr;

@@ -4,6 +4,7 @@
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 #include "ui/widgets/grid_column_chooser.h"
+#include "ui/widgets/grid_group_model.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -414,6 +416,29 @@ TEST_F(GridFrame, ColumnChooserShowsHidesAndMovesTheOfferedColumns)
     choose([](QListWidget& list) { list.item(0)->setCheckState(Qt::Checked); }, QDialogButtonBox::Cancel);
     EXPECT_EQ(VisibleFields(grid), (std::vector<std::string>{"Prenom", "DateNaissance"}));
     EXPECT_EQ(grid.findChild<TGridColumnChooser*>(), nullptr);
+}
+
+TEST_F(GridFrame, GroupingAndFooterFollowTheViewsRows)
+{
+    TCadreGrilleQuantumGrid grid;
+    grid.SetDataset(people_.get());
+    Show(grid);
+    grid.SetFooterSummaries({{"Montant", TGridSummaryKind::skSum}, {"ID", TGridSummaryKind::skCount}});
+    EXPECT_EQ(grid.FooterText(), "Montant : 137,50    ID : 5");
+    grid.AddFilterLike(true, "Nom", "Du%");
+    EXPECT_EQ(grid.FooterText(), "Montant : 32,50    ID : 3");
+
+    grid.SetGrouping({"Prenom"}, {{"Montant", TGridSummaryKind::skMax}});
+    EXPECT_TRUE(grid.GroupView()->isVisible());
+    EXPECT_FALSE(grid.DBView()->isVisible());
+    const TGridGroupModel& groups = grid.GroupModel();
+    ASSERT_EQ(groups.rowCount(), 3);
+    EXPECT_EQ(groups.data(groups.index(0, 0)).toString().toStdString(), "Prenom : Anne (1)");
+    EXPECT_TRUE(grid.GroupView()->isExpanded(groups.index(0, 0)));
+    grid.DeFiltre();
+    EXPECT_EQ(groups.rowCount(), 5);
+    grid.SetGrouping({}, {});
+    EXPECT_TRUE(grid.DBView()->isVisible());
 }
 
 // A store of layouts in memory, as a descendant that keeps them in the base would.
