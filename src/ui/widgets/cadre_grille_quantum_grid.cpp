@@ -432,6 +432,9 @@ TGridLayout TCadreGrilleQuantumGrid::CurrentLayout(bool withFilter) const
     if (withFilter) {
         layout.Filter = viewFilter_.Text();
         layout.FilterActive = viewFilter_.Active();
+        layout.GroupFields = groupModel_->GroupFields();
+        layout.GroupSummaries = groupModel_->Summaries();
+        layout.FooterSummaries = footerSummaries_;
     }
     return layout;
 }
@@ -478,6 +481,16 @@ bool TCadreGrilleQuantumGrid::RestoreLayout(const std::string& bytes, bool withF
         }
         ApplyColumns(std::move(restored));
         SetFindPanelVisible(layout->FindPanel);
+        if (withFilter) {
+            // Summaries and groups on fields that the dataset lost go, as their columns do.
+            const auto gone = [this](const std::string& field) { return DataSet()->FindField(field) < 0; };
+            const auto goneItem = [&gone](const TGridSummaryItem& item) { return gone(item.FieldName); };
+            std::erase_if(layout->GroupFields, gone);
+            std::erase_if(layout->GroupSummaries, goneItem);
+            std::erase_if(layout->FooterSummaries, goneItem);
+            SetGrouping(std::move(layout->GroupFields), std::move(layout->GroupSummaries));
+            SetFooterSummaries(std::move(layout->FooterSummaries));
+        }
         return true;
     } catch (const foundation::Error&) {
         return false;

@@ -21,6 +21,7 @@ public:
 
     void SetGrouping(std::vector<std::string> groupFields, std::vector<TGridSummaryItem> summaries);
     const std::vector<std::string>& GroupFields() const { return groupFields_; }
+    const std::vector<TGridSummaryItem>& Summaries() const { return summaries_; }
     const std::vector<TGridGroup>& Groups() const { return groups_; }
 
     QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;

@@ -2,6 +2,8 @@
 
 #include "foundation/serialisation/bloque_file.h"
 
+#include <sstream>
+
 namespace ardela::ui {
 
 namespace {
@@ -30,6 +32,11 @@ std::string TrimmedValue(const std::string& text)
 std::string ColumnSection(int index)
 {
     return "Colonne" + std::to_string(index);
+}
+
+std::string SummarySection(int index)
+{
+    return "Resume" + std::to_string(index);
 }
 
 std::optional<foundation::TBloqueFile> ParseOwn(std::string_view bytes, const char* section,
@@ -73,6 +80,21 @@ std::string WriteGridLayout(const TGridLayout& layout)
     file.WriteString(kLayoutSection, "Filtre", layout.Filter);
     file.WriteBool(kLayoutSection, "FiltreActif", layout.FilterActive);
     file.WriteInteger(kLayoutSection, "Colonnes", static_cast<int>(layout.Columns.size()));
+    std::string groups;
+    for (const std::string& field : layout.GroupFields) {
+        groups += (groups.empty() ? "" : ";") + field;
+    }
+    file.WriteString(kLayoutSection, "Groupes", groups);
+    int summary = 0;
+    for (const auto* list : {&layout.FooterSummaries, &layout.GroupSummaries}) {
+        for (const TGridSummaryItem& item : *list) {
+            const std::string section = SummarySection(summary++);
+            file.WriteString(section, "Champ", item.FieldName);
+            file.WriteInteger(section, "Genre", static_cast<int>(item.Kind));
+            file.WriteBool(section, "Groupe", list == &layout.GroupSummaries);
+        }
+    }
+    file.WriteInteger(kLayoutSection, "Resumes", summary);
     for (std::size_t i = 0; i < layout.Columns.size(); ++i) {
         const TGridColumn& column = layout.Columns[i];
         const std::string section = ColumnSection(static_cast<int>(i));
@@ -113,6 +135,34 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
             throw EGridLayout("Disposition de la grille illisible : colonne " + column.FieldName);
         }
         layout.Columns.push_back(std::move(column));
+    }
+    std::stringstream groups(file->ReadString(kLayoutSection, "Groupes", ""));
+    for (std::string field; std::getline(groups, field, ';');) {
+        field = TrimmedValue(field);
+        if (!field.empty()) {
+            layout.GroupFields.push_back(field);
+        }
+    }
+    if (layout.GroupFields.size() > static_cast<std::size_t>(kMaxStoredColumns)) {
+        throw EGridLayout("Disposition de la grille illisible : trop de groupes");
+    }
+    const int summaries = file->ReadInteger(kLayoutSection, "Resumes", 0);
+    if (summaries < 0 || summaries > kMaxStoredColumns) {
+        throw EGridLayout("Disposition de la grille illisible : nombre de résumés " +
+                          std::to_string(summaries));
+    }
+    for (int i = 0; i < summaries; ++i) {
+        const std::string section = SummarySection(i);
+        TGridSummaryItem item;
+        item.FieldName = TrimmedValue(file->ReadString(section, "Champ", ""));
+        const int kind = file->ReadInteger(section, "Genre", -1);
+        if (item.FieldName.empty() || kind < static_cast<int>(TGridSummaryKind::skSum) ||
+            kind > static_cast<int>(TGridSummaryKind::skAverage)) {
+            throw EGridLayout("Disposition de la grille illisible : résumé " + std::to_string(i));
+        }
+        item.Kind = static_cast<TGridSummaryKind>(kind);
+        (file->ReadBool(section, "Groupe", false) ? layout.GroupSummaries : layout.FooterSummaries)
+            .push_back(std::move(item));
     }
     return layout;
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/core/error.h"
 #include "ui/widgets/grid_column.h"
+#include "ui/widgets/grid_summary.h"
 
 #include <optional>
 #include <string>
@@ -24,6 +25,10 @@ struct TGridLayout {
     bool FindPanel = false; // "Controller_FindPanel"
     std::string Filter;     // the view's filter, in the filter language
     bool FilterActive = false;
+    // Kept with the filter: the grouping and the summaries of the footer and of the groups.
+    std::vector<std::string> GroupFields;
+    std::vector<TGridSummaryItem> FooterSummaries;
+    std::vector<TGridSummaryItem> GroupSummaries;
 };
 
 // What a stored layout is: the project's, the original grid vendor's (skipped: it was written by

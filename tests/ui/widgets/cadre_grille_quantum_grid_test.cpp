@@ -515,6 +515,8 @@ TEST_F(GridFrame, LayoutAndFilterComeBackFromTheStreamStoreOrAreSkipped)
         grid.CacheColonne("DateNaissance");
         grid.AddFilterLike(false, "Nom", "Du%");
         grid.SetStyleSheets({{"Perso", {{"Content", "#ffeecc", "#000000", true}}}});
+        grid.SetGrouping({"Prenom"}, {{"Montant", TGridSummaryKind::skSum}});
+        grid.SetFooterSummaries({{"ID", TGridSummaryKind::skCount}});
     }
     ASSERT_TRUE(store.contains("CadreRecette"));
     ASSERT_TRUE(store.contains("CadreRecette_Styles"));
@@ -527,6 +529,9 @@ TEST_F(GridFrame, LayoutAndFilterComeBackFromTheStreamStoreOrAreSkipped)
         EXPECT_EQ(grid.RecordFilterCount(), 3);
         ASSERT_EQ(grid.StyleSheets().size(), 1u);
         EXPECT_EQ(grid.StyleSheets()[0].Name, "Perso");
+        EXPECT_EQ(grid.GroupModel().GroupFields(), std::vector<std::string>{"Prenom"});
+        EXPECT_EQ(grid.GroupModel().rowCount(), 3);
+        EXPECT_EQ(grid.FooterText(), "ID : 3");
     }
 
     const std::string layout = store.at("CadreRecette");

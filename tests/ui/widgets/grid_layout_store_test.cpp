@@ -13,6 +13,9 @@ TGridLayout SampleLayout()
     layout.FindPanel = true;
     layout.Filter = "Nom = 'a\\b\nc' AND ID = 2";
     layout.FilterActive = true;
+    layout.GroupFields = {"Ville", "Nom"};
+    layout.FooterSummaries = {{"Montant", TGridSummaryKind::skSum}};
+    layout.GroupSummaries = {{"Age", TGridSummaryKind::skAverage}, {"ID", TGridSummaryKind::skCount}};
     return layout;
 }
 
@@ -31,6 +34,12 @@ TEST(GridLayoutStore, LayoutsComeBackAsWritten)
     EXPECT_EQ(read->Columns[0].Width, 120);
     EXPECT_EQ(read->Columns[0].SortOrder, -1);
     EXPECT_FALSE(read->Columns[1].Visible);
+    EXPECT_EQ(read->GroupFields, layout.GroupFields);
+    ASSERT_EQ(read->FooterSummaries.size(), 1u);
+    EXPECT_EQ(read->FooterSummaries[0].FieldName, "Montant");
+    ASSERT_EQ(read->GroupSummaries.size(), 2u);
+    EXPECT_EQ(read->GroupSummaries[0].Kind, TGridSummaryKind::skAverage);
+    EXPECT_EQ(read->GroupSummaries[1].FieldName, "ID");
     EXPECT_NE(bytes.find("Controller_FindPanel"), std::string::npos);
     EXPECT_NE(bytes.find("DataBinding_Field=Nom"), std::string::npos);
 
@@ -88,6 +97,9 @@ TEST(GridLayoutStore, DamagedLayoutsRaise)
         {"missing column", "Colonnes=2", "Colonnes=3"},
         {"negative width", "Largeur=120", "Largeur=-5"},
         {"sort out of range", "Tri=-1", "Tri=7"},
+        {"unknown summary kind", "Genre=0", "Genre=9"},
+        {"summary without field", "Champ=Montant", "Champ="},
+        {"missing summary", "Resumes=3", "Resumes=4"},
         {"column without field", "DataBinding_Field=ID", "DataBinding_Field=%%BF% "},
     };
     const std::string bytes = WriteGridLayout(SampleLayout());
