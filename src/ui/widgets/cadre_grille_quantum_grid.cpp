@@ -9,6 +9,7 @@
 #include "ui/widgets/grid_column_chooser.h"
 #include "ui/widgets/grid_export.h"
 #include "ui/widgets/grid_group_model.h"
+#include "ui/widgets/grid_print.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1126,6 +1127,16 @@ TGridExportTable TCadreGrilleQuantumGrid::ExportTable() const
         table.Rows.push_back(std::move(cells));
     }
     return table;
+}
+
+void TCadreGrilleQuantumGrid::ExportToPDF(const std::string& FileName) const
+{
+    WriteGridPdf(ExportTable(), FileName);
+}
+
+bool TCadreGrilleQuantumGrid::Imprimer()
+{
+    return PrintGridWithDialog(ExportTable(), this);
 }
 
 bool TCadreGrilleQuantumGrid::ExportToFile(const std::string& FileName, const std::string& Extension)

@@ -136,6 +136,11 @@ public:
 
     virtual bool AllerAIndex(const foundation::Value& Numero);
     virtual bool ExportToFile(const std::string& FileName, const std::string& Extension);
+    // The rows that an export writes: the visible columns and the rows after the view's filter.
+    TGridExportTable ExportTable() const;
+    // The same rows as PDF pages, and on the printer chosen in the printer dialog.
+    void ExportToPDF(const std::string& FileName) const;
+    bool Imprimer();
     // The export action: dialog, then ExportToFile.
     void Exporter();
     void AddPopupAction(QAction* Action, bool OnTop);
@@ -199,7 +204,6 @@ private:
     int KeyField() const;
     int RecordOfKey(const foundation::Value& key) const;
     void SelectionChanged();
-    TGridExportTable ExportTable() const;
     void DisconnectLayout();
 
     void UpdateFooter();

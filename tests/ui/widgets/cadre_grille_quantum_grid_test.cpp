@@ -441,6 +441,20 @@ TEST_F(GridFrame, GroupingAndFooterFollowTheViewsRows)
     EXPECT_TRUE(grid.DBView()->isVisible());
 }
 
+TEST_F(GridFrame, PdfHoldsTheViewsRowsInPages)
+{
+    ardela::testing::TempFolder folder;
+    TCadreGrilleQuantumGrid grid;
+    grid.SetDataset(people_.get());
+    const std::string pdf = (folder.path() / "liste.pdf").string();
+    grid.ExportToPDF(pdf);
+    const std::string bytes = ReadFile(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
+    EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos);
+    EXPECT_FALSE(grid.ExportToFile(pdf, ".pdf"));
+}
+
 // A store of layouts in memory, as a descendant that keeps them in the base would.
 class StoredGrid : public TCadreGrilleQuantumGrid {
 public:
