@@ -139,6 +139,15 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     footer_->hide();
     layout->addWidget(footer_);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
+    cxGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(cxGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& point) {
+                const int section = cxGrid1->horizontalHeader()->logicalIndexAt(point);
+                if (section >= 0) {
+                    HeaderFilterMenu(model_->Columns()[static_cast<std::size_t>(section)].FieldName)
+                        ->popup(cxGrid1->horizontalHeader()->mapToGlobal(point));
+                }
+            });
 
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         const Qt::SortOrder order =
@@ -1223,6 +1232,78 @@ void TCadreGrilleQuantumGrid::UpdateFooter()
         text += item.FieldName + " : " + GridCellText(ComputeSummary(*dataSet, records, item));
     }
     footer_->setText(QString::fromStdString(text));
+}
+
+QMenu* TCadreGrilleQuantumGrid::HeaderFilterMenu(const std::string& fieldName)
+{
+    // More values than this make a list nobody reads; the filter row finds the others.
+    constexpr std::size_t kMaxListed = 1000;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const data::TQDCustomDataSet* dataSet = DataSet();
+    const int column = FindGridColumn(model_->Columns(), fieldName);
+    const int field = model_->FieldOfColumn(column);
+    if (dataSet == nullptr || field < 0) {
+        return menu;
+    }
+    const std::string name = model_->Columns()[static_cast<std::size_t>(column)].FieldName;
+    connect(menu->addAction(QStringLiteral("(Tous)")), &QAction::triggered, this, [this, name] {
+        viewFilter_.RemoveConditionsOn(name);
+        viewFilter_.SetActive(!viewFilter_.IsEmpty());
+        ApplyViewFilter();
+    });
+    const auto addValue = [&](const foundation::Value& value) {
+        connect(menu->addAction(QString::fromStdString(GridCellText(value))), &QAction::triggered, this,
+                [this, name, value] { ApplyHeaderFilter(name, value); });
+    };
+    const std::vector<foundation::Value> recent = recentFilters_.Recent(name);
+    if (!recent.empty()) {
+        menu->addSeparator();
+        for (const foundation::Value& value : recent) {
+            addValue(value);
+        }
+    }
+    if (data::FamilyOf(dataSet->FieldDefs()[static_cast<std::size_t>(field)].DataType) ==
+        data::TFieldFamily::DateTime) {
+        menu->addSeparator();
+        for (TGridRelativeDate period : kRelativeDates) {
+            connect(menu->addAction(QString::fromUtf8(RelativeDateCaption(period))), &QAction::triggered,
+                    this, [this, name, period] { ApplyHeaderDateFilter(name, period); });
+        }
+    }
+    menu->addSeparator();
+    // The values of the rows in view, as the filters of the other columns leave them.
+    std::vector<int> records;
+    for (int row = 0; row < dataSet->RecordCount(); ++row) {
+        records.push_back(row);
+    }
+    const std::vector<foundation::Value> values = DistinctFieldValues(*dataSet, field, records);
+    for (std::size_t i = 0; i < values.size() && i < kMaxListed; ++i) {
+        addValue(values[i]);
+    }
+    return menu;
+}
+
+void TCadreGrilleQuantumGrid::ApplyHeaderFilter(const std::string& fieldName, const foundation::Value& value)
+{
+    if (FindGridColumn(model_->Columns(), fieldName) < 0) {
+        return;
+    }
+    viewFilter_.RemoveConditionsOn(fieldName);
+    AddFilter(false, fieldName, TGridFilterOperator::foEqual, value, GridCellText(value));
+    recentFilters_.Add(fieldName, value);
+}
+
+void TCadreGrilleQuantumGrid::ApplyHeaderDateFilter(const std::string& fieldName, TGridRelativeDate period)
+{
+    if (FindGridColumn(model_->Columns(), fieldName) < 0) {
+        return;
+    }
+    const TGridDateRange range = RelativeDateRange(period, Today());
+    viewFilter_.RemoveConditionsOn(fieldName);
+    viewFilter_.AddFilter(false, fieldName, TGridFilterOperator::foGreaterEqual, range.From,
+                          RelativeDateCaption(period));
+    AddFilter(false, fieldName, TGridFilterOperator::foLess, range.To, RelativeDateCaption(period));
 }
 
 void TCadreGrilleQuantumGrid::AddPopupAction(QAction* Action, bool OnTop)

@@ -5,6 +5,7 @@
 #include "foundation/core/value.h"
 #include "ui/widgets/grid_column.h"
 #include "ui/widgets/grid_dataset_model.h"
+#include "ui/widgets/grid_header_filter.h"
 #include "ui/widgets/grid_layout_store.h"
 #include "ui/widgets/grid_summary.h"
 #include "ui/widgets/grid_view_filter.h"
@@ -164,6 +165,15 @@ public:
     void SetFooterSummaries(std::vector<TGridSummaryItem> summaries);
     std::string FooterText() const;
 
+    // The header filter list of a column (its header's context menu): all values, the ten last
+    // chosen, and the periods for dates. The menu belongs to the frame until it closes.
+    QMenu* HeaderFilterMenu(const std::string& fieldName);
+    void ApplyHeaderFilter(const std::string& fieldName, const foundation::Value& value);
+    void ApplyHeaderDateFilter(const std::string& fieldName, TGridRelativeDate period);
+    const TGridRecentFilters& RecentFilters() const { return recentFilters_; }
+    // The day the periods are counted from; the system's date unless a test sets another.
+    std::function<foundation::TDateTime()> Today = [] { return foundation::Date(); };
+
     const std::vector<TGridStyleSheet>& StyleSheets() const { return cxStyleRepository1; }
     void SetStyleSheets(std::vector<TGridStyleSheet> sheets);
 
@@ -213,6 +223,7 @@ private:
     TGridGroupModel* groupModel_ = nullptr;
     QLabel* footer_ = nullptr;
     std::vector<TGridSummaryItem> footerSummaries_;
+    TGridRecentFilters recentFilters_;
     TGridDataSetModel* model_ = nullptr;
     QWidget* findPanel_ = nullptr;
     QLineEdit* findEdit_ = nullptr;
