@@ -10,6 +10,7 @@
 #include "ui/widgets/grid_export.h"
 #include "ui/widgets/grid_group_model.h"
 #include "ui/widgets/grid_print.h"
+#include "ui/widgets/grid_style_editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -184,6 +185,7 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     connect(ActionExporter, &QAction::triggered, this, [this] { Exporter(); });
     connect(ActionDeFiltre, &QAction::triggered, this, [this] { DeFiltre(); });
     connect(ActionParametrer, &QAction::triggered, this, [this] { Parametrer(); });
+    connect(ActionEditStyle, &QAction::triggered, this, [this] { EditStyle(); });
     connect(ActionShowFullSearch, &QAction::triggered, this,
             [this] { SetFindPanelVisible(!FindPanelVisible()); });
     connect(closeFind, &QToolButton::clicked, this, [this] { SetFindPanelVisible(false); });
@@ -619,6 +621,24 @@ void TCadreGrilleQuantumGrid::RestoreStyles()
         }
     } catch (const foundation::Error&) {
     }
+}
+
+TGridStyleEditor* TCadreGrilleQuantumGrid::EditStyle()
+{
+    auto* editor = new TGridStyleEditor(
+        cxStyleRepository1.empty() ? BuiltInStyleSheet() : cxStyleRepository1.front(), this);
+    editor->setAttribute(Qt::WA_DeleteOnClose);
+    connect(editor, &QDialog::accepted, this, [this, editor] {
+        std::vector<TGridStyleSheet> sheets = cxStyleRepository1;
+        if (sheets.empty()) {
+            sheets.push_back(editor->Result());
+        } else {
+            sheets.front() = editor->Result();
+        }
+        SetStyleSheets(std::move(sheets));
+    });
+    editor->open();
+    return editor;
 }
 
 void TCadreGrilleQuantumGrid::SetStyleSheets(std::vector<TGridStyleSheet> sheets)
@@ -1272,7 +1292,7 @@ QMenu* TCadreGrilleQuantumGrid::HeaderFilterMenu(const std::string& fieldName)
         }
     }
     menu->addSeparator();
-    // The values of the rows in view, as the filters of the other columns leave them.
+    // The values of every row of the dataset, whatever the view's filter hides.
     std::vector<int> records;
     for (int row = 0; row < dataSet->RecordCount(); ++row) {
         records.push_back(row);

@@ -31,6 +31,7 @@ namespace ardela::ui {
 struct TGridExportTable;
 class TGridGroupModel;
 class TGridColumnChooser;
+class TGridStyleEditor;
 } // namespace ardela::ui
 
 namespace ardela::ui {
@@ -174,6 +175,8 @@ public:
     // The day the periods are counted from; the system's date unless a test sets another.
     std::function<foundation::TDateTime()> Today = [] { return foundation::Date(); };
 
+    // The style-sheet editor on the first sheet (ActionEditStyle), shown without blocking.
+    TGridStyleEditor* EditStyle();
     const std::vector<TGridStyleSheet>& StyleSheets() const { return cxStyleRepository1; }
     void SetStyleSheets(std::vector<TGridStyleSheet> sheets);
 

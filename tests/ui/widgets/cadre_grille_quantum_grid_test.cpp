@@ -5,9 +5,11 @@
 #include "testing/foundation/temp_folder.h"
 #include "ui/widgets/grid_column_chooser.h"
 #include "ui/widgets/grid_group_model.h"
+#include "ui/widgets/grid_style_editor.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -453,6 +455,42 @@ TEST_F(GridFrame, PdfHoldsTheViewsRowsInPages)
     EXPECT_NE(bytes.find("/Type /Page"), std::string::npos);
     EXPECT_NE(bytes.rfind("%%EOF"), std::string::npos);
     EXPECT_FALSE(grid.ExportToFile(pdf, ".pdf"));
+}
+
+TEST_F(GridFrame, StyleEditorChangesTheFirstSheetAndItsStore)
+{
+    ardela::testing::TempFolder folder;
+    const std::string storage = (folder.path() / "Styles.dat").string();
+    {
+        TCadreGrilleQuantumGrid grid;
+        grid.QuickInit(people_.get(), storage);
+        Show(grid);
+        grid.ActionEditStyle->trigger();
+        auto* editor = grid.findChild<TGridStyleEditor*>();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->ColorEdit("Content")->text(), "#ffffff");
+        editor->ColorEdit("Header")->setText("#336699");
+        editor->TextColorEdit("Header")->setText("pas une couleur");
+        QTest::mouseClick(editor->BoldBox("Header"), Qt::LeftButton);
+        editor->ColorEdit("Content")->clear();
+        editor->TextColorEdit("Content")->clear();
+        QTest::mouseClick(editor->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+        ASSERT_EQ(grid.StyleSheets().size(), 1u);
+        const TGridStyleSheet& sheet = grid.StyleSheets()[0];
+        EXPECT_EQ(sheet.Name, "cxDBGrid");
+        ASSERT_EQ(sheet.Styles.size(), 2u);
+        EXPECT_EQ(sheet.Styles[0].Part, "Header");
+        EXPECT_EQ(sheet.Styles[0].Color, "#336699");
+        EXPECT_EQ(sheet.Styles[0].TextColor, "");
+        EXPECT_TRUE(sheet.Styles[0].Bold);
+        EXPECT_EQ(sheet.Styles[1].Part, "Selection");
+        EXPECT_NE(grid.DBView()->styleSheet().indexOf("#336699"), -1);
+    }
+    TCadreGrilleQuantumGrid grid;
+    grid.QuickInit(people_.get(), storage);
+    ASSERT_EQ(grid.StyleSheets().size(), 1u);
+    EXPECT_EQ(grid.StyleSheets()[0].Styles[0].Color, "#336699");
 }
 
 // A store of layouts in memory, as a descendant that keeps them in the base would.
