@@ -160,12 +160,10 @@ TGridEditorKind EditorOfField(const data::TQDFieldDef& field, int TailleMaxTexte
     }
 }
 
-TGridWidthFit InitialiseVueGrilleDepuisDataSet(TGridColumns* View, const data::TQDCustomDataSet& dataSet,
-                                               std::string& viewKeyFieldNames,
-                                               const std::string& KeyFieldNames,
-                                               const std::string& ChampsCaches,
-                                               const std::string& ChampsVisibles, bool AjusteLargeurs,
-                                               int TailleMaxTexte, bool CreeChampsCaches)
+TGridWidthFit InitialiseVueGrilleDepuisDataSet(
+    TGridColumns* View, const data::TQDCustomDataSet& dataSet, std::string& viewKeyFieldNames,
+    const std::string& KeyFieldNames, const std::string& ChampsCaches, const std::string& ChampsVisibles,
+    bool AjusteLargeurs, int TailleMaxTexte, bool CreeChampsCaches, const std::vector<TGridBand>* Bands)
 {
     if (View == nullptr || VueCorrespondAuDataSet(*View, dataSet)) {
         return {};
@@ -191,6 +189,9 @@ TGridWidthFit InitialiseVueGrilleDepuisDataSet(TGridColumns* View, const data::T
         column.MaxWidth = column.Editor == TGridEditorKind::Memo ? kMemoMaxWidth : 0;
         columns.push_back(std::move(column));
     }
+    if (Bands != nullptr && !Bands->empty()) {
+        AssignBands(columns, *Bands);
+    }
     *View = std::move(columns);
     viewKeyFieldNames = KeyFieldNames;
     const int total = static_cast<int>(View->size());
@@ -198,6 +199,36 @@ TGridWidthFit InitialiseVueGrilleDepuisDataSet(TGridColumns* View, const data::T
         return {};
     }
     return {true, total > 200 ? 2 : (total > 100 ? 10 : 0)};
+}
+
+void AssignBands(TGridColumns& columns, const std::vector<TGridBand>& bands)
+{
+    if (bands.empty()) {
+        return;
+    }
+    int main = static_cast<int>(bands.size()) - 1;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        if (bands[i].Visible && !bands[i].FixedLeft) {
+            main = static_cast<int>(i);
+            break;
+        }
+    }
+    int fixed = -1;
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        if (bands[i].Visible && bands[i].FixedLeft) {
+            fixed = static_cast<int>(i);
+            break;
+        }
+    }
+    bool fixedGiven = fixed < 0;
+    for (TGridColumn& column : columns) {
+        if (!fixedGiven && column.Visible) {
+            column.Band = fixed;
+            fixedGiven = true;
+        } else {
+            column.Band = main;
+        }
+    }
 }
 
 bool VueCorrespondAuDataSet(const TGridColumns& View, const data::TQDCustomDataSet& dataSet)

@@ -4,6 +4,7 @@
 #include "ui/widgets/grid_column.h"
 
 #include <string>
+#include <vector>
 
 namespace ardela::foundation {
 class TBloqueFile;
@@ -31,13 +32,19 @@ struct TGridWidthFit {
 
 // Builds the columns of `View` from the dataset's fields; nothing when `View` is missing or
 // already matches the dataset (VueCorrespondAuDataSet). Patterns are comma lists with "*" and
-// "?", case ignored; an empty `ChampsVisibles` is "*". `KeyFieldNames` receives the key.
+// "?", case ignored; an empty `ChampsVisibles` is "*". `KeyFieldNames` receives the key. For a
+// banded view, `Bands` are its bands and the columns are placed in them (AssignBands).
 TGridWidthFit InitialiseVueGrilleDepuisDataSet(TGridColumns* View, const data::TQDCustomDataSet& dataSet,
                                                std::string& viewKeyFieldNames,
                                                const std::string& KeyFieldNames,
                                                const std::string& ChampsCaches,
                                                const std::string& ChampsVisibles, bool AjusteLargeurs,
-                                               int TailleMaxTexte, bool CreeChampsCaches);
+                                               int TailleMaxTexte, bool CreeChampsCaches,
+                                               const std::vector<TGridBand>* Bands = nullptr);
+
+// The first visible band fixed on the left, if any, gets the first visible column; every other
+// column goes to the main band: the first visible band that is not fixed, else the last band.
+void AssignBands(TGridColumns& columns, const std::vector<TGridBand>& bands);
 
 // At least one column, every column bound to a field, and the bound names are the fields'.
 bool VueCorrespondAuDataSet(const TGridColumns& View, const data::TQDCustomDataSet& dataSet);

@@ -20,6 +20,14 @@ struct TGridColumn {
     TGridEditorKind Editor = TGridEditorKind::Text;
     int MaxWidth = 0;  // 0: none
     int SortOrder = 0; // 0 none, 1 ascending, -1 descending
+    int Band = -1;     // the band of a banded view, -1 in a table view
+};
+
+// A band of a banded view: a caption over a run of columns, possibly fixed on the left.
+struct TGridBand {
+    std::string Caption;
+    bool Visible = true;
+    bool FixedLeft = false;
 };
 
 using TGridColumns = std::vector<TGridColumn>;

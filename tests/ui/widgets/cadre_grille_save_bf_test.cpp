@@ -226,5 +226,37 @@ TEST(InitialiseVueGrilleDepuisDataSet, RebuildsOnlyWhatNoLongerMatchesAndFitsFew
     EXPECT_FALSE(InitialiseVueGrilleDepuisDataSet(nullptr, *table, key, "A", "", "", true, 0, false).Fit);
 }
 
+struct BandCase {
+    const char* name;
+    std::vector<TGridBand> bands;
+    std::vector<int> expected; // band of each column
+};
+
+TEST(InitialiseVueGrilleDepuisDataSet, BandedViewsPutTheColumnsInTheirBands)
+{
+    const BandCase cases[] = {
+        {"a fixed band takes the first visible column",
+         {{"Fixe", true, true}, {"Main", true, false}},
+         {1, 0, 1, 1}},
+        {"a hidden fixed band takes nothing", {{"Fixe", false, true}, {"Main", true, false}}, {1, 1, 1, 1}},
+        {"no band that is not fixed: the last one", {{"A", true, true}, {"B", true, true}}, {1, 0, 1, 1}},
+        {"the first visible free band is the main one",
+         {{"X", false, false}, {"Y", true, false}, {"Z", true, false}},
+         {1, 1, 1, 1}},
+    };
+    for (const BandCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto table = TableOf({"Cache", "Nom", "Prenom", "Ville"});
+        TGridColumns view;
+        std::string key;
+        InitialiseVueGrilleDepuisDataSet(&view, *table, key, "", "CACHE", "", false, 0, true, &c.bands);
+        std::vector<int> bands;
+        for (const TGridColumn& column : view) {
+            bands.push_back(column.Band);
+        }
+        EXPECT_EQ(bands, c.expected);
+    }
+}
+
 } // namespace
 } // namespace ardela::ui
