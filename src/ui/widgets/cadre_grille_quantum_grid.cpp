@@ -29,6 +29,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 #include <strings.h>
 
@@ -1067,27 +1068,8 @@ void TCadreGrilleQuantumGrid::CopyToClipboard()
     if (rows.empty() && FocusedRowIndex() >= 0) {
         rows.push_back(FocusedRowIndex());
     }
-    TGridExportTable table;
-    const TGridColumns columns = CurrentColumns();
-    std::vector<int> logical;
-    const QHeaderView* header = cxGrid1->horizontalHeader();
-    for (int visual = 0; visual < header->count(); ++visual) {
-        const int section = header->logicalIndex(visual);
-        if (!header->isSectionHidden(section)) {
-            logical.push_back(section);
-            table.Captions.push_back(model_->Columns()[static_cast<std::size_t>(section)].Caption);
-        }
-    }
-    for (int row : rows) {
-        if (row < 0) {
-            continue;
-        }
-        std::vector<foundation::Value> cells;
-        for (int section : logical) {
-            cells.push_back(model_->CellValue(row, section));
-        }
-        table.Rows.push_back(std::move(cells));
-    }
+    std::erase(rows, -1);
+    const TGridExportTable table = TableOfRows(rows);
     // The rows only: a paste into a sheet or a mail should not repeat the captions.
     std::string text = GridToText(table);
     text.erase(0, text.find("\r\n") + 2);
@@ -1136,7 +1118,7 @@ bool TCadreGrilleQuantumGrid::AllerAIndex(const foundation::Value& Numero)
     return locate();
 }
 
-TGridExportTable TCadreGrilleQuantumGrid::ExportTable() const
+TGridExportTable TCadreGrilleQuantumGrid::TableOfRows(const std::vector<int>& viewRows) const
 {
     TGridExportTable table;
     std::vector<int> logical;
@@ -1148,7 +1130,7 @@ TGridExportTable TCadreGrilleQuantumGrid::ExportTable() const
             table.Captions.push_back(model_->Columns()[static_cast<std::size_t>(section)].Caption);
         }
     }
-    for (int row = 0; row < model_->rowCount(); ++row) {
+    for (int row : viewRows) {
         std::vector<foundation::Value> cells;
         for (int section : logical) {
             cells.push_back(model_->CellValue(row, section));
@@ -1156,6 +1138,13 @@ TGridExportTable TCadreGrilleQuantumGrid::ExportTable() const
         table.Rows.push_back(std::move(cells));
     }
     return table;
+}
+
+TGridExportTable TCadreGrilleQuantumGrid::ExportTable() const
+{
+    std::vector<int> rows(static_cast<std::size_t>(model_->rowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    return TableOfRows(rows);
 }
 
 void TCadreGrilleQuantumGrid::ExportToPDF(const std::string& FileName) const

@@ -218,6 +218,8 @@ private:
     int RecordOfKey(const foundation::Value& key) const;
     void SelectionChanged();
     void DisconnectLayout();
+    // The visible columns in display order over those view rows.
+    TGridExportTable TableOfRows(const std::vector<int>& viewRows) const;
 
     void UpdateFooter();
 
