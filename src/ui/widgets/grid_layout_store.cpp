@@ -29,6 +29,19 @@ std::string TrimmedValue(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// A stored text with control characters (line breaks and tabs apart) was not written by a grid:
+// the sectioned text would not even keep them.
+std::string StoredText(const std::string& text, const std::string& what)
+{
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte < 0x20 && c != '\t' && c != '\r' && c != '\n') || byte == 0x7f) {
+            throw EGridLayout("Disposition de la grille illisible : caractère de contrôle dans " + what);
+        }
+    }
+    return TrimmedValue(text);
+}
+
 std::string ColumnSection(int index)
 {
     return "Colonne" + std::to_string(index);
@@ -114,7 +127,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
     }
     TGridLayout layout;
     layout.FindPanel = file->ReadBool(kLayoutSection, "Controller_FindPanel", false);
-    layout.Filter = TrimmedValue(file->ReadString(kLayoutSection, "Filtre", ""));
+    layout.Filter = StoredText(file->ReadString(kLayoutSection, "Filtre", ""), "le filtre");
     layout.FilterActive = file->ReadBool(kLayoutSection, "FiltreActif", false);
     const int count = file->ReadInteger(kLayoutSection, "Colonnes", 0);
     if (count < 0 || count > kMaxStoredColumns) {
@@ -123,7 +136,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
     for (int i = 0; i < count; ++i) {
         const std::string section = ColumnSection(i);
         TGridColumn column;
-        column.FieldName = TrimmedValue(file->ReadString(section, "DataBinding_Field", ""));
+        column.FieldName = StoredText(file->ReadString(section, "DataBinding_Field", ""), section);
         if (column.FieldName.empty()) {
             throw EGridLayout("Disposition de la grille illisible : colonne " + std::to_string(i) +
                               " sans champ");
@@ -136,7 +149,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
         }
         layout.Columns.push_back(std::move(column));
     }
-    std::stringstream groups(file->ReadString(kLayoutSection, "Groupes", ""));
+    std::stringstream groups(StoredText(file->ReadString(kLayoutSection, "Groupes", ""), "les groupes"));
     for (std::string field; std::getline(groups, field, ';');) {
         field = TrimmedValue(field);
         if (!field.empty()) {
@@ -154,7 +167,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
     for (int i = 0; i < summaries; ++i) {
         const std::string section = SummarySection(i);
         TGridSummaryItem item;
-        item.FieldName = TrimmedValue(file->ReadString(section, "Champ", ""));
+        item.FieldName = StoredText(file->ReadString(section, "Champ", ""), section);
         const int kind = file->ReadInteger(section, "Genre", -1);
         if (item.FieldName.empty() || kind < static_cast<int>(TGridSummaryKind::skSum) ||
             kind > static_cast<int>(TGridSummaryKind::skAverage)) {

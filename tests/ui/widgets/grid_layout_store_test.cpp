@@ -100,6 +100,7 @@ TEST(GridLayoutStore, DamagedLayoutsRaise)
         {"unknown summary kind", "Genre=0", "Genre=9"},
         {"summary without field", "Champ=Montant", "Champ="},
         {"missing summary", "Resumes=3", "Resumes=4"},
+        {"control character in a field", "DataBinding_Field=ID", "DataBinding_Field=%%BF%\x01ID"},
         {"column without field", "DataBinding_Field=ID", "DataBinding_Field=%%BF% "},
     };
     const std::string bytes = WriteGridLayout(SampleLayout());
