@@ -4,6 +4,7 @@
 #include "data/filters/filter_expression_sql.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/widgets/grid_column_chooser.h"
@@ -73,6 +74,13 @@ std::optional<std::string> ReadWholeFile(const std::string& fileName)
         return std::nullopt;
     }
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The enter and leave lines of the frame's steps, for the support's logs.
+foundation::TLogScope Trace(const std::string& step)
+{
+    return foundation::TLogScope(foundation::TArdelaLogManager::Instance(),
+                                 "TCadreGrilleQuantumGrid." + step);
 }
 
 // The one built-in style sheet of the repository.
@@ -224,6 +232,7 @@ void TCadreGrilleQuantumGrid::QuickInit(data::TQDCustomDataSet* aDataSource,
 
 void TCadreGrilleQuantumGrid::SetDataset(data::TQDCustomDataSet* Value)
 {
+    const foundation::TLogScope trace = Trace("SetDataset");
     data::TQDCustomDataSet* old = DataSet();
     if (old == Value) {
         return;
@@ -252,6 +261,7 @@ void TCadreGrilleQuantumGrid::SetDataset(data::TQDCustomDataSet* Value)
 
 void TCadreGrilleQuantumGrid::StateChanged()
 {
+    const foundation::TLogScope trace = Trace("DataSource1StateChange");
     const data::TQDCustomDataSet* dataSet = DataSet();
     const data::TDataSetState state = dataSet == nullptr ? data::TDataSetState::dsInactive : dataSet->State();
     if (state != data::TDataSetState::dsInactive && FLastState == data::TDataSetState::dsInactive) {
@@ -288,6 +298,7 @@ const TGridLookup& TCadreGrilleQuantumGrid::AddLookupField(const std::string& Fi
 
 void TCadreGrilleQuantumGrid::InitialiseColumns()
 {
+    const foundation::TLogScope trace = Trace("InitialiseColumns");
     data::TQDCustomDataSet* dataSet = DataSet();
     if (dataSet == nullptr || !dataSet->Active()) {
         return;
@@ -421,6 +432,7 @@ void TCadreGrilleQuantumGrid::AdaptationAutoDesColonnes()
 
 void TCadreGrilleQuantumGrid::AfterRestoreFromStream()
 {
+    const foundation::TLogScope trace = Trace("AfterRestoreFromStream");
     TGridColumns columns = CurrentColumns();
     const data::TQDCustomDataSet* dataSet = DataSet();
     const auto before = columns.size();
@@ -512,6 +524,7 @@ bool TCadreGrilleQuantumGrid::RestoreLayout(const std::string& bytes, bool withF
 
 bool TCadreGrilleQuantumGrid::RestoreFromIniFile()
 {
+    const foundation::TLogScope trace = Trace("RestoreFromIniFile " + FStorageName);
     if (FStorageName.empty()) {
         return false;
     }
@@ -549,6 +562,7 @@ std::string TCadreGrilleQuantumGrid::CopyFiltreToStream() const
 
 bool TCadreGrilleQuantumGrid::StreamToFiltre(std::optional<std::string> s)
 {
+    const foundation::TLogScope trace = Trace("StreamToFiltre");
     return s.has_value() && RestoreLayout(*s, true);
 }
 
@@ -606,6 +620,7 @@ void TCadreGrilleQuantumGrid::StoreStyles()
 
 void TCadreGrilleQuantumGrid::RestoreStyles()
 {
+    const foundation::TLogScope trace = Trace("RestoreStyleFromStream");
     if (FStorageName.empty()) {
         return;
     }
