@@ -4,6 +4,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "foundation/core/error.h"
 #include "foundation/format/format_settings.h"
+#include "ui/widgets/controle_detail.h"
 
 #include <QLineEdit>
 
@@ -27,7 +28,7 @@ private:
 // leaving the control, posting the row). Outside the focus the amount is shown with its display
 // format; with the focus the field's plain text is edited. The control is read-only while the
 // dataset is not being edited; a change typed puts the dataset in edit mode first.
-class TDBCurrencyCalcEdit : public QLineEdit, private data::TDataLink {
+class TDBCurrencyCalcEdit : public QLineEdit, public IControleDetail, private data::TDataLink {
     Q_OBJECT
 public:
     explicit TDBCurrencyCalcEdit(QWidget* AOwner = nullptr);
@@ -52,6 +53,12 @@ public:
 
     // The text starts with "=": Enter and Escape belong to the control then.
     bool SaisieExpression() const;
+
+    // What the screen's frame asks before it takes Enter or Escape.
+    bool EstEditMontant() const override { return true; }
+    bool AnnulationPossible() const override { return modified_; }
+    bool ModeExpression() const override { return SaisieExpression(); }
+    void Sortie() override { UpdateRecord(); }
 
     // Puts the typed value into the row, when it was changed since the field was shown. An
     // expression that does not evaluate selects its wrong part and raises EDBCurrencyCalcEdit;

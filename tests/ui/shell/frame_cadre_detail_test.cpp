@@ -2,6 +2,8 @@
 // notification before the action, and the menu items the frame owns.
 #include "ui/shell/frame_cadre_detail.h"
 
+#include "ui/widgets/db_currency_calc_edit.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -150,6 +152,22 @@ TEST_F(FrameCadreDetailTest, EnterAndEscapeRunTheScreenActionsUnlessTheControlKe
     EXPECT_EQ(montant_->sorties, 0) << "an amount edit is not told it is left on Escape";
     Presse(montant_, Qt::Key_Return);
     EXPECT_EQ(montant_->sorties, 1);
+}
+
+TEST_F(FrameCadreDetailTest, TheAmountEditKeepsEnterWhileAnExpressionIsTyped)
+{
+    auto* montant = new TDBCurrencyCalcEdit;
+    cadre_->PanelCadreGrille->layout()->addWidget(montant);
+    montant->show();
+    montant->setFocus();
+    QApplication::processEvents();
+    // typed after the focus came in, which shows the field's value again
+    montant->setText(QStringLiteral("=3+4"));
+    EXPECT_FALSE(Presse(montant, Qt::Key_Return));
+    EXPECT_EQ(journal_, "");
+    montant->setText(QStringLiteral("12,50"));
+    EXPECT_TRUE(Presse(montant, Qt::Key_Return));
+    EXPECT_EQ(journal_, "valider;");
 }
 
 TEST_F(FrameCadreDetailTest, NothingIsTakenWhileAListIsOpenTheScreenUnconnectedOrTheActionDisabled)
