@@ -37,6 +37,20 @@ std::string ClauseAnnee(data::TID exercice)
     return "(Exercice=" + session::InlineValue(exercice) + ")";
 }
 
+// A new copy of the account for that user, sector and year.
+template <class TCopie, class TCompte>
+void AjouteCopie(data::TSQLRest& rest, const TCompte& aCompte, data::TID U, data::TID S, data::TID exercice)
+{
+    TCopie nouvelle;
+    CopieColonnes(aCompte, nouvelle);
+    nouvelle.ID = 0;
+    nouvelle.Numero = aCompte.Numero;
+    nouvelle.Utilisateur.value = U;
+    nouvelle.Exercice.value = exercice;
+    nouvelle.Secteur.value = S;
+    rest.Add(nouvelle);
+}
+
 } // namespace
 
 TManageComptesUsers::TManageComptesUsers(data::TSQLRest& SQLRest, foundation::TProgress* p,
@@ -104,14 +118,7 @@ void TManageComptesUsers::PropageCompteOfficielUser(const data::TSQLPlanComptabl
         FSQLRest.Update(copie);
         return;
     }
-    data::TSQLPlanComptableOfficielUser nouvelle;
-    CopieColonnes(aCompte, nouvelle);
-    nouvelle.ID = 0;
-    nouvelle.Numero = aCompte.Numero;
-    nouvelle.Utilisateur.value = U;
-    nouvelle.Exercice.value = FExercice;
-    nouvelle.Secteur.value = S;
-    FSQLRest.Add(nouvelle);
+    AjouteCopie<data::TSQLPlanComptableOfficielUser>(FSQLRest, aCompte, U, S, FExercice);
 }
 
 void TManageComptesUsers::PropageCompteInterneUser(const data::TSQLPlanComptableInterne& aCompte, data::TID S,
@@ -126,14 +133,7 @@ void TManageComptesUsers::PropageCompteInterneUser(const data::TSQLPlanComptable
         FSQLRest.Update(copie);
         return;
     }
-    data::TSQLPlanComptableInterneUser nouvelle;
-    CopieColonnes(aCompte, nouvelle);
-    nouvelle.ID = 0;
-    nouvelle.Numero = aCompte.Numero;
-    nouvelle.Utilisateur.value = U;
-    nouvelle.Exercice.value = FExercice;
-    nouvelle.Secteur.value = S;
-    FSQLRest.Add(nouvelle);
+    AjouteCopie<data::TSQLPlanComptableInterneUser>(FSQLRest, aCompte, U, S, FExercice);
 }
 
 std::vector<std::unique_ptr<data::TSQLRecord>>

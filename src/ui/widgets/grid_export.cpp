@@ -2,10 +2,12 @@
 
 #include "data/csv/export_csv.h"
 #include "data/files/export_file.h"
+#include "data/orm/util_synopse.h"
 #include "foundation/core/error.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
+#include "foundation/text/text_extract.h"
 
 #include <xlsxwriter.h>
 
@@ -59,27 +61,7 @@ std::string Lines(const TGridExportTable& table, char separator, AppendCell appe
 
 void AppendHtmlEscaped(std::string& out, const std::string& text)
 {
-    for (char c : text) {
-        switch (c) {
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '&':
-            out += "&amp;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\n':
-            out += "<br>";
-            break;
-        default:
-            out += c;
-        }
-    }
+    out += foundation::ReplaceAll(data::EscapeHtml(text, true), "\n", "<br>");
 }
 
 void CheckXlsx(lxw_error error)
