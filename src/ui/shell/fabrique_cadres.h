@@ -25,7 +25,6 @@ private:
     std::map<int, Createur> createurs_;
 };
 
-
 // The screens of the shell itself.
 void RegisterShellFrames(FabriqueCadres& fabrique);
 
