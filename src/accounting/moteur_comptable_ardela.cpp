@@ -1,6 +1,7 @@
 #include "accounting/moteur_comptable_ardela.h"
 
 #include "accounting/charts/gestion_plan_server.h"
+#include "accounting/charts/gestion_plan_server_ex.h"
 #include "accounting/charts/plan_base_parametrage.h"
 #include "data/audit/piste_audit_dataset.h"
 #include "foundation/files/disk_file_provider.h"
@@ -94,6 +95,12 @@ void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, sess
 {
     accounting::CreateFromBaseParametrage(Base.RestClient(), Base.RestBaseParametrage(), Exercice,
                                           ListeSecteur, ListeUtilisateur, &Batch, Progress);
+}
+
+std::unique_ptr<session::IGestionPlanServerEx> MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
+{
+    return std::make_unique<TPlansDepuisReference>(Base.RestClient(), Base.RestBaseParametrage(),
+                                                   Base.TypeBaseNum(), &Base.PisteAuditDataset().Signer());
 }
 
 std::string MoteurComptableArdela::AddCompte(session::TBase& /*Base*/, foundation::TPlanAnalytiques /*Plan*/)
