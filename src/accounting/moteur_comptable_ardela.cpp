@@ -97,7 +97,8 @@ void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, sess
                                           ListeSecteur, ListeUtilisateur, &Batch, Progress);
 }
 
-std::unique_ptr<session::IGestionPlanServerEx> MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
+std::unique_ptr<session::IGestionPlanServerEx>
+MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
 {
     return std::make_unique<TPlansDepuisReference>(Base.RestClient(), Base.RestBaseParametrage(),
                                                    Base.TypeBaseNum(), &Base.PisteAuditDataset().Signer());

@@ -159,7 +159,6 @@ protected:
     data::ISignatureService& Signer() const;
 
 private:
-
     data::TSQLRest& FSQLRest;
     data::ISignatureService* FSigner;
     int FtypeBase;

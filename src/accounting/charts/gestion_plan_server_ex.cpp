@@ -8,6 +8,7 @@
 #include "data/orm/util_synopse.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/sql/sql_like.h"
+#include "foundation/core/ardela_consts.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/reference/records_reference.h"
@@ -78,12 +79,12 @@ void TGestionPlanServer::RattacheDescendants(const data::ClassDescriptor& aPlan,
                                              session::TContexteComptableCustom& Contexte,
                                              const std::string& Parent)
 {
-    for (auto& row : FSQLRest.RetrieveList(aPlan,
-                                           std::string("(numero LIKE ?") + data::kLikeEscapeClause +
-                                               ") AND (Numero <> ?) AND (ComptePere <> ?) AND (exercice = ?)",
-                                           {Value(CommencePar(Parent)), Value(Parent), Value(Parent),
-                                            Value(Contexte.GetExerciceID())},
-                                           "ID,ComptePere")) {
+    for (auto& row : FSQLRest.RetrieveList(
+             aPlan,
+             std::string("(numero LIKE ?") + data::kLikeEscapeClause +
+                 ") AND (Numero <> ?) AND (ComptePere <> ?) AND (exercice = ?)",
+             {Value(CommencePar(Parent)), Value(Parent), Value(Parent), Value(Contexte.GetExerciceID())},
+             "ID,ComptePere")) {
         static_cast<data::TSQLPlanComptableCustom&>(*row).ComptePere = Parent;
         FSQLRest.Update(*row, {"ComptePere"});
     }
@@ -99,15 +100,22 @@ bool TGestionPlanServerEx::AddCompteTSQLPlanComptableOfficiel(session::TContexte
                                                               const std::string& Intitule, bool AddToUsers,
                                                               bool BypassBaseParam, int Iteration)
 {
-    Journal(foundation::TSynLogInfo::sllEnter,
-            "TGestionPlanServerEx.AddCompteTSQLPlanComptableOfficiel " + Officiel + " " + std::to_string(Perso) +
-                " " + Intitule + " " + Oui(AddToUsers) + " " + Oui(BypassBaseParam));
+    Journal(foundation::TSynLogInfo::sllEnter, "TGestionPlanServerEx.AddCompteTSQLPlanComptableOfficiel " +
+                                                   Officiel + " " + std::to_string(Perso) + " " + Intitule +
+                                                   " " + Oui(AddToUsers) + " " + Oui(BypassBaseParam));
     if (Officiel.empty()) {
         return true;
     }
     if (!IsCompteOfficiel(Officiel)) {
         throw EGestionPlanServer("Appel AddCompteTSQLPlanComptableOfficiel sur compte perso",
                                  kErreurParentNonOfficiel);
+    }
+    if (Perso > 0 && EncodeCompteOfficiel(Officiel, Perso).size() >
+                         static_cast<std::size_t>(foundation::TailleCompteComplet(TypeBase()))) {
+        Journal(foundation::TSynLogInfo::sllWarning,
+                "TGestionPlanServerEx.AddCompteTSQLPlanComptableOfficiel numéro personnel trop long : " +
+                    std::to_string(Perso));
+        return false;
     }
     // the outermost call holds the ancestors added on the way: all of them or none
     data::TScopedTransaction transaction(Rest());
@@ -165,7 +173,8 @@ bool TGestionPlanServerEx::AddCompteTSQLPlanComptableOfficiel(session::TContexte
         AddCompte_Users(compte, Contexte);
     }
     AuditPlanCompteChange(Rest(), Signer(), Contexte, compte.ID, compte.Numero,
-                          data::TSQLRecord::SQLTableNameOf(PlanOfficiel()), data::TPisteAuditRecordState::rsAdd);
+                          data::TSQLRecord::SQLTableNameOf(PlanOfficiel()),
+                          data::TPisteAuditRecordState::rsAdd);
     transaction.Commit();
     return true;
 }
@@ -179,10 +188,10 @@ bool TGestionPlanServerEx::AddCompteTSQLPlanComptableInterne(session::TContexteC
         return true;
     }
     session::TSQLPlanInterne reference;
-    if (!FBaseParam.Retrieve("(numero=?) and " + WhereTypeBaseLarge(),
-                             {Value(NumeroCompte), Value(static_cast<std::int64_t>(FIdTypeBase)),
-                              Value(std::int64_t{0})},
-                             reference)) {
+    if (!FBaseParam.Retrieve(
+            "(numero=?) and " + WhereTypeBaseLarge(),
+            {Value(NumeroCompte), Value(static_cast<std::int64_t>(FIdTypeBase)), Value(std::int64_t{0})},
+            reference)) {
         return false;
     }
     data::TScopedTransaction transaction(Rest());
@@ -204,10 +213,12 @@ bool TGestionPlanServerEx::AddCompteTSQLPlanComptableInterne(session::TContexteC
     ReconstruitArbre(PlanInterne(), ClauseExercice(Contexte));
     if (AddToUsers) {
         AddCompte_Users(compte, Contexte);
-        UpdatePlanAllUserOrdreNiveau(data::TSQLPlanComptableInterneUser::StaticClass(), Contexte.GetExerciceID());
+        UpdatePlanAllUserOrdreNiveau(data::TSQLPlanComptableInterneUser::StaticClass(),
+                                     Contexte.GetExerciceID());
     }
     AuditPlanCompteChange(Rest(), Signer(), Contexte, compte.ID, compte.Numero,
-                          data::TSQLRecord::SQLTableNameOf(PlanInterne()), data::TPisteAuditRecordState::rsAdd);
+                          data::TSQLRecord::SQLTableNameOf(PlanInterne()),
+                          data::TPisteAuditRecordState::rsAdd);
     transaction.Commit();
     return true;
 }
@@ -221,8 +232,8 @@ void TGestionPlanServerEx::AjouteComptePersoDepuisHistorique(session::TContexteC
             continue;
         }
         data::TSQLPlanComptableOfficiel suivant;
-        Rest().Retrieve("(Numero=?) and (Exercice=?)", {Value(ligne.Numero), Value(Contexte.GetExerciceID() + 1)},
-                        suivant);
+        Rest().Retrieve("(Numero=?) and (Exercice=?)",
+                        {Value(ligne.Numero), Value(Contexte.GetExerciceID() + 1)}, suivant);
         std::string officiel;
         std::int64_t perso = 0;
         DecodeCompteOfficiel(Contexte, ligne.Numero, officiel, perso, false);
@@ -234,13 +245,13 @@ bool TGestionPlanServerEx::UpdateCompteOffFromBPOfficiel(session::TContexteCompt
                                                          const session::TSQLPlanOfficielComplet& From)
 {
     // a terminal model account carries its changes to the personal sub-accounts of the base
-    auto comptes = From.CompteTerminal
-                       ? Rest().RetrieveRows<data::TSQLPlanComptableOfficiel>(
-                             std::string("(Numero LIKE ?") + data::kLikeEscapeClause + ") AND (exercice = ?)",
-                             {Value(CommencePar(From.Numero)), Value(Contexte.GetExerciceID())})
-                       : Rest().RetrieveRows<data::TSQLPlanComptableOfficiel>(
-                             "(Numero = ?) AND (exercice = ?)",
-                             {Value(From.Numero), Value(Contexte.GetExerciceID())});
+    auto comptes =
+        From.CompteTerminal
+            ? Rest().RetrieveRows<data::TSQLPlanComptableOfficiel>(
+                  std::string("(Numero LIKE ?") + data::kLikeEscapeClause + ") AND (exercice = ?)",
+                  {Value(CommencePar(From.Numero)), Value(Contexte.GetExerciceID())})
+            : Rest().RetrieveRows<data::TSQLPlanComptableOfficiel>(
+                  "(Numero = ?) AND (exercice = ?)", {Value(From.Numero), Value(Contexte.GetExerciceID())});
     bool modifie = false;
     for (auto& compte : comptes) {
         if (compte.Numero == From.Numero && comptes.size() > 1 && compte.CompteTerminal) {
@@ -260,8 +271,8 @@ bool TGestionPlanServerEx::UpdateCompteInterneFromBPInterne(session::TContexteCo
                                                             const session::TSQLPlanInterne& From)
 {
     data::TSQLPlanComptableInterne compte;
-    if (!Rest().Retrieve("(Numero = ?) AND (exercice = ?)", {Value(From.Numero), Value(Contexte.GetExerciceID())},
-                         compte) ||
+    if (!Rest().Retrieve("(Numero = ?) AND (exercice = ?)",
+                         {Value(From.Numero), Value(Contexte.GetExerciceID())}, compte) ||
         !UpdateFromBPInterne(compte, From, FIdTypeBase)) {
         return false;
     }
@@ -294,7 +305,8 @@ void TPlansDepuisReference::AjouteComptePersoDepuisHistorique(session::TContexte
     FServeur.AjouteComptePersoDepuisHistorique(contexte);
 }
 
-void TPlansDepuisReference::UpdateComptesTSQLPLanCompteOfficielUser(session::TContexteComptableCustom& contexte)
+void TPlansDepuisReference::UpdateComptesTSQLPLanCompteOfficielUser(
+    session::TContexteComptableCustom& contexte)
 {
     FServeur.UpdateComptesTSQLPLanCompteOfficielUser(contexte);
 }
@@ -314,7 +326,8 @@ bool TPlansDepuisReference::UpdateCompteInterneFromBPInterne(session::TContexteC
     return FServeur.UpdateCompteInterneFromBPInterne(contexte, reference);
 }
 
-void TPlansDepuisReference::UpdateComptesTSQLPlanCompteInterneUser(session::TContexteComptableCustom& contexte)
+void TPlansDepuisReference::UpdateComptesTSQLPlanCompteInterneUser(
+    session::TContexteComptableCustom& contexte)
 {
     FServeur.UpdateComptesTSQLPlanCompteInterneUser(contexte);
 }

@@ -1,6 +1,7 @@
 // Accounts added from the reference model with their missing ancestors, all or nothing;
 // personal accounts restored from the history; the model's changes merged into the base.
 #include "accounting/charts/gestion_plan_server_ex.h"
+
 #include "data/model/records_config.h"
 #include "plan_fixture.h"
 #include "session/reference/model_base_parametrage.h"
@@ -30,15 +31,15 @@ protected:
         Secteurs(1);
         Utilisateur("rose", {1});
         contexte_.SetUserName("rose");
-        for (const auto& [numero, pere, terminal] : std::vector<std::tuple<std::string, std::string, bool>>{
-                 {"6", "", false},
-                 {"60", "6", false},
-                 {"606", "60", false},
-                 {"6061", "606", false},
-                 {"60611", "6061", true},
-                 {"4", "", false},
-                 {"41", "4", false},
-                 {"411", "41", true}}) {
+        for (const auto& [numero, pere, terminal] :
+             std::vector<std::tuple<std::string, std::string, bool>>{{"6", "", false},
+                                                                     {"60", "6", false},
+                                                                     {"606", "60", false},
+                                                                     {"6061", "606", false},
+                                                                     {"60611", "6061", true},
+                                                                     {"4", "", false},
+                                                                     {"41", "4", false},
+                                                                     {"411", "41", true}}) {
             Modele(numero, pere, terminal);
         }
         Compte("6", "", false);
@@ -96,7 +97,8 @@ protected:
 TEST_F(GestionPlanServerEx, AnAccountComesWithItsMissingAncestorsLabelledByTheModel)
 {
     const auto audits = Lignes("PisteAudit");
-    ASSERT_TRUE(Ex().AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, "Fournitures", false, false, 0));
+    ASSERT_TRUE(
+        Ex().AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, "Fournitures", false, false, 0));
     EXPECT_THAT(Plan(), ::testing::ElementsAre("4:", "41:4", "411:41", "6:", "60:6", "606:60", "6061:606",
                                                "60611:6061"));
     EXPECT_EQ(Officiel("606").Intitule, "Modèle 606");
@@ -134,9 +136,9 @@ TEST_F(GestionPlanServerEx, AnAdditionThatCannotBeFinishedLeavesTheChartUnchange
         }
         auto& ex = Ex(c.avecSignature ? &signer_ : nullptr);
         if (c.leve) {
-            EXPECT_THROW(ex.AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, c.intitule, false,
-                                                               c.bypass, 0),
-                         EGestionPlanServer);
+            EXPECT_THROW(
+                ex.AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, c.intitule, false, c.bypass, 0),
+                EGestionPlanServer);
         } else {
             EXPECT_FALSE(ex.AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, c.intitule, false,
                                                                c.bypass, 0));
@@ -150,7 +152,8 @@ TEST_F(GestionPlanServerEx, AnAdditionThatCannotBeFinishedLeavesTheChartUnchange
     }
     // bypassed, a labelled account missing from the model is added
     SansModele("60611");
-    EXPECT_TRUE(Ex().AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, "Fournitures", false, true, 0));
+    EXPECT_TRUE(
+        Ex().AddCompteTSQLPlanComptableOfficiel(contexte_, "60611", -1, "Fournitures", false, true, 0));
     EXPECT_EQ(Officiel("60611").Intitule, "Fournitures");
 }
 
