@@ -4,6 +4,7 @@
 #include "accounting/charts/gestion_plan_server_ex.h"
 #include "accounting/charts/plan_base_parametrage.h"
 #include "data/audit/piste_audit_dataset.h"
+#include "data/model/records_config.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
@@ -100,8 +101,11 @@ void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, sess
 std::unique_ptr<session::IGestionPlanServerEx>
 MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
 {
-    return std::make_unique<TPlansDepuisReference>(Base.RestClient(), Base.RestBaseParametrage(),
-                                                   Base.TypeBaseNum(), &Base.PisteAuditDataset().Signer());
+    // the base type as the chart server reads it, from the base's own configuration
+    return std::make_unique<TPlansDepuisReference>(
+        Base.RestClient(), Base.RestBaseParametrage(),
+        static_cast<int>(data::TSQLConfig::getTypeBaseFromRest(Base.RestClient())),
+        &Base.PisteAuditDataset().Signer());
 }
 
 std::string MoteurComptableArdela::AddCompte(session::TBase& /*Base*/, foundation::TPlanAnalytiques /*Plan*/)
