@@ -400,6 +400,39 @@ void TGestionPlan::FusionneArborescence(const std::string& Parent)
     DeplaceComptePO(FContexte, comptes.front(), Parent, true, true);
 }
 
+void TGestionPlan::NouvelleBase(session::TBase& ABase)
+{
+    TGestionPlan(ABase).NouvelleBase();
+}
+
+void TGestionPlan::NouvelleBase()
+{
+    UpdatePlanOrdreNiveau();
+    Rest().Execute(Lie("UPDATE " + NomTable(data::TSQLPlanComptableInterne::StaticClass()) +
+                           " Set Visible = CompteTerminal where (exercice = :e)",
+                       {{"e", session::InlineValue(FContexte.GetExerciceID())}}));
+}
+
+void TGestionPlan::UpdateVisibleNotReference(session::TBase& Base)
+{
+    TGestionPlan(Base).UpdateVisibleNotReference();
+}
+
+void TGestionPlan::UpdateVisibleNotReference()
+{
+    std::string liste;
+    for (const auto& reference : BaseParam().RetrieveRows<session::TSQLPlanOfficielComplet>(
+             "(IdTypeBase=?)", {Value(static_cast<std::int64_t>(IdTypeBase()))})) {
+        liste += (liste.empty() ? "" : ",") + session::InlineValue(reference.Numero);
+    }
+    const std::string table = NomTable(PlanOfficiel());
+    Rest().Execute(Lie(
+        "update " + table + " set visible=compteterminal where ((length(numero)<=:l)and(numero not in (" +
+            liste + "))or (length(numero)>:l)and(comptepere not in (" + liste + ")))and(exercice = :e)",
+        {{"l", session::InlineValue(static_cast<std::int64_t>(foundation::TailleCompteOfficiel(TypeBase())))},
+         {"e", session::InlineValue(FContexte.GetExerciceID())}}));
+}
+
 std::string TGestionPlan::GetIntituleCompte(const data::ClassDescriptor& Table, const std::string& Numero)
 {
     const auto intitule = Rest().OneFieldValue(

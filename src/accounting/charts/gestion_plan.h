@@ -80,6 +80,14 @@ public:
     bool DeplaceArborescence(const std::string& ParentSrc, const std::string& ParentDst);
     // The uses and money of the terminal accounts below Parent end on Parent; they are deleted.
     void FusionneArborescence(const std::string& Parent);
+    // The first ordering of a new base's charts: the users' copies ordered, and only the terminal
+    // accounts of the internal chart visible.
+    static void NouvelleBase(session::TBase& ABase);
+    void NouvelleBase();
+    // The official accounts the model lacks, and the personal accounts whose parent it lacks, are
+    // visible exactly when they are terminal.
+    static void UpdateVisibleNotReference(session::TBase& Base);
+    void UpdateVisibleNotReference();
     std::string GetIntituleCompte(const data::ClassDescriptor& Table, const std::string& Numero);
     void SetComptePere(const std::string& Numero, const std::string& Pere);
 

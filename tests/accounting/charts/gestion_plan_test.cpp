@@ -336,5 +336,36 @@ TEST_F(GestionPlan, SubtreesAreMergedIntoTheirParentOrMovedUnderAnother)
     EXPECT_THROW(plan.DeplaceArborescence("6070000001", "607"), foundation::EAbort);
 }
 
+TEST_F(GestionPlan, VisibilityFollowsTheLeavesWhereTheModelDoesNotDecide)
+{
+    PlanClassique();
+    Compte("4110000001", "411", true);
+    Compte("6070000001", "607", true);
+    Compte("608", "60", false);
+    for (const auto& numero : {"4110000001", "6070000001", "6064", "608"}) {
+        auto compte = Officiel(numero);
+        compte.Visible = !compte.CompteTerminal;
+        rest_.Update(compte);
+    }
+    CompteInterne("I", "");
+    CompteInterne("I1", "I");
+    auto& plan = Plan(0, {"4", "41", "411", "6", "60", "606", "6061"});
+    plan.UpdateVisibleNotReference();
+    EXPECT_FALSE(Officiel("4110000001").Visible) << "its parent is in the model";
+    EXPECT_TRUE(Officiel("6070000001").Visible) << "its parent is unknown to the model";
+    EXPECT_TRUE(Officiel("6064").Visible) << "terminal and unknown to the model";
+    EXPECT_FALSE(Officiel("608").Visible) << "not terminal and unknown to the model";
+
+    data::TSQLPlanComptableInterne interne;
+    ASSERT_TRUE(rest_.Retrieve("Numero=?", {Value("I1")}, interne));
+    interne.CompteTerminal = true;
+    rest_.Update(interne);
+    plan.NouvelleBase();
+    ASSERT_TRUE(rest_.Retrieve("Numero=?", {Value("I1")}, interne));
+    EXPECT_TRUE(interne.Visible);
+    ASSERT_TRUE(rest_.Retrieve("Numero=?", {Value("I")}, interne));
+    EXPECT_FALSE(interne.Visible);
+}
+
 } // namespace
 } // namespace ardela::accounting
