@@ -63,6 +63,13 @@ std::string WhereTypeBaseLarge()
     return "(" + WhereTypeBase() + " or (IdTypeBase is null) or (IdTypeBase=?))";
 }
 
+// The account one character shorter for an official account, the official account itself for
+// a personal sub-account.
+std::string ParentOfficiel(const std::string& Officiel, std::int64_t Perso)
+{
+    return Perso < 1 ? Officiel.substr(0, Officiel.size() - 1) : Officiel;
+}
+
 bool Valide(data::TSQLRecord& row)
 {
     std::string message;
@@ -117,48 +124,24 @@ bool TGestionPlanServerEx::AddCompteTSQLPlanComptableOfficiel(session::TContexte
                     std::to_string(Perso));
         return false;
     }
-    // the outermost call holds the ancestors added on the way: all of them or none
+    // Every row of the chain is built and checked before the first is written, and the signer
+    // that the audit needs is asked first, so that a refusal writes nothing even on a store that
+    // holds no transaction; the transaction covers the failures of the writes themselves.
+    if (Iteration == 0) {
+        Signer();
+        if (!PeutAjouterCompteOfficiel(Contexte, Officiel, Perso, Intitule, BypassBaseParam)) {
+            return false;
+        }
+    }
     data::TScopedTransaction transaction(Rest());
-    const std::string parent = Perso < 1 ? Officiel.substr(0, Officiel.size() - 1) : Officiel;
+    const std::string parent = ParentOfficiel(Officiel, Perso);
     if (!parent.empty() && !ExistCompte(PlanOfficiel(), Contexte, parent) &&
         !AddCompteTSQLPlanComptableOfficiel(Contexte, parent, -1, Intitule, AddToUsers, BypassBaseParam,
                                             Iteration + 1)) {
         return false;
     }
-    session::TSQLPlanOfficielComplet reference;
-    const bool avecReference =
-        FBaseParam.Retrieve("(numero=?) and " + WhereTypeBase(),
-                            {Value(Officiel), Value(static_cast<std::int64_t>(FIdTypeBase))}, reference);
-    if (!avecReference && !BypassBaseParam) {
-        return false;
-    }
     data::TSQLPlanComptableOfficiel compte;
-    if (avecReference) {
-        CopieColonnes(reference, compte);
-    }
-    compte.ID = 0;
-    compte.Numero = EncodeCompteOfficiel(Officiel, Perso);
-    compte.Secteur.value = Contexte.GetSecteurID() > 1 ? Contexte.GetSecteurID() : 0;
-    compte.Exercice.value = Contexte.GetExerciceID();
-    compte.Ordre = 0;
-    compte.Visible = true;
-    if (!Intitule.empty() && Iteration == 0) {
-        compte.Intitule = Intitule;
-    }
-    if (Perso < 1) {
-        compte.ComptePere = parent;
-    } else {
-        compte.ComptePere = Officiel;
-        compte.CompteTerminal = true;
-        data::TSQLPlanComptableOfficiel base;
-        if (Rest().Retrieve("Numero=?", {Value(Officiel)}, base)) {
-            compte.Nominatif = base.Nominatif;
-            compte.Cerfa = base.Cerfa;
-            compte.CerfaRegulier = base.CerfaRegulier;
-            compte.Mutualisation = base.Mutualisation;
-        }
-    }
-    if (!Valide(compte)) {
+    if (!NouveauCompteOfficiel(Contexte, Officiel, Perso, Intitule, BypassBaseParam, Iteration, compte)) {
         return false;
     }
     Rest().Add(compte);
@@ -177,6 +160,65 @@ bool TGestionPlanServerEx::AddCompteTSQLPlanComptableOfficiel(session::TContexte
                           data::TPisteAuditRecordState::rsAdd);
     transaction.Commit();
     return true;
+}
+
+bool TGestionPlanServerEx::NouveauCompteOfficiel(session::TContexteComptableCustom& Contexte,
+                                                 const std::string& Officiel, std::int64_t Perso,
+                                                 const std::string& Intitule, bool BypassBaseParam,
+                                                 int Iteration, data::TSQLPlanComptableOfficiel& compte)
+{
+    session::TSQLPlanOfficielComplet reference;
+    const bool avecReference =
+        FBaseParam.Retrieve("(numero=?) and " + WhereTypeBase(),
+                            {Value(Officiel), Value(static_cast<std::int64_t>(FIdTypeBase))}, reference);
+    if (!avecReference && !BypassBaseParam) {
+        return false;
+    }
+    if (avecReference) {
+        CopieColonnes(reference, compte);
+    }
+    compte.ID = 0;
+    compte.Numero = EncodeCompteOfficiel(Officiel, Perso);
+    compte.Secteur.value = Contexte.GetSecteurID() > 1 ? Contexte.GetSecteurID() : 0;
+    compte.Exercice.value = Contexte.GetExerciceID();
+    compte.Ordre = 0;
+    compte.Visible = true;
+    if (!Intitule.empty() && Iteration == 0) {
+        compte.Intitule = Intitule;
+    }
+    if (Perso < 1) {
+        compte.ComptePere = ParentOfficiel(Officiel, Perso);
+    } else {
+        compte.ComptePere = Officiel;
+        compte.CompteTerminal = true;
+        data::TSQLPlanComptableOfficiel base;
+        if (Rest().Retrieve("Numero=?", {Value(Officiel)}, base)) {
+            compte.Nominatif = base.Nominatif;
+            compte.Cerfa = base.Cerfa;
+            compte.CerfaRegulier = base.CerfaRegulier;
+            compte.Mutualisation = base.Mutualisation;
+        }
+    }
+    return Valide(compte);
+}
+
+bool TGestionPlanServerEx::PeutAjouterCompteOfficiel(session::TContexteComptableCustom& Contexte,
+                                                     const std::string& Officiel, std::int64_t Perso,
+                                                     const std::string& Intitule, bool BypassBaseParam)
+{
+    std::string numero = Officiel;
+    std::int64_t perso = Perso;
+    for (int iteration = 0;; ++iteration) {
+        data::TSQLPlanComptableOfficiel compte;
+        if (!NouveauCompteOfficiel(Contexte, numero, perso, Intitule, BypassBaseParam, iteration, compte)) {
+            return false;
+        }
+        numero = ParentOfficiel(numero, perso);
+        perso = -1;
+        if (numero.empty() || ExistCompte(PlanOfficiel(), Contexte, numero)) {
+            return true;
+        }
+    }
 }
 
 bool TGestionPlanServerEx::AddCompteTSQLPlanComptableInterne(session::TContexteComptableCustom& Contexte,

@@ -45,6 +45,14 @@ protected:
     int IdTypeBase() const { return FIdTypeBase; }
 
 private:
+    // The new row from the model, checked; false when the model lacks it or it is refused.
+    bool NouveauCompteOfficiel(session::TContexteComptableCustom& Contexte, const std::string& Officiel,
+                               std::int64_t Perso, const std::string& Intitule, bool BypassBaseParam,
+                               int Iteration, data::TSQLPlanComptableOfficiel& compte);
+    // Whether the account and each of its missing ancestors can be added.
+    bool PeutAjouterCompteOfficiel(session::TContexteComptableCustom& Contexte, const std::string& Officiel,
+                                   std::int64_t Perso, const std::string& Intitule, bool BypassBaseParam);
+
     data::TSQLRest& FBaseParam;
     int FIdTypeBase;
 };
