@@ -279,7 +279,12 @@ void TGestionPlanServerEx::AjouteComptePersoDepuisHistorique(session::TContexteC
         std::string officiel;
         std::int64_t perso = 0;
         DecodeCompteOfficiel(Contexte, ligne.Numero, officiel, perso, false);
-        AddCompteTSQLPlanComptableOfficiel(Contexte, officiel, perso, suivant.Intitule, true, false, 0);
+        if (!AddCompteTSQLPlanComptableOfficiel(Contexte, officiel, perso, suivant.Intitule, true, false,
+                                                0)) {
+            Journal(foundation::TSynLogInfo::sllWarning,
+                    "TGestionPlanServerEx.AjouteComptePersoDepuisHistorique compte non restauré : " +
+                        ligne.Numero);
+        }
     }
 }
 
