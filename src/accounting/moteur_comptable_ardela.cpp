@@ -3,11 +3,13 @@
 #include "accounting/analytique/gestion_plan_analytique.h"
 #include "accounting/balances/balance_v9.h"
 #include "accounting/charts/gestion_plan_server.h"
+#include "accounting/charts/gestion_plan_server_ex.h"
 #include "accounting/charts/plan_base_parametrage.h"
 #include "accounting/generation/parametre_generation.h"
 #include "accounting/valeurs/valeur_plan.h"
 #include "data/audit/piste_audit_dataset.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/model/records_config.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
@@ -92,6 +94,16 @@ void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, sess
 {
     accounting::CreateFromBaseParametrage(Base.RestClient(), Base.RestBaseParametrage(), Exercice,
                                           ListeSecteur, ListeUtilisateur, &Batch, Progress);
+}
+
+std::unique_ptr<session::IGestionPlanServerEx>
+MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
+{
+    // the base type as the chart server reads it, from the base's own configuration
+    return std::make_unique<TPlansDepuisReference>(
+        Base.RestClient(), Base.RestBaseParametrage(),
+        static_cast<int>(data::TSQLConfig::getTypeBaseFromRest(Base.RestClient())),
+        &Base.PisteAuditDataset().Signer());
 }
 
 std::string MoteurComptableArdela::AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan)

@@ -39,6 +39,7 @@ public:
                                    const std::vector<session::TID>& ListeSecteur,
                                    const std::vector<session::TID>& ListeUtilisateur, data::TSQLBatch& Batch,
                                    foundation::TProgress* Progress) override;
+    std::unique_ptr<session::IGestionPlanServerEx> GestionPlanServerEx(session::TBase& Base) override;
     std::string AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan) override;
     std::string getFactureRacine(session::TBase& Base) override;
     std::string getAchatRacine(session::TBase& Base) override;

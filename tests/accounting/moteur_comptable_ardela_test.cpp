@@ -2,16 +2,19 @@
 // served, and a demonstration base of the local server opened with it end to end.
 #include "accounting/moteur_comptable_ardela.h"
 
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/login/local_server.h"
+#include "session/reference/base_update_from_base_parametrage.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -104,6 +107,27 @@ TEST_F(MoteurComptable, TheDemonstrationBaseOpensWithTheUsersCopiesOfItsCharts)
     base.DecodeComptePO("4110000012", officiel, perso, false);
     EXPECT_EQ(officiel, "411");
     EXPECT_EQ(perso, "12");
+
+    // the refresh from the reference base puts back a model account through the engine's chart
+    // server
+    const auto enleve = base.RestClient().RetrieveRows<data::TSQLPlanComptableOfficiel>(
+        "(Exercice=?) AND (CompteTerminal=?) AND (length(Numero)>3) ORDER BY Numero",
+        {Value(exercice), Value(true)});
+    ASSERT_FALSE(enleve.empty());
+    ASSERT_TRUE(base.RestClient().Delete(data::TSQLPlanComptableOfficiel::StaticClass(), enleve.front().ID));
+    data::TSQLConfig::SetValeur(base.RestClient(), base.PisteAuditDataset().Signer(), "Base.TypeBase", 0, 0,
+                                "", "", Value(std::int64_t{0}));
+    const auto plans = moteur_.GestionPlanServerEx(base);
+    bool officielModifie = false;
+    bool interneModifie = false;
+    ASSERT_TRUE(session::TBaseUpdateFromBaseParametrage::Update(base.Connection(), base.RestBaseParametrage(),
+                                                                base.PisteAuditDataset().Signer(), *plans,
+                                                                officielModifie, interneModifie, exercice));
+    EXPECT_TRUE(officielModifie);
+    data::TSQLPlanComptableOfficiel remis;
+    EXPECT_TRUE(base.RestClient().Retrieve("(Numero=?) AND (Exercice=?)",
+                                           {Value(enleve.front().Numero), Value(exercice)}, remis));
+    EXPECT_EQ(remis.ComptePere, enleve.front().ComptePere);
     base.FermeBase();
 }
 

@@ -56,6 +56,10 @@ public:
                                    const std::vector<data::TID>&, data::TSQLBatch&,
                                    foundation::TProgress*) override
     {}
+    std::unique_ptr<session::IGestionPlanServerEx> GestionPlanServerEx(session::TBase&) override
+    {
+        return nullptr;
+    }
     std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
     std::string getFactureRacine(session::TBase&) override { return {}; }
     std::string getAchatRacine(session::TBase&) override { return achats; }

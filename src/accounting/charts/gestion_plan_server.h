@@ -138,6 +138,9 @@ public:
     // Uses, then balances, then the source deleted (SuppSrc) or hidden.
     void DeplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
                          const std::string& CptDst, bool Cumul, bool SuppSrc);
+    // Every other account of the year whose number extends Parent becomes its direct child.
+    void RattacheDescendants(const data::ClassDescriptor& aPlan, session::TContexteComptableCustom& Contexte,
+                             const std::string& Parent);
     // Deletes the account of the year; its children go to its parent, in the copies too.
     void EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
     void EffaceComptePOUsers(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
@@ -151,9 +154,11 @@ public:
                                            const std::string& aNumCompte, const std::string& aTableName,
                                            data::TPisteAuditRecordState aState);
 
-private:
+protected:
+    data::TSQLRest& Rest() const { return FSQLRest; }
     data::ISignatureService& Signer() const;
 
+private:
     data::TSQLRest& FSQLRest;
     data::ISignatureService* FSigner;
     int FtypeBase;

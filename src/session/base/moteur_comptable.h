@@ -4,6 +4,7 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
+#include "session/reference/base_update_from_base_parametrage.h"
 
 #include <cstdint>
 #include <memory>
@@ -66,6 +67,9 @@ public:
     virtual void CreateFromBaseParametrage(TBase& Base, TID Exercice, const std::vector<TID>& ListeSecteur,
                                            const std::vector<TID>& ListeUtilisateur, data::TSQLBatch& Batch,
                                            foundation::TProgress* Progress) = 0;
+    // The chart server of the base over its reference base (`TGestionPlanServerEx`), as the
+    // refresh from the reference base (`TBaseUpdateFromBaseParametrage`) asks it.
+    virtual std::unique_ptr<IGestionPlanServerEx> GestionPlanServerEx(TBase& Base) = 0;
     // `TGestionPlanAnalytique.AddCompte`: asks the user for a new analytic account.
     virtual std::string AddCompte(TBase& Base, foundation::TPlanAnalytiques Plan) = 0;
     // The folders of `TSQLLienCloud`, with their final delimiter; empty when not set up.

@@ -118,6 +118,7 @@ public:
             }
         }
     }
+    std::unique_ptr<IGestionPlanServerEx> GestionPlanServerEx(TBase&) override { return nullptr; }
     std::string AddCompte(TBase&, foundation::TPlanAnalytiques) override { return "1001"; }
     std::string getFactureRacine(TBase&) override { return racine + "Factures/"; }
     std::string getAchatRacine(TBase&) override { return racine + "Achats/"; }
