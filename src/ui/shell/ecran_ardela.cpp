@@ -222,6 +222,7 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
     auto* layout = new QVBoxLayout(hote_);
     layout->setContentsMargins(0, 0, 0, 0);
     setCentralWidget(hote_);
+    SetTimeOut(std::make_unique<QtTickSource>(), &TDialogTimeOut::execute);
     CreeActions();
     LogInfo("TEcranArDeLa.FormCreate - 1");
     qApp->installEventFilter(this);
@@ -826,8 +827,21 @@ bool TEcranArDeLa::EssaiOuverture()
     return true;
 }
 
+void TEcranArDeLa::SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit)
+{
+    inactivite_ = std::make_unique<Inactivite>(
+        *this, [this] { return Q(fCurrentCaption); },
+        [this] {
+            // the base is closed and the logout audited before the program ends
+            fFermetureForceeOnTimeOut = true;
+            ActionFermerBaseExecute();
+        },
+        std::move(source), std::move(avertit));
+}
+
 void TEcranArDeLa::ApresOuverture()
 {
+    inactivite_->Start();
     auto& base = *FBaseCourante;
     if (base.Cloturee()) {
         Affiche("Attention ! La base a été clôturée, aucune modification n'est possible !",
@@ -860,6 +874,7 @@ void TEcranArDeLa::EcritInfoTechnique()
 void TEcranArDeLa::ActionFermerBaseExecute()
 {
     LogEntree("TEcranArDeLa.ActionFermerBaseExecute");
+    inactivite_->Stop();
     if (FBaseCourante) {
         if (ModeDebug()) {
             EcritInfoTechnique();

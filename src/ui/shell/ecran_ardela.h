@@ -6,6 +6,7 @@
 
 #include "data/model/sql_droits_secteur.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/shell/inactivite.h"
 #include "ui/shell/ligne_commande.h"
 
 #include <QEvent>
@@ -142,6 +143,10 @@ public:
     // Set when the inactivity time-out closes the program: screens are disconnected without a
     // question and no base is opened any more.
     void SetFermetureForceeOnTimeOut(bool value) { fFermetureForceeOnTimeOut = value; }
+    // The inactivity time-out, counting while a base is open. Tests give it their own ticks and
+    // warning before a base is opened.
+    Inactivite& TimeOut() const { return *inactivite_; }
+    void SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit);
 
     QMenu* FMenuEdition = nullptr;
     QMenu* FMenuAction = nullptr;
@@ -201,6 +206,7 @@ private:
     bool fFermetureForcee = false;
     TFrameCadreDetail* cadreEnCours_ = nullptr;
 
+    std::unique_ptr<Inactivite> inactivite_;
     std::string domaineServeurTest_;
     bool premierAffichage_ = true;
     int occupe_ = 0;

@@ -14,9 +14,11 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "ui/screens/cadre_accueil.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/shell/manual_tick_source.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -95,13 +97,17 @@ protected:
 
     // The main window shown as the program shows it: its first showing asks for a base, and
     // the first use of the local server opens its demonstration base.
-    TEcranArDeLa& Ouvre()
+    // `avant` runs on the window before it is shown, which opens the base.
+    TEcranArDeLa& Ouvre(const std::function<void(TEcranArDeLa&)>& avant = {})
     {
         interaction_.QueueInput(kMotDePasse);
         LogIn("Demo", "Tous les secteurs", Type(kLogon, kMotDePasse));
         FabriqueCadres fabrique;
         Ecrans(fabrique);
         window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
+        if (avant) {
+            avant(*window_);
+        }
         window_->resize(900, 600);
         window_->show();
         for (int passe = 0; passe < 10 && window_->Base() == nullptr; ++passe) {
@@ -419,6 +425,34 @@ TEST_F(EcranArDeLaTest, InDebugModeTheCaptionSaysSoAndClosingWritesTheBaseInform
                                       json.at("PasswordSalt").get<std::string>()}) {
         EXPECT_THAT(texte.str(), ::testing::Not(::testing::HasSubstr(secret)));
     }
+}
+
+TEST_F(EcranArDeLaTest, AfterTheIdleLimitTheBaseIsClosedWithItsLogoutBeforeTheUserIsTold)
+{
+    auto* ticks = new ManualTickSource;
+    bool averti = false;
+    auto& window = Ouvre([&](TEcranArDeLa& ecran) {
+        ecran.SetTimeOut(std::unique_ptr<ITickSource>(ticks), [&](QWidget*) {
+            averti = true;
+            EXPECT_EQ(ecran.Base(), nullptr) << "the base is closed first";
+        });
+    });
+    ASSERT_NE(window.Base(), nullptr);
+    EXPECT_TRUE(ticks->Active());
+
+    ticks->Tick(1000);
+    EXPECT_THAT(window.windowTitle().toStdString(), ::testing::HasSubstr("Timeout dans"));
+    // typing, not only moving the mouse, keeps the session
+    QTest::keyClick(&window, Qt::Key_A);
+    EXPECT_EQ(window.TimeOut().Count(), 0);
+    ticks->Tick(1770);
+    EXPECT_NE(window.Base(), nullptr);
+    ticks->Tick(1);
+    EXPECT_TRUE(averti);
+    EXPECT_EQ(window.Base(), nullptr);
+    EXPECT_TRUE(window.FermetureForceeOnTimeOut());
+    EXPECT_FALSE(ticks->Active());
+    EXPECT_EQ(Audit(std::string("L'utilisateur ") + kLogon + " s'est deconnecté"), 1u);
 }
 
 } // namespace

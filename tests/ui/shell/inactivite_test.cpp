@@ -2,6 +2,8 @@
 // by every kind of input, and the end of the session at the limit.
 #include "ui/shell/inactivite.h"
 
+#include "ui/shell/manual_tick_source.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,28 +25,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-class ManualTickSource : public ITickSource {
-public:
-    void Start(std::function<void()> onTick) override
-    {
-        onTick_ = std::move(onTick);
-        active_ = true;
-    }
-    void Stop() override { active_ = false; }
-    bool Active() const override { return active_; }
-    // Ticks while the source runs, as a stopped timer would not.
-    void Tick(int n = 1)
-    {
-        for (int i = 0; i < n && active_; ++i) {
-            onTick_();
-        }
-    }
-
-private:
-    std::function<void()> onTick_;
-    bool active_ = false;
-};
 
 TEST(InactivityCountTest, CaptionCountsDownDuringTheSecondQuarterHourAndTheTickAfterTheLimitEnds)
 {
