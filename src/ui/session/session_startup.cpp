@@ -2,6 +2,7 @@
 
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
+#include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
@@ -41,13 +42,28 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     QtInteraction interaction;
     const foundation::ScopedInteraction installee(interaction);
     RegisterLogin();
+    const auto instances = Instances::Cree(foundation::DossierUserData());
+    // a value another instance took ends this one before it shows anything
+    for (const auto& valeur : ligne.ValeursF) {
+        if (instances->TransmetArgumentF(QString::fromStdString(valeur))) {
+            return 0;
+        }
+    }
     int code = 0;
     {
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
+        fenetre.SetInstances(instances.get());
+        QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {
+            fenetre.showNormal();
+            fenetre.raise();
+            fenetre.activateWindow();
+        });
         fenetre.show();
+        instances->SetMainForm(&fenetre);
         code = QApplication::exec();
+        instances->SetMainForm(nullptr);
     }
     session::LibereGestionnaires();
     return code;

@@ -843,6 +843,11 @@ void TEcranArDeLa::ApresOuverture()
 {
     inactivite_->Start();
     auto& base = *FBaseCourante;
+    if (instances_ != nullptr) {
+        const auto* session = base.Session();
+        instances_->OpenBase(base.NomBase(), base.Connection().DataBase,
+                             session != nullptr ? session->Nom : "");
+    }
     if (base.Cloturee()) {
         Affiche("Attention ! La base a été clôturée, aucune modification n'est possible !",
                 foundation::DialogType::Warning);
@@ -875,6 +880,9 @@ void TEcranArDeLa::ActionFermerBaseExecute()
 {
     LogEntree("TEcranArDeLa.ActionFermerBaseExecute");
     inactivite_->Stop();
+    if (FBaseCourante && instances_ != nullptr) {
+        instances_->CloseBase();
+    }
     if (FBaseCourante) {
         if (ModeDebug()) {
             EcritInfoTechnique();

@@ -7,6 +7,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/shell/inactivite.h"
+#include "ui/shell/instances.h"
 #include "ui/shell/ligne_commande.h"
 
 #include <QEvent>
@@ -146,6 +147,9 @@ public:
     // The inactivity time-out, counting while a base is open. Tests give it their own ticks and
     // warning before a base is opened.
     Inactivite& TimeOut() const { return *inactivite_; }
+    // The running instances, told which base this window has open (not owned; none in tests
+    // that do not look at them).
+    void SetInstances(Instances* instances) { instances_ = instances; }
     void SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit);
 
     QMenu* FMenuEdition = nullptr;
@@ -207,6 +211,7 @@ private:
     TFrameCadreDetail* cadreEnCours_ = nullptr;
 
     std::unique_ptr<Inactivite> inactivite_;
+    Instances* instances_ = nullptr;
     std::string domaineServeurTest_;
     bool premierAffichage_ = true;
     int occupe_ = 0;

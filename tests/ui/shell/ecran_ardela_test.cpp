@@ -455,5 +455,18 @@ TEST_F(EcranArDeLaTest, AfterTheIdleLimitTheBaseIsClosedWithItsLogoutBeforeTheUs
     EXPECT_EQ(Audit(std::string("L'utilisateur ") + kLogon + " s'est deconnecté"), 1u);
 }
 
+TEST_F(EcranArDeLaTest, TheRunningInstancesKnowWhichBaseTheWindowHasOpen)
+{
+    const std::string dossier = (Bases().parent_path() / "ARDELA_9_APP_LIST").string();
+    Instances instances(
+        std::make_unique<foundation::TArDeLaAppList>(dossier, foundation::CurrentInstanceIdentity()));
+    auto& window = Ouvre([&](TEcranArDeLa& ecran) { ecran.SetInstances(&instances); });
+    ASSERT_NE(window.Base(), nullptr);
+    EXPECT_EQ(instances.List().Current().Caption, "Demo");
+    EXPECT_EQ(instances.List().Current().DbName, window.Base()->Connection().DataBase);
+    window.ActionFermerBaseExecute();
+    EXPECT_EQ(instances.List().Current().Caption, "<Pas de base>");
+}
+
 } // namespace
 } // namespace ardela::ui
