@@ -68,6 +68,17 @@ public:
         }
         return mot;
     }
+    // The word at the position, else the signs up to the next blank, as they are written.
+    std::string Jeton()
+    {
+        std::string jeton = Mot();
+        if (jeton.empty()) {
+            while (pos_ < sql_.size() && std::isspace(static_cast<unsigned char>(sql_[pos_])) == 0) {
+                jeton += sql_[pos_++];
+            }
+        }
+        return jeton;
+    }
     // Moves to the first ";" outside quotes and comments; false when there is none.
     bool VaAuSeparateur()
     {
@@ -98,22 +109,6 @@ private:
     throw EVirtuelBaseMemoire("Le mot clef \"" + mot + "\" est interdit dans ce type de requette");
 }
 
-// One SELECT and nothing after it: a statement that could write never reaches the base.
-void VerifieLectureSeule(const std::string& sql)
-{
-    LecteurSQL lecteur(sql);
-    lecteur.PasseBlancs();
-    const std::string premier = lecteur.Mot();
-    if (premier != "SELECT") {
-        RefuseMot(premier.empty() ? sql.substr(0, 1) : premier);
-    }
-    // a quoted text running to the end still leaves SQLite to refuse the statement
-    if (lecteur.VaAuSeparateur() && lecteur.PasseBlancs()) {
-        const std::string suivant = lecteur.Mot();
-        RefuseMot(suivant.empty() ? std::string(";") : suivant);
-    }
-}
-
 // The SQL on one line: line feeds dropped, carriage returns made blanks, pairs of blanks made one.
 std::string SurUneLigne(const std::string& sql)
 {
@@ -127,6 +122,20 @@ std::string SurUneLigne(const std::string& sql)
 }
 
 } // namespace
+
+void TVirtuelBaseMemoire::VerifieLectureSeule(const std::string& SQL)
+{
+    LecteurSQL lecteur(SQL);
+    lecteur.PasseBlancs();
+    const std::string premier = lecteur.Jeton();
+    if (premier != "SELECT") {
+        RefuseMot(premier);
+    }
+    // a quoted text running to the end still leaves SQLite to refuse the statement
+    if (lecteur.VaAuSeparateur() && lecteur.PasseBlancs()) {
+        RefuseMot(lecteur.Jeton());
+    }
+}
 
 std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& Base, const std::string& SQL,
                                                                          std::string& SQLFinal,

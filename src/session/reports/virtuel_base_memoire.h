@@ -27,6 +27,9 @@ public:
     // The SQL, its placeholders of the working context replaced, on one line, with the two
     // clauses merged into it (wrapped in a SELECT when it has its own), run on the open base;
     // SQLFinal is what was run. The caller owns the table.
+    // Raises EVirtuelBaseMemoire, naming the word it stops at, unless the text is one SELECT
+    // with nothing but blanks and comments after it.
+    static void VerifieLectureSeule(const std::string& SQL);
     static std::unique_ptr<data::TQDMemoryTable> CreerTableSQL(TBase& Base, const std::string& SQL,
                                                                std::string& SQLFinal,
                                                                const std::string& OrderClause,
