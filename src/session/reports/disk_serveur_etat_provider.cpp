@@ -82,7 +82,11 @@ foundation::TStrings TDiskServeurEtatProvider::Liste(bool fichiers, bool Uniquem
                                                      const std::string& TypeBase) const
 {
     foundation::TStrings noms;
-    const std::size_t debut = CurrentDir().size();
+    const std::string& dossier = CurrentDir();
+    // a folder that the store lacks holds nothing, rather than the top of the store
+    if (!dossier.empty() && FIdCurrentDir == 0) {
+        return noms;
+    }
     for (const auto& ligne : lignes_) {
         if (ligne.IdPere != FIdCurrentDir || ligne.IsFichier != fichiers) {
             continue;
@@ -90,8 +94,13 @@ foundation::TStrings TDiskServeurEtatProvider::Liste(bool fichiers, bool Uniquem
         if (UniquementValide && (ligne.Desactive || !VuParTypeBase(ligne, TypeBase))) {
             continue;
         }
-        const std::string nom = ligne.Nom.size() > debut ? ligne.Nom.substr(debut) : std::string();
-        noms.push_back(nom.substr(0, nom.find('\\')));
+        // a row must name something inside its folder: the tree walk then always goes deeper
+        const bool dedans = ligne.Nom.size() > dossier.size() &&
+                            foundation::SameText(ligne.Nom.substr(0, dossier.size()), dossier);
+        const std::string nom = dedans ? ligne.Nom.substr(dossier.size()) : std::string();
+        if (!nom.empty() && nom.front() != '\\') {
+            noms.push_back(nom.substr(0, nom.find('\\')));
+        }
     }
     return noms;
 }

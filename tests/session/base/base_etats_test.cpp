@@ -199,6 +199,21 @@ TEST_F(BaseEtatsServeur, TheTemplatesOfTheReferenceBaseAreListedByFolderAndBaseT
     }
 }
 
+TEST_F(BaseEtatsServeur, RowsThatNameNothingInsideTheirFolderAreLeftOut)
+{
+    const data::TID compta = 1;
+    Etat("Compta\\", compta);                    // a folder inside itself
+    Etat("Ailleurs\\Perdu.fr3", compta, "<x/>"); // a report named outside its folder
+    TBase& base = Ouvre();
+    const auto etats = base.ExtractReportDefautServeur();
+    EXPECT_THAT(etats->GetFileTree(),
+                ElementsAre("Accueil.fr3", "Vide.fr3", "Compta\\Bilan.fr3", "Compta\\Ancien.fr3",
+                            "Compta\\Paroisse.fr3", "Compta\\Cinq.fr3", "Compta\\Detail\\Grand livre.fr3"));
+    etats->SetCurrentDir("Absent");
+    EXPECT_TRUE(etats->GetFiles(false, "").empty()) << "a missing folder is not the top of the store";
+    EXPECT_TRUE(etats->GetDirectory(false, "").empty());
+}
+
 TEST_F(BaseEtatsServeur, NoWriteReachesTheTemplatesOfTheReferenceBase)
 {
     TBase& base = Ouvre();
