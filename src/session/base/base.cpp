@@ -17,6 +17,8 @@
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
 #include "session/reference/setting_base.h"
+#include "session/reports/report_base.h"
+#include "session/reports/script_base.h"
 #include "session/users/record_proprietaire.h"
 
 #include <algorithm>
@@ -298,6 +300,8 @@ void TBase::FermeBase()
     LogDeconnexion();
     DechargeInfo();
     LogInfo("TBase.FermeBase - 1");
+    FreeReport();
+    FScript.reset();
     if (FConnexion && FValide) {
         LogInfo("TBase.FermeBase - 2");
         FGuid.clear();

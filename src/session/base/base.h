@@ -44,6 +44,9 @@ class TSQLBatch;
 
 namespace ardela::session {
 
+class TDiskServeurEtatProvider;
+class TReportBase;
+class TScriptBase;
 class TSettingBase;
 
 // An error of the open base.
@@ -308,6 +311,16 @@ public:
     // name; a base name that is not a plain folder name is refused.
     std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser();
     static std::string DossierEtatsUtilisateur(const std::string& DBName);
+    // The report templates of the reference base, read-only, for this user; the caller owns it.
+    std::unique_ptr<TDiskServeurEtatProvider> ExtractReportDefautServeur();
+    // The report module and the script engine of the base, made on first use and kept until
+    // the base is closed.
+    TReportBase& Report();
+    void FreeReport();
+    TScriptBase& Script();
+    // What a report dataset reads: its SQL with its clauses, read-only, on this base.
+    std::unique_ptr<data::TQDMemoryTable> OnGetDataSet(const std::string& SQL, const std::string& WhereClause,
+                                                       const std::string& OrderClause, std::string& SQLFinal);
     bool ScriptAlreadyRun(const std::string& ScriptName);
     void ScriptStoreRun(const std::string& ScriptName, bool Value);
     // Named queries of the reference base run on this base: the arguments are the program's
@@ -525,6 +538,10 @@ private:
     std::string fichierMachine_ = "/etc/machine-id";
     std::unique_ptr<data::TQDConnection> connexionBP_;
     std::unique_ptr<TSettingBase> FBaseParametrageServeur;
+    // Owned by the base alone, so never freed behind its back; last: they use the base and go
+    // before anything of it.
+    std::unique_ptr<TReportBase> FReport;
+    std::unique_ptr<TScriptBase> FScript;
 };
 
 // The account, trimmed, is one of the income statement (classes 6 and 7).

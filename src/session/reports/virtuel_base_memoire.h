@@ -1,0 +1,39 @@
+#pragma once
+
+#include "foundation/core/error.h"
+
+#include <memory>
+#include <string>
+
+namespace ardela::data {
+class TQDMemoryTable;
+} // namespace ardela::data
+
+namespace ardela::session {
+
+class TBase;
+
+// A report SQL that the query base refuses.
+class EVirtuelBaseMemoire : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// The query base that answers the SQL of the report datasets. The SQL of a report comes from
+// its template, which the user or the server gave: it may only read, so anything but one
+// SELECT is refused before it reaches the base.
+class TVirtuelBaseMemoire {
+public:
+    // The SQL, its placeholders of the working context replaced, on one line, with the two
+    // clauses merged into it (wrapped in a SELECT when it has its own), run on the open base;
+    // SQLFinal is what was run. The caller owns the table.
+    // Raises EVirtuelBaseMemoire, naming the word it stops at, unless the text is one SELECT
+    // with nothing but blanks and comments after it.
+    static void VerifieLectureSeule(const std::string& SQL);
+    static std::unique_ptr<data::TQDMemoryTable> CreerTableSQL(TBase& Base, const std::string& SQL,
+                                                               std::string& SQLFinal,
+                                                               const std::string& OrderClause,
+                                                               const std::string& WhereClause);
+};
+
+} // namespace ardela::session
