@@ -168,9 +168,12 @@ bool TGestionPlanServerEx::NouveauCompteOfficiel(session::TContexteComptableCust
                                                  int Iteration, data::TSQLPlanComptableOfficiel& compte)
 {
     session::TSQLPlanOfficielComplet reference;
-    const bool avecReference =
-        FBaseParam.Retrieve("(numero=?) and " + WhereTypeBase(),
-                            {Value(Officiel), Value(static_cast<std::int64_t>(FIdTypeBase))}, reference);
+    // the generic rows of the model (type 0) serve the types that have no row of their own
+    const auto modele = [&](std::int64_t type) {
+        return FBaseParam.Retrieve("(numero=?) and " + WhereTypeBase(), {Value(Officiel), Value(type)},
+                                   reference);
+    };
+    const bool avecReference = modele(FIdTypeBase) || (FIdTypeBase != 0 && modele(0));
     if (!avecReference && !BypassBaseParam) {
         return false;
     }

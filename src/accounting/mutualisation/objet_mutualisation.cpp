@@ -1,5 +1,6 @@
 #include "accounting/mutualisation/objet_mutualisation.h"
 
+#include "accounting/charts/gestion_plan.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_member_base.h"
 #include "data/sql/scoped_transaction.h"
@@ -131,6 +132,39 @@ void TObjetMutualisation::SetNbPartenaire(int Value)
 void TObjetMutualisation::AjoutePartenaire()
 {
     SetNbPartenaire(NbPartenaire() + 1);
+    InitComptes(NbPartenaire());
+}
+
+void TObjetMutualisation::InitComptes(int Index)
+{
+    if (GetIsPivot(Index)) {
+        if (GetFondRoulement(Index).empty()) {
+            SetFondRoulement(Index, GetRacineCompteFondRoulement(Index));
+        }
+        if (GetCompteTiers(Index).empty() && !GetRacineCompteTiers(Index).empty()) {
+            SetCompteTiers(Index, GetRacineCompteTiers(Index));
+        }
+        return;
+    }
+    TGestionPlan plan(*FBase);
+    const auto nouveau = [&](const std::string& racine) {
+        return plan.AddComptePerso(racine, 0, GetNom(Index), true);
+    };
+    if (GetFondRoulement(Index).empty()) {
+        if (const std::string compte = nouveau(GetRacineCompteFondRoulement(Index)); !compte.empty()) {
+            SetFondRoulement(Index, compte);
+        }
+    }
+    if (GetCompteTiers(Index).empty()) {
+        if (const std::string compte = nouveau(GetRacineCompteTiers(Index)); !compte.empty()) {
+            SetCompteTiers(Index, compte);
+        }
+    }
+    if (GetFondRoulement(Index).empty()) {
+        if (const std::string compte = nouveau(GetRacineCompteMutualisation(Index)); !compte.empty()) {
+            SetFondRoulement(Index, compte);
+        }
+    }
 }
 
 void TObjetMutualisation::SupprimePartenaire(int Index)

@@ -38,7 +38,11 @@ public:
 
     int NbPartenaire() const;
     void SetNbPartenaire(int Value);
+    // One more partner, its missing accounts made.
     void AjoutePartenaire();
+    // The party's missing fund and counterparty accounts: the roots themselves for the support,
+    // new personal sub-accounts of the roots for a partner, named after it.
+    void InitComptes(int Index);
     // Partners after Index move down one place; the last section goes.
     void SupprimePartenaire(int Index);
 

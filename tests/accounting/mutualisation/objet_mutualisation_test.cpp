@@ -231,5 +231,26 @@ TEST_F(Mutualisation, ACounterpartyAccountNamesTheAccountAndReachesTheFamily)
     EXPECT_EQ(mutualisation.FamilleTiersMutualisaton("999"), 0);
 }
 
+TEST_F(Mutualisation, ANewPartnerGetsItsOwnFundAccountUnderTheRoot)
+{
+    TObjetMutualisation mutualisation(*base_);
+    mutualisation.InitComptes(0);
+    EXPECT_EQ(mutualisation.GetFondRoulement(0), "1034");
+    mutualisation.AjoutePartenaire();
+    mutualisation.AjoutePartenaire();
+    const std::string premier = mutualisation.GetFondRoulement(1);
+    const std::string second = mutualisation.GetFondRoulement(2);
+    EXPECT_TRUE(premier.starts_with("1034")) << premier;
+    EXPECT_GT(premier.size(), std::string("1034").size());
+    EXPECT_NE(premier, second);
+    data::TSQLPlanComptableOfficiel compte;
+    EXPECT_TRUE(base_->RestClient().Retrieve(
+        "(Numero=?) and (Exercice=?)", {foundation::Value(second), foundation::Value(base_->AnneeExercice())},
+        compte));
+    // a partner keeps the accounts it has
+    mutualisation.InitComptes(1);
+    EXPECT_EQ(mutualisation.GetFondRoulement(1), premier);
+}
+
 } // namespace
 } // namespace ardela::accounting
