@@ -340,6 +340,7 @@ public:
     static IMoteurComptable* MoteurComptable();
     // The web portal where the piece folders are set up (process-wide, given at start-up).
     static void SetAdressePortail(std::string adresse);
+    static const std::string& AdressePortailWeb();
 
     // A where-clause that the program built itself (the contexts' and the requests' builders):
     // text from a person, a file or a base never becomes one.

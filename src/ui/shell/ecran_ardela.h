@@ -7,6 +7,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/shell/ligne_commande.h"
+#include "ui/shell/menus_ecran.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -93,6 +94,8 @@ public:
     static constexpr int kPassesAttenteCadre = 100;
 
     using ListeServeurs = std::function<std::unique_ptr<IServeursConnexion>()>;
+    // The closing assistant of the fiscal year: true when it made the annual closing.
+    using Cloturation = std::function<bool(session::TBase&, QWidget*)>;
 
     TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne = {},
                  QWidget* parent = nullptr);
@@ -100,6 +103,11 @@ public:
 
     // The test server's domain: a base served from it is named in the caption (empty: none).
     void SetDomaineServeurTest(std::string domaine) { domaineServeurTest_ = std::move(domaine); }
+
+    // The closing of the fiscal year is offered once its assistant is given.
+    void SetCloturation(Cloturation cloturation);
+    // The help manager's address of the current screen, opened by F1.
+    void SetAideCourante(std::function<std::string()> aide) { aideCourante_ = std::move(aide); }
 
     // Screens.
     void ModeExecute(QAction* Sender);
@@ -131,6 +139,15 @@ public:
     void ActionFermerBaseExecute();
     void ActionChangerContexteExecute();
     void MetAJourTitre();
+    void GereVisibiliteMenuByTypeBase();
+
+    // Command actions and menu items.
+    void ActionCloturerBaseExecute();
+    void ActionFaireArchiveFiscalExecute();
+    void actTestModifEcritureExecute();
+    void MenuPlanClick();
+
+    TMenusEcran& Menus() const { return *menus_; }
 
     session::TBase* Base() const { return FBaseCourante.get(); }
     TFrameCadreDetail* CadreEnCours() const { return cadreEnCours_; }
@@ -172,6 +189,10 @@ private:
     };
 
     void CreeActions();
+    // Connects the handlers that the program has; the other actions stay absent.
+    void ConnecteActions();
+    // Runs a handler, showing what it raised; an abort is silent.
+    void Execute(const std::function<void()>& handler);
     void TraiteMessage(const MessageEcran& message);
     void OuvreEcranEtCharge(int Numero, std::int64_t Numero2);
     void AttendCadre(int Numero);
@@ -190,6 +211,9 @@ private:
     LigneCommande ligne_;
     QWidget* hote_ = nullptr;
     std::vector<QAction*> actionsEcrans_;
+    std::unique_ptr<TMenusEcran> menus_;
+    Cloturation cloturation_;
+    std::function<std::string()> aideCourante_;
 
     int FCountFermeEcran = 0;
     std::uint8_t FEcranActif = kAucunEcran;

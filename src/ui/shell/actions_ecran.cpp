@@ -1,0 +1,229 @@
+// The main window's command actions and menu items: each checks its rights where it runs, so an
+// action triggered while hidden does no more than a refused check.
+#include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_utilisateur_base.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
+#include "session/base/base.h"
+#include "session/config/info_config.h"
+#include "session/rights/verif_droit.h"
+#include "session/services/client_rest_service_ardela.h"
+#include "ui/shell/ecran_ardela.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QProcess>
+
+namespace ardela::ui {
+
+namespace {
+
+constexpr const char* kFonction = "TEcranArDeLa.";
+
+void Affiche(const std::string& texte, foundation::DialogType type = foundation::DialogType::Information)
+{
+    foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
+}
+
+std::string Cite(const std::string& texte)
+{
+    return "\"" + texte + "\"";
+}
+
+void AfficheDeporte()
+{
+    Affiche("Cette fonction n'est plus disponible sur le client lourd\nLa génération puis la récupération se "
+            "font "
+            "désormais sur " +
+            session::TBase::AdressePortailWeb());
+}
+
+} // namespace
+
+void TEcranArDeLa::Execute(const std::function<void()>& handler)
+{
+    try {
+        handler();
+    } catch (const foundation::EAbort&) {
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+    }
+}
+
+void TEcranArDeLa::ConnecteActions()
+{
+    auto& menus = *menus_;
+    const auto relie = [this, &menus](const char* nom, std::function<void()> handler) {
+        QAction* action = menus.Action(nom);
+        connect(action, &QAction::triggered, this,
+                [this, handler = std::move(handler)] { Execute(handler); });
+    };
+    relie("ActionOuvrirBase", [this] { ActionOuvrirBaseExecute(); });
+    relie("ActionFermerBase", [this] { ActionFermerBaseExecute(); });
+    relie("ActionChangerContexte", [this] { ActionChangerContexteExecute(); });
+    relie("ActionQuitterArdela", [this] { close(); });
+    relie("ActionSauveEnLigne", [] { AfficheDeporte(); });
+    relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
+    relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
+    relie("actTestModifEcriture", [this] { actTestModifEcritureExecute(); });
+    relie("AdminPisteAudit", [] {
+        Affiche("La piste d'audit et désormais uniquement disponible depuis " +
+                session::TBase::AdressePortailWeb());
+    });
+    relie("actGestionDroit1", [] {
+        Affiche("La gestion des droits est désormais regroupée dans " + session::TBase::AdressePortailWeb());
+    });
+    relie("ActionPublicationArdelaUnion", [] {
+        Affiche("La publication est désormais automatique.\nIl vous suffit par les menus "
+                "\"Utilitaires\\Préparation "
+                "des états.. de vérifier\n  1) l'inventaire des biens\"\n  2) le suivi de l'aliénation des "
+                "biens\"\n  3) la liste des lieux de cultes\"\npuis en lancant l'état de fin d'année de "
+                "remplir les "
+                "informations non comptable");
+    });
+    relie("UnenouvelleinstancedeArDeLa1",
+          [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });
+    connect(menus.Menu(QStringLiteral("P&lan")), &QMenu::aboutToShow, this,
+            [this] { Execute([this] { MenuPlanClick(); }); });
+
+    // what the program does not have yet is not offered
+    for (const char* nom : {"actVerifSauvegarde",
+                            "ActionNouvelExercice",
+                            "ActionMessageAssistance",
+                            "AdminGestionParamDefaut",
+                            "AdminExporterTable",
+                            "ActionExportSQL",
+                            "ActionEXportFEc",
+                            "ActionExportFormatExpertComptable",
+                            "AdminImportFEC",
+                            "ActionImportPersonne",
+                            "ActionGestionTablePersonneFamille",
+                            "ActionReinitChampTable",
+                            "AdminCreerRaccourci",
+                            "ActionGenererRecuFiscaux",
+                            "ActionAdminExportFileFromSignedArchive",
+                            "AideAPropos",
+                            "ActionUtilitaireGestionImmobilisation",
+                            "ActionUtilitaireEmprunt",
+                            "ActionUtilMutualisation",
+                            "ActionEditEtatRecapInventaireBien",
+                            "ActionEditEtatRecapAlienation",
+                            "ActionDepenseavecTiers",
+                            "ActionTEcranCadrePaiementFacture",
+                            "ActionAffectionResultat",
+                            "actEditePlanAnterieur",
+                            "actGenere",
+                            "Listedeslieuxdeculte1",
+                            "InterventionFacturation1",
+                            "BrenmoorCalculdescotisationsrestantespayer1",
+                            "Remettrelechoixdescolonnespardfaut1",
+                            "Effacerlestylepersonnalisdetouteslesgrilles1"}) {
+        menus.SetPresente(menus.Action(nom), false);
+    }
+    menus.SetPresente(menus.Action("ActionCloturerBase"), false);
+}
+
+void TEcranArDeLa::SetCloturation(Cloturation cloturation)
+{
+    cloturation_ = std::move(cloturation);
+    menus_->SetPresente(menus_->Action("ActionCloturerBase"), static_cast<bool>(cloturation_));
+    GereVisibiliteMenuByTypeBase();
+}
+
+void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
+{
+    EtatMenus etat;
+    if (FBaseCourante) {
+        etat.BaseOuverte = true;
+        etat.TypeBase = FBaseCourante->TypeBaseNum();
+        etat.BaseSUID = FBaseCourante->InfoConfig().Base_SUID();
+    }
+    menus_->GereVisibiliteMenuByTypeBase(etat);
+}
+
+void TEcranArDeLa::ActionFaireArchiveFiscalExecute()
+{
+    AfficheDeporte();
+}
+
+void TEcranArDeLa::ActionCloturerBaseExecute()
+{
+    const std::string fonction = std::string(kFonction) + "ActionCloturerBaseExecute";
+    if (!FBaseCourante || !cloturation_) {
+        return;
+    }
+    auto& base = *FBaseCourante;
+    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daGestionPlan}, fonction)) {
+        return;
+    }
+    if (base.SecteurCourant() != 1) {
+        Affiche("La clôture doit être faite sur le secteur principal (Secteur 1 : " + Cite("Tous secteurs") +
+                    ")",
+                foundation::DialogType::Warning);
+        return;
+    }
+    if (base.Maintenant() < foundation::IncMonth(base.FinExercice(), 2)) {
+        Affiche(
+            "Suite à trop de clôture " + Cite("par erreur") +
+                "\net dans le mesure ou notre certification NF203 ne nous autorise pas à déclôturer une base"
+                "\nIl n'est plus possible de clôturer avant 2 mois aprés la fin de l'exercice"
+                "\nSi vous avez néanmoins cette nécessité : Merci de contacter l'assistance",
+            foundation::DialogType::Warning);
+        return;
+    }
+    try {
+        const CrochetFermeEcran crochet(*this, true);
+        if (cloturation_(base, this) &&
+            foundation::Interaction().MessageDialog({"Voulez-vous réalisez une archive fiscale ?",
+                                                     foundation::DialogType::Custom,
+                                                     {foundation::Button::Ok, foundation::Button::Cancel}}) ==
+                foundation::Answer::Ok) {
+            menus_->Action("ActionFaireArchiveFiscal")->trigger();
+        }
+    } catch (const foundation::EAbort&) {
+        return;
+    } catch (const std::exception& e) {
+        Affiche(std::string("Erreur : ") + e.what(), foundation::DialogType::Error);
+    }
+    ActionFermerBaseExecute();
+}
+
+void TEcranArDeLa::actTestModifEcritureExecute()
+{
+    if (!FBaseCourante) {
+        return;
+    }
+    auto& base = *FBaseCourante;
+    const auto* utilisateur = base.Utilisateur();
+    if (utilisateur == nullptr) {
+        throw foundation::EAbort();
+    }
+    base.Services().LanceTestIntegrite(base.InfoConfig().Base_SUID(), utilisateur->SUID,
+                                       utilisateur->LogonName);
+    Affiche("La demande de test d'intégrité de la base à été enregistré sur le serveur\nDés la fin de sa "
+            "réalisation "
+            "un mail sera envoyé à l'adresse " +
+            Cite(utilisateur->LogonName) + " ainsi qu'au adminsitrateur en cas de probléme détecté");
+}
+
+void TEcranArDeLa::MenuPlanClick()
+{
+    if (!FBaseCourante || !FBaseCourante->Valide()) {
+        return;
+    }
+    using foundation::TPlanAnalytiques;
+    const std::pair<const char*, TPlanAnalytiques> plans[] = {
+        {"PlanEditAnalytiqueLieux", TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU},
+        {"PlanEditAnalytiqueAnim", TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM},
+        {"PlanEditAnalytiqueLucr", TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR},
+    };
+    for (const auto& [nom, plan] : plans) {
+        menus_->Action(nom)->setText(QString::fromStdString(
+            "Edition du plan analytique " + Cite(FBaseCourante->getC_LABEL_PLAN_ANALYTIQUES(plan))));
+    }
+}
+
+} // namespace ardela::ui
