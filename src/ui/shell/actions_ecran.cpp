@@ -8,6 +8,7 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/shell/ecran_ardela.h"
@@ -68,6 +69,7 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionSauveEnLigne", [] { AfficheDeporte(); });
     relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
     relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
+    relie("ActionNouvelExercice", [this] { ActionNouvelExerciceExecute(); });
     relie("actTestModifEcriture", [this] { actTestModifEcritureExecute(); });
     relie("AdminPisteAudit", [] {
         Affiche("La piste d'audit et désormais uniquement disponible depuis " +
@@ -131,6 +133,35 @@ void TEcranArDeLa::SetCloturation(Cloturation cloturation)
     cloturation_ = std::move(cloturation);
     menus_->SetPresente(menus_->Action("ActionCloturerBase"), static_cast<bool>(cloturation_));
     GereVisibiliteMenuByTypeBase();
+}
+
+void TEcranArDeLa::SetPreparationExercice(PreparationExercice preparation)
+{
+    preparationExercice_ = std::move(preparation);
+    menus_->SetPresente(menus_->Action("ActionNouvelExercice"), preparationExercice_.Complete());
+    GereVisibiliteMenuByTypeBase();
+}
+
+void TEcranArDeLa::ActionNouvelExerciceExecute()
+{
+    if (!FBaseCourante || !preparationExercice_.Complete()) {
+        return;
+    }
+    auto& base = *FBaseCourante;
+    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daGestionPlan},
+                                              std::string(kFonction) + "ActionNouvelExerciceExecute")) {
+        return;
+    }
+    bool cree = false;
+    {
+        const CrochetFermeEcran crochet(*this, true);
+        cree = TNouvelExerciceForm::Execute(base, preparationExercice_, this);
+    }
+    if (cree) {
+        Affiche("Le nouvel exercice a bien été créé.", foundation::DialogType::Confirmation);
+        base.ContexteUtilisateur().SetAutoOpen(false);
+        ActionChangerContexteExecute();
+    }
 }
 
 void TEcranArDeLa::GereVisibiliteMenuByTypeBase()

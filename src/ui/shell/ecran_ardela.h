@@ -8,6 +8,7 @@
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/shell/ligne_commande.h"
 #include "ui/shell/menus_ecran.h"
+#include "ui/shell/nouvel_exercice_form.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -106,6 +107,8 @@ public:
 
     // The closing of the fiscal year is offered once its assistant is given.
     void SetCloturation(Cloturation cloturation);
+    // The new fiscal year is offered once the preparation of a year is given.
+    void SetPreparationExercice(PreparationExercice preparation);
     // The help manager's address of the current screen, opened by F1.
     void SetAideCourante(std::function<std::string()> aide) { aideCourante_ = std::move(aide); }
 
@@ -144,6 +147,7 @@ public:
     // Command actions and menu items.
     void ActionCloturerBaseExecute();
     void ActionFaireArchiveFiscalExecute();
+    void ActionNouvelExerciceExecute();
     void actTestModifEcritureExecute();
     void MenuPlanClick();
 
@@ -213,6 +217,7 @@ private:
     std::vector<QAction*> actionsEcrans_;
     std::unique_ptr<TMenusEcran> menus_;
     Cloturation cloturation_;
+    PreparationExercice preparationExercice_;
     std::function<std::string()> aideCourante_;
 
     int FCountFermeEcran = 0;
