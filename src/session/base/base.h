@@ -152,6 +152,8 @@ public:
     // until the base is closed; none while the base is not valid. A local server without a
     // reference base gets one made from the shipped data.
     TSettingBase* BaseParametrageServeur();
+    // The client of that reference base; raises while the base is not valid.
+    data::TSQLRest& RestBaseParametrage();
 
     // What the rights check asks of the base.
     const TSQLDroitsSecteur& Droits() override { return FContexteUtilisateur->Droits(); }
@@ -514,7 +516,6 @@ private:
     std::string SQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args);
     // The reference base's connection, opened on first use, and its client.
     data::TQDConnection& ConnexionBaseParametrage();
-    data::TSQLRest& RestBaseParametrage();
     data::TContexteErreurSystem ContexteErreur();
     // The closing line of the log, with the base's identity from the configuration.
     void LogDeconnexion();

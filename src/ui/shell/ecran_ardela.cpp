@@ -24,6 +24,7 @@
 #include "ui/foundation/patience_auto.h"
 #include "ui/session/connection_dialog.h"
 #include "ui/session/dialog_choix_context.h"
+#include "ui/shell/gestion_creation_base.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -757,8 +758,13 @@ bool TEcranArDeLa::EssaiOuverture()
                               .ToInt64Or(-1);
     if (typeBase <= 0) {
         // a base left held unopened would let screens open on it: it is closed in both cases
-        // (the support member's base creation dialog is not there yet)
-        if (!courante.IsMembreAssistance()) {
+        if (courante.IsMembreAssistance()) {
+            try {
+                TGestionCreationBase::Execute(courante, this);
+            } catch (const std::exception& e) {
+                foundation::AfficheException(e);
+            }
+        } else {
             Affiche("Paramétrage de la base incorrecte : Contactez l'assistance",
                     foundation::DialogType::Error);
         }
