@@ -5,11 +5,15 @@
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "testing/foundation/scripted_interaction.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QWheelEvent>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -114,6 +118,70 @@ TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDire
     EXPECT_EQ(clotures_, 0);
     EXPECT_EQ(interaction_.asked().size(), avant + 1) << "the rights dialog, nothing else";
     EXPECT_EQ(window.Base(), base);
+}
+
+// What the window's filter of the program's events does to other windows' controls.
+class FiltreEvenements : public ::testing::Test {
+protected:
+    FiltreEvenements() : window_(FabriqueCadres{}, [] { return std::unique_ptr<IServeursConnexion>(); })
+    {
+        liste_.addItems({QStringLiteral("un"), QStringLiteral("deux"), QStringLiteral("trois")});
+        liste_.setCurrentIndex(1);
+        liste_.installEventFilter(&touches_);
+        liste_.show();
+        liste_.activateWindow();
+        liste_.setFocus();
+        QApplication::processEvents();
+    }
+
+    // Keeps the keys that reach the list.
+    class Touches : public QObject {
+    public:
+        std::vector<int> Recues;
+
+    protected:
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress) {
+                Recues.push_back(static_cast<QKeyEvent*>(e)->key());
+            }
+            return false;
+        }
+    };
+
+    void Molette(int angle)
+    {
+        QWheelEvent molette(QPointF(5, 5), liste_.mapToGlobal(QPointF(5, 5)), {}, QPoint(0, angle),
+                            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&liste_, &molette);
+    }
+
+    ScriptedInteraction interaction_;
+    TEcranArDeLa window_;
+    QComboBox liste_;
+    Touches touches_;
+};
+
+TEST_F(FiltreEvenements, TheWheelOverADropDownListMovesItsChoiceAsTheArrowKeysDo)
+{
+    Molette(-120);
+    EXPECT_EQ(liste_.currentIndex(), 2) << "towards the user: the next one";
+    Molette(120);
+    Molette(120);
+    EXPECT_EQ(liste_.currentIndex(), 0);
+    EXPECT_THAT(touches_.Recues, ::testing::ElementsAre(Qt::Key_Down, Qt::Key_Up, Qt::Key_Up));
+}
+
+TEST_F(FiltreEvenements, F1OpensTheHelpPageOfTheCurrentScreen)
+{
+    ASSERT_EQ(QApplication::focusWidget(), &liste_);
+    window_.SetAideCourante([] { return std::string("https://aide.exemple.fr/ecran-famille"); });
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QCoreApplication::sendEvent(&liste_, &f1);
+    ASSERT_EQ(interaction_.asked().size(), 1u);
+    EXPECT_EQ(interaction_.asked().front().kind, ScriptedInteraction::Kind::Url);
+    EXPECT_EQ(interaction_.asked().front().text, "https://aide.exemple.fr/ecran-famille");
+    EXPECT_TRUE(touches_.Recues.empty()) << "the standard help is not asked";
 }
 
 } // namespace
