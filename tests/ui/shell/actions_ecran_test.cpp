@@ -1,6 +1,7 @@
 // The main window's command actions on the demonstration base of a fresh local server: the
 // closing of the fiscal year refused before its time, and an action refused by its own rights
 // check when it is triggered while hidden.
+#include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"
@@ -23,6 +24,7 @@ namespace {
 using foundation::IncMonth;
 using foundation::TDateTime;
 using foundation::Value;
+using data::TID;
 using namespace login_steps;
 
 constexpr const char* kLogon = "marie@exemple.fr";
@@ -68,6 +70,19 @@ TEST_F(ActionsEcranTest, TheClosingWaitsTwoMonthsAfterTheEndOfTheFiscalYear)
     EXPECT_TRUE(cloture->isVisible()) << "offered once its assistant is there";
     auto* base = window.Base();
     const TDateTime fin = base->FinExercice();
+    base->SetClock([fin] { return IncMonth(fin, 3); });
+
+    // in time, but on another sector than the principal one
+    const TID exercice = base->AnneeExercice();
+    data::TSQLSecteur annexe;
+    annexe.Nom = "Annexe";
+    const TID autre = base->RestClient().Add(annexe);
+    base->MetAJourContexteAndCo(exercice, autre, false, nullptr);
+    cloture->trigger();
+    EXPECT_EQ(clotures_, 0);
+    EXPECT_EQ(DernierMessage(),
+              "La clôture doit être faite sur le secteur principal (Secteur 1 : \"Tous secteurs\")");
+    base->MetAJourContexteAndCo(exercice, 1, false, nullptr);
     struct Cas {
         const char* Nom;
         TDateTime Maintenant;
