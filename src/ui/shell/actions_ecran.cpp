@@ -1,7 +1,9 @@
 // The main window's command actions and menu items: each checks its rights where it runs, so an
 // action triggered while hidden does no more than a refused check.
+#include "data/files/record_fichier_texte.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/sql/sql_like.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/gestion_erreur.h"
@@ -24,6 +26,8 @@ namespace {
 
 constexpr const char* kFonction = "TEcranArDeLa.";
 
+using foundation::Value;
+
 void Affiche(const std::string& texte, foundation::DialogType type = foundation::DialogType::Information)
 {
     foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
@@ -40,6 +44,40 @@ void AfficheDeporte()
             "font "
             "désormais sur " +
             session::TBase::AdressePortailWeb());
+}
+
+// Deletes the user's stored grid layouts, or their styles, after the user agreed.
+void EffaceParametrageGrilles(TEcranArDeLa& ecran, bool styles)
+{
+    auto* base = ecran.Base();
+    const auto* utilisateur = base != nullptr ? base->Utilisateur() : nullptr;
+    if (utilisateur == nullptr) {
+        return;
+    }
+    const std::string premiereLigne =
+        styles ? "Cet utilitaire efface le paramétrage de style (fonte, police ...) par défaut"
+               : "Cet utilitaire efface le paramétrage par défaut des colonnes, filtres ... ";
+    if (foundation::Interaction().MessageDialog(
+            {premiereLigne + "\nde toutes les grilles \npour l'utilisateur " + utilisateur->DisplayName +
+                 "\nVoulez-vous continuer?",
+             foundation::DialogType::Custom,
+             {foundation::Button::Ok, foundation::Button::Cancel}}) != foundation::Answer::Ok) {
+        return;
+    }
+    const CrochetFermeEcran crochet(ecran, true);
+    // a logon name never acts as a wildcard, nor does the "_" of the style entries
+    const std::string dossier = "/USERS/" + data::EscapeLikePattern(utilisateur->LogonName) + "/";
+    const std::string suffixeStyles = "%" + data::EscapeLikePattern("_Styles");
+    if (styles) {
+        data::DeleteRows(base->RestClient(), data::TSQLFichierTexte::StaticClass(), data::kNomFichierLike,
+                         {Value(dossier + suffixeStyles)});
+    } else {
+        data::DeleteRows(base->RestClient(), data::TSQLFichierTexte::StaticClass(),
+                         std::string("(") + data::kNomFichierLike + ") AND NOT (" + data::kNomFichierLike +
+                             ")",
+                         {Value(dossier + "Cadre%"), Value(dossier + "Cadre" + suffixeStyles)});
+    }
+    Affiche("Fait");
 }
 
 } // namespace
@@ -86,6 +124,8 @@ void TEcranArDeLa::ConnecteActions()
                 "remplir les "
                 "informations non comptable");
     });
+    relie("Remettrelechoixdescolonnespardfaut1", [this] { EffaceParametrageGrilles(*this, false); });
+    relie("Effacerlestylepersonnalisdetouteslesgrilles1", [this] { EffaceParametrageGrilles(*this, true); });
     relie("UnenouvelleinstancedeArDeLa1",
           [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });
     connect(menus.Menu(QStringLiteral("P&lan")), &QMenu::aboutToShow, this,
@@ -120,9 +160,7 @@ void TEcranArDeLa::ConnecteActions()
                             "actGenere",
                             "Listedeslieuxdeculte1",
                             "InterventionFacturation1",
-                            "BrenmoorCalculdescotisationsrestantespayer1",
-                            "Remettrelechoixdescolonnespardfaut1",
-                            "Effacerlestylepersonnalisdetouteslesgrilles1"}) {
+                            "BrenmoorCalculdescotisationsrestantespayer1"}) {
         menus.SetPresente(menus.Action(nom), false);
     }
     menus.SetPresente(menus.Action("ActionCloturerBase"), false);

@@ -1,6 +1,7 @@
 // The main window's command actions on the demonstration base of a fresh local server: the
 // closing of the fiscal year refused before its time, and an action refused by its own rights
 // check when it is triggered while hidden.
+#include "data/files/record_fichier_texte.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "foundation/core/date_time.h"
@@ -21,10 +22,10 @@
 namespace ardela::ui {
 namespace {
 
+using data::TID;
 using foundation::IncMonth;
 using foundation::TDateTime;
 using foundation::Value;
-using data::TID;
 using namespace login_steps;
 
 constexpr const char* kLogon = "marie@exemple.fr";
@@ -133,6 +134,46 @@ TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDire
     EXPECT_EQ(clotures_, 0);
     EXPECT_EQ(interaction_.asked().size(), avant + 1) << "the rights dialog, nothing else";
     EXPECT_EQ(window.Base(), base);
+}
+
+TEST_F(ActionsEcranTest, TheGridItemsDeleteOnlyTheUsersLayoutsOrTheirStyles)
+{
+    auto& window = Ouvre();
+    auto& rest = window.Base()->RestClient();
+    const std::vector<std::string> fichiers{
+        "/USERS/marie@exemple.fr/CadreFamille",        "/USERS/marie@exemple.fr/CadreFamille_Styles",
+        "/USERS/marie@exemple.fr/CadreFamilleXStyles", "/USERS/marie@exemple.fr/Options",
+        "/USERS/paul@exemple.fr/CadreFamille",         "/USERS/paul@exemple.fr/CadreFamille_Styles"};
+    struct Cas {
+        const char* Item;
+        foundation::Answer Reponse;
+        std::vector<std::string> Restent;
+    };
+    for (const Cas& cas : {
+             Cas{"Remettrelechoixdescolonnespardfaut1",
+                 foundation::Answer::Ok,
+                 {fichiers[1], fichiers[3], fichiers[4], fichiers[5]}},
+             Cas{"Effacerlestylepersonnalisdetouteslesgrilles1",
+                 foundation::Answer::Ok,
+                 {fichiers[0], fichiers[2], fichiers[3], fichiers[4], fichiers[5]}},
+             Cas{"Remettrelechoixdescolonnespardfaut1", foundation::Answer::Cancel, fichiers},
+         }) {
+        SCOPED_TRACE(cas.Item);
+        data::DeleteRows(rest, data::TSQLFichierTexte::StaticClass(), data::kNomFichierLike,
+                         {Value("/USERS/%")});
+        for (const auto& fichier : fichiers) {
+            data::TSQLFichierTexte::SetTexte(rest, fichier, "{}");
+        }
+        interaction_.QueueAnswer(cas.Reponse);
+        window.Menus().Action(cas.Item)->trigger();
+        std::vector<std::string> restent;
+        for (const auto& fichier :
+             rest.RetrieveRows<data::TSQLFichierTexte>(data::kNomFichierLike, {Value("/USERS/%")})) {
+            restent.push_back(fichier.nomfichier);
+        }
+        EXPECT_THAT(restent, ::testing::UnorderedElementsAreArray(cas.Restent));
+    }
+    EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil) << "the screen is back after the bracket";
 }
 
 // What the window's filter of the program's events does to other windows' controls.
