@@ -8,13 +8,17 @@
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/session/dialog_choix_context.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
+#include "ui/shell/nouvel_exercice_form.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QWheelEvent>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -174,6 +178,44 @@ TEST_F(ActionsEcranTest, TheGridItemsDeleteOnlyTheUsersLayoutsOrTheirStyles)
         EXPECT_THAT(restent, ::testing::UnorderedElementsAreArray(cas.Restent));
     }
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil) << "the screen is back after the bracket";
+}
+
+TEST_F(ActionsEcranTest, TheNewFiscalYearIsOfferedWithItsPreparationAndOpensTheContextChange)
+{
+    auto& window = Ouvre();
+    QAction* nouvel = window.Menus().Action("ActionNouvelExercice");
+    EXPECT_FALSE(nouvel->isVisible()) << "absent until the year can be prepared";
+    std::vector<std::string> journal;
+    const auto note = [&journal](const char* quoi) {
+        return [&journal, quoi](session::TBase&, TID id) { journal.push_back(quoi + std::to_string(id)); };
+    };
+    window.SetPreparationExercice({note("generation "),
+                                   [&journal](session::TBase&, TID id, foundation::TProgress&) {
+                                       journal.push_back("balance " + std::to_string(id));
+                                       return true;
+                                   },
+                                   note("copies ")});
+    EXPECT_TRUE(nouvel->isVisible());
+    const TID courant = window.Base()->AnneeExercice();
+
+    QTimer::singleShot(0, [] {
+        auto* form = dynamic_cast<TNouvelExerciceForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        WhenShown<TDialogChoixContextForm>(
+            [](TDialogChoixContextForm& context) { context.btnLoadContext->click(); });
+        form->btnOK->click();
+    });
+    nouvel->trigger();
+    const std::string suivant = std::to_string(courant + 1);
+    EXPECT_THAT(journal, ::testing::ElementsAre("generation " + std::to_string(courant), "balance " + suivant,
+                                                "copies " + suivant, "generation " + suivant));
+    EXPECT_THAT(DernierMessage(), ::testing::Not(::testing::HasSubstr("Erreur")));
+    std::vector<std::string> textes;
+    for (const auto& asked : interaction_.asked()) {
+        textes.push_back(asked.text);
+    }
+    EXPECT_THAT(textes, ::testing::Contains("Le nouvel exercice a bien été créé."));
+    EXPECT_FALSE(window.Base()->ContexteUtilisateur().AutoOpen());
 }
 
 // What the window's filter of the program's events does to other windows' controls.
