@@ -1,5 +1,8 @@
 // The main window's command actions and menu items: each checks its rights where it runs, so an
 // action triggered while hidden does no more than a refused check.
+#include "data/audit/piste_audit.h"
+#include "data/connection/qd_connection.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -19,6 +22,8 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QProcess>
+
+#include <filesystem>
 
 namespace ardela::ui {
 
@@ -80,6 +85,43 @@ void EffaceParametrageGrilles(TEcranArDeLa& ecran, bool styles)
     Affiche("Fait");
 }
 
+// The entries of the current fiscal year in the columns of the COALA accounting software.
+void ExportauformatExportcomptable1Click(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    if (base == nullptr || !session::TVerifDroit::TestDroit(
+                               *base, {data::TDroitAdmin::daExportData}, {}, {data::TDroitFichier::dfLecture},
+                               {}, std::string(kFonction) + "ExportauformatExportcomptable1Click", true)) {
+        return;
+    }
+    const auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
+                                                              {},
+                                                              "Fichier CSV|*.CSV",
+                                                              base->CheminExportDefault(),
+                                                              {}});
+    if (!choisi) {
+        return;
+    }
+    std::string fichier = *choisi;
+    if (std::filesystem::path(fichier).extension().empty()) {
+        fichier += ".csv";
+    }
+    const auto exercice = static_cast<std::int32_t>(base->AnneeExercice());
+    const auto table = base->Connection().CreateMemory(
+        "SELECT dateoperation, Journal as journal, Compte as compte, Numeropiece as numeropiece, Libelle as "
+        "libelle, "
+        "MontantDebit as montantdebit, MontantCredit as montantcredit, 'E' as devise  FROM Ecriture WHERE "
+        "((MontantDebit<>0) or (MontantCredit<>0)) and (Exercice=:Exercice) "
+        "ORDER BY Ecriture.DateOperation, Ecriture.Journal, Ecriture.Ventilation, Ecriture.NumeroSaisie, "
+        "Ecriture.Compte",
+        {Value(std::int64_t{exercice})});
+    table->SaveToCSV(fichier, nullptr);
+    if (auto* piste = base->PisteAudit()) {
+        piste->ExportComptable(exercice, {});
+    }
+    Affiche("Fichier enregistré");
+}
+
 } // namespace
 
 void TEcranArDeLa::Execute(const std::function<void()>& handler)
@@ -124,6 +166,7 @@ void TEcranArDeLa::ConnecteActions()
                 "remplir les "
                 "informations non comptable");
     });
+    relie("ActionExportFormatExpertComptable", [this] { ExportauformatExportcomptable1Click(*this); });
     relie("Remettrelechoixdescolonnespardfaut1", [this] { EffaceParametrageGrilles(*this, false); });
     relie("Effacerlestylepersonnalisdetouteslesgrilles1", [this] { EffaceParametrageGrilles(*this, true); });
     relie("UnenouvelleinstancedeArDeLa1",
@@ -139,7 +182,6 @@ void TEcranArDeLa::ConnecteActions()
                             "AdminExporterTable",
                             "ActionExportSQL",
                             "ActionEXportFEc",
-                            "ActionExportFormatExpertComptable",
                             "AdminImportFEC",
                             "ActionImportPersonne",
                             "ActionGestionTablePersonneFamille",

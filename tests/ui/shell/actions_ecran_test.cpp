@@ -23,6 +23,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace ardela::ui {
 namespace {
 
@@ -216,6 +218,33 @@ TEST_F(ActionsEcranTest, TheNewFiscalYearIsOfferedWithItsPreparationAndOpensTheC
     }
     EXPECT_THAT(textes, ::testing::Contains("Le nouvel exercice a bien été créé."));
     EXPECT_FALSE(window.Base()->ContexteUtilisateur().AutoOpen());
+}
+
+TEST_F(ActionsEcranTest, TheAccountingExportWritesTheYearsEntriesOnceItsRightsAreChecked)
+{
+    auto& window = Ouvre();
+    QAction* export_ = window.Menus().Action("ActionExportFormatExpertComptable");
+    const auto fichier = home_.path() / "coala";
+    interaction_.QueueFile(fichier.string());
+    export_->trigger();
+    EXPECT_EQ(DernierMessage(), "Fichier enregistré");
+    std::ifstream csv(fichier.string() + ".csv");
+    std::string entete;
+    std::getline(csv, entete);
+    EXPECT_THAT(entete, ::testing::HasSubstr("\"journal\";\"compte\";\"numeropiece\";\"libelle\";"
+                                             "\"montantdebit\";\"montantcredit\";\"devise\""));
+
+    // without the export right, no file is asked for
+    auto& rest = window.Base()->RestClient();
+    for (auto droits : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
+        droits.DroitsAdmin = {};
+        rest.Update(droits);
+    }
+    window.Base()->ContexteUtilisateur().UpdateContexte();
+    const auto avant = interaction_.asked().size();
+    export_->trigger();
+    ASSERT_EQ(interaction_.asked().size(), avant + 1);
+    EXPECT_NE(interaction_.asked().back().kind, ScriptedInteraction::Kind::FileChoice);
 }
 
 // What the window's filter of the program's events does to other windows' controls.
