@@ -11,6 +11,7 @@
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/raccourci.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -23,7 +24,10 @@
 #include <QMenu>
 #include <QProcess>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <optional>
 
 namespace ardela::ui {
 
@@ -122,6 +126,54 @@ void ExportauformatExportcomptable1Click(TEcranArDeLa& ecran)
     Affiche("Fichier enregistré");
 }
 
+// The token of the portal's answer: what follows the first `":"` up to the next double quote.
+// It goes into an address, so only the characters that stand in one as themselves are taken.
+std::optional<std::string> JetonPortail(const std::string& reponse)
+{
+    const auto debut = reponse.find("\":\"");
+    if (debut == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto fin = reponse.find('"', debut + 3);
+    if (fin == std::string::npos || fin == debut + 3) {
+        return std::nullopt;
+    }
+    std::string jeton = reponse.substr(debut + 3, fin - debut - 3);
+    const bool sur = std::all_of(jeton.begin(), jeton.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_' || c == '.' ||
+               c == '~';
+    });
+    return sur ? std::optional<std::string>(std::move(jeton)) : std::nullopt;
+}
+
+// Opens the portal's page signed in as the user of the base.
+void OuvrePagePortail(session::TBase* base, const std::string& page)
+{
+    const auto* utilisateur = base != nullptr ? base->Utilisateur() : nullptr;
+    if (utilisateur == nullptr) {
+        return;
+    }
+    auto& services = base->Services();
+    std::optional<std::string> jeton;
+    std::string erreur;
+    try {
+        const auto reponse = services.CallBackGet("fw_AutorisePelix", {{"UserSUID", utilisateur->SUID}});
+        if (reponse.Status == 200) {
+            jeton = JetonPortail(reponse.Body);
+            erreur = jeton ? std::string() : "réponse du serveur incorrecte";
+        } else {
+            erreur = services.LastErrorText();
+        }
+    } catch (const std::exception& e) {
+        erreur = e.what();
+    }
+    if (!jeton) {
+        Affiche("Erreur : " + erreur, foundation::DialogType::Error);
+        return;
+    }
+    foundation::Interaction().OpenUrl(session::TBase::AdressePortailWeb() + "auto/" + *jeton + page);
+}
+
 } // namespace
 
 void TEcranArDeLa::Execute(const std::function<void()>& handler)
@@ -167,8 +219,20 @@ void TEcranArDeLa::ConnecteActions()
                 "informations non comptable");
     });
     relie("ActionExportFormatExpertComptable", [this] { ExportauformatExportcomptable1Click(*this); });
+    relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
+    relie("AdminGestionParamDefaut", [this] {
+        Affiche(
+            "La gestion des options de la base ont été déportée sur l'interface " +
+            session::TBase::AdressePortailWeb() +
+            "\nNous allons l'ouvrir dans votre navigateur par defaut\nSi vous avez accés à plusieurs bases, "
+            "vérifier que vous etes connecté sur la bonne");
+        OuvrePagePortail(Base(), "/Parametrage");
+    });
     relie("Remettrelechoixdescolonnespardfaut1", [this] { EffaceParametrageGrilles(*this, false); });
     relie("Effacerlestylepersonnalisdetouteslesgrilles1", [this] { EffaceParametrageGrilles(*this, true); });
+    relie("AdminCreerRaccourci", [] {
+        foundation::CreerRaccourciBureau(QCoreApplication::applicationFilePath().toStdString(), "ArDeLa");
+    });
     relie("UnenouvelleinstancedeArDeLa1",
           [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });
     connect(menus.Menu(QStringLiteral("P&lan")), &QMenu::aboutToShow, this,
@@ -177,8 +241,6 @@ void TEcranArDeLa::ConnecteActions()
     // what the program does not have yet is not offered
     for (const char* nom : {"actVerifSauvegarde",
                             "ActionNouvelExercice",
-                            "ActionMessageAssistance",
-                            "AdminGestionParamDefaut",
                             "AdminExporterTable",
                             "ActionExportSQL",
                             "ActionEXportFEc",
@@ -186,7 +248,6 @@ void TEcranArDeLa::ConnecteActions()
                             "ActionImportPersonne",
                             "ActionGestionTablePersonneFamille",
                             "ActionReinitChampTable",
-                            "AdminCreerRaccourci",
                             "ActionGenererRecuFiscaux",
                             "ActionAdminExportFileFromSignedArchive",
                             "AideAPropos",

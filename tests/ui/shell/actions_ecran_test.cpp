@@ -5,6 +5,7 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "foundation/core/date_time.h"
+#include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -23,7 +24,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace ardela::ui {
 namespace {
@@ -245,6 +248,60 @@ TEST_F(ActionsEcranTest, TheAccountingExportWritesTheYearsEntriesOnceItsRightsAr
     export_->trigger();
     ASSERT_EQ(interaction_.asked().size(), avant + 1);
     EXPECT_NE(interaction_.asked().back().kind, ScriptedInteraction::Kind::FileChoice);
+}
+
+TEST_F(ActionsEcranTest, ThePortalPagesOpenWithTheServersTokenOnly)
+{
+    session::TBase::SetAdressePortail("https://portail.exemple.fr/");
+    std::string reponse;
+    int statut = 200;
+    server::TServiceRegistry::Instance().Register(
+        "fw_AutorisePelix",
+        [&](const server::TServiceRequest& requete, data::TSQLRestLocal&, const server::TServeurContexte&) {
+            EXPECT_FALSE(requete.Param("UserSUID").empty());
+            return statut == 200 ? server::TServiceAnswer{200, reponse, "application/json"}
+                                 : server::TServiceAnswer::Error(statut, "service indisponible");
+        });
+    auto& window = Ouvre();
+    struct Cas {
+        const char* Nom;
+        int Statut;
+        const char* Reponse;
+        const char* Adresse; // empty: an error instead
+    };
+    for (const Cas& cas : {
+             Cas{"a token", 200, R"({"result":"jeton-42"})",
+                 "https://portail.exemple.fr/auto/jeton-42/Tickets"},
+             Cas{"a token that would change the address", 200, R"({"result":"x/../../admin?a=1"})", ""},
+             Cas{"no token", 200, R"({"result":""})", ""},
+             Cas{"a refusal", 500, "", ""},
+         }) {
+        SCOPED_TRACE(cas.Nom);
+        statut = cas.Statut;
+        reponse = cas.Reponse;
+        window.Menus().Action("ActionMessageAssistance")->trigger();
+        const auto& dernier = interaction_.asked().back();
+        if (cas.Adresse[0] != '\0') {
+            EXPECT_EQ(dernier.kind, ScriptedInteraction::Kind::Url);
+            EXPECT_EQ(dernier.text, cas.Adresse);
+        } else {
+            EXPECT_NE(dernier.kind, ScriptedInteraction::Kind::Url);
+            EXPECT_THAT(dernier.text, ::testing::StartsWith("Erreur : "));
+        }
+    }
+    session::TBase::SetAdressePortail({});
+}
+
+TEST_F(ActionsEcranTest, TheDesktopShortcutOpensTheProgram)
+{
+    auto& window = Ouvre();
+    const auto bureau = home_.path() / "Bureau";
+    std::filesystem::create_directories(bureau);
+    const ardela::testing::ScopedEnv env("XDG_DESKTOP_DIR", bureau.string());
+    window.Menus().Action("AdminCreerRaccourci")->trigger();
+    std::ifstream lien(bureau / "ArDeLa.desktop");
+    const std::string contenu((std::istreambuf_iterator<char>(lien)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(contenu, ::testing::HasSubstr(QCoreApplication::applicationFilePath().toStdString()));
 }
 
 // What the window's filter of the program's events does to other windows' controls.
