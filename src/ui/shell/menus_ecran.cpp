@@ -35,7 +35,7 @@ struct RaccourciEcran {
     int Groupe;
 };
 
-constexpr std::array<RaccourciEcran, 17> kRaccourcis{{
+constexpr auto kRaccourcis = std::to_array<RaccourciEcran>({
     {"actFamille", "Alt+F", 1},
     {"actPersonne", "Alt+P", 1},
     {"actGroupe", "Alt+G", 1},
@@ -53,7 +53,7 @@ constexpr std::array<RaccourciEcran, 17> kRaccourcis{{
     {"actTableau", "Alt+C", 0},
     {"actGenere", "Alt+W", 0},
     {"ActCalendrier", "", 0},
-}};
+});
 
 struct DefAction {
     const char* Nom;
@@ -61,7 +61,7 @@ struct DefAction {
     const char* Caption;
 };
 
-const std::array<DefAction, 37> kActions{{
+constexpr auto kActions = std::to_array<DefAction>({
     {"ActionOuvrirBase", "Base", "Une base"},
     {"ActionFermerBase", "Base", "Fermer"},
     {"ActionChangerContexte", "Base", "Changer de contexte (exercice et/ou secteur)"},
@@ -100,10 +100,10 @@ const std::array<DefAction, 37> kActions{{
     {"actEditePlanAnterieur", "Utilitaires", "Edition de la balance initial"},
     {"ActionImportKELVRADon", "Utilitaires", "Importation d'un fichier de virement de don Kelvra National"},
     {"actGenere", "Edition", "Générer les écritures"},
-}};
+});
 
 // The accounting actions, hidden on a base of type 8.
-constexpr std::array<const char*, 20> kActionsComptables{
+constexpr auto kActionsComptables = std::to_array<const char*>({
     "PlanEditSimplifie",
     "PlanEditPlanInterne",
     "PlanEditAnalytiqueLieux",
@@ -124,7 +124,7 @@ constexpr std::array<const char*, 20> kActionsComptables{
     "ActionDepenseavecTiers",
     "ActionTEcranCadrePaiementFacture",
     "ActionAffectionResultat",
-};
+});
 
 QString Q(const char* text)
 {
@@ -202,14 +202,17 @@ void TMenusEcran::Place(QMenu* menu, const char* nom)
     menu->addAction(actions_.at(nom));
 }
 
-void TMenusEcran::Relais(QMenu* menu, const char* nom, const QString& caption)
+void TMenusEcran::Relais(QWidget* conteneur, const char* nom, const QString& caption)
 {
     QAction* cible = actions_.at(nom);
-    auto* relais = menu->addAction(caption);
+    auto* relais = new QAction(caption, conteneur);
+    conteneur->addAction(relais);
     relais->setObjectName(Q(nom) + QStringLiteral("Item"));
+    relais->setCheckable(cible->isCheckable());
     const auto suit = [cible, relais] {
         relais->setVisible(cible->isVisible());
         relais->setEnabled(cible->isEnabled());
+        relais->setChecked(cible->isChecked());
     };
     suit();
     QObject::connect(cible, &QAction::changed, relais, suit);
@@ -372,18 +375,7 @@ void TMenusEcran::CreeBarres()
         for (const char* action : noms) {
             if (std::string(action) == "actMailing") {
                 // the bar's own caption for the mailing screen
-                auto* relais = outils->addAction(QStringLiteral("M&ailing"));
-                QAction* cible = actions_.at(action);
-                relais->setObjectName(QStringLiteral("actMailingBarre"));
-                relais->setCheckable(true);
-                const auto suit = [cible, relais] {
-                    relais->setVisible(cible->isVisible());
-                    relais->setEnabled(cible->isEnabled());
-                    relais->setChecked(cible->isChecked());
-                };
-                suit();
-                QObject::connect(cible, &QAction::changed, relais, suit);
-                QObject::connect(relais, &QAction::triggered, cible, [cible] { cible->trigger(); });
+                Relais(outils, action, QStringLiteral("M&ailing"));
             } else {
                 outils->addAction(actions_.at(action));
             }

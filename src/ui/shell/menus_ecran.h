@@ -47,8 +47,8 @@ private:
     QAction* Cree(const char* nom, const QString& caption, const char* categorie);
     QAction* Item(QMenu* menu, const char* nom, const QString& caption);
     void Place(QMenu* menu, const char* nom);
-    // A menu item with its own caption for an action: it follows the action and triggers it.
-    void Relais(QMenu* menu, const char* nom, const QString& caption);
+    // A menu or bar item with its own caption for an action: it follows the action and triggers it.
+    void Relais(QWidget* conteneur, const char* nom, const QString& caption);
     void CreeActions();
     void CreeMenus();
     void CreeBarres();
