@@ -4,13 +4,16 @@
 #include "ui/shell/nouvel_exercice_form.h"
 
 #include "accounting/exercices/gestion_exercice.h"
+#include "data/model/records_directory.h"
 #include "foundation/core/error.h"
 #include "session/base/base.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <gmock/gmock.h>
@@ -86,6 +89,43 @@ TEST_F(NouvelExerciceFormTest, AnOpeningBalanceNotWrittenIsAFailureAndTheYearIsN
     const std::string nouvel = std::to_string(form.ExerciceN1()->ID);
     EXPECT_THAT(journal_, ::testing::Not(::testing::Contains("generation " + nouvel)));
     EXPECT_THAT(journal_, ::testing::Not(::testing::Contains("copies " + nouvel)));
+}
+
+TEST_F(NouvelExerciceFormTest, MoreThanTwelveOpenMonthsOrAnotherSectorShowTheReasonsInPlaceOfTheYear)
+{
+    auto& base = Ouvre();
+    const data::TID exercice = base.AnneeExercice();
+    data::TSQLSecteur annexe;
+    annexe.Nom = "Annexe";
+    const data::TID autre = base.RestClient().Add(annexe);
+    const std::string mois =
+        "Le nombre de mois ouverts est supérieur à 12, vous ne pouvez pas créer de nouvel exercice.";
+    const std::string secteur = "Vous devez avoir sélectionné le contexte \"Tous les secteurs\".";
+
+    base.MetAJourContexteAndCo(exercice, autre, false, nullptr);
+    {
+        const TNouvelExerciceForm form(base, nullptr);
+        EXPECT_FALSE(form.btnOK->isEnabled());
+        EXPECT_EQ(form.lCreerNonAutorise->text().toStdString(), secteur);
+        EXPECT_FALSE(form.lCreerNonAutorise->isHidden());
+        EXPECT_TRUE(form.edtInituleEx->isHidden());
+        EXPECT_EQ(form.ExerciceN1(), nullptr);
+    }
+
+    // a second open year: 24 open months, both reasons one after the other
+    base.MetAJourContexteAndCo(exercice, 1, false, nullptr);
+    {
+        TNouvelExerciceForm creation(base, nullptr);
+        ASSERT_TRUE(creation.btnOK->isEnabled());
+        creation.chkBypass->setChecked(true);
+        ASSERT_TRUE(creation.Creation(Journal(true)));
+    }
+    EXPECT_TRUE(journal_.empty()) << "the support member's bypass adds the year only";
+    base.MetAJourContexteAndCo(exercice, autre, false, nullptr);
+    const TNouvelExerciceForm form(base, nullptr);
+    EXPECT_EQ(form.lNbMoisOuverts->text(), QStringLiteral("24"));
+    EXPECT_EQ(form.lCreerNonAutorise->text().toStdString(), mois + secteur);
+    EXPECT_FALSE(form.btnOK->isEnabled());
 }
 
 } // namespace
