@@ -155,7 +155,8 @@ public:
     // until the base is closed; none while the base is not valid. A local server without a
     // reference base gets one made from the shipped data.
     TSettingBase* BaseParametrageServeur();
-    // The client of that reference base, for the engines that read its model charts.
+    // The client of that reference base, for the engines that read its model charts; raises
+    // while the base is not valid.
     data::TSQLRest& RestBaseParametrage();
 
     // What the rights check asks of the base.
@@ -355,6 +356,7 @@ public:
     static IMoteurComptable* MoteurComptable();
     // The web portal where the piece folders are set up (process-wide, given at start-up).
     static void SetAdressePortail(std::string adresse);
+    static const std::string& AdressePortailWeb();
 
     // A where-clause that the program built itself (the contexts' and the requests' builders):
     // text from a person, a file or a base never becomes one.

@@ -88,6 +88,11 @@ void TBase::SetAdressePortail(std::string adresse)
     AdressePortail() = std::move(adresse);
 }
 
+const std::string& TBase::AdressePortailWeb()
+{
+    return AdressePortail();
+}
+
 std::string TBase::GetPrefixePiece(TTypePiece TypePiece)
 {
     const auto* user = Utilisateur();

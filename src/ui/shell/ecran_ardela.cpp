@@ -24,12 +24,16 @@
 #include "ui/foundation/patience_auto.h"
 #include "ui/session/connection_dialog.h"
 #include "ui/session/dialog_choix_context.h"
+#include "ui/shell/gestion_creation_base.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <chrono>
 #include <exception>
@@ -258,72 +262,28 @@ TEcranArDeLa::~TEcranArDeLa()
 
 void TEcranArDeLa::CreeActions()
 {
-    QMenu* menuBase = menuBar()->addMenu(QStringLiteral("Base"));
-    QMenu* ouvrir = menuBase->addMenu(QStringLiteral("Ouvrir"));
-    ActionOuvrirBase =
-        ouvrir->addAction(QStringLiteral("Une base"), this, [this] { ActionOuvrirBaseExecute(); });
-    ActionFermerBase = menuBase->addAction(QStringLiteral("Fermer"), this, [this] {
-        try {
-            ActionFermerBaseExecute();
-        } catch (const std::exception& e) {
-            foundation::AfficheException(e);
-        }
-    });
-    menuBase->addSeparator();
-    ActionChangerContexte =
-        menuBase->addAction(QStringLiteral("Changer de contexte (exercice et/ou secteur)"), this,
-                            [this] { ActionChangerContexteExecute(); });
-    menuBase->addSeparator();
-    ActionQuitterArdela = menuBase->addAction(QStringLiteral("Quitter"), this, [this] { close(); });
-    ActionQuitterArdela->setProperty("Tag", 99);
-    ActionFermerBase->setProperty("Tag", 99);
-
-    QMenu* ecrans = menuBar()->addMenu(QStringLiteral("Ecrans"));
+    menus_ = std::make_unique<TMenusEcran>(*this);
+    auto& menus = *menus_;
+    FMenuEdition = menus.Menu(QStringLiteral("Editio&n"));
+    FMenuAction = menus.Menu(QStringLiteral("Action"));
+    ActionOuvrirBase = menus.Action("ActionOuvrirBase");
+    ActionFermerBase = menus.Action("ActionFermerBase");
+    ActionChangerContexte = menus.Action("ActionChangerContexte");
+    ActionQuitterArdela = menus.Action("ActionQuitterArdela");
+    actGenere = menus.Action("actGenere");
+    ActionAffectionResultat = menus.Action("ActionAffectionResultat");
     for (const auto& info : TableEcrans()) {
         if (info.Action[0] == '\0') {
             continue;
         }
-        auto* action = new QAction(Q(info.Caption), this);
-        action->setObjectName(QString::fromLatin1(info.Action));
-        action->setProperty("Tag", info.Numero);
-        action->setCheckable(true);
-        // a screen that no unit registered has no handler yet
-        action->setEnabled(fabrique_.Existe(info.Numero));
+        QAction* action = menus.Action(info.Action);
+        // a screen that no unit registered is not offered
+        menus.SetPresente(action, fabrique_.Existe(info.Numero));
         connect(action, &QAction::triggered, this, [this, action] { ModeExecute(action); });
         actionsEcrans_.push_back(action);
     }
-    actGenere = new QAction(QStringLiteral("Générer les écritures"), this);
-    actGenere->setObjectName(QStringLiteral("actGenere"));
-    actGenere->setProperty("Tag", 5);
-    actGenere->setEnabled(false);
-    ActionAffectionResultat = new QAction(QStringLiteral("Affectation du résultat"), this);
-    ActionAffectionResultat->setObjectName(QStringLiteral("ActionAffectionResultat"));
-    ActionAffectionResultat->setEnabled(false);
-    const auto place = [&](int numero) { ecrans->addAction(ActionEcran(numero)); };
-    place(20);
-    ecrans->addSeparator();
-    for (int numero : {1, 2, 9, 15}) {
-        place(numero);
-    }
-    ecrans->addSeparator();
-    place(12);
-    ecrans->addSeparator();
-    for (int numero : {3, 4, 8, 10, 5}) {
-        place(numero);
-    }
-    ecrans->addAction(actGenere);
-    for (int numero : {23, 14}) {
-        place(numero);
-    }
-    ecrans->addSeparator();
-    for (int numero : {16, 6, 17, 22, 21, 26}) {
-        place(numero);
-    }
-    ActionEcran(26)->setVisible(false);
-    FMenuEdition = menuBar()->addMenu(QStringLiteral("Editio&n"));
-    FMenuEdition->setEnabled(false);
-    FMenuAction = menuBar()->addMenu(QStringLiteral("Action"));
-    FMenuAction->setEnabled(false);
+    ConnecteActions();
+    GereVisibiliteMenuByTypeBase();
 }
 
 QAction* TEcranArDeLa::ActionEcran(int Numero) const
@@ -386,6 +346,26 @@ void TEcranArDeLa::closeEvent(QCloseEvent* e)
 
 bool TEcranArDeLa::eventFilter(QObject* watched, QEvent* e)
 {
+    if (e->type() == QEvent::Wheel) {
+        // the wheel over a lookup list moves its choice as the arrow keys do, whatever the style
+        auto* liste = qobject_cast<QComboBox*>(watched);
+        if (liste != nullptr && !liste->view()->isVisible()) {
+            const bool versUtilisateur = static_cast<QWheelEvent*>(e)->angleDelta().y() < 0;
+            QKeyEvent touche(QEvent::KeyPress, versUtilisateur ? Qt::Key_Down : Qt::Key_Up, Qt::NoModifier);
+            QCoreApplication::sendEvent(liste, &touche);
+            return true;
+        }
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
+        watched == QApplication::focusWidget()) {
+        // the help page of the current screen instead of the standard help
+        if (aideCourante_) {
+            if (const std::string adresse = aideCourante_(); !adresse.empty()) {
+                foundation::Interaction().OpenUrl(adresse);
+            }
+        }
+        return true;
+    }
     if (e->type() == QEvent::KeyPress && cadreEnCours_ != nullptr && watched == QApplication::focusWidget()) {
         bool handled = false;
         cadreEnCours_->AECadreDeailShortCut(*static_cast<QKeyEvent*>(e), handled);
@@ -678,6 +658,7 @@ void TEcranArDeLa::CreeCadre(int Numero, const foundation::TArrayVarRec& InfoCom
 void TEcranArDeLa::BeginWork()
 {
     if (FOnWork++ == 0) {
+        GereVisibiliteMenuByTypeBase();
         setUpdatesEnabled(false);
         foundation::DebutCurseurAttente();
     }
@@ -778,8 +759,13 @@ bool TEcranArDeLa::EssaiOuverture()
                               .ToInt64Or(-1);
     if (typeBase <= 0) {
         // a base left held unopened would let screens open on it: it is closed in both cases
-        // (the support member's base creation dialog is not there yet)
-        if (!courante.IsMembreAssistance()) {
+        if (courante.IsMembreAssistance()) {
+            try {
+                TGestionCreationBase::Execute(courante, this);
+            } catch (const std::exception& e) {
+                foundation::AfficheException(e);
+            }
+        } else {
             Affiche("Paramétrage de la base incorrecte : Contactez l'assistance",
                     foundation::DialogType::Error);
         }
@@ -787,6 +773,7 @@ bool TEcranArDeLa::EssaiOuverture()
         throw foundation::EAbort();
     }
     Analyse::Etape("Initialisation phase 1");
+    GereVisibiliteMenuByTypeBase();
     Analyse::Etape("GereVisibiliteMenuByTypeBase");
     progress.Next();
     auto& contexte = courante.ContexteUtilisateur();
@@ -906,6 +893,7 @@ void TEcranArDeLa::ActionFermerBaseExecute()
             }
         }
     }
+    GereVisibiliteMenuByTypeBase();
     MetAJourTitre();
 }
 

@@ -9,6 +9,8 @@
 #include "ui/shell/inactivite.h"
 #include "ui/shell/instances.h"
 #include "ui/shell/ligne_commande.h"
+#include "ui/shell/menus_ecran.h"
+#include "ui/shell/nouvel_exercice_form.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -95,6 +97,8 @@ public:
     static constexpr int kPassesAttenteCadre = 100;
 
     using ListeServeurs = std::function<std::unique_ptr<IServeursConnexion>()>;
+    // The closing assistant of the fiscal year: true when it made the annual closing.
+    using Cloturation = std::function<bool(session::TBase&, QWidget*)>;
 
     TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne = {},
                  QWidget* parent = nullptr);
@@ -102,6 +106,13 @@ public:
 
     // The test server's domain: a base served from it is named in the caption (empty: none).
     void SetDomaineServeurTest(std::string domaine) { domaineServeurTest_ = std::move(domaine); }
+
+    // The closing of the fiscal year is offered once its assistant is given.
+    void SetCloturation(Cloturation cloturation);
+    // The new fiscal year is offered once the preparation of a year is given.
+    void SetPreparationExercice(PreparationExercice preparation);
+    // The help manager's address of the current screen, opened by F1.
+    void SetAideCourante(std::function<std::string()> aide) { aideCourante_ = std::move(aide); }
 
     // Screens.
     void ModeExecute(QAction* Sender);
@@ -133,6 +144,16 @@ public:
     void ActionFermerBaseExecute();
     void ActionChangerContexteExecute();
     void MetAJourTitre();
+    void GereVisibiliteMenuByTypeBase();
+
+    // Command actions and menu items.
+    void ActionCloturerBaseExecute();
+    void ActionFaireArchiveFiscalExecute();
+    void ActionNouvelExerciceExecute();
+    void actTestModifEcritureExecute();
+    void MenuPlanClick();
+
+    TMenusEcran& Menus() const { return *menus_; }
 
     session::TBase* Base() const { return FBaseCourante.get(); }
     TFrameCadreDetail* CadreEnCours() const { return cadreEnCours_; }
@@ -181,6 +202,10 @@ private:
     };
 
     void CreeActions();
+    // Connects the handlers that the program has; the other actions stay absent.
+    void ConnecteActions();
+    // Runs a handler, showing what it raised; an abort is silent.
+    void Execute(const std::function<void()>& handler);
     void TraiteMessage(const MessageEcran& message);
     void OuvreEcranEtCharge(int Numero, std::int64_t Numero2);
     void AttendCadre(int Numero);
@@ -199,6 +224,10 @@ private:
     LigneCommande ligne_;
     QWidget* hote_ = nullptr;
     std::vector<QAction*> actionsEcrans_;
+    std::unique_ptr<TMenusEcran> menus_;
+    Cloturation cloturation_;
+    PreparationExercice preparationExercice_;
+    std::function<std::string()> aideCourante_;
 
     int FCountFermeEcran = 0;
     std::uint8_t FEcranActif = kAucunEcran;
