@@ -2,6 +2,7 @@
 // action triggered while hidden does no more than a refused check.
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/sql_droits_secteur.h"
@@ -17,6 +18,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
+#include "ui/screens/about_form.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QAction>
@@ -198,6 +200,15 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionFermerBase", [this] { ActionFermerBaseExecute(); });
     relie("ActionChangerContexte", [this] { ActionChangerContexteExecute(); });
     relie("ActionQuitterArdela", [this] { close(); });
+    relie("AideAPropos", [this] {
+        std::optional<AboutBaseInfo> base;
+        if (const auto* courante = Base(); courante != nullptr) {
+            const auto* session = courante->Session();
+            base = AboutBaseInfo{courante->TypeBaseNum(),
+                                 session != nullptr ? session->HostName : std::string()};
+        }
+        TAboutForm::Execute(base, this);
+    });
     relie("ActionSauveEnLigne", [] { AfficheDeporte(); });
     relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
     relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
@@ -250,7 +261,6 @@ void TEcranArDeLa::ConnecteActions()
                             "ActionReinitChampTable",
                             "ActionGenererRecuFiscaux",
                             "ActionAdminExportFileFromSignedArchive",
-                            "AideAPropos",
                             "ActionUtilitaireGestionImmobilisation",
                             "ActionUtilitaireEmprunt",
                             "ActionUtilMutualisation",

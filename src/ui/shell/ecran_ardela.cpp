@@ -814,6 +814,21 @@ bool TEcranArDeLa::EssaiOuverture()
     return true;
 }
 
+void TEcranArDeLa::SetInstances(Instances* instances)
+{
+    instances_ = instances;
+    if (instances_ != nullptr) {
+        // the other running instances are listed under "Ouvrir" of "Base"
+        QMenu* ouvrir = nullptr;
+        for (QMenu* sous : menus_->Menu(QStringLiteral("Base"))->findChildren<QMenu*>()) {
+            if (sous->title() == QStringLiteral("Ouvrir")) {
+                ouvrir = sous;
+            }
+        }
+        instances_->SetMenu(ouvrir);
+    }
+}
+
 void TEcranArDeLa::SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit)
 {
     inactivite_ = std::make_unique<Inactivite>(

@@ -170,7 +170,7 @@ public:
     Inactivite& TimeOut() const { return *inactivite_; }
     // The running instances, told which base this window has open (not owned; none in tests
     // that do not look at them).
-    void SetInstances(Instances* instances) { instances_ = instances; }
+    void SetInstances(Instances* instances);
     void SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit);
 
     QMenu* FMenuEdition = nullptr;

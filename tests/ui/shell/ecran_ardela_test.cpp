@@ -463,6 +463,8 @@ TEST_F(EcranArDeLaTest, TheRunningInstancesKnowWhichBaseTheWindowHasOpen)
     auto& window = Ouvre([&](TEcranArDeLa& ecran) { ecran.SetInstances(&instances); });
     ASSERT_NE(window.Base(), nullptr);
     EXPECT_EQ(instances.List().Current().Caption, "Demo");
+    ASSERT_NE(instances.Menu(), nullptr);
+    EXPECT_EQ(instances.Menu()->title(), "Ouvrir");
     EXPECT_EQ(instances.List().Current().DbName, window.Base()->Connection().DataBase);
     window.ActionFermerBaseExecute();
     EXPECT_EQ(instances.List().Current().Caption, "<Pas de base>");

@@ -232,6 +232,7 @@ TEST_F(GestionCreationBaseTest, ApplyingRebuildsTheYearTheChartsAndTheLists)
     TGestionCreationBase form(base, nullptr);
     ChoisitType(form);
     form.DatePicker1->setDate({2025, 1, 1});
+    const auto preparations = moteur_->plansPrepares.size();
     interaction_.QueueAnswer(foundation::Answer::Ok);
     form.Button1Click();
     EXPECT_EQ(interaction_.asked().back().text, "Fait");
@@ -255,7 +256,8 @@ TEST_F(GestionCreationBaseTest, ApplyingRebuildsTheYearTheChartsAndTheLists)
     }
     EXPECT_EQ(TGestionCreationBase::ListesParDefaut().size(), 21u);
     EXPECT_EQ(data::TSQLFichierTexte::GetTexte(base.RestClient(), "/PersonneTitre.Txt"), "M.\nMme");
-    EXPECT_EQ(moteur_->plansPrepares.size(), 1u) << "the user copies of every chart built again";
+    EXPECT_EQ(moteur_->plansPrepares.size(), preparations + 1)
+        << "the user copies of every chart built again";
 }
 
 } // namespace
