@@ -62,8 +62,19 @@ std::string RemplaceSansCasse(const std::string& texte, const std::string& ancie
     if (ancien.empty()) {
         return texte;
     }
+    // the accented capitals of French take the same bytes as their small letters
     const auto bas = [](std::string s) {
-        std::ranges::transform(s, s.begin(), foundation::LowerAscii);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const auto octet = static_cast<unsigned char>(s[i]);
+            const auto suivant = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+            if (octet == 0xC3 && suivant >= 0x80 && suivant <= 0x9E && suivant != 0x97) {
+                s[++i] = static_cast<char>(suivant + 0x20);
+            } else if (octet == 0xC5 && suivant == 0x92) {
+                s[++i] = static_cast<char>(0x93);
+            } else {
+                s[i] = foundation::LowerAscii(s[i]);
+            }
+        }
         return s;
     };
     const std::string texteBas = bas(texte);
