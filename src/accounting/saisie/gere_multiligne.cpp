@@ -8,6 +8,7 @@
 #include "data/orm/sql_batch.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/files/file_util.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
@@ -32,7 +33,6 @@ using foundation::Value;
 namespace {
 
 constexpr const char* kTableMultiligne = "multiligne";
-constexpr const char* kTableSaisie = "saisie";
 constexpr std::size_t kLignesParTransaction = 5000;
 
 int Rang(auto member)
@@ -128,6 +128,30 @@ std::int64_t Compte(session::TBase& Base, const std::string& sql, const std::vec
     Value compte;
     Base.Connection().TryValueFromSQL(sql, params, compte);
     return compte.ToInt64Or(0);
+}
+
+// A text as one file name: no folder separator, no drive mark, no control character.
+std::string NomDeFichier(std::string texte)
+{
+    std::ranges::replace_if(
+        texte,
+        [](char c) { return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20; },
+        '-');
+    if (texte == "." || texte == "..") {
+        texte = "-";
+    }
+    return foundation::NomFichierValide(texte);
+}
+
+bool DossierPret(const std::filesystem::path& dossier)
+{
+    std::error_code erreur;
+    std::filesystem::create_directories(dossier, erreur);
+    if (std::filesystem::is_directory(dossier)) {
+        return true;
+    }
+    foundation::Interaction().ShowMessage("Chemin \"" + dossier.string() + "\" introuvable");
+    return false;
 }
 
 } // namespace
@@ -930,6 +954,48 @@ void TGereMultiligne::MAJNomPieceComptableCourante()
     if (!trouves.empty()) {
         fNomPieceComptableCourante = std::ranges::min(trouves).string();
     }
+}
+
+std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isdevis)
+{
+    auto* moteur = session::TBase::MoteurComptable();
+    if (moteur == nullptr || moteur->getAchatRacine(FBase).empty() ||
+        moteur->getFactureRacine(FBase).empty() || moteur->getClientRacine(FBase).empty() ||
+        moteur->getDevisRacine(FBase).empty()) {
+        return {};
+    }
+    const auto& table = *fTableMultiligne;
+    const TDateTime date = table.FieldValue("DateOperation").ToDateTimeOr({});
+    const std::string piece = Texte(table, "NumeroPiece");
+    const std::string filtre = "Numero like '" + std::to_string(Numero()) + "'";
+    const std::filesystem::path chemin(FBase.DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
+    if (chemin == ".pdf") {
+        return {};
+    }
+    if (!DossierPret(chemin.parent_path())) {
+        return {};
+    }
+    if (!ExportePdf || !ExportePdf(NomEtat, filtre, chemin.string())) {
+        foundation::Interaction().ShowMessage("Initialisez les états par défaut");
+        return {};
+    }
+    Value client;
+    FConnection.TryValueFromSQL("SELECT CodeArticle FROM saisie WHERE (Ventilation=:Ventilation) and "
+                                "(Origine=:Origine) ORDER BY ID LIMIT 1",
+                                {Value(Numero()), Value(Rang(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT))},
+                                client);
+    const std::string compte = client.ToTextOr("");
+    // the customer's name and the piece number are typed text: they make one file name only
+    const std::string nomClient = NomDeFichier(
+        session::TBase::NomFichierFactureNormaliseCLient(date, FBase.NomClient(compte), piece) + ".pdf");
+    const std::filesystem::path dossier(FBase.CheminDossierClient(compte, Isdevis ? "Devis" : "Facture"));
+    if (!DossierPret(dossier)) {
+        return {};
+    }
+    if (foundation::CopieFichier(chemin.string(), (dossier / nomClient).string()) != 0) {
+        return {};
+    }
+    return chemin.string();
 }
 
 TID TGereMultiligne::AjouterLigneBordereau(session::TBase& Base, const std::string& Libelle,

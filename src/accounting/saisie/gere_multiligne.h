@@ -55,6 +55,11 @@ public:
     // when the person cancels. Set by the screen.
     std::function<std::optional<TCompteChoisi>(data::TQDCustomDataSet& Comptes)> ChoisiUnCompte;
 
+    // Writes the report of that code, over the rows of the filter, as a PDF at that path; false
+    // when the code names no report. Set by the screen.
+    std::function<bool(const std::string& NomEtat, const std::string& Filtre, const std::string& Chemin)>
+        ExportePdf;
+
     void BeginUpdate();
     void EndUpdate();
     bool IsOnUpdate() const { return FcountUpdate > 0; }
@@ -126,6 +131,9 @@ public:
                                        foundation::TNatureDon NatureDon);
 
     void MAJNomPieceComptableCourante();
+    // Files the PDF of the current invoice or quote with the pieces and in its customer's
+    // folder; the path of the piece, empty when nothing was filed.
+    std::string RangeFactureDD(const std::string& NomEtat, bool Isdevis);
 
     // Adds a donation row from the current row of Informations to its deposit slip; its number.
     static TID AjouterLigneBordereau(session::TBase& Base, const std::string& Libelle, TID NumeroPersonne,

@@ -5,10 +5,13 @@
 
 #include "accounting/saisie/saisie_fixture.h"
 #include "foundation/core/error_ardela.h"
+#include "testing/data/dataset_rows.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 namespace ardela::accounting {
@@ -369,6 +372,94 @@ TEST_F(Multilignes, ACopyTakesTheLiveRowsUnderIDsFromTheBase)
               2)
         << "new IDs, numbered by them; no amount without the copy setting";
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Ventilation=", source), 3) << "the source is kept";
+}
+
+TEST_F(Multilignes, AnInvoicePdfIsFiledUnderNamesThatStayInTheirFolders)
+{
+    moteur_->factures = folder_.str() + "/Factures/";
+    moteur_->devis = folder_.str() + "/Devis/";
+    moteur_->clients = folder_.str() + "/Clients/";
+    data::TSQLPlanComptableOfficiel client;
+    client.Numero = "411000";
+    client.Intitule = "Dupont/../../../../Évasion";
+    client.Exercice.value = 2024;
+    client.CompteTerminal = true;
+    seed_->Add(client);
+    const data::TID numero =
+        Entree(TMultiLigneType::MultiLigneFacture, "Location",
+               {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "411000", "Location", 8000},
+                {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Location", 8000}});
+    const std::string piece =
+        base_->NumeroPieceNormalise(foundation::TTypePiece::tpFacture, EncodeDate(2024, 5, 2), 4);
+    seed_->Execute("UPDATE Multiligne SET NumeroPiece='" + piece + "' WHERE ID=" + std::to_string(numero));
+    TGereMultiligne gere(*base_);
+    ASSERT_TRUE(gere.AllerAuNumero(numero));
+
+    // no report to write it with
+    EXPECT_EQ(gere.RangeFactureDD("FACTURE", false), "");
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Initialisez les états par défaut");
+
+    std::string filtre;
+    gere.ExportePdf = [&](const std::string& etat, const std::string& f, const std::string& chemin) {
+        filtre = f;
+        std::ofstream(chemin) << "%PDF " << etat;
+        return true;
+    };
+    const std::string pdf = gere.RangeFactureDD("FACTURE", false);
+    ASSERT_FALSE(pdf.empty());
+    EXPECT_EQ(filtre, "Numero like '" + std::to_string(numero) + "'");
+    EXPECT_TRUE(pdf.starts_with(moteur_->factures)) << pdf;
+    std::vector<std::string> fichiers;
+    for (const auto& entree : std::filesystem::recursive_directory_iterator(folder_.path())) {
+        if (entree.is_regular_file() && entree.path().extension() == ".pdf") {
+            fichiers.push_back(entree.path().lexically_relative(folder_.path()).string());
+        }
+    }
+    ASSERT_EQ(fichiers.size(), 2U);
+    for (const auto& fichier : fichiers) {
+        EXPECT_TRUE(fichier.starts_with("Factures/") || fichier.starts_with("Clients/")) << fichier;
+        EXPECT_EQ(std::ranges::count(std::filesystem::path(fichier), std::filesystem::path("..")), 0)
+            << fichier;
+    }
+}
+
+TEST_F(Multilignes, ADepositSlipRowIsAddedWithItsCounterpartAndTotals)
+{
+    const data::TID numero =
+        Entree(TMultiLigneType::MultiLigneRecette, "Bordereau",
+               {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000", "Bordereau", 1000},
+                {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Quête", 1000}});
+    data::TQDMemoryTable informations;
+    for (const char* champ : {"bordereau", "FormeDon", "NatureDon"}) {
+        informations.AddFieldDef(champ, data::TFieldType::ftLargeint);
+    }
+    for (const char* champ : {"Compte", "CompteInterne", "Libre", "InfoCompte", "CodeAnalytique1",
+                              "CodeAnalytique2", "CodeAnalytique3"}) {
+        informations.AddFieldDef(champ, data::TFieldType::ftString, 20);
+    }
+    informations.AddFieldDef("Don", data::TFieldType::ftCurrency);
+    informations.Open();
+    data::testing::AddRow(informations, {numero, 0, 0, "756000", "", "", "Mme Martin", "9999", "9999", "9999",
+                                         Money::FromCents(2500)});
+    try {
+        TGereMultiligne::AjouterLigneBordereau(*base_, "Cotisation", personne_, informations, false, "Compte",
+                                               "Don");
+    } catch (const foundation::EAbort&) {
+        // added; only the ledger lines are missing
+    }
+    const auto n = std::to_string(numero);
+    EXPECT_EQ(Saisies::Nombre("SELECT count(*) FROM Saisie WHERE Origine=7 AND CodeArticle='756000' AND "
+                              "ModePaiement='512000' AND Ventilation=" +
+                              n),
+              1);
+    EXPECT_EQ(
+        seed_->OneFieldValue("SELECT Montant FROM Saisie WHERE Origine=6 AND Ventilation=" + n)->ToMoney(),
+        Money::FromCents(3500));
+    data::TSQLMultiligne relu;
+    ASSERT_TRUE(seed_->Retrieve(numero, relu));
+    EXPECT_EQ(relu.TotalCredit, Money::FromCents(3500));
+    EXPECT_EQ(relu.NbLigneCredit, 2);
 }
 
 class MultilignesHttp : public Multilignes {

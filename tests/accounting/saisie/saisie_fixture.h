@@ -65,14 +65,17 @@ public:
     foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
     std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return {}; }
     std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
-    std::string getFactureRacine(session::TBase&) override { return {}; }
+    std::string getFactureRacine(session::TBase&) override { return factures; }
     std::string getAchatRacine(session::TBase&) override { return achats; }
-    std::string getDevisRacine(session::TBase&) override { return {}; }
-    std::string getClientRacine(session::TBase&) override { return {}; }
+    std::string getDevisRacine(session::TBase&) override { return devis; }
+    std::string getClientRacine(session::TBase&) override { return clients; }
     std::string getCheminSourcePiece(session::TBase&) override { return {}; }
     void setCheminSourcePiece(session::TBase&, const std::string&) override {}
 
     std::string achats;
+    std::string factures;
+    std::string devis;
+    std::string clients;
 };
 
 constexpr const char* kBase = "membres";
