@@ -14,6 +14,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "session/base/moteur_comptable.h"
+#include "session/reference/setting_base.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
@@ -744,6 +745,12 @@ void TGereMultiligne::SetTyper(TMultiLigneType Value)
     if (edite) {
         table.Post();
     }
+}
+
+std::string TGereMultiligne::TyperString()
+{
+    auto* reference = FBase.BaseParametrageServeur();
+    return reference != nullptr ? reference->GetConstanteSerieTexte(12, Rang(Typer())) : std::string();
 }
 
 void TGereMultiligne::UpdateNumeroPiece()

@@ -45,6 +45,8 @@ public:
     TID Numero() const;
     foundation::TMultiLigneType Typer() const;
     void SetTyper(foundation::TMultiLigneType Value);
+    // The display text of the current kind, from the reference base; empty without one.
+    std::string TyperString();
     const std::string& CompteChoisi() const { return fCompteChoisi; }
     TID NumeroAfterPast() const { return FNumeroAfterPast; }
     void SetNumeroAfterPast(TID Value) { FNumeroAfterPast = Value; }

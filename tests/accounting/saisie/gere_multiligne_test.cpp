@@ -462,6 +462,54 @@ TEST_F(Multilignes, ADepositSlipRowIsAddedWithItsCounterpartAndTotals)
     EXPECT_EQ(relu.NbLigneCredit, 2);
 }
 
+TEST_F(Multilignes, AKindChangeKeepsTheAllLinesFlagOnlyForTheKindsWithACounterpart)
+{
+    const data::TID numero = Recu();
+    TGereMultiligne gere(*base_);
+    for (const auto& [type, garde] : {std::pair{TMultiLigneType::MultiLigneRecette, true},
+                                      std::pair{TMultiLigneType::MultiLigneDepense, true},
+                                      std::pair{TMultiLigneType::MultiLigneBordereau, true},
+                                      std::pair{TMultiLigneType::MultiLigneFacture, true},
+                                      std::pair{TMultiLigneType::MultiLigneClassique, false},
+                                      std::pair{TMultiLigneType::MultiLigneDevis, false},
+                                      std::pair{TMultiLigneType::MultiLigneANouveau, false}}) {
+        seed_->Execute("UPDATE Multiligne SET AllEcritures=1 WHERE ID=" + std::to_string(numero));
+        gere.Refresh();
+        ASSERT_TRUE(gere.AllerAuNumero(numero));
+        gere.SetTyper(type);
+        EXPECT_EQ(gere.TableMultiLigne().State(), data::TDataSetState::dsBrowse);
+        data::TSQLMultiligne relu;
+        ASSERT_TRUE(seed_->Retrieve(numero, relu));
+        EXPECT_EQ(relu.TypeMultiligne, type);
+        EXPECT_EQ(relu.Allecritures, garde) << static_cast<int>(type);
+    }
+}
+
+TEST_F(Multilignes, FlagsAndDonationsAreGivenToEveryRow)
+{
+    const data::TID numero = Recu();
+    TGereMultiligne gere(*base_);
+    ASSERT_TRUE(gere.AllerAuNumero(numero));
+    EXPECT_TRUE(gere.SwitchAVerifier());
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Averifier=1 AND Ventilation=", numero), 3);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne WHERE Averifier=1 AND ID=", numero), 1);
+    // a cancelled edit that had switched it switches the rows back too
+    gere.TableMultiLigne().Edit();
+    EXPECT_TRUE(gere.SwitchAVerifier());
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Averifier=0 AND Ventilation=", numero), 3);
+    gere.AnnuleModification();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Averifier=1 AND Ventilation=", numero), 3);
+
+    // only the nominative rows (dues 756) carry a donation form and nature
+    TGereMultiligne::AppliqueFormeNatureDon(*base_, numero, foundation::TFormeDon::fdDeclDon,
+                                            foundation::TNatureDon::ndCheque);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE FormeDon<>0 AND Ventilation=", numero), 1);
+    EXPECT_EQ(
+        Nombre("SELECT count(*) FROM Saisie WHERE FormeDon<>0 AND CodeArticle='756000' AND Ventilation=",
+               numero),
+        1);
+}
+
 class MultilignesHttp : public Multilignes {
 protected:
     MultilignesHttp() : Multilignes(true) {}
