@@ -383,33 +383,27 @@ bool TGereMultiligne::Valider(bool ReleveModifie, bool InfoCompteModifie, bool L
     const Value libre = propage(LibreModifie, "Libre");
     IsNewRecord = table.State() == data::TDataSetState::dsInsert;
     auto& piste = FBase.PisteAuditDataset();
-    bool poste = false;
     TID numero = 0;
     try {
         data::ConnectionTransaction transaction(FConnection);
         data::TChangementAudite changement(piste);
         if (IsNewRecord) {
-            table.Post();
-            poste = true;
-            // the number of a header is its ID, known once the base gave it
-            numero = Entier(table, "ID");
-            table.Edit();
-            table.SetFieldValue("Numero", Value(numero));
-            table.Post();
-            piste.RecordAdd(kTableMultiligne, table, "");
+            numero = PosteNouvelEntete(FBase, table);
         } else {
             numero = Entier(table, "ID");
             piste.RecordUpdate(kTableMultiligne, table, "");
             MetAJourEcritureMultiLigne(FBase, numero, Texte(table, "NumeroPiece"), date, type, table, libre,
                                        infoCompte, releve);
             table.Post();
-            poste = true;
         }
         changement.Valide();
         transaction.Commit();
     } catch (...) {
-        // the base took everything back: the table shows again what the base holds
-        if (poste) {
+        // a row the base took back is shown again as the base holds it; what was typed stays
+        if (IsNewRecord && Entier(table, "ID") > 0 && EnEditionLike(table)) {
+            table.Cancel();
+        }
+        if (table.State() == data::TDataSetState::dsBrowse) {
             table.Refresh();
         }
         throw;
@@ -418,6 +412,18 @@ bool TGereMultiligne::Valider(bool ReleveModifie, bool InfoCompteModifie, bool L
         Genere(numero);
     }
     return true;
+}
+
+TID TGereMultiligne::PosteNouvelEntete(session::TBase& Base, data::TQDCustomDataSet& Table)
+{
+    Table.Post();
+    // the number of a header is its ID, known once the base gave it
+    const TID numero = Entier(Table, "ID");
+    Table.Edit();
+    Table.SetFieldValue("Numero", Value(numero));
+    Table.Post();
+    Base.PisteAuditDataset().RecordAdd(kTableMultiligne, Table, "");
+    return numero;
 }
 
 void TGereMultiligne::MetAJourEcritureMultiLigne(session::TBase& Base, TID aNumero,

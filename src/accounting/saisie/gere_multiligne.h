@@ -82,6 +82,9 @@ public:
     // one transaction; its ledger lines are asked once it is committed.
     bool Valider(bool ReleveModifie, bool InfoCompteModifie, bool LibreModifie, bool& IsNewRecord);
     void AnnuleModification();
+    // Posts the header being inserted, numbers it by its ID and records it in the trail; the
+    // caller holds the transaction.
+    static TID PosteNouvelEntete(session::TBase& Base, data::TQDCustomDataSet& Table);
     static void
     MetAJourEcritureMultiLigne(session::TBase& Base, TID aNumero, const std::string& NumeroPiece,
                                foundation::TDateTime DateOperation, foundation::TMultiLigneType aTyper,
