@@ -157,17 +157,19 @@ bool DossierPret(const std::filesystem::path& dossier)
 
 } // namespace
 
-TGereMultiligne::TGereMultiligne(session::TBase& aBase) : FBase(aBase), FConnection(aBase.Connection())
+TGereMultiligne::TGereMultiligne(session::TBase& aBase)
+    : FBase(aBase), FConnection(aBase.Connection()),
+      // the opening balance of the year is listed whatever its sector
+      fTableMultiligne(data::CreateTable(
+          FConnection, kTableMultiligne,
+          FBase.ContexteComptable().SaisieWhere() +
+              " OR ((TypeMultiligne=7)and(Exercice=" + std::to_string(FBase.AnneeExercice()) + "))"))
 {
     BeginUpdate();
     const foundation::ScopeGuard fin([this] { EndUpdate(); });
     if (auto* moteur = session::TBase::MoteurComptable()) {
         fAchatRacine = moteur->getAchatRacine(FBase);
     }
-    const std::string where = FBase.ContexteComptable().SaisieWhere() +
-                              " OR ((TypeMultiligne=7)and(Exercice=" + std::to_string(FBase.AnneeExercice()) +
-                              "))";
-    fTableMultiligne = data::CreateTable(FConnection, kTableMultiligne, where);
     FBase.RestClient().Retrieve(FBase.AnneeExercice(), fExercice);
 }
 
@@ -191,13 +193,13 @@ TMultiLigneType TGereMultiligne::Typer() const
 void TGereMultiligne::BeginUpdate()
 {
     if (FcountUpdate++ == 0) {
-        fTableMultiligne ? fTableMultiligne->BeginUpdate() : void();
+        fTableMultiligne->BeginUpdate();
     }
 }
 
 void TGereMultiligne::EndUpdate()
 {
-    if (FcountUpdate > 0 && --FcountUpdate == 0 && fTableMultiligne) {
+    if (FcountUpdate > 0 && --FcountUpdate == 0) {
         fTableMultiligne->EndUpdate();
     }
 }
