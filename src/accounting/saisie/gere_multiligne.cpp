@@ -1,5 +1,6 @@
 #include "accounting/saisie/gere_multiligne.h"
 
+#include "accounting/saisie/compta_lignes.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_dataset.h"
@@ -1091,6 +1092,43 @@ std::optional<TTypeOperation> TGereMultiligne::CoteContrePartie(TMultiLigneType 
     default:
         return std::nullopt;
     }
+}
+
+TID CreeMultiligneBordereau(session::TBase& Base, const std::string& Libelle, const std::string& Compte,
+                            TDateTime DateOperation)
+{
+    constexpr std::string_view kMarque = "%NUMERO%";
+    const auto avecNumero = [&](TID numero) {
+        std::string libelle = Libelle;
+        for (auto p = libelle.find(kMarque); p != std::string::npos; p = libelle.find(kMarque, p)) {
+            libelle.replace(p, kMarque.size(), std::to_string(numero));
+        }
+        return libelle;
+    };
+    Value plusGrand;
+    Base.Connection().TryValueFromSQL("SELECT ifnull(max(ID),0) FROM multiligne", {}, plusGrand);
+    const TID prevu = plusGrand.ToInt64Or(0) + 1;
+    TComptaLignes lignes(avecNumero(prevu), foundation::TSaisieProprietaire::spDefault,
+                         foundation::DateOf(DateOperation), Base, "");
+    lignes.ForceGenere = true;
+    lignes.AddDebit(Compte, Money(), "", "", "", "");
+    const std::string resultat = lignes.Genere(true, TMultiLigneType::MultiLigneRecette);
+    if (lignes.GenereError()) {
+        throw EGereMultiligne(resultat);
+    }
+    const TID numero = lignes.LastNumero();
+    // another user's entry took the number foreseen: the label says the one it got
+    if (numero != prevu && avecNumero(numero) != avecNumero(prevu)) {
+        data::ConnectionTransaction transaction(Base.Connection());
+        for (const char* table : {"multiligne", "saisie"}) {
+            Base.Connection().ExecSQL(std::string("UPDATE ") + table + " SET Libelle=:l WHERE " +
+                                          (std::string_view(table) == "saisie" ? "Ventilation" : "ID") +
+                                          "=:n",
+                                      {Value(avecNumero(numero)), Value(numero)});
+        }
+        transaction.Commit();
+    }
+    return numero;
 }
 
 std::string CompteContrePartieMultiligne(session::TBase& Base, TID Num)

@@ -166,6 +166,10 @@ private:
     std::string fAchatRacine;
 };
 
+// A new deposit slip on the treasury account, its label's "%NUMERO%" its number; the number.
+TID CreeMultiligneBordereau(session::TBase& Base, const std::string& Libelle, const std::string& Compte,
+                            foundation::TDateTime DateOperation);
+
 // The debit counterpart account of entry Num, empty when none; and its title.
 std::string CompteContrePartieMultiligne(session::TBase& Base, TID Num);
 std::string IntituleContrePartieMultiligne(session::TBase& Base, TID Num);

@@ -426,10 +426,17 @@ TEST_F(Multilignes, AnInvoicePdfIsFiledUnderNamesThatStayInTheirFolders)
 
 TEST_F(Multilignes, ADepositSlipRowIsAddedWithItsCounterpartAndTotals)
 {
-    const data::TID numero =
-        Entree(TMultiLigneType::MultiLigneRecette, "Bordereau",
-               {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000", "Bordereau", 1000},
-                {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Quête", 1000}});
+    const data::TID numero = CreeMultiligneBordereau(*base_, "Bordereau n° %NUMERO%", "512000",
+                                                     foundation::EncodeDateTime(2024, 5, 2, 9, 0, 0, 0));
+    data::TSQLMultiligne bordereau;
+    ASSERT_TRUE(seed_->Retrieve(numero, bordereau));
+    EXPECT_EQ(bordereau.Libelle, "Bordereau n° " + std::to_string(numero));
+    EXPECT_EQ(bordereau.TypeMultiligne, TMultiLigneType::MultiLigneRecette);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Origine=6 AND Montant=0 AND CodeArticle='512000' AND "
+                     "Ventilation=",
+                     numero),
+              1);
+
     data::TQDMemoryTable informations;
     for (const char* champ : {"bordereau", "FormeDon", "NatureDon"}) {
         informations.AddFieldDef(champ, data::TFieldType::ftLargeint);
@@ -440,13 +447,17 @@ TEST_F(Multilignes, ADepositSlipRowIsAddedWithItsCounterpartAndTotals)
     }
     informations.AddFieldDef("Don", data::TFieldType::ftCurrency);
     informations.Open();
-    data::testing::AddRow(informations, {numero, 0, 0, "756000", "", "", "Mme Martin", "9999", "9999", "9999",
-                                         Money::FromCents(2500)});
-    try {
-        TGereMultiligne::AjouterLigneBordereau(*base_, "Cotisation", personne_, informations, false, "Compte",
-                                               "Don");
-    } catch (const foundation::EAbort&) {
-        // added; only the ledger lines are missing
+    for (const auto& [compte, centimes] : {std::pair{"706000", 1000}, std::pair{"756000", 2500}}) {
+        data::testing::AddRow(informations, {numero, 0, 0, compte, "", "", "Mme Martin", "9999", "9999",
+                                             "9999", Money::FromCents(centimes)});
+    }
+    for (informations.First(); !informations.Eof(); informations.Next()) {
+        try {
+            TGereMultiligne::AjouterLigneBordereau(*base_, "Don", personne_, informations, false, "Compte",
+                                                   "Don");
+        } catch (const foundation::EAbort&) {
+            // added; only the ledger lines are missing
+        }
     }
     const auto n = std::to_string(numero);
     EXPECT_EQ(Saisies::Nombre("SELECT count(*) FROM Saisie WHERE Origine=7 AND CodeArticle='756000' AND "
