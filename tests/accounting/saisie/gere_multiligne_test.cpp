@@ -291,6 +291,19 @@ TEST_F(Multilignes, ApprovedAndClosedEntriesAreNotDeleted)
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Status=3 AND Ventilation=", cloturee), 3);
 }
 
+TEST_F(Multilignes, AFailedApprovalRaisesAndLeavesTheEntryAsItWas)
+{
+    const data::TID numero = Recu();
+    seed_->Execute(
+        "CREATE TRIGGER refus BEFORE UPDATE OF Status ON Saisie WHEN NEW.CodeArticle='756000' BEGIN "
+        "SELECT RAISE(ABORT, 'refusé'); END");
+    TGereMultiligne gere(*base_);
+    ASSERT_TRUE(gere.AllerAuNumero(numero));
+    EXPECT_THROW(gere.SetStatus(TStatusSaisie::statusApprouvee, true), EGereMultiligne);
+    EXPECT_EQ(Nombre("SELECT Status FROM Multiligne WHERE ID=", numero), 0);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Status=0 AND Ventilation=", numero), 3);
+}
+
 TEST_F(Multilignes, TotalsCountTheLiveRowsOfEachSide)
 {
     const data::TID numero = Recu();
