@@ -1,8 +1,8 @@
 #pragma once
 
 // An accounting engine for the tests of the accounting layer: official numbers split at six
-// digits, no balance rows, values by field name from a table the test fills, and the purchases
-// folder the test gives.
+// digits, no balance rows, values by field name from a table the test fills, and the document
+// folders the test gives.
 
 #include "data/datasets/qd_memory_table.h"
 #include "session/base/base.h"
@@ -18,6 +18,9 @@ class MoteurDeTest : public session::IMoteurComptable {
 public:
     std::map<std::string, foundation::Money> valeurs; // "TotalDebit 456201" -> amount
     std::string achats;
+    std::string factures;
+    std::string devis;
+    std::string clients;
 
     void DecodeCompteOfficiel(data::TSQLRest&, session::TContexteComptableCustom&, bool, std::int64_t& Perso,
                               std::string& Officiel, const std::string& NumCpt) override
@@ -61,10 +64,10 @@ public:
         return nullptr;
     }
     std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
-    std::string getFactureRacine(session::TBase&) override { return {}; }
+    std::string getFactureRacine(session::TBase&) override { return factures; }
     std::string getAchatRacine(session::TBase&) override { return achats; }
-    std::string getDevisRacine(session::TBase&) override { return {}; }
-    std::string getClientRacine(session::TBase&) override { return {}; }
+    std::string getDevisRacine(session::TBase&) override { return devis; }
+    std::string getClientRacine(session::TBase&) override { return clients; }
     std::string getCheminSourcePiece(session::TBase&) override { return {}; }
     void setCheminSourcePiece(session::TBase&, const std::string&) override {}
 };

@@ -84,7 +84,15 @@ bool AvecContrePartie(TMultiLigneType type)
            type == TMultiLigneType::MultiLigneDevis;
 }
 
-// The name of the failing column out of the validator's message, quoted again.
+foundation::TVariantList Statut(int status)
+{
+    foundation::TVariantList champs;
+    champs.Add("status", Value(status));
+    return champs;
+}
+
+} // namespace
+
 std::string ChampRefuse(const std::string& message)
 {
     constexpr std::string_view debut = "Le champ ";
@@ -96,15 +104,6 @@ std::string ChampRefuse(const std::string& message)
     std::erase(champ, '"');
     return "\"" + champ + "\"";
 }
-
-foundation::TVariantList Statut(int status)
-{
-    foundation::TVariantList champs;
-    champs.Add("status", Value(status));
-    return champs;
-}
-
-} // namespace
 
 TGereSaisie::TGereSaisie(session::TBase& Base, TTypeOperation VTypeUtilisation, TGereSaisieOptions Options)
     : FBase(Base)
@@ -579,19 +578,23 @@ void TGereSaisie::ValideOuSignale(data::TQDQuery& table, bool IsContrePartie)
     }
 }
 
-void TGereSaisie::Genere(TID id)
+void GenereOuSignale(session::TBase& Base, const std::string& Objet, const std::function<void()>& Generation)
 {
     try {
-        FBase.Services().GenereSaisie(id);
+        Generation();
     } catch (const std::exception& e) {
         // the entry is saved: its missing ledger lines are told and kept in the trail
-        const std::string texte =
-            "Les écritures de la saisie " + std::to_string(id) + " n'ont pas été générées : " + e.what();
-        FBase.PisteAuditMessageSystem(texte);
+        const std::string texte = "Les écritures de " + Objet + " n'ont pas été générées : " + e.what();
+        Base.PisteAuditMessageSystem(texte);
         foundation::Interaction().MessageDialog(
             {texte, foundation::DialogType::Error, foundation::kButtonsOk});
         throw foundation::EAbort();
     }
+}
+
+void TGereSaisie::Genere(TID id)
+{
+    GenereOuSignale(FBase, "la saisie " + std::to_string(id), [&] { FBase.Services().GenereSaisie(id); });
 }
 
 bool TGereSaisie::SetStatus(TStatusSaisie aStatus, bool aPost, data::TQDQuery* aTable)

@@ -10,6 +10,7 @@
 #include "foundation/core/money.h"
 #include "session/base/base.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,6 +26,13 @@ class EGereSaisie : public foundation::Error {
 public:
     using foundation::Error::Error;
 };
+
+// The name of the failing column out of the validator's message, quoted again.
+std::string ChampRefuse(const std::string& message);
+
+// Runs the generation of saved entries' ledger lines; a failure is shown, kept in the trail
+// and ends in a silent EAbort.
+void GenereOuSignale(session::TBase& Base, const std::string& Objet, const std::function<void()>& Generation);
 
 enum class TGereSaisieOption : std::uint8_t { gsoDropdown };
 constexpr TGereSaisieOption LastMember(TGereSaisieOption)

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "foundation/core/ardela_consts.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/error.h"
+#include "foundation/core/money.h"
+#include "session/base/base.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardela::accounting {
+
+using data::TID;
+
+// An operation the builder refuses before writing anything: unbalanced, empty, or a line
+// without account.
+class EComptaLignes : public foundation::Error {
+public:
+    using foundation::Error::Error;
+};
+
+// One line of the operation, its amount always positive.
+struct TLigneCompta {
+    bool Debit = false;
+    std::string Compte;
+    std::string CompteInterne;
+    std::string Analytique1;
+    std::string Analytique2;
+    std::string Analytique3;
+    bool Mutualise = false;
+    foundation::Money Montant;
+    bool Tresorerie = false;
+    bool TiersFacture = false;
+    std::string SousLibelle;
+    TID Adherent = 0;
+    int NatureDon = 0;
+    int FormeDon = 0;
+};
+
+// The form an operation is posted in: a simple receipt or expense, or a multi-line entry.
+struct TFormeCompta {
+    std::optional<foundation::TTypeOperation> Simple;
+    foundation::TMultiLigneType Multiligne = foundation::TMultiLigneType::MultiLigneClassique;
+    bool operator==(const TFormeCompta&) const = default;
+};
+
+// The builder of the balanced operations of other modules: they give it the lines, it posts a
+// simple or a multi-line entry with their owner mark and answers its number as
+// "2024-MultiLigne-117". Main thread only.
+class TComptaLignes {
+public:
+    TComptaLignes(const std::string& Libelle, foundation::TSaisieProprietaire Proprietaire,
+                  foundation::TDateTime DateOperation, session::TBase& Base, const std::string& NumeroPiece);
+
+    bool Add(bool Debit, const std::string& Compte, foundation::Money Montant, const std::string& Ana1,
+             const std::string& Ana2, const std::string& Ana3, bool Mutualise, TID Adherent, int NatureDon,
+             int FormeDon, const std::string& MessageErr, const std::string& CompteInterne);
+    bool AddDebit(const std::string& Compte, foundation::Money Montant, const std::string& Ana1,
+                  const std::string& Ana2, const std::string& Ana3, const std::string& MessageErr);
+    bool AddCredit(const std::string& Compte, foundation::Money Montant, const std::string& Ana1,
+                   const std::string& Ana2, const std::string& Ana3, const std::string& MessageErr);
+
+    // The form the lines are posted in.
+    TFormeCompta Forme(bool ForceMultiLignes, foundation::TMultiLigneType mtype) const;
+    // Posts the lines; the number text, or the error's message with GenereError. An unbalanced
+    // or empty operation raises before anything is written.
+    std::string Genere(bool ForceMultiLignes, foundation::TMultiLigneType mtype);
+
+    static void DeComposeNumeroEcriture(const std::string& NumeroEcriture, int& Exercice,
+                                        foundation::TTypeOperation& TypeOperation, TID& NumLigne);
+    static bool IsEffacable(session::TBase& Base, const std::string& NumeroLigne);
+    // Deletes what the module of that owner posted in the current fiscal year; false, with a
+    // message, for anything else.
+    static bool EffaceLigne(session::TBase& Base, const std::string& NumeroLigne,
+                            foundation::TSaisieProprietaire Proprietaire);
+
+    const std::vector<TLigneCompta>& Lignes() const { return fLignes; }
+    foundation::Money TotalDebit() const { return FTotalDebit; }
+    foundation::Money TotalCredit() const { return FTotalCredit; }
+    bool NonVide() const { return NbLigneDebit + NbLigneCredit > 0; }
+    bool Equilibre() const { return FTotalDebit == FTotalCredit; }
+    TID LastNumero() const { return FLastNumero; }
+    bool GenereError() const { return FGenereError; }
+    const std::string& GenereErrorMsg() const { return FGenereErrorMsg; }
+
+    bool ForceGenere = false;
+    foundation::TDateTime DatePaiement;
+    foundation::TDateTime DateMutualisation;
+    foundation::TDateTime DateValeur;
+    std::int64_t Numerofacture = 0;
+    std::string Libre;
+
+private:
+    TID GenereSimple(foundation::TTypeOperation Type);
+    TID GenereMultiligne(bool ForceMultiLignes, foundation::TMultiLigneType Type);
+
+    int NbProduit = 0;
+    int NbCharge = 0;
+    int NbTiers = 0;
+    int NbTresorerie = 0;
+    int NbAutre = 0;
+    foundation::Money FTotalDebit;
+    foundation::Money FTotalCredit;
+    int NbLigneDebit = 0;
+    int NbLigneCredit = 0;
+    std::vector<TLigneCompta> fLignes;
+    foundation::TSaisieProprietaire fProprietaire;
+    std::string fLibelle;
+    foundation::TDateTime fDateOperation;
+    session::TBase& fBase;
+    std::string FNumeroPiece;
+    TID FLastNumero = 0;
+    bool FGenereError = false;
+    std::string FGenereErrorMsg;
+};
+
+} // namespace ardela::accounting
