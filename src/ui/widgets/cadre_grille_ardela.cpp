@@ -408,7 +408,7 @@ void TCadreGrilleArDeLaCustom::FlipFlop()
 bool TCadreGrilleArDeLaCustom::ExportToFile(const std::string& FileName, const std::string& Extension)
 {
     if (FBase == nullptr) {
-        return TCadreGrilleQuantumGrid::ExportToFile(FileName, Extension);
+        throw EGridConfiguration("Aucune base ouverte : l'export ne peut pas être suivi");
     }
     const auto* user = FBase->Utilisateur();
     const TExporteur exporteur{user != nullptr ? user->LogonName : std::string(),

@@ -126,8 +126,11 @@ void TInfoTable::GetVueTable(const foundation::TBloqueFile& catalogue, const std
 {
     const auto entree = LoadFromBF(nullptr, catalogue, NomVue);
     if (entree && (entree->TableType() == "vue" || !entree->Tables().empty())) {
+        // a trailing or doubled comma names no table
         for (const auto& table : foundation::DecoupeTexte(entree->Tables(), ',')) {
-            ListeGestionnaireDefaut.push_back(Minuscules(foundation::Trim(table)));
+            if (auto nom = foundation::Trim(table); !nom.empty()) {
+                ListeGestionnaireDefaut.push_back(Minuscules(std::move(nom)));
+            }
         }
         return;
     }
