@@ -325,7 +325,13 @@ void TCadreGrilleArDeLaCustom::ChangeFiltrageChange()
     }
     auto& entree = fArrayOfStreamFiltre.at(static_cast<std::size_t>(ChangeFiltrage->itemData(item).toInt()));
     if (!entree.Stream) {
-        entree.Stream = store_->Contenu(entree.ID);
+        // a row deleted meanwhile (by another user) is reported, the view stays as it is
+        try {
+            entree.Stream = store_->Contenu(entree.ID);
+        } catch (const EGridConfiguration& e) {
+            foundation::Interaction().ShowMessage(e.what());
+            return;
+        }
     }
     StreamToFiltre(*entree.Stream);
 }
