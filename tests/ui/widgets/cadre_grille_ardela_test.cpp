@@ -18,6 +18,7 @@
 #include "testing/foundation/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -348,6 +349,24 @@ TEST_F(FrameOnBase, AnExportNeedsTheRightAndACancelledPurposeRecordsNothing)
     EXPECT_TRUE(std::filesystem::exists(fichier));
     const auto traces = seed_->RetrieveRows<data::TSQLPisteAudit>("", {});
     ASSERT_EQ(traces.size(), avant + 1);
+}
+
+TEST_F(FrameOnBase, ShowingArchivedRowsNeedsTheRightToSeeArchives)
+{
+    table_->AddFieldDef("Archive", data::TFieldType::ftBoolean);
+    TCadreGrille_ArDeLaFC frame(base_.get(), nullptr);
+    frame.SetConfiguration(TGrilleConfiguration::gcPersonne);
+    frame.SetOptions({TGrilleOption::goArchivage});
+    int changes = 0;
+    frame.OnShowArchiveChange = [&](TCadreGrilleQuantumGrid&) { ++changes; };
+    frame.Connect("VueEssai", table_.get(), "CadreEssai", true);
+    EXPECT_EQ(table_->Filter(), "((Archive <> 1))");
+
+    frame.ActionShowArchiver->trigger();
+    EXPECT_FALSE(frame.ShowArchive());
+    EXPECT_EQ(table_->Filter(), "((Archive <> 1))");
+    EXPECT_EQ(changes, 0);
+    ASSERT_FALSE(interaction_.Dialogs().empty()) << "the check explains the refusal";
 }
 
 } // namespace
