@@ -2,13 +2,18 @@
 
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/verif_droit.h"
 
 #include <QAction>
+#include <QColor>
 #include <QMenu>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <array>
 
@@ -130,7 +135,60 @@ std::string Quote(const std::string& texte)
     return "'" + foundation::ReplaceAll(texte, "'", "''") + "'";
 }
 
+// Paints each cell after the marks of its row.
+class DelegueLignes : public QStyledItemDelegate {
+public:
+    explicit DelegueLignes(TCadreGrille_ArDeLaFC& grille) : QStyledItemDelegate(&grille), grille_(grille) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const TStyleLigne style = grille_.StyleDeLigne(index.row());
+        if (style.Fond && !option->state.testFlag(QStyle::State_Selected)) {
+            option->backgroundBrush = QColor(QRgb(*style.Fond));
+        }
+        if (style.Barre) {
+            option->font.setStrikeOut(true);
+        }
+        if (style.Texte) {
+            option->palette.setColor(QPalette::Text, QColor(QRgb(*style.Texte)));
+        }
+    }
+
+private:
+    TCadreGrille_ArDeLaFC& grille_;
+};
+
 } // namespace
+
+TStyleLigne StyleLigne(const TMarquesLigne& ligne, bool marqueArchive, bool marqueSupprime, bool marqueErreur,
+                       std::uint32_t ArchiveColor)
+{
+    TStyleLigne style;
+    if (marqueArchive && ligne.Archive.Kind() == foundation::ValueKind::Boolean &&
+        ligne.Archive.ToBoolean()) {
+        style.Fond = ArchiveColor;
+    }
+    const auto entier = [](const Value& value) -> std::optional<std::int64_t> {
+        if (value.Kind() != foundation::ValueKind::Int64) {
+            return std::nullopt;
+        }
+        return value.ToInt64();
+    };
+    if (marqueSupprime && entier(ligne.Status) == 1) {
+        style.Barre = true;
+    }
+    if (marqueErreur) {
+        const auto niveau = entier(ligne.Erreur);
+        if (niveau == 2) {
+            style.Texte = 0xFF8000;
+        } else if (niveau == 3) {
+            style.Texte = 0xFF0000;
+        }
+    }
+    return style;
+}
 
 const TConfigurationGrille& ConfigurationGrille(TGrilleConfiguration kind)
 {
@@ -175,6 +233,7 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
         action->setVisible(false);
         PopupMenu1->addAction(action);
     }
+    DBView()->setItemDelegate(new DelegueLignes(*this));
     connect(ActionShowArchiver, &QAction::triggered, this, [this] { ActionShowArchiverExecute(); });
     connect(ActionShowSupprime, &QAction::triggered, this, [this] {
         if (!FStatusChamp.empty()) {
@@ -209,7 +268,8 @@ bool TCadreGrille_ArDeLaFC::ShowArchive() const
 
 void TCadreGrille_ArDeLaFC::SetShowArchive(bool value)
 {
-    ActionShowArchiver->setChecked(value);
+    // a screen never shows archives to a user who may not see them
+    ActionShowArchiver->setChecked(value && PeutVoirArchives());
     if (!FArchiveChamp.empty()) {
         Refiltre();
     }
@@ -244,6 +304,78 @@ void TCadreGrille_ArDeLaFC::ActionShowArchiverExecute()
             OnShowArchiveChange(*this);
         }
     }
+}
+
+bool TCadreGrille_ArDeLaFC::PeutVoirArchives() const
+{
+    return Base() != nullptr &&
+           Base()->ContexteUtilisateur().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive);
+}
+
+TStyleLigne TCadreGrille_ArDeLaFC::StyleDeLigne(int viewRow) const
+{
+    const data::TQDCustomDataSet* dataSet = DataSet();
+    if (dataSet == nullptr || dataSet->State() != data::TDataSetState::dsBrowse || viewRow < 0 ||
+        viewRow >= RecordFilterCount()) {
+        return {};
+    }
+    const int record = Model().RecordIndex(viewRow);
+    const auto valeur = [&](const std::string& champ) {
+        return !champ.empty() && dataSet->FindField(champ) >= 0 ? FieldValueIndex(record, champ) : Value();
+    };
+    return StyleLigne({valeur(FArchiveChamp), valeur(FStatusChamp), valeur(FErreurChamp)},
+                      !FArchiveChamp.empty() && ShowArchive(), !FStatusChamp.empty() && ShowSupprime(),
+                      !FErreurChamp.empty(), FArchiveColor);
+}
+
+bool TCadreGrille_ArDeLaFC::Localise(const std::string& cle)
+{
+    for (int row = 0; row < RecordFilterCount(); ++row) {
+        if (FieldValueIndex(Model().RecordIndex(row), KeyFieldNames()).ToTextOr("") == cle) {
+            SetFocusedRowIndex(row);
+            SelectedClear();
+            SelectFocuced();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCadreGrille_ArDeLaFC::AllerAIndex(const foundation::Value& Numero)
+{
+    const std::string cle = Numero.ToTextOr("");
+    if (cle.empty() || cle == "0") {
+        return false;
+    }
+    try {
+        if (Localise(cle)) {
+            return true;
+        }
+        const bool archives = !FArchiveChamp.empty() && PeutVoirArchives();
+        if (archives) {
+            SetShowArchive(true);
+            if (Localise(cle)) {
+                return true;
+            }
+            if (Filtered()) {
+                SetShowArchive(false);
+            }
+        }
+        DeFiltre();
+        if (Localise(cle)) {
+            return true;
+        }
+        if (archives) {
+            SetShowArchive(true);
+            if (Localise(cle)) {
+                return true;
+            }
+            SetShowArchive(false);
+        }
+    } catch (const foundation::Error& e) {
+        foundation::LogDebug("TCadreGrille_ArDeLaFC.AllerAIndex %", {Value(std::string(e.what()))});
+    }
+    return false;
 }
 
 void TCadreGrille_ArDeLaFC::Refiltre()

@@ -60,6 +60,21 @@ std::string FiltreCles(const std::string& KeyFieldNames, const std::vector<std::
 std::string NomLigne(const foundation::Value& nom, const foundation::Value& Intitule,
                      const foundation::Value& Prenom);
 
+// How a row is painted: its background when archived rows are shown, struck out when deleted
+// rows are shown, its text colour by error level (2 orange, 3 red).
+struct TStyleLigne {
+    std::optional<std::uint32_t> Fond; // 0xRRGGBB
+    bool Barre = false;
+    std::optional<std::uint32_t> Texte; // 0xRRGGBB
+};
+struct TMarquesLigne {
+    foundation::Value Archive;
+    foundation::Value Status;
+    foundation::Value Erreur;
+};
+TStyleLigne StyleLigne(const TMarquesLigne& ligne, bool marqueArchive, bool marqueSupprime, bool marqueErreur,
+                       std::uint32_t ArchiveColor);
+
 class TCadreGrille_ArDeLaFC : public TCadreGrilleArDeLaCustom {
     Q_OBJECT
 
@@ -89,6 +104,13 @@ public:
     std::string GetFilterClean() const;
     std::string GetOrder() const;
     std::string GetOrderClean() const { return GetOrder(); }
+    // Goes to the row of that key, showing archives (when the user may see them) or dropping
+    // the user's filter when needed; false, archives hidden, when it is nowhere.
+    bool AllerAIndex(const foundation::Value& Numero) override;
+    std::uint32_t ArchiveColor() const { return FArchiveColor; }
+    void SetArchiveColor(std::uint32_t value) { FArchiveColor = value; }
+    // The painting of the row shown at that view row.
+    TStyleLigne StyleDeLigne(int viewRow) const;
     // The name of the focused row for the captions of its actions; empty without one.
     std::string NomCourant() const;
 
@@ -102,6 +124,8 @@ protected:
 
 private:
     void ActionShowArchiverExecute();
+    bool PeutVoirArchives() const;
+    bool Localise(const std::string& cle);
     void Refiltre();
 
     TGrilleOptionSet FOptions;
@@ -109,6 +133,7 @@ private:
     std::string FArchiveChamp;
     std::string FStatusChamp;
     std::string FErreurChamp;
+    std::uint32_t FArchiveColor = 0xC0C0C0;
 };
 
 } // namespace ardela::ui

@@ -169,8 +169,46 @@ TEST_F(ListeCompta, ArchivesStayHiddenWhenTheRightIsRefused)
     EXPECT_FALSE(grid.ShowArchive()) << "the mark goes back";
     EXPECT_EQ(table_.Filter(), "((Archive <> 1))");
 
-    grid.SetShowArchive(true); // the screen's own choice: no right is tested
-    EXPECT_EQ(table_.Filter(), "");
+    grid.SetShowArchive(true);
+    EXPECT_FALSE(grid.ShowArchive()) << "nor does a screen show archives to a user who may not see them";
+    EXPECT_EQ(table_.Filter(), "((Archive <> 1))");
+    EXPECT_FALSE(grid.AllerAIndex(Value(std::int64_t{8}))) << "an archived row is not reached that way";
+    EXPECT_EQ(table_.Filter(), "((Archive <> 1))");
+    EXPECT_TRUE(grid.AllerAIndex(Value(std::int64_t{5})));
+    EXPECT_EQ(grid.GetSelectedId(), std::vector<Value>{Value(std::int64_t{5})});
+    EXPECT_FALSE(grid.AllerAIndex(Value(std::int64_t{0})));
+    EXPECT_FALSE(grid.AllerAIndex(Value(std::string())));
+}
+
+TEST(CadreGrilleFC, RowsArePaintedByTheirMarks)
+{
+    const Value vrai(true);
+    const Value un(std::int64_t{1});
+    struct Case {
+        TMarquesLigne ligne;
+        bool archive, supprime, erreur;
+        TStyleLigne attendu;
+    };
+    const Value rien;
+    const Case cases[] = {
+        {{vrai, rien, rien}, true, false, false, {0xC0C0C0, false, std::nullopt}},
+        {{vrai, rien, rien}, false, false, false, {}},
+        {{Value(std::int64_t{1}), rien, rien}, true, false, false, {}},
+        {{rien, un, rien}, false, true, false, {std::nullopt, true, std::nullopt}},
+        {{rien, un, rien}, false, false, false, {}},
+        {{rien, Value(std::int64_t{2}), rien}, false, true, false, {}},
+        {{rien, rien, Value(std::int64_t{2})}, false, false, true, {std::nullopt, false, 0xFF8000}},
+        {{rien, rien, Value(std::int64_t{3})}, false, false, true, {std::nullopt, false, 0xFF0000}},
+        {{rien, rien, Value(std::int64_t{1})}, false, false, true, {}},
+        {{rien, rien, Value(std::string("3"))}, false, false, true, {}},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const TStyleLigne style = StyleLigne(c.ligne, c.archive, c.supprime, c.erreur, 0xC0C0C0);
+        EXPECT_EQ(style.Fond, c.attendu.Fond) << i;
+        EXPECT_EQ(style.Barre, c.attendu.Barre) << i;
+        EXPECT_EQ(style.Texte, c.attendu.Texte) << i;
+    }
 }
 
 } // namespace

@@ -354,6 +354,13 @@ TEST_F(FrameOnBase, AnExportNeedsTheRightAndACancelledPurposeRecordsNothing)
 TEST_F(FrameOnBase, ShowingArchivedRowsNeedsTheRightToSeeArchives)
 {
     table_->AddFieldDef("Archive", data::TFieldType::ftBoolean);
+    for (const bool archive : {true, false}) { // Dupont archived, Martin not
+        table_->Edit();
+        table_->SetFieldValue("Archive", foundation::Value(archive));
+        table_->Post();
+        table_->Next();
+    }
+    table_->First();
     TCadreGrille_ArDeLaFC frame(base_.get(), nullptr);
     frame.SetConfiguration(TGrilleConfiguration::gcPersonne);
     frame.SetOptions({TGrilleOption::goArchivage});
@@ -367,6 +374,18 @@ TEST_F(FrameOnBase, ShowingArchivedRowsNeedsTheRightToSeeArchives)
     EXPECT_EQ(table_->Filter(), "((Archive <> 1))");
     EXPECT_EQ(changes, 0);
     ASSERT_FALSE(interaction_.Dialogs().empty()) << "the check explains the refusal";
+
+    // granted the right, a key among the archives is reached by showing them
+    data::TSQLDroitsSecteur droits;
+    ASSERT_TRUE(seed_->Retrieve("SUIDUtilisateurBase=?", {foundation::Value("2C0FFEE000000001")}, droits));
+    droits.DroitsFichier.Include(data::TDroitFichier::dfVoirArchive);
+    seed_->Update(droits);
+    base_->ContexteUtilisateur().UpdateContexte();
+    EXPECT_EQ(frame.RecordFilterCount(), 1);
+    EXPECT_TRUE(frame.AllerAIndex(foundation::Value(std::int64_t{7})));
+    EXPECT_TRUE(frame.ShowArchive());
+    EXPECT_EQ(frame.RecordFilterCount(), 2);
+    EXPECT_EQ(changes, 0) << "the screen's showing raises no user event";
 }
 
 } // namespace
