@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QColor>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -226,6 +227,23 @@ std::string NomLigne(const Value& nom, const Value& Intitule, const Value& Preno
 TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOwner)
     : TCadreGrilleArDeLaCustom(ABase, AOwner)
 {
+    ActionAjouteMailingCourant = new QAction(this);
+    ActionAjouteMailingTous = new QAction(QStringLiteral("Les ajouter tous à un mailing"), this);
+    ActionSendMailCourant = new QAction(QStringLiteral("Envoyer un email"), this);
+    for (QAction* action : {ActionAjouteMailingCourant, ActionAjouteMailingTous, ActionSendMailCourant}) {
+        action->setVisible(false);
+        PopupMenu1->addAction(action);
+    }
+    connect(ActionAjouteMailingCourant, &QAction::triggered, this,
+            [this] { Mailing(OnAddOneMailing, "TCadreGrille_ArDeLaFC.ActionAjouteMailingCourantExecute"); });
+    connect(ActionAjouteMailingTous, &QAction::triggered, this,
+            [this] { Mailing(OnAddManyMailing, "TCadreGrille_ArDeLaFC.ActionAjouteMailingTousExecute"); });
+    connect(ActionSendMailCourant, &QAction::triggered, this, [this] {
+        if (OnSendMail) {
+            OnSendMail(*this);
+        }
+    });
+    PopupMenu1->addSeparator();
     ActionShowSupprime = new QAction(QStringLiteral("Afficher les éléments supprimés"), this);
     ActionShowArchiver = new QAction(QStringLiteral("Afficher les éléments archivés"), this);
     for (QAction* action : {ActionShowSupprime, ActionShowArchiver}) {
@@ -234,6 +252,10 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
         PopupMenu1->addAction(action);
     }
     DBView()->setItemDelegate(new DelegueLignes(*this));
+    connect(DBView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { MiseAJourActions(); });
+    connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourActions(); });
+    MiseAJourActions();
     connect(ActionShowArchiver, &QAction::triggered, this, [this] { ActionShowArchiverExecute(); });
     connect(ActionShowSupprime, &QAction::triggered, this, [this] {
         if (!FStatusChamp.empty()) {
@@ -254,9 +276,35 @@ void TCadreGrille_ArDeLaFC::SetDataset(data::TQDCustomDataSet* Value)
     UpdateInternalFilter();
 }
 
+void TCadreGrille_ArDeLaFC::Mailing(const TNotifyEvent& event, const char* origine)
+{
+    if (Base() == nullptr ||
+        !session::TVerifDroit::TestDroitFichier(*Base(), data::TDroitsFichier{data::TDroitFichier::dfMailing},
+                                                origine, true)) {
+        return;
+    }
+    if (event) {
+        event(*this);
+    }
+}
+
+void TCadreGrille_ArDeLaFC::MiseAJourActions()
+{
+    const bool selection = SelectedCount() > 0;
+    for (QAction* action : {ActionAjouteMailingCourant, ActionAjouteMailingTous}) {
+        action->setEnabled(selection);
+    }
+    const std::string nom = NomCourant();
+    ActionAjouteMailingCourant->setText(QString::fromStdString(
+        nom.empty() ? "Ajouter à un mailing" : "Ajouter \"" + nom + "\" à un mailing"));
+}
+
 void TCadreGrille_ArDeLaFC::SetOptions(TGrilleOptionSet value)
 {
     FOptions = value;
+    ActionAjouteMailingCourant->setVisible(FOptions.Contains(O::goMailing));
+    ActionAjouteMailingTous->setVisible(FOptions.Contains(O::goMailingTous));
+    ActionSendMailCourant->setVisible(FOptions.Contains(O::goSendMail));
     ActionShowArchiver->setVisible(FOptions.Contains(O::goArchivage));
     ActionShowSupprime->setVisible(FOptions.Contains(O::goSupprime));
 }

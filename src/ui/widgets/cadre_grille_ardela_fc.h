@@ -114,7 +114,17 @@ public:
     // The name of the focused row for the captions of its actions; empty without one.
     std::string NomCourant() const;
 
+    // The captions and enabled state of the actions on the focused row and on all rows.
+    void MiseAJourActions();
+
     TNotifyEvent OnShowArchiveChange;
+    TNotifyEvent OnAddOneMailing;
+    TNotifyEvent OnAddManyMailing;
+    TNotifyEvent OnSendMail;
+
+    QAction* ActionAjouteMailingCourant = nullptr;
+    QAction* ActionAjouteMailingTous = nullptr;
+    QAction* ActionSendMailCourant = nullptr;
 
     QAction* ActionShowArchiver = nullptr;
     QAction* ActionShowSupprime = nullptr;
@@ -125,6 +135,7 @@ protected:
 private:
     void ActionShowArchiverExecute();
     bool PeutVoirArchives() const;
+    void Mailing(const TNotifyEvent& event, const char* origine);
     bool Localise(const std::string& cle);
     void Refiltre();
 

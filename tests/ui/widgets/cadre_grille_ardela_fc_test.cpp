@@ -180,6 +180,28 @@ TEST_F(ListeCompta, ArchivesStayHiddenWhenTheRightIsRefused)
     EXPECT_FALSE(grid.AllerAIndex(Value(std::string())));
 }
 
+TEST_F(ListeCompta, TheMailingActionsNameTheFocusedRowAndNeedARight)
+{
+    TCadreGrille_ArDeLaFC grid(nullptr, nullptr);
+    grid.SetConfiguration(K::gcDefaultFichier);
+    grid.SetOptions({O::goMailing, O::goMailingTous});
+    int ajouts = 0;
+    grid.OnAddOneMailing = [&](TCadreGrilleQuantumGrid&) { ++ajouts; };
+    grid.Connect("Personne", &table_, "CadreEssai", false);
+    EXPECT_TRUE(grid.ActionAjouteMailingCourant->isVisible());
+    EXPECT_FALSE(grid.ActionSendMailCourant->isVisible());
+    EXPECT_FALSE(grid.ActionAjouteMailingCourant->isEnabled()) << "no row selected";
+    EXPECT_FALSE(grid.ActionAjouteMailingTous->isEnabled());
+
+    ASSERT_TRUE(grid.AllerAIndex(Value(std::int64_t{5})));
+    EXPECT_TRUE(grid.ActionAjouteMailingCourant->isEnabled());
+    EXPECT_TRUE(grid.ActionAjouteMailingTous->isEnabled());
+    EXPECT_EQ(grid.ActionAjouteMailingCourant->text().toStdString(), "Ajouter \"N5\" à un mailing");
+
+    grid.ActionAjouteMailingCourant->trigger();
+    EXPECT_EQ(ajouts, 0) << "without the mailing right nothing is handed to the screen";
+}
+
 TEST(CadreGrilleFC, RowsArePaintedByTheirMarks)
 {
     const Value vrai(true);
