@@ -1,0 +1,150 @@
+#pragma once
+// The standard list of the screens: per grid kind its key, marking fields and optional
+// actions; archived and deleted rows kept out by a default filter unless the user shows them;
+// and the where and order clauses that give a report the rows and order the user sees.
+#include "foundation/core/enum_info.h"
+#include "foundation/core/enum_set.h"
+#include "ui/widgets/cadre_grille_ardela.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardela::ui {
+
+enum class TGrilleOption : std::uint8_t {
+    goSendMail,
+    goSendMailAll,
+    goEtiquette,
+    goEtiquetteAll,
+    goEnveloppe,
+    goEnveloppeAll,
+    goMailing,
+    goMailingTous,
+    goArchivage,
+    goSupprime
+};
+constexpr TGrilleOption LastMember(TGrilleOption)
+{
+    return TGrilleOption::goSupprime;
+}
+ARDELA_ENUM_INFO(TGrilleOption, "goSendMail", "goSendMailAll", "goEtiquette", "goEtiquetteAll", "goEnveloppe",
+                 "goEnveloppeAll", "goMailing", "goMailingTous", "goArchivage", "goSupprime")
+using TGrilleOptionSet = foundation::EnumSet<TGrilleOption>;
+
+// What a grid kind sets up. Kinds whose initial columns come from the base's configuration
+// leave `ChampsInitiaux` unset, as does a kind that keeps them.
+struct TConfigurationGrille {
+    std::optional<std::string> ChampsInitiaux;
+    std::string KeyFieldNames;                        // empty: the connection's "ID"
+    std::vector<std::pair<std::string, int>> Lookups; // field, constant series of the reference base
+    std::string ArchiveChamp;
+    std::string StatusChamp;
+    std::string ErreurChamp;
+    std::optional<TGrilleOptionSet> Options; // unset: unchanged
+};
+const TConfigurationGrille& ConfigurationGrille(TGrilleConfiguration kind);
+
+// The default filter: the given one, then " AND " and each clause between parentheses, the
+// archive clause with `goArchivage` while archives are hidden, the status clause with
+// `goSupprime` while deleted rows are hidden.
+std::string FiltreDefaut(std::string filtre, TGrilleOptionSet options, const std::string& ArchiveChamp,
+                         bool ShowArchive, const std::string& StatusChamp, bool ShowSupprime);
+
+// "<key> IN ('k1','k2')": each key as text between single quotes, a quote in it doubled.
+std::string FiltreCles(const std::string& KeyFieldNames, const std::vector<std::string>& cles);
+
+// The name a row goes by in the action captions: "Prenom nom", "Intitule" when nom is Null.
+std::string NomLigne(const foundation::Value& nom, const foundation::Value& Intitule,
+                     const foundation::Value& Prenom);
+
+// How a row is painted: its background when archived rows are shown, struck out when deleted
+// rows are shown, its text colour by error level (2 orange, 3 red).
+struct TStyleLigne {
+    std::optional<std::uint32_t> Fond; // 0xRRGGBB
+    bool Barre = false;
+    std::optional<std::uint32_t> Texte; // 0xRRGGBB
+};
+struct TMarquesLigne {
+    foundation::Value Archive;
+    foundation::Value Status;
+    foundation::Value Erreur;
+};
+TStyleLigne StyleLigne(const TMarquesLigne& ligne, bool marqueArchive, bool marqueSupprime, bool marqueErreur,
+                       std::uint32_t ArchiveColor);
+
+class TCadreGrille_ArDeLaFC : public TCadreGrilleArDeLaCustom {
+    Q_OBJECT
+
+public:
+    TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOwner);
+
+    void Connect(const std::string& Nomtable, data::TQDCustomDataSet* Table, const std::string& IniStore,
+                 bool InitField_DisplayLabel);
+    void SetDataset(data::TQDCustomDataSet* Value) override;
+
+    TGrilleOptionSet Options() const { return FOptions; }
+    void SetOptions(TGrilleOptionSet value);
+    const std::string& ArchiveChamp() const { return FArchiveChamp; }
+    void SetArchiveChamp(const std::string& value) { FArchiveChamp = value; }
+    const std::string& StatusChamp() const { return FStatusChamp; }
+    void SetStatusChamp(const std::string& value) { FStatusChamp = value; }
+    const std::string& ErreurChamp() const { return FErreurChamp; }
+    void SetErreurChamp(const std::string& value) { FErreurChamp = value; }
+    bool ShowArchive() const;
+    void SetShowArchive(bool value);
+    bool ShowSupprime() const;
+    void SetShowSupprime(bool value);
+
+    void GetDefaultFilter(std::string& Filter) override;
+    void UpdateInternalFilter();
+    std::string GetFilter() const override;
+    std::string GetFilterClean() const;
+    std::string GetOrder() const;
+    std::string GetOrderClean() const { return GetOrder(); }
+    // Goes to the row of that key, showing archives (when the user may see them) or dropping
+    // the user's filter when needed; false, archives hidden, when it is nowhere.
+    bool AllerAIndex(const foundation::Value& Numero) override;
+    std::uint32_t ArchiveColor() const { return FArchiveColor; }
+    void SetArchiveColor(std::uint32_t value) { FArchiveColor = value; }
+    // The painting of the row shown at that view row.
+    TStyleLigne StyleDeLigne(int viewRow) const;
+    // The name of the focused row for the captions of its actions; empty without one.
+    std::string NomCourant() const;
+
+    // The captions and enabled state of the actions on the focused row and on all rows.
+    void MiseAJourActions();
+
+    TNotifyEvent OnShowArchiveChange;
+    TNotifyEvent OnAddOneMailing;
+    TNotifyEvent OnAddManyMailing;
+    TNotifyEvent OnSendMail;
+
+    QAction* ActionAjouteMailingCourant = nullptr;
+    QAction* ActionAjouteMailingTous = nullptr;
+    QAction* ActionSendMailCourant = nullptr;
+
+    QAction* ActionShowArchiver = nullptr;
+    QAction* ActionShowSupprime = nullptr;
+
+protected:
+    void AppliqueConfiguration(TGrilleConfiguration value) override;
+
+private:
+    void ActionShowArchiverExecute();
+    bool PeutVoirArchives() const;
+    void Mailing(const TNotifyEvent& event, const char* origine);
+    bool Localise(const std::string& cle);
+    void Refiltre();
+
+    TGrilleOptionSet FOptions;
+    std::vector<std::unique_ptr<data::TQDMemoryTable>> lookups_; // the constant series shown by lookups
+    std::string FArchiveChamp;
+    std::string FStatusChamp;
+    std::string FErreurChamp;
+    std::uint32_t FArchiveColor = 0xC0C0C0;
+};
+
+} // namespace ardela::ui
