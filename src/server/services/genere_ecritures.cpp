@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <variant>
 
 namespace ardela::server {
 
@@ -223,15 +224,17 @@ public:
             constats = Verifie(saisie);
         }
         if (constats.empty()) {
-            data::SqliteSavepoint point(base_.DB(), "ecritures_saisie");
+            std::vector<data::TSQLEcriture> lignes;
             try {
-                Reecrit(saisie);
-                point.Release();
+                lignes = Prepare(saisie);
             } catch (const std::exception& e) {
                 constats.push_back(
                     {TestGeneration::Echec, kMcSaisieComptable,
                      std::string("La génération des écritures de la saisie a échoué : ") + e.what()});
                 reussi = false;
+            }
+            if (reussi) {
+                Remplace(saisie, lignes);
             }
         }
         EcritConstats(saisie, constats);
@@ -269,20 +272,51 @@ private:
         return constats;
     }
 
-    void Reecrit(const data::TSQLSaisie& saisie)
+    // The entry's lines, built and signed before anything is written: a signature that fails
+    // leaves the old lines.
+    std::vector<data::TSQLEcriture> Prepare(const data::TSQLSaisie& saisie)
+    {
+        std::vector<data::TSQLEcriture> lignes;
+        if (saisie.Status != TStatusSaisie::statusSupprimee && !saisie.Montant.IsZero()) {
+            const auto* tresorerie = plans_.Officiel(saisie.Exercice.value, saisie.ModePaiement);
+            lignes = LignesDe(saisie, JournalDe(saisie.Origine, *tresorerie));
+            VerifieEquilibre(saisie, lignes);
+            Signe(saisie, lignes);
+        }
+        return lignes;
+    }
+
+    // The old lines give way to the new ones; a write that fails fails the whole request.
+    void Remplace(const data::TSQLSaisie& saisie, std::vector<data::TSQLEcriture>& lignes)
     {
         base_.DB().Execute("DELETE FROM " + NomTable(data::TSQLEcriture::StaticClass()) +
                                " WHERE NumeroSaisie=?",
                            {saisie.ID});
-        if (saisie.Status == TStatusSaisie::statusSupprimee || saisie.Montant.IsZero()) {
-            return;
-        }
-        const auto* tresorerie = plans_.Officiel(saisie.Exercice.value, saisie.ModePaiement);
-        auto lignes = LignesDe(saisie, JournalDe(saisie.Origine, *tresorerie));
         for (auto& ligne : lignes) {
-            ligne.SigneEtSauve(base_, signataire_);
+            base_.Add(ligne, true, true);
         }
-        VerifieEquilibre(saisie, lignes);
+    }
+
+    // Chained as the signed-record layer chains, each row to the row of the ID before, the new
+    // lines taking the IDs after the last row; inside the transaction those IDs stay free. The
+    // last row, when it is an old line of the entry, goes: the first line then chains to nothing.
+    void Signe(const data::TSQLSaisie& saisie, std::vector<data::TSQLEcriture>& lignes)
+    {
+        const auto plusGrand =
+            base_.DB().ValueOf("SELECT MAX(ID) FROM " + NomTable(data::TSQLEcriture::StaticClass()));
+        TID suivant = plusGrand && std::holds_alternative<std::int64_t>(*plusGrand)
+                          ? std::get<std::int64_t>(*plusGrand) + 1
+                          : 1;
+        std::string precedente;
+        data::TSQLEcriture derniere;
+        if (base_.Retrieve(suivant - 1, derniere) && derniere.NumeroSaisie != saisie.ID) {
+            precedente = derniere.Signature;
+        }
+        for (auto& ligne : lignes) {
+            ligne.ID = suivant++;
+            ligne.Signe(signataire_, precedente);
+            precedente = ligne.Signature;
+        }
     }
 
     // The findings of this generation in place of the earlier ones, and their highest level

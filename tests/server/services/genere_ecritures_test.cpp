@@ -280,7 +280,12 @@ TEST_P(GenereEcrituresTest, GeneratingAgainGivesTheSameLinesAndADeletedEntryLose
     ASSERT_EQ(Genere({recette, depense}).Status, 200);
     ASSERT_EQ(Genere({depense}).Status, 200);
     EXPECT_EQ((std::pair{Lignes(recette), Lignes(depense)}), avant);
-    EXPECT_EQ(base_->RetrieveRows<data::TSQLEcriture>({}, {}).size(), 4u);
+    const auto toutes = base_->RetrieveRows<data::TSQLEcriture>({}, {});
+    EXPECT_EQ(toutes.size(), 4u);
+    data::THmacSignatureService signataire(kCle);
+    for (const auto& ligne : toutes) {
+        EXPECT_TRUE(ligne.SignatureCorrecte(*base_, signataire)) << ligne.Numero;
+    }
 
     data::TSQLSaisie supprimee;
     base_->Retrieve(depense, supprimee);
