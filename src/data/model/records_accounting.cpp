@@ -829,8 +829,9 @@ void RegisterAccountingRecords()
     }
     TSQLTableIndexes::Add(TSQLSaisie::StaticClass(), {"Numero"});
     TSQLTableIndexes::Add(TSQLEcriture::StaticClass(), {"Numero"}, true);
-    for (const char* field :
-         {"Compte", "MontantCredit", "MontantDebit", "ContrePartieInterne", "CompteInterne", "Journal"}) {
+    // NumeroSaisie too: every generation and deletion of an entry finds its lines by it
+    for (const char* field : {"Compte", "MontantCredit", "MontantDebit", "ContrePartieInterne",
+                              "CompteInterne", "Journal", "NumeroSaisie"}) {
         TSQLTableIndexes::Add(TSQLEcriture::StaticClass(), {field});
     }
     TSQLTableIndexes::Add(TSQLMultiligne::StaticClass(), {"Numero"}, true);

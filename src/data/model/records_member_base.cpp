@@ -182,6 +182,21 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
     c.Add("IDRGPDCategorieDonnee", &TSQLRGPDDonnee::IDRGPDCategorieDonnee);
 }
 
+ARDELA_DEFINE_PERSISTENT(TSQLLogGeneration)
+{
+    c.Add("NiveauErreur", &TSQLLogGeneration::NiveauErreur);
+    c.Add("IdCategorie", &TSQLLogGeneration::IdCategorie);
+    c.Add("IdTestGeneration", &TSQLLogGeneration::IdTestGeneration);
+    c.Add("Message", &TSQLLogGeneration::Message);
+    c.Add("WikiHelp", &TSQLLogGeneration::WikiHelp);
+    c.Add("TableReference", &TSQLLogGeneration::TableReference);
+    c.Add("TypeAction", &TSQLLogGeneration::TypeAction);
+    c.Add("TypeResultat", &TSQLLogGeneration::TypeResultat);
+    c.Add("IDReference", &TSQLLogGeneration::IDReference);
+    c.Add("Exercice", &TSQLLogGeneration::Exercice);
+    c.Add("Secteur", &TSQLLogGeneration::Secteur);
+}
+
 #define ARDELA_DEFINE_TABLE_CLASS(Self)                                                                      \
     ARDELA_DEFINE_PERSISTENT(Self) {}
 
@@ -194,7 +209,6 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDon)
 ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDonSynthese)
 ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLien)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLogGeneration)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailing)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailingcontact)
 ARDELA_DEFINE_TABLE_CLASS(TSQLParametrageWeb)

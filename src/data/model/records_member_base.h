@@ -242,7 +242,23 @@ ARDELA_TABLE_CLASS(TSQLHistoriqueDon, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLLien, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLogGeneration, TSQLArDeLaRecord);
+// A finding of the server's generation about one row (an entry, a person, an account).
+class TSQLLogGeneration : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLLogGeneration, TSQLArDeLaRecord)
+
+public:
+    foundation::TNiveauErreur NiveauErreur = foundation::TNiveauErreur::neNone;
+    std::int32_t IdCategorie = 0;
+    std::int32_t IdTestGeneration = 0;
+    std::string Message;
+    std::string WikiHelp;
+    std::string TableReference;
+    foundation::TNullableInteger TypeAction;
+    std::int32_t TypeResultat = 0;
+    std::string IDReference;
+    std::int64_t Exercice = 0;
+    std::int64_t Secteur = 0;
+};
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);

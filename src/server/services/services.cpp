@@ -4,6 +4,8 @@
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/util_synopse.h"
 #include "server/directory/directory_services.h"
+#include "server/services/genere_ecritures.h"
+#include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
@@ -191,9 +193,10 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("GetLastLogMajArDeLa", GetLastLogMajArDeLa);
     registry.Register("version", Version);
     registry.Register("getDataObjet", getDataObjet);
-    for (const char* later :
-         {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
-          "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant", "SetFinSession"}) {
+    registry.Register("GenereEcritures", GenereEcritures);
+    registry.Register("PointerEcritures", PointerEcritures);
+    for (const char* later : {"GenereCompta", "FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
+                              "ContactAssistance", "SetVivant", "SetFinSession"}) {
         registry.RegisterNonDisponible(later);
     }
     RegisterDirectoryServices(registry);

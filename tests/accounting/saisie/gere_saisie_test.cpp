@@ -141,7 +141,8 @@ TEST_F(Saisies, TheChecksCorrectWhatTheyAccept)
 
 TEST_F(Saisies, ASaveWhoseGenerationFailsIsShownAndRecorded)
 {
-    // the local server has no generation of ledger lines yet
+    // the local server cannot write the ledger lines
+    seed_->Execute("CREATE TRIGGER refus BEFORE INSERT ON Ecriture BEGIN SELECT RAISE(ABORT, 'refusé'); END");
     TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
     Recette(gere, "756000");
     gere.TableSaisie().SetFieldValue("Adherent", Value(personne_));
@@ -177,17 +178,16 @@ TEST_F(Saisies, ARefusedPostLeavesTheMemberAndTheTrailAsTheyWere)
 
 TEST_F(Saisies, AZeroAmountSavesOnYesAndACounterPartNeverAsks)
 {
-    // the answer to the generation failure closes each save
     TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
     Recette(gere);
     gere.TableSaisie().SetFieldValue("Montant", Value(Money()));
     interaction_.QueueAnswer(Answer::Yes);
-    EXPECT_THROW(gere.Valider(nullptr, false, false, true), foundation::EAbort);
-    const auto questions = interaction_.Dialogs().size();
+    EXPECT_GT(gere.Valider(nullptr, false, false, true), 0);
+    EXPECT_EQ(interaction_.Dialogs().size(), 1u) << "the zero amount asks";
     Recette(gere);
     gere.TableSaisie().SetFieldValue("Montant", Value(Money()));
-    EXPECT_THROW(gere.Valider(nullptr, true, false, true), foundation::EAbort);
-    EXPECT_EQ(interaction_.Dialogs().size(), questions + 1) << "only the generation's message";
+    EXPECT_GT(gere.Valider(nullptr, true, false, true), 0);
+    EXPECT_EQ(interaction_.Dialogs().size(), 1u) << "a counter-part never asks";
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Montant=0"), 2);
 }
 

@@ -270,9 +270,10 @@ TEST(RecordsAccounting, TheEntryTablesCarryTheirIndexes)
     EXPECT_EQ(indexes("Ecriture", true), (std::vector<std::string>{"NDXEcritureNumero"}));
     EXPECT_EQ(indexes("Multiligne", true), (std::vector<std::string>{"NDXMultiligneNumero"}));
     EXPECT_TRUE(indexes("Saisie", true).empty());
-    // 21 shared, Numero, and those the ORM makes for Exercice, Secteur and version
+    // 21 shared, Numero, and those the ORM makes for Exercice, Secteur and version; the ledger
+    // lines also by NumeroSaisie, by which the server finds the lines of an entry
     EXPECT_EQ(indexes("Saisie", false).size(), 25u);
-    EXPECT_EQ(indexes("Ecriture", false).size(), 21u + 5u + 3u);
+    EXPECT_EQ(indexes("Ecriture", false).size(), 21u + 6u + 3u);
     EXPECT_EQ(indexes("Multiligne", false).size(), 10u + 3u);
 }
 

@@ -46,9 +46,8 @@ protected:
 
 TEST_F(ServicesTest, ServicesBuiltLaterAnswer501AndUnknownOnes404)
 {
-    for (const char* name :
-         {"GenereEcritures", "GenereCompta", "PointerEcritures", "FinaliseCerfaAnnee",
-          "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance", "SetVivant", "SetFinSession"}) {
+    for (const char* name : {"GenereCompta", "FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
+                             "ContactAssistance", "SetVivant", "SetFinSession"}) {
         const auto answer = Call(name, {});
         EXPECT_EQ(answer.Status, 501) << name;
         EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"],

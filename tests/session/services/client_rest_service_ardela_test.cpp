@@ -424,12 +424,12 @@ TEST_F(ServiceClientKinds, ALocalBaseAndTheStandinAnswerAlike)
         EXPECT_EQ(client->Add_MailingArDeLa("B1", 12, {}, Utilisateur(), false), "") << kind;
         EXPECT_EQ(client->version().BaseParametrage, "BP") << kind;
         try {
-            client->GenereSaisie(std::vector<TID>{1});
+            client->FinaliseCerfaAnnee(2024);
             ADD_FAILURE() << kind << ": a service built later must not pass as done";
         } catch (const EServiceArDeLa& e) {
             EXPECT_EQ(e.code(), 501) << kind;
             EXPECT_THAT(e.what(),
-                        ::testing::HasSubstr("Service GenereEcritures non disponible sur ce serveur"));
+                        ::testing::HasSubstr("Service FinaliseCerfaAnnee non disponible sur ce serveur"));
         }
         EXPECT_FALSE(client->ContactAssistance("aide@x.fr", "", "m")) << kind;
         EXPECT_EQ(client->LastErrorCode(), 501) << kind;

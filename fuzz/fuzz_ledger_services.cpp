@@ -1,0 +1,133 @@
+// Hostile requests to the ledger services: `GenereEcritures` and `PointerEcritures` answer or
+// refuse them with a status, and whatever they were asked, every entry keeps either no line or
+// its two lines of equal debit and credit.
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
+#include "server/services/service_registry.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ardela;
+
+struct Server {
+    ardela::testing::TempFolder folder;
+    std::unique_ptr<data::TSQLRestLocal> base;
+    server::TServeurContexte contexte;
+
+    Server()
+    {
+        server::RegisterServerLayer();
+        base = std::make_unique<data::TSQLRestLocal>(
+            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("membres")));
+        base->CreateMissingTables();
+        data::TSQLExercices exercice;
+        exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
+        base->Add(exercice, true, true);
+        for (const char* numero : {"706000", "512000"}) {
+            data::TSQLPlanComptableOfficiel compte;
+            compte.Numero = numero;
+            compte.Exercice.value = 2024;
+            compte.CompteTerminal = true;
+            base->Add(compte);
+        }
+        // entries 1 to 3: a receipt, an expense, a receipt on an unknown account
+        for (const auto& [origine, compte] :
+             {std::pair{foundation::TTypeOperation::C_OPERATION_RECETTE, "706000"},
+              std::pair{foundation::TTypeOperation::C_OPERATION_DEPENSE, "706000"},
+              std::pair{foundation::TTypeOperation::C_OPERATION_RECETTE, "709999"}}) {
+            data::TSQLSaisie saisie;
+            saisie.Origine = origine;
+            saisie.CodeArticle = compte;
+            saisie.ModePaiement = "512000";
+            saisie.Montant = foundation::Money::FromCents(1250);
+            saisie.Libelle = "Don";
+            saisie.DateOperation = foundation::EncodeDate(2024, 6, 1);
+            saisie.Exercice.value = 2024;
+            base->Add(saisie);
+        }
+        contexte = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder.path(),
+                    server::VersionDeCeServeur()};
+    }
+};
+
+Server& TheServer()
+{
+    static Server instance;
+    return instance;
+}
+
+// The input's fields, cut at each line feed.
+std::vector<std::string> Fields(const std::string& input)
+{
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    while (true) {
+        const auto end = input.find('\n', start);
+        fields.push_back(input.substr(start, end - start));
+        if (end == std::string::npos) {
+            return fields;
+        }
+        start = end + 1;
+    }
+}
+
+} // namespace
+
+// Input: the service's number, then its parameter values, one a line.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    auto& server = TheServer();
+    const auto fields = Fields(input);
+    const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
+    struct Service {
+        const char* name;
+        std::vector<const char*> params;
+    };
+    static const std::vector<Service> kServices = {
+        {"GenereEcritures", {"Table", "IDs", "ForceRegeneration"}},
+        {"PointerEcritures",
+         {"Releve", "DateValeur", "Pointer", "IDs", "LogonName", "ModifReleve", "ModifDateValeur",
+          "ModifPointer"}},
+    };
+    const auto& service =
+        kServices[field(0).empty() ? 0 : static_cast<unsigned char>(field(0)[0]) % kServices.size()];
+    data::THttpParams params;
+    for (std::size_t i = 0; i < service.params.size(); ++i) {
+        params.emplace_back(service.params[i], field(i + 1));
+    }
+    const auto answer = server::TServiceRegistry::Instance().Dispatch(
+        service.name, {"membres", params, {}, {}}, *server.base, server.contexte);
+    switch (answer.Status) {
+    case 200:
+    case 400:
+    case 501:
+        break;
+    default:
+        std::abort(); // a failure of the work, not a refusal of the request
+    }
+    std::map<data::TID, std::pair<int, std::int64_t>> parSaisie; // lines and debit minus credit
+    for (const auto& ligne : server.base->RetrieveRows<data::TSQLEcriture>({}, {})) {
+        auto& [lignes, solde] = parSaisie[ligne.NumeroSaisie];
+        ++lignes;
+        solde += ligne.MontantDebit.Raw() - ligne.MontantCredit.Raw();
+    }
+    for (const auto& [saisie, etat] : parSaisie) {
+        if (etat.first != 2 || etat.second != 0 || saisie == 3) {
+            std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,481 @@
+// The ledger lines the server writes from simple entries, and their pointing, on a local base
+// in-process and through the stand-in: both kinds must give the same lines.
+#include "server/services/genere_ecritures.h"
+
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+namespace ardela::server {
+namespace {
+
+using data::TID;
+using foundation::EncodeDate;
+using foundation::Money;
+using foundation::TStatusSaisie;
+using foundation::TTypeOperation;
+using foundation::Value;
+
+constexpr const char* kRoot = "membres";
+constexpr const char* kCle = "clé des écritures";
+
+enum class Sorte { EnProcessus, Standin };
+
+// A signer that cannot sign, as a server whose key store is down.
+class SignataireEnPanne final : public data::ISignatureService {
+public:
+    std::string SignatureFromSignatureChaine(int, const std::string&) override
+    {
+        throw foundation::Error("Clé de signature indisponible");
+    }
+};
+
+struct Reponse {
+    long Status = 0;
+    std::string Result; // the "result" member as text
+};
+
+// A member base with the fiscal year 2024 closed up to 31 March and a small chart, served
+// in-process or by the stand-in.
+class GenereEcrituresTest : public ::testing::TestWithParam<Sorte> {
+protected:
+    GenereEcrituresTest()
+    {
+        RegisterServerLayer();
+        std::string chemin;
+        if (GetParam() == Sorte::Standin) {
+            standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kRoot));
+            std::ofstream(standin_->folder.path() / "standin.json")
+                << nlohmann::json{{"SignatureKey", kCle}}.dump();
+            chemin = (standin_->folder.path() / (std::string(kRoot) + ".s3db")).string();
+        } else {
+            chemin = (folder_.path() / (std::string(kRoot) + ".s3db")).string();
+        }
+        base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
+        base_->CreateMissingTables();
+        data::TSQLExercices exercice;
+        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
+        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        base_->Add(exercice, true, true);
+        for (const char* numero : {"706000", "754000", "601000", "512000", "530000", "110000"}) {
+            Compte(numero);
+        }
+        Compte("581000", "HA");
+        data::TSQLPlanComptableInterne interne;
+        interne.Numero = "I706";
+        interne.Exercice.value = 2024;
+        base_->Add(interne);
+        if (standin_) {
+            connexion_ = standin_->Connection();
+            connexion_->Connect();
+        }
+    }
+
+    void Compte(const std::string& numero, const std::string& journal = {})
+    {
+        data::TSQLPlanComptableOfficiel compte;
+        compte.Numero = numero;
+        compte.Exercice.value = 2024;
+        compte.CompteTerminal = true;
+        compte.Journal = journal;
+        base_->Add(compte);
+    }
+
+    TID Saisie(TTypeOperation origine, const std::string& compte, const std::string& tresorerie,
+               Money montant, std::function<void(data::TSQLSaisie&)> autre = {})
+    {
+        data::TSQLSaisie saisie;
+        saisie.Origine = origine;
+        saisie.CodeArticle = compte;
+        saisie.ModePaiement = tresorerie;
+        saisie.Montant = montant;
+        saisie.Libelle = "Saisie " + compte;
+        saisie.DateOperation = EncodeDate(2024, 5, 6);
+        saisie.Exercice.value = 2024;
+        saisie.Secteur.value = 1;
+        saisie.CodeAnalytique1 = "9999";
+        if (autre) {
+            autre(saisie);
+        }
+        return base_->Add(saisie);
+    }
+
+    Reponse Appelle(const std::string& service, const data::THttpParams& params)
+    {
+        if (standin_) {
+            auto& rest = dynamic_cast<data::TSQLRestHttp&>(*connexion_->RestClient());
+            std::string result = rest.CallGet(service, params);
+            return {rest.LastErrorCode(), result};
+        }
+        const TServeurContexte contexte{[this]() -> std::unique_ptr<data::ISignatureService> {
+                                            if (signataireEnPanne_) {
+                                                return std::make_unique<SignataireEnPanne>();
+                                            }
+                                            return std::make_unique<data::THmacSignatureService>(kCle);
+                                        },
+                                        folder_.path(), VersionDeCeServeur()};
+        const auto answer =
+            TServiceRegistry::Instance().Dispatch(service, {kRoot, params, {}, {}}, *base_, contexte);
+        const auto body = nlohmann::json::parse(answer.Body);
+        if (answer.Status != 200 || !body.contains("result")) {
+            return {answer.Status, {}};
+        }
+        return {answer.Status,
+                body["result"].is_string() ? body["result"].get<std::string>() : body["result"].dump()};
+    }
+
+    Reponse Genere(const std::vector<TID>& ids)
+    {
+        return Appelle("GenereEcritures", {{"Table", "Saisie"}, {"IDs", nlohmann::json(ids).dump()}});
+    }
+
+    static std::string Montant(Money m)
+    {
+        return std::to_string(m.Raw() / Money::kScale) + "," + std::to_string(m.Raw() % Money::kScale / 100);
+    }
+
+    // The lines of an entry as "<position> <account>/<counter-part> D<debit> C<credit> <journal>
+    // [<internal>|<internal counter-part>|<analytic 1>]", in number order.
+    std::vector<std::string> Lignes(TID saisie)
+    {
+        std::vector<std::string> lignes;
+        for (const auto& ligne :
+             base_->RetrieveRows<data::TSQLEcriture>("NumeroSaisie=? ORDER BY Numero", {Value(saisie)})) {
+            const auto tiret = ligne.Numero.find('-');
+            EXPECT_EQ(ligne.Numero.substr(0, tiret), std::to_string(saisie));
+            lignes.push_back(ligne.Numero.substr(tiret + 1) + " " + ligne.Compte + "/" + ligne.ContrePartie +
+                             " D" + Montant(ligne.MontantDebit) + " C" + Montant(ligne.MontantCredit) + " " +
+                             ligne.Journal + " [" + ligne.CompteInterne + "|" + ligne.ContrePartieInterne +
+                             "|" + ligne.CodeAnalytique1 + "]");
+        }
+        return lignes;
+    }
+
+    std::vector<std::string> Messages(TID saisie)
+    {
+        std::vector<std::string> messages;
+        for (const auto& constat :
+             base_->RetrieveRows<data::TSQLLogGeneration>("(TableReference=?) AND (IDReference=?)",
+                                                          {Value("Saisie"), Value(std::to_string(saisie))})) {
+            messages.push_back(constat.Message);
+        }
+        return messages;
+    }
+
+    foundation::TNiveauErreur StatusErreur(TID id)
+    {
+        data::TSQLSaisie saisie;
+        base_->Retrieve(id, saisie);
+        return saisie.StatusErreur;
+    }
+
+    bool signataireEnPanne_ = false; // in-process only
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::testing::StandinFixture> standin_;
+    std::unique_ptr<data::TSQLRestLocal> base_;
+    std::unique_ptr<data::TQDConnection> connexion_;
+};
+
+TEST_P(GenereEcrituresTest, EverySimpleKindGetsItsTwoBalancedSignedLines)
+{
+    struct Case {
+        std::string kind;
+        TTypeOperation origine;
+        std::string compte;
+        std::string tresorerie;
+        Money montant;
+        std::vector<std::string> lignes;
+    };
+    const auto internes = [](data::TSQLSaisie& s) {
+        s.CompteInterne = "I706";
+        s.CodeAnalytique1 = "L1";
+    };
+    const std::vector<Case> cases = {
+        {"receipt on the bank",
+         TTypeOperation::C_OPERATION_RECETTE,
+         "706000",
+         "512000",
+         Money::FromCents(10000),
+         {"1 512000/706000 D100,0 C0,0 BQ [|I706|]", "2 706000/512000 D0,0 C100,0 BQ [I706||L1]"}},
+        {"negative receipt in cash",
+         TTypeOperation::C_OPERATION_RECETTE,
+         "706000",
+         "530000",
+         Money::FromCents(-3050),
+         {"1 706000/530000 D30,50 C0,0 CA [I706||L1]", "2 530000/706000 D0,0 C30,50 CA [|I706|]"}},
+        {"expense",
+         TTypeOperation::C_OPERATION_DEPENSE,
+         "601000",
+         "512000",
+         Money::FromCents(4550),
+         {"1 601000/512000 D45,50 C0,0 BQ [||9999]", "2 512000/601000 D0,0 C45,50 BQ [||]"}},
+        {"receipt on an account with its own journal",
+         TTypeOperation::C_OPERATION_RECETTE,
+         "706000",
+         "581000",
+         Money::FromCents(700),
+         {"1 581000/706000 D7,0 C0,0 HA [|I706|]", "2 706000/581000 D0,0 C7,0 HA [I706||L1]"}},
+        {"miscellaneous operation",
+         TTypeOperation::C_OPERATION_OD,
+         "754000",
+         "706000",
+         Money::FromCents(1000),
+         {"1 754000/706000 D10,0 C0,0 OD [||9999]", "2 706000/754000 D0,0 C10,0 OD [||]"}},
+        {"transfer from the bank to the cash",
+         TTypeOperation::C_OPERATION_VIREMENT,
+         "512000",
+         "530000",
+         Money::FromCents(20000),
+         {"1 530000/512000 D200,0 C0,0 OD [||]", "2 512000/530000 D0,0 C200,0 OD [||9999]"}},
+        {"opening balance",
+         TTypeOperation::C_OPERATION_ANOUVEAU,
+         "512000",
+         "110000",
+         Money::FromCents(100000),
+         {"1 512000/110000 D1000,0 C0,0 AN [||9999]", "2 110000/512000 D0,0 C1000,0 AN [||]"}},
+        {"zero amount", TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money(), {}},
+    };
+    std::vector<TID> ids;
+    for (const Case& c : cases) {
+        ids.push_back(
+            Saisie(c.origine, c.compte, c.tresorerie, c.montant,
+                   c.compte == "706000" ? std::function<void(data::TSQLSaisie&)>(internes) : nullptr));
+    }
+    const Reponse reponse = Genere(ids);
+    ASSERT_EQ(reponse.Status, 200);
+    EXPECT_EQ(reponse.Result, "true");
+    data::THmacSignatureService signataire(kCle);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(Lignes(ids[i]), cases[i].lignes) << cases[i].kind;
+        EXPECT_TRUE(Messages(ids[i]).empty()) << cases[i].kind;
+        for (const auto& ligne : base_->RetrieveRows<data::TSQLEcriture>("NumeroSaisie=?", {Value(ids[i])})) {
+            EXPECT_TRUE(ligne.SignatureCorrecte(*base_, signataire)) << cases[i].kind << " " << ligne.Numero;
+            EXPECT_EQ(ligne.Libelle, "Saisie " + cases[i].compte);
+            EXPECT_EQ(ligne.DateOperation, EncodeDate(2024, 5, 6));
+            EXPECT_EQ(ligne.Exercice.value, 2024);
+            EXPECT_EQ(ligne.Origine, cases[i].origine);
+        }
+    }
+}
+
+TEST_P(GenereEcrituresTest, GeneratingAgainGivesTheSameLinesAndADeletedEntryLosesThem)
+{
+    const TID recette =
+        Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(1234));
+    const TID depense = Saisie(TTypeOperation::C_OPERATION_DEPENSE, "601000", "530000", Money::FromCents(99));
+    ASSERT_EQ(Genere({recette, depense}).Status, 200);
+    const auto avant = std::pair{Lignes(recette), Lignes(depense)};
+    ASSERT_EQ(avant.first.size(), 2u);
+    ASSERT_EQ(Genere({recette, depense}).Status, 200);
+    ASSERT_EQ(Genere({depense}).Status, 200);
+    EXPECT_EQ((std::pair{Lignes(recette), Lignes(depense)}), avant);
+    const auto toutes = base_->RetrieveRows<data::TSQLEcriture>({}, {});
+    EXPECT_EQ(toutes.size(), 4u);
+    data::THmacSignatureService signataire(kCle);
+    for (const auto& ligne : toutes) {
+        EXPECT_TRUE(ligne.SignatureCorrecte(*base_, signataire)) << ligne.Numero;
+    }
+
+    data::TSQLSaisie supprimee;
+    base_->Retrieve(depense, supprimee);
+    supprimee.Status = TStatusSaisie::statusSupprimee;
+    base_->Update(supprimee, {"Status"});
+    ASSERT_EQ(Genere({depense}).Status, 200);
+    EXPECT_TRUE(Lignes(depense).empty());
+    EXPECT_EQ(Lignes(recette), avant.first);
+}
+
+TEST_P(GenereEcrituresTest, AnEntryThatCannotGetItsLinesKeepsItsOldOnesAndGetsItsMessage)
+{
+    struct Case {
+        std::string fault;
+        std::function<void(data::TSQLSaisie&)> change;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {"unknown account",
+         [](data::TSQLSaisie& s) { s.CodeArticle = "709999"; },
+         {"Le compte 709999 n'existe pas dans le plan comptable officiel de l'exercice 2024."}},
+        {"unknown treasury account",
+         [](data::TSQLSaisie& s) { s.ModePaiement = "512999"; },
+         {"Le compte 512999 n'existe pas dans le plan comptable officiel de l'exercice 2024."}},
+        {"unknown internal account",
+         [](data::TSQLSaisie& s) { s.CompteInterne = "I999"; },
+         {"Le compte interne I999 n'existe pas dans le plan comptable interne de l'exercice 2024."}},
+        {"closed period",
+         [](data::TSQLSaisie& s) { s.DateOperation = EncodeDate(2024, 3, 31); },
+         {"La date d'opération est sur une période cloturée."}},
+        {"no treasury account",
+         [](data::TSQLSaisie& s) { s.ModePaiement.clear(); },
+         {"La saisie n'a pas de compte de trésorerie."}},
+    };
+    for (const Case& c : cases) {
+        const TID saine =
+            Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(500));
+        ASSERT_EQ(Genere({saine}).Status, 200);
+        const auto anciennes = Lignes(saine);
+        data::TSQLSaisie saisie;
+        base_->Retrieve(saine, saisie);
+        c.change(saisie);
+        base_->Update(saisie);
+        const TID neuve = Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000",
+                                 Money::FromCents(500), [&](data::TSQLSaisie& s) { c.change(s); });
+
+        EXPECT_EQ(Genere({saine, neuve}).Status, 200) << c.fault;
+        EXPECT_EQ(Lignes(saine), anciennes) << c.fault;
+        EXPECT_TRUE(Lignes(neuve).empty()) << c.fault << ": no half-written lines";
+        EXPECT_EQ(Messages(saine), c.messages) << c.fault;
+        EXPECT_EQ(Messages(neuve), c.messages) << c.fault;
+        EXPECT_EQ(StatusErreur(neuve), foundation::TNiveauErreur::neError) << c.fault;
+
+        // mended, the entry gets its lines and loses its message
+        Genere({neuve});
+        EXPECT_EQ(Messages(neuve).size(), 1u) << c.fault << ": a new generation replaces the findings";
+        base_->Retrieve(saine, saisie);
+        saisie.CodeArticle = "706000";
+        saisie.ModePaiement = "512000";
+        saisie.CompteInterne.clear();
+        saisie.DateOperation = EncodeDate(2024, 5, 6);
+        base_->Update(saisie);
+        ASSERT_EQ(Genere({saine}).Status, 200);
+        EXPECT_EQ(Lignes(saine), anciennes) << c.fault;
+        EXPECT_TRUE(Messages(saine).empty()) << c.fault;
+        EXPECT_EQ(StatusErreur(saine), foundation::TNiveauErreur::neNone) << c.fault;
+    }
+}
+
+TEST_P(GenereEcrituresTest, AFailedSignatureKeepsThePreviousLinesAndIsReported)
+{
+    if (GetParam() == Sorte::Standin) {
+        GTEST_SKIP() << "the stand-in's signer cannot be made to fail";
+    }
+    const TID id = Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(500));
+    const TID autre = Saisie(TTypeOperation::C_OPERATION_DEPENSE, "601000", "512000", Money::FromCents(700));
+    ASSERT_EQ(Genere({id}).Status, 200);
+    const auto anciennes = Lignes(id);
+    data::TSQLSaisie saisie;
+    base_->Retrieve(id, saisie);
+    saisie.Montant = Money::FromCents(900);
+    base_->Update(saisie, {"Montant"});
+
+    signataireEnPanne_ = true;
+    EXPECT_EQ(Genere({id, autre}).Status, 500);
+    EXPECT_EQ(Lignes(id), anciennes);
+    EXPECT_TRUE(Lignes(autre).empty());
+    EXPECT_EQ(Messages(id),
+              std::vector<std::string>{"La génération des écritures de la saisie a échoué : Clé "
+                                       "de signature indisponible"});
+    EXPECT_EQ(StatusErreur(autre), foundation::TNiveauErreur::neError);
+    EXPECT_EQ(base_->RetrieveRows<data::TSQLEcriture>({}, {}).size(), 2u) << "no line left unsigned";
+}
+
+TEST_P(GenereEcrituresTest, RefusedRequestsWriteNothing)
+{
+    const TID id = Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(500));
+    struct Case {
+        data::THttpParams params;
+        long status;
+    };
+    const std::vector<Case> cases = {
+        {{{"Table", "Saisie"}, {"IDs", "pas du json"}}, 400},
+        {{{"Table", "Saisie"}, {"IDs", R"({"id":1})"}}, 400},
+        {{{"Table", "Saisie"}, {"IDs", "[1,\"a\"]"}}, 400},
+        {{{"Table", "Saisie"}, {"IDs", "[0]"}}, 400},
+        {{{"Table", "Saisie"}, {"IDs", "[" + std::to_string(id) + ",999]"}}, 400},
+        {{{"Table", "Personne"}, {"IDs", "[1]"}}, 400},
+        {{{"IDs", "[1]"}}, 400},
+        {{{"Table", "Multiligne"}, {"IDs", "[1]"}, {"ForceRegeneration", "1"}}, 501},
+    };
+    for (const Case& c : cases) {
+        const auto reponse = Appelle("GenereEcritures", c.params);
+        EXPECT_EQ(reponse.Status, c.status) << c.params.back().second;
+        EXPECT_EQ(reponse.Result, "");
+    }
+    EXPECT_TRUE(base_->RetrieveRows<data::TSQLEcriture>({}, {}).empty());
+}
+
+TEST_P(GenereEcrituresTest, PointingChangesWhatItsFlagsNameOnTheEntryAndAllItsLines)
+{
+    const TID virement =
+        Saisie(TTypeOperation::C_OPERATION_VIREMENT, "512000", "530000", Money::FromCents(500));
+    const TID autre = Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(500));
+    ASSERT_EQ(Genere({virement, autre}).Status, 200);
+    // a regeneration gives new rows: the screen reads the line again, and so does this test
+    const auto ids = [&] {
+        const auto lignes =
+            base_->RetrieveRows<data::TSQLEcriture>("Numero=?", {Value(std::to_string(virement) + "-1")});
+        return lignes.size() == 1 ? "[" + std::to_string(lignes[0].ID) + "]" : std::string("[]");
+    };
+    const auto pointe = [&](const std::string& releve, const std::string& date, bool pointer,
+                            bool modifReleve, bool modifDate, bool modifPointer) {
+        return Appelle("PointerEcritures", {{"Releve", releve},
+                                            {"DateValeur", date},
+                                            {"Pointer", pointer ? "1" : "0"},
+                                            {"IDs", ids()},
+                                            {"LogonName", "alice"},
+                                            {"ModifReleve", modifReleve ? "1" : "0"},
+                                            {"ModifDateValeur", modifDate ? "1" : "0"},
+                                            {"ModifPointer", modifPointer ? "1" : "0"}});
+    };
+    // each row of the entry: its statement, value date, pointer flag and whether it has a pointing date
+    const auto etats = [&](TID saisie) {
+        std::vector<std::string> rangs;
+        const auto etat = [](const data::TSQLSaisieBase& r) {
+            return r.Releve + "|" + (r.DateValeur ? foundation::DateToISO8601(*r.DateValeur) : "") + "|" +
+                   (r.Pointer ? "P" : "-") + (r.DatePointage ? "D" : "-");
+        };
+        data::TSQLSaisie entree;
+        base_->Retrieve(saisie, entree);
+        rangs.push_back(etat(entree));
+        for (const auto& ligne : base_->RetrieveRows<data::TSQLEcriture>("NumeroSaisie=?", {Value(saisie)})) {
+            rangs.push_back(etat(ligne));
+        }
+        return rangs;
+    };
+    using Etats = std::vector<std::string>;
+    struct Etape {
+        std::string what;
+        std::function<Reponse()> action;
+        Etats attendu;
+    };
+    const std::vector<Etape> etapes = {
+        {"statement and pointing", [&] { return pointe("R1", "2024-06-01", true, true, false, true); },
+         Etats(3, "R1||PD")},
+        {"a regeneration keeps them", [&] { return Genere({virement}); }, Etats(3, "R1||PD")},
+        {"value date alone", [&] { return pointe("R2", "2024-06-01", false, false, true, false); },
+         Etats(3, "R1|2024-06-01|PD")},
+        {"unpointing alone", [&] { return pointe("", "", false, false, false, true); },
+         Etats(3, "R1|2024-06-01|--")},
+        {"an empty value date clears it", [&] { return pointe("", "", false, false, true, false); },
+         Etats(3, "R1||--")},
+    };
+    for (const auto& etape : etapes) {
+        EXPECT_EQ(etape.action().Status, 200) << etape.what;
+        EXPECT_EQ(etats(virement), etape.attendu) << etape.what;
+    }
+    EXPECT_EQ(etats(autre), Etats(3, "||--")) << "the other entry is left alone";
+    EXPECT_EQ(pointe("R", "demain", true, false, true, false).Status, 400);
+    EXPECT_EQ(Appelle("PointerEcritures", {{"IDs", "[999]"}, {"ModifPointer", "1"}, {"Pointer", "1"}}).Status,
+              400);
+    EXPECT_EQ(etats(virement), Etats(3, "R1||--"));
+}
+
+INSTANTIATE_TEST_SUITE_P(DeuxSortes, GenereEcrituresTest,
+                         ::testing::Values(Sorte::EnProcessus, Sorte::Standin),
+                         [](const ::testing::TestParamInfo<Sorte>& p) {
+                             return p.param == Sorte::Standin ? "Standin" : "EnProcessus";
+                         });
+
+} // namespace
+} // namespace ardela::server
