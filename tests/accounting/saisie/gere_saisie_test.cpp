@@ -691,7 +691,7 @@ TEST_F(SaisiesHttp, DeleteThenRestoreGivesBackTheSameLedgerLines)
     EXPECT_TRUE(interaction_.Dialogs().empty());
     const auto lignes = Lignes(id);
     const auto n = std::to_string(id);
-    ASSERT_EQ(lignes, (std::vector<Ligne>{{n + "-1", "706000", 0, 125000}, {n + "-2", "512000", 125000, 0}}));
+    ASSERT_EQ(lignes, (std::vector<Ligne>{{n + "-1", "512000", 125000, 0}, {n + "-2", "706000", 0, 125000}}));
 
     interaction_.QueueAnswer(Answer::Ok);
     ASSERT_TRUE(gere.AllerAuNumero(id));

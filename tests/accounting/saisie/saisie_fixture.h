@@ -35,7 +35,7 @@ constexpr const char* kSuid = "2C0FFEE000000001";
 
 // A member base with its user, one sector, the fiscal year 2024 closed up to 31 March, a chart
 // (receipts 706, donations 754 giving tax receipts, dues 756 nominative, bank 512, cash 530)
-// and one person; opened on 2024. Over HTTP the stand-in writes the ledger lines of simple
+// and one person; opened on 2024. Over HTTP the stand-in's handlers write the ledger lines of simple
 // entries.
 class Saisies : public ::testing::Test {
 protected:
@@ -49,7 +49,7 @@ protected:
         if (http) {
             standin_ = std::make_unique<data::testing::StandinFixture>(data::CreateModelArdela(kBase));
             std::ofstream(standin_->folder.path() / "standin.json")
-                << nlohmann::json{{"SignatureKey", kCle}, {"EcrituresSimples", true}}.dump();
+                << nlohmann::json{{"SignatureKey", kCle}}.dump();
             session_.Protocol = data::TProtocol::SynopseHTTP;
             session_.HostName = "127.0.0.1";
             session_.Port = standin_->port;
