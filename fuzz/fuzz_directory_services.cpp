@@ -6,6 +6,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/stores/sql_rest_local.h"
+#include "input_fields.h"
 #include "server/services/service_registry.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -64,20 +65,7 @@ Server& TheServer()
     return instance;
 }
 
-// The input's fields, cut at each line feed.
-std::vector<std::string> Fields(const std::string& input)
-{
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    while (true) {
-        const auto end = input.find('\n', start);
-        fields.push_back(input.substr(start, end - start));
-        if (end == std::string::npos) {
-            return fields;
-        }
-        start = end + 1;
-    }
-}
+using fuzzing::Fields;
 
 } // namespace
 
