@@ -1,5 +1,6 @@
 #include "accounting/saisie/gere_multiligne.h"
 
+#include "accounting/saisie/champs_saisie.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/audit/piste_audit.h"
@@ -36,21 +37,6 @@ namespace {
 
 constexpr const char* kTableMultiligne = "multiligne";
 constexpr std::size_t kLignesParTransaction = 5000;
-
-int Rang(auto member)
-{
-    return static_cast<int>(member);
-}
-
-std::int64_t Entier(const data::TQDCustomDataSet& table, std::string_view field)
-{
-    return table.FieldValue(field).ToInt64Or(0);
-}
-
-std::string Texte(const data::TQDCustomDataSet& table, std::string_view field)
-{
-    return table.FieldValue(field).ToTextOr("");
-}
 
 bool EnEditionLike(const data::TQDCustomDataSet& table)
 {

@@ -1,5 +1,6 @@
 #include "accounting/saisie/gere_saisie.h"
 
+#include "accounting/saisie/champs_saisie.h"
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
@@ -38,21 +39,6 @@ namespace {
 
 constexpr const char* kTableSaisie = "saisie";
 constexpr const char* kAucunAnalytique = "9999";
-
-int Rang(auto member)
-{
-    return static_cast<int>(member);
-}
-
-std::int64_t Entier(const data::TQDCustomDataSet& table, std::string_view field)
-{
-    return table.FieldValue(field).ToInt64Or(0);
-}
-
-std::string Texte(const data::TQDCustomDataSet& table, std::string_view field)
-{
-    return table.FieldValue(field).ToTextOr("");
-}
 
 bool EstVide(const Value& value)
 {
