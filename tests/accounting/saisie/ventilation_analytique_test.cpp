@@ -174,5 +174,68 @@ TEST_F(Ventilation, GeneratingAddsTheRowsTheCounterpartAndThePeriod)
     EXPECT_TRUE(interaction_.Dialogs().empty());
 }
 
+// The customer's family gives the flat fee and the billing mode; its calls of the quarter
+// before the invoice are re-invoiced on a fourth row.
+TEST_F(Ventilation, TelephonyBillsThreeMonthsOfFlatFeeAndThePreviousQuartersCalls)
+{
+    data::TSQLFamille famille;
+    famille.CompteTiers = "4110000042";
+    famille.Data = nlohmann::json{{"fp_montantforfaittelephonie", "30,50"},
+                                  {"type_facturation_infogerance", "Forfait aprés"}};
+    seed_->Add(famille);
+    const struct {
+        const char* article;
+        const char* client;
+        int mois, jour;
+        std::int64_t centimes;
+    } achats[] = {
+        {"6040000004", "42", 2, 1, 1001},  // counted: first day of the quarter
+        {"6040000004", "42", 4, 30, 250},  // counted: last day
+        {"6040000004", "42", 5, 1, 7000},  // the invoice's own quarter
+        {"6040000004", "43", 3, 10, 8000}, // another customer
+        {"6040000005", "42", 3, 10, 9000}, // another item
+    };
+    for (const auto& a : achats) {
+        data::TSQLSaisie achat;
+        achat.CodeArticle = a.article;
+        achat.CodeAnalytique1 = a.client;
+        achat.DateOperation = EncodeDate(2024, a.mois, a.jour);
+        achat.Montant = Money::FromCents(a.centimes);
+        achat.Exercice.value = 2024;
+        seed_->Add(achat);
+    }
+
+    TCalculateurAnalytiqueTz calc = Calculateur();
+    calc.TypeVentilationExit(0);
+    EXPECT_EQ(calc.Periode.Debut, EncodeDate(2024, 2, 1)) << "billed after: the previous quarter";
+    EXPECT_EQ(calc.Periode.Fin, EncodeDate(2024, 4, 30));
+    EXPECT_TRUE(calc.CalcMontantForfait.IsZero());
+
+    calc.TypeVentilationExit(kVentilationTelephonie);
+    EXPECT_FALSE(calc.GroupBox2Visible);
+    EXPECT_TRUE(calc.GroupBox3Visible);
+    EXPECT_FALSE(calc.LibelleEnabled);
+    EXPECT_EQ(calc.CalcMontantForfait, Money::FromCents(9150));
+    EXPECT_EQ(calc.CalcMontantHorsForfait, Money::FromCents(1251));
+    EXPECT_EQ(calc.PeriodeAppels.Debut, EncodeDate(2024, 2, 1));
+    EXPECT_EQ(calc.PeriodeAppels.Fin, EncodeDate(2024, 4, 30));
+    EXPECT_EQ(calc.Periode.Debut, EncodeDate(2024, 5, 1));
+    EXPECT_EQ(calc.Periode.Fin, EncodeDate(2024, 7, 31));
+
+    const auto lignes = calc.Lignes(EncodeDate(2024, 5, 20));
+    ASSERT_EQ(lignes.size(), 4U);
+    const std::int64_t montants[] = {1830, 1830, 5490, 1251};
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        EXPECT_EQ(lignes.at(i).Montant, Money::FromCents(montants[i])) << i;
+        EXPECT_EQ(lignes.at(i).CodeAna1, "42") << i;
+    }
+    EXPECT_EQ(lignes.at(3).Libelle, "Facture 31 Hors forfait janvier/février/mars 2024");
+    EXPECT_EQ(lignes.at(3).CodeAna3, "1");
+    EXPECT_EQ(lignes.at(3).Compte, "7011000005");
+
+    calc.CalcMontantHorsForfait = Money();
+    EXPECT_EQ(calc.Lignes(EncodeDate(2024, 5, 20)).size(), 3U) << "no calls, no fourth row";
+}
+
 } // namespace
 } // namespace ardela::accounting::testing
