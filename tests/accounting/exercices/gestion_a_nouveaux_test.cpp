@@ -176,6 +176,46 @@ TEST_F(GestionANouveaux, CarriesTheBalanceSheetAndTheResultThenRewritesOnlyTheDi
     EXPECT_EQ(Entete().TotalCredit, Money::FromCents(990456));
 }
 
+TEST_F(GestionANouveaux, PreviousResultGoesTo120Or129)
+{
+    struct Cas {
+        std::int64_t produits;
+        std::optional<Ligne> resultat;
+    };
+    const Cas cas[] = {
+        {223456, Ligne{"120000", kCredit, 123456}},
+        {40000, Ligne{"129000", kDebit, 60000}},
+        {100000, std::nullopt},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.produits);
+        ChangeHistorique("7", 0, c.produits);
+        ASSERT_TRUE(Genere());
+        auto attendues = kAttendues;
+        attendues.erase({"120000", kCredit, 123456});
+        if (c.resultat) {
+            attendues.insert(*c.resultat);
+        }
+        EXPECT_EQ(Vivantes(), attendues);
+    }
+}
+
+TEST_F(GestionANouveaux, MissingAccountIsReplacedByTheOneTheUserPicks)
+{
+    Historique("512100", 20000, 0);
+    std::vector<std::string> demandes;
+    TGestionANouveaux gestion(rest, rest, contexte_, signer);
+    gestion.OnInvalideCompte = [&](TGestionANouveaux&, const std::string& Key, std::string& NewKey) {
+        demandes.push_back(Key);
+        NewKey = "475000";
+    };
+    ASSERT_TRUE(gestion.GenereMultiligne(false));
+    EXPECT_EQ(demandes, std::vector<std::string>{"512100"}) << "asked once, then cached";
+    auto attendues = kAttendues;
+    attendues.insert({"475000", kDebit, 20000});
+    EXPECT_EQ(Vivantes(), attendues);
+}
+
 TEST_F(GestionANouveaux, RefusedRowWriteLeavesThePreviousEntryWhole)
 {
     struct Cas {
