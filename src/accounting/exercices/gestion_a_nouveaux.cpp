@@ -5,6 +5,7 @@
 #include "data/model/records_directory.h"
 #include "data/sql/scoped_transaction.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 
 #include <algorithm>
@@ -30,16 +31,16 @@ Money Cumul(Money Total, Money A)
 } // namespace
 
 // A row of the entry as the base held it when the run began.
-struct TGestionANouveaux::TLigne {
+struct TGestionANouveaux::RowState {
     data::TSQLSaisie Ancien;
     data::TSQLSaisie Nouveau;
     bool Prise = false;
 };
 
 // What one build gathers before it writes the audit trail.
-struct TGestionANouveaux::TRun {
+struct TGestionANouveaux::Build {
     data::TSQLMultiligne Entete;
-    std::vector<TLigne> Existantes; // sorted by account
+    std::vector<RowState> Existantes; // sorted by account
     std::vector<const data::TSQLSaisie*> Ajouts;
     std::vector<std::pair<const data::TSQLSaisie*, const data::TSQLSaisie*>> MisesAJour;
     std::vector<std::unique_ptr<data::TSQLSaisie>> Nouvelles;
@@ -102,11 +103,7 @@ Money TGestionANouveaux::GetResultatExploitationNMoins1(TID Secteur)
     }
     const TID ancien = FContexteCmptNmoins1->GetSecteurID();
     FContexteCmptNmoins1->SetSecteurID(Secteur);
-    struct TRestaure {
-        session::TContexteComptableSimple& Contexte;
-        TID Secteur;
-        ~TRestaure() { Contexte.SetSecteurID(Secteur); }
-    } restaure{*FContexteCmptNmoins1, ancien};
+    const foundation::ScopeGuard restaure([&] { FContexteCmptNmoins1->SetSecteurID(ancien); });
     return Resultat(*FContexteCmptNmoins1);
 }
 
@@ -162,8 +159,8 @@ std::string TGestionANouveaux::CompteResultat(const std::string& Prefixe, TID Se
     return FSQLClient.Retrieve(where, valeurs, compte) ? std::string(compte.Numero) : Prefixe;
 }
 
-void TGestionANouveaux::Place(TRun& Run, const std::string& Compte, const std::string& Libelle, Money Montant,
-                              bool Credit)
+void TGestionANouveaux::Place(Build& Run, const std::string& Compte, const std::string& Libelle,
+                              Money Montant, bool Credit)
 {
     if (Montant.IsZero()) {
         return;
@@ -186,7 +183,7 @@ void TGestionANouveaux::Ecrit(data::TSQLRecord& Record, const std::vector<std::s
     }
 }
 
-void TGestionANouveaux::PlaceLigne(TRun& Run, const std::string& NumeroCompte, const std::string& Libelle,
+void TGestionANouveaux::PlaceLigne(Build& Run, const std::string& NumeroCompte, const std::string& Libelle,
                                    Money A, TTypeOperation S)
 {
     const auto& compte = Compte(NumeroCompte);
@@ -194,7 +191,7 @@ void TGestionANouveaux::PlaceLigne(TRun& Run, const std::string& NumeroCompte, c
     auto& entete = Run.Entete;
     data::TSQLSaisie* ligne = nullptr;
     const data::TSQLSaisie* ancien = nullptr;
-    const auto trouve = std::find_if(Run.Existantes.begin(), Run.Existantes.end(), [&](const TLigne& l) {
+    const auto trouve = std::find_if(Run.Existantes.begin(), Run.Existantes.end(), [&](const RowState& l) {
         return !l.Prise && std::string(l.Ancien.CodeArticle) == numero;
     });
     if (trouve != Run.Existantes.end()) {
@@ -281,7 +278,7 @@ bool TGestionANouveaux::GenereMultiligne(bool force)
     }
     const std::string user = FContexteCmpt->GetUserName();
     data::TScopedTransaction transaction(FSQLClient);
-    TRun run;
+    Build run;
     auto& entete = run.Entete;
     data::TSQLMultiligne ancienEntete;
     const TID existant = GetMultiligneNumero();
@@ -320,7 +317,7 @@ bool TGestionANouveaux::GenereMultiligne(bool force)
                                                                  {Value(entete.ID), Value(FExercice.ID)})) {
         run.Existantes.push_back({ligne, ligne, false});
     }
-    std::stable_sort(run.Existantes.begin(), run.Existantes.end(), [](const TLigne& a, const TLigne& b) {
+    std::stable_sort(run.Existantes.begin(), run.Existantes.end(), [](const RowState& a, const RowState& b) {
         return std::string(a.Ancien.CodeArticle) < std::string(b.Ancien.CodeArticle);
     });
     for (const auto& compte : historique) {

@@ -55,15 +55,15 @@ public:
     foundation::Money GetResultatExploitation();
 
 private:
-    struct TLigne;
-    struct TRun;
+    struct RowState;
+    struct Build;
 
     foundation::Money Resultat(session::TContexteComptableCustom& Contexte);
     const data::TSQLPlanComptableOfficiel& Compte(const std::string& Numero);
     std::string CompteResultat(const std::string& Prefixe, data::TID Secteur);
-    void Place(TRun& Run, const std::string& Compte, const std::string& Libelle, foundation::Money Montant,
+    void Place(Build& Run, const std::string& Compte, const std::string& Libelle, foundation::Money Montant,
                bool Credit);
-    void PlaceLigne(TRun& Run, const std::string& Compte, const std::string& Libelle, foundation::Money A,
+    void PlaceLigne(Build& Run, const std::string& Compte, const std::string& Libelle, foundation::Money A,
                     foundation::TTypeOperation S);
     void Ecrit(data::TSQLRecord& Record, const std::vector<std::string>& Champs);
 

@@ -200,6 +200,37 @@ TEST_F(GestionANouveaux, PreviousResultGoesTo120Or129)
     }
 }
 
+TEST_F(GestionANouveaux, SectorisedBaseCarriesEachSectorsResultOnItsOwnAccount)
+{
+    data::TSQLSecteur nord;
+    nord.Nom = "Nord";
+    const TID secteur = rest.Add(nord);
+    data::TSQLPlanComptableOfficiel compte;
+    compte.Numero = "120200";
+    compte.Exercice.value = 2024;
+    compte.CompteTerminal = true;
+    compte.Secteur.value = secteur;
+    rest.Add(compte);
+    data::TSQLPlanComptableOfficielHistorique produits;
+    produits.Numero = "7";
+    produits.Exercice.value = 2023;
+    produits.Secteur.value = secteur;
+    produits.InitChampComptable(Money::FromCents(30000), Money());
+    rest.Add(produits);
+
+    ASSERT_TRUE(Genere());
+    std::set<std::tuple<std::string, std::int64_t, std::string>> resultats;
+    for (const auto& l : Lignes()) {
+        EXPECT_EQ(l.Secteur.value, l.CodeArticle == "120200" ? secteur : 2) << l.CodeArticle;
+        if (std::string(l.CodeArticle).starts_with("12")) {
+            resultats.emplace(l.CodeArticle, l.Montant.Raw() / 100, l.Libelle);
+        }
+    }
+    const std::set<std::tuple<std::string, std::int64_t, std::string>> attendus{
+        {"120200", 30000, "Balance d'ouverture - Résultat secteur \"Nord\""}};
+    EXPECT_EQ(resultats, attendus) << "only the sectors above 1, each on the account of its sector";
+}
+
 TEST_F(GestionANouveaux, MissingAccountIsReplacedByTheOneTheUserPicks)
 {
     Historique("512100", 20000, 0);
