@@ -1,0 +1,41 @@
+#pragma once
+
+#include "accounting/saisie/gere_multiligne.h"
+#include "data/model/records_accounting.h"
+#include "foundation/descriptors/persistent.h"
+#include "foundation/serialisation/ardela_bin_file.h"
+
+#include <memory>
+#include <vector>
+
+namespace ardela::accounting {
+
+// Multi-line entries on their way to another fiscal year, sector or base: the headers and their
+// live rows, as stored. Headers and rows are matched by the header's numero and the row's
+// Ventilation.
+class TMemTableList : public foundation::Persistent {
+    ARDELA_PERSISTENT(TMemTableList, foundation::Persistent)
+
+public:
+    foundation::Collection<data::TSQLMultiligne> multiligne;
+    foundation::Collection<data::TSQLSaisie> saisie;
+};
+
+// Lets the exchange file make the list and its records; called once at start-up.
+void RegisterEchangeMultiligne();
+
+// The entries of those numbers, their deleted rows left out and their rows of status 0; the
+// base is not changed.
+std::unique_ptr<TMemTableList> SaveToPersistent(session::TBase& Base, const std::vector<TID>& ListNumero);
+
+// Adds the entries of the list to the open base as new draft entries of the current fiscal year
+// and sector, all or none, then asks their ledger lines. False, nothing done, when p is not a
+// list of multi-line entries. A row the base's entry checks refuse raises and leaves nothing.
+bool LoadFromPersistent(TGereMultiligne& Gere, session::TBase& Base, const foundation::Persistent* p);
+
+void SaveToBinFile(session::TBase& Base, const std::vector<TID>& ListNumero,
+                   foundation::TArDeLaBinFile& BinFile);
+// True only when the file holds a multi-line item and it was imported.
+bool LoadFromBinFile(TGereMultiligne& Gere, session::TBase& Base, foundation::TArDeLaBinFile* BinFile);
+
+} // namespace ardela::accounting

@@ -1,0 +1,76 @@
+#include "ui/accounting/clipboard_multiligne.h"
+
+#include "foundation/descriptors/persistent_list.h"
+#include "foundation/platform/clipboard_layout.h"
+
+#include <string>
+
+namespace ardela::ui {
+
+using accounting::TMemTableList;
+
+bool TClipbrdMemTableList::CanAssignFrom(const TClipboardObject& object) const
+{
+    return std::any_cast<const TMemTableList*>(&object) != nullptr;
+}
+
+bool TClipbrdMemTableList::CanAssignTo(const TClipboardObject& object) const
+{
+    return std::any_cast<TMemTableList*>(&object) != nullptr;
+}
+
+void TClipbrdMemTableList::AssignFrom(TClipboardEx& clipboard, const TClipboardObject& object)
+{
+    std::string bytes;
+    foundation::ComponentWriter writer(bytes);
+    foundation::TPersistentList::SavePersistentToWriter(writer, *std::any_cast<const TMemTableList*>(object));
+    clipboard.SetStream(FormatCode(), QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+void TClipbrdMemTableList::AssignTo(TClipboardEx& clipboard, const TClipboardObject& object)
+{
+    QByteArray stream;
+    clipboard.GetStream(FormatCode(), stream);
+    const std::string bytes(stream.constData(), static_cast<std::size_t>(stream.size()));
+    foundation::ComponentReader reader(bytes);
+    foundation::TPersistentList::LoadPersistentFromReader(reader, std::any_cast<TMemTableList*>(object));
+}
+
+void RegisterClipboardMultiligne(TClipboardEx& Clipboard)
+{
+    accounting::RegisterEchangeMultiligne();
+    if (Clipboard.GetInstanceOf<TClipbrdMultiligneIdentifier>() == nullptr) {
+        Clipboard.RegisterIdentifier<TClipbrdMultiligneIdentifier>(
+            std::string(foundation::kMultiligneFormatName));
+    }
+    if (Clipboard.GetInstanceOf<TClipbrdMemTableList>() == nullptr) {
+        Clipboard.RegisterIdentifier<TClipbrdMemTableList>(std::string(foundation::kMemTableListFormatName));
+    }
+}
+
+void CopyToClipboard(TClipboardEx& Clipboard, session::TBase& Base,
+                     const std::vector<accounting::TID>& ListNumero)
+{
+    const std::unique_ptr<const TMemTableList> liste = accounting::SaveToPersistent(Base, ListNumero);
+    Clipboard.BeginAdd();
+    Clipboard.Add(liste.get());
+    Clipboard.Add<TClipbrdMultiligneIdentifier>();
+    Clipboard.EndAdd();
+}
+
+bool CanPasteFromClipboard(const TClipboardEx& Clipboard)
+{
+    return Clipboard.Has<TClipbrdMultiligneIdentifier>() && Clipboard.Has<TClipbrdMemTableList>();
+}
+
+bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Gere, session::TBase& Base)
+{
+    if (!CanPasteFromClipboard(Clipboard)) {
+        return false;
+    }
+    TMemTableList liste;
+    Clipboard.AssignTo(&liste);
+    return accounting::LoadFromPersistent(Gere, Base, &liste);
+}
+
+} // namespace ardela::ui

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "accounting/saisie/echange_multiligne.h"
+#include "ui/foundation/clipboard_ex.h"
+
+#include <vector>
+
+namespace ardela::ui {
+
+// Marks the list on the clipboard as multi-line entries.
+class TClipbrdMultiligneIdentifier : public TClipboardIdentifier {
+public:
+    static constexpr std::string_view ClassName = "TClipbrdMultiligneIdentifier";
+    using TClipboardIdentifier::TClipboardIdentifier;
+};
+
+// Carries a list of multi-line entries in the container's object stream form.
+class TClipbrdMemTableList : public TClipboardFormat {
+public:
+    static constexpr std::string_view ClassName = "TClipbrdMemTableList";
+    using TClipboardFormat::TClipboardFormat;
+
+    bool CanAssignFrom(const TClipboardObject& object) const override;
+    bool CanAssignTo(const TClipboardObject& object) const override;
+    void AssignFrom(TClipboardEx& clipboard, const TClipboardObject& object) override;
+    // Hostile bytes raise EVortanBinFileException.
+    void AssignTo(TClipboardEx& clipboard, const TClipboardObject& object) override;
+};
+
+// Registers both formats once; called at start-up.
+void RegisterClipboardMultiligne(TClipboardEx& Clipboard);
+
+void CopyToClipboard(TClipboardEx& Clipboard, session::TBase& Base,
+                     const std::vector<accounting::TID>& ListNumero);
+bool CanPasteFromClipboard(const TClipboardEx& Clipboard);
+// False when the clipboard holds no multi-line entries; else as LoadFromPersistent.
+bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Gere, session::TBase& Base);
+
+} // namespace ardela::ui
