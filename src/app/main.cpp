@@ -1,4 +1,5 @@
 #include "accounting/moteur_comptable_ardela.h"
+#include "accounting/saisie/echange_multiligne.h"
 #include "data/audit/piste_audit.h"
 #include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
@@ -28,6 +29,7 @@ void Demarre(const ardela::ui::LigneCommande& ligne)
     ardela::server::RegisterServerLayer();
     InitialiseDossiersProgramme();
     ardela::accounting::EnregistreMoteurComptable();
+    ardela::accounting::RegisterEchangeMultiligne();
     TArdelaLogManager::CreateAuto(true, DossierUserData());
     for (const char* unite : kUnitesDemarrees) {
         LogInitialisationUnite(unite);

@@ -6,6 +6,8 @@
 #include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
+#include "ui/accounting/clipboard_multiligne.h"
+#include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/session/server_list_connexion.h"
@@ -42,6 +44,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     QtInteraction interaction;
     const foundation::ScopedInteraction installee(interaction);
     RegisterLogin();
+    RegisterClipboardMultiligne(ClipboardEx());
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
     for (const auto& valeur : ligne.ValeursF) {
