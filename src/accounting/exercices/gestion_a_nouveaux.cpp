@@ -7,6 +7,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/work/progress.h"
 
 #include <algorithm>
 
@@ -247,12 +248,15 @@ void TGestionANouveaux::PlaceLigne(Build& Run, const std::string& NumeroCompte, 
     }
 }
 
-bool TGestionANouveaux::GenereMultiligne(bool force)
+bool TGestionANouveaux::GenereMultiligne(bool force, foundation::TProgress* Progress)
 {
     using W = session::TContexteWhereClause;
     if (!force && (FExercice.Cloturee || FExercice.DateFinPeriodeCloture > FExercice.DebutExercice)) {
         return false;
     }
+    const auto avancement =
+        Progress != nullptr ? foundation::TProgress::CreateSubProgress(Progress, 1, "Préparation des données")
+                            : nullptr;
     const auto like = [](const std::vector<std::string>& prefixes) {
         std::string clause = "(numero like ?)";
         for (std::size_t i = 1; i < prefixes.size(); ++i) {
@@ -320,7 +324,14 @@ bool TGestionANouveaux::GenereMultiligne(bool force)
     std::stable_sort(run.Existantes.begin(), run.Existantes.end(), [](const RowState& a, const RowState& b) {
         return std::string(a.Ancien.CodeArticle) < std::string(b.Ancien.CodeArticle);
     });
+    if (avancement) {
+        avancement->SetValues(0, static_cast<std::uint32_t>(historique.size() + run.Existantes.size() + 2),
+                              "Traitement en cours");
+    }
     for (const auto& compte : historique) {
+        if (avancement) {
+            avancement->Next();
+        }
         const std::string numero = compte.Numero;
         if (numero.starts_with("181")) {
             if (!compte.SoldeCredit.IsZero()) {

@@ -17,6 +17,10 @@ class ISignatureService;
 class TPisteAudit;
 } // namespace ardela::data
 
+namespace ardela::foundation {
+class TProgress;
+}
+
 namespace ardela::accounting {
 
 // A refused write of the opening balance: nothing of the run was kept.
@@ -47,7 +51,7 @@ public:
 
     // Builds or rebuilds the entry; true when it was written. A closed period keeps the entry
     // unless forced. A row the base refuses raises EGestionANouveaux with nothing kept.
-    bool GenereMultiligne(bool force);
+    bool GenereMultiligne(bool force, foundation::TProgress* Progress = nullptr);
     data::TID GetMultiligneNumero();
     // Deletes the entry, its own rows and their ledger lines, all or nothing.
     void PurgeMultiLigne();

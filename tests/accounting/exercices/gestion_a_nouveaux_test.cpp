@@ -2,6 +2,7 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/model/records_directory.h"
+#include "foundation/work/progress.h"
 #include "testing/data/audit_test_base.h"
 
 #include <gtest/gtest.h>
@@ -240,8 +241,18 @@ TEST_F(GestionANouveaux, MissingAccountIsReplacedByTheOneTheUserPicks)
         demandes.push_back(Key);
         NewKey = "475000";
     };
-    ASSERT_TRUE(gestion.GenereMultiligne(false));
+    std::vector<std::string> messages; // outlives the progress, which reports its end
+    foundation::TProgress progress(1);
+    progress.SetPropageSubMsg(true);
+    progress.SetOnProgress([&](int, int, const std::string& Msg) {
+        if (messages.empty() || messages.back() != Msg) {
+            messages.push_back(Msg);
+        }
+    });
+    ASSERT_TRUE(gestion.GenereMultiligne(false, &progress));
     EXPECT_EQ(demandes, std::vector<std::string>{"512100"}) << "asked once, then cached";
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "Traitement en cours");
     auto attendues = kAttendues;
     attendues.insert({"475000", kDebit, 20000});
     EXPECT_EQ(Vivantes(), attendues);
