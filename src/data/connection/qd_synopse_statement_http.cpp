@@ -44,7 +44,7 @@ void Pause(const THttpClientSettings& settings, std::chrono::milliseconds durati
     }
 }
 
-// The login of the Part's order: clock, hash when none is known, then the session, with one
+// The login in its order: clock, hash when none is known, then the session, with one
 // more attempt after a pause.
 void Login(TQDConnection& connection, TSQLRestHttp& rest)
 {

@@ -34,7 +34,7 @@ public:
 
     // The action or menu item of that object name; raises when there is none.
     QAction* Action(const std::string& nom) const;
-    // The top-level menu of that title, as the Part writes it ("P&lan").
+    // The top-level menu of that title, mnemonic included ("P&lan").
     QMenu* Menu(const QString& titre) const;
     QWidget* Barre(const std::string& nom) const;
 

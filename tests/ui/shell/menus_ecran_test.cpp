@@ -18,7 +18,7 @@
 namespace ardela::ui {
 namespace {
 
-// The top-level items shown, by their titles as the Part writes them.
+// The top-level items shown, by their titles with their mnemonics.
 std::set<std::string> Hauts(const TMenusEcran& menus)
 {
     std::set<std::string> hauts;
