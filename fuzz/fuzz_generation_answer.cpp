@@ -1,11 +1,9 @@
 // Hostile answers of a server to the run of a generation request: the wait reads them, or
 // refuses them with its own exceptions, and never takes a refusal for an accepted run.
 #include "accounting/generation/parametre_generation.h"
-#include "data/model/model_ardela.h"
-#include "data/model/registration.h"
+#include "canned_answer_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error.h"
-#include "session/services/service_local.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,26 +15,11 @@ namespace {
 
 using namespace ardela;
 
-std::string& Answer()
-{
-    static std::string body;
-    return body;
-}
+using fuzzing::Answer;
 
 data::TSQLRestLocal& Base()
 {
-    static const auto base = [] {
-        data::RegisterDataLayer();
-        session::SetServiceLocal(
-            [](data::TSQLRestLocal&, const std::string&, const data::THttpParams&, const std::string&) {
-                return data::THttpAnswer{200, Answer()};
-            });
-        auto local = std::make_unique<data::TSQLRestLocal>(
-            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
-        local->CreateMissingTables();
-        return local;
-    }();
-    return *base;
+    return fuzzing::BaseAnsweringWith();
 }
 
 } // namespace

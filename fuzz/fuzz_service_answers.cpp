@@ -1,12 +1,10 @@
 // Hostile answers of a server to the named services, and hostile jobs sent to the server: the
 // client and the handlers read them or refuse them with their own exceptions, never more.
-#include "data/model/model_ardela.h"
-#include "data/model/registration.h"
+#include "canned_answer_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "session/services/record_a_traiter.h"
-#include "session/services/service_local.h"
 
 #include <nlohmann/json.hpp>
 
@@ -19,24 +17,11 @@ namespace {
 
 using namespace ardela;
 
-std::string& Answer()
-{
-    static std::string body;
-    return body;
-}
+using fuzzing::Answer;
 
 data::TSQLRestLocal& Base()
 {
-    static const auto base = [] {
-        data::RegisterDataLayer();
-        session::SetServiceLocal(
-            [](data::TSQLRestLocal&, const std::string&, const data::THttpParams&, const std::string&) {
-                return data::THttpAnswer{200, Answer()};
-            });
-        return std::make_unique<data::TSQLRestLocal>(
-            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
-    }();
-    return *base;
+    return fuzzing::BaseAnsweringWith();
 }
 
 template <class F>
