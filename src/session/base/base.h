@@ -39,6 +39,7 @@ class TQDCustomDataSet;
 class TQDVue;
 class TQDFileProvider;
 class TQDMemoryTable;
+class TSauvegardeSQL;
 class TSQLBatch;
 } // namespace ardela::data
 
@@ -236,6 +237,20 @@ public:
     static bool CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::string& aType,
                                     std::string& VersionFichier, std::string& NomBase);
     static bool CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::string& aType);
+    // The same read from an archive file; a file that is not a readable archive answers false.
+    static bool CheckSauvegardeType(const std::string& Fichier, const std::string& aType,
+                                    std::string& VersionFichier, std::string& NomBase);
+    static bool CheckSauvegardeType(const std::string& Fichier, const std::string& aType,
+                                    std::string& VersionFichier);
+    static bool CheckSauvegardeType(const std::string& Fichier, const std::string& aType);
+    // The identity stored in a backup archive; empty when the archive holds none.
+    static std::string GUIDFromBackup(const std::string& FileName);
+    // A backup of the base into that archive file, with the six header values, not asking for
+    // a password. It works on the base's connection: the base outlives it.
+    std::unique_ptr<data::TSauvegardeSQL> CreateSauvegardeObj(const std::string& Fichier,
+                                                              const std::string& VPassword,
+                                                              const std::string& NomBase,
+                                                              foundation::TProgressEvent ProgressEvent);
     // A transfer file into its table of the base (CSV or JSON by its extension), and a table of
     // the base to a JSON transfer file, by the table tools.
     void ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch);

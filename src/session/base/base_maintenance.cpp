@@ -6,6 +6,8 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
+#include "data/files/sauvegarde_sql.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/core/value.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 namespace ardela::session {
 
@@ -136,6 +139,79 @@ bool TBase::CheckSauvegardeType(const TEnteteSauvegarde& Entete, const std::stri
     std::string version;
     std::string nom;
     return CheckSauvegardeType(Entete, aType, version, nom);
+}
+
+bool TBase::CheckSauvegardeType(const std::string& Fichier, const std::string& aType,
+                                std::string& VersionFichier, std::string& NomBase)
+{
+    // Older archives are not marked as SQL backups and still count as backups: any readable
+    // archive is looked at.
+    foundation::TVortanSauvegarde archive;
+    archive.SetFichierCompresse(Fichier);
+    if (!archive.isValideFile()) {
+        return false;
+    }
+    const auto* entete = &archive.BFEntete();
+    TEnteteSauvegarde valeurs;
+    for (const auto& [section, cible] :
+         {std::pair{"INFORMATION", &valeurs.Information}, std::pair{"LOGICIEL", &valeurs.Logiciel}}) {
+        for (const auto& cle : entete->ReadSection(section)) {
+            (*cible)[cle] = entete->ReadString(section, cle, "");
+        }
+    }
+    return CheckSauvegardeType(valeurs, aType, VersionFichier, NomBase);
+}
+
+bool TBase::CheckSauvegardeType(const std::string& Fichier, const std::string& aType,
+                                std::string& VersionFichier)
+{
+    std::string nom;
+    return CheckSauvegardeType(Fichier, aType, VersionFichier, nom);
+}
+
+bool TBase::CheckSauvegardeType(const std::string& Fichier, const std::string& aType)
+{
+    std::string version;
+    std::string nom;
+    return CheckSauvegardeType(Fichier, aType, version, nom);
+}
+
+std::string TBase::GUIDFromBackup(const std::string& FileName)
+{
+    const std::string dossier = foundation::CreeRepertoireTemporaire();
+    const foundation::ScopeGuard efface([&] {
+        std::error_code ignore;
+        std::filesystem::remove_all(dossier, ignore);
+    });
+    foundation::TVortanSauvegarde archive;
+    archive.SetDirectorie(dossier);
+    archive.SetFichierCompresse(FileName);
+    archive.ChargeEntete();
+    if (archive.VortanListeFichiers().Find("GUID") == nullptr || !archive.ExtraireFichier("GUID", 0)) {
+        return {};
+    }
+    std::ifstream fichier(archive.Directorie() + "GUID");
+    std::string ligne;
+    std::getline(fichier, ligne);
+    return TexteEnGUID(ligne).value_or("");
+}
+
+std::unique_ptr<data::TSauvegardeSQL> TBase::CreateSauvegardeObj(const std::string& Fichier,
+                                                                 const std::string& VPassword,
+                                                                 const std::string& NomBase,
+                                                                 foundation::TProgressEvent ProgressEvent)
+{
+    auto sauvegarde = std::make_unique<data::TSauvegardeSQL>();
+    sauvegarde->SetConnection(FConnexion.get());
+    sauvegarde->SetFichierCompresse(Fichier);
+    sauvegarde->Password = VPassword;
+    sauvegarde->NiveauDeCompression = 3;
+    for (const auto& [cle, valeur] : InformationSauvegarde(NomBase)) {
+        sauvegarde->AddInformation(cle, Value(valeur));
+    }
+    sauvegarde->DemandePassword = false;
+    sauvegarde->SetOnAvancementGlobal(std::move(ProgressEvent));
+    return sauvegarde;
 }
 
 void TBase::ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch)

@@ -2,9 +2,11 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/files/sauvegarde_sql.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <regex>
 
 namespace ardela::session {
@@ -376,6 +379,58 @@ TEST_F(BaseIdentite, DemoBasesAndCleanedImportRows)
         EXPECT_EQ(familles.FieldValue("ASupprimer").ToText(), foundation::Value(false).ToText());
         familles.Next();
     }
+}
+
+} // namespace
+} // namespace ardela::session
+
+namespace ardela::session {
+namespace {
+
+TEST_F(BaseIdentite, BackupsCarryTheBaseHeaderAndTheBaseIdentity)
+{
+    ardela::testing::TempFolder home;
+    ardela::testing::ScopedEnv env("ARDELA_HOME", home.str());
+    foundation::InitialiseDossiersProgramme();
+    const foundation::ScopeGuard fin([] { foundation::FinaliseDossiersProgramme(); });
+    const std::string fichier = (folder_.path() / "copies" / "lys.sauvegarde").string();
+
+    std::vector<int> avancement;
+    auto sauvegarde =
+        base_->CreateSauvegardeObj(fichier, "secret", "", [&](int position, int, const std::string&) {
+            avancement.push_back(position);
+        });
+    ASSERT_TRUE(sauvegarde->Sauvegarde(true)) << "no question is put";
+    EXPECT_FALSE(avancement.empty());
+    const auto& entete = sauvegarde->BFEntete();
+    const auto cles = entete.ReadSection("INFORMATION");
+    const std::vector<std::string> ordre(cles.begin(), cles.begin() + 6);
+    EXPECT_EQ(ordre,
+              (std::vector<std::string>{"Base", "SUID", "IdParoisse", "Date", "VersionSauvegarde", "Type"}));
+    EXPECT_EQ(entete.ReadString("INFORMATION", "Base", ""), base_->InformationSauvegarde("").front().second);
+    EXPECT_EQ(entete.ReadString("INFORMATION", "Type", ""), "Sauvegarde");
+    EXPECT_TRUE(foundation::TVortanSauvegarde::PasswordCorrespond(
+        "secret", entete.ReadString("INFORMATION", "Password", "")));
+
+    std::string version;
+    std::string nom;
+    EXPECT_TRUE(TBase::CheckSauvegardeType(fichier, "Sauvegarde", version, nom));
+    EXPECT_EQ(nom, entete.ReadString("INFORMATION", "Base", ""));
+    EXPECT_FALSE(version.empty());
+    EXPECT_FALSE(TBase::CheckSauvegardeType(fichier, "ArDeLaCsv"));
+    const std::string pasUneArchive = (folder_.path() / "texte.txt").string();
+    std::ofstream(pasUneArchive) << "bonjour";
+    EXPECT_FALSE(TBase::CheckSauvegardeType(pasUneArchive, "Sauvegarde"));
+
+    EXPECT_EQ(TBase::GUIDFromBackup(fichier), "") << "a backup without identity";
+    const std::string identite = (folder_.path() / "identite.txt").string();
+    std::ofstream(identite) << base_->GUID() << "\r\n";
+    foundation::TVortanSauvegarde avecIdentite;
+    avecIdentite.DemandePassword = false;
+    avecIdentite.SetFichierCompresse((folder_.path() / "avec-guid.sauvegarde").string());
+    avecIdentite.SetListe(std::vector<std::string>{identite + "=GUID"});
+    ASSERT_TRUE(avecIdentite.Sauvegarde(true));
+    EXPECT_EQ(TBase::GUIDFromBackup(avecIdentite.FichierCompresse()), base_->GUID());
 }
 
 } // namespace
