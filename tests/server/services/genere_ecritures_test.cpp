@@ -1,7 +1,11 @@
-// The ledger lines the server writes from simple entries, and their pointing, on a local base
-// in-process and through the stand-in: both kinds must give the same lines.
+// The ledger lines the server writes from simple and multi-line entries, and their pointing, on a
+// local base in-process and through the stand-in: both kinds must give the same lines; and the
+// lines of the multi-line entries that the balanced-entry builder posts on an open base.
 #include "server/services/genere_ecritures.h"
 
+#include "accounting/saisie/compta_lignes.h"
+#include "accounting/saisie/gere_multiligne.h"
+#include "accounting/saisie/saisie_fixture.h"
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
@@ -47,6 +51,20 @@ struct Reponse {
     long Status = 0;
     std::string Result; // the "result" member as text
 };
+
+std::string Montant(Money m)
+{
+    return std::to_string(m.Raw() / Money::kScale) + "," + std::to_string(m.Raw() % Money::kScale / 100);
+}
+
+// A line as "<account>/<counter-part> D<debit> C<credit> <journal> [<internal>|<internal
+// counter-part>|<analytic 1>]".
+std::string Decrit(const data::TSQLEcriture& ligne)
+{
+    return ligne.Compte + "/" + ligne.ContrePartie + " D" + Montant(ligne.MontantDebit) + " C" +
+           Montant(ligne.MontantCredit) + " " + ligne.Journal + " [" + ligne.CompteInterne + "|" +
+           ligne.ContrePartieInterne + "|" + ligne.CodeAnalytique1 + "]";
+}
 
 // A member base with the fiscal year 2024 closed up to 31 March and a small chart, served
 // in-process or by the stand-in.
@@ -142,11 +160,6 @@ protected:
         return Appelle("GenereEcritures", {{"Table", "Saisie"}, {"IDs", nlohmann::json(ids).dump()}});
     }
 
-    static std::string Montant(Money m)
-    {
-        return std::to_string(m.Raw() / Money::kScale) + "," + std::to_string(m.Raw() % Money::kScale / 100);
-    }
-
     // The lines of an entry as "<position> <account>/<counter-part> D<debit> C<credit> <journal>
     // [<internal>|<internal counter-part>|<analytic 1>]", in number order.
     std::vector<std::string> Lignes(TID saisie)
@@ -156,10 +169,7 @@ protected:
              base_->RetrieveRows<data::TSQLEcriture>("NumeroSaisie=? ORDER BY Numero", {Value(saisie)})) {
             const auto tiret = ligne.Numero.find('-');
             EXPECT_EQ(ligne.Numero.substr(0, tiret), std::to_string(saisie));
-            lignes.push_back(ligne.Numero.substr(tiret + 1) + " " + ligne.Compte + "/" + ligne.ContrePartie +
-                             " D" + Montant(ligne.MontantDebit) + " C" + Montant(ligne.MontantCredit) + " " +
-                             ligne.Journal + " [" + ligne.CompteInterne + "|" + ligne.ContrePartieInterne +
-                             "|" + ligne.CodeAnalytique1 + "]");
+            lignes.push_back(ligne.Numero.substr(tiret + 1) + " " + Decrit(ligne));
         }
         return lignes;
     }
@@ -247,10 +257,7 @@ protected:
                  "Ventilation=? ORDER BY NumeroSaisie", {Value(multiligne)})) {
             EXPECT_EQ(ligne.Numero, std::to_string(ligne.NumeroSaisie) + "-1");
             const auto place = std::find(rangs.begin(), rangs.end(), ligne.NumeroSaisie) - rangs.begin() + 1;
-            lignes.push_back(std::to_string(place) + " " + ligne.Compte + "/" + ligne.ContrePartie + " D" +
-                             Montant(ligne.MontantDebit) + " C" + Montant(ligne.MontantCredit) + " " +
-                             ligne.Journal + " [" + ligne.CompteInterne + "|" + ligne.ContrePartieInterne +
-                             "|" + ligne.CodeAnalytique1 + "]");
+            lignes.push_back(std::to_string(place) + " " + Decrit(ligne));
         }
         return lignes;
     }
@@ -574,6 +581,24 @@ TEST_P(GenereEcrituresTest, PointingChangesWhatItsFlagsNameOnTheEntryAndAllItsLi
     EXPECT_EQ(etats(virement), Etats(3, "R1||--"));
 }
 
+TEST_P(GenereEcrituresTest, ASharedSimpleEntryIsSharedOnTheLineOfItsOwnAccount)
+{
+    const auto partage = EncodeDate(2024, 6, 30);
+    const TID id = Saisie(TTypeOperation::C_OPERATION_DEPENSE, "601000", "512000", Money::FromCents(1500),
+                          [&](data::TSQLSaisie& s) {
+                              s.Mutualisation = true;
+                              s.DateMutualisation = partage;
+                          });
+    ASSERT_EQ(Genere({id}).Status, 200);
+    std::vector<std::string> partagees;
+    for (const auto& ligne :
+         base_->RetrieveRows<data::TSQLEcriture>("NumeroSaisie=? ORDER BY Numero", {Value(id)})) {
+        partagees.push_back(ligne.Compte + (ligne.Mutualisation ? " shared" : "") +
+                            (ligne.DateMutualisation ? " dated" : ""));
+    }
+    EXPECT_EQ(partagees, (std::vector<std::string>{"601000 shared dated", "512000"}));
+}
+
 TEST_P(GenereEcrituresTest, EveryMultiLineKindGetsOneBalancedSignedLinePerLiveRow)
 {
     for (const char* numero : {"606000", "626000", "411000", "4110000012", "445710", "701900", "681100",
@@ -817,6 +842,98 @@ TEST_P(GenereEcrituresTest, AMultiLineEntryThatCannotGetItsLinesKeepsItsOldOnesA
 
 INSTANTIATE_TEST_SUITE_P(DeuxSortes, GenereEcrituresTest,
                          ::testing::Values(Sorte::EnProcessus, Sorte::Standin),
+                         [](const ::testing::TestParamInfo<Sorte>& p) {
+                             return p.param == Sorte::Standin ? "Standin" : "EnProcessus";
+                         });
+
+// An open base of either kind on which the balanced-entry builder posts, the server it asks
+// writing the lines.
+class ConstructeurTest : public accounting::testing::Saisies, public ::testing::WithParamInterface<Sorte> {
+protected:
+    ConstructeurTest() : Saisies(GetParam() == Sorte::Standin)
+    {
+        for (const char* numero : {"164000", "661100", "701900", "411000"}) {
+            Compte(numero);
+        }
+        data::TSQLPlanComptableInterne interne;
+        interne.Numero = "19-112";
+        interne.Exercice.value = 2024;
+        seed_->Add(interne);
+    }
+};
+
+TEST_P(ConstructeurTest, TheBuildersMultiLineEntriesGetTheirLines)
+{
+    struct Ligne {
+        bool Debit;
+        std::string Compte;
+        std::int64_t Centimes;
+        bool Mutualise = false;
+        std::string CompteInterne = {};
+    };
+    struct Case {
+        std::string kind;
+        TSaisieProprietaire proprietaire;
+        bool force;
+        TMultiLigneType type;
+        std::vector<Ligne> lignes;
+        std::vector<std::string> ecritures; // in the order of the lines
+    };
+    const std::vector<Case> cases = {
+        {"repayment of a loan",
+         TSaisieProprietaire::spEmpruntRembourse,
+         true,
+         TMultiLigneType::MultiLigneClassique,
+         {{true, "164000", 30000}, {true, "661100", 5000}, {false, "512000", 35000}},
+         {"164000/512000 D300,0 C0,0 OD [||]", "661100/512000 D50,0 C0,0 OD [||9999]",
+          "512000/ D0,0 C350,0 OD [||]"}},
+        {"repayment request of cost sharing",
+         TSaisieProprietaire::spMutualisation,
+         true,
+         TMultiLigneType::MultiLigneFacture,
+         {{false, "701900", 25000, true, "19-112"}, {true, "411000", 25000}},
+         {"701900/411000 D0,0 C250,0 VT [19-112||9999]", "411000/701900 D250,0 C0,0 VT [|19-112|]"}},
+        {"bank against two incomes, a receipt by the builder's choice",
+         TSaisieProprietaire::spComposanteAmort,
+         false,
+         TMultiLigneType::MultiLigneClassique,
+         {{true, "512000", 10000}, {false, "706000", 6000}, {false, "706000", 4000}},
+         {"512000/ D100,0 C0,0 BQ [||]", "706000/512000 D0,0 C60,0 BQ [||9999]",
+          "706000/512000 D0,0 C40,0 BQ [||9999]"}},
+    };
+    const auto partage = EncodeDate(2024, 6, 30);
+    for (const Case& c : cases) {
+        accounting::TComptaLignes constructeur(c.kind, c.proprietaire, EncodeDate(2024, 6, 3), *base_, "");
+        constructeur.DateMutualisation = partage;
+        for (const Ligne& l : c.lignes) {
+            constructeur.Add(l.Debit, l.Compte, Money::FromCents(l.Centimes), "", "", "", l.Mutualise, 0, 0,
+                             0, l.Compte, l.CompteInterne);
+        }
+        const std::string numero = constructeur.Genere(c.force, c.type);
+        ASSERT_FALSE(constructeur.GenereError()) << c.kind << ": " << numero;
+        const TID multiligne = constructeur.LastNumero();
+        EXPECT_EQ(numero, "2024-MultiLigne-" + std::to_string(multiligne)) << c.kind;
+
+        std::vector<std::string> ecritures;
+        for (const auto& ligne : seed_->RetrieveRows<data::TSQLEcriture>(
+                 "Ventilation=? ORDER BY NumeroSaisie", {Value(multiligne)})) {
+            ecritures.push_back(Decrit(ligne));
+            EXPECT_EQ(ligne.Proprietaire, static_cast<std::int64_t>(c.proprietaire)) << c.kind;
+            EXPECT_EQ(ligne.Mutualisation, !ligne.CompteInterne.empty()) << c.kind;
+            EXPECT_EQ(ligne.DateMutualisation, foundation::TNullableDateTime(partage)) << c.kind;
+        }
+        EXPECT_EQ(ecritures, c.ecritures) << c.kind;
+        Money debit;
+        Money credit;
+        EXPECT_FALSE(accounting::TGereMultiligne::CalculEquilibreEcriture(*seed_, multiligne, debit, credit))
+            << c.kind;
+        EXPECT_EQ(debit, constructeur.TotalDebit()) << c.kind;
+        EXPECT_EQ(credit, constructeur.TotalCredit()) << c.kind;
+        EXPECT_TRUE(seed_->RetrieveRows<data::TSQLLogGeneration>({}, {}).empty()) << c.kind;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeuxSortes, ConstructeurTest, ::testing::Values(Sorte::EnProcessus, Sorte::Standin),
                          [](const ::testing::TestParamInfo<Sorte>& p) {
                              return p.param == Sorte::Standin ? "Standin" : "EnProcessus";
                          });
