@@ -239,24 +239,6 @@ bool Supprimee(TStatusSaisie status)
     return status == TStatusSaisie::statusSupprimee;
 }
 
-// The rows of a multi-line entry that stand against all the others, by kind: the treasury of a
-// receipt or a deposit slip, the customer of an invoice or a quote (debit), the treasury of an
-// expense (credit); none for the other kinds.
-std::optional<TTypeOperation> CoteContrePartie(TMultiLigneType type)
-{
-    switch (type) {
-    case TMultiLigneType::MultiLigneRecette:
-    case TMultiLigneType::MultiLigneBordereau:
-    case TMultiLigneType::MultiLigneFacture:
-    case TMultiLigneType::MultiLigneDevis:
-        return TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
-    case TMultiLigneType::MultiLigneDepense:
-        return TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
-    default:
-        return std::nullopt;
-    }
-}
-
 // One line per row on its own account, on the side of its Origine (the other side for a negative
 // amount). A line's counter-part is the one line of the other side when there is one alone.
 std::vector<data::TSQLEcriture> LignesMultiligne(const std::vector<const data::TSQLSaisie*>& rangs,
@@ -429,26 +411,34 @@ private:
         return constats;
     }
 
-    // Invoices in the sales journal, opening balances in theirs, receipts, expenses and deposit
-    // slips in the journal of their treasury row, the other kinds in the miscellaneous operations.
+    // Invoices in the sales journal, opening balances in theirs, receipts, deposit slips and
+    // expenses in the journal of their treasury row, the row that stands against all the others
+    // (debit for the first two, credit for the last), the other kinds in the miscellaneous
+    // operations.
     std::string Journal(TMultiLigneType type, const std::vector<const data::TSQLSaisie*>& rangs)
     {
         const auto& codes = foundation::CodesJournaux;
-        if (type == TMultiLigneType::MultiLigneANouveau) {
-            return std::string(codes[6]);
-        }
-        if (type == TMultiLigneType::MultiLigneFacture) {
-            return std::string(codes[2]);
-        }
-        const auto cote = CoteContrePartie(type);
-        if (cote) {
+        const auto tresorerie = [&](TTypeOperation cote) {
             for (const auto* rang : rangs) {
-                if (rang->Origine == *cote) {
+                if (rang->Origine == cote) {
                     return JournalTresorerie(*plans_.Officiel(rang->Exercice.value, rang->CodeArticle));
                 }
             }
+            return std::string(codes[0]);
+        };
+        switch (type) {
+        case TMultiLigneType::MultiLigneANouveau:
+            return std::string(codes[6]);
+        case TMultiLigneType::MultiLigneFacture:
+            return std::string(codes[2]);
+        case TMultiLigneType::MultiLigneRecette:
+        case TMultiLigneType::MultiLigneBordereau:
+            return tresorerie(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        case TMultiLigneType::MultiLigneDepense:
+            return tresorerie(TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+        default:
+            return std::string(codes[0]);
         }
-        return std::string(codes[0]);
     }
 
     // With no finding, the entry's lines are built, checked and signed before anything is written,
