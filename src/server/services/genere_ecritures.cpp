@@ -454,6 +454,9 @@ private:
             std::vector<data::TSQLEcriture> lignes;
             try {
                 lignes = construit();
+                for (auto& ligne : lignes) {
+                    ligne.Montant = MontantSigne(ligne);
+                }
                 VerifieEquilibre(lignes);
                 Signe(sources, lignes);
             } catch (const std::exception& e) {
@@ -468,6 +471,15 @@ private:
         }
         EcritConstats(entree, action, constats);
         return reussi;
+    }
+
+    // The amount of a line signed by the side of its account: what the support toolbox's repair of
+    // the signed amounts recomputes.
+    Money MontantSigne(const data::TSQLEcriture& ligne)
+    {
+        const auto* compte = plans_.Officiel(ligne.Exercice.value, ligne.Compte);
+        return compte != nullptr && compte->Credit ? ligne.MontantCredit - ligne.MontantDebit
+                                                   : ligne.MontantDebit - ligne.MontantCredit;
     }
 
     // The old lines give way to the new ones; a write that fails fails the whole request.

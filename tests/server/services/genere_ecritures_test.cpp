@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <set>
 
 namespace ardela::server {
 namespace {
@@ -609,6 +610,11 @@ TEST_P(GenereEcrituresTest, EveryMultiLineKindGetsOneBalancedSignedLinePerLiveRo
     interne.Numero = "19-112";
     interne.Exercice.value = 2024;
     base_->Add(interne);
+    const std::set<std::string> credit = {"706000", "754000", "701900", "110000",
+                                          "120000", "281800", "164000"};
+    for (const auto& numero : credit) {
+        base_->DB().Execute("UPDATE PlanComptableOfficiel SET Credit=1 WHERE Numero=?", {numero});
+    }
     constexpr auto D = TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
     constexpr auto C = TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
     const auto partage = EncodeDate(2024, 6, 30);
@@ -718,6 +724,9 @@ TEST_P(GenereEcrituresTest, EveryMultiLineKindGetsOneBalancedSignedLinePerLiveRo
             EXPECT_EQ(ligne.Proprietaire, static_cast<std::int64_t>(entete.Proprietaire)) << cases[i].kind;
             EXPECT_EQ(ligne.Mutualisation, rang.Mutualisation) << cases[i].kind;
             EXPECT_EQ(ligne.DateMutualisation, rang.DateMutualisation) << cases[i].kind;
+            EXPECT_EQ(ligne.Montant, credit.contains(ligne.Compte) ? ligne.MontantCredit - ligne.MontantDebit
+                                                                   : ligne.MontantDebit - ligne.MontantCredit)
+                << cases[i].kind << " " << ligne.Numero << ": the amount signed by the account's side";
         }
     }
     EXPECT_EQ(base_->RetrieveRows<data::TSQLEcriture>("Mutualisation=?", {Value(true)}).size(), 1u)
