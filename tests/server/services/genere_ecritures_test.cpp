@@ -494,6 +494,9 @@ TEST_P(GenereEcrituresTest, AFailedSignatureKeepsThePreviousLinesAndIsReported)
 TEST_P(GenereEcrituresTest, RefusedRequestsWriteNothing)
 {
     const TID id = Saisie(TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(500));
+    // a row of a multi-line entry whose header is gone
+    const TID orphelin = Saisie(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000", "",
+                                Money::FromCents(500), [](data::TSQLSaisie& s) { s.Ventilation = 999; });
     struct Case {
         data::THttpParams params;
         long status;
@@ -507,6 +510,9 @@ TEST_P(GenereEcrituresTest, RefusedRequestsWriteNothing)
         {{{"Table", "Personne"}, {"IDs", "[1]"}}, 400},
         {{{"IDs", "[1]"}}, 400},
         {{{"Table", "Multiligne"}, {"IDs", "[1]"}, {"ForceRegeneration", "1"}}, 400},
+        {{{"Table", "Multiligne"}, {"IDs", "[0]"}}, 400},
+        {{{"Table", "Saisie"}, {"IDs", "[" + std::to_string(id) + "," + std::to_string(orphelin) + "]"}},
+         400},
     };
     for (const Case& c : cases) {
         const auto reponse = Appelle("GenereEcritures", c.params);
@@ -779,6 +785,30 @@ TEST_P(GenereEcrituresTest, AMultiLineEntryGeneratedAgainOrThroughItsRowsGetsThe
     ASSERT_EQ(GenereMultilignes({recu}).Status, 200);
     EXPECT_EQ(LignesMultiligne(recu), std::get<0>(avant));
     EXPECT_EQ(Lignes(simple), std::get<2>(avant));
+}
+
+TEST_P(GenereEcrituresTest, AFailedSignatureKeepsTheMultiLineEntrysPreviousLines)
+{
+    if (GetParam() == Sorte::Standin) {
+        GTEST_SKIP() << "the stand-in's signer cannot be made to fail";
+    }
+    constexpr auto D = TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+    constexpr auto C = TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
+    const TID id = Multiligne(TMultiLigneType::MultiLigneRecette, {{D, "512000", 1000}, {C, "706000", 1000}});
+    ASSERT_EQ(GenereMultilignes({id}).Status, 200);
+    const auto anciennes = LignesMultiligne(id);
+    for (auto rang : Rangs(id)) {
+        rang.Montant = Money::FromCents(2000);
+        base_->Update(rang, {"Montant"});
+    }
+
+    signataireEnPanne_ = true;
+    EXPECT_EQ(GenereMultilignes({id}).Status, 500);
+    EXPECT_EQ(LignesMultiligne(id), anciennes);
+    EXPECT_EQ(MessagesMultiligne(id),
+              std::vector<std::string>{"La génération des écritures de la saisie a échoué : Clé "
+                                       "de signature indisponible"});
+    EXPECT_EQ(StatusErreurMultiligne(id), foundation::TNiveauErreur::neError);
 }
 
 TEST_P(GenereEcrituresTest, AMultiLineEntryThatCannotGetItsLinesKeepsItsOldOnesAndGetsItsMessage)
