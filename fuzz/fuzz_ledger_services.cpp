@@ -1,6 +1,6 @@
 // Hostile requests to the ledger services: `GenereEcritures` and `PointerEcritures` answer or
-// refuse them with a status, and whatever they were asked, every entry keeps either no line or
-// its two lines of equal debit and credit.
+// refuse them with a status, and whatever they were asked, every simple entry keeps either no line
+// or its two lines of equal debit and credit, and the multi-line entry no line or one per row, balanced.
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -57,6 +58,28 @@ struct Server {
             saisie.DateOperation = foundation::EncodeDate(2024, 6, 1);
             saisie.Exercice.value = 2024;
             base->Add(saisie);
+        }
+        // multi-line entry 1, rows 4 to 6: one debit against two credits
+        data::TSQLMultiligne entete;
+        entete.TypeMultiligne = foundation::TMultiLigneType::MultiLigneRecette;
+        entete.Libelle = "Quête";
+        entete.DateOperation = foundation::EncodeDate(2024, 6, 1);
+        entete.Exercice.value = 2024;
+        entete.Numero = 1;
+        base->Add(entete);
+        for (const auto& [origine, compte, centimes] :
+             {std::tuple{foundation::TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000", 1000},
+              std::tuple{foundation::TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", 600},
+              std::tuple{foundation::TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", 400}}) {
+            data::TSQLSaisie rang;
+            rang.Origine = origine;
+            rang.CodeArticle = compte;
+            rang.Montant = foundation::Money::FromCents(centimes);
+            rang.Libelle = "Quête";
+            rang.DateOperation = entete.DateOperation;
+            rang.Exercice.value = 2024;
+            rang.Ventilation = 1;
+            base->Add(rang);
         }
         contexte = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder.path(),
                     server::VersionDeCeServeur()};
@@ -107,8 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort(); // a failure of the work, not a refusal of the request
     }
     std::map<data::TID, std::pair<int, std::int64_t>> parSaisie; // lines and debit minus credit
+    std::pair<int, std::int64_t> multiligne;
     for (const auto& ligne : server.base->RetrieveRows<data::TSQLEcriture>({}, {})) {
-        auto& [lignes, solde] = parSaisie[ligne.NumeroSaisie];
+        auto& [lignes, solde] = ligne.Ventilation == 0 ? parSaisie[ligne.NumeroSaisie] : multiligne;
         ++lignes;
         solde += ligne.MontantDebit.Raw() - ligne.MontantCredit.Raw();
     }
@@ -116,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (etat.first != 2 || etat.second != 0 || saisie == 3) {
             std::abort();
         }
+    }
+    if ((multiligne.first != 0 && multiligne.first != 3) || multiligne.second != 0) {
+        std::abort();
     }
     return 0;
 }

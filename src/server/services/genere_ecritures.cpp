@@ -5,12 +5,15 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/ardela_consts.h"
+#include "foundation/format/format_settings.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <variant>
 
@@ -21,6 +24,7 @@ namespace {
 using data::TID;
 using foundation::Money;
 using foundation::TDateTime;
+using foundation::TMultiLigneType;
 using foundation::TNiveauErreur;
 using foundation::TStatusSaisie;
 using foundation::TTypeOperation;
@@ -33,13 +37,14 @@ enum class TestGeneration : std::int32_t {
     PeriodeCloturee = 3,
     SansTresorerie = 4,
     Echec = 5,
+    SansSens = 6,
+    Desequilibre = 7,
 };
 
-// The categories of findings (`TTMessageCategorie`) and the action that opens the entry.
+// The categories of findings (`TTMessageCategorie`).
 constexpr std::int32_t kMcPlanInterne = 1;
 constexpr std::int32_t kMcSaisieComptable = 2;
 constexpr std::int32_t kMcImputationPlanOff = 3;
-constexpr std::int64_t kTaViewSaisie = 1;
 
 struct Constat {
     TestGeneration Test;
@@ -109,6 +114,23 @@ bool Commence(const std::string& numero, std::string_view prefixe)
     return numero.starts_with(prefixe);
 }
 
+// The journal of a treasury account: its own when it is one of the codes, else the bank or cash
+// journal by its prefix, else the miscellaneous operations.
+std::string JournalTresorerie(const data::TSQLPlanComptableOfficiel& tresorerie)
+{
+    const auto& codes = foundation::CodesJournaux;
+    if (std::find(codes.begin(), codes.end(), tresorerie.Journal) != codes.end()) {
+        return tresorerie.Journal;
+    }
+    if (Commence(tresorerie.Numero, "50") || Commence(tresorerie.Numero, "51")) {
+        return std::string(codes[5]);
+    }
+    if (Commence(tresorerie.Numero, "53")) {
+        return std::string(codes[4]);
+    }
+    return std::string(codes[0]);
+}
+
 // The journal of a simple entry: opening balances in "AN", transfers and miscellaneous
 // operations in "OD", a receipt or an expense in the journal of its treasury account.
 std::string JournalDe(TTypeOperation origine, const data::TSQLPlanComptableOfficiel& tresorerie)
@@ -118,21 +140,15 @@ std::string JournalDe(TTypeOperation origine, const data::TSQLPlanComptableOffic
         return std::string(codes[6]);
     }
     if (origine == TTypeOperation::C_OPERATION_RECETTE || origine == TTypeOperation::C_OPERATION_DEPENSE) {
-        if (std::find(codes.begin(), codes.end(), tresorerie.Journal) != codes.end()) {
-            return tresorerie.Journal;
-        }
-        if (Commence(tresorerie.Numero, "50") || Commence(tresorerie.Numero, "51")) {
-            return std::string(codes[5]);
-        }
-        if (Commence(tresorerie.Numero, "53")) {
-            return std::string(codes[4]);
-        }
+        return JournalTresorerie(tresorerie);
     }
     return std::string(codes[0]);
 }
 
 // One line of the entry: on its own account or on its treasury account, the other as
-// counter-part, with the columns of the entry that the ledger keeps.
+// counter-part, with the columns of the entry that the ledger keeps. The shared flag goes with
+// the entry's own account, as the analytic codes do: cost sharing reads it on income and expense
+// lines.
 data::TSQLEcriture Ligne(const data::TSQLSaisie& saisie, int position, bool surCompteSaisie, bool debit,
                          Money montant, const std::string& journal)
 {
@@ -146,6 +162,8 @@ data::TSQLEcriture Ligne(const data::TSQLSaisie& saisie, int position, bool surC
         ligne.CodeAnalytique1 = saisie.CodeAnalytique1;
         ligne.CodeAnalytique2 = saisie.CodeAnalytique2;
         ligne.CodeAnalytique3 = saisie.CodeAnalytique3;
+        ligne.Mutualisation = saisie.Mutualisation;
+        ligne.DateMutualisation = saisie.DateMutualisation;
     } else {
         ligne.ContrePartieInterne = saisie.CompteInterne;
     }
@@ -174,6 +192,7 @@ data::TSQLEcriture Ligne(const data::TSQLSaisie& saisie, int position, bool surC
     ligne.Secteur = saisie.Secteur;
     ligne.Status = saisie.Status;
     ligne.Tiers = saisie.Tiers;
+    ligne.Ventilation = saisie.Ventilation;
     return ligne;
 }
 
@@ -191,7 +210,7 @@ std::vector<data::TSQLEcriture> LignesDe(const data::TSQLSaisie& saisie, const s
     return lignes;
 }
 
-void VerifieEquilibre(const data::TSQLSaisie& saisie, const std::vector<data::TSQLEcriture>& lignes)
+std::pair<Money, Money> Totaux(const std::vector<data::TSQLEcriture>& lignes)
 {
     Money debit;
     Money credit;
@@ -199,9 +218,70 @@ void VerifieEquilibre(const data::TSQLSaisie& saisie, const std::vector<data::TS
         debit += ligne.MontantDebit;
         credit += ligne.MontantCredit;
     }
+    return {debit, credit};
+}
+
+void VerifieEquilibre(const std::vector<data::TSQLEcriture>& lignes)
+{
+    const auto [debit, credit] = Totaux(lignes);
     if (debit != credit) {
-        throw foundation::Error("Saisie " + std::to_string(saisie.ID) + " déséquilibrée");
+        throw foundation::Error("Écritures déséquilibrées");
     }
+}
+
+bool Cloturee(TStatusSaisie status)
+{
+    return status == TStatusSaisie::statusCloturee;
+}
+
+bool Supprimee(TStatusSaisie status)
+{
+    return status == TStatusSaisie::statusSupprimee;
+}
+
+// One line per row on its own account, on the side of its Origine (the other side for a negative
+// amount). A line's counter-part is the one line of the other side when there is one alone.
+std::vector<data::TSQLEcriture> LignesMultiligne(const std::vector<const data::TSQLSaisie*>& rangs,
+                                                 const std::string& journal)
+{
+    std::vector<data::TSQLEcriture> lignes;
+    for (const auto* rang : rangs) {
+        const bool debit =
+            (rang->Origine == TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT) != rang->Montant.IsNegative();
+        lignes.push_back(Ligne(*rang, 1, true, debit,
+                               rang->Montant.IsNegative() ? -rang->Montant : rang->Montant, journal));
+    }
+    const auto seule = [&](bool debit) -> const data::TSQLEcriture* {
+        const data::TSQLEcriture* trouvee = nullptr;
+        for (const auto& ligne : lignes) {
+            if (ligne.MontantDebit.IsZero() != debit) {
+                if (trouvee != nullptr) {
+                    return nullptr;
+                }
+                trouvee = &ligne;
+            }
+        }
+        return trouvee;
+    };
+    const data::TSQLEcriture* seulDebit = seule(true);
+    const data::TSQLEcriture* seulCredit = seule(false);
+    const std::pair<std::string, std::string> contreDebit =
+        seulCredit ? std::pair{seulCredit->Compte, seulCredit->CompteInterne}
+                   : std::pair<std::string, std::string>{};
+    const std::pair<std::string, std::string> contreCredit =
+        seulDebit ? std::pair{seulDebit->Compte, seulDebit->CompteInterne}
+                  : std::pair<std::string, std::string>{};
+    for (auto& ligne : lignes) {
+        const auto& contre = ligne.MontantDebit.IsZero() ? contreCredit : contreDebit;
+        ligne.ContrePartie = contre.first;
+        ligne.ContrePartieInterne = contre.second;
+    }
+    return lignes;
+}
+
+std::string Montant(Money montant)
+{
+    return montant.ToFixed(2, foundation::FrenchFormatSettings());
 }
 
 class Generation {
@@ -213,20 +293,172 @@ public:
     // Rewrites the lines of one entry; false when a failure of the work left its lines as they were.
     bool Genere(data::TSQLSaisie& saisie)
     {
-        // a line of a multi-line entry has the lines of its entry, a closed entry those its
-        // closing numbered
-        if (saisie.Ventilation != 0 || saisie.Status == TStatusSaisie::statusCloturee) {
+        // a closed entry keeps the lines its closing numbered
+        if (Cloturee(saisie.Status)) {
             return true;
         }
         std::vector<Constat> constats;
-        bool reussi = true;
-        if (saisie.Status != TStatusSaisie::statusSupprimee) {
+        if (!Supprimee(saisie.Status)) {
             constats = Verifie(saisie);
         }
+        return Termine(saisie, foundation::TTypeAction::taViewSaisie, {saisie.ID}, std::move(constats), [&] {
+            std::vector<data::TSQLEcriture> lignes;
+            if (!Supprimee(saisie.Status) && !saisie.Montant.IsZero()) {
+                const auto* tresorerie = plans_.Officiel(saisie.Exercice.value, saisie.ModePaiement);
+                lignes = LignesDe(saisie, JournalDe(saisie.Origine, *tresorerie));
+            }
+            return lignes;
+        });
+    }
+
+    // Rewrites the lines of the rows of one multi-line entry, all of them or none.
+    bool Genere(data::TSQLMultiligne& entete)
+    {
+        const auto rangs =
+            base_.RetrieveRows<data::TSQLSaisie>("Ventilation=? ORDER BY ID", {Value(entete.Numero)});
+        if (Cloturee(entete.Status) ||
+            std::any_of(rangs.begin(), rangs.end(), [](const auto& r) { return Cloturee(r.Status); })) {
+            return true;
+        }
+        std::set<TID> sources;
+        std::vector<const data::TSQLSaisie*> vivants;
+        for (const auto& rang : rangs) {
+            sources.insert(rang.ID);
+            if (!Supprimee(rang.Status) && !rang.Montant.IsZero()) {
+                vivants.push_back(&rang);
+            }
+        }
+        std::vector<Constat> constats;
+        std::vector<data::TSQLEcriture> lignes;
+        // a quote moves nothing until it becomes an invoice
+        if (!Supprimee(entete.Status) && entete.TypeMultiligne != TMultiLigneType::MultiLigneDevis) {
+            constats = Verifie(vivants);
+            if (constats.empty()) {
+                lignes = LignesMultiligne(vivants, Journal(entete.TypeMultiligne, vivants));
+                if (const auto [debit, credit] = Totaux(lignes); debit != credit) {
+                    constats.push_back({TestGeneration::Desequilibre, kMcSaisieComptable,
+                                        "La saisie multiligne est déséquilibrée : débit " + Montant(debit) +
+                                            ", crédit " + Montant(credit) + "."});
+                }
+            }
+        }
+        return Termine(entete, foundation::TTypeAction::taViewMultiligne, sources, std::move(constats),
+                       [&] { return lignes; });
+    }
+
+private:
+    void VerifieDate(TID exercice, TDateTime date, std::vector<Constat>& constats)
+    {
+        if (date <= plans_.FinPeriodeCloturee(exercice)) {
+            constats.push_back({TestGeneration::PeriodeCloturee, kMcSaisieComptable,
+                                "La date d'opération est sur une période cloturée."});
+        }
+    }
+
+    void VerifieCompte(TID exercice, const std::string& compte, std::vector<Constat>& constats)
+    {
+        if (!compte.empty() && plans_.Officiel(exercice, compte) == nullptr) {
+            constats.push_back({TestGeneration::CompteInconnu, kMcImputationPlanOff,
+                                "Le compte " + compte +
+                                    " n'existe pas dans le plan comptable officiel de l'exercice " +
+                                    std::to_string(exercice) + "."});
+        }
+    }
+
+    void VerifieInterne(TID exercice, const std::string& compte, std::vector<Constat>& constats)
+    {
+        if (!compte.empty() && !plans_.InterneConnu(exercice, compte)) {
+            constats.push_back({TestGeneration::CompteInterneInconnu, kMcPlanInterne,
+                                "Le compte interne " + compte +
+                                    " n'existe pas dans le plan comptable interne de l'exercice " +
+                                    std::to_string(exercice) + "."});
+        }
+    }
+
+    std::vector<Constat> Verifie(const data::TSQLSaisie& saisie)
+    {
+        std::vector<Constat> constats;
+        const TID exercice = saisie.Exercice.value;
+        VerifieDate(exercice, saisie.DateOperation, constats);
+        if (saisie.ModePaiement.empty()) {
+            constats.push_back({TestGeneration::SansTresorerie, kMcSaisieComptable,
+                                "La saisie n'a pas de compte de trésorerie."});
+        }
+        VerifieCompte(exercice, saisie.CodeArticle, constats);
+        VerifieCompte(exercice, saisie.ModePaiement, constats);
+        VerifieInterne(exercice, saisie.CompteInterne, constats);
+        return constats;
+    }
+
+    // The checks of the rows that write lines, each finding told once for the entry.
+    std::vector<Constat> Verifie(const std::vector<const data::TSQLSaisie*>& rangs)
+    {
+        std::vector<Constat> constats;
+        for (const auto* rang : rangs) {
+            const TID exercice = rang->Exercice.value;
+            VerifieDate(exercice, rang->DateOperation, constats);
+            if (rang->Origine != TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT &&
+                rang->Origine != TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT) {
+                constats.push_back(
+                    {TestGeneration::SansSens, kMcSaisieComptable,
+                     "La ligne " + std::to_string(rang->ID) + " n'est ni au débit ni au crédit."});
+            }
+            VerifieCompte(exercice, rang->CodeArticle, constats);
+            VerifieInterne(exercice, rang->CompteInterne, constats);
+        }
+        std::set<std::string> dejaVus;
+        std::erase_if(constats, [&](const Constat& c) { return !dejaVus.insert(c.Message).second; });
+        return constats;
+    }
+
+    // Invoices in the sales journal, opening balances in theirs, receipts, deposit slips and
+    // expenses in the journal of their treasury row, the row that stands against all the others
+    // (debit for the first two, credit for the last), the other kinds in the miscellaneous
+    // operations.
+    std::string Journal(TMultiLigneType type, const std::vector<const data::TSQLSaisie*>& rangs)
+    {
+        const auto& codes = foundation::CodesJournaux;
+        const auto tresorerie = [&](TTypeOperation cote) {
+            for (const auto* rang : rangs) {
+                if (rang->Origine == cote) {
+                    return JournalTresorerie(*plans_.Officiel(rang->Exercice.value, rang->CodeArticle));
+                }
+            }
+            return std::string(codes[0]);
+        };
+        switch (type) {
+        case TMultiLigneType::MultiLigneANouveau:
+            return std::string(codes[6]);
+        case TMultiLigneType::MultiLigneFacture:
+            return std::string(codes[2]);
+        case TMultiLigneType::MultiLigneRecette:
+        case TMultiLigneType::MultiLigneBordereau:
+            return tresorerie(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT);
+        case TMultiLigneType::MultiLigneDepense:
+            return tresorerie(TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT);
+        default:
+            return std::string(codes[0]);
+        }
+    }
+
+    // With no finding, the entry's lines are built, checked and signed before anything is written,
+    // then take the place of the lines of its sources; a failure of that work leaves the old lines.
+    // The findings of this generation replace the earlier ones in any case.
+    template <class Entree>
+    bool Termine(Entree& entree, foundation::TTypeAction action, const std::set<TID>& sources,
+                 std::vector<Constat> constats,
+                 const std::function<std::vector<data::TSQLEcriture>()>& construit)
+    {
+        bool reussi = true;
         if (constats.empty()) {
             std::vector<data::TSQLEcriture> lignes;
             try {
-                lignes = Prepare(saisie);
+                lignes = construit();
+                for (auto& ligne : lignes) {
+                    ligne.Montant = MontantSigne(ligne);
+                }
+                VerifieEquilibre(lignes);
+                Signe(sources, lignes);
             } catch (const std::exception& e) {
                 constats.push_back(
                     {TestGeneration::Echec, kMcSaisieComptable,
@@ -234,64 +466,36 @@ public:
                 reussi = false;
             }
             if (reussi) {
-                Remplace(saisie, lignes);
+                Remplace(sources, lignes);
             }
         }
-        EcritConstats(saisie, constats);
+        EcritConstats(entree, action, constats);
         return reussi;
     }
 
-private:
-    std::vector<Constat> Verifie(const data::TSQLSaisie& saisie)
+    // The amount of a line signed by the side of its account: what the support toolbox's repair of
+    // the signed amounts recomputes.
+    Money MontantSigne(const data::TSQLEcriture& ligne)
     {
-        std::vector<Constat> constats;
-        const TID exercice = saisie.Exercice.value;
-        const std::string annee = std::to_string(exercice);
-        if (saisie.DateOperation <= plans_.FinPeriodeCloturee(exercice)) {
-            constats.push_back({TestGeneration::PeriodeCloturee, kMcSaisieComptable,
-                                "La date d'opération est sur une période cloturée."});
-        }
-        if (saisie.ModePaiement.empty()) {
-            constats.push_back({TestGeneration::SansTresorerie, kMcSaisieComptable,
-                                "La saisie n'a pas de compte de trésorerie."});
-        }
-        for (const auto* compte : {&saisie.CodeArticle, &saisie.ModePaiement}) {
-            if (!compte->empty() && plans_.Officiel(exercice, *compte) == nullptr) {
-                constats.push_back({TestGeneration::CompteInconnu, kMcImputationPlanOff,
-                                    "Le compte " + *compte +
-                                        " n'existe pas dans le plan comptable officiel de l'exercice " +
-                                        annee + "."});
-            }
-        }
-        if (!saisie.CompteInterne.empty() && !plans_.InterneConnu(exercice, saisie.CompteInterne)) {
-            constats.push_back({TestGeneration::CompteInterneInconnu, kMcPlanInterne,
-                                "Le compte interne " + saisie.CompteInterne +
-                                    " n'existe pas dans le plan comptable interne de l'exercice " + annee +
-                                    "."});
-        }
-        return constats;
-    }
-
-    // The entry's lines, built and signed before anything is written: a signature that fails
-    // leaves the old lines.
-    std::vector<data::TSQLEcriture> Prepare(const data::TSQLSaisie& saisie)
-    {
-        std::vector<data::TSQLEcriture> lignes;
-        if (saisie.Status != TStatusSaisie::statusSupprimee && !saisie.Montant.IsZero()) {
-            const auto* tresorerie = plans_.Officiel(saisie.Exercice.value, saisie.ModePaiement);
-            lignes = LignesDe(saisie, JournalDe(saisie.Origine, *tresorerie));
-            VerifieEquilibre(saisie, lignes);
-            Signe(saisie, lignes);
-        }
-        return lignes;
+        const auto* compte = plans_.Officiel(ligne.Exercice.value, ligne.Compte);
+        return compte != nullptr && compte->Credit ? ligne.MontantCredit - ligne.MontantDebit
+                                                   : ligne.MontantDebit - ligne.MontantCredit;
     }
 
     // The old lines give way to the new ones; a write that fails fails the whole request.
-    void Remplace(const data::TSQLSaisie& saisie, std::vector<data::TSQLEcriture>& lignes)
+    void Remplace(const std::set<TID>& sources, std::vector<data::TSQLEcriture>& lignes)
     {
-        base_.DB().Execute("DELETE FROM " + NomTable(data::TSQLEcriture::StaticClass()) +
-                               " WHERE NumeroSaisie=?",
-                           {saisie.ID});
+        if (!sources.empty()) {
+            std::string marques;
+            std::vector<data::SqlValue> valeurs;
+            for (const TID source : sources) {
+                marques += marques.empty() ? "?" : ",?";
+                valeurs.emplace_back(source);
+            }
+            base_.DB().Execute("DELETE FROM " + NomTable(data::TSQLEcriture::StaticClass()) +
+                                   " WHERE NumeroSaisie IN (" + marques + ")",
+                               valeurs);
+        }
         for (auto& ligne : lignes) {
             base_.Add(ligne, true, true);
         }
@@ -300,7 +504,7 @@ private:
     // Chained as the signed-record layer chains, each row to the row of the ID before, the new
     // lines taking the IDs after the last row; inside the transaction those IDs stay free. The
     // last row, when it is an old line of the entry, goes: the first line then chains to nothing.
-    void Signe(const data::TSQLSaisie& saisie, std::vector<data::TSQLEcriture>& lignes)
+    void Signe(const std::set<TID>& sources, std::vector<data::TSQLEcriture>& lignes)
     {
         const auto plusGrand =
             base_.DB().ValueOf("SELECT MAX(ID) FROM " + NomTable(data::TSQLEcriture::StaticClass()));
@@ -309,7 +513,7 @@ private:
                           : 1;
         std::string precedente;
         data::TSQLEcriture derniere;
-        if (base_.Retrieve(suivant - 1, derniere) && derniere.NumeroSaisie != saisie.ID) {
+        if (base_.Retrieve(suivant - 1, derniere) && !sources.contains(derniere.NumeroSaisie)) {
             precedente = derniere.Signature;
         }
         for (auto& ligne : lignes) {
@@ -321,29 +525,31 @@ private:
 
     // The findings of this generation in place of the earlier ones, and their highest level
     // on the entry.
-    void EcritConstats(data::TSQLSaisie& saisie, const std::vector<Constat>& constats)
+    template <class Entree>
+    void EcritConstats(Entree& entree, foundation::TTypeAction action, const std::vector<Constat>& constats)
     {
-        const std::string id = std::to_string(saisie.ID);
+        const std::string table = NomTable(Entree::StaticClass());
+        const std::string id = std::to_string(entree.ID);
         base_.DB().Execute("DELETE FROM " + NomTable(data::TSQLLogGeneration::StaticClass()) +
                                " WHERE (TableReference=?) AND (IDReference=?)",
-                           {NomTable(data::TSQLSaisie::StaticClass()), id});
+                           {table, id});
         for (const auto& constat : constats) {
             data::TSQLLogGeneration ligne;
             ligne.NiveauErreur = TNiveauErreur::neError;
             ligne.IdCategorie = constat.Categorie;
             ligne.IdTestGeneration = static_cast<std::int32_t>(constat.Test);
             ligne.Message = constat.Message;
-            ligne.TableReference = NomTable(data::TSQLSaisie::StaticClass());
-            ligne.TypeAction = kTaViewSaisie;
+            ligne.TableReference = table;
+            ligne.TypeAction = static_cast<std::int64_t>(action);
             ligne.IDReference = id;
-            ligne.Exercice = saisie.Exercice.value;
-            ligne.Secteur = saisie.Secteur.value;
+            ligne.Exercice = entree.Exercice.value;
+            ligne.Secteur = entree.Secteur.value;
             base_.Add(ligne);
         }
         const auto niveau = constats.empty() ? TNiveauErreur::neNone : TNiveauErreur::neError;
-        if (saisie.StatusErreur != niveau) {
-            saisie.StatusErreur = niveau;
-            base_.Update(saisie, {"StatusErreur"});
+        if (entree.StatusErreur != niveau) {
+            entree.StatusErreur = niveau;
+            base_.Update(entree, {"StatusErreur"});
         }
     }
 
@@ -351,6 +557,52 @@ private:
     data::ISignatureService& signataire_;
     Plans plans_;
 };
+
+// The entries a request names, all read before anything is written: the simple ones, and the
+// multi-line ones, each once, including those of the named rows of a multi-line entry.
+struct Entrees {
+    std::vector<data::TSQLSaisie> Saisies;
+    std::vector<data::TSQLMultiligne> Multilignes;
+
+    void AjouteMultiligne(data::TSQLRest& base, const std::string& where, TID id)
+    {
+        data::TSQLMultiligne entete;
+        if (!base.Retrieve(where, {Value(id)}, entete)) {
+            throw ERequeteService("Multiligne " + std::to_string(id) + " introuvable");
+        }
+        if (std::none_of(Multilignes.begin(), Multilignes.end(),
+                         [&](const auto& m) { return m.ID == entete.ID; })) {
+            Multilignes.push_back(std::move(entete));
+        }
+    }
+};
+
+Entrees EntreesDe(data::TSQLRest& base, const std::string& table, const std::vector<TID>& ids)
+{
+    Entrees entrees;
+    if (table == NomTable(data::TSQLMultiligne::StaticClass())) {
+        for (const TID id : ids) {
+            entrees.AjouteMultiligne(base, "ID=?", id);
+        }
+        return entrees;
+    }
+    if (table != NomTable(data::TSQLSaisie::StaticClass())) {
+        throw ERequeteService("Table " + table + " inconnue");
+    }
+    for (const TID id : ids) {
+        data::TSQLSaisie saisie;
+        if (!base.Retrieve(id, saisie)) {
+            throw ERequeteService("Saisie " + std::to_string(id) + " introuvable");
+        }
+        // a row of a multi-line entry gets the lines of its whole entry
+        if (saisie.Ventilation != 0) {
+            entrees.AjouteMultiligne(base, "Numero=?", saisie.Ventilation);
+        } else {
+            entrees.Saisies.push_back(std::move(saisie));
+        }
+    }
+    return entrees;
+}
 
 } // namespace
 
@@ -370,32 +622,30 @@ std::vector<data::TID> IdentifiantsDe(const TServiceRequest& request)
     return identifiants;
 }
 
+int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire, const std::string& table,
+                 const std::vector<data::TID>& ids)
+{
+    Entrees entrees = EntreesDe(base, table, ids);
+    Generation generation(base, signataire);
+    data::SqliteTransaction transaction(base.DB());
+    int echecs = 0;
+    for (auto& saisie : entrees.Saisies) {
+        echecs += generation.Genere(saisie) ? 0 : 1;
+    }
+    for (auto& entete : entrees.Multilignes) {
+        echecs += generation.Genere(entete) ? 0 : 1;
+    }
+    transaction.Commit();
+    return echecs;
+}
+
 TServiceAnswer GenereEcritures(const TServiceRequest& request, data::TSQLRestLocal& base,
                                const TServeurContexte& contexte)
 {
     const std::string table = Texte(request, "Table");
-    if (table == NomTable(data::TSQLMultiligne::StaticClass())) {
-        return TServiceAnswer::Error(501, "Génération des saisies multilignes non disponible sur ce serveur");
-    }
-    if (table != NomTable(data::TSQLSaisie::StaticClass())) {
-        throw ERequeteService("Table " + table + " inconnue");
-    }
-    std::vector<data::TSQLSaisie> saisies;
-    for (const TID id : IdentifiantsDe(request)) {
-        data::TSQLSaisie saisie;
-        if (!base.Retrieve(id, saisie)) {
-            throw ERequeteService("Saisie " + std::to_string(id) + " introuvable");
-        }
-        saisies.push_back(std::move(saisie));
-    }
+    const auto ids = IdentifiantsDe(request);
     const auto signataire = contexte.Signataire();
-    Generation generation(base, *signataire);
-    data::SqliteTransaction transaction(base.DB());
-    int echecs = 0;
-    for (auto& saisie : saisies) {
-        echecs += generation.Genere(saisie) ? 0 : 1;
-    }
-    transaction.Commit();
+    const int echecs = GenereLignes(base, *signataire, table, ids);
     if (echecs > 0) {
         return TServiceAnswer::Error(500, "La génération des écritures a échoué pour " +
                                               std::to_string(echecs) + " saisie(s)");

@@ -10,6 +10,14 @@ namespace ardela::server {
 TServiceAnswer GenereEcritures(const TServiceRequest& request, data::TSQLRestLocal& base,
                                const TServeurContexte& contexte);
 
+// The work of `GenereEcritures` for the entries of `table` ("Saisie" or "Multiligne") whose IDs are
+// given, in one transaction (the caller's when one is open): every entry is read first, an unknown
+// table or ID raising ERequeteService with nothing written. The number of entries whose lines
+// could not be signed (their finding written, their previous lines kept); an entry stopped by a
+// check gets its findings and does not count.
+int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire, const std::string& table,
+                 const std::vector<data::TID>& ids);
+
 // The identifiers of the parameter `IDs`: a JSON array of whole numbers, refused otherwise.
 std::vector<data::TID> IdentifiantsDe(const TServiceRequest& request);
 
