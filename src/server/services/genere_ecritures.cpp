@@ -146,6 +146,9 @@ data::TSQLEcriture Ligne(const data::TSQLSaisie& saisie, int position, bool surC
         ligne.CodeAnalytique1 = saisie.CodeAnalytique1;
         ligne.CodeAnalytique2 = saisie.CodeAnalytique2;
         ligne.CodeAnalytique3 = saisie.CodeAnalytique3;
+        // the shared side of a cost-sharing entry is the one its share is computed on
+        ligne.Mutualisation = saisie.Mutualisation;
+        ligne.DateMutualisation = saisie.DateMutualisation;
     } else {
         ligne.ContrePartieInterne = saisie.CompteInterne;
     }
