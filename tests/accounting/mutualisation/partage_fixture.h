@@ -18,7 +18,8 @@ class Partage : public Saisies {
 protected:
     Partage() : Saisies(false, 13)
     {
-        for (const char* numero : {"606000", "701900", "708000", "512100", "456201", "456202"}) {
+        for (const char* numero :
+             {"606000", "701900", "708000", "512100", "456201", "456202", "456203", "103400", "456200"}) {
             Compte(numero);
         }
         Interne("60-100", false);
@@ -41,6 +42,7 @@ protected:
         data::TSQLFamille famille;
         famille.Intitule = intitule;
         famille.Email = email;
+        famille.IsEntreprise = true;
         const data::TID id = seed_->Add(famille);
         famille.ID = id;
         famille.Numero = id;
