@@ -171,7 +171,7 @@ TUtilMutualisation::TUtilMutualisation(session::TBase& Base, QWidget* parent) : 
     PageControl1->addTab(parametres, QStringLiteral("Paramètres"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Gestion des sorties"));
 
-    const auto garde = [this](std::function<void()> action) {
+    const auto garde = [](std::function<void()> action) {
         return [action = std::move(action)] {
             try {
                 action();
