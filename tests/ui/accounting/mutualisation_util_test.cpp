@@ -5,7 +5,9 @@
 
 #include "accounting/mutualisation/partage_fixture.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/files/record_fichier_texte.h"
 #include "ui/accounting/mutualisation_partenaire.h"
+#include "ui/widgets/dialog_combo_box_string.h"
 #include "ui/widgets/spin_angle_edit.h"
 
 #include <QApplication>
@@ -15,6 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -136,6 +140,76 @@ TEST_F(FenetreMutualisation, TheRequestsAreOfferedWhileSomethingIsLeftToShare)
     EXPECT_FALSE(fenetre.BtGenere->isEnabled()) << "everything is shared out";
     EXPECT_EQ(fenetre.Mutualisation().GetMontantARembourser(1), foundation::Money());
     EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 3);
+    fenetre.Deconnect();
+}
+
+TEST_F(FenetreMutualisation, TheEntriesTabsShowTheLinesStillToShareThenThoseSharedOut)
+{
+    for (auto* dossier : {&moteur_->factures, &moteur_->clients, &moteur_->devis}) {
+        *dossier = folder_.str() + "/Pieces/";
+    }
+    std::filesystem::create_directories(moteur_->achats);
+    TroisPartenaires();
+    Partagee("606000", "100", "60-100");
+    Partagee("606000", "20", "60-100");
+    Partagee("708000", "30", "70-100");
+    Partagee("606000", "999", "60-100", false);
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+
+    const auto texte = [](const QTreeWidgetItem* item) { return item->text(0).toStdString(); };
+    auto& aMutualiser = *fenetre.Arbres[TUtilMutualisation::ongAMutualiser];
+    ASSERT_EQ(aMutualiser.topLevelItemCount(), 2) << "one node per internal account";
+    EXPECT_TRUE(texte(aMutualiser.topLevelItem(0)).starts_with("60-100 : "))
+        << texte(aMutualiser.topLevelItem(0));
+    EXPECT_TRUE(texte(aMutualiser.topLevelItem(0)).ends_with(" 120 €)"))
+        << texte(aMutualiser.topLevelItem(0));
+    EXPECT_EQ(aMutualiser.topLevelItem(0)->childCount(), 2);
+    const std::string totaux = fenetre.Totaux[TUtilMutualisation::ongAMutualiser]->text().toStdString();
+    EXPECT_NE(totaux.find("TOTAL DEPENSE = "), std::string::npos) << totaux;
+    EXPECT_NE(totaux.find(" 120 €   TOTAL RECETTE =   30 €   SOLDE = -"), std::string::npos) << totaux;
+    EXPECT_TRUE(totaux.ends_with(" 90 €")) << totaux;
+
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongDDR);
+    fenetre.BtGenere->click();
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongMutualisees);
+    auto& mutualisees = *fenetre.Arbres[TUtilMutualisation::ongMutualisees];
+    ASSERT_GE(mutualisees.topLevelItemCount(), 2);
+    ASSERT_GT(mutualisees.topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(texte(mutualisees.topLevelItem(0)->child(0)).ends_with("Mutualisé le 31/12/2024"))
+        << texte(mutualisees.topLevelItem(0)->child(0));
+    EXPECT_TRUE(fenetre.Totaux[TUtilMutualisation::ongMutualisees]->text().startsWith("TOTAL DEPENSE = "));
+    fenetre.Deconnect();
+}
+
+TEST_F(FenetreMutualisation, AnotherUsersSettingsReplaceTheShownOnes)
+{
+    TroisPartenaires();
+    data::TSQLFichierTexte::AddOrUpdateFileContent(
+        base_->RestClient(), "/USERS/bob/Mutualisation",
+        "[General]\r\nNbPartenaire=1\r\n[Partenaire1]\r\nAbrege=Z\r\nPourcentage=40\r\n",
+        data::TVFormat::tvInconnu0);
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    ASSERT_EQ(fenetre.NombrePanneaux(), 4);
+    // the list offers bob; the first pass chooses nobody and changes nothing
+    for (const bool choisit : {false, true}) {
+        QTimer::singleShot(0, [choisit] {
+            auto* dialogue = qobject_cast<TDialogComboBoxString*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialogue, nullptr);
+            EXPECT_EQ(dialogue->cbb1->findText(QStringLiteral("bob")), 0);
+            if (choisit) {
+                dialogue->cbb1->setCurrentIndex(0);
+                dialogue->OKBtn->click();
+            } else {
+                dialogue->CancelBtn->click();
+            }
+        });
+        fenetre.btn1->click();
+        EXPECT_EQ(fenetre.NombrePanneaux(), choisit ? 2 : 4);
+    }
+    EXPECT_EQ(fenetre.Panneau(1)->EdAbrege->text(), QStringLiteral("Z"));
+    EXPECT_EQ(fenetre.Mutualisation().GetPourcentage(1), 40);
     fenetre.Deconnect();
 }
 
