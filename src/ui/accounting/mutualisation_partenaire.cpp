@@ -7,6 +7,7 @@
 #include "ui/widgets/spin_angle_edit.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +42,7 @@ TPartenaireMutualisation::TPartenaireMutualisation(QWidget* parent) : QFrame(par
     EdPourcentage->SetMinMax(0, 100);
     EdPourcentage->SetIncrement(1);
     EdPourcentage->SetFormatAffichage(QStringLiteral("0.00 %"));
+    EdPourcentage->installEventFilter(this);
     LbFamille = new QLabel(QStringLiteral("Organisation"), this);
     CbFamille = new QComboBox(this);
     LbBanque = new QLabel(QStringLiteral("Banque"), this);
@@ -177,6 +179,21 @@ std::vector<std::string> TPartenaireMutualisation::VerifierValeursPartenaire()
     Indicateur->setToolTip(Q(texte));
     FEnErreur = !erreurs.empty();
     return erreurs;
+}
+
+bool TPartenaireMutualisation::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == EdPourcentage) {
+        if (event->type() == QEvent::FocusIn) {
+            EdPourcentage->SetFormatAffichage(QStringLiteral("0.00"));
+        } else if (event->type() == QEvent::FocusOut) {
+            // the edit reads what was typed first, then shows it with the sign
+            QMetaObject::invokeMethod(
+                this, [this] { EdPourcentage->SetFormatAffichage(QStringLiteral("0.00 %")); },
+                Qt::QueuedConnection);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void TPartenaireMutualisation::ValueChange()

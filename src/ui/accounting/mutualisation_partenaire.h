@@ -64,6 +64,10 @@ public:
     QLabel* LbTitre = nullptr;
     QLabel* Indicateur = nullptr;
 
+protected:
+    // The percentage reads "0.00" while it is edited and "0.00 %" otherwise.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void ValueChange();
 

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -71,8 +72,16 @@ TEST_F(FenetreMutualisation, APanelSavesIntoThePartnerItShowsAfterADeletion)
     EXPECT_EQ(panneauC->NumeroFichier(), 2);
     EXPECT_EQ(panneauC->EdAbrege->text(), QStringLiteral("C modifié"));
     EXPECT_EQ(panneauC->LbCompteTiers->text(), QStringLiteral("456203"));
-    // an edit after the deletion goes to C, now party 2
+    // an edit after the deletion goes to C, now party 2; the percentage loses its sign while it
+    // is edited
+    QFocusEvent entree(QEvent::FocusIn);
+    QApplication::sendEvent(panneauC->EdPourcentage, &entree);
+    EXPECT_EQ(panneauC->EdPourcentage->text(), QStringLiteral("10,00"));
     panneauC->EdPourcentage->SetValue(15);
+    QFocusEvent sortie(QEvent::FocusOut);
+    QApplication::sendEvent(panneauC->EdPourcentage, &sortie);
+    QApplication::processEvents();
+    EXPECT_EQ(panneauC->EdPourcentage->text(), QStringLiteral("15,00 %"));
     fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongSorties);
 
     auto& m = fenetre.Mutualisation();
