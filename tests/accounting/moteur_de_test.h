@@ -16,7 +16,8 @@ namespace ardela::accounting::testing {
 
 class MoteurDeTest : public session::IMoteurComptable {
 public:
-    std::map<std::string, foundation::Money> valeurs; // "TotalDebit 456201" -> amount
+    std::map<std::string, foundation::Money> valeurs;   // "TotalDebit 456201" -> amount
+    std::map<std::string, foundation::Money> valeursPI; // the same over the internal chart
     std::string achats;
     std::string factures;
     std::string devis;
@@ -36,10 +37,11 @@ public:
     {
         return std::make_unique<data::TQDMemoryTable>();
     }
-    foundation::Money GetValuePI(data::TSQLRest&, const std::string&, session::TContexteComptableCustom&,
-                                 const std::string&) override
+    foundation::Money GetValuePI(data::TSQLRest&, const std::string& FieldName,
+                                 session::TContexteComptableCustom&, const std::string& Numero) override
     {
-        return {};
+        const auto trouve = valeursPI.find(FieldName + " " + Numero);
+        return trouve == valeursPI.end() ? foundation::Money() : trouve->second;
     }
     foundation::Money GetValuePO(data::TSQLRest&, const std::string& FieldName,
                                  session::TContexteComptableCustom&, const std::string& Numero) override

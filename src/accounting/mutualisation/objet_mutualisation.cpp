@@ -1,6 +1,8 @@
 #include "accounting/mutualisation/objet_mutualisation.h"
 
 #include "accounting/charts/gestion_plan.h"
+#include "data/connection/qd_connection.h"
+#include "data/files/db_file_provider.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_member_base.h"
 #include "data/sql/scoped_transaction.h"
@@ -14,6 +16,7 @@
 
 #include <cmath>
 #include <optional>
+#include <sstream>
 
 namespace ardela::accounting {
 
@@ -91,6 +94,13 @@ TObjetMutualisation::TObjetMutualisation(session::TBase& Base, const std::string
 bool TObjetMutualisation::EstUneBaseUtilisantLaMutualisation(session::TBase& Base)
 {
     return TObjetMutualisation(Base).NbPartenaire() > 0;
+}
+
+void TObjetMutualisation::Enregistre()
+{
+    std::stringstream contenu;
+    fBq->SaveToStream(contenu);
+    FBase->Connection().FileProvider().FileFromStream(kFichier, contenu);
 }
 
 std::string TObjetMutualisation::Section(int Index)

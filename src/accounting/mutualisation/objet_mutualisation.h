@@ -35,6 +35,8 @@ public:
     TObjetMutualisation(session::TBase& Base, const std::string& UserKey = {});
 
     static bool EstUneBaseUtilisantLaMutualisation(session::TBase& Base);
+    // Writes the settings back to the base's file store, where the next opening reads them.
+    void Enregistre();
 
     int NbPartenaire() const;
     void SetNbPartenaire(int Value);

@@ -7,6 +7,7 @@
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
 #include "ui/accounting/clipboard_multiligne.h"
+#include "ui/accounting/mutualisation_util.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
@@ -56,6 +57,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     {
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
+        RegisterUtilMutualisation(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
         QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {

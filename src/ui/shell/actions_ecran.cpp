@@ -249,6 +249,27 @@ void TEcranArDeLa::ConnecteActions()
     connect(menus.Menu(QStringLiteral("P&lan")), &QMenu::aboutToShow, this,
             [this] { Execute([this] { MenuPlanClick(); }); });
 
+    // the accounting utilities share their checks: reading rights, an editable sector, and the
+    // window run inside a bracket
+    for (const char* nom :
+         {"ActionUtilitaireGestionImmobilisation", "ActionUtilitaireEmprunt", "ActionUtilMutualisation"}) {
+        relie(nom, [this, nom] {
+            const auto* utilitaire = fabrique_.TrouveUtilitaire(nom);
+            auto* base = Base();
+            if (utilitaire == nullptr || base == nullptr ||
+                !session::TVerifDroit::TestDroitCompta(*base, {data::TDroitCompta::dcLecture},
+                                                       std::string(kFonction) + nom + "Execute", true)) {
+                return;
+            }
+            if (!base->SecteurIsEditable()) {
+                Affiche("Vous n'êtes pas autorisé à faire cette action sur ce secteur.");
+                return;
+            }
+            const CrochetFermeEcran crochet(*this, true);
+            (*utilitaire)(*base, this);
+        });
+    }
+
     // what the program does not have yet is not offered
     for (const char* nom : {"actVerifSauvegarde",
                             "ActionNouvelExercice",
@@ -274,7 +295,7 @@ void TEcranArDeLa::ConnecteActions()
                             "Listedeslieuxdeculte1",
                             "InterventionFacturation1",
                             "BrenmoorCalculdescotisationsrestantespayer1"}) {
-        menus.SetPresente(menus.Action(nom), false);
+        menus.SetPresente(menus.Action(nom), fabrique_.TrouveUtilitaire(nom) != nullptr);
     }
     menus.SetPresente(menus.Action("ActionCloturerBase"), false);
 }

@@ -24,6 +24,17 @@ std::unique_ptr<TFrameCadreDetail> FabriqueCadres::Cree(int Numero, QWidget* own
     return createur->second(owner);
 }
 
+void FabriqueCadres::EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire)
+{
+    utilitaires_[Action] = std::move(utilitaire);
+}
+
+const FabriqueCadres::Utilitaire* FabriqueCadres::TrouveUtilitaire(const std::string& Action) const
+{
+    const auto utilitaire = utilitaires_.find(Action);
+    return utilitaire == utilitaires_.end() ? nullptr : &utilitaire->second;
+}
+
 void RegisterShellFrames(FabriqueCadres& fabrique)
 {
     fabrique.Enregistre(kEcranAccueil, [](QWidget* owner) { return std::make_unique<TCadreAccueil>(owner); });

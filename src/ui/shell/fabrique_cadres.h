@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace ardela::ui {
 
@@ -21,8 +22,15 @@ public:
     // None when no screen of that number is registered.
     std::unique_ptr<TFrameCadreDetail> Cree(int Numero, QWidget* owner) const;
 
+    // A modal utility of the menus, run on the open base once its action's checks passed; its
+    // action is absent while no unit registered one.
+    using Utilitaire = std::function<void(session::TBase& Base, QWidget* parent)>;
+    void EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire);
+    const Utilitaire* TrouveUtilitaire(const std::string& Action) const;
+
 private:
     std::map<int, Createur> createurs_;
+    std::map<std::string, Utilitaire> utilitaires_;
 };
 
 // The screens of the shell itself.

@@ -165,6 +165,13 @@ TEST_F(Mutualisation, PartnersMoveDownWhenOneIsRemoved)
     EXPECT_EQ(mutualisation.MailTexte(), "Bonjour,\rVoici la demande.\rMerci\r");
     // The same settings for the next view of the open base.
     EXPECT_EQ(TObjetMutualisation(*base_).GetAbrege(2), "C");
+    // and for the next opening once written back
+    mutualisation.Enregistre();
+    base_->LibereBloquefile(base_->Bloquefile("Mutualisation", false));
+    TObjetMutualisation relu(*base_);
+    EXPECT_EQ(relu.NbPartenaire(), 2);
+    EXPECT_EQ(relu.GetAbrege(2), "C");
+    EXPECT_EQ(relu.MailTexte(), "Bonjour,\rVoici la demande.\rMerci\r");
 }
 
 TEST_F(Mutualisation, ChecksTellTheFirstMissingValue)

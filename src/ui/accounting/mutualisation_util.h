@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTreeWidget;
+class QVBoxLayout;
+
+namespace ardela::data {
+class TQDMemoryTable;
+}
+
+namespace ardela::session {
+class TBase;
+}
+
+namespace ardela::accounting {
+class TObjetMutualisation;
+}
+
+namespace ardela::ui {
+
+class FabriqueCadres;
+class TCadreGrille_ArDeLaFC;
+class TPartenaireMutualisation;
+
+// The window of the support of a cost-sharing group: the shared entries still to share out and
+// those shared out, the repayment summary and the generation of the repayment requests, and the
+// group's settings with one panel per party. The settings are saved when their tab is left and
+// when the window releases them while it shows them.
+class TUtilMutualisation : public QDialog {
+    Q_OBJECT
+
+public:
+    TUtilMutualisation(session::TBase& Base, QWidget* parent = nullptr);
+    ~TUtilMutualisation() override;
+
+    // Opens the window modally on the open base.
+    static void Lance(session::TBase& Base, QWidget* parent);
+
+    void Connect();
+    void Deconnect();
+
+    void VerifierValeurs();
+    void SauveDansFMutual();
+    void AjoutePartenaireClick();
+    // Asks, then removes the party once the current event is done.
+    void OnSupressionPartenaire(int Index);
+    // Takes the settings of another user of the base.
+    void btn1Click();
+    void GenereFacturationClick();
+    void InitPageFacturation();
+
+    accounting::TObjetMutualisation& Mutualisation() const { return *FMutual; }
+    int NombrePanneaux() const;
+    // The panel of that party, nullptr when there is none.
+    TPartenaireMutualisation* Panneau(int Index) const;
+    data::TQDMemoryTable* Recapitulatif() const { return fRecapitulatif.get(); }
+
+    enum Onglet { ongAMutualiser, ongMutualisees, ongDDR, ongPaiements, ongParametres, ongSorties };
+
+    QTabWidget* PageControl1 = nullptr;
+    QLabel* TypeGeneration = nullptr;
+    QLabel* ERREUR = nullptr;
+    std::array<QTreeWidget*, 2> Arbres{};
+    std::array<QLabel*, 2> Totaux{};
+    std::array<QWidget*, 2> PanneauxGrille{};
+    QWidget* PanneauRecapitulatif = nullptr;
+    QCheckBox* CkVirement = nullptr;
+    QRadioButton* RbPapier = nullptr;
+    QRadioButton* RbEmail = nullptr;
+    QPushButton* BtGenere = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QComboBox* CbBanque = nullptr;
+    QComboBox* CbCaisse = nullptr;
+    QLabel* LbBanque = nullptr;
+    QLabel* LbCaisse = nullptr;
+    QLabel* LbNombre = nullptr;
+    QPushButton* BtAjoute = nullptr;
+    QPushButton* btn1 = nullptr;
+
+private:
+    void ChargeParametres(const std::string& UserKey);
+    void LibereParametres();
+    TPartenaireMutualisation* CreePanneau(int Index);
+    void SupprimePartenaire(int Index);
+    void AfficheNombre();
+    void PageControl1Changing(int Ancien);
+    void PageControl1Change(int Index);
+    void RemplitEcritures(int Page);
+    void ExporteRecapitulatif(bool Pdf);
+
+    session::TBase& FBase;
+    std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
+    std::unique_ptr<data::TQDMemoryTable> FVue;
+    std::unique_ptr<data::TQDMemoryTable> fRecapitulatif;
+    bool FDDRAFaire = false;
+    std::vector<TPartenaireMutualisation*> fTabPartenaireMutualisation;
+    bool FSurPlanInterne = true;
+    std::unique_ptr<accounting::TObjetMutualisation> FMutual;
+    QWidget* ZoneSupport = nullptr;
+    QVBoxLayout* ListePartenaires = nullptr;
+    int ongletCourant_ = ongAMutualiser;
+};
+
+// Offers the window on the utility action "ActionUtilMutualisation".
+void RegisterUtilMutualisation(FabriqueCadres& fabrique);
+
+} // namespace ardela::ui

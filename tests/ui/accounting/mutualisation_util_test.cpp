@@ -1,0 +1,226 @@
+// The cost-sharing window offscreen: the panels save into the party they show, also once a
+// party before them was deleted; a base without settings shows the support alone; the summary
+// tab offers the requests only when something is left to share.
+#include "ui/accounting/mutualisation_util.h"
+
+#include "accounting/mutualisation/partage_fixture.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/files/record_fichier_texte.h"
+#include "ui/accounting/mutualisation_partenaire.h"
+#include "ui/widgets/dialog_combo_box_string.h"
+#include "ui/widgets/spin_angle_edit.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace ardela::ui {
+namespace {
+
+using accounting::TObjetMutualisation;
+
+class FenetreMutualisation : public accounting::testing::Partage {
+protected:
+    // Three partners A, B and C, each with its organisation and counterparty account.
+    void TroisPartenaires()
+    {
+        TObjetMutualisation mutualisation(*base_);
+        Partenaires(mutualisation, 30, 20);
+        mutualisation.SetNbPartenaire(3);
+        mutualisation.SetNumeroFamille(3, Famille("Paroisse du Chêne", "chene@exemple.fr"));
+        mutualisation.SetCompteTiers(3, "456203");
+        mutualisation.SetPourcentage(3, 10);
+        const char* abreges[] = {"A", "B", "C"};
+        for (int i = 1; i <= 3; ++i) {
+            mutualisation.SetAbrege(i, abreges[i - 1]);
+            mutualisation.SetFondRoulement(i, "10340000" + std::to_string(i));
+        }
+        familleC_ = mutualisation.GetNumeroFamille(3);
+    }
+
+    std::int64_t familleC_ = 0;
+};
+
+TEST_F(FenetreMutualisation, APanelSavesIntoThePartnerItShowsAfterADeletion)
+{
+    TroisPartenaires();
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongParametres);
+    ASSERT_EQ(fenetre.NombrePanneaux(), 4);
+    EXPECT_EQ(fenetre.Panneau(3)->EdAbrege->text(), QStringLiteral("C"));
+
+    // edits not saved yet, then the deletion of B
+    fenetre.Panneau(1)->EdAbrege->setText(QStringLiteral("A modifié"));
+    fenetre.Panneau(3)->EdAbrege->setText(QStringLiteral("C modifié"));
+    interaction_.QueueAnswer(foundation::Answer::Yes);
+    fenetre.Panneau(2)->BtSupprimer->click();
+    QApplication::processEvents();
+
+    ASSERT_EQ(fenetre.NombrePanneaux(), 3);
+    auto* panneauC = fenetre.Panneau(2);
+    EXPECT_EQ(panneauC->NumeroFichier(), 2);
+    EXPECT_EQ(panneauC->EdAbrege->text(), QStringLiteral("C modifié"));
+    EXPECT_EQ(panneauC->LbCompteTiers->text(), QStringLiteral("456203"));
+    // an edit after the deletion goes to C, now party 2; the percentage loses its sign while it
+    // is edited
+    QFocusEvent entree(QEvent::FocusIn);
+    QApplication::sendEvent(panneauC->EdPourcentage, &entree);
+    EXPECT_EQ(panneauC->EdPourcentage->text(), QStringLiteral("10,00"));
+    panneauC->EdPourcentage->SetValue(15);
+    QFocusEvent sortie(QEvent::FocusOut);
+    QApplication::sendEvent(panneauC->EdPourcentage, &sortie);
+    QApplication::processEvents();
+    EXPECT_EQ(panneauC->EdPourcentage->text(), QStringLiteral("15,00 %"));
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongSorties);
+
+    auto& m = fenetre.Mutualisation();
+    ASSERT_EQ(m.NbPartenaire(), 2);
+    EXPECT_EQ(m.GetAbrege(1), "A modifié");
+    EXPECT_EQ(m.GetAbrege(2), "C modifié");
+    EXPECT_EQ(m.GetPourcentage(2), 15);
+    EXPECT_EQ(m.GetNumeroFamille(2), familleC_);
+    EXPECT_EQ(m.GetCompteTiers(2), "456203");
+    EXPECT_EQ(m.GetPourcentage(1), 30);
+    EXPECT_THROW(m.GetAbrege(3), accounting::EMutualisation);
+    EXPECT_EQ(fenetre.LbNombre->text(), QStringLiteral("Nombre de structures partenaires : 2"));
+
+    // what the window leaves is read by the next opening of the base
+    fenetre.Deconnect();
+    base_->LibereBloquefile(base_->Bloquefile("Mutualisation", false));
+    TObjetMutualisation relu(*base_);
+    EXPECT_EQ(relu.NbPartenaire(), 2);
+    EXPECT_EQ(relu.GetAbrege(2), "C modifié");
+}
+
+TEST_F(FenetreMutualisation, ADeletionRefusedOrAWindowWithoutSettingsKeepsEveryParty)
+{
+    {
+        TUtilMutualisation fenetre(*base_);
+        fenetre.Connect();
+        ASSERT_EQ(fenetre.NombrePanneaux(), 1) << "the support alone";
+        auto* support = fenetre.Panneau(0);
+        EXPECT_EQ(support->EdAbrege->text(), QStringLiteral("SUPPORT"));
+        EXPECT_TRUE(support->EdAbrege->isReadOnly());
+        EXPECT_TRUE(support->BtSupprimer->isHidden());
+        EXPECT_EQ(support->LbTitre->text(), QStringLiteral("Information sur le Support"));
+        EXPECT_FALSE(fenetre.ERREUR->isHidden()) << "no group bank, no percentage";
+        EXPECT_EQ(fenetre.ERREUR->text(), QStringLiteral("Erreur à corriger dans l'ergot \"Paramètres\""));
+        fenetre.Deconnect();
+    }
+    TroisPartenaires();
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongParametres);
+    interaction_.QueueAnswer(foundation::Answer::No);
+    fenetre.Panneau(1)->BtSupprimer->click();
+    QApplication::processEvents();
+    EXPECT_EQ(fenetre.NombrePanneaux(), 4);
+    EXPECT_EQ(fenetre.Mutualisation().NbPartenaire(), 3);
+    EXPECT_EQ(interaction_.asked().back().text, "Voulez-vous vraiment supprimer ce partenaire ?");
+}
+
+TEST_F(FenetreMutualisation, TheRequestsAreOfferedWhileSomethingIsLeftToShare)
+{
+    for (auto* dossier : {&moteur_->factures, &moteur_->clients, &moteur_->devis}) {
+        *dossier = folder_.str() + "/Pieces/";
+    }
+    std::filesystem::create_directories(moteur_->achats);
+    TroisPartenaires();
+    Partagee("606000", "100", "60-100");
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongDDR);
+    ASSERT_NE(fenetre.Recapitulatif(), nullptr);
+    EXPECT_TRUE(fenetre.BtGenere->isEnabled());
+
+    fenetre.RbPapier->setChecked(true);
+    fenetre.BtGenere->click();
+    EXPECT_FALSE(fenetre.BtGenere->isEnabled()) << "everything is shared out";
+    EXPECT_EQ(fenetre.Mutualisation().GetMontantARembourser(1), foundation::Money());
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 3);
+    fenetre.Deconnect();
+}
+
+TEST_F(FenetreMutualisation, TheEntriesTabsShowTheLinesStillToShareThenThoseSharedOut)
+{
+    for (auto* dossier : {&moteur_->factures, &moteur_->clients, &moteur_->devis}) {
+        *dossier = folder_.str() + "/Pieces/";
+    }
+    std::filesystem::create_directories(moteur_->achats);
+    TroisPartenaires();
+    Partagee("606000", "100", "60-100");
+    Partagee("606000", "20", "60-100");
+    Partagee("708000", "30", "70-100");
+    Partagee("606000", "999", "60-100", false);
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+
+    const auto texte = [](const QTreeWidgetItem* item) { return item->text(0).toStdString(); };
+    auto& aMutualiser = *fenetre.Arbres[TUtilMutualisation::ongAMutualiser];
+    ASSERT_EQ(aMutualiser.topLevelItemCount(), 2) << "one node per internal account";
+    EXPECT_TRUE(texte(aMutualiser.topLevelItem(0)).starts_with("60-100 : "))
+        << texte(aMutualiser.topLevelItem(0));
+    EXPECT_TRUE(texte(aMutualiser.topLevelItem(0)).ends_with(" 120 €)"))
+        << texte(aMutualiser.topLevelItem(0));
+    EXPECT_EQ(aMutualiser.topLevelItem(0)->childCount(), 2);
+    const std::string totaux = fenetre.Totaux[TUtilMutualisation::ongAMutualiser]->text().toStdString();
+    EXPECT_NE(totaux.find("TOTAL DEPENSE = "), std::string::npos) << totaux;
+    EXPECT_NE(totaux.find(" 120 €   TOTAL RECETTE =   30 €   SOLDE = -"), std::string::npos) << totaux;
+    EXPECT_TRUE(totaux.ends_with(" 90 €")) << totaux;
+
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongDDR);
+    fenetre.BtGenere->click();
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongMutualisees);
+    auto& mutualisees = *fenetre.Arbres[TUtilMutualisation::ongMutualisees];
+    ASSERT_GE(mutualisees.topLevelItemCount(), 2);
+    ASSERT_GT(mutualisees.topLevelItem(0)->childCount(), 0);
+    EXPECT_TRUE(texte(mutualisees.topLevelItem(0)->child(0)).ends_with("Mutualisé le 31/12/2024"))
+        << texte(mutualisees.topLevelItem(0)->child(0));
+    EXPECT_TRUE(fenetre.Totaux[TUtilMutualisation::ongMutualisees]->text().startsWith("TOTAL DEPENSE = "));
+    fenetre.Deconnect();
+}
+
+TEST_F(FenetreMutualisation, AnotherUsersSettingsReplaceTheShownOnes)
+{
+    TroisPartenaires();
+    data::TSQLFichierTexte::AddOrUpdateFileContent(
+        base_->RestClient(), "/USERS/bob/Mutualisation",
+        "[General]\r\nNbPartenaire=1\r\n[Partenaire1]\r\nAbrege=Z\r\nPourcentage=40\r\n",
+        data::TVFormat::tvInconnu0);
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    ASSERT_EQ(fenetre.NombrePanneaux(), 4);
+    // the list offers bob; the first pass chooses nobody and changes nothing
+    for (const bool choisit : {false, true}) {
+        QTimer::singleShot(0, [choisit] {
+            auto* dialogue = qobject_cast<TDialogComboBoxString*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialogue, nullptr);
+            EXPECT_EQ(dialogue->cbb1->findText(QStringLiteral("bob")), 0);
+            if (choisit) {
+                dialogue->cbb1->setCurrentIndex(0);
+                dialogue->OKBtn->click();
+            } else {
+                dialogue->CancelBtn->click();
+            }
+        });
+        fenetre.btn1->click();
+        EXPECT_EQ(fenetre.NombrePanneaux(), choisit ? 2 : 4);
+    }
+    EXPECT_EQ(fenetre.Panneau(1)->EdAbrege->text(), QStringLiteral("Z"));
+    EXPECT_EQ(fenetre.Mutualisation().GetPourcentage(1), 40);
+    fenetre.Deconnect();
+}
+
+} // namespace
+} // namespace ardela::ui
