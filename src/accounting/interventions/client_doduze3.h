@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace ardela::data {
+class TQDMemoryTable;
 class TSQLRestHttp;
-}
+} // namespace ardela::data
 
 namespace ardela::accounting {
 
@@ -51,6 +52,12 @@ public:
     ~TClientDoduzE3();
 
     data::TSQLRest& Client();
+
+    // Every column of the matching rows, for the grids and the invoices, as an open memory
+    // table that the caller owns; date-times as text.
+    std::unique_ptr<data::TQDMemoryTable> GetDatasetFrom(const data::ClassDescriptor& Table,
+                                                         const std::string& Where,
+                                                         const std::vector<foundation::Value>& Values);
 
     void FacturationLoadData() { FactUpdateDataStructures(); }
     // The interventions waiting to be billed (no invoice, not a to-do container), of the
