@@ -37,7 +37,23 @@ std::int64_t EntierOuZero(const std::string& texte)
     return texte.empty() || fin == nullptr || *fin != '\0' ? 0 : valeur;
 }
 
+TReglagesServeurInterventions& Reglages()
+{
+    static TReglagesServeurInterventions reglages;
+    return reglages;
+}
+
 } // namespace
+
+const TReglagesServeurInterventions& ReglagesServeurInterventions()
+{
+    return Reglages();
+}
+
+void SetReglagesServeurInterventions(TReglagesServeurInterventions Reglages_)
+{
+    Reglages() = std::move(Reglages_);
+}
 
 std::vector<data::TSQLFacturationIntervention>
 CalculFacturationIntervenants(const std::vector<data::TSQLIntervention>& Interventions, int NbIntervenants,

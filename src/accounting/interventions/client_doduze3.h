@@ -32,6 +32,10 @@ struct TReglagesServeurInterventions {
     std::string Root = "DuvovoredeviD3";
 };
 
+// The intervention server of the maker's billing; process-wide, set at start-up, empty until then.
+const TReglagesServeurInterventions& ReglagesServeurInterventions();
+void SetReglagesServeurInterventions(TReglagesServeurInterventions Reglages);
+
 // The billing rows of one structure's interventions (invoice NumeroFacture of the day Jour):
 // minutes billed and offered, trips and expenses per technician numbered 1 to NbIntervenants,
 // the service shared in proportion to the minutes. An intervention naming a technician outside
