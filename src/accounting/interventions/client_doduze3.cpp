@@ -1,5 +1,7 @@
 #include "accounting/interventions/client_doduze3.h"
 
+#include "data/datasets/qd_field.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/date_time.h"
@@ -35,7 +37,23 @@ std::int64_t EntierOuZero(const std::string& texte)
     return texte.empty() || fin == nullptr || *fin != '\0' ? 0 : valeur;
 }
 
+TReglagesServeurInterventions& Reglages()
+{
+    static TReglagesServeurInterventions reglages;
+    return reglages;
+}
+
 } // namespace
+
+const TReglagesServeurInterventions& ReglagesServeurInterventions()
+{
+    return Reglages();
+}
+
+void SetReglagesServeurInterventions(TReglagesServeurInterventions Reglages_)
+{
+    Reglages() = std::move(Reglages_);
+}
 
 std::vector<data::TSQLFacturationIntervention>
 CalculFacturationIntervenants(const std::vector<data::TSQLIntervention>& Interventions, int NbIntervenants,
@@ -134,6 +152,45 @@ TClientDoduzE3::TClientDoduzE3(const TReglagesServeurInterventions& Reglages, co
 }
 
 TClientDoduzE3::~TClientDoduzE3() = default;
+
+std::unique_ptr<data::TQDMemoryTable>
+TClientDoduzE3::GetDatasetFrom(const data::ClassDescriptor& Table, const std::string& Where,
+                               const std::vector<foundation::Value>& Values)
+{
+    using foundation::PropertyType;
+    const auto estDate = [](const data::TSQLColumn& column) {
+        const auto type = column.Type();
+        return type == PropertyType::DateTime || type == PropertyType::NullableDateTime ||
+               type == PropertyType::Date || type == PropertyType::Time;
+    };
+    const auto& colonnes = fModel->Props(Table).Columns();
+    auto dataset = std::make_unique<data::TQDMemoryTable>();
+    dataset->AddFieldDef("ID", data::TFieldType::ftLargeint);
+    for (const auto& colonne : colonnes) {
+        const auto def = data::FieldDefOfColumn(colonne);
+        if (estDate(colonne)) {
+            dataset->AddFieldDef(def.Name, data::TFieldType::ftString, 30);
+        } else {
+            dataset->AddFieldDef(def.Name, def.DataType, def.Size);
+        }
+    }
+    dataset->Open();
+    for (const auto& ligne : fClient->RetrieveList(Table, Where, Values)) {
+        dataset->Append();
+        dataset->SetFieldValue("ID", foundation::Value(ligne->ID));
+        for (const auto& colonne : colonnes) {
+            foundation::Value valeur = colonne.Property().GetValue(*ligne);
+            if (estDate(colonne)) {
+                valeur = foundation::Value(foundation::DateTimeToISO8601Text(
+                    valeur.IsNull() ? foundation::TDateTime() : valeur.ToDateTime()));
+            }
+            dataset->SetFieldValue(colonne.Name(), std::move(valeur));
+        }
+        dataset->Post();
+    }
+    dataset->First();
+    return dataset;
+}
 
 data::TSQLRest& TClientDoduzE3::Client()
 {

@@ -13,8 +13,9 @@
 #include <vector>
 
 namespace ardela::data {
+class TQDMemoryTable;
 class TSQLRestHttp;
-}
+} // namespace ardela::data
 
 namespace ardela::accounting {
 
@@ -30,6 +31,10 @@ struct TReglagesServeurInterventions {
     bool Https = true;
     std::string Root = "DuvovoredeviD3";
 };
+
+// The intervention server of the maker's billing; process-wide, set at start-up, empty until then.
+const TReglagesServeurInterventions& ReglagesServeurInterventions();
+void SetReglagesServeurInterventions(TReglagesServeurInterventions Reglages);
 
 // The billing rows of one structure's interventions (invoice NumeroFacture of the day Jour):
 // minutes billed and offered, trips and expenses per technician numbered 1 to NbIntervenants,
@@ -51,6 +56,12 @@ public:
     ~TClientDoduzE3();
 
     data::TSQLRest& Client();
+
+    // Every column of the matching rows, for the grids and the invoices, as an open memory
+    // table that the caller owns; date-times as text.
+    std::unique_ptr<data::TQDMemoryTable> GetDatasetFrom(const data::ClassDescriptor& Table,
+                                                         const std::string& Where,
+                                                         const std::vector<foundation::Value>& Values);
 
     void FacturationLoadData() { FactUpdateDataStructures(); }
     // The interventions waiting to be billed (no invoice, not a to-do container), of the

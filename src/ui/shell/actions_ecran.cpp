@@ -1,10 +1,13 @@
 // The main window's command actions and menu items: each checks its rights where it runs, so an
 // action triggered while hidden does no more than a refused check.
+#include "accounting/interventions/client_doduze3.h"
+#include "accounting/interventions/facturation_formation.h"
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/records_accounting.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/sql/sql_like.h"
@@ -18,6 +21,8 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
+#include "ui/accounting/factura_tool.h"
+#include "ui/foundation/form_progress.h"
 #include "ui/screens/about_form.h"
 #include "ui/shell/ecran_ardela.h"
 
@@ -176,6 +181,38 @@ void OuvrePagePortail(session::TBase* base, const std::string& page)
     foundation::Interaction().OpenUrl(session::TBase::AdressePortailWeb() + "auto/" + *jeton + page);
 }
 
+// The billing tool of the support staff, on the current fiscal year's customers' folder.
+void InterventionFacturation1Click(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    const auto* utilisateur = base != nullptr ? base->Utilisateur() : nullptr;
+    if (utilisateur == nullptr || !base->IsMembreAssistance()) {
+        return;
+    }
+    const auto* exercice = base->ContexteUtilisateur().Exercice();
+    TFacturaTool::Execute(accounting::ReglagesServeurInterventions(), utilisateur->LogonName,
+                          utilisateur->PasswordHashHexa, exercice != nullptr ? exercice->ClientRacine : "",
+                          &ecran);
+}
+
+// The invoice of the trainings given to Kelvra, posted in the open base (the maker's own).
+void KelvrapartirdIntervention1Click(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    const auto* utilisateur = base != nullptr ? base->Utilisateur() : nullptr;
+    if (utilisateur == nullptr || !base->IsMembreAssistance()) {
+        return;
+    }
+    const auto* session = base->Session();
+    accounting::TClientDoduzE3 client(
+        accounting::ServeurFacturationFormation(session != nullptr ? session->HostName : std::string(),
+                                                accounting::ReglagesServeurInterventions()),
+        utilisateur->LogonName, utilisateur->PasswordHashHexa);
+    TFormProgress fenetre(&ecran);
+    fenetre.show();
+    accounting::TFacturationFormation(*base, client.Client()).Execute(foundation::Now(), &fenetre.Progress());
+}
+
 } // namespace
 
 void TEcranArDeLa::Execute(const std::function<void()>& handler)
@@ -228,6 +265,11 @@ void TEcranArDeLa::ConnecteActions()
                 "biens\"\n  3) la liste des lieux de cultes\"\npuis en lancant l'état de fin d'année de "
                 "remplir les "
                 "informations non comptable");
+    });
+    relie("InterventionFacturation1", [this] { InterventionFacturation1Click(*this); });
+    relie("KelvrapartirdIntervention1", [this] {
+        const CrochetFermeEcran crochet(*this, true);
+        KelvrapartirdIntervention1Click(*this);
     });
     relie("ActionExportFormatExpertComptable", [this] { ExportauformatExportcomptable1Click(*this); });
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
@@ -293,7 +335,6 @@ void TEcranArDeLa::ConnecteActions()
                             "actEditePlanAnterieur",
                             "actGenere",
                             "Listedeslieuxdeculte1",
-                            "InterventionFacturation1",
                             "BrenmoorCalculdescotisationsrestantespayer1"}) {
         menus.SetPresente(menus.Action(nom), fabrique_.TrouveUtilitaire(nom) != nullptr);
     }
@@ -343,6 +384,7 @@ void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
         etat.BaseOuverte = true;
         etat.TypeBase = FBaseCourante->TypeBaseNum();
         etat.BaseSUID = FBaseCourante->InfoConfig().Base_SUID();
+        etat.MembreAssistance = FBaseCourante->IsMembreAssistance();
     }
     menus_->GereVisibiliteMenuByTypeBase(etat);
 }

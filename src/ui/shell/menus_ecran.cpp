@@ -349,8 +349,19 @@ void TMenusEcran::CreeMenus()
     barre->addSeparator()->setVisible(false);
     for (const char* titre : {"-----------------------------.>", "Assistance (niv1)", "Assistance (niv2)",
                               "Tz ZerurudErive", "Gestion \"BaseParametrage\"", "---", "Developpement"}) {
-        QAction* item =
-            std::string(titre).starts_with("---") ? barre->addSeparator() : barre->addAction(Q(titre));
+        QAction* item = nullptr;
+        if (std::string(titre).starts_with("---")) {
+            item = barre->addSeparator();
+        } else if (std::string(titre) == "Tz ZerurudErive") {
+            // the billing menu
+            auto* facturation = barre->addMenu(Q(titre));
+            facturation->setObjectName(QStringLiteral("MenuFacturation"));
+            Item(facturation, "KelvrapartirdIntervention1",
+                 QStringLiteral("Kelvra (à partir d'Intervention)"));
+            item = facturation->menuAction();
+        } else {
+            item = barre->addAction(Q(titre));
+        }
         item->setVisible(false);
     }
 }
@@ -478,6 +489,13 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     AfficheActions(ouverte);
     QAction* brenmoor = actions_.at("BrenmoorCalculdescotisationsrestantespayer1");
     brenmoor->setVisible(ouverte && etat.BaseSUID == kSUIDBrenmoor && Presente(brenmoor));
+    // the billing tool and the billing menu of the support staff
+    QAction* facturation = actions_.at("InterventionFacturation1");
+    facturation->setVisible(ouverte && etat.MembreAssistance && Presente(facturation));
+    QAction* kelvra = actions_.at("KelvrapartirdIntervention1");
+    if (auto* menuFacturation = qobject_cast<QMenu*>(kelvra->parent())) {
+        menuFacturation->menuAction()->setVisible(ouverte && etat.MembreAssistance && Presente(kelvra));
+    }
     if (ouverte) {
         const int type = etat.TypeBase;
         montre("ActionImportPersonne", true);

@@ -21,6 +21,7 @@ struct EtatMenus {
     bool BaseOuverte = false;
     int TypeBase = 0;
     std::string BaseSUID;
+    bool MembreAssistance = false;
 };
 
 class TMenusEcran {

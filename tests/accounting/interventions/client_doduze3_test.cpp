@@ -1,5 +1,6 @@
 #include "accounting/interventions/client_doduze3.h"
 
+#include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/data/standin_fixture.h"
@@ -179,6 +180,28 @@ TEST_F(ClientDoduzE3, BillsTheWaitingInterventionsOfAStructure)
 
     client.FactUpdateDataInterventions(4);
     EXPECT_TRUE(client.FactInters().empty());
+}
+
+TEST_F(ClientDoduzE3, RowsComeAsAMemoryTableWithDatesAsText)
+{
+    auto& base = *standin_.server.Base("DuvovoredeviD3");
+    TSQLIntervention datee;
+    ASSERT_TRUE(base.Retrieve(1, datee));
+    datee.DateIntervention = foundation::EncodeDateTime(2024, 5, 2, 14, 30, 0, 0);
+    base.Update(datee);
+
+    TClientDoduzE3 client(Reglages(), "alice", Hash());
+    const auto table =
+        client.GetDatasetFrom(TSQLIntervention::StaticClass(), "(IDStructure = ?) AND (ID = ?)",
+                              {foundation::Value(std::int64_t{4}), foundation::Value(std::int64_t{1})});
+    ASSERT_EQ(table->RecordCount(), 1);
+    EXPECT_EQ(table->FieldValue("ID").ToInt64(), 1);
+    EXPECT_EQ(table->FieldValue("DateIntervention").ToText(), "2024-05-02T14:30:00");
+    EXPECT_EQ(table->FieldValue("DateFacturation").ToText(), "") << "no date";
+    EXPECT_EQ(table->FieldValue("Duree").ToInt64(), datee.Duree);
+    const auto hostile = client.GetDatasetFrom(TSQLIntervention::StaticClass(), "(IDStructure = ?)",
+                                               {foundation::Value("4 OR 1=1")});
+    EXPECT_EQ(hostile->RecordCount(), 0) << "values are bound";
 }
 
 TEST_F(ClientDoduzE3, RefusedLoginAndUnreachableServerRaiseInTheirWords)

@@ -100,7 +100,12 @@ INSTANTIATE_TEST_SUITE_P(
                        "ActionUtilitaireGestionImmobilisation", "ActionImportPersonne", "ActionCloturerBase"},
                       {"actRGPD", "AdminImportFEC", "ActionEditEtatRecapInventaireBien",
                        "ActionEditEtatRecapAlienation", "ActionPublicationArdelaUnion",
-                       "ActionImportKELVRADon", kBrenmoor}},
+                       "ActionImportKELVRADon", kBrenmoor, "InterventionFacturation1"}},
+        CasVisibilite{"MembreAssistance",
+                      {true, 1, "AUTRE", true},
+                      kTousLesHauts,
+                      {"InterventionFacturation1", "ActionUtilMutualisation"},
+                      {kBrenmoor}},
         CasVisibilite{"Type13",
                       {true, 13, ""},
                       kTousLesHauts,
@@ -153,6 +158,20 @@ TEST(MenusEcran, AnAbsentActionIsNeverShownAndAMenuLeftWithoutItemsGoes)
     menus.GereVisibiliteMenuByTypeBase({true, 1, ""});
     EXPECT_TRUE(menus.Barre("XPBarCompta")->isVisibleTo(&fenetre));
     EXPECT_THROW(menus.Action("ActionInconnue"), std::exception);
+}
+
+TEST(MenusEcran, TheBillingMenuIsTheSupportStaffsOnly)
+{
+    QMainWindow fenetre;
+    TMenusEcran menus(fenetre);
+    const auto* menu = qobject_cast<QMenu*>(menus.Action("KelvrapartirdIntervention1")->parent());
+    ASSERT_NE(menu, nullptr);
+    for (const bool assistance : {false, true, false}) {
+        menus.GereVisibiliteMenuByTypeBase({true, 1, "", assistance});
+        EXPECT_EQ(menu->menuAction()->isVisible(), assistance);
+    }
+    menus.GereVisibiliteMenuByTypeBase({false, 0, "", true});
+    EXPECT_FALSE(menu->menuAction()->isVisible()) << "no base, no billing";
 }
 
 TEST(MenusEcran, TheScreenShortcutsWinOverTheMenuBarMnemonics)
