@@ -121,6 +121,12 @@ std::vector<std::string> SplitList(const std::string& list)
 
 } // namespace
 
+Value PersoFieldValue(const nlohmann::json& aDocument, const std::string& aFieldName, TFieldType aType)
+{
+    const nlohmann::json* member = FindMember(aDocument, aFieldName);
+    return member != nullptr ? FieldValueOfMember(*member, aType) : Value::Null();
+}
+
 TTableWithPerso::TTableWithPerso(TSQLRest& aRestFormat, TSQLRest* aRestData)
     : fSQLRestFormat(aRestFormat), FSQLRestData(aRestData)
 {}
@@ -275,10 +281,10 @@ void TTableWithPerso::FillRows(TQDRowTable& aRows) const
         std::vector<Value> cells(span.begin(), span.end());
         const auto document = FPersoData.find(cells[static_cast<std::size_t>(idField)].ToInt64Or(0));
         for (std::size_t i = 0; i < fields.size(); ++i) {
-            const nlohmann::json* member =
-                document != FPersoData.end() ? FindMember(document->second, fieldOrder_[i]) : nullptr;
             cells[static_cast<std::size_t>(fields[i].first)] =
-                member != nullptr ? FieldValueOfMember(*member, fields[i].second) : Value::Null();
+                document != FPersoData.end()
+                    ? PersoFieldValue(document->second, fieldOrder_[i], fields[i].second)
+                    : Value::Null();
         }
         aRows.ReplaceRow(r, std::move(cells));
     }

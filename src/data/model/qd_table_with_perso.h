@@ -22,6 +22,11 @@ class TQDRowTable;
 class TSQLRest;
 class TSQLTableFormat;
 
+// A member of a row's document (found without regard to case) as the dataset field of that
+// type shows it: Null when it is missing, null, or does not read as the type.
+foundation::Value PersoFieldValue(const nlohmann::json& aDocument, const std::string& aFieldName,
+                                  TFieldType aType);
+
 class TTableWithPerso;
 using TTableWithPersoAllowFieldEvent =
     std::function<void(TTableWithPerso& sender, const TSQLTableFormat& field, bool& allow)>;

@@ -322,3 +322,38 @@ TEST_P(TableWithPersoKinds, AViewShowsTheUserFieldsAndKeepsItsSQLForTheSameClaus
 
 } // namespace
 } // namespace ardela::data
+
+namespace ardela::data {
+namespace {
+
+TEST(PersoFieldValue, AMemberReadsAsItsFieldTypeOrAsEmpty)
+{
+    const nlohmann::json document = nlohmann::json::parse(
+        R"({"FP_Rang":"12","fp_texte":3,"fp_jour":"2024-02-29","fp_heure":"T08:15:00","fp_faux":"hier",
+            "fp_liste":[1,{"a":2}],"fp_enorme":1e308,"fp_coche":1,"fp_vide":null,"fp_zero":""})");
+    struct Case {
+        const char* name;
+        TFieldType type;
+        foundation::Value expected;
+    };
+    const Case cases[] = {
+        {"fp_rang", TFieldType::ftInteger, foundation::Value(std::int64_t{12})},
+        {"fp_texte", TFieldType::ftString, foundation::Value("3")},
+        {"fp_jour", TFieldType::ftDate, foundation::Value(foundation::EncodeDate(2024, 2, 29))},
+        {"fp_heure", TFieldType::ftDateTime, foundation::Value(foundation::EncodeTime(8, 15, 0, 0))},
+        {"fp_faux", TFieldType::ftDate, foundation::Value::Null()},
+        {"fp_liste", TFieldType::ftInteger, foundation::Value::Null()},
+        {"fp_liste", TFieldType::ftString, foundation::Value(R"([1,{"a":2}])")},
+        {"fp_enorme", TFieldType::ftInteger, foundation::Value::Null()},
+        {"fp_coche", TFieldType::ftBoolean, foundation::Value(true)},
+        {"fp_vide", TFieldType::ftString, foundation::Value::Null()},
+        {"fp_zero", TFieldType::ftDateTime, foundation::Value::Null()},
+        {"fp_absent", TFieldType::ftString, foundation::Value::Null()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PersoFieldValue(document, c.name, c.type), c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace ardela::data
