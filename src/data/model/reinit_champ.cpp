@@ -2,16 +2,23 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_field.h"
 #include "data/model/qd_table_with_perso.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_table_with_perso.h"
 #include "data/orm/sql_column.h"
 #include "data/orm/util_synopse.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
 #include "foundation/work/progress.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace ardela::data {
 
@@ -89,6 +96,50 @@ std::unique_ptr<TSQLRecord> CopyOf(const TSQLRecord& row)
 }
 
 } // namespace
+
+std::vector<FieldResetChoice> ChampsProposes(TSQLRest& aMember, TSQLRest* aReference,
+                                             const std::string& aTable)
+{
+    static constexpr const char* kExclus[] = {
+        "Created", "Signature",    "Latitude",     "Longitude", "ScoreAdresse",      "ID", "Numero", "Data",
+        "Age",     "NombreMembre", "DateCreation", "Modified",  "StatusGestionCerfa"};
+    const ClassDescriptor& table = ClassOf(aTable);
+    const std::string tableName = TSQLRecord::SQLTableNameOf(table);
+    const auto exclu = [](const std::string& name) {
+        return foundation::Trim(name).empty() || StartsWithText(name, "Cerfa") ||
+               std::any_of(std::begin(kExclus), std::end(kExclus),
+                           [&](const char* exclus) { return SameText(exclus, name); });
+    };
+    const auto description = [&](TSQLRest* rest, const std::string& name) -> std::optional<TSQLTableFormat> {
+        TSQLTableFormat format;
+        if (rest != nullptr && rest->Retrieve("(NomTable=?) AND (FieldName=?)", {tableName, name}, format)) {
+            return format;
+        }
+        return std::nullopt;
+    };
+    std::vector<FieldResetChoice> choices;
+    const auto add = [&](const std::string& name, TFieldType type,
+                         const std::optional<TSQLTableFormat>& format) {
+        FieldResetChoice choice;
+        choice.FieldName = name;
+        choice.DataType = format ? static_cast<TFieldType>(format->DataType) : type;
+        choice.DisplayLabel = format && !format->DisplayLabel.empty() ? format->DisplayLabel : name;
+        choice.Text = choice.DisplayLabel + " (" + name + ")";
+        choices.push_back(std::move(choice));
+    };
+    for (const auto& column : TSQLRecordProperties::Of(table).Columns()) {
+        if (!exclu(column.Name())) {
+            add(column.Name(), FieldDefOfColumn(column).DataType, description(aReference, column.Name()));
+        }
+    }
+    for (const auto& row : TSQLTableWithPerso::GetFieldNameList(aMember, table)) {
+        const auto& format = static_cast<const TSQLTableFormat&>(*row);
+        if (!exclu(format.FieldName)) {
+            add(format.FieldName, TFieldType::ftString, format);
+        }
+    }
+    return choices;
+}
 
 std::string TableRecopieOf(const std::string& tableDest)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "data/datasets/field_type.h"
 #include "foundation/core/value.h"
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ardela::foundation {
 class TProgress;
@@ -27,6 +29,22 @@ struct FieldResetRequest {
     foundation::Value Value;   // the fixed value
     bool SaufSiRempli = false; // leave the rows whose field already holds a value
 };
+
+// A field that the reset offers: its text in the lists, its name, its type and its label.
+struct FieldResetChoice {
+    std::string Text; // display label, " (", name, ")"
+    std::string FieldName;
+    TFieldType DataType = TFieldType::ftString;
+    std::string DisplayLabel;
+};
+
+// The fields of the table that the reset offers, in column order then the user fields: the
+// columns described by the reference base's `TableFormat` (aReference), the user fields by the
+// member base's (aMember), each found by its exact table and field name; a column without
+// description takes its name as label and its column's type. Never the stamps, keys, computed
+// columns, receipt flags ("Cerfa..."), nor `Data`.
+std::vector<FieldResetChoice> ChampsProposes(TSQLRest& aMember, TSQLRest* aReference,
+                                             const std::string& aTable);
 
 // The other table of the reset: "Famille" for the persons, else "Personne".
 std::string TableRecopieOf(const std::string& tableDest);

@@ -226,5 +226,37 @@ TEST_P(ReinitChampKinds, AFailureStopsTheOperationAndAnUnknownTableIsRefused)
     }
 }
 
+TEST_P(ReinitChampKinds, TheOfferedFieldsAreDescribedByTheirExactName)
+{
+    const auto definition = [&](const std::string& field, const std::string& label, TFieldType type) {
+        TSQLTableFormat format;
+        format.NomTable = "Personne";
+        format.FieldName = field;
+        format.DisplayLabel = label;
+        format.DataType = static_cast<int>(type);
+        Rest().Add(format);
+    };
+    definition("N_m", "Pas le nom", TFieldType::ftInteger); // "_" would match "Nom" under LIKE
+    definition("Nom", "Nom de famille", TFieldType::ftString);
+    definition("fp_a_b", "Rang", TFieldType::ftInteger);
+    const auto choices = ChampsProposes(Rest(), &Rest(), "personne");
+    const auto find = [&](const std::string& name) {
+        return std::find_if(choices.begin(), choices.end(),
+                            [&](const FieldResetChoice& c) { return c.FieldName == name; });
+    };
+    ASSERT_NE(find("Nom"), choices.end());
+    EXPECT_EQ(find("Nom")->Text, "Nom de famille (Nom)");
+    EXPECT_EQ(find("Nom")->DataType, TFieldType::ftString);
+    ASSERT_NE(find("Prenom"), choices.end());
+    EXPECT_EQ(find("Prenom")->Text, "Prenom (Prenom)") << "a column without description";
+    ASSERT_NE(find("fp_a_b"), choices.end());
+    EXPECT_EQ(find("fp_a_b")->DataType, TFieldType::ftInteger);
+    EXPECT_EQ(choices.back().FieldName, "fp_a_b") << "the user fields come after the columns";
+    for (const char* exclu : {"ID", "Created", "Modified", "Data", "Signature", "Numero", "Age", "Cerfa2012",
+                              "Cerfafamille", "N_m"}) {
+        EXPECT_EQ(find(exclu), choices.end()) << exclu;
+    }
+}
+
 } // namespace
 } // namespace ardela::data
