@@ -85,6 +85,20 @@ Value SourceValue(TSQLRest& rest, const TSQLRecord& row, const FieldResetRequest
                                                          : Value::Null();
 }
 
+// The type of a column without description, in the kinds that descriptions use.
+TFieldType ResetTypeOf(const TSQLColumn& column)
+{
+    const TFieldType type = FieldDefOfColumn(column).DataType;
+    switch (FamilyOf(type)) {
+    case TFieldFamily::Text:
+        return TFieldType::ftString;
+    case TFieldFamily::Integer:
+        return TFieldType::ftInteger;
+    default:
+        return type;
+    }
+}
+
 std::unique_ptr<TSQLRecord> CopyOf(const TSQLRecord& row)
 {
     auto copy = TSQLRecord::CreateOf(row.ClassType());
@@ -129,7 +143,7 @@ std::vector<FieldResetChoice> ChampsProposes(TSQLRest& aMember, TSQLRest* aRefer
     };
     for (const auto& column : TSQLRecordProperties::Of(table).Columns()) {
         if (!exclu(column.Name())) {
-            add(column.Name(), FieldDefOfColumn(column).DataType, description(aReference, column.Name()));
+            add(column.Name(), ResetTypeOf(column), description(aReference, column.Name()));
         }
     }
     for (const auto& row : TSQLTableWithPerso::GetFieldNameList(aMember, table)) {
