@@ -417,7 +417,17 @@ void TQDTableWithPerso::InternalPost(bool inserting, std::vector<Value>& row)
     TQDTable::InternalPost(inserting, row);
     if (inserting) {
         // the row exists now: its document goes to its new ID
-        FPersoTable.WriteMembers(id(), members);
+        try {
+            FPersoTable.WriteMembers(id(), members);
+        } catch (const foundation::Error&) {
+            // A store without transactions keeps the new row: it goes again, so that the
+            // dataset, still inserting, adds it anew at the next post.
+            if (!transaction.Covered()) {
+                Connection().RestClient()->Delete(*TableClass(), id());
+                row[static_cast<std::size_t>(FieldIndex("ID"))] = Value::Null();
+            }
+            throw;
+        }
     }
     transaction.Commit();
     FPersoTable.UpdatePersoJson();

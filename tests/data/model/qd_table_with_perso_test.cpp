@@ -253,6 +253,31 @@ TEST_P(TableWithPersoKinds, TwoUsersEditingDifferentFieldsOfOneRowBothKeepTheirC
     EXPECT_EQ(b->FieldValue("fp_texte"), Value("de A")) << "the documents are read again after a write";
 }
 
+TEST_P(TableWithPersoKinds, ANewRowWhoseUserFieldsAreRefusedIsNotKeptAndCanBePostedAgain)
+{
+    const auto table = Personnes(*first_);
+    table->Insert();
+    table->SetFieldValue("Nom", Value("Refus"));
+    table->SetFieldValue("fp_texte", Value("valeur"));
+    if (GetParam() == Kind::Http) {
+        standin_->server.InjectFault("/test/Execute", {.Status = 500});
+    } else {
+        Rest().Execute(
+            "CREATE TRIGGER refus BEFORE UPDATE OF Data ON Personne BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    }
+    EXPECT_THROW(table->Post(), foundation::Error);
+    EXPECT_EQ(table->State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(Rest().RetrieveList(TSQLPersonne::StaticClass(), "Nom=?", {Value("Refus")}).empty());
+
+    if (GetParam() == Kind::Local) {
+        Rest().Execute("DROP TRIGGER refus");
+    }
+    table->Post();
+    const auto rows = Rest().RetrieveList(TSQLPersonne::StaticClass(), "Nom=?", {Value("Refus")});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(static_cast<const TSQLPersonne&>(*rows.front()).Data.at("fp_texte"), "valeur");
+}
+
 TEST_P(TableWithPersoKinds, AnUnreadableDocumentShowsEmptyAndIsNeverOverwritten)
 {
     const TID id = AddPersonne("Abime", nullptr);
