@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -110,10 +109,6 @@ TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
             fTable->SetRecNo(row + 1);
         }
     });
-    auto* idle = new QTimer(this);
-    connect(idle, &QTimer::timeout, this, [this] { UpdateActions(); });
-    idle->start(0);
-
     link_ = std::make_unique<Suivi>([this] { DataChanged(); });
     fTable->AddDataLink(*link_);
     DataChanged();
@@ -159,6 +154,7 @@ void TAutoEditiontable_Form::DataChanged()
         FillGrid();
     }
     ShowRow();
+    UpdateActions();
 }
 
 void TAutoEditiontable_Form::FillGrid()

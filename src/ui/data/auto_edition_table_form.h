@@ -43,9 +43,6 @@ public:
                         const std::string& vCaption);
 
     data::TQDTable& Table() { return *fTable; }
-    // The state of the actions and of the editors' page, as every idle pass sets it.
-    void UpdateActions();
-
     void Nouveau();
     void Valider();
     // Cancels the edits, or else deletes the current row once confirmed.
@@ -62,6 +59,8 @@ public:
     std::map<std::string, QLineEdit*> Editeurs;
 
 private:
+    // The state of the actions and of the editors' page, set at every change of the data.
+    void UpdateActions();
     bool Editing() const;
     void DataChanged();
     void FillGrid();

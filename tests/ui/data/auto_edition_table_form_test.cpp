@@ -65,14 +65,12 @@ TEST_F(AutoEditionTableFormTest, AnEmptyTableShowsNoEditorUntilNouveauAndEachCha
 {
     const auto form = Form();
     form->show();
-    form->UpdateActions();
     EXPECT_FALSE(form->pgc1->isVisible());
     EXPECT_TRUE(form->ActionNouveau->isEnabled());
     EXPECT_FALSE(form->ActionEffacer->isEnabled()) << "nothing to delete";
     EXPECT_FALSE(form->ActionValider->isEnabled());
 
     form->ActionNouveau->trigger();
-    form->UpdateActions();
     EXPECT_TRUE(form->pgc1->isVisible());
     EXPECT_TRUE(form->ActionValider->isEnabled());
     EXPECT_FALSE(form->btnQuitter->isEnabled());
