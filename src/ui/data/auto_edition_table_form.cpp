@@ -4,6 +4,8 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_query.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
@@ -51,7 +53,8 @@ private:
 TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
                                                data::TPisteAudit& aPisteAudit,
                                                const foundation::ClassDescriptor& aTable,
-                                               const std::string& vCaption, QWidget* parent)
+                                               const std::string& vCaption, data::TSQLRest* aDescriptions,
+                                               QWidget* parent)
     : QDialog(parent), fConnection(aConnection), fSQLRecordClass(aTable), FPisteAudit(aPisteAudit)
 {
     setWindowTitle(Q(vCaption));
@@ -70,6 +73,15 @@ TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
     PanelGrille->setEditTriggers(QAbstractItemView::NoEditTriggers);
     layout->addWidget(PanelGrille);
     pgc1 = new QTabWidget(this);
+    std::map<std::string, std::string> libelles;
+    if (aDescriptions != nullptr) {
+        for (const auto& row :
+             aDescriptions->RetrieveList(data::TSQLTableFormat::StaticClass(), "NomTable=?",
+                                         {Value(data::TSQLRecord::SQLTableNameOf(aTable))})) {
+            const auto& format = static_cast<const data::TSQLTableFormat&>(*row);
+            libelles.emplace(foundation::Majuscule(format.FieldName), format.DisplayLabel);
+        }
+    }
     auto* page = new QWidget(pgc1);
     auto* champs = new QFormLayout(page);
     for (const auto& field : fTable->FieldDefs()) {
@@ -78,7 +90,9 @@ TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
         }
         auto* editeur = new QLineEdit(page);
         editeur->setObjectName(Q(field.Name));
-        champs->addRow(Q(field.Name), editeur);
+        const auto libelle = libelles.find(foundation::Majuscule(field.Name));
+        champs->addRow(
+            Q(libelle != libelles.end() && !libelle->second.empty() ? libelle->second : field.Name), editeur);
         Editeurs.emplace(field.Name, editeur);
         connect(editeur, &QLineEdit::textEdited, this, [this, name = field.Name](const QString& text) {
             try {
@@ -122,7 +136,8 @@ TAutoEditiontable_Form::~TAutoEditiontable_Form()
 void TAutoEditiontable_Form::Edition(session::TBase& aBase, const foundation::ClassDescriptor& aTable,
                                      const std::string& vCaption)
 {
-    TAutoEditiontable_Form form(aBase.Connection(), aBase.PisteAuditDataset(), aTable, vCaption);
+    TAutoEditiontable_Form form(aBase.Connection(), aBase.PisteAuditDataset(), aTable, vCaption,
+                                &aBase.RestBaseParametrage());
     form.exec();
 }
 

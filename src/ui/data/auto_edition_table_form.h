@@ -20,6 +20,7 @@ class TPisteAudit;
 class TQDConnection;
 class TDataLink;
 class TQDTable;
+class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
@@ -33,9 +34,11 @@ namespace ardela::ui {
 // base has taken it, so that a refused write leaves no record of a change that did not happen.
 class TAutoEditiontable_Form : public QDialog {
 public:
+    // The editors take their captions from the field descriptions of aDescriptions (the
+    // reference base's `TableFormat`) when given, else the field names.
     TAutoEditiontable_Form(data::TQDConnection& aConnection, data::TPisteAudit& aPisteAudit,
                            const foundation::ClassDescriptor& aTable, const std::string& vCaption,
-                           QWidget* parent = nullptr);
+                           data::TSQLRest* aDescriptions = nullptr, QWidget* parent = nullptr);
     ~TAutoEditiontable_Form() override;
 
     // Builds the form on the open base, shows it modally and frees it.

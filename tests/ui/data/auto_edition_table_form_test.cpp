@@ -7,10 +7,13 @@
 #include "data/datasets/qd_query.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_immobilisations.h"
+#include "data/model/records_member_base.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <QAction>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -35,8 +38,9 @@ protected:
 
     std::unique_ptr<TAutoEditiontable_Form> Form()
     {
-        return std::make_unique<TAutoEditiontable_Form>(
-            *connection_, *piste_, data::TSQLInventairebien::StaticClass(), "Inventaire");
+        return std::make_unique<TAutoEditiontable_Form>(*connection_, *piste_,
+                                                        data::TSQLInventairebien::StaticClass(), "Inventaire",
+                                                        connection_->RestClient());
     }
     std::vector<std::string> Audit()
     {
@@ -96,6 +100,28 @@ TEST_F(AutoEditionTableFormTest, AnEmptyTableShowsNoEditorUntilNouveauAndEachCha
     form->ActionAnnuler->trigger();
     EXPECT_EQ(form->Table().State(), data::TDataSetState::dsBrowse);
     EXPECT_EQ(Audit().size(), 3u);
+}
+
+TEST_F(AutoEditionTableFormTest, TheEditorsAreCaptionedByTheFieldDescriptionsWithoutIdAndNumero)
+{
+    data::TSQLTableFormat designation;
+    designation.NomTable = "Inventairebien";
+    designation.FieldName = "Designation";
+    designation.DisplayLabel = "Désignation du bien";
+    connection_->RestClient()->Add(designation);
+    const auto form = Form();
+    EXPECT_FALSE(form->Editeurs.contains("ID"));
+    EXPECT_FALSE(form->Editeurs.contains("Numero"));
+    ASSERT_TRUE(form->Editeurs.contains("Nature"));
+    const auto* champs =
+        qobject_cast<QFormLayout*>(form->Editeurs.at("Designation")->parentWidget()->layout());
+    ASSERT_NE(champs, nullptr);
+    const auto* libelle = qobject_cast<QLabel*>(champs->labelForField(form->Editeurs.at("Designation")));
+    ASSERT_NE(libelle, nullptr);
+    EXPECT_EQ(libelle->text().toStdString(), "Désignation du bien");
+    libelle = qobject_cast<QLabel*>(champs->labelForField(form->Editeurs.at("Nature")));
+    ASSERT_NE(libelle, nullptr);
+    EXPECT_EQ(libelle->text().toStdString(), "Nature");
 }
 
 TEST_F(AutoEditionTableFormTest, ARefusedPostLeavesNoRecordOfTheChange)
