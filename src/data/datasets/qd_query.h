@@ -99,10 +99,12 @@ public:
 
     const foundation::TVariantList& DefaultValue() const { return defaultValue_; }
 
-private:
+protected:
+    // The column list of the SELECT: "*", or every simple column of a table of the model.
+    virtual std::string GetChampsSQL() const;
     void ReconstruitSQL();
-    std::string GetChampsSQL() const;
 
+private:
     std::string tableName_;
     std::string whereClause_;
     std::string orderClause_;

@@ -98,8 +98,9 @@ TFieldType NormalisedType(int dataType)
     }
 }
 
-// The table format's default expression read by its data type; none gives null.
-Value DefaultValue(const TSQLTableFormat& format)
+} // namespace
+
+Value TSQLTableWithPerso::PersoDefaultValue(const TSQLTableFormat& format)
 {
     const Value expression(format.DefaultExpression);
     if (format.DefaultExpression.empty()) {
@@ -118,6 +119,13 @@ Value DefaultValue(const TSQLTableFormat& format)
         return expression;
     }
 }
+
+nlohmann::json TSQLTableWithPerso::PersoJsonOf(const Value& aValue)
+{
+    return JsonOfValue(aValue);
+}
+
+namespace {
 
 std::vector<const TSQLTableFormat*> Formats(const std::vector<std::unique_ptr<TSQLRecord>>& rows)
 {
@@ -300,7 +308,7 @@ bool TSQLTableWithPerso::PersoCleanFields(const std::vector<const TSQLTableForma
 void TSQLTableWithPerso::PersoInitFields(const std::vector<const TSQLTableFormat*>& aFieldList)
 {
     for (const TSQLTableFormat* format : aFieldList) {
-        PersoAddField(format->FieldName, DefaultValue(*format));
+        PersoAddField(format->FieldName, PersoDefaultValue(*format));
     }
     if (!Data.is_object() || aFieldList.size() != Data.size()) {
         PersoCleanFields(aFieldList);
@@ -314,7 +322,7 @@ void TSQLTableWithPerso::PersoInitFields(const ClassDescriptor& aTable, TSQLRest
                                               {TSQLRecord::SQLTableNameOf(aTable)})) {
         const auto& format = static_cast<const TSQLTableFormat&>(*row);
         if (aDataSet.HasField(format.FieldName)) {
-            aDataSet.SetFieldValue(format.FieldName, DefaultValue(format));
+            aDataSet.SetFieldValue(format.FieldName, PersoDefaultValue(format));
         }
     }
 }
@@ -385,7 +393,7 @@ std::size_t TSQLTableWithPerso::PersoInitFieldForAll(TSQLRest& aRest, ISignature
     if (!table.InheritsFrom(TSQLTableWithPerso::StaticClass())) {
         return 0;
     }
-    const Value defaultValue = DefaultValue(aFieldTF);
+    const Value defaultValue = PersoDefaultValue(aFieldTF);
     TScopedTransaction transaction(aRest);
     std::size_t changed = 0;
     for (auto& row : aRest.RetrieveList(table, {}, {})) {

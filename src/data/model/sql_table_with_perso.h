@@ -44,6 +44,11 @@ public:
     bool Fusionne = false;
     std::int64_t IDSynchroExterne = 0;
 
+    // A member's value as the document holds it: dates as their ISO 8601 text, none as null.
+    static nlohmann::json PersoJsonOf(const foundation::Value& aValue);
+    // The definition's default expression read by its data type; none gives null.
+    static foundation::Value PersoDefaultValue(const TSQLTableFormat& aFormat);
+
     // The columns anonymisation keeps, separated by ";".
     virtual std::string GetChampNonAnonymisable() const;
 
