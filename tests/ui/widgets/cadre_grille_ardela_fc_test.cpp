@@ -4,6 +4,7 @@
 
 #include "data/datasets/qd_memory_table.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/widgets/liste_sur_base.h"
 
 #include <QAction>
 #include <gmock/gmock.h>
@@ -101,7 +102,7 @@ TEST(CadreGrilleFC, TheKeysOfTheShownRowsAreQuotedAndTheNameOfARowIsFound)
     EXPECT_EQ(NomLigne(Value("Durand"), Value("ignoré"), Value("")), "Durand");
 }
 
-class ListeCompta : public ::testing::Test {
+class ListeCompta : public testing::ListeSurBase {
 protected:
     ListeCompta()
     {
@@ -130,13 +131,13 @@ protected:
         return ids;
     }
 
-    ardela::testing::ScriptedInteraction interaction_;
     data::TQDMemoryTable table_;
 };
 
 TEST_F(ListeCompta, DeletedEntriesStayHiddenUntilShownAndTheClausesFollowTheView)
 {
-    TCadreGrille_ArDeLaFC grid(nullptr, nullptr);
+    Accorde({data::TDroitFichier::dfLecture}, {data::TDroitCompta::dcSuppression});
+    TCadreGrille_ArDeLaFC grid(base_.get(), nullptr);
     grid.SetConfiguration(K::gcCompta);
     grid.Connect("Saisie", &table_, "CadreEssai", false);
     EXPECT_EQ(table_.Filter(), "((Status <> 1))");
