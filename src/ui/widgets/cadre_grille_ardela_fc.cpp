@@ -284,6 +284,9 @@ std::string AvecProprietesVue(const std::string& Stream,
                               const std::vector<std::pair<std::string, std::string>>& proprietes)
 {
     foundation::TBloqueFile fichier;
+    if (DetectGridLayout(Stream) != TGridLayoutKind::Project) {
+        return Stream;
+    }
     try {
         fichier.SetText(Stream);
     } catch (const foundation::Error&) {
@@ -300,6 +303,9 @@ std::vector<std::pair<std::string, std::string>> LitProprietesVue(const std::str
                                                                   const std::vector<std::string>& noms)
 {
     foundation::TBloqueFile fichier;
+    if (DetectGridLayout(Stream) != TGridLayoutKind::Project) {
+        return {};
+    }
     try {
         fichier.SetText(Stream);
     } catch (const foundation::Error&) {
@@ -509,8 +515,10 @@ TStyleLigne TCadreGrille_ArDeLaFC::StyleDeLigne(int viewRow) const
         return {};
     }
     const int record = Model().RecordIndex(viewRow);
+    // the stored value, not the text of a lookup column showing it
     const auto valeur = [&](const std::string& champ) {
-        return !champ.empty() && dataSet->FindField(champ) >= 0 ? FieldValueIndex(record, champ) : Value();
+        const int field = champ.empty() ? -1 : dataSet->FindField(champ);
+        return field >= 0 ? dataSet->CellAt(record, field) : Value();
     };
     return StyleLigne({valeur(FArchiveChamp), valeur(FStatusChamp), valeur(FErreurChamp)},
                       !FArchiveChamp.empty() && ShowArchive(), !FStatusChamp.empty() && ShowSupprime(),
