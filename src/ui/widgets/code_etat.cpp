@@ -15,17 +15,22 @@ bool ExpandCodeFileName(session::TBase& Base, std::string& Name,
     if (Name.size() < 3) {
         return false;
     }
+    std::string racine;
     if (Name.front() == 'L') {
-        Provider = Base.ExtractReportDefautServeur();
+        auto serveur = Base.ExtractReportDefautServeur();
+        racine = serveur->CurrentDir();
+        Provider = std::move(serveur);
     } else if (Name.front() == 'P') {
-        Provider = Base.ExtractReportUser();
+        auto utilisateur = Base.ExtractReportUser();
+        racine = utilisateur->Root();
+        Provider = std::move(utilisateur);
     }
     TemplateProvider = Base.ExtractReportDefautServeur();
     if (!Provider) {
         return false;
     }
     // codes are written with the separator of the stores of the former program
-    Name = Provider->CurrentDir() + foundation::ReplaceAll(Name.substr(1), "\\", Provider->PathDelim());
+    Name = racine + foundation::ReplaceAll(Name.substr(1), "\\", Provider->PathDelim());
     return Provider->FileExists(Name);
 }
 

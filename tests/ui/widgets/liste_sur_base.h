@@ -7,10 +7,12 @@
 #include "data/model/records_member_base.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/process_state.h"
+#include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -29,6 +31,7 @@ protected:
 
     ListeSurBase()
     {
+        foundation::InitialiseDossiersProgramme();
         server::RegisterServerLayer();
         data::SetSignatureSettings({"clé de test"});
         session_.Protocol = data::TProtocol::SynopseLocal;
@@ -98,6 +101,9 @@ protected:
         base_->ContexteUtilisateur().UpdateContexte();
     }
 
+    // the user's data (its report folders among them) in a folder of the test's own
+    ardela::testing::TempFolder home_;
+    ardela::testing::ScopedEnv env_{"ARDELA_HOME", home_.str()};
     ardela::testing::TempFolder folder_;
     ardela::testing::ScriptedInteraction interaction_;
     data::TQDSession session_;
