@@ -1,6 +1,7 @@
 #pragma once
 // An open local base for the lists of the screens: one user, one sector, one fiscal year, the
-// rights the test grants, and a memory table of persons to show.
+// rights the test grants, the labels of three fields of "Personne", and a memory table of
+// persons to show.
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
@@ -11,6 +12,7 @@
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/reference_tables.h"
 #include "testing/foundation/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -57,6 +59,14 @@ protected:
         droits.DroitsFichier = {data::TDroitFichier::dfLecture};
         seed_->Add(droits);
         base_ = std::make_unique<session::TBase>("membres", "Paroisse du Lys", session_);
+        for (const auto& [champ, libelle] : std::vector<std::pair<const char*, const char*>>{
+                 {"ID", "Numéro"}, {"nom", "Nom"}, {"Prenom", "Prénom"}}) {
+            data::TSQLTableFormat format;
+            format.NomTable = "Personne";
+            format.FieldName = champ;
+            format.DisplayLabel = libelle;
+            base_->RestBaseParametrage().Add(format);
+        }
         base_->MetAJourContexteAndCo(1, 1, false, nullptr);
 
         // Dupont archived, Martin deleted, Durand neither
