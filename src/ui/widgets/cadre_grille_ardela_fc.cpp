@@ -751,14 +751,13 @@ TClausesEtat TCadreGrille_ArDeLaFC::ClausesToutes() const
 
 void TCadreGrille_ArDeLaFC::SetDearchiverAction(QAction* value)
 {
-    // the item shows the screen's action: its caption, state and handler
-    Desarchiverlelementcourant->disconnect();
-    if (value == nullptr) {
-        Desarchiverlelementcourant->setVisible(false);
-        return;
+    // the hidden item runs the screen's action and shows its caption
+    disconnect(dearchiver_);
+    FDearchiverAction = value;
+    if (value != nullptr) {
+        Desarchiverlelementcourant->setText(value->text());
+        dearchiver_ = connect(Desarchiverlelementcourant, &QAction::triggered, value, &QAction::trigger);
     }
-    Desarchiverlelementcourant->setText(value->text());
-    connect(Desarchiverlelementcourant, &QAction::triggered, value, &QAction::trigger);
 }
 
 bool TCadreGrille_ArDeLaFC::GroupBoxVisible() const

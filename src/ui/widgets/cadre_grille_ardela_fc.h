@@ -7,6 +7,8 @@
 #include "foundation/core/enum_set.h"
 #include "ui/widgets/cadre_grille_ardela.h"
 
+#include <QPointer>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,7 +176,7 @@ public:
     TClausesEtat ClausesUneLigne() const;
     TClausesEtat ClausesToutes() const;
 
-    QAction* DearchiverAction() const { return Desarchiverlelementcourant; }
+    QAction* DearchiverAction() const { return FDearchiverAction; }
     void SetDearchiverAction(QAction* value);
 
     // The group box above the list, in which the user chooses the fields to group by.
@@ -235,6 +237,8 @@ private:
     std::string FEtatBordereau;
     std::string FEtatDevis;
     TVueGrille fVue = TVueGrille::GridCompta;
+    QPointer<QAction> FDearchiverAction;
+    QMetaObject::Connection dearchiver_;
 };
 
 } // namespace ardela::ui

@@ -484,6 +484,22 @@ TEST_F(ListeFC, TheEditionMenuGetsTheListItemsAndTheGroupBoxFollowsItsAction)
     EXPECT_FALSE(grid->ActionShowGroup->isChecked());
 }
 
+TEST_F(ListeFC, TheHiddenUnarchiveItemRunsTheScreensAction)
+{
+    const auto grid = Liste(K::gcPersonne);
+    QAction ecran(QStringLiteral("Désarchiver"));
+    int executions = 0;
+    QObject::connect(&ecran, &QAction::triggered, [&] { ++executions; });
+    grid->SetDearchiverAction(&ecran);
+    EXPECT_EQ(grid->DearchiverAction(), &ecran);
+    EXPECT_FALSE(grid->Desarchiverlelementcourant->isVisible());
+    grid->Desarchiverlelementcourant->trigger();
+    EXPECT_EQ(executions, 1);
+    grid->SetDearchiverAction(nullptr);
+    grid->Desarchiverlelementcourant->trigger();
+    EXPECT_EQ(executions, 1) << "a screen that takes its action back is no longer run";
+}
+
 TEST_F(ListeFC, TheOptionsDialogGetsTheKindAndTheReportsAndOnlyOKBringsThemBack)
 {
     struct Case {
