@@ -3,7 +3,6 @@
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
-#include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"
@@ -43,7 +42,6 @@ constexpr const char* kArchive = "Archive";
 constexpr const char* kErreur = "StatusErreur";
 constexpr const char* kStatus = "Status";
 constexpr int kSecteur = 13;
-constexpr const char* kSectionVue = "ProprietesVue";
 
 // One row per kind, in the order of the kinds.
 const std::array<TConfigurationGrille, 20>& Configurations()
@@ -278,46 +276,6 @@ const std::vector<std::string>& ProprietesVue(TVueGrille vue)
 std::string FiltreUneLigne(const std::string& KeyFieldNames, const Value& cle)
 {
     return KeyFieldNames + "=" + std::to_string(cle.ToInt64());
-}
-
-std::string AvecProprietesVue(const std::string& Stream,
-                              const std::vector<std::pair<std::string, std::string>>& proprietes)
-{
-    foundation::TBloqueFile fichier;
-    if (DetectGridLayout(Stream) != TGridLayoutKind::Project) {
-        return Stream;
-    }
-    try {
-        fichier.SetText(Stream);
-    } catch (const foundation::Error&) {
-        return Stream;
-    }
-    fichier.EraseSection(kSectionVue);
-    for (const auto& [nom, valeur] : proprietes) {
-        fichier.WriteString(kSectionVue, nom, valeur);
-    }
-    return fichier.Text();
-}
-
-std::vector<std::pair<std::string, std::string>> LitProprietesVue(const std::string& Stream,
-                                                                  const std::vector<std::string>& noms)
-{
-    foundation::TBloqueFile fichier;
-    if (DetectGridLayout(Stream) != TGridLayoutKind::Project) {
-        return {};
-    }
-    try {
-        fichier.SetText(Stream);
-    } catch (const foundation::Error&) {
-        return {};
-    }
-    std::vector<std::pair<std::string, std::string>> lues;
-    for (const std::string& nom : noms) {
-        if (fichier.ValueExists(kSectionVue, nom)) {
-            lues.emplace_back(nom, fichier.ReadString(kSectionVue, nom, ""));
-        }
-    }
-    return lues;
 }
 
 TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOwner)
@@ -728,7 +686,7 @@ void TCadreGrille_ArDeLaFC::SaveStreamStorage(const std::string& Name, const std
         TCadreGrilleArDeLaCustom::SaveStreamStorage(Name, Stream);
         return;
     }
-    std::vector<std::pair<std::string, std::string>> proprietes;
+    TProprietesVue proprietes;
     for (const std::string& nom : ProprietesVue(fVue)) {
         proprietes.emplace_back(nom, *ChampEtat(nom));
     }

@@ -6,6 +6,7 @@
 #include "foundation/core/enum_info.h"
 #include "foundation/core/enum_set.h"
 #include "ui/widgets/cadre_grille_ardela.h"
+#include "ui/widgets/grid_view_properties.h"
 
 #include <QPointer>
 
@@ -103,13 +104,6 @@ struct TClausesEtat {
 
 // The clause of one row: "<key>=<key value as an integer>"; raises for a key that is none.
 std::string FiltreUneLigne(const std::string& KeyFieldNames, const foundation::Value& cle);
-
-// Adds the view's report references to a stored layout, and reads them back from one; a text
-// that is not a sectioned layout is left as it is and gives none.
-std::string AvecProprietesVue(const std::string& Stream,
-                              const std::vector<std::pair<std::string, std::string>>& proprietes);
-std::vector<std::pair<std::string, std::string>> LitProprietesVue(const std::string& Stream,
-                                                                  const std::vector<std::string>& noms);
 
 class TOptionCadreGrille;
 

@@ -327,6 +327,7 @@ TEST(CadreGrilleFC, TheReportReferencesGoWithAStoredLayoutOfTheProjectOnly)
         EXPECT_EQ(AvecProprietesVue(autre, {{"EtatEnveloppe", "LEnv"}}), autre);
         EXPECT_TRUE(LitProprietesVue(autre, {"EtatEnveloppe"}).empty());
     }
+    EXPECT_THROW(AvecProprietesVue(layout, {{"EtatEnveloppe", "LEnv\nColonnes=90000"}}), EGridLayout);
     EXPECT_EQ(FiltreUneLigne("ID", Value(std::int64_t{42})), "ID=42");
     EXPECT_THROW(FiltreUneLigne("ID", Value(std::string("42 OR 1=1"))), foundation::Error);
 }
