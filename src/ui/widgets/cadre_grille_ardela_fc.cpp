@@ -346,6 +346,15 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
     MiseAJourActions();
     connect(ActionShowArchiver, &QAction::triggered, this, [this] { ActionShowArchiverExecute(); });
     connect(ActionShowSupprime, &QAction::triggered, this, [this] { ActionShowSupprimeExecute(); });
+    // the list's export names its own origin in the rights check
+    disconnect(ActionExporter, &QAction::triggered, this, nullptr);
+    connect(ActionExporter, &QAction::triggered, this, [this] {
+        if (Base() != nullptr &&
+            session::TVerifDroit::TestDroitAdmin(*Base(), data::TDroitsAdmin{data::TDroitAdmin::daExportData},
+                                                 "TCadreGrille_ArDeLaFC.ActionExporterExecute")) {
+            Exporter();
+        }
+    });
 }
 
 void TCadreGrille_ArDeLaFC::Connect(const std::string& Nomtable, data::TQDCustomDataSet* Table,

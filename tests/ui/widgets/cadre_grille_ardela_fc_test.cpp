@@ -2,6 +2,7 @@
 // deleted rows out, the clauses handed to reports, and the name of a row in the captions.
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
+#include "data/audit/sql_piste_audit.h"
 #include "data/datasets/qd_memory_table.h"
 #include "session/reference/records_reference.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -483,6 +484,26 @@ TEST_F(ListeFC, TheEditionMenuGetsTheListItemsAndTheGroupBoxFollowsItsAction)
     grid->ActionShowGroup->trigger();
     EXPECT_FALSE(grid->GroupBoxVisible());
     EXPECT_FALSE(grid->ActionShowGroup->isChecked());
+}
+
+TEST_F(ListeFC, TheExportOfTheListNeedsTheExportRight)
+{
+    const auto grid = Liste(K::gcPersonne);
+    grid->ActionExporter->trigger();
+    ASSERT_EQ(interaction_.asked().size(), 1U) << "the refusal is explained and no file is asked";
+    EXPECT_EQ(interaction_.asked()[0].kind, ardela::testing::ScriptedInteraction::Kind::Message);
+    const auto traces = seed_->RetrieveList(data::TSQLPisteAudit::StaticClass(), "", {});
+    ASSERT_FALSE(traces.empty());
+    const auto& trace = static_cast<const data::TSQLPisteAudit&>(*traces.back());
+    EXPECT_NE((trace.Data + trace.Description).find("TCadreGrille_ArDeLaFC.ActionExporterExecute"),
+              std::string::npos)
+        << "the attempt is traced under the list's own origin";
+
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daExportData});
+    interaction_.QueueFile(std::nullopt);
+    grid->ActionExporter->trigger();
+    ASSERT_EQ(interaction_.asked().size(), 2U);
+    EXPECT_EQ(interaction_.asked()[1].kind, ardela::testing::ScriptedInteraction::Kind::FileChoice);
 }
 
 TEST_F(ListeFC, TheHiddenUnarchiveItemRunsTheScreensAction)
