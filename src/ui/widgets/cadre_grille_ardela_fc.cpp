@@ -699,7 +699,14 @@ void TCadreGrille_ArDeLaFC::SaveStreamStorage(const std::string& Name, const std
     for (const std::string& nom : ProprietesVue(fVue)) {
         proprietes.emplace_back(nom, *ChampEtat(nom));
     }
-    TCadreGrilleArDeLaCustom::SaveStreamStorage(Name, AvecProprietesVue(Stream, proprietes));
+    // as the layout itself, references that cannot be kept never stop the screen from closing
+    std::string avec = Stream;
+    try {
+        avec = AvecProprietesVue(Stream, proprietes);
+    } catch (const foundation::Error& e) {
+        foundation::LogDebug("TCadreGrille_ArDeLaFC.SaveStreamStorage %", {Value(std::string(e.what()))});
+    }
+    TCadreGrilleArDeLaCustom::SaveStreamStorage(Name, avec);
 }
 
 TClausesEtat TCadreGrille_ArDeLaFC::ClausesUneLigne() const

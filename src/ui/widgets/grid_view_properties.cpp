@@ -4,6 +4,8 @@
 #include "foundation/serialisation/bloque_file.h"
 #include "ui/widgets/grid_layout_store.h"
 
+#include <optional>
+
 namespace ardela::ui {
 
 namespace {
@@ -14,15 +16,12 @@ constexpr const char* kSectionVue = "ProprietesVue";
 
 std::string AvecProprietesVue(const std::string& Stream, const TProprietesVue& proprietes)
 {
+    const std::optional<TGridLayout> avant = ReadGridLayout(Stream);
+    if (!avant) {
+        return Stream;
+    }
     foundation::TBloqueFile fichier;
-    if (DetectGridLayout(Stream) != TGridLayoutKind::Project) {
-        return Stream;
-    }
-    try {
-        fichier.SetText(Stream);
-    } catch (const foundation::Error&) {
-        return Stream;
-    }
+    fichier.SetText(Stream);
     fichier.EraseSection(kSectionVue);
     for (const auto& [nom, valeur] : proprietes) {
         // a line break would write another key of the layout
@@ -31,7 +30,14 @@ std::string AvecProprietesVue(const std::string& Stream, const TProprietesVue& p
         }
         fichier.WriteString(kSectionVue, nom, valeur);
     }
-    return fichier.Text();
+    // the layout must come out of the rewriting as it went in
+    std::string texte = fichier.Text();
+    const std::optional<TGridLayout> apres = ReadGridLayout(texte);
+    if (!apres || apres->Columns.size() != avant->Columns.size() || apres->Filter != avant->Filter) {
+        throw EGridLayout(
+            "Disposition de la grille illisible : les références d'état ne peuvent pas y être gardées");
+    }
+    return texte;
 }
 
 TProprietesVue LitProprietesVue(const std::string& Stream, const std::vector<std::string>& noms)
