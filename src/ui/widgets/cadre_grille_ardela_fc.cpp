@@ -339,6 +339,7 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
     });
     connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourGroupBox(); });
 
+    SetVue(fVue);
     DBView()->setItemDelegate(new DelegueLignes(*this));
     connect(DBView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { MiseAJourActions(); });
@@ -662,6 +663,13 @@ void TCadreGrille_ArDeLaFC::AppliqueConfiguration(TGrilleConfiguration value)
         lookups_.push_back(setting->GetConstanteDataSet(serie));
         AddLookupField(champ, *lookups_.back());
     }
+}
+
+void TCadreGrille_ArDeLaFC::SetVue(TVueGrille value)
+{
+    fVue = value;
+    GroupModel().SetDateGrouping(value == TVueGrille::GridFichier ? TGridDateGrouping::Year
+                                                                  : TGridDateGrouping::Month);
 }
 
 std::string* TCadreGrille_ArDeLaFC::ChampEtat(const std::string& nom)

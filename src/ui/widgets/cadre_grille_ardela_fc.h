@@ -149,9 +149,10 @@ public:
     // The captions and enabled state of the actions on the focused row and on all rows.
     void MiseAJourActions();
 
-    // The designed view in use; the kind chooses it.
+    // The designed view in use; the kind chooses it. The membership files' view groups dates
+    // by year, the accounting lists' by month.
     TVueGrille Vue() const { return fVue; }
-    void SetVue(TVueGrille value) { fVue = value; }
+    void SetVue(TVueGrille value);
     // The coded report references ("L" or "P" followed by a path).
     const std::string& EtatEtiquette() const { return FEtatEtiquette; }
     void SetEtatEtiquette(const std::string& value) { FEtatEtiquette = value; }

@@ -389,6 +389,7 @@ TEST_F(ListeFC, AListTakesItsColumnsFromTheBaseSettingsAndItsReportsFromTheRefer
     EXPECT_EQ(personnes->ChampsInitiaux(), "Prenom,nom");
     EXPECT_EQ(Visibles(*personnes), (std::vector<std::string>{"Prenom", "nom"}));
     EXPECT_EQ(personnes->Vue(), TVueGrille::GridFichier);
+    EXPECT_EQ(personnes->GroupModel().DateGrouping(), TGridDateGrouping::Year);
     EXPECT_EQ(personnes->EtatEnveloppe(), "LCourrier\\Enveloppe personne");
     EXPECT_EQ(personnes->EtatEtiquette(), "") << "no default report of that kind";
 
@@ -396,6 +397,7 @@ TEST_F(ListeFC, AListTakesItsColumnsFromTheBaseSettingsAndItsReportsFromTheRefer
     EXPECT_EQ(saisies->ChampsInitiaux(),
               "NumeroPiece,DateOperation,Libelle,Montant,CodeArticle,ModePaiement");
     EXPECT_EQ(saisies->Vue(), TVueGrille::GridCompta);
+    EXPECT_EQ(saisies->GroupModel().DateGrouping(), TGridDateGrouping::Month);
 }
 
 TEST_F(ListeFC, AReportReferenceKeptWithTheUsersLayoutReplacesTheDefault)
