@@ -1,7 +1,9 @@
 #pragma once
-// The standard list of the screens: per grid kind its key, marking fields and optional
-// actions; archived and deleted rows kept out by a default filter unless the user shows them;
-// and the where and order clauses that give a report the rows and order the user sees.
+// The standard list of the screens: per grid kind its initial columns, key, marking fields,
+// optional actions, view and default reports; archived and deleted rows kept out by a default
+// filter unless the user may and wants to see them; the report references kept with the
+// user's layout; and the where and order clauses that give a report the rows and order the
+// user sees.
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/enum_info.h"
 #include "foundation/core/enum_set.h"
@@ -45,7 +47,6 @@ using TGrilleOptionSet = foundation::EnumSet<TGrilleOption>;
 // The two designed views of the list: the membership files' and the accounting lists'. Each
 // keeps its own report references with the user's layout.
 enum class TVueGrille : std::uint8_t { GridFichier, GridCompta };
-ARDELA_ENUM_INFO(TVueGrille, "GridFichier", "GridCompta")
 
 // The report references that a view stores with the layout, by their stored names.
 const std::vector<std::string>& ProprietesVue(TVueGrille vue);

@@ -1,7 +1,5 @@
 #pragma once
 // The options of a list: the reports used for the envelopes and the labels of its rows.
-#include "foundation/core/enum_info.h"
-
 #include <QDialog>
 
 #include <cstdint>
@@ -18,7 +16,6 @@ class TBase;
 namespace ardela::ui {
 
 enum class TTypeEtat : std::uint8_t { te_Famille, te_Personne, te_Groupe };
-ARDELA_ENUM_INFO(TTypeEtat, "te_Famille", "te_Personne", "te_Groupe")
 
 class TOptionCadreGrille : public QDialog {
     Q_OBJECT
