@@ -339,6 +339,22 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
     });
     connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourGroupBox(); });
 
+    // the empty list says so; the navigator tells where the focused row is
+    ListeVide = new QLabel(QStringLiteral("<Aucune données à afficher>"), DBView()->viewport());
+    ListeVide->setTextFormat(Qt::PlainText);
+    Navigateur = new QLabel(this);
+    Navigateur->setObjectName("Navigateur");
+    if (auto* colonne = qobject_cast<QVBoxLayout*>(layout())) {
+        colonne->addWidget(Navigateur);
+    }
+    connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourNavigateur(); });
+    connect(&Model(), &QAbstractItemModel::layoutChanged, this, [this] { MiseAJourNavigateur(); });
+    connect(&Model(), &QAbstractItemModel::rowsInserted, this, [this] { MiseAJourNavigateur(); });
+    connect(&Model(), &QAbstractItemModel::rowsRemoved, this, [this] { MiseAJourNavigateur(); });
+    connect(DBView()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { MiseAJourNavigateur(); });
+    MiseAJourNavigateur();
+
     SetVue(fVue);
     DBView()->setItemDelegate(new DelegueLignes(*this));
     connect(DBView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -663,6 +679,15 @@ void TCadreGrille_ArDeLaFC::AppliqueConfiguration(TGrilleConfiguration value)
         lookups_.push_back(setting->GetConstanteDataSet(serie));
         AddLookupField(champ, *lookups_.back());
     }
+}
+
+void TCadreGrille_ArDeLaFC::MiseAJourNavigateur()
+{
+    const int lignes = Model().rowCount();
+    const int courante = FocusedRowIndex();
+    Navigateur->setText(QStringLiteral("%1 sur %2").arg(courante >= 0 ? courante + 1 : 0).arg(lignes));
+    ListeVide->setVisible(lignes == 0);
+    ListeVide->adjustSize();
 }
 
 void TCadreGrille_ArDeLaFC::SetVue(TVueGrille value)

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace ardela::ui {
@@ -203,6 +204,8 @@ public:
     QWidget* GroupBox = nullptr;
     QComboBox* GroupBoxChamps = nullptr;
     QPushButton* GroupBoxEfface = nullptr;
+    QLabel* ListeVide = nullptr;
+    QLabel* Navigateur = nullptr; // "[RecordIndex] sur [RecordCount]"
 
 protected:
     void AppliqueConfiguration(TGrilleConfiguration value) override;
@@ -216,6 +219,7 @@ private:
     bool PeutVoirSupprimes() const;
     std::string* ChampEtat(const std::string& nom);
     void MiseAJourGroupBox();
+    void MiseAJourNavigateur();
     void Mailing(const TNotifyEvent& event, const char* origine);
     bool Localise(const std::string& cle);
     void Refiltre();

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <gmock/gmock.h>
@@ -506,6 +507,29 @@ TEST_F(ListeFC, TheExportOfTheListNeedsTheExportRight)
     grid->ActionExporter->trigger();
     ASSERT_EQ(interaction_.asked().size(), 2U);
     EXPECT_EQ(interaction_.asked()[1].kind, ardela::testing::ScriptedInteraction::Kind::FileChoice);
+}
+
+TEST_F(ListeFC, TheNavigatorTellsTheFocusedRowAndAnEmptyListSaysSo)
+{
+    const auto grid = Liste(K::gcCompta);
+    EXPECT_EQ(grid->Navigateur->text(), "0 sur 2") << "Martin's deleted entry is not counted";
+    EXPECT_TRUE(grid->ListeVide->isHidden());
+    ASSERT_TRUE(grid->AllerAIndex(Value(std::int64_t{9})));
+    EXPECT_EQ(grid->Navigateur->text(), "2 sur 2");
+
+    data::TQDMemoryTable vide;
+    vide.AddFieldDef("ID", data::TFieldType::ftInteger);
+    vide.Open();
+    TCadreGrille_ArDeLaFC liste(base_.get(), nullptr);
+    liste.Connect("Vide", &vide, "CadreVide", false);
+    EXPECT_FALSE(liste.ListeVide->isHidden());
+    EXPECT_EQ(liste.ListeVide->text(), "<Aucune données à afficher>");
+    EXPECT_EQ(liste.Navigateur->text(), "0 sur 0");
+    vide.Append();
+    vide.SetCell(0, 1);
+    vide.Post();
+    EXPECT_TRUE(liste.ListeVide->isHidden()) << "a row added hides the text";
+    EXPECT_EQ(liste.Navigateur->text().endsWith("sur 1"), true);
 }
 
 TEST_F(ListeFC, TheHiddenUnarchiveItemRunsTheScreensAction)
