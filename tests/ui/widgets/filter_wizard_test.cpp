@@ -3,6 +3,7 @@
 #include "ui/widgets/filter_wizard.h"
 
 #include "data/audit/sql_piste_audit.h"
+#include "data/files/qd_file_provider.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/liste_sur_base.h"
 
@@ -94,6 +95,7 @@ TEST_F(PreFiltre, AQuickRunShowsNothingAndAppliesTheNamedConfiguration)
     EXPECT_EQ(where, "ID IN ('7','8','9')") << "no such configuration: every row the list shows";
     EXPECT_EQ(order, "");
     EXPECT_EQ(nom, "");
+    EXPECT_TRUE(base_->UserFile().FileExists("EtatPersonne")) << "the layout left is kept for the family";
 
     nom = "Les Durand";
     EXPECT_EQ(Lance(true, where, order, nom), QDialog::Accepted);
