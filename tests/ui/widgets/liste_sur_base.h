@@ -1,7 +1,7 @@
 #pragma once
 // An open local base for the lists of the screens: one user, one sector, one fiscal year, the
-// rights the test grants, the labels of three fields of "Personne", and a memory table of
-// persons to show.
+// rights the test grants, the labels of some fields (by default three of "Personne"), and a
+// memory table of persons to show.
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
@@ -27,11 +27,22 @@
 
 namespace ardela::ui::testing {
 
+// The label of a field in the reference base's table formats.
+struct FormatChamp {
+    const char* NomTable;
+    const char* FieldName;
+    const char* DisplayLabel;
+    bool Comptable = false;
+};
+
 class ListeSurBase : public ::testing::Test {
 protected:
     static constexpr const char* kSUID = "2C0FFEE000000001";
 
-    ListeSurBase()
+    // The formats are read when the base opens, so they are given here.
+    explicit ListeSurBase(const std::vector<FormatChamp>& formats = {{"Personne", "ID", "Numéro"},
+                                                                     {"Personne", "nom", "Nom"},
+                                                                     {"Personne", "Prenom", "Prénom"}})
     {
         foundation::InitialiseDossiersProgramme();
         server::RegisterServerLayer();
@@ -59,12 +70,12 @@ protected:
         droits.DroitsFichier = {data::TDroitFichier::dfLecture};
         seed_->Add(droits);
         base_ = std::make_unique<session::TBase>("membres", "Paroisse du Lys", session_);
-        for (const auto& [champ, libelle] : std::vector<std::pair<const char*, const char*>>{
-                 {"ID", "Numéro"}, {"nom", "Nom"}, {"Prenom", "Prénom"}}) {
+        for (const FormatChamp& champ : formats) {
             data::TSQLTableFormat format;
-            format.NomTable = "Personne";
-            format.FieldName = champ;
-            format.DisplayLabel = libelle;
+            format.NomTable = champ.NomTable;
+            format.FieldName = champ.FieldName;
+            format.DisplayLabel = champ.DisplayLabel;
+            format.Comptable = champ.Comptable;
             base_->RestBaseParametrage().Add(format);
         }
         base_->MetAJourContexteAndCo(1, 1, false, nullptr);
