@@ -2,6 +2,7 @@
 // may have written: the readers either read them or raise their error.
 #include "foundation/core/error.h"
 #include "ui/widgets/grid_layout_store.h"
+#include "ui/widgets/grid_view_properties.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto again = ardela::ui::ReadGridLayout(ardela::ui::WriteGridLayout(*layout));
             if (!again || again->Columns.size() != layout->Columns.size() ||
                 again->Filter != layout->Filter) {
+                __builtin_trap();
+            }
+        }
+    } catch (const ardela::foundation::Error&) {
+    }
+    // A report reference stored with a layout reads back, and the layout reads as before.
+    try {
+        namespace ui = ardela::ui;
+        const std::string text(bytes);
+        (void)ui::LitProprietesVue(text, {"EtatEnveloppe", "EtatFacture"});
+        const ui::TProprietesVue reference = {{"EtatEnveloppe", "LEnv\\Lettre"}};
+        const std::string avec = ui::AvecProprietesVue(text, reference);
+        if (avec != text) {
+            if (ui::LitProprietesVue(avec, {"EtatEnveloppe"}) != reference) {
+                __builtin_trap();
+            }
+            const auto avant = ui::ReadGridLayout(text);
+            const auto apres = ui::ReadGridLayout(avec);
+            if (avant.has_value() != apres.has_value() ||
+                (avant &&
+                 (avant->Columns.size() != apres->Columns.size() || avant->Filter != apres->Filter))) {
                 __builtin_trap();
             }
         }

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <strings.h>
 
 namespace ardela::ui {
 
@@ -222,6 +223,14 @@ const TChampGrille* TCadreGrilleArDeLaCustom::ChampDe(const std::string& FieldNa
 
 void TCadreGrilleArDeLaCustom::InitialiseColumn(TGridColumn& Column)
 {
+    const int field = DataSet() != nullptr ? DataSet()->FindField(Column.FieldName) : -1;
+    if (field >= 0 &&
+        DataSet()->FieldDefs()[static_cast<std::size_t>(field)].DataType == data::TFieldType::ftBoolean) {
+        // a pointing mark shows only where it is set
+        Column.Editor = strcasecmp(Column.FieldName.c_str(), "pointer") == 0
+                            ? TGridEditorKind::CheckBoxTickedOnly
+                            : TGridEditorKind::CheckBox;
+    }
     if (!labelsFromFormats_) {
         return;
     }

@@ -5,17 +5,28 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
+#include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/verif_droit.h"
+#include "ui/shell/frame_cadre_detail.h"
+#include "ui/widgets/grid_group_model.h"
+#include "ui/widgets/option_cadre_grille.h"
 
 #include <QAction>
 #include <QColor>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace ardela::ui {
@@ -35,93 +46,124 @@ constexpr int kSecteur = 13;
 // One row per kind, in the order of the kinds.
 const std::array<TConfigurationGrille, 20>& Configurations()
 {
+    using E = foundation::TEtatDefaut;
+    const std::vector<std::pair<std::string, E>> fichierP = {{"EtatEnveloppe", E::C_DEFAUT_ETAT_ENVELOPPE_P},
+                                                             {"EtatEtiquette", E::C_DEFAUT_ETAT_ETIQUETTE_P}};
+    const TGrilleOptionSet aucune;
     static const std::array<TConfigurationGrille, 20> table = {{
         /* gcNone */ {},
         /* gcPersonne */
-        {std::nullopt, "", {{"Sexe", 14}, {"Secteur", kSecteur}}, kArchive, "", kErreur, TGrilleOptionSet{}},
+        {.Lookups = {{"Sexe", 14}, {"Secteur", kSecteur}},
+         .ArchiveChamp = kArchive,
+         .ErreurChamp = kErreur,
+         .Options = aucune,
+         .ChampsConfig = "Grille_Personne_ChampDefaut",
+         .Vue = TVueGrille::GridFichier,
+         .Etats = fichierP},
         /* gcFamille */
-        {std::nullopt, "", {{"Secteur", kSecteur}}, kArchive, "", kErreur, TGrilleOptionSet{}},
+        {.Lookups = {{"Secteur", kSecteur}},
+         .ArchiveChamp = kArchive,
+         .ErreurChamp = kErreur,
+         .Options = aucune,
+         .ChampsConfig = "Grille_Famille_ChampDefaut",
+         .Vue = TVueGrille::GridFichier,
+         .Etats = {{"EtatEnveloppe", E::C_DEFAUT_ETAT_ENVELOPPE_F},
+                   {"EtatEtiquette", E::C_DEFAUT_ETAT_ETIQUETTE_F}}},
         /* gcCompta */
-        {std::nullopt,
-         "",
-         {{"formedon", 1}, {"naturedon", 2}, {"Status", 11}, {"Secteur", kSecteur}},
-         "",
-         kStatus,
-         kErreur,
-         TGrilleOptionSet{O::goSupprime}},
+        {.Lookups = {{"formedon", 1}, {"naturedon", 2}, {"Status", 11}, {"Secteur", kSecteur}},
+         .StatusChamp = kStatus,
+         .ErreurChamp = kErreur,
+         .Options = TGrilleOptionSet{O::goSupprime},
+         .ChampsConfig = "Grille_SaisieSimple_ChampDefaut",
+         .Vue = TVueGrille::GridCompta},
         /* gcMultiligne */
-        {std::nullopt,
-         "",
-         {{"TypeMultiligne", 12}, {"Status", 11}, {"Secteur", kSecteur}},
-         "",
-         kStatus,
-         kErreur,
-         TGrilleOptionSet{O::goSupprime}},
+        {.Lookups = {{"TypeMultiligne", 12}, {"Status", 11}, {"Secteur", kSecteur}},
+         .StatusChamp = kStatus,
+         .ErreurChamp = kErreur,
+         .Options = TGrilleOptionSet{O::goSupprime},
+         .ChampsConfig = "Grille_MultiLignes_ChampDefaut",
+         .Vue = TVueGrille::GridCompta,
+         .Etats = {{"EtatFacture", E::C_DEFAUT_ETAT_FACTURE},
+                   {"EtatDevis", E::C_DEFAUT_ETAT_DEVIS},
+                   {"EtatBordereau", E::C_DEFAUT_ETAT_BORDEREAU},
+                   {"EtatAutre", E::C_DEFAUT_ETAT_MULTILIGNE}}},
         /* gcPointage */
-        {std::nullopt,
-         "",
-         {{"Journal", 5}, {"Status", 11}, {"Secteur", kSecteur}},
-         "",
-         kStatus,
-         "",
-         TGrilleOptionSet{}},
-        /* gcPlan */ {std::nullopt, "Numero", {{"Secteur", kSecteur}}, "", "", "", TGrilleOptionSet{}},
-        /* gcGroupe */ {std::nullopt, "", {{"Secteur", kSecteur}}, "", "", "", TGrilleOptionSet{}},
-        /* gcMailing */ {std::nullopt, "", {{"Secteur", kSecteur}}, "", "", "", TGrilleOptionSet{}},
+        {.Lookups = {{"Journal", 5}, {"Status", 11}, {"Secteur", kSecteur}},
+         .StatusChamp = kStatus,
+         .Options = aucune,
+         .ChampsConfig = "Grille_Pointage_ChampDefaut",
+         .Vue = TVueGrille::GridCompta},
+        /* gcPlan */
+        {.KeyFieldNames = "Numero",
+         .Lookups = {{"Secteur", kSecteur}},
+         .Options = aucune,
+         .ChampsConfig = "Grille_Plan_ChampDefaut",
+         .Vue = TVueGrille::GridCompta},
+        /* gcGroupe */
+        {.Lookups = {{"Secteur", kSecteur}},
+         .Options = aucune,
+         .ChampsConfig = "Grille_Groupe_ChampDefaut",
+         .Vue = TVueGrille::GridFichier},
+        /* gcMailing */
+        {.Lookups = {{"Secteur", kSecteur}},
+         .Options = aucune,
+         .ChampsConfig = "Grille_Mailing_ChampDefaut",
+         .Vue = TVueGrille::GridFichier},
         /* gcEcriture */
-        {std::nullopt,
-         "Numero",
-         {{"FormeDon", 1}, {"NatureDon", 2}, {"Status", 11}, {"Secteur", kSecteur}, {"Adherent", 16}},
-         "",
-         "",
-         "",
-         TGrilleOptionSet{}},
-        /* gcDefaultCompta */ {"ID", "ID", {}, "", "", "", TGrilleOptionSet{}},
-        /* gcDefaultFichier */ {"ID", "ID", {}, "", "", "", TGrilleOptionSet{}},
+        {.KeyFieldNames = "Numero",
+         .Lookups =
+             {{"FormeDon", 1}, {"NatureDon", 2}, {"Status", 11}, {"Secteur", kSecteur}, {"Adherent", 16}},
+         .Options = aucune,
+         .ChampsConfig = "Grille_Ecriture_ChampDefaut",
+         .Vue = TVueGrille::GridCompta},
+        /* gcDefaultCompta */
+        {.ChampsInitiaux = "ID", .KeyFieldNames = "ID", .Options = aucune, .Vue = TVueGrille::GridCompta},
+        /* gcDefaultFichier */
+        {.ChampsInitiaux = "ID", .KeyFieldNames = "ID", .Options = aucune, .Vue = TVueGrille::GridFichier},
         /* gcLoGMessageGeneration */
-        {"Numero,Libelle,Erreur", "IDReference", {}, "", "", kErreur, TGrilleOptionSet{}},
+        {.ChampsInitiaux = "Numero,Libelle,Erreur",
+         .KeyFieldNames = "IDReference",
+         .ErreurChamp = kErreur,
+         .Options = aucune,
+         .Vue = TVueGrille::GridCompta},
         /* gcGroupeMembre */
-        {std::nullopt,
-         "",
-         {{"Sexe", 14}, {"Secteur", kSecteur}},
-         kArchive,
-         "",
-         kErreur,
-         TGrilleOptionSet{O::goMailingTous}},
-        /* gcPointeuse */ {"Jour,IdPersonne,idProjet,Value", "ID", {}, "", "", "", TGrilleOptionSet{}},
+        {.Lookups = {{"Sexe", 14}, {"Secteur", kSecteur}},
+         .ArchiveChamp = kArchive,
+         .ErreurChamp = kErreur,
+         .Options = TGrilleOptionSet{O::goMailingTous},
+         .ChampsConfig = "Grille_Personne_ChampDefaut",
+         .Vue = TVueGrille::GridFichier},
+        /* gcPointeuse */
+        {.ChampsInitiaux = "Jour,IdPersonne,idProjet,Value",
+         .KeyFieldNames = "ID",
+         .Options = aucune,
+         .Vue = TVueGrille::GridCompta},
         /* gcTache */
-        {"Titre,IDPersonneEmetteur,IDPersonneRealisateur,PourcentageRealise",
-         "ID",
-         {},
-         "",
-         "",
-         "",
-         TGrilleOptionSet{}},
+        {.ChampsInitiaux = "Titre,IDPersonneEmetteur,IDPersonneRealisateur,PourcentageRealise",
+         .KeyFieldNames = "ID",
+         .Options = aucune,
+         .Vue = TVueGrille::GridCompta},
         /* gcCerfa */
-        {"ClasserSous,Intitule,CodePostal,Ville,MontantTotal,Fixe,Emis",
-         "",
-         {{"FormeDon", 1}, {"NatureDon", 2}},
-         "",
-         "",
-         "",
-         TGrilleOptionSet{}},
+        {.ChampsInitiaux = "ClasserSous,Intitule,CodePostal,Ville,MontantTotal,Fixe,Emis",
+         .Lookups = {{"FormeDon", 1}, {"NatureDon", 2}},
+         .Options = aucune,
+         .Vue = TVueGrille::GridFichier},
         /* gcDetailCerfa */
-        {"DateOperation,Libelle,Montant",
-         "ID",
-         {{"FormeDon", 1}, {"NatureDon", 2}},
-         "",
-         "",
-         "",
-         TGrilleOptionSet{}},
+        {.ChampsInitiaux = "DateOperation,Libelle,Montant",
+         .KeyFieldNames = "ID",
+         .Lookups = {{"FormeDon", 1}, {"NatureDon", 2}},
+         .Options = aucune,
+         .Vue = TVueGrille::GridFichier},
         /* gcPrevisionnel */
-        {"DateReference,Libelle,Periode",
-         "ID",
-         {{"Periode", 18}, {"Adherent", 16}},
-         "",
-         "",
-         "",
-         TGrilleOptionSet{}},
-        /* gcMailingContact */ {"Email,Adresse,Envoye,Erreur", "", {}, "", "", kErreur, TGrilleOptionSet{}},
+        {.ChampsInitiaux = "DateReference,Libelle,Periode",
+         .KeyFieldNames = "ID",
+         .Lookups = {{"Periode", 18}, {"Adherent", 16}},
+         .Options = aucune},
+        /* gcMailingContact */
+        {.ChampsInitiaux = "Email,Adresse,Envoye,Erreur",
+         .ErreurChamp = kErreur,
+         .Options = aucune,
+         .Vue = TVueGrille::GridFichier},
     }};
     return table;
 }
@@ -224,6 +266,18 @@ std::string NomLigne(const Value& nom, const Value& Intitule, const Value& Preno
     return prenom.empty() ? nomTexte : prenom + " " + nomTexte;
 }
 
+const std::vector<std::string>& ProprietesVue(TVueGrille vue)
+{
+    static const std::vector<std::string> fichier = {"EtatEtiquette", "EtatEnveloppe"};
+    static const std::vector<std::string> compta = {"EtatFacture", "EtatDevis", "EtatBordereau", "EtatAutre"};
+    return vue == TVueGrille::GridFichier ? fichier : compta;
+}
+
+std::string FiltreUneLigne(const std::string& KeyFieldNames, const Value& cle)
+{
+    return KeyFieldNames + "=" + std::to_string(cle.ToInt64());
+}
+
 TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOwner)
     : TCadreGrilleArDeLaCustom(ABase, AOwner)
 {
@@ -251,15 +305,71 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
         action->setVisible(false);
         PopupMenu1->addAction(action);
     }
+    Desarchiverlelementcourant = new QAction(QStringLiteral("Desarchiver l'element courant"), this);
+    Desarchiverlelementcourant->setVisible(false);
+    PopupMenu1->addAction(Desarchiverlelementcourant);
+
+    ActionOption = new QAction(QStringLiteral("Options"), this);
+    connect(ActionOption, &QAction::triggered, this, [this] { ActionOptionExecute(); });
+    ActionShowGroup = new QAction(QStringLiteral("Afficher la zone de groupement"), this);
+    ActionShowGroup->setCheckable(true);
+    connect(ActionShowGroup, &QAction::triggered, this, [this] { SetGroupBoxVisible(!GroupBoxVisible()); });
+
+    GroupBox = new QWidget(this);
+    GroupBox->setObjectName("GroupBox");
+    auto* groupes = new QHBoxLayout(GroupBox);
+    groupes->setContentsMargins(2, 2, 2, 2);
+    groupes->addWidget(new QLabel(QStringLiteral("Grouper par :"), GroupBox));
+    GroupBoxChamps = new QComboBox(GroupBox);
+    groupes->addWidget(GroupBoxChamps, 1);
+    GroupBoxEfface = new QPushButton(QStringLiteral("Aucun groupement"), GroupBox);
+    groupes->addWidget(GroupBoxEfface);
+    GroupBox->hide();
+    if (auto* colonne = qobject_cast<QVBoxLayout*>(layout())) {
+        colonne->insertWidget(0, GroupBox);
+    }
+    connect(GroupBoxChamps, &QComboBox::activated, this, [this](int index) {
+        if (index > 0) {
+            AjouteGroupe(GroupBoxChamps->itemData(index).toString().toStdString());
+        }
+    });
+    connect(GroupBoxEfface, &QPushButton::clicked, this, [this] {
+        SetGrouping({}, {});
+        MiseAJourGroupBox();
+    });
+    connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourGroupBox(); });
+
+    // the empty list says so; the navigator tells where the focused row is
+    ListeVide = new QLabel(QStringLiteral("<Aucune données à afficher>"), DBView()->viewport());
+    ListeVide->setTextFormat(Qt::PlainText);
+    Navigateur = new QLabel(this);
+    Navigateur->setObjectName("Navigateur");
+    if (auto* colonne = qobject_cast<QVBoxLayout*>(layout())) {
+        colonne->addWidget(Navigateur);
+    }
+    connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourNavigateur(); });
+    connect(&Model(), &QAbstractItemModel::layoutChanged, this, [this] { MiseAJourNavigateur(); });
+    connect(&Model(), &QAbstractItemModel::rowsInserted, this, [this] { MiseAJourNavigateur(); });
+    connect(&Model(), &QAbstractItemModel::rowsRemoved, this, [this] { MiseAJourNavigateur(); });
+    connect(DBView()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this] { MiseAJourNavigateur(); });
+    MiseAJourNavigateur();
+
+    SetVue(fVue);
     DBView()->setItemDelegate(new DelegueLignes(*this));
     connect(DBView()->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { MiseAJourActions(); });
     connect(&Model(), &QAbstractItemModel::modelReset, this, [this] { MiseAJourActions(); });
     MiseAJourActions();
     connect(ActionShowArchiver, &QAction::triggered, this, [this] { ActionShowArchiverExecute(); });
-    connect(ActionShowSupprime, &QAction::triggered, this, [this] {
-        if (!FStatusChamp.empty()) {
-            Refiltre();
+    connect(ActionShowSupprime, &QAction::triggered, this, [this] { ActionShowSupprimeExecute(); });
+    // the list's export names its own origin in the rights check
+    disconnect(ActionExporter, &QAction::triggered, this, nullptr);
+    connect(ActionExporter, &QAction::triggered, this, [this] {
+        if (Base() != nullptr &&
+            session::TVerifDroit::TestDroitAdmin(*Base(), data::TDroitsAdmin{data::TDroitAdmin::daExportData},
+                                                 "TCadreGrille_ArDeLaFC.ActionExporterExecute")) {
+            Exporter();
         }
     });
 }
@@ -330,7 +440,8 @@ bool TCadreGrille_ArDeLaFC::ShowSupprime() const
 
 void TCadreGrille_ArDeLaFC::SetShowSupprime(bool value)
 {
-    ActionShowSupprime->setChecked(value);
+    // nor deleted rows to a user who may not delete them
+    ActionShowSupprime->setChecked(value && PeutVoirSupprimes());
     if (!FStatusChamp.empty()) {
         Refiltre();
     }
@@ -354,6 +465,26 @@ void TCadreGrille_ArDeLaFC::ActionShowArchiverExecute()
     }
 }
 
+void TCadreGrille_ArDeLaFC::ActionShowSupprimeExecute()
+{
+    const bool voulu = ActionShowSupprime->isChecked();
+    if (voulu && (Base() == nullptr || !session::TVerifDroit::TestDroitCompta(
+                                           *Base(), data::TDroitsCompta{data::TDroitCompta::dcSuppression},
+                                           "TCadreGrille_ArDeLaFC.ActionShowSupprimeExecute", true))) {
+        ActionShowSupprime->setChecked(false);
+        return;
+    }
+    if (!FStatusChamp.empty()) {
+        Refiltre();
+    }
+}
+
+bool TCadreGrille_ArDeLaFC::PeutVoirSupprimes() const
+{
+    return Base() != nullptr &&
+           Base()->ContexteUtilisateur().Droits().DroitsCompta.Contains(data::TDroitCompta::dcSuppression);
+}
+
 bool TCadreGrille_ArDeLaFC::PeutVoirArchives() const
 {
     return Base() != nullptr &&
@@ -368,8 +499,10 @@ TStyleLigne TCadreGrille_ArDeLaFC::StyleDeLigne(int viewRow) const
         return {};
     }
     const int record = Model().RecordIndex(viewRow);
+    // the stored value, not the text of a lookup column showing it
     const auto valeur = [&](const std::string& champ) {
-        return !champ.empty() && dataSet->FindField(champ) >= 0 ? FieldValueIndex(record, champ) : Value();
+        const int field = champ.empty() ? -1 : dataSet->FindField(champ);
+        return field >= 0 ? dataSet->CellAt(record, field) : Value();
     };
     return StyleLigne({valeur(FArchiveChamp), valeur(FStatusChamp), valeur(FErreurChamp)},
                       !FArchiveChamp.empty() && ShowArchive(), !FStatusChamp.empty() && ShowSupprime(),
@@ -526,13 +659,189 @@ void TCadreGrille_ArDeLaFC::AppliqueConfiguration(TGrilleConfiguration value)
     if (configuration.Options) {
         SetOptions(*configuration.Options);
     }
-    session::TSettingBase* setting = Base() != nullptr ? Base()->BaseParametrageServeur() : nullptr;
+    if (configuration.Vue) {
+        SetVue(*configuration.Vue);
+    }
+    if (Base() == nullptr) {
+        return;
+    }
+    if (!configuration.ChampsConfig.empty()) {
+        SetChampsInitiaux(Base()->InfoConfig().Texte(configuration.ChampsConfig));
+    }
+    session::TSettingBase* setting = Base()->BaseParametrageServeur();
     if (setting == nullptr) {
         return;
+    }
+    for (const auto& [nom, etat] : configuration.Etats) {
+        *ChampEtat(nom) = setting->GetEtatDefaut(static_cast<std::int32_t>(etat));
     }
     for (const auto& [champ, serie] : configuration.Lookups) {
         lookups_.push_back(setting->GetConstanteDataSet(serie));
         AddLookupField(champ, *lookups_.back());
+    }
+}
+
+void TCadreGrille_ArDeLaFC::MiseAJourNavigateur()
+{
+    const int lignes = Model().rowCount();
+    const int courante = FocusedRowIndex();
+    Navigateur->setText(QStringLiteral("%1 sur %2").arg(courante >= 0 ? courante + 1 : 0).arg(lignes));
+    ListeVide->setVisible(lignes == 0);
+    ListeVide->adjustSize();
+}
+
+void TCadreGrille_ArDeLaFC::SetVue(TVueGrille value)
+{
+    fVue = value;
+    GroupModel().SetDateGrouping(value == TVueGrille::GridFichier ? TGridDateGrouping::Year
+                                                                  : TGridDateGrouping::Month);
+}
+
+std::string* TCadreGrille_ArDeLaFC::ChampEtat(const std::string& nom)
+{
+    const std::pair<const char*, std::string*> champs[] = {
+        {"EtatEtiquette", &FEtatEtiquette}, {"EtatEnveloppe", &FEtatEnveloppe},
+        {"EtatFacture", &FEtatFacture},     {"EtatAutre", &FEtatAutre},
+        {"EtatBordereau", &FEtatBordereau}, {"EtatDevis", &FEtatDevis}};
+    for (const auto& [cle, champ] : champs) {
+        if (nom == cle) {
+            return champ;
+        }
+    }
+    throw foundation::Error("Propriété de vue inconnue : " + nom);
+}
+
+std::optional<std::string> TCadreGrille_ArDeLaFC::CreateStreamStorage(const std::string& Name)
+{
+    std::optional<std::string> stream = TCadreGrilleArDeLaCustom::CreateStreamStorage(Name);
+    if (stream && Name == StorageName()) {
+        for (const auto& [nom, valeur] : LitProprietesVue(*stream, ProprietesVue(fVue))) {
+            *ChampEtat(nom) = valeur;
+        }
+    }
+    return stream;
+}
+
+void TCadreGrille_ArDeLaFC::SaveStreamStorage(const std::string& Name, const std::string& Stream)
+{
+    if (Name != StorageName()) {
+        TCadreGrilleArDeLaCustom::SaveStreamStorage(Name, Stream);
+        return;
+    }
+    TProprietesVue proprietes;
+    for (const std::string& nom : ProprietesVue(fVue)) {
+        proprietes.emplace_back(nom, *ChampEtat(nom));
+    }
+    // as the layout itself, references that cannot be kept never stop the screen from closing
+    std::string avec = Stream;
+    try {
+        avec = AvecProprietesVue(Stream, proprietes);
+    } catch (const foundation::Error& e) {
+        foundation::LogDebug("TCadreGrille_ArDeLaFC.SaveStreamStorage %", {Value(std::string(e.what()))});
+    }
+    TCadreGrilleArDeLaCustom::SaveStreamStorage(Name, avec);
+}
+
+TClausesEtat TCadreGrille_ArDeLaFC::ClausesUneLigne() const
+{
+    const int record = FocusedRecordIndex();
+    if (record < 0) {
+        throw foundation::Error("Aucune ligne courante");
+    }
+    return {FiltreUneLigne(KeyFieldNames(), FieldValueIndex(record, KeyFieldNames())), ""};
+}
+
+TClausesEtat TCadreGrille_ArDeLaFC::ClausesToutes() const
+{
+    return {GetFilterClean(), GetOrderClean()};
+}
+
+void TCadreGrille_ArDeLaFC::SetDearchiverAction(QAction* value)
+{
+    // the hidden item runs the screen's action and shows its caption
+    disconnect(dearchiver_);
+    FDearchiverAction = value;
+    if (value != nullptr) {
+        Desarchiverlelementcourant->setText(value->text());
+        dearchiver_ = connect(Desarchiverlelementcourant, &QAction::triggered, value, &QAction::trigger);
+    }
+}
+
+bool TCadreGrille_ArDeLaFC::GroupBoxVisible() const
+{
+    return !GroupBox->isHidden();
+}
+
+void TCadreGrille_ArDeLaFC::SetGroupBoxVisible(bool visible)
+{
+    GroupBox->setVisible(visible);
+    ActionShowGroup->setChecked(visible);
+    MiseAJourGroupBox();
+}
+
+void TCadreGrille_ArDeLaFC::AjouteGroupe(const std::string& FieldName)
+{
+    std::vector<std::string> champs = GroupModel().GroupFields();
+    if (std::find(champs.begin(), champs.end(), FieldName) == champs.end()) {
+        champs.push_back(FieldName);
+    }
+    SetGrouping(std::move(champs), GroupModel().Summaries());
+    MiseAJourGroupBox();
+}
+
+void TCadreGrille_ArDeLaFC::MiseAJourGroupBox()
+{
+    // the box offers the visible columns not yet grouped, after what it groups by now
+    const std::vector<std::string>& groupes = GroupModel().GroupFields();
+    std::string titre;
+    for (const std::string& champ : groupes) {
+        titre += (titre.empty() ? "" : ", ") + champ;
+    }
+    const QSignalBlocker bloque(GroupBoxChamps);
+    GroupBoxChamps->clear();
+    GroupBoxChamps->addItem(QString::fromStdString(titre.empty() ? "Ajouter un groupement" : titre));
+    for (const TGridColumn& column : CurrentColumns()) {
+        if (column.Visible && std::find(groupes.begin(), groupes.end(), column.FieldName) == groupes.end()) {
+            GroupBoxChamps->addItem(QString::fromStdString(column.Caption),
+                                    QString::fromStdString(column.FieldName));
+        }
+    }
+    GroupBoxEfface->setEnabled(!groupes.empty());
+}
+
+void TCadreGrille_ArDeLaFC::AddMenuEdition(ICadreDetail& ICadre, QMenu& MenuEdition)
+{
+    TCadreGrilleArDeLaCustom::AddMenuEdition(ICadre, MenuEdition);
+    ICadre.CreateMenuFromAction(ActionEditStyle, &MenuEdition);
+    ICadre.CreateMenuFromAction(ActionParametrer, &MenuEdition);
+    ICadre.AddSeparteur(&MenuEdition);
+    ICadre.CreateMenuFromAction(ActionShowFullSearch, &MenuEdition);
+    ICadre.CreateMenuFromAction(ActionShowGroup, &MenuEdition);
+    ICadre.CreateMenuFromAction(ActionDeFiltre, &MenuEdition);
+    ICadre.AddSeparteur(&MenuEdition);
+}
+
+void TCadreGrille_ArDeLaFC::ActionOptionExecute()
+{
+    const auto type = [this] {
+        switch (Configuration()) {
+        case TGrilleConfiguration::gcPersonne:
+            return TTypeEtat::te_Personne;
+        case TGrilleConfiguration::gcFamille:
+            return TTypeEtat::te_Famille;
+        default:
+            return TTypeEtat::te_Groupe;
+        }
+    }();
+    TOptionCadreGrille options(this);
+    options.SetTypeEtat(type);
+    options.SetBase(Base());
+    options.SetCoderEtatEnveloppe(FEtatEnveloppe);
+    options.SetCoderEtatEtiquette(FEtatEtiquette);
+    const bool accepte = AfficheOptions ? AfficheOptions(options) : options.exec() == QDialog::Accepted;
+    if (accepte) {
+        FEtatEnveloppe = options.CoderEtatEnveloppe();
+        FEtatEtiquette = options.CoderEtatEtiquette();
     }
 }
 

@@ -1,16 +1,27 @@
 #pragma once
-// The standard list of the screens: per grid kind its key, marking fields and optional
-// actions; archived and deleted rows kept out by a default filter unless the user shows them;
-// and the where and order clauses that give a report the rows and order the user sees.
+// The standard list of the screens: per grid kind its initial columns, key, marking fields,
+// optional actions, view and default reports; archived and deleted rows kept out by a default
+// filter unless the user may and wants to see them; the report references kept with the
+// user's layout; and the where and order clauses that give a report the rows and order the
+// user sees.
+#include "foundation/core/ardela_consts.h"
 #include "foundation/core/enum_info.h"
 #include "foundation/core/enum_set.h"
 #include "ui/widgets/cadre_grille_ardela.h"
+#include "ui/widgets/grid_view_properties.h"
+
+#include <QPointer>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 namespace ardela::ui {
 
@@ -34,16 +45,28 @@ ARDELA_ENUM_INFO(TGrilleOption, "goSendMail", "goSendMailAll", "goEtiquette", "g
                  "goEnveloppeAll", "goMailing", "goMailingTous", "goArchivage", "goSupprime")
 using TGrilleOptionSet = foundation::EnumSet<TGrilleOption>;
 
+// The two designed views of the list: the membership files' and the accounting lists'. Each
+// keeps its own report references with the user's layout.
+enum class TVueGrille : std::uint8_t { GridFichier, GridCompta };
+
+// The report references that a view stores with the layout, by their stored names.
+const std::vector<std::string>& ProprietesVue(TVueGrille vue);
+
 // What a grid kind sets up. Kinds whose initial columns come from the base's configuration
-// leave `ChampsInitiaux` unset, as does a kind that keeps them.
+// leave `ChampsInitiaux` unset and name the setting in `ChampsConfig`; a kind that keeps its
+// columns leaves both empty.
 struct TConfigurationGrille {
-    std::optional<std::string> ChampsInitiaux;
-    std::string KeyFieldNames;                        // empty: the connection's "ID"
-    std::vector<std::pair<std::string, int>> Lookups; // field, constant series of the reference base
-    std::string ArchiveChamp;
-    std::string StatusChamp;
-    std::string ErreurChamp;
-    std::optional<TGrilleOptionSet> Options; // unset: unchanged
+    std::optional<std::string> ChampsInitiaux{};
+    std::string KeyFieldNames{};                        // empty: the connection's "ID"
+    std::vector<std::pair<std::string, int>> Lookups{}; // field, constant series of the reference base
+    std::string ArchiveChamp{};
+    std::string StatusChamp{};
+    std::string ErreurChamp{};
+    std::optional<TGrilleOptionSet> Options{}; // unset: unchanged
+    std::string ChampsConfig{};                // the `TInfoConfig` property of the initial columns
+    std::optional<TVueGrille> Vue{};           // unset: unchanged
+    // the stored name of a report reference and the reference base's default report for it
+    std::vector<std::pair<std::string, foundation::TEtatDefaut>> Etats{};
 };
 const TConfigurationGrille& ConfigurationGrille(TGrilleConfiguration kind);
 
@@ -74,6 +97,17 @@ struct TMarquesLigne {
 };
 TStyleLigne StyleLigne(const TMarquesLigne& ligne, bool marqueArchive, bool marqueSupprime, bool marqueErreur,
                        std::uint32_t ArchiveColor);
+
+// The clauses a report takes in place of asking the user through the pre-filter wizard.
+struct TClausesEtat {
+    std::string Filter;
+    std::string Order;
+};
+
+// The clause of one row: "<key>=<key value as an integer>"; raises for a key that is none.
+std::string FiltreUneLigne(const std::string& KeyFieldNames, const foundation::Value& cle);
+
+class TOptionCadreGrille;
 
 class TCadreGrille_ArDeLaFC : public TCadreGrilleArDeLaCustom {
     Q_OBJECT
@@ -117,6 +151,42 @@ public:
     // The captions and enabled state of the actions on the focused row and on all rows.
     void MiseAJourActions();
 
+    // The designed view in use; the kind chooses it. The membership files' view groups dates
+    // by year, the accounting lists' by month.
+    TVueGrille Vue() const { return fVue; }
+    void SetVue(TVueGrille value);
+    // The coded report references ("L" or "P" followed by a path).
+    const std::string& EtatEtiquette() const { return FEtatEtiquette; }
+    void SetEtatEtiquette(const std::string& value) { FEtatEtiquette = value; }
+    const std::string& EtatEnveloppe() const { return FEtatEnveloppe; }
+    void SetEtatEnveloppe(const std::string& value) { FEtatEnveloppe = value; }
+    const std::string& EtatFacture() const { return FEtatFacture; }
+    void SetEtatFacture(const std::string& value) { FEtatFacture = value; }
+    const std::string& EtatAutre() const { return FEtatAutre; }
+    void SetEtatAutre(const std::string& value) { FEtatAutre = value; }
+    const std::string& EtatBordereau() const { return FEtatBordereau; }
+    void SetEtatBordereau(const std::string& value) { FEtatBordereau = value; }
+    const std::string& EtatDevis() const { return FEtatDevis; }
+    void SetEtatDevis(const std::string& value) { FEtatDevis = value; }
+
+    // What a report of the focused row, and a report of the rows shown, filter and sort on.
+    TClausesEtat ClausesUneLigne() const;
+    TClausesEtat ClausesToutes() const;
+
+    QAction* DearchiverAction() const { return FDearchiverAction; }
+    void SetDearchiverAction(QAction* value);
+
+    // The group box above the list, in which the user chooses the fields to group by.
+    bool GroupBoxVisible() const;
+    void SetGroupBoxVisible(bool visible);
+    void AjouteGroupe(const std::string& FieldName);
+
+    void AddMenuEdition(ICadreDetail& ICadre, QMenu& MenuEdition) override;
+
+    // Shows the options dialog; true on OK. Tests answer in its place.
+    std::function<bool(TOptionCadreGrille&)> AfficheOptions;
+    void ActionOptionExecute();
+
     TNotifyEvent OnShowArchiveChange;
     TNotifyEvent OnAddOneMailing;
     TNotifyEvent OnAddManyMailing;
@@ -128,13 +198,28 @@ public:
 
     QAction* ActionShowArchiver = nullptr;
     QAction* ActionShowSupprime = nullptr;
+    QAction* Desarchiverlelementcourant = nullptr;
+    QAction* ActionOption = nullptr;
+    QAction* ActionShowGroup = nullptr;
+    QWidget* GroupBox = nullptr;
+    QComboBox* GroupBoxChamps = nullptr;
+    QPushButton* GroupBoxEfface = nullptr;
+    QLabel* ListeVide = nullptr;
+    QLabel* Navigateur = nullptr; // "[RecordIndex] sur [RecordCount]"
 
 protected:
     void AppliqueConfiguration(TGrilleConfiguration value) override;
+    std::optional<std::string> CreateStreamStorage(const std::string& Name) override;
+    void SaveStreamStorage(const std::string& Name, const std::string& Stream) override;
 
 private:
     void ActionShowArchiverExecute();
+    void ActionShowSupprimeExecute();
     bool PeutVoirArchives() const;
+    bool PeutVoirSupprimes() const;
+    std::string* ChampEtat(const std::string& nom);
+    void MiseAJourGroupBox();
+    void MiseAJourNavigateur();
     void Mailing(const TNotifyEvent& event, const char* origine);
     bool Localise(const std::string& cle);
     void Refiltre();
@@ -145,6 +230,15 @@ private:
     std::string FStatusChamp;
     std::string FErreurChamp;
     std::uint32_t FArchiveColor = 0xC0C0C0;
+    std::string FEtatEtiquette;
+    std::string FEtatEnveloppe;
+    std::string FEtatFacture;
+    std::string FEtatAutre;
+    std::string FEtatBordereau;
+    std::string FEtatDevis;
+    TVueGrille fVue = TVueGrille::GridCompta;
+    QPointer<QAction> FDearchiverAction;
+    QMetaObject::Connection dearchiver_;
 };
 
 } // namespace ardela::ui

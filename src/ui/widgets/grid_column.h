@@ -5,8 +5,9 @@
 
 namespace ardela::ui {
 
-// The editor kinds that a column of the grid can have.
-enum class TGridEditorKind { Text, Memo, Blob, Date, Lookup };
+// The editor kinds that a column of the grid can have. A check box shows a Boolean as a
+// ticked or empty box; the ticked-only kind marks ticked rows and leaves the others blank.
+enum class TGridEditorKind { Text, Memo, Blob, Date, Lookup, CheckBox, CheckBoxTickedOnly };
 
 // One column of the grid, in display order: the field it shows (by name, so that a stored
 // layout can rebind it) and how it is shown. Plain data, so that the column builders and the

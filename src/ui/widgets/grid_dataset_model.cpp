@@ -426,6 +426,20 @@ QVariant TGridDataSetModel::data(const QModelIndex& index, int role) const
                            IsNumericField(dataSet_->FieldDefs()[static_cast<std::size_t>(field)].DataType);
         return QVariant::fromValue(Qt::AlignVCenter | (right ? Qt::AlignRight : Qt::AlignLeft));
     }
+    const TGridEditorKind editor = columns_[static_cast<std::size_t>(index.column())].Editor;
+    if (editor == TGridEditorKind::CheckBox || editor == TGridEditorKind::CheckBoxTickedOnly) {
+        if (role == Qt::CheckStateRole) {
+            const foundation::Value value = RecordValue(RecordIndex(index.row()), index.column());
+            const bool ticked = value.Kind() == foundation::ValueKind::Boolean && value.ToBoolean();
+            if (!ticked && editor == TGridEditorKind::CheckBoxTickedOnly) {
+                return {};
+            }
+            return ticked ? Qt::Checked : Qt::Unchecked;
+        }
+        if (role == Qt::DisplayRole) {
+            return {};
+        }
+    }
     if (role != Qt::DisplayRole && role != Qt::EditRole) {
         return {};
     }

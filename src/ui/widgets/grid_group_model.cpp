@@ -21,6 +21,14 @@ TGridGroupModel::TGridGroupModel(TGridDataSetModel& source, QObject* parent)
     });
 }
 
+void TGridGroupModel::SetDateGrouping(TGridDateGrouping dates)
+{
+    beginResetModel();
+    dates_ = dates;
+    Rebuild();
+    endResetModel();
+}
+
 void TGridGroupModel::SetGrouping(std::vector<std::string> groupFields,
                                   std::vector<TGridSummaryItem> summaries)
 {
@@ -54,7 +62,7 @@ void TGridGroupModel::Rebuild()
         }
         return;
     }
-    groups_ = BuildGroups(*dataSet, records, groupFields_, summaries_);
+    groups_ = BuildGroups(*dataSet, records, groupFields_, summaries_, dates_);
     for (const TGridGroup& group : groups_) {
         AddGroup(group, -1, top_);
     }

@@ -20,6 +20,9 @@ public:
     explicit TGridGroupModel(TGridDataSetModel& source, QObject* parent = nullptr);
 
     void SetGrouping(std::vector<std::string> groupFields, std::vector<TGridSummaryItem> summaries);
+    // How date fields group; by their date until told otherwise.
+    void SetDateGrouping(TGridDateGrouping dates);
+    TGridDateGrouping DateGrouping() const { return dates_; }
     const std::vector<std::string>& GroupFields() const { return groupFields_; }
     const std::vector<TGridSummaryItem>& Summaries() const { return summaries_; }
     const std::vector<TGridGroup>& Groups() const { return groups_; }
@@ -49,6 +52,7 @@ private:
     TGridDataSetModel& source_;
     std::vector<std::string> groupFields_;
     std::vector<TGridSummaryItem> summaries_;
+    TGridDateGrouping dates_ = TGridDateGrouping::Day;
     std::vector<TGridGroup> groups_;
     std::vector<Node> nodes_;
     std::vector<int> top_;

@@ -1,6 +1,7 @@
 #include "ui/widgets/grid_summary.h"
 
 #include "data/datasets/qd_field.h"
+#include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 
 #include <algorithm>
@@ -73,9 +74,26 @@ foundation::Value ComputeSummary(const data::TQDCustomDataSet& dataSet, const st
 
 namespace {
 
+// The key of a row's group: its value, or the month or year of a date.
+foundation::Value GroupKey(const foundation::Value& value, data::TFieldType type, TGridDateGrouping dates)
+{
+    if (dates == TGridDateGrouping::Day || data::FamilyOf(type) != data::TFieldFamily::DateTime ||
+        value.IsNull()) {
+        return value;
+    }
+    const foundation::DateParts parts = foundation::DecodeDate(value.ToDateTime());
+    if (dates == TGridDateGrouping::Year) {
+        return foundation::Value(std::int64_t{parts.Year});
+    }
+    std::string month = std::to_string(parts.Month);
+    month = (month.size() < 2 ? "0" : "") + month + "/" + std::to_string(parts.Year);
+    return foundation::Value(month);
+}
+
 void Group(const data::TQDCustomDataSet& dataSet, const std::vector<int>& records,
            const std::vector<std::string>& groupFields, std::size_t level,
-           const std::vector<TGridSummaryItem>& summaries, std::vector<TGridGroup>& out)
+           const std::vector<TGridSummaryItem>& summaries, TGridDateGrouping dates,
+           std::vector<TGridGroup>& out)
 {
     const int field = dataSet.FieldIndex(groupFields[level]);
     const data::TFieldType type = dataSet.FieldDefs()[static_cast<std::size_t>(field)].DataType;
@@ -90,15 +108,27 @@ void Group(const data::TQDCustomDataSet& dataSet, const std::vector<int>& record
     for (std::size_t i = 0; i < ordered.size();) {
         TGridGroup group;
         group.FieldName = dataSet.FieldDefs()[static_cast<std::size_t>(field)].Name;
-        group.Key = dataSet.CellAt(ordered[i], field);
-        while (i < ordered.size() && compare(dataSet.CellAt(ordered[i], field), group.Key) == 0) {
+        // rows are in date order, so a month or a year is one run of them
+        const foundation::Value first = dataSet.CellAt(ordered[i], field);
+        group.Key = GroupKey(first, type, dates);
+        const bool derived =
+            dates != TGridDateGrouping::Day && data::FamilyOf(type) == data::TFieldFamily::DateTime;
+        while (i < ordered.size()) {
+            const foundation::Value& value = dataSet.CellAt(ordered[i], field);
+            const bool same = derived
+                                  ? value.IsNull() == first.IsNull() &&
+                                        GroupKey(value, type, dates).ToTextOr("") == group.Key.ToTextOr("")
+                                  : compare(value, first) == 0;
+            if (!same) {
+                break;
+            }
             group.Records.push_back(ordered[i++]);
         }
         for (const TGridSummaryItem& item : summaries) {
             group.Summaries.push_back(ComputeSummary(dataSet, group.Records, item));
         }
         if (level + 1 < groupFields.size()) {
-            Group(dataSet, group.Records, groupFields, level + 1, summaries, group.Children);
+            Group(dataSet, group.Records, groupFields, level + 1, summaries, dates, group.Children);
         }
         out.push_back(std::move(group));
     }
@@ -108,11 +138,11 @@ void Group(const data::TQDCustomDataSet& dataSet, const std::vector<int>& record
 
 std::vector<TGridGroup> BuildGroups(const data::TQDCustomDataSet& dataSet, const std::vector<int>& records,
                                     const std::vector<std::string>& groupFields,
-                                    const std::vector<TGridSummaryItem>& summaries)
+                                    const std::vector<TGridSummaryItem>& summaries, TGridDateGrouping dates)
 {
     std::vector<TGridGroup> groups;
     if (!groupFields.empty()) {
-        Group(dataSet, records, groupFields, 0, summaries, groups);
+        Group(dataSet, records, groupFields, 0, summaries, dates, groups);
     }
     return groups;
 }

@@ -33,8 +33,12 @@ struct TGridGroup {
     std::vector<TGridGroup> Children;
 };
 
+// How rows group on a date field: by their date, or by its month ("mm/yyyy") or its year.
+enum class TGridDateGrouping { Day, Month, Year };
+
 std::vector<TGridGroup> BuildGroups(const data::TQDCustomDataSet& dataSet, const std::vector<int>& records,
                                     const std::vector<std::string>& groupFields,
-                                    const std::vector<TGridSummaryItem>& summaries);
+                                    const std::vector<TGridSummaryItem>& summaries,
+                                    TGridDateGrouping dates = TGridDateGrouping::Day);
 
 } // namespace ardela::ui

@@ -19,6 +19,7 @@
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/widgets/liste_sur_base.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -154,49 +155,15 @@ TEST(CadreGrilleArDeLa, TheBarListsTheOpeningFirstAndEitherItOrTheThinBarShows)
 
 // A local base of the user "rose", who may read files and see donors but neither consult the
 // accounts nor export, with the table formats of the view "VueEssai" in its reference base.
-class FrameOnBase : public ::testing::Test {
+class FrameOnBase : public testing::ListeSurBase {
 protected:
     FrameOnBase()
+        : ListeSurBase({{"VueEssai", "ID", "Numéro"},
+                        {"VueEssai", "Nom", "Nom de famille"},
+                        {"VueEssai", "Montant", "Montant donné", true},
+                        {"VueEssai", "CERFAMontant", "Reçu fiscal", true}})
     {
-        server::RegisterServerLayer();
-        data::SetSignatureSettings({"clé de test"});
-        session_.Protocol = data::TProtocol::SynopseLocal;
-        session_.SetCheminBase(folder_.str());
-        session_.User = "rose";
-        seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName("membres"),
-                                                      data::CreateModelArdela("membres"));
-        seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = "2C0FFEE000000001";
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
-        data::TSQLExercices exercice;
-        exercice.DebutExercice = foundation::EncodeDate(2024, 1, 1);
-        exercice.FinExercice = foundation::EncodeDate(2024, 12, 31);
-        seed_->Add(exercice);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = user.SUID;
-        droits.Secteur.value = 1;
-        droits.DroitsFichier = {data::TDroitFichier::dfLecture, data::TDroitFichier::dfVoirEstDonateur};
-        seed_->Add(droits);
-        base_ = std::make_unique<session::TBase>("membres", "Paroisse du Lys", session_);
-        for (const auto& [champ, libelle, comptable] :
-             std::vector<std::tuple<const char*, const char*, bool>>{{"ID", "Numéro", false},
-                                                                     {"Nom", "Nom de famille", false},
-                                                                     {"Montant", "Montant donné", true},
-                                                                     {"CERFAMontant", "Reçu fiscal", true}}) {
-            data::TSQLTableFormat format;
-            format.NomTable = "VueEssai";
-            format.FieldName = champ;
-            format.DisplayLabel = libelle;
-            format.Comptable = comptable;
-            base_->RestBaseParametrage().Add(format);
-        }
-        base_->MetAJourContexteAndCo(1, 1, false, nullptr);
-
+        Accorde({data::TDroitFichier::dfLecture, data::TDroitFichier::dfVoirEstDonateur});
         table_ = std::make_unique<data::TQDMemoryTable>();
         for (const char* champ : {"ID", "Nom", "Montant", "CERFAMontant", "Secret"}) {
             table_->AddFieldDef(champ,
@@ -212,12 +179,6 @@ protected:
             table_->SetCell(1, id == 7 ? "Dupont" : "Martin");
             table_->Post();
         }
-    }
-    ~FrameOnBase() override
-    {
-        base_.reset();
-        data::SetSignatureSettings({});
-        ardela::testing::ResetProcessState();
     }
 
     std::unique_ptr<TCadreGrilleArDeLaCustom> Frame()
@@ -250,11 +211,6 @@ protected:
         return items;
     }
 
-    ardela::testing::TempFolder folder_;
-    ardela::testing::ScriptedInteraction interaction_;
-    data::TQDSession session_;
-    std::unique_ptr<data::TSQLRestLocal> seed_;
-    std::unique_ptr<session::TBase> base_;
     std::unique_ptr<data::TQDMemoryTable> table_;
 };
 

@@ -3,11 +3,13 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/filters/filter_expression_parser.h"
 #include "foundation/core/money.h"
+#include "ui/widgets/grid_export.h"
 #include "ui/widgets/grid_group_model.h"
 
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <optional>
 
 namespace ardela::ui {
 namespace {
@@ -140,6 +142,48 @@ TEST(GridGroupModel, ShowsGroupRowsAboveTheirRowsAndFollowsTheViewFilter)
     model.SetGrouping({}, {});
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.rowCount(model.index(0, 0)), 0);
+}
+
+TEST(GridSummary, DatesGroupByTheirDayTheirMonthOrTheirYear)
+{
+    data::TQDMemoryTable table;
+    table.AddFieldDef("Jour", data::TFieldType::ftDate);
+    table.AddFieldDef("Montant", data::TFieldType::ftInteger);
+    table.Open();
+    const std::vector<std::pair<std::optional<foundation::TDateTime>, int>> lignes = {
+        {foundation::EncodeDate(2024, 3, 1), 1},
+        {foundation::EncodeDate(2024, 1, 20), 2},
+        {foundation::EncodeDate(2025, 1, 15), 4},
+        {foundation::EncodeDate(2024, 1, 15), 8},
+        {std::nullopt, 16},
+        {foundation::EncodeDate(2024, 1, 20), 32}};
+    for (const auto& [jour, montant] : lignes) {
+        table.Append();
+        table.SetCell(0, jour ? foundation::Value(*jour) : foundation::Value::Null());
+        table.SetCell(1, montant);
+        table.Post();
+    }
+    std::vector<int> records(lignes.size());
+    std::iota(records.begin(), records.end(), 0);
+    struct Case {
+        TGridDateGrouping dates;
+        std::vector<std::pair<std::string, std::int64_t>> groupes; // key as text, sum of the group
+    };
+    const Case cases[] = {
+        {TGridDateGrouping::Day,
+         {{"", 16}, {"15/01/2024", 8}, {"20/01/2024", 34}, {"01/03/2024", 1}, {"15/01/2025", 4}}},
+        {TGridDateGrouping::Month, {{"", 16}, {"01/2024", 42}, {"03/2024", 1}, {"01/2025", 4}}},
+        {TGridDateGrouping::Year, {{"", 16}, {"2024", 43}, {"2025", 4}}},
+    };
+    for (const auto& c : cases) {
+        const auto groups =
+            BuildGroups(table, records, {"Jour"}, {{"Montant", TGridSummaryKind::skSum}}, c.dates);
+        std::vector<std::pair<std::string, std::int64_t>> lus;
+        for (const auto& group : groups) {
+            lus.emplace_back(group.Key.IsNull() ? "" : GridCellText(group.Key), group.Summaries[0].ToInt64());
+        }
+        EXPECT_EQ(lus, c.groupes) << static_cast<int>(c.dates);
+    }
 }
 
 } // namespace
