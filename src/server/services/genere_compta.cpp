@@ -400,13 +400,7 @@ private:
             const auto signataire = contexte_.Signataire();
             accounting::TGestionPlanServer(base_, signataire.get()).PrepareAllPlans(contexte, false);
         }
-        std::vector<data::SqlValue> values;
-        const std::string where = WhereDe(param, secteurs, values);
-        EcritBalance<data::TSQLPlanComptableOfficielUser>(
-            base_, exercice, utilisateur, secteur, TotauxParCompte(base_.DB(), "Compte", where, values));
-        EcritBalance<data::TSQLPlanComptableInterneUser>(
-            base_, exercice, utilisateur, secteur,
-            TotauxParCompte(base_.DB(), "CompteInterne", where, values));
+        EcritBalances(base_, param, utilisateur, secteur, secteurs);
     }
 
     void Echec(TStatusGeneration status, const std::string& message)
@@ -470,6 +464,18 @@ std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, co
             TotauxCompte{Money::FromRaw(statement.ColumnInt64(1)), Money::FromRaw(statement.ColumnInt64(2))});
     }
     return totaux;
+}
+
+void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param, TID utilisateur,
+                   TID secteur, const std::vector<TID>& secteurs)
+{
+    std::vector<data::SqlValue> values;
+    const std::string where = WhereDe(param, secteurs, values);
+    const TID exercice = param.Exercice.value;
+    EcritBalance<data::TSQLPlanComptableOfficielUser>(base, exercice, utilisateur, secteur,
+                                                      TotauxParCompte(base.DB(), "Compte", where, values));
+    EcritBalance<data::TSQLPlanComptableInterneUser>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CompteInterne", where, values));
 }
 
 void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contexte, TID id)

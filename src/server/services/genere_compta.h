@@ -14,7 +14,8 @@
 
 namespace ardela::data {
 class SqliteDatabase;
-}
+class TSQLParametreGeneration;
+} // namespace ardela::data
 
 namespace ardela::server {
 
@@ -47,5 +48,11 @@ struct TotauxCompte {
 std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, const std::string& colonne,
                                                     const std::string& where,
                                                     const std::vector<data::SqlValue>& values);
+
+// The balances of the request's period in one user's copies of the official and internal charts
+// of its year and of that sector: the totals of the lines selected by the request's where-clause
+// and its sectors, rolled up the `ComptePere` tree; written in one transaction each.
+void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param,
+                   data::TID utilisateur, data::TID secteur, const std::vector<data::TID>& secteurs);
 
 } // namespace ardela::server
