@@ -218,15 +218,11 @@ TotauxCompte Cumule(const std::string& numero, const std::map<std::string, Totau
     return total;
 }
 
-// Writes the totals of the lines, rolled up the tree, into every row of one user's copy of a
-// chart for one year and sector; rows whose figures do not change are left as they are.
+// The totals of every chart row of the list: its own lines and those of the rows below it.
 template <typename Ligne>
-void EcritBalance(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID secteur,
-                  const std::map<std::string, TotauxCompte>& propres)
+std::vector<TotauxCompte> Cumuls(const std::vector<Ligne>& lignes,
+                                 const std::map<std::string, TotauxCompte>& propres)
 {
-    const auto lignes = base.RetrieveRows<Ligne>(
-        "(Exercice=?) AND (Utilisateur=?) AND (Secteur=?)",
-        {foundation::Value(exercice), foundation::Value(utilisateur), foundation::Value(secteur)});
     std::multimap<std::string, const Ligne*> enfants;
     for (const auto& ligne : lignes) {
         if (!ligne.ComptePere.empty() && ligne.ComptePere != ligne.Numero) {
@@ -234,16 +230,77 @@ void EcritBalance(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID 
         }
     }
     std::map<std::string, TotauxCompte> cumuls;
-    data::SqliteTransaction transaction(base.DB());
-    for (auto ligne : lignes) {
+    std::vector<TotauxCompte> totaux;
+    for (const auto& ligne : lignes) {
         std::set<std::string> chemin;
-        const auto total = Cumule(ligne.Numero, propres, enfants, cumuls, chemin);
-        const Ligne avant = ligne;
-        ligne.InitChampComptable(total.Credit, total.Debit);
-        if (ligne.TotalDebit != avant.TotalDebit || ligne.TotalCredit != avant.TotalCredit ||
-            ligne.SoldeDebit != avant.SoldeDebit || ligne.SoldeCredit != avant.SoldeCredit ||
-            ligne.SoldeCourant != avant.SoldeCourant) {
-            base.Update(ligne, {"TotalDebit", "TotalCredit", "SoldeDebit", "SoldeCredit", "SoldeCourant"});
+        totaux.push_back(Cumule(ligne.Numero, propres, enfants, cumuls, chemin));
+    }
+    return totaux;
+}
+
+// The totals into the row and its balances from them; true when a figure changed.
+bool Affecte(data::TSQLPlanComptable& ligne, const TotauxCompte& total)
+{
+    const Money debit = ligne.TotalDebit;
+    const Money credit = ligne.TotalCredit;
+    const Money soldeDebit = ligne.SoldeDebit;
+    const Money soldeCredit = ligne.SoldeCredit;
+    const Money solde = ligne.SoldeCourant;
+    ligne.InitChampComptable(total.Credit, total.Debit);
+    return ligne.TotalDebit != debit || ligne.TotalCredit != credit || ligne.SoldeDebit != soldeDebit ||
+           ligne.SoldeCredit != soldeCredit || ligne.SoldeCourant != solde;
+}
+
+const std::vector<std::string>& ColonnesSoldes()
+{
+    static const std::vector<std::string> colonnes = {"TotalDebit", "TotalCredit", "SoldeDebit",
+                                                      "SoldeCredit", "SoldeCourant"};
+    return colonnes;
+}
+
+// Writes the totals of the lines, rolled up the tree, into every row of one user's copy of a
+// chart for one year and sector; rows whose figures do not change are left as they are.
+template <typename Ligne>
+void EcritBalance(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID secteur,
+                  const std::map<std::string, TotauxCompte>& propres)
+{
+    auto lignes = base.RetrieveRows<Ligne>(
+        "(Exercice=?) AND (Utilisateur=?) AND (Secteur=?)",
+        {foundation::Value(exercice), foundation::Value(utilisateur), foundation::Value(secteur)});
+    const auto totaux = Cumuls(lignes, propres);
+    data::SqliteTransaction transaction(base.DB());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        if (Affecte(lignes[i], totaux[i])) {
+            base.Update(lignes[i], ColonnesSoldes());
+        }
+    }
+    transaction.Commit();
+}
+
+// The same totals into the year's history of the sector, one row per account of the shared
+// chart, added when missing: the opening balance of the next year reads them.
+template <typename Plan, typename Historique>
+void EcritHistorique(data::TSQLRestLocal& base, TID exercice, TID secteur,
+                     const std::map<std::string, TotauxCompte>& propres)
+{
+    const auto plan = base.RetrieveRows<Plan>("Exercice=?", {foundation::Value(exercice)});
+    const auto totaux = Cumuls(plan, propres);
+    std::map<std::string, Historique> existants;
+    for (auto& ligne : base.RetrieveRows<Historique>(
+             "(Exercice=?) AND (Secteur=?)", {foundation::Value(exercice), foundation::Value(secteur)})) {
+        existants.emplace(ligne.Numero, std::move(ligne));
+    }
+    data::SqliteTransaction transaction(base.DB());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const auto existant = existants.find(plan[i].Numero);
+        if (existant == existants.end()) {
+            Historique ligne;
+            ligne.InitializeHistoriqueFromPlan(plan[i]);
+            ligne.Secteur.value = secteur;
+            Affecte(ligne, totaux[i]);
+            base.Add(ligne);
+        } else if (Affecte(existant->second, totaux[i])) {
+            base.Update(existant->second, ColonnesSoldes());
         }
     }
     transaction.Commit();
@@ -472,10 +529,18 @@ void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneratio
     std::vector<data::SqlValue> values;
     const std::string where = WhereDe(param, secteurs, values);
     const TID exercice = param.Exercice.value;
-    EcritBalance<data::TSQLPlanComptableOfficielUser>(base, exercice, utilisateur, secteur,
-                                                      TotauxParCompte(base.DB(), "Compte", where, values));
-    EcritBalance<data::TSQLPlanComptableInterneUser>(
-        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CompteInterne", where, values));
+    const auto officiel = TotauxParCompte(base.DB(), "Compte", where, values);
+    const auto interne = TotauxParCompte(base.DB(), "CompteInterne", where, values);
+    EcritBalance<data::TSQLPlanComptableOfficielUser>(base, exercice, utilisateur, secteur, officiel);
+    EcritBalance<data::TSQLPlanComptableInterneUser>(base, exercice, utilisateur, secteur, interne);
+    // a part of the year is the user's view only; the history holds whole years
+    if (param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
+        param.TypeGeneration == TTypeGeneration::tgTout) {
+        EcritHistorique<data::TSQLPlanComptableOfficiel, data::TSQLPlanComptableOfficielHistorique>(
+            base, exercice, secteur, officiel);
+        EcritHistorique<data::TSQLPlanComptableInterne, data::TSQLPlanComptableInterneHistorique>(
+            base, exercice, secteur, interne);
+    }
 }
 
 void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contexte, TID id)

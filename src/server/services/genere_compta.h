@@ -51,7 +51,8 @@ std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, co
 
 // The balances of the request's period in one user's copies of the official and internal charts
 // of its year and of that sector: the totals of the lines selected by the request's where-clause
-// and its sectors, rolled up the `ComptePere` tree; written in one transaction each.
+// and its sectors, rolled up the `ComptePere` tree; for a whole year, into that sector's history
+// of both charts too. Each table is written in one transaction.
 void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param,
                    data::TID utilisateur, data::TID secteur, const std::vector<data::TID>& secteurs);
 

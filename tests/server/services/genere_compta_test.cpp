@@ -174,13 +174,26 @@ protected:
         return lignes;
     }
 
-    // The official copy of the user for the year as "<account> D<debit> C<credit> S<balance>".
+    // The user's copy of a chart for the year as "<account> D<debit> C<credit> S<balance>".
     template <typename Plan>
     std::vector<std::string> Copie(int annee)
     {
+        return Figures<Plan>("(Exercice=?) AND (Utilisateur=?) ORDER BY Numero",
+                             {Value(annee), Value(kUtilisateur)});
+    }
+
+    // The history of a chart for the year in sector 1, in the same form.
+    template <typename Plan>
+    std::vector<std::string> Historique(int annee)
+    {
+        return Figures<Plan>("(Exercice=?) AND (Secteur=1) ORDER BY Numero", {Value(annee)});
+    }
+
+    template <typename Plan>
+    std::vector<std::string> Figures(const std::string& where, const std::vector<Value>& values)
+    {
         std::vector<std::string> comptes;
-        for (const auto& compte : base_->RetrieveRows<Plan>(
-                 "(Exercice=?) AND (Utilisateur=?) ORDER BY Numero", {Value(annee), Value(kUtilisateur)})) {
+        for (const auto& compte : base_->RetrieveRows<Plan>(where, values)) {
             comptes.push_back(compte.Numero + " D" + Cents(compte.TotalDebit) + " C" +
                               Cents(compte.TotalCredit) + " S" + Cents(compte.SoldeCourant));
         }
@@ -238,6 +251,7 @@ TEST_P(GenereComptaTest, TheClientFollowsTheRequestThroughItsStatusesToItsLinesA
                                                    "601000 D4275 C0 S4275",  "7 D0 C10000 S10000",
                                                    "70 D0 C10000 S10000",    "706000 D0 C10000 S10000"};
     EXPECT_EQ(Copie<data::TSQLPlanComptableOfficielUser>(2024), officiel2024);
+    EXPECT_EQ(Historique<data::TSQLPlanComptableOfficielHistorique>(2024), officiel2024);
     EXPECT_EQ(Copie<data::TSQLPlanComptableInterneUser>(2024),
               std::vector<std::string>{"I706 D0 C10000 S10000"});
     // the year before from its own lines, which the request did not write again
@@ -280,6 +294,8 @@ TEST_P(GenereComptaTest, AYearGeneratedTwiceHasTheSameLinesAndBalances)
     EXPECT_EQ(Lignes(2024), lignes);
     EXPECT_EQ(Copie<data::TSQLPlanComptableOfficielUser>(2024), officiel);
     EXPECT_EQ(Copie<data::TSQLPlanComptableInterneUser>(2024), interne);
+    EXPECT_EQ(Historique<data::TSQLPlanComptableOfficielHistorique>(2024), officiel) << "one row per account";
+    EXPECT_EQ(Historique<data::TSQLPlanComptableInterneHistorique>(2024), interne);
     EXPECT_EQ(base_->RetrieveRows<data::TSQLEcriture>({}, {}).size(), 4u) << "no line twice";
 
     // a deleted entry leaves the balance with its lines at the next generation
