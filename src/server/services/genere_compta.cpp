@@ -507,6 +507,25 @@ private:
     std::string userName_;
 };
 
+// The end of a request whose row could not be read or written as a record: its failure in its
+// own columns, so that it is never left running; when even that fails, the client's wait ends on
+// its time limit.
+void Termine(data::TSQLRestLocal& base, TID id, const std::string& message)
+{
+    Log(foundation::TSynLogInfo::sllError, "GenereCompta ID=" + std::to_string(id) + " : " + message);
+    try {
+        base.DB().Execute("UPDATE " + NomTable(data::TSQLParametreGeneration::StaticClass()) +
+                              " SET Status=?, Progression=100, ErrorMessage=?, MessageComplet=?, "
+                              "NiveauErreurGeneration=?, ShowMessage=1 WHERE ID=?",
+                          {static_cast<std::int64_t>(TStatusGeneration::sgException), message,
+                           "Une erreur s'est produite : " + message,
+                           static_cast<std::int64_t>(TNiveauErreur::neError), id});
+    } catch (const std::exception& e) {
+        Log(foundation::TSynLogInfo::sllError,
+            "GenereCompta ID=" + std::to_string(id) + " : demande non mise à jour : " + e.what());
+    }
+}
+
 } // namespace
 
 std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, const std::string& colonne,
@@ -564,10 +583,21 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
     const TID id = Entier(request, "IDParametreGeneration");
     const bool formeForce = !request.Param("ForceALL").empty();
     data::TSQLParametreGeneration param;
-    if (!base.Retrieve(id, param)) {
+    bool trouvee = false;
+    try {
+        trouvee = base.Retrieve(id, param);
+    } catch (const foundation::Error& e) {
+        // a row the client wrote with values no program writes
+        throw ERequeteService("Demande de génération " + std::to_string(id) + " illisible : " + e.what());
+    }
+    if (!trouvee) {
         throw ERequeteService("Demande de génération " + std::to_string(id) + " introuvable");
     }
     const std::string chemin = base.DB().Path();
+    if (chemin.empty() || chemin == ":memory:") {
+        // a second connection would open another, empty base
+        return TServiceAnswer::Error(501, "La génération demande une base sur fichier");
+    }
     const std::string racine = base.Model().Root();
     // the worker's own connection, opened before the answer so that a base it cannot open is
     // a failure of this call
@@ -584,9 +614,7 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
         try {
             ExecuteGeneration(*connexion, contexte, id);
         } catch (const std::exception& e) {
-            // the row could not be written: the client's wait ends on its time limit
-            Log(foundation::TSynLogInfo::sllError,
-                "GenereCompta ID=" + std::to_string(id) + " : demande non mise à jour : " + e.what());
+            Termine(*connexion, id, e.what());
         }
     });
     if (!lance) {

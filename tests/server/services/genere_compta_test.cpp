@@ -217,11 +217,15 @@ TEST_P(GenereComptaTest, TheClientFollowsTheRequestThroughItsStatusesToItsLinesA
     Saisie(2024, TTypeOperation::C_OPERATION_DEPENSE, "601000", "530000", Money::FromCents(3050));
     Saisie(2024, TTypeOperation::C_OPERATION_DEPENSE, "601000", "512000", Money::FromCents(1225));
     const TID id = Demande(2024);
-    // the worker waits once its lines are written, until the client has seen it running there
+    // the worker waits once its lines are written, until the client has seen it running there;
+    // it reads the row on a connection of its own, the client's being busy with its wait
+    data::TSQLRestLocal lecteur(base_->DB().Path(), data::CreateModelArdela(kRoot));
     std::vector<std::pair<TStatusGeneration, int>> ecrits;
     SetObservateurGenereCompta([&](TID demande, int progression) {
         EXPECT_EQ(demande, id);
-        ecrits.emplace_back(Ligne(id).Status, progression);
+        data::TSQLParametreGeneration lu;
+        EXPECT_TRUE(lecteur.Retrieve(id, lu));
+        ecrits.emplace_back(lu.Status, progression);
         if (progression == 80) {
             std::unique_lock lock(mutex_);
             cv_.wait(lock, [&] { return std::find(vus_.begin(), vus_.end(), 80) != vus_.end(); });
@@ -350,14 +354,32 @@ TEST_P(GenereComptaTest, ARequestThatCannotRunEndsInErrorWithItsMessage)
     }
 }
 
-TEST_P(GenereComptaTest, AnUnknownRequestIsRefusedBeforeAnyWork)
+TEST_P(GenereComptaTest, AnUnknownOrUnreadableRequestIsRefusedBeforeAnyWork)
 {
     EXPECT_THROW(accounting::Execute(Client(), 999, attente_), accounting::EParametreGeneration);
+    // a kind no program writes, as a hostile client could store it
+    const TID illisible = Demande(2024);
+    base_->DB().Execute("UPDATE ParametreGeneration SET TypeGeneration=? WHERE ID=?",
+                        {std::int64_t{9}, illisible});
     const TServeurContexte contexte{data::SignatureServiceLocale, folder_.path(), VersionDeCeServeur()};
-    const auto answer = TServiceRegistry::Instance().Dispatch(
-        "GenereCompta", {kRoot, {{"IDParametreGeneration", "999"}}, {}, {}}, *base_, contexte);
-    EXPECT_EQ(answer.Status, 400);
-    EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"], "Demande de génération 999 introuvable");
+    const struct {
+        std::string id;
+        std::string message;
+    } cases[] = {
+        {"999", "Demande de génération 999 introuvable"},
+        {std::to_string(illisible), "Demande de génération " + std::to_string(illisible) +
+                                        " illisible : Valeur hors limites : TTypeGeneration 9"},
+        {"1 OR 1=1", "Paramètre IDParametreGeneration entier attendu"},
+    };
+    for (const auto& c : cases) {
+        const auto answer = TServiceRegistry::Instance().Dispatch(
+            "GenereCompta", {kRoot, {{"IDParametreGeneration", c.id}}, {}, {}}, *base_, contexte);
+        EXPECT_EQ(answer.Status, 400) << c.id;
+        EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"], c.message);
+    }
+    EXPECT_EQ(base_->DB().ValueOf("SELECT Status FROM ParametreGeneration WHERE ID=?", {illisible}),
+              data::SqlValue(static_cast<std::int64_t>(TStatusGeneration::sgObsolete)))
+        << "a refused request is left as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxSortes, GenereComptaTest, ::testing::Values(Sorte::EnProcessus, Sorte::Standin),
