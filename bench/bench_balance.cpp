@@ -139,7 +139,7 @@ void BM_BalanceExercice(benchmark::State& state)
         state.PauseTiming();
         base.DB().Execute("UPDATE PlanComptableOfficielUser SET TotalDebit=0, TotalCredit=0");
         state.ResumeTiming();
-        EcritBalances(base, param, kUtilisateur, 1, {1});
+        EcritBalances(base, param, kUtilisateur, 1, {1}, true);
     }
     state.SetItemsProcessed(state.iterations() * kLignes);
 }

@@ -355,18 +355,19 @@ private:
         const TID secteur = param_.Secteur.value > 0 ? param_.Secteur.value
                             : secteurs.size() == 1   ? secteurs.front()
                                                      : 1;
-        Balance(param_, utilisateur, secteur, secteurs);
+        Balance(param_, utilisateur, secteur, secteurs, true);
         Avance(kFinBalanceN);
         data::TSQLExercices precedente;
         if (base_.Retrieve(annee.ID - 1, precedente)) {
-            // the figures of N-1 that the balance shows: the whole year before, same lines and sectors
+            // the figures of N-1 that the balance shows: the whole year before, same lines and
+            // sectors; its history is its own generation's, and a closed year's is its closing's
             auto nMoins1 = param_;
             nMoins1.Exercice.value = precedente.ID;
             nMoins1.Periode = foundation::TPeriodeGeneration::pgToutExercice;
             nMoins1.TypeGeneration = TTypeGeneration::tgTout;
             nMoins1.DateDebut = precedente.DebutExercice;
             nMoins1.DateFin = precedente.FinExercice;
-            Balance(nMoins1, utilisateur, secteur, secteurs);
+            Balance(nMoins1, utilisateur, secteur, secteurs, false);
         }
         Avance(kFinBalanceNMoins1);
     }
@@ -459,7 +460,7 @@ private:
     // The balances of the year of `param` in the user's copies of the official and internal
     // charts, built first when the user has none.
     void Balance(const data::TSQLParametreGeneration& param, TID utilisateur, TID secteur,
-                 const std::vector<TID>& secteurs)
+                 const std::vector<TID>& secteurs, bool historique)
     {
         const TID exercice = param.Exercice.value;
         if (utilisateur > 0) {
@@ -467,7 +468,7 @@ private:
             const auto signataire = contexte_.Signataire();
             accounting::TGestionPlanServer(base_, signataire.get()).PrepareAllPlans(contexte, false);
         }
-        EcritBalances(base_, param, utilisateur, secteur, secteurs);
+        EcritBalances(base_, param, utilisateur, secteur, secteurs, historique);
     }
 
     void Echec(TStatusGeneration status, const std::string& message)
@@ -553,7 +554,7 @@ std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, co
 }
 
 void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param, TID utilisateur,
-                   TID secteur, const std::vector<TID>& secteurs)
+                   TID secteur, const std::vector<TID>& secteurs, bool historique)
 {
     std::vector<data::SqlValue> values;
     const std::string where = WhereDe(param, secteurs, values);
@@ -563,7 +564,7 @@ void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneratio
     EcritBalance<data::TSQLPlanComptableOfficielUser>(base, exercice, utilisateur, secteur, officiel);
     EcritBalance<data::TSQLPlanComptableInterneUser>(base, exercice, utilisateur, secteur, interne);
     // a part of the year is the user's view only; the history holds whole years
-    if (param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
+    if (historique && param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
         param.TypeGeneration == TTypeGeneration::tgTout) {
         EcritHistorique<data::TSQLPlanComptableOfficiel, data::TSQLPlanComptableOfficielHistorique>(
             base, exercice, secteur, officiel);

@@ -51,9 +51,10 @@ std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, co
 
 // The balances of the request's period in one user's copies of the official and internal charts
 // of its year and of that sector: the totals of the lines selected by the request's where-clause
-// and its sectors, rolled up the `ComptePere` tree; for a whole year, into that sector's history
-// of both charts too. Each table is written in one transaction.
+// and its sectors, rolled up the `ComptePere` tree; for a whole year and with `historique`, into
+// that sector's history of both charts too. Each table is written in one transaction.
 void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param,
-                   data::TID utilisateur, data::TID secteur, const std::vector<data::TID>& secteurs);
+                   data::TID utilisateur, data::TID secteur, const std::vector<data::TID>& secteurs,
+                   bool historique);
 
 } // namespace ardela::server

@@ -261,6 +261,8 @@ TEST_P(GenereComptaTest, TheClientFollowsTheRequestThroughItsStatusesToItsLinesA
     // the year before from its own lines, which the request did not write again
     EXPECT_TRUE(Lignes(2023).empty());
     EXPECT_EQ(Copie<data::TSQLPlanComptableOfficielUser>(2023)[7], "706000 D0 C0 S0");
+    EXPECT_TRUE(Historique<data::TSQLPlanComptableOfficielHistorique>(2023).empty())
+        << "the year before's own";
 
     // the balance table shows the year and the year before as the copies hold them
     Genere(2023);
