@@ -1,6 +1,7 @@
 // The balance of a fiscal year over 1 000 000 ledger lines, as the server's generation writes it
-// into a user's copies of the official and internal charts, against the same two SQL GROUP BY
-// run by libsqlite3 on the same rows with nothing written.
+// into a user's copies of the official, internal and analytic charts and into the year's history,
+// against the same five SQL GROUP BY (account, internal account, three analytic codes) run by
+// libsqlite3 on the same rows with nothing written.
 
 #include "accounting/generation/parametre_generation.h"
 #include "data/model/model_ardela.h"
@@ -112,6 +113,7 @@ std::string Remplit()
         sqlite3_bind_text(insert, 8, date.c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_int64(insert, 9, 2024);
         sqlite3_bind_int64(insert, 10, 1);
+        sqlite3_bind_text(insert, 11, i % 2 == 0 ? "9999" : "", -1, SQLITE_STATIC);
         Check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }
@@ -144,16 +146,19 @@ void BM_BalanceExercice(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLignes);
 }
 
-// The two GROUP BY of the balance, by account and by internal account, under the same where-clause.
+// The GROUP BY of the balance, by account, internal account and analytic code, under the same
+// where-clause.
 void BM_PlainGroupBy(benchmark::State& state)
 {
     RegisterServerLayer();
     sqlite3* db = nullptr;
     sqlite3_open(Chemin().c_str(), &db);
-    const std::string where = "(" + accounting::GetEcritureWhere(Demande(), {}) + ") AND (Secteur IN (1))";
+    // the sector bound, as the server binds it
+    const std::string where = "(" + accounting::GetEcritureWhere(Demande(), {}) + ") AND (Secteur IN (?))";
     std::int64_t somme = 0;
     for (auto _ : state) {
-        for (const char* colonne : {"Compte", "CompteInterne"}) {
+        for (const char* colonne :
+             {"Compte", "CompteInterne", "CodeAnalytique1", "CodeAnalytique2", "CodeAnalytique3"}) {
             sqlite3_stmt* statement = nullptr;
             const std::string sql =
                 std::string("SELECT ") + colonne +
@@ -161,6 +166,7 @@ void BM_PlainGroupBy(benchmark::State& state)
                 "SUM(CAST(ROUND(MontantCredit * 10000) AS INTEGER)) FROM Ecriture WHERE " +
                 where + " AND (" + colonne + " <> '') GROUP BY " + colonne;
             Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), db);
+            sqlite3_bind_int64(statement, 1, 1);
             while (sqlite3_step(statement) == SQLITE_ROW) {
                 somme += sqlite3_column_int64(statement, 1) + sqlite3_column_int64(statement, 2);
             }

@@ -277,6 +277,31 @@ void EcritBalance(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID 
     transaction.Commit();
 }
 
+// The totals by analytic code into one user's copy of an analytic chart, whose balance is the
+// credit less the debit; the chart has no tree.
+template <typename Ligne>
+void EcritAnalytique(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID secteur,
+                     const std::map<std::string, TotauxCompte>& propres)
+{
+    auto lignes = base.RetrieveRows<Ligne>(
+        "(Exercice=?) AND (Utilisateur=?) AND (Secteur=?)",
+        {foundation::Value(exercice), foundation::Value(utilisateur), foundation::Value(secteur)});
+    data::SqliteTransaction transaction(base.DB());
+    for (auto& ligne : lignes) {
+        const auto propre = propres.find(ligne.Numero);
+        const TotauxCompte total = propre != propres.end() ? propre->second : TotauxCompte{};
+        const Money solde = (total.Credit - total.Debit).Rounded(foundation::Rounding::HalfEvenToCent);
+        if (ligne.TotalDebit != total.Debit || ligne.TotalCredit != total.Credit ||
+            ligne.SoldeCourant != solde) {
+            ligne.TotalDebit = total.Debit;
+            ligne.TotalCredit = total.Credit;
+            ligne.SoldeCourant = solde;
+            base.Update(ligne, {"TotalDebit", "TotalCredit", "SoldeCourant"});
+        }
+    }
+    transaction.Commit();
+}
+
 // The same totals into the year's history of the sector, one row per account of the shared
 // chart, added when missing: the opening balance of the next year reads them.
 template <typename Plan, typename Historique>
@@ -534,7 +559,8 @@ std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, co
                                                     const std::vector<data::SqlValue>& values)
 {
     // the column is one of the program's, never the request's
-    if (colonne != "Compte" && colonne != "CompteInterne") {
+    if (colonne != "Compte" && colonne != "CompteInterne" && colonne != "CodeAnalytique1" &&
+        colonne != "CodeAnalytique2" && colonne != "CodeAnalytique3") {
         throw foundation::Error("Colonne de compte inconnue : " + colonne);
     }
     std::map<std::string, TotauxCompte> totaux;
@@ -563,6 +589,12 @@ void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneratio
     const auto interne = TotauxParCompte(base.DB(), "CompteInterne", where, values);
     EcritBalance<data::TSQLPlanComptableOfficielUser>(base, exercice, utilisateur, secteur, officiel);
     EcritBalance<data::TSQLPlanComptableInterneUser>(base, exercice, utilisateur, secteur, interne);
+    EcritAnalytique<data::TSQLPlanAnalytique1User>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique1", where, values));
+    EcritAnalytique<data::TSQLPlanAnalytique2User>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique2", where, values));
+    EcritAnalytique<data::TSQLPlanAnalytique3User>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique3", where, values));
     // a part of the year is the user's view only; the history holds whole years
     if (historique && param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
         param.TypeGeneration == TTypeGeneration::tgTout) {

@@ -43,15 +43,16 @@ struct TotauxCompte {
 };
 
 // The debit and credit totals of the ledger lines selected by the where-clause (values bound in
-// order), grouped by the column that holds the account ("Compte", "CompteInterne"); summed in
+// order), grouped by the column that holds the account ("Compte", "CompteInterne",
+// "CodeAnalytique1" to "3"); summed in
 // ten-thousandths, never as doubles.
 std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, const std::string& colonne,
                                                     const std::string& where,
                                                     const std::vector<data::SqlValue>& values);
 
-// The balances of the request's period in one user's copies of the official and internal charts
-// of its year and of that sector: the totals of the lines selected by the request's where-clause
-// and its sectors, rolled up the `ComptePere` tree; for a whole year and with `historique`, into
+// The balances of the request's period in one user's copies of the official, internal and three
+// analytic charts of its year and of that sector: the totals of the lines selected by the request's
+// where-clause and its sectors, rolled up the `ComptePere` tree; for a whole year and with `historique`, into
 // that sector's history of both charts too. Each table is written in one transaction.
 void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param,
                    data::TID utilisateur, data::TID secteur, const std::vector<data::TID>& secteurs,

@@ -79,6 +79,10 @@ protected:
             interne.CompteTerminal = true;
             interne.Credit = true;
             base_->Add(interne);
+            data::TSQLPlanAnalytique1 analytique;
+            analytique.Numero = "A1";
+            analytique.Exercice.value = annee;
+            base_->Add(analytique);
         }
         if (standin_) {
             connexion_ = standin_->Connection();
@@ -114,7 +118,7 @@ protected:
     }
 
     TID Saisie(int annee, TTypeOperation origine, const std::string& compte, const std::string& tresorerie,
-               Money montant, const std::string& interne = {})
+               Money montant, const std::string& interne = {}, const std::string& analytique = "9999")
     {
         data::TSQLSaisie saisie;
         saisie.Origine = origine;
@@ -126,7 +130,7 @@ protected:
         saisie.DateOperation = EncodeDate(annee, 5, 6);
         saisie.Exercice.value = annee;
         saisie.Secteur.value = 1;
-        saisie.CodeAnalytique1 = "9999";
+        saisie.CodeAnalytique1 = analytique;
         return base_->Add(saisie);
     }
 
@@ -214,7 +218,7 @@ TEST_P(GenereComptaTest, TheClientFollowsTheRequestThroughItsStatusesToItsLinesA
 {
     Saisie(2023, TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(4000), "I706");
     Saisie(2024, TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(10000), "I706");
-    Saisie(2024, TTypeOperation::C_OPERATION_DEPENSE, "601000", "530000", Money::FromCents(3050));
+    Saisie(2024, TTypeOperation::C_OPERATION_DEPENSE, "601000", "530000", Money::FromCents(3050), {}, "A1");
     Saisie(2024, TTypeOperation::C_OPERATION_DEPENSE, "601000", "512000", Money::FromCents(1225));
     const TID id = Demande(2024);
     // the worker waits once its lines are written, until the client has seen it running there;
@@ -258,6 +262,8 @@ TEST_P(GenereComptaTest, TheClientFollowsTheRequestThroughItsStatusesToItsLinesA
     EXPECT_EQ(Historique<data::TSQLPlanComptableOfficielHistorique>(2024), officiel2024);
     EXPECT_EQ(Copie<data::TSQLPlanComptableInterneUser>(2024),
               std::vector<std::string>{"I706 D0 C10000 S10000"});
+    EXPECT_EQ(Copie<data::TSQLPlanAnalytique1User>(2024), std::vector<std::string>{"A1 D3050 C0 S-3050"})
+        << "an analytic balance is the credit less the debit";
     // the year before from its own lines, which the request did not write again
     EXPECT_TRUE(Lignes(2023).empty());
     EXPECT_EQ(Copie<data::TSQLPlanComptableOfficielUser>(2023)[7], "706000 D0 C0 S0");
