@@ -4,6 +4,7 @@
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/util_synopse.h"
 #include "server/directory/directory_services.h"
+#include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
@@ -195,7 +196,8 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("getDataObjet", getDataObjet);
     registry.Register("GenereEcritures", GenereEcritures);
     registry.Register("PointerEcritures", PointerEcritures);
-    for (const char* later : {"GenereCompta", "FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
+    registry.Register("GenereCompta", GenereCompta);
+    for (const char* later : {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
                               "ContactAssistance", "SetVivant", "SetFinSession"}) {
         registry.RegisterNonDisponible(later);
     }

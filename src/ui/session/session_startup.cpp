@@ -13,6 +13,7 @@
 #include "ui/foundation/qt_interaction.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
+#include "ui/shell/nouvel_exercice_form.h"
 #include "ui/widgets/html_balloon_hint.h"
 
 #include <QApplication>
@@ -60,6 +61,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         RegisterUtilMutualisation(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
+        fenetre.SetPreparationExercice(PreparationExerciceArdela());
         QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {
             fenetre.showNormal();
             fenetre.raise();

@@ -1,13 +1,19 @@
 #include "ui/shell/nouvel_exercice_form.h"
 
+#include "accounting/charts/gestion_plan_server.h"
+#include "accounting/exercices/gestion_a_nouveaux.h"
 #include "accounting/exercices/gestion_exercice.h"
+#include "accounting/generation/parametre_generation.h"
+#include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/date_time.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/services/signature_service_ardela.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QCheckBox>
@@ -33,7 +39,54 @@ QDate EnQDate(foundation::TDateTime date)
     return {parts.Year, parts.Month, parts.Day};
 }
 
+// The whole-year generation of every sector, asked by the logged user; a failed one raises.
+void GenereExercice(session::TBase& base, data::TID exercice)
+{
+    data::TSQLExercices annee;
+    if (!base.RestClient().Retrieve(exercice, annee)) {
+        throw accounting::EGestionExercice("L'exercice " + std::to_string(exercice) + " n'existe pas");
+    }
+    const auto* utilisateur = base.Utilisateur();
+    const auto niveau = base.LanceGeneration(
+        foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgToutExercice,
+        static_cast<int>(annee.ID), annee.DebutExercice, annee.FinExercice,
+        utilisateur != nullptr ? utilisateur->ID : 0, accounting::ListeTousSecteur(base.RestClient()), false,
+        foundation::TGEOption::geoDateOp);
+    if (niveau == foundation::TNiveauErreur::neError) {
+        throw accounting::EGestionExercice("Erreur lors de la génération de l'exercice " + annee.Intitule);
+    }
+}
+
+// The opening balance of the new year in the general sector, for the user of the base's context.
+bool BalanceOuvertureExercice(session::TBase& base, data::TID exercice, foundation::TProgress& progress)
+{
+    auto& courant = base.ContexteComptable();
+    session::TContexteComptableSimple contexte(courant.GetUtilisateurID(), kSecteurGeneral, exercice);
+    contexte.SetUserName(courant.GetUserName());
+    session::TSignatureServiceArDeLa signataire(base.Services());
+    accounting::TGestionANouveaux aNouveaux(base.RestClient(), base.RestBaseParametrage(), contexte,
+                                            signataire);
+    return aNouveaux.GenereMultiligne(false, &progress);
+}
+
+// Every user's copies of the new year's official chart.
+void CopiesPlanExercice(session::TBase& base, data::TID exercice)
+{
+    std::vector<data::TID> utilisateurs;
+    for (const auto& utilisateur :
+         base.RestClient().RetrieveList(data::TSQLUtilisateurBase::StaticClass(), {}, {}, "ID")) {
+        utilisateurs.push_back(utilisateur->ID);
+    }
+    accounting::TGestionPlanServer::EffaceEtRecontruitPlanOfficielUser(base.RestClient(), utilisateurs,
+                                                                       exercice);
+}
+
 } // namespace
+
+PreparationExercice PreparationExerciceArdela()
+{
+    return {GenereExercice, BalanceOuvertureExercice, CopiesPlanExercice};
+}
 
 TNouvelExerciceForm::TNouvelExerciceForm(session::TBase& base, QWidget* parent)
     : QDialog(parent), FBase(base), FGestEx(std::make_unique<accounting::TGestionExercice>(base.RestClient()))

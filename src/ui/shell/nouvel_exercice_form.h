@@ -41,6 +41,11 @@ struct PreparationExercice {
     bool Complete() const { return Generation && BalanceOuverture && CopiesPlan; }
 };
 
+// The preparation over the accounting engine and the server: `TBase::LanceGeneration` of the
+// whole year in every sector, `TGestionANouveaux` in the general sector, and the official chart
+// copies of every user. A generation that ends in error raises.
+PreparationExercice PreparationExerciceArdela();
+
 class TNouvelExerciceForm : public QDialog {
 public:
     TNouvelExerciceForm(session::TBase& base, QWidget* parent);

@@ -46,7 +46,7 @@ protected:
 
 TEST_F(ServicesTest, ServicesBuiltLaterAnswer501AndUnknownOnes404)
 {
-    for (const char* name : {"GenereCompta", "FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
+    for (const char* name : {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
                              "ContactAssistance", "SetVivant", "SetFinSession"}) {
         const auto answer = Call(name, {});
         EXPECT_EQ(answer.Status, 501) << name;

@@ -4,18 +4,25 @@
 #include "ui/shell/nouvel_exercice_form.h"
 
 #include "accounting/exercices/gestion_exercice.h"
+#include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
+#include "data/model/records_member_base.h"
 #include "foundation/core/error.h"
+#include "server/services/genere_compta.h"
 #include "session/base/base.h"
+#include "ui/session/dialog_choix_context.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
+#include "ui/shell/menus_ecran.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +30,7 @@ namespace ardela::ui {
 namespace {
 
 using namespace login_steps;
+using foundation::Value;
 
 class NouvelExerciceFormTest : public LocalServerStartupTest {
 protected:
@@ -54,9 +62,113 @@ protected:
             [this](session::TBase&, data::TID id) { journal_.push_back("copies " + std::to_string(id)); }};
     }
 
+    // The main window's action run on the engine's own preparation, "OK" clicked in the dialog
+    // and the context of the new year loaded; answers the texts shown meanwhile.
+    std::vector<std::string> NouvelExercice()
+    {
+        window_->SetPreparationExercice(PreparationExerciceArdela());
+        QAction* nouvel = window_->Menus().Action("ActionNouvelExercice");
+        EXPECT_TRUE(nouvel->isVisible());
+        const std::size_t avant = interaction_.asked().size();
+        QTimer::singleShot(0, [] {
+            auto* form = dynamic_cast<TNouvelExerciceForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(form, nullptr);
+            WhenShown<TDialogChoixContextForm>(
+                [](TDialogChoixContextForm& context) { context.btnLoadContext->click(); });
+            form->btnOK->click();
+        });
+        nouvel->trigger();
+        server::AttendGenerationsEnCours();
+        std::vector<std::string> textes;
+        for (std::size_t i = avant; i < interaction_.asked().size(); ++i) {
+            textes.push_back(interaction_.asked()[i].text);
+        }
+        return textes;
+    }
+
+    // A terminal account of the official chart of that year whose number starts so.
+    static std::string Terminal(data::TSQLRest& rest, data::TID exercice, const std::string& debut)
+    {
+        const auto comptes = rest.RetrieveRows<data::TSQLPlanComptableOfficiel>(
+            "(Exercice=?) AND (CompteTerminal=?) AND (Numero LIKE ?) ORDER BY Numero",
+            {Value(exercice), Value(true), Value(debut + "%")});
+        EXPECT_FALSE(comptes.empty()) << debut;
+        return comptes.empty() ? std::string() : comptes.front().Numero;
+    }
+
     std::unique_ptr<TEcranArDeLa> window_;
     std::vector<std::string> journal_;
 };
+
+TEST_F(NouvelExerciceFormTest, TheMainWindowCreatesTheYearWithItsGenerationsAndOpeningBalance)
+{
+    auto& base = Ouvre();
+    auto& rest = base.RestClient();
+    const data::TID courant = base.AnneeExercice();
+    data::TSQLExercices annee;
+    ASSERT_TRUE(rest.Retrieve(courant, annee));
+    const std::string banque = Terminal(rest, courant, "512");
+    const std::string produit = Terminal(rest, courant, "706");
+    data::TSQLSaisie recette;
+    recette.Origine = foundation::TTypeOperation::C_OPERATION_RECETTE;
+    recette.CodeArticle = produit;
+    recette.ModePaiement = banque;
+    recette.Montant = foundation::Money::FromCents(25000);
+    recette.Libelle = "Cotisations";
+    recette.DateOperation = annee.DebutExercice + 40;
+    recette.Exercice.value = courant;
+    recette.Secteur.value = 1;
+    rest.Add(recette);
+
+    const auto textes = NouvelExercice();
+    EXPECT_THAT(textes, ::testing::Contains("Le nouvel exercice a bien été créé."))
+        << ::testing::PrintToString(textes);
+    auto& apres = window_->Base()->RestClient();
+    const data::TID suivant = courant + 1;
+    data::TSQLExercices nouvelle;
+    ASSERT_TRUE(apres.Retrieve(suivant, nouvelle));
+    // the year before generated first: its lines and its history, which the opening balance read
+    EXPECT_EQ(apres.RetrieveRows<data::TSQLEcriture>("NumeroSaisie=?", {Value(recette.ID)}).size(), 2u);
+    data::TSQLPlanComptableOfficielHistorique historique;
+    ASSERT_TRUE(apres.Retrieve("(Exercice=?) AND (Secteur=?) AND (Numero=?)",
+                               {Value(courant), Value(1), Value(banque)}, historique));
+    EXPECT_EQ(historique.TotalDebit, foundation::Money::FromCents(25000));
+    data::TSQLMultiligne ouverture;
+    ASSERT_TRUE(apres.Retrieve(
+        "(TypeMultiligne=?) AND (Exercice=?)",
+        {Value(static_cast<std::int64_t>(foundation::TMultiLigneType::MultiLigneANouveau)), Value(suivant)},
+        ouverture));
+    bool banqueReportee = false;
+    for (const auto& ligne : apres.RetrieveRows<data::TSQLSaisie>("Ventilation=?", {Value(ouverture.ID)})) {
+        banqueReportee = banqueReportee || (ligne.CodeArticle == banque && ligne.Montant.Raw() != 0);
+    }
+    EXPECT_TRUE(banqueReportee);
+    // both years generated to their end, the new one after it existed
+    for (const data::TID exercice : {courant, suivant}) {
+        data::TSQLParametreGeneration demande;
+        ASSERT_TRUE(apres.Retrieve("Exercice=?", {Value(exercice)}, demande)) << exercice;
+        EXPECT_EQ(demande.Status, foundation::TStatusGeneration::sgValide)
+            << exercice << demande.ErrorMessage;
+    }
+    EXPECT_FALSE(
+        apres.RetrieveRows<data::TSQLPlanComptableOfficielUser>("Exercice=?", {Value(suivant)}).empty());
+}
+
+TEST_F(NouvelExerciceFormTest, AnOpeningBalanceWithNothingToCarryIsReportedAsAFailureAndTheYearStays)
+{
+    auto& base = Ouvre();
+    const data::TID courant = base.AnneeExercice();
+    const auto textes = NouvelExercice();
+    EXPECT_THAT(textes, ::testing::Not(::testing::Contains("Le nouvel exercice a bien été créé.")));
+    EXPECT_THAT(textes,
+                ::testing::Contains(::testing::HasSubstr("sa balance d'ouverture n'a pas pu être écrite")))
+        << ::testing::PrintToString(textes);
+    data::TSQLExercices nouvelle;
+    EXPECT_TRUE(window_->Base()->RestClient().Retrieve(courant + 1, nouvelle)) << "the year stays";
+    data::TSQLParametreGeneration demande;
+    EXPECT_FALSE(window_->Base()->RestClient().Retrieve("Exercice=?", {Value(courant + 1)}, demande))
+        << "the new year is not generated";
+}
 
 TEST_F(NouvelExerciceFormTest, TheNextYearIsAddedBeforeItsBalanceCopiesAndGeneration)
 {

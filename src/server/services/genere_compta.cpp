@@ -1,0 +1,670 @@
+#include "server/services/genere_compta.h"
+
+#include "accounting/charts/gestion_plan_server.h"
+#include "accounting/generation/parametre_generation.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_member_base.h"
+#include "data/sql/sqlite_database.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/text/regex.h"
+#include "server/services/genere_ecritures.h"
+#include "session/contexts/contexte_comptable.h"
+
+#include <nlohmann/json.hpp>
+
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace ardela::server {
+
+namespace {
+
+using data::TID;
+using foundation::Money;
+using foundation::TNiveauErreur;
+using foundation::TStatusGeneration;
+using foundation::TTypeGeneration;
+
+// A request the work refuses: it ends `sgErreur`; any other failure ends `sgException`.
+class ERefusGeneration : public foundation::Error {
+public:
+    using foundation::Error::Error;
+};
+
+// Entries sent to the ledger handler per call: each call commits, so the client sees the
+// progress between two of them.
+constexpr std::size_t kSaisiesParAppel = 500;
+constexpr int kFinEcritures = 80;
+constexpr int kFinBalanceN = 90;
+constexpr int kFinBalanceNMoins1 = 99;
+
+void Log(foundation::TSynLogInfo level, const std::string& text)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(level, text);
+    }
+}
+
+std::string NomTable(const data::ClassDescriptor& table)
+{
+    return data::TSQLRecord::SQLTableNameOf(table);
+}
+
+std::mutex& MutexObservateur()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void(TID, int)>& Observateur()
+{
+    static std::function<void(TID, int)> observateur;
+    return observateur;
+}
+
+void Observe(TID id, int progression)
+{
+    std::function<void(TID, int)> observateur;
+    {
+        const std::lock_guard lock(MutexObservateur());
+        observateur = Observateur();
+    }
+    if (observateur) {
+        observateur(id, progression);
+    }
+}
+
+// The workers of the process, one per running request; joined when they are waited for, when
+// the next one starts after they ended, and at the end of the process.
+class Travaux {
+public:
+    static Travaux& Instance()
+    {
+        static Travaux travaux;
+        return travaux;
+    }
+
+    ~Travaux() { AttendTout(); }
+    Travaux(const Travaux&) = delete;
+    Travaux& operator=(const Travaux&) = delete;
+
+    // False when a worker already runs that request; else `avant` runs, then the worker.
+    bool Lance(TID id, const std::function<void()>& avant, std::function<void()> travail)
+    {
+        std::vector<std::thread> finis;
+        {
+            const std::lock_guard lock(mutex_);
+            if (enCours_.contains(id)) {
+                return false;
+            }
+            for (auto it = threads_.begin(); it != threads_.end();) {
+                if (!enCours_.contains(it->first)) {
+                    finis.push_back(std::move(it->second));
+                    it = threads_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            avant();
+            enCours_.insert(id);
+            threads_.emplace_back(id, std::thread([this, id, travail = std::move(travail)] {
+                                      travail();
+                                      const std::lock_guard fin(mutex_);
+                                      enCours_.erase(id);
+                                  }));
+        }
+        for (auto& thread : finis) {
+            thread.join();
+        }
+        return true;
+    }
+
+    void AttendTout()
+    {
+        std::vector<std::pair<TID, std::thread>> threads;
+        {
+            const std::lock_guard lock(mutex_);
+            threads.swap(threads_);
+        }
+        for (auto& [id, thread] : threads) {
+            thread.join();
+        }
+    }
+
+private:
+    Travaux() = default;
+
+    std::mutex mutex_;
+    std::set<TID> enCours_;
+    std::vector<std::pair<TID, std::thread>> threads_;
+};
+
+// The sectors of `ListeSecteurs`, which the client wrote: only "(Secteur = N)" terms joined by
+// " or " are read, so that the text never reaches the SQL.
+std::vector<TID> SecteursDe(const std::string& liste)
+{
+    static const foundation::Regex kListe(R"(\(Secteur = [0-9]{1,18}\)( or \(Secteur = [0-9]{1,18}\))*)");
+    std::vector<TID> secteurs;
+    if (liste.empty()) {
+        return secteurs;
+    }
+    if (!kListe.FullMatch(liste)) {
+        throw ERefusGeneration("Liste des secteurs illisible : " + liste);
+    }
+    for (std::size_t pos = liste.find("= "); pos != std::string::npos; pos = liste.find("= ", pos + 2)) {
+        secteurs.push_back(std::stoll(liste.substr(pos + 2)));
+    }
+    return secteurs;
+}
+
+// The where-clause of the request on a table of entries or of ledger lines, its sector list
+// bound after it.
+std::string WhereDe(const data::TSQLParametreGeneration& param, const std::vector<TID>& secteurs,
+                    std::vector<data::SqlValue>& values)
+{
+    std::string where = "(" + accounting::GetEcritureWhere(param, {}) + ")";
+    if (!secteurs.empty()) {
+        where += " AND (Secteur IN (";
+        for (std::size_t i = 0; i < secteurs.size(); ++i) {
+            where += i == 0 ? "?" : ",?";
+            values.emplace_back(secteurs[i]);
+        }
+        where += "))";
+    }
+    return where;
+}
+
+std::vector<TID> Identifiants(data::SqliteDatabase& db, const std::string& sql,
+                              const std::vector<data::SqlValue>& values)
+{
+    std::vector<TID> ids;
+    auto& statement = db.Prepared(sql);
+    statement.BindAll(values);
+    while (statement.Step()) {
+        ids.push_back(statement.ColumnInt64(0));
+    }
+    return ids;
+}
+
+// The totals of a chart row: its own lines and those of the rows below it.
+template <typename Ligne>
+TotauxCompte Cumule(const std::string& numero, const std::map<std::string, TotauxCompte>& propres,
+                    const std::multimap<std::string, const Ligne*>& enfants,
+                    std::map<std::string, TotauxCompte>& cumuls, std::set<std::string>& chemin)
+{
+    if (const auto deja = cumuls.find(numero); deja != cumuls.end()) {
+        return deja->second;
+    }
+    if (!chemin.insert(numero).second) {
+        throw ERefusGeneration("Le compte " + numero + " est son propre compte père");
+    }
+    TotauxCompte total;
+    if (const auto propre = propres.find(numero); propre != propres.end()) {
+        total = propre->second;
+    }
+    const auto [debut, fin] = enfants.equal_range(numero);
+    for (auto it = debut; it != fin; ++it) {
+        const auto sous = Cumule(it->second->Numero, propres, enfants, cumuls, chemin);
+        total.Debit += sous.Debit;
+        total.Credit += sous.Credit;
+    }
+    chemin.erase(numero);
+    cumuls.emplace(numero, total);
+    return total;
+}
+
+// The totals of every chart row of the list: its own lines and those of the rows below it.
+template <typename Ligne>
+std::vector<TotauxCompte> Cumuls(const std::vector<Ligne>& lignes,
+                                 const std::map<std::string, TotauxCompte>& propres)
+{
+    std::multimap<std::string, const Ligne*> enfants;
+    for (const auto& ligne : lignes) {
+        if (!ligne.ComptePere.empty() && ligne.ComptePere != ligne.Numero) {
+            enfants.emplace(ligne.ComptePere, &ligne);
+        }
+    }
+    std::map<std::string, TotauxCompte> cumuls;
+    std::vector<TotauxCompte> totaux;
+    for (const auto& ligne : lignes) {
+        std::set<std::string> chemin;
+        totaux.push_back(Cumule(ligne.Numero, propres, enfants, cumuls, chemin));
+    }
+    return totaux;
+}
+
+// The totals into the row and its balances from them; true when a figure changed.
+bool Affecte(data::TSQLPlanComptable& ligne, const TotauxCompte& total)
+{
+    const Money debit = ligne.TotalDebit;
+    const Money credit = ligne.TotalCredit;
+    const Money soldeDebit = ligne.SoldeDebit;
+    const Money soldeCredit = ligne.SoldeCredit;
+    const Money solde = ligne.SoldeCourant;
+    ligne.InitChampComptable(total.Credit, total.Debit);
+    return ligne.TotalDebit != debit || ligne.TotalCredit != credit || ligne.SoldeDebit != soldeDebit ||
+           ligne.SoldeCredit != soldeCredit || ligne.SoldeCourant != solde;
+}
+
+const std::vector<std::string>& ColonnesSoldes()
+{
+    static const std::vector<std::string> colonnes = {"TotalDebit", "TotalCredit", "SoldeDebit",
+                                                      "SoldeCredit", "SoldeCourant"};
+    return colonnes;
+}
+
+// Writes the totals of the lines, rolled up the tree, into every row of one user's copy of a
+// chart for one year and sector; rows whose figures do not change are left as they are.
+template <typename Ligne>
+void EcritBalance(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID secteur,
+                  const std::map<std::string, TotauxCompte>& propres)
+{
+    auto lignes = base.RetrieveRows<Ligne>(
+        "(Exercice=?) AND (Utilisateur=?) AND (Secteur=?)",
+        {foundation::Value(exercice), foundation::Value(utilisateur), foundation::Value(secteur)});
+    const auto totaux = Cumuls(lignes, propres);
+    data::SqliteTransaction transaction(base.DB());
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        if (Affecte(lignes[i], totaux[i])) {
+            base.Update(lignes[i], ColonnesSoldes());
+        }
+    }
+    transaction.Commit();
+}
+
+// The totals by analytic code into one user's copy of an analytic chart, whose balance is the
+// credit less the debit; the chart has no tree.
+template <typename Ligne>
+void EcritAnalytique(data::TSQLRestLocal& base, TID exercice, TID utilisateur, TID secteur,
+                     const std::map<std::string, TotauxCompte>& propres)
+{
+    auto lignes = base.RetrieveRows<Ligne>(
+        "(Exercice=?) AND (Utilisateur=?) AND (Secteur=?)",
+        {foundation::Value(exercice), foundation::Value(utilisateur), foundation::Value(secteur)});
+    data::SqliteTransaction transaction(base.DB());
+    for (auto& ligne : lignes) {
+        const auto propre = propres.find(ligne.Numero);
+        const TotauxCompte total = propre != propres.end() ? propre->second : TotauxCompte{};
+        const Money solde = (total.Credit - total.Debit).Rounded(foundation::Rounding::HalfEvenToCent);
+        if (ligne.TotalDebit != total.Debit || ligne.TotalCredit != total.Credit ||
+            ligne.SoldeCourant != solde) {
+            ligne.TotalDebit = total.Debit;
+            ligne.TotalCredit = total.Credit;
+            ligne.SoldeCourant = solde;
+            base.Update(ligne, {"TotalDebit", "TotalCredit", "SoldeCourant"});
+        }
+    }
+    transaction.Commit();
+}
+
+// The same totals into the year's history of the sector, one row per account of the shared
+// chart, added when missing: the opening balance of the next year reads them.
+template <typename Plan, typename Historique>
+void EcritHistorique(data::TSQLRestLocal& base, TID exercice, TID secteur,
+                     const std::map<std::string, TotauxCompte>& propres)
+{
+    const auto plan = base.RetrieveRows<Plan>("Exercice=?", {foundation::Value(exercice)});
+    const auto totaux = Cumuls(plan, propres);
+    std::map<std::string, Historique> existants;
+    for (auto& ligne : base.RetrieveRows<Historique>(
+             "(Exercice=?) AND (Secteur=?)", {foundation::Value(exercice), foundation::Value(secteur)})) {
+        existants.emplace(ligne.Numero, std::move(ligne));
+    }
+    data::SqliteTransaction transaction(base.DB());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const auto existant = existants.find(plan[i].Numero);
+        if (existant == existants.end()) {
+            Historique ligne;
+            ligne.InitializeHistoriqueFromPlan(plan[i]);
+            ligne.Secteur.value = secteur;
+            Affecte(ligne, totaux[i]);
+            base.Add(ligne);
+        } else if (Affecte(existant->second, totaux[i])) {
+            base.Update(existant->second, ColonnesSoldes());
+        }
+    }
+    transaction.Commit();
+}
+
+class Generation {
+public:
+    Generation(data::TSQLRestLocal& base, const TServeurContexte& contexte, TID id)
+        : base_(base), contexte_(contexte), id_(id)
+    {}
+
+    void Execute()
+    {
+        auto charge = accounting::CreateAndInit(base_, id_);
+        param_ = charge.Param;
+        nomBase_ = charge.fNomBase;
+        userName_ = charge.fUserName;
+        try {
+            Genere();
+            param_.Status = TStatusGeneration::sgValide;
+            param_.ShowMessage = false;
+        } catch (const ERefusGeneration& e) {
+            Echec(TStatusGeneration::sgErreur, e.what());
+        } catch (const std::exception& e) {
+            Echec(TStatusGeneration::sgException, e.what());
+        }
+        param_.Progression = 100;
+        param_.DateDeGeneration = foundation::Now();
+        Ecrit({"Status", "Progression", "MessageComplet", "ErrorMessage", "ShowMessage",
+               "NiveauErreurGeneration", "DateDeGeneration"});
+    }
+
+private:
+    void Genere()
+    {
+        data::TSQLExercices annee;
+        if (!base_.Retrieve(param_.Exercice.value, annee)) {
+            throw ERefusGeneration("L'exercice " + std::to_string(param_.Exercice.value) + " n'existe pas");
+        }
+        if (param_.TypeGeneration == TTypeGeneration::tgCloture) {
+            throw ERefusGeneration("La clôture d'un exercice n'est pas disponible sur ce serveur");
+        }
+        if (annee.Cloturee) {
+            throw ERefusGeneration("L'exercice " + std::to_string(annee.ID) +
+                                   " est clôturé : ses écritures ne sont plus générées");
+        }
+        const auto secteurs = SecteursDe(param_.ListeSecteurs);
+        GenereEcrituresDeLaPeriode(secteurs);
+        const auto utilisateur = param_.Utilisateur.value;
+        // the stored request names its sectors in its list: one sector has its own copy, several
+        // the general sector's
+        const TID secteur = param_.Secteur.value > 0 ? param_.Secteur.value
+                            : secteurs.size() == 1   ? secteurs.front()
+                                                     : 1;
+        Balance(param_, utilisateur, secteur, secteurs, true);
+        Avance(kFinBalanceN);
+        data::TSQLExercices precedente;
+        if (base_.Retrieve(annee.ID - 1, precedente)) {
+            // the figures of N-1 that the balance shows: the whole year before, same lines and
+            // sectors; its history is its own generation's, and a closed year's is its closing's
+            auto nMoins1 = param_;
+            nMoins1.Exercice.value = precedente.ID;
+            nMoins1.Periode = foundation::TPeriodeGeneration::pgToutExercice;
+            nMoins1.TypeGeneration = TTypeGeneration::tgTout;
+            nMoins1.DateDebut = precedente.DebutExercice;
+            nMoins1.DateFin = precedente.FinExercice;
+            Balance(nMoins1, utilisateur, secteur, secteurs, false);
+        }
+        Avance(kFinBalanceNMoins1);
+    }
+
+    // The lines of the entries of the period again, a batch of entries per call of the ledger
+    // handler; then the severity of their findings.
+    void GenereEcrituresDeLaPeriode(const std::vector<TID>& secteurs)
+    {
+        std::vector<data::SqlValue> values;
+        std::string where;
+        if (param_.TypeGeneration == TTypeGeneration::tgANouveaux) {
+            where = "(Exercice=?) AND (Origine=?)";
+            values = {param_.Exercice.value,
+                      static_cast<std::int64_t>(foundation::TTypeOperation::C_OPERATION_ANOUVEAU)};
+        } else {
+            where = WhereDe(param_, secteurs, values);
+        }
+        const std::string saisie = NomTable(data::TSQLSaisie::StaticClass());
+        const std::string multiligne = NomTable(data::TSQLMultiligne::StaticClass());
+        const std::string filtreSaisies = where + " AND (Ventilation=0)";
+        const auto saisies = Identifiants(
+            base_.DB(), "SELECT ID FROM " + saisie + " WHERE " + filtreSaisies + " ORDER BY ID", values);
+        std::vector<TID> multilignes;
+        if (param_.TypeGeneration != TTypeGeneration::tgANouveaux) {
+            multilignes = Identifiants(
+                base_.DB(), "SELECT ID FROM " + multiligne + " WHERE " + where + " ORDER BY ID", values);
+        }
+        const std::size_t total = saisies.size() + multilignes.size();
+        std::size_t faits = 0;
+        std::size_t nonGenerees = 0;
+        const auto envoie = [&](const std::string& table, const std::vector<TID>& ids) {
+            for (std::size_t debut = 0; debut < ids.size(); debut += kSaisiesParAppel) {
+                const auto fin = std::min(ids.size(), debut + kSaisiesParAppel);
+                const nlohmann::json lot(std::vector<TID>(ids.begin() + static_cast<std::ptrdiff_t>(debut),
+                                                          ids.begin() + static_cast<std::ptrdiff_t>(fin)));
+                data::THttpParams params{{"Table", table}, {"IDs", lot.dump()}};
+                if (table == multiligne) {
+                    params.emplace_back("ForceRegeneration", "1");
+                }
+                const auto answer = GenereEcritures({base_.Model().Root(), params, {}, {}}, base_, contexte_);
+                // a server that cannot write multi-line entries keeps their lines: a warning each
+                if (answer.Status == 501 && table == multiligne) {
+                    Log(foundation::TSynLogInfo::sllWarning,
+                        "GenereCompta ID=" + std::to_string(id_) + " : " + ErreurDe(answer));
+                    nonGenerees += ids.size() - debut;
+                    faits += ids.size() - debut;
+                    break;
+                }
+                // the findings of an entry answer 200; anything else is a failure of the work
+                if (answer.Status != 200) {
+                    throw foundation::Error(ErreurDe(answer));
+                }
+                faits += fin - debut;
+                Avance(static_cast<int>(faits * kFinEcritures / total));
+            }
+        };
+        envoie(saisie, saisies);
+        envoie(multiligne, multilignes);
+        Avance(kFinEcritures);
+
+        foundation::TCountNvErreur compte{};
+        compte[TNiveauErreur::neWarning] = static_cast<std::int32_t>(nonGenerees);
+        for (const auto& [table, filtre] : {std::pair{saisie, filtreSaisies}, std::pair{multiligne, where}}) {
+            if (table == multiligne && multilignes.empty()) {
+                continue;
+            }
+            auto& statement = base_.DB().Prepared("SELECT StatusErreur, COUNT(*) FROM " + table + " WHERE " +
+                                                  filtre + " GROUP BY StatusErreur");
+            statement.BindAll(values);
+            while (statement.Step()) {
+                const auto niveau = statement.ColumnInt64(0);
+                if (niveau >= 0 && niveau <= static_cast<std::int64_t>(TNiveauErreur::neError)) {
+                    compte[static_cast<TNiveauErreur>(niveau)] +=
+                        static_cast<std::int32_t>(statement.ColumnInt64(1));
+                }
+            }
+        }
+        accounting::InitResultatGeneration(param_, compte);
+    }
+
+    static std::string ErreurDe(const TServiceAnswer& answer)
+    {
+        const auto body = nlohmann::json::parse(answer.Body, nullptr, false);
+        if (body.is_object() && body.contains("errorText") && body["errorText"].is_string()) {
+            return body["errorText"].get<std::string>();
+        }
+        return "La génération des écritures a échoué (statut " + std::to_string(answer.Status) + ")";
+    }
+
+    // The balances of the year of `param` in the user's copies of the official and internal
+    // charts, built first when the user has none.
+    void Balance(const data::TSQLParametreGeneration& param, TID utilisateur, TID secteur,
+                 const std::vector<TID>& secteurs, bool historique)
+    {
+        const TID exercice = param.Exercice.value;
+        if (utilisateur > 0) {
+            session::TContexteComptableSimple contexte(utilisateur, secteur, exercice);
+            const auto signataire = contexte_.Signataire();
+            accounting::TGestionPlanServer(base_, signataire.get()).PrepareAllPlans(contexte, false);
+        }
+        EcritBalances(base_, param, utilisateur, secteur, secteurs, historique);
+    }
+
+    void Echec(TStatusGeneration status, const std::string& message)
+    {
+        Log(foundation::TSynLogInfo::sllError,
+            "GenereCompta ID=" + std::to_string(id_) + " en échec : " + message);
+        param_.Status = status;
+        param_.ErrorMessage = message;
+        param_.NiveauErreurGeneration = TNiveauErreur::neError;
+        param_.ShowMessage = true;
+    }
+
+    void Avance(int progression)
+    {
+        if (progression <= param_.Progression) {
+            return;
+        }
+        param_.Progression = progression;
+        Ecrit({"Progression", "MessageComplet"});
+        Observe(id_, progression);
+    }
+
+    void Ecrit(const std::vector<std::string>& colonnes)
+    {
+        accounting::InitMessageComplet(param_, nomBase_, userName_);
+        if (param_.Status != TStatusGeneration::sgErreur && param_.Status != TStatusGeneration::sgException) {
+            param_.ErrorMessage.clear();
+        }
+        base_.Update(param_, colonnes);
+    }
+
+    data::TSQLRestLocal& base_;
+    const TServeurContexte& contexte_;
+    TID id_;
+    data::TSQLParametreGeneration param_;
+    std::string nomBase_;
+    std::string userName_;
+};
+
+// The end of a request whose row could not be read or written as a record: its failure in its
+// own columns, so that it is never left running; when even that fails, the client's wait ends on
+// its time limit.
+void Termine(data::TSQLRestLocal& base, TID id, const std::string& message)
+{
+    Log(foundation::TSynLogInfo::sllError, "GenereCompta ID=" + std::to_string(id) + " : " + message);
+    try {
+        base.DB().Execute("UPDATE " + NomTable(data::TSQLParametreGeneration::StaticClass()) +
+                              " SET Status=?, Progression=100, ErrorMessage=?, MessageComplet=?, "
+                              "NiveauErreurGeneration=?, ShowMessage=1 WHERE ID=?",
+                          {static_cast<std::int64_t>(TStatusGeneration::sgException), message,
+                           "Une erreur s'est produite : " + message,
+                           static_cast<std::int64_t>(TNiveauErreur::neError), id});
+    } catch (const std::exception& e) {
+        Log(foundation::TSynLogInfo::sllError,
+            "GenereCompta ID=" + std::to_string(id) + " : demande non mise à jour : " + e.what());
+    }
+}
+
+} // namespace
+
+std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, const std::string& colonne,
+                                                    const std::string& where,
+                                                    const std::vector<data::SqlValue>& values)
+{
+    // the column is one of the program's, never the request's
+    if (colonne != "Compte" && colonne != "CompteInterne" && colonne != "CodeAnalytique1" &&
+        colonne != "CodeAnalytique2" && colonne != "CodeAnalytique3") {
+        throw foundation::Error("Colonne de compte inconnue : " + colonne);
+    }
+    std::map<std::string, TotauxCompte> totaux;
+    auto& statement =
+        db.Prepared("SELECT " + colonne +
+                    ", SUM(CAST(ROUND(MontantDebit * 10000) AS INTEGER)), SUM(CAST(ROUND(MontantCredit "
+                    "* 10000) AS INTEGER)) FROM " +
+                    NomTable(data::TSQLEcriture::StaticClass()) + " WHERE " + where + " AND (" + colonne +
+                    " <> '') GROUP BY " + colonne);
+    statement.BindAll(values);
+    while (statement.Step()) {
+        totaux.emplace(
+            std::string(statement.ColumnText(0)),
+            TotauxCompte{Money::FromRaw(statement.ColumnInt64(1)), Money::FromRaw(statement.ColumnInt64(2))});
+    }
+    return totaux;
+}
+
+void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneration& param, TID utilisateur,
+                   TID secteur, const std::vector<TID>& secteurs, bool historique)
+{
+    std::vector<data::SqlValue> values;
+    const std::string where = WhereDe(param, secteurs, values);
+    const TID exercice = param.Exercice.value;
+    const auto officiel = TotauxParCompte(base.DB(), "Compte", where, values);
+    const auto interne = TotauxParCompte(base.DB(), "CompteInterne", where, values);
+    EcritBalance<data::TSQLPlanComptableOfficielUser>(base, exercice, utilisateur, secteur, officiel);
+    EcritBalance<data::TSQLPlanComptableInterneUser>(base, exercice, utilisateur, secteur, interne);
+    EcritAnalytique<data::TSQLPlanAnalytique1User>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique1", where, values));
+    EcritAnalytique<data::TSQLPlanAnalytique2User>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique2", where, values));
+    EcritAnalytique<data::TSQLPlanAnalytique3User>(
+        base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique3", where, values));
+    // a part of the year is the user's view only; the history holds whole years
+    if (historique && param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
+        param.TypeGeneration == TTypeGeneration::tgTout) {
+        EcritHistorique<data::TSQLPlanComptableOfficiel, data::TSQLPlanComptableOfficielHistorique>(
+            base, exercice, secteur, officiel);
+        EcritHistorique<data::TSQLPlanComptableInterne, data::TSQLPlanComptableInterneHistorique>(
+            base, exercice, secteur, interne);
+    }
+}
+
+void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contexte, TID id)
+{
+    Generation(base, contexte, id).Execute();
+}
+
+TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
+                            const TServeurContexte& contexte)
+{
+    const TID id = Entier(request, "IDParametreGeneration");
+    const bool formeForce = !request.Param("ForceALL").empty();
+    data::TSQLParametreGeneration param;
+    bool trouvee = false;
+    try {
+        trouvee = base.Retrieve(id, param);
+    } catch (const foundation::Error& e) {
+        // a row the client wrote with values no program writes
+        throw ERequeteService("Demande de génération " + std::to_string(id) + " illisible : " + e.what());
+    }
+    if (!trouvee) {
+        throw ERequeteService("Demande de génération " + std::to_string(id) + " introuvable");
+    }
+    const std::string chemin = base.DB().Path();
+    if (chemin.empty() || chemin == ":memory:") {
+        // a second connection would open another, empty base
+        return TServiceAnswer::Error(501, "La génération demande une base sur fichier");
+    }
+    const std::string racine = base.Model().Root();
+    // the worker's own connection, opened before the answer so that a base it cannot open is
+    // a failure of this call
+    auto connexion = std::make_shared<data::TSQLRestLocal>(
+        chemin, std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(racine)), true);
+    const auto enCours = [&] {
+        param.Status = TStatusGeneration::sgEnCours;
+        param.Progression = 0;
+        param.ErrorMessage.clear();
+        accounting::InitMessageComplet(param, {}, {});
+        base.Update(param, {"Status", "Progression", "ErrorMessage", "MessageComplet"});
+    };
+    const bool lance = Travaux::Instance().Lance(id, enCours, [connexion, contexte, id] {
+        try {
+            ExecuteGeneration(*connexion, contexte, id);
+        } catch (const std::exception& e) {
+            Termine(*connexion, id, e.what());
+        }
+    });
+    if (!lance) {
+        return TServiceAnswer::Error(409, "La génération " + std::to_string(id) + " est déjà en cours");
+    }
+    return formeForce ? TServiceAnswer::Result(1) : TServiceAnswer::Result("");
+}
+
+void AttendGenerationsEnCours()
+{
+    Travaux::Instance().AttendTout();
+}
+
+void SetObservateurGenereCompta(std::function<void(TID, int)> observateur)
+{
+    const std::lock_guard lock(MutexObservateur());
+    Observateur() = std::move(observateur);
+}
+
+} // namespace ardela::server
