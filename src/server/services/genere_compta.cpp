@@ -422,7 +422,6 @@ private:
         }
         const std::size_t total = saisies.size() + multilignes.size();
         std::size_t faits = 0;
-        std::size_t nonGenerees = 0;
         const auto envoie = [&](const std::string& table, const std::vector<TID>& ids) {
             for (std::size_t debut = 0; debut < ids.size(); debut += kSaisiesParAppel) {
                 const auto fin = std::min(ids.size(), debut + kSaisiesParAppel);
@@ -433,14 +432,6 @@ private:
                     params.emplace_back("ForceRegeneration", "1");
                 }
                 const auto answer = GenereEcritures({base_.Model().Root(), params, {}, {}}, base_, contexte_);
-                // a server that cannot write multi-line entries keeps their lines: a warning each
-                if (answer.Status == 501 && table == multiligne) {
-                    Log(foundation::TSynLogInfo::sllWarning,
-                        "GenereCompta ID=" + std::to_string(id_) + " : " + ErreurDe(answer));
-                    nonGenerees += ids.size() - debut;
-                    faits += ids.size() - debut;
-                    break;
-                }
                 // the findings of an entry answer 200; anything else is a failure of the work
                 if (answer.Status != 200) {
                     throw foundation::Error(ErreurDe(answer));
@@ -454,7 +445,6 @@ private:
         Avance(kFinEcritures);
 
         foundation::TCountNvErreur compte{};
-        compte[TNiveauErreur::neWarning] = static_cast<std::int32_t>(nonGenerees);
         for (const auto& [table, filtre] : {std::pair{saisie, filtreSaisies}, std::pair{multiligne, where}}) {
             if (table == multiligne && multilignes.empty()) {
                 continue;
