@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStylePainter>
-#include <QStyledItemDelegate>
 
 namespace ardela::ui {
 
@@ -20,45 +19,37 @@ QString Texte(const foundation::Value& valeur)
     return valeur.HoldsNoValue() ? QString() : QString::fromStdString(valeur.ToText());
 }
 
-// Items of fixed height; with a picture, item i shows band i of it up to x = 52 and its text
-// at x = 54, else its text at x = 4.
-class TMDBComboBoxDelegate : public QStyledItemDelegate {
-public:
-    TMDBComboBoxDelegate(TMDBComboBox& combo) : QStyledItemDelegate(&combo), combo_(combo) {}
-
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        return {QStyledItemDelegate::sizeHint(option, index).width(), option.fontMetrics.height() + 4};
-    }
-
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
-        const bool choisi = (option.state & QStyle::State_Selected) != 0;
-        painter->fillRect(option.rect, option.palette.brush(choisi ? QPalette::Highlight : QPalette::Base));
-        painter->setPen(option.palette.color(choisi ? QPalette::HighlightedText : QPalette::Text));
-        int x = 4;
-        const QPixmap& image = combo_.Picture();
-        if (!image.isNull() && combo_.count() > 0) {
-            const int bande = image.height() / combo_.count();
-            painter->drawPixmap(QRect(option.rect.left(), option.rect.top(), 52, option.rect.height()), image,
-                                QRect(0, bande * index.row(), image.width(), bande));
-            x = 54;
-        }
-        painter->drawText(option.rect.adjusted(x, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
-                          index.data(Qt::DisplayRole).toString());
-        if ((option.state & QStyle::State_HasFocus) != 0) {
-            QStyleOptionFocusRect focus;
-            focus.rect = option.rect;
-            focus.state = option.state;
-            combo_.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
-        }
-    }
-
-private:
-    TMDBComboBox& combo_;
-};
-
 } // namespace
+
+QSize DelegueBandes::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    return {QStyledItemDelegate::sizeHint(option, index).width(), option.fontMetrics.height() + 4};
+}
+
+void DelegueBandes::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const
+{
+    const bool choisi = (option.state & QStyle::State_Selected) != 0;
+    painter->fillRect(option.rect, option.palette.brush(choisi ? QPalette::Highlight : QPalette::Base));
+    painter->setPen(option.palette.color(choisi ? QPalette::HighlightedText : QPalette::Text));
+    int x = 4;
+    const QPixmap& image = image_();
+    const int nombre = index.model()->rowCount(index.parent());
+    if (!image.isNull() && nombre > 0) {
+        const int bande = image.height() / nombre;
+        painter->drawPixmap(QRect(option.rect.left(), option.rect.top(), 52, option.rect.height()), image,
+                            QRect(0, bande * index.row(), image.width(), bande));
+        x = 54;
+    }
+    painter->drawText(option.rect.adjusted(x, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+                      index.data(Qt::DisplayRole).toString());
+    if ((option.state & QStyle::State_HasFocus) != 0 && option.widget != nullptr) {
+        QStyleOptionFocusRect focus;
+        focus.rect = option.rect;
+        focus.state = option.state;
+        option.widget->style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter);
+    }
+}
 
 DBLienChamp::~DBLienChamp()
 {
@@ -227,7 +218,7 @@ void DBDateEdit::Affiche()
 
 TMDBComboBox::TMDBComboBox(QWidget* parent) : QComboBox(parent)
 {
-    setItemDelegate(new TMDBComboBoxDelegate(*this));
+    setItemDelegate(new DelegueBandes(this, [this]() -> const QPixmap& { return FPicture; }));
     connect(this, &QComboBox::activated, this, [this](int index) {
         Ecrit(foundation::Value(itemText(index).toStdString()));
         emit Change();

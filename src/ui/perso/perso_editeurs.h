@@ -10,13 +10,30 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QStyledItemDelegate>
 
+#include <functional>
 #include <string>
 
 // The data-aware editors of the panels of user-defined fields: each shows one field of a
 // dataset, named as the dataset names it ("fp_…"), and writes what is typed into the current
 // row, the dataset going into edit first.
 namespace ardela::ui {
+
+// Items of fixed height drawn over a picture cut into equal horizontal bands, one per item:
+// item i shows band i up to x = 52 and its text at x = 54; without picture its text is at x = 4.
+class DelegueBandes : public QStyledItemDelegate {
+public:
+    DelegueBandes(QObject* parent, std::function<const QPixmap&()> image)
+        : QStyledItemDelegate(parent), image_(std::move(image))
+    {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    std::function<const QPixmap&()> image_;
+};
 
 // The link of one editor to one field.
 class DBLienChamp : private data::TDataLink {
