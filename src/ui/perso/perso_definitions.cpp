@@ -97,9 +97,12 @@ TListeValeurs LitListeValeurs(const std::string& memo)
 
 std::string EcritListeValeurs(const TListeValeurs& liste)
 {
-    std::string memo = liste.Image.empty() ? std::string(" ") : liste.Image;
-    for (const std::string& valeur : liste.Valeurs) {
-        memo += "\r\n" + valeur;
+    std::string memo = (liste.Image.empty() ? std::string(" ") : liste.Image) + "\r\n";
+    for (std::string valeur : liste.Valeurs) {
+        // A line break would make two values of one.
+        std::replace_if(
+            valeur.begin(), valeur.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+        memo += valeur + "\r\n";
     }
     return memo;
 }

@@ -42,6 +42,7 @@ struct TListeValeurs {
 // The lines of a text as stored, line breaks CR LF, LF or CR; no line for an empty text.
 std::vector<std::string> LignesMemo(const std::string& memo);
 TListeValeurs LitListeValeurs(const std::string& memo);
+// Each line followed by CR LF; a line break inside a value becomes a blank.
 std::string EcritListeValeurs(const TListeValeurs& liste);
 
 // A name from the data that would leave the resource folder of the file store.

@@ -285,7 +285,7 @@ TEST_P(DBEditTablesPersoTest, ADropDownListWithoutImageStoresABlankFirstLine)
     ASSERT_TRUE(dialogue->ValiderClick());
 
     const TSQLTableFormat champ = Lignes<TSQLTableFormat>().at(0);
-    EXPECT_EQ(champ.Memo, " \r\nRouge\r\nVert");
+    EXPECT_EQ(champ.Memo, " \r\nRouge\r\nVert\r\n");
     EXPECT_EQ(champ.DataType, static_cast<std::int32_t>(TFieldType::ftString));
     EXPECT_EQ(champ.DefaultExpression, "Vert");
     EXPECT_EQ(EntreeDe(champ), 10);

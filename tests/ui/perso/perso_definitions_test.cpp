@@ -42,11 +42,12 @@ TEST(ListeValeurs, TheFirstLineNamesTheImageOrIsABlank)
         const char* reecrit;
     };
     for (const Cas& cas : std::vector<Cas>{
-             {"", "", {}, " "},
-             {" \r\nOui\r\nNon", "", {"Oui", "Non"}, " \r\nOui\r\nNon"},
-             {"  logo.png \nRouge\nVert\n", "logo.png", {"Rouge", "Vert"}, "logo.png\r\nRouge\r\nVert"},
-             {" \r\n\r\nÉté", "", {"", "Été"}, " \r\n\r\nÉté"},
-             {"img\rA", "img", {"A"}, "img\r\nA"},
+             {"", "", {}, " \r\n"},
+             {" \r\nOui\r\nNon", "", {"Oui", "Non"}, " \r\nOui\r\nNon\r\n"},
+             {"  logo.png \nRouge\nVert\n", "logo.png", {"Rouge", "Vert"}, "logo.png\r\nRouge\r\nVert\r\n"},
+             {" \r\n\r\nÉté", "", {"", "Été"}, " \r\n\r\nÉté\r\n"},
+             {" \r\nA\r\n\r\n", "", {"A", ""}, " \r\nA\r\n\r\n"},
+             {"img\rA", "img", {"A"}, "img\r\nA\r\n"},
          }) {
         SCOPED_TRACE(cas.memo);
         const TListeValeurs liste = LitListeValeurs(cas.memo);
@@ -54,6 +55,7 @@ TEST(ListeValeurs, TheFirstLineNamesTheImageOrIsABlank)
         EXPECT_EQ(liste.Valeurs, cas.valeurs);
         EXPECT_EQ(EcritListeValeurs(liste), cas.reecrit);
     }
+    EXPECT_EQ(EcritListeValeurs({"", {"deux\r\nlignes", "une"}}), " \r\ndeux  lignes\r\nune\r\n");
 }
 
 TEST(CheminImageListe, ANameFromTheDataStaysInsideTheResourceFolder)
