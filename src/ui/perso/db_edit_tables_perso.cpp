@@ -310,9 +310,6 @@ bool TDBEditTablesPerso::Execute(session::TBase& base, const std::string& adress
     for (const auto& categorie : bp.RetrieveRows<session::TSQLRGPDCategorieCNIL>("1=1 ORDER BY ID", {})) {
         services.CategoriesCNIL.emplace_back(categorie.ID, categorie.Nom);
     }
-    for (const auto& categorie : bp.RetrieveRows<session::TSQLRGPDCategorieR90>("1=1 ORDER BY ID", {})) {
-        services.CategoriesR90.emplace_back(categorie.ID, categorie.Nom);
-    }
     TDBEditTablesPerso dialogue(std::move(services), "ressources\\", kTypesOfferts);
     return dialogue.exec() == QDialog::Accepted && dialogue.IsModifiedListeChamps();
 }

@@ -41,7 +41,6 @@ struct TEditTablesPersoServices {
     data::TPisteAudit* PisteAudit = nullptr;                          // the audit trail of the member base
     foundation::TFileProvider* FileProvider = nullptr;                // the base's file store
     std::vector<std::pair<std::int64_t, std::string>> CategoriesCNIL; // ID and name
-    std::vector<std::pair<std::int64_t, std::string>> CategoriesR90;
     std::string AdresseDocumentation; // the documentation server, ending with "/"
 };
 

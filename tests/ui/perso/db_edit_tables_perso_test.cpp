@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::ui {
 namespace {
@@ -355,6 +356,30 @@ TEST_P(DBEditTablesPersoTest, TheControllingListOffersCheckBoxesAndDropDownLists
     ASSERT_TRUE(dialogue->ValiderClick());
     const auto definitions = Lignes<TSQLTableFormat>();
     EXPECT_EQ(definitions.at(2).ActifIfCheck, definitions.at(0).ID);
+}
+
+TEST_P(DBEditTablesPersoTest, ValuesAlreadyInTheRowsJoinTheValueList)
+{
+    for (const nlohmann::json& data :
+         {nlohmann::json{{"fp_couleur", "Bleu"}}, nlohmann::json{{"FP_COULEUR", "vert"}},
+          nlohmann::json{{"fp_couleur", "bleu"}}, nlohmann::json::object()}) {
+        data::TSQLFamille famille;
+        famille.Data = data;
+        rest_->Add(famille);
+    }
+    const auto dialogue = Ouvre();
+    Remplit(*dialogue, "Couleur", "Liste déroulante");
+    dialogue->SetChampCourantMemo(EcritListeValeurs({"", {"Vert"}}));
+    ASSERT_TRUE(dialogue->ValiderClick());
+
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    dialogue->AjouteValeursExistantesClick();
+    EXPECT_EQ(dialogue->ChampCourantMemo(), " \r\nVert\r\n");
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    dialogue->AjouteValeursExistantesClick();
+    // Compared without regard to case; a row without the member gives an empty value.
+    EXPECT_EQ(dialogue->ChampCourantMemo(), " \r\nVert\r\nBleu\r\n\r\n");
+    EXPECT_TRUE(dialogue->IsModifiedChamp());
 }
 
 INSTANTIATE_TEST_SUITE_P(LesDeuxSortesDeBase, DBEditTablesPersoTest, ::testing::Values(false, true),
