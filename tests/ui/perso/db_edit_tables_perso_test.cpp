@@ -358,6 +358,33 @@ TEST_P(DBEditTablesPersoTest, TheControllingListOffersCheckBoxesAndDropDownLists
     EXPECT_EQ(definitions.at(2).ActifIfCheck, definitions.at(0).ID);
 }
 
+TEST_P(DBEditTablesPersoTest, ControlsFollowWhetherTheFieldHasUnsavedChanges)
+{
+    const auto dialogue = Ouvre();
+    const auto etat = [&] {
+        std::string texte;
+        for (const char* nom : {"Nouveau", "Valider", "Annuler", "Effacer", "FERMER"}) {
+            texte += Controle<QPushButton>(*dialogue, nom).isEnabled() ? "1" : "0";
+        }
+        texte += Controle<QListWidget>(*dialogue, "ListeTables").isEnabled() ? "1" : "0";
+        texte += Controle<QComboBox>(*dialogue, "TypeChamp").isEnabled() ? "1" : "0";
+        texte += Controle<QLineEdit>(*dialogue, "TexteMessage").isEnabled() ? "1" : "0";
+        texte += Controle<QComboBox>(*dialogue, "ChampControle").isEnabled() ? "1" : "0";
+        return texte;
+    };
+    // Nouveau Valider Annuler Effacer FERMER tables type message controlling-field; with no
+    // field and no change the editing panel is off.
+    EXPECT_EQ(etat(), "100111000");
+    Remplit(*dialogue, "Paroisse", "Ligne de texte");
+    EXPECT_EQ(etat(), "011000100");
+    Controle<QRadioButton>(*dialogue, "Avertissement").setChecked(true);
+    Controle<QCheckBox>(*dialogue, "Dependance").setChecked(true);
+    EXPECT_EQ(etat(), "011000111");
+    ASSERT_TRUE(dialogue->ValiderClick());
+    // The type of a saved field never changes.
+    EXPECT_EQ(etat(), "100111011");
+}
+
 TEST_P(DBEditTablesPersoTest, ValuesAlreadyInTheRowsJoinTheValueList)
 {
     for (const nlohmann::json& data :
