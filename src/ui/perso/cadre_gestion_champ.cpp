@@ -178,6 +178,7 @@ bool TCadreGestionChamp::ModeDesign() const
 
 void TCadreGestionChamp::SetResolution(double dpiX, double dpiY)
 {
+    resolutionDonnee_ = true;
     dpiX_ = dpiX;
     dpiY_ = dpiY;
 }
@@ -197,6 +198,10 @@ bool TCadreGestionChamp::ChargeChamp(data::TSQLRest& connection, const std::stri
     FDataSource = dataSource;
     FNomTableAAfficher = nomTable;
     FConnection = &connection;
+    if (!resolutionDonnee_) {
+        dpiX_ = logicalDpiX();
+        dpiY_ = logicalDpiY();
+    }
     ScrollBox1->setUpdatesEnabled(false);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

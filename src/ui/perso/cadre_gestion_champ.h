@@ -80,7 +80,7 @@ public:
     void SetOnChangeCheckValue(TCadreGestionChampObjEvent value) { fOnChangeCheckValue = std::move(value); }
     int NbObjets() const { return FNbObjets; }
     bool ModeDesign() const;
-    // The screen's logical resolution, taken from the frame at the load.
+    // The screen's logical resolution; without one the frame's, taken at the load.
     void SetResolution(double dpiX, double dpiY);
 
     QScrollArea* ScrollBox1 = nullptr;
@@ -140,6 +140,7 @@ private:
     TDefinitions FFields;
     TCadreGestionChampObjEvent fOnChangeCheckValue;
     bool popupActif_ = true;
+    bool resolutionDonnee_ = false;
     double dpiX_ = 96;
     double dpiY_ = 96;
     QWidget* contenu_ = nullptr;
