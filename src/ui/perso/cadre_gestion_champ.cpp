@@ -169,7 +169,11 @@ TCadreGestionChamp::TCadreGestionChamp(QWidget* AOwner, int numeroErgo,
     }
 }
 
-TCadreGestionChamp::~TCadreGestionChamp() = default;
+TCadreGestionChamp::~TCadreGestionChamp()
+{
+    // The set outlives its panels' elements: it must not reach the controls that go with us.
+    Elements().clear();
+}
 
 bool TCadreGestionChamp::ModeDesign() const
 {
@@ -681,7 +685,7 @@ TEnsemble_CadreGestionChamp::~TEnsemble_CadreGestionChamp()
     } catch (const std::exception& e) {
         foundation::AfficheException(e, "TEnsemble_CadreGestionChamp");
     }
-    FListCadreGestionChamp.clear();
+    PourChaqueCadre([](TCadreGestionChamp& cadre) { delete &cadre; });
     delete pageErgos_;
 }
 
@@ -690,18 +694,18 @@ void TEnsemble_CadreGestionChamp::AjouteEcran(QTabWidget& pageControl, int Numer
 {
     const int numero = static_cast<int>(FListCadreGestionChamp.size());
     fTableObjet.resize(FListCadreGestionChamp.size() + 1);
-    auto cadre =
-        std::make_unique<TCadreGestionChamp>(nullptr, numero, fTableObjetTOTableFormatID, fTableObjet);
+    // The page control owns the panel once it holds it.
+    auto* cadre = new TCadreGestionChamp(&pageControl, numero, fTableObjetTOTableFormatID, fTableObjet);
     cadre->setObjectName(QString("TCadreGestionChamp_%1").arg(NumeroChamp));
     cadre->SetNomErgo(NomTabulation);
     cadre->SetOnChangeCheckValue([this](TCadreGestionChampObj& element) { ChangeCheckValue(element); });
     const QString titre = QString::fromStdString(NomTabulation);
     if (position >= 0) {
-        pageControl.insertTab(position, cadre.get(), titre);
+        pageControl.insertTab(position, cadre, titre);
     } else {
-        pageControl.addTab(cadre.get(), titre);
+        pageControl.addTab(cadre, titre);
     }
-    FListCadreGestionChamp.push_back(std::move(cadre));
+    FListCadreGestionChamp.emplace_back(cadre);
 }
 
 void TEnsemble_CadreGestionChamp::ChargeChamp(data::TQDCustomDataSet* dataSource, bool AutoriseCompta,
@@ -709,14 +713,14 @@ void TEnsemble_CadreGestionChamp::ChargeChamp(data::TQDCustomDataSet* dataSource
                                               bool ZappeNumero)
 {
     fSource = dataSource;
-    for (const auto& cadre : FListCadreGestionChamp) {
-        const bool charge = cadre->ChargeChamp(FConnection, FNomTable, FTableFormatClass, ZappeNumero,
-                                               AutoriseCompta, dataSource);
+    PourChaqueCadre([&](TCadreGestionChamp& cadre) {
+        const bool charge = cadre.ChargeChamp(FConnection, FNomTable, FTableFormatClass, ZappeNumero,
+                                              AutoriseCompta, dataSource);
         if (FListCadreGestionChamp.size() == 1 && !charge) {
-            cadre->AfficheMessageVide();
+            cadre.AfficheMessageVide();
         }
-        cadre->SetOnPopupMenu(OnUpdatePositionChampPerso);
-    }
+        cadre.SetOnPopupMenu(OnUpdatePositionChampPerso);
+    });
     for (auto& groupe : fTableObjet) {
         for (std::size_t n = 1; n < groupe.size(); ++n) {
             TCadreGestionChampObj& element = groupe[n];
@@ -842,40 +846,32 @@ void TEnsemble_CadreGestionChamp::RefreshEtatComposant()
 
 void TEnsemble_CadreGestionChamp::SetEnabledErgo(const std::string& nomErgo, bool value)
 {
-    for (const auto& cadre : FListCadreGestionChamp) {
-        if (foundation::SameText(cadre->NomErgo(), nomErgo)) {
-            cadre->setEnabled(value);
+    PourChaqueCadre([&](TCadreGestionChamp& cadre) {
+        if (foundation::SameText(cadre.NomErgo(), nomErgo)) {
+            cadre.setEnabled(value);
         }
-    }
+    });
 }
 
 void TEnsemble_CadreGestionChamp::SetEnablePopup(bool value)
 {
-    for (const auto& cadre : FListCadreGestionChamp) {
-        cadre->SetEnablePopup(value);
-    }
+    PourChaqueCadre([&](TCadreGestionChamp& cadre) { cadre.SetEnablePopup(value); });
 }
 
 void TEnsemble_CadreGestionChamp::ForceModeSaisie()
 {
-    for (const auto& cadre : FListCadreGestionChamp) {
-        cadre->PMSaisieClick();
-    }
+    PourChaqueCadre([](TCadreGestionChamp& cadre) { cadre.PMSaisieClick(); });
 }
 
 void TEnsemble_CadreGestionChamp::DeChargeChamp()
 {
-    for (const auto& cadre : FListCadreGestionChamp) {
-        cadre->DeChargeChamp();
-    }
+    PourChaqueCadre([](TCadreGestionChamp& cadre) { cadre.DeChargeChamp(); });
 }
 
 bool TEnsemble_CadreGestionChamp::CheckMessageChamp()
 {
     bool resultat = true;
-    for (const auto& cadre : FListCadreGestionChamp) {
-        resultat = cadre->CheckMessageChamp() && resultat;
-    }
+    PourChaqueCadre([&](TCadreGestionChamp& cadre) { resultat = cadre.CheckMessageChamp() && resultat; });
     return resultat;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 
 #include <functional>
@@ -148,7 +149,8 @@ private:
     TGlisse glisse_;
 };
 
-// The panels of one table on one screen, one tab per group.
+// The panels of one table on one screen, one tab per group. Destroyed before its page control,
+// it writes the layout of a panel left in design mode; otherwise that layout is lost.
 class TEnsemble_CadreGestionChamp {
 public:
     // `aPosition` -1 appends the tab; no class means TSQLTableFormat.
@@ -171,17 +173,28 @@ public:
     void ForceModeSaisie();
     void DeChargeChamp();
 
-    const std::vector<std::unique_ptr<TCadreGestionChamp>>& Cadres() const { return FListCadreGestionChamp; }
+    const std::vector<QPointer<TCadreGestionChamp>>& Cadres() const { return FListCadreGestionChamp; }
     QTabWidget* InternalPageControl() const { return FInternalPageControl; }
 
 private:
     // The only row of the element table with those values, none when there is not exactly one.
     int LigneUnique(const std::string& champs, const std::vector<foundation::Value>& valeurs);
 
-    std::vector<std::unique_ptr<TCadreGestionChamp>> FListCadreGestionChamp;
+    // The panels the page control still holds: a page control destroyed first takes its panels.
+    template <class F>
+    void PourChaqueCadre(F action)
+    {
+        for (const auto& cadre : FListCadreGestionChamp) {
+            if (cadre) {
+                action(*cadre);
+            }
+        }
+    }
+
+    std::vector<QPointer<TCadreGestionChamp>> FListCadreGestionChamp;
     QTabWidget* FPageControle;
     QTabWidget* FInternalPageControl = nullptr;
-    QWidget* pageErgos_ = nullptr; // the tab holding the inner page control, several groups only
+    QPointer<QWidget> pageErgos_; // the tab holding the inner page control, several groups only
     data::TSQLRest& FConnection;
     std::string FNomTable;
     data::TQDCustomDataSet* fSource = nullptr;

@@ -253,6 +253,33 @@ TEST_F(CadreGestionChampTest, GroupsGetATabEachAndATableWithoutFieldSaysHowToMak
     EXPECT_TRUE(ensemble->Cadres()[1]->isEnabled());
 }
 
+TEST_F(CadreGestionChampTest, APageControlDestroyedFirstTakesItsPanels)
+{
+    Ajoute("fp_texte", "Texte", TFieldType::ftString, [](auto& d) { d.Ergo = "Revue"; });
+    Ajoute("fp_entier", "Entier", TFieldType::ftInteger, [](auto& d) { d.Ergo = "Famille"; });
+    for (const bool plusieurs : {false, true}) {
+        if (!plusieurs) {
+            TSQLTableFormat seul = Lue(2);
+            seul.Ergo = "Revue";
+            rest_.Update(seul);
+        }
+        auto pages = std::make_unique<QTabWidget>();
+        auto ensemble = std::make_unique<TEnsemble_CadreGestionChamp>(
+            *pages, nullptr, "Informations spécifiques", -1, "personne", rest_);
+        ensemble->ChargeChamp(&personne_, true, {}, true);
+        EXPECT_EQ(ensemble->InternalPageControl() != nullptr, plusieurs);
+        ensemble->Cadres().front()->PMDesigneClick();
+        pages.reset();
+        EXPECT_TRUE(std::all_of(ensemble->Cadres().begin(), ensemble->Cadres().end(),
+                                [](const auto& cadre) { return cadre.isNull(); }));
+        ensemble->RefreshEtatComposant();
+        ensemble.reset();
+        TSQLTableFormat remis = Lue(2);
+        remis.Ergo = "Famille";
+        rest_.Update(remis);
+    }
+}
+
 TEST_F(CadreGestionChampTest, EditorsWriteIntoTheCurrentRowAndOldDatesShowEmpty)
 {
     Ajoute("fp_texte", "Texte", TFieldType::ftString);
