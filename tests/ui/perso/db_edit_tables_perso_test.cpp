@@ -5,10 +5,14 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/model/model_ardela.h"
 #include "data/stores/sql_rest_local.h"
+#include "session/base/base.h"
 #include "testing/data/audit_test_base.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/session/session_startup_fixture.h"
+#include "ui/shell/ecran_ardela.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -25,6 +29,27 @@ namespace {
 
 using data::TFieldType;
 using data::TSQLTableFormat;
+
+template <class T>
+T& Controle(TDBEditTablesPerso& dialogue, const char* nom)
+{
+    T* controle = dialogue.findChild<T*>(nom);
+    if (controle == nullptr) {
+        throw std::runtime_error(std::string("pas de contrôle ") + nom);
+    }
+    return *controle;
+}
+
+// A new field of the shown table, filled in and not yet saved.
+void Remplit(TDBEditTablesPerso& dialogue, const std::string& libelle, const char* type,
+             const std::string& finalite = "Suivi des adhérents")
+{
+    dialogue.NouveauClick();
+    Controle<QLineEdit>(dialogue, "Libelle").setText(QString::fromStdString(libelle));
+    auto& types = Controle<QComboBox>(dialogue, "TypeChamp");
+    types.setCurrentIndex(types.findText(QString::fromUtf8(type)));
+    Controle<QLineEdit>(dialogue, "Finalite").setText(QString::fromStdString(finalite));
+}
 
 // A member base, its audit trail and the field editor on it. The parameter chooses the kind of
 // store: true for one without transactions, as the HTTP kind.
@@ -52,27 +77,6 @@ protected:
         services.AdresseDocumentation = "https://doc.example/";
         return std::make_unique<TDBEditTablesPerso>(std::move(services), "ressources\\",
                                                     TDBEditTablesPerso::kTypesOfferts);
-    }
-
-    template <class T>
-    static T& Controle(TDBEditTablesPerso& dialogue, const char* nom)
-    {
-        T* controle = dialogue.findChild<T*>(nom);
-        if (controle == nullptr) {
-            throw std::runtime_error(std::string("pas de contrôle ") + nom);
-        }
-        return *controle;
-    }
-
-    // A new field of the shown table, filled in and not yet saved.
-    static void Remplit(TDBEditTablesPerso& dialogue, const std::string& libelle, const char* type,
-                        const std::string& finalite = "Suivi des adhérents")
-    {
-        dialogue.NouveauClick();
-        Controle<QLineEdit>(dialogue, "Libelle").setText(QString::fromStdString(libelle));
-        auto& types = Controle<QComboBox>(dialogue, "TypeChamp");
-        types.setCurrentIndex(types.findText(QString::fromUtf8(type)));
-        Controle<QLineEdit>(dialogue, "Finalite").setText(QString::fromStdString(finalite));
     }
 
     template <class T>
@@ -413,6 +417,59 @@ INSTANTIATE_TEST_SUITE_P(LesDeuxSortesDeBase, DBEditTablesPersoTest, ::testing::
                          [](const auto& parametre) {
                              return std::string(parametre.param ? "SansTransaction" : "Locale");
                          });
+
+// The editor opened on the demonstration base of a fresh local server, as the main window opens it.
+class DBEditTablesPersoBaseTest : public login_steps::LocalServerStartupTest {
+protected:
+    ~DBEditTablesPersoBaseTest() override { window_.reset(); }
+
+    session::TBase& Ouvre()
+    {
+        interaction_.QueueInput("mot de passe");
+        login_steps::LogIn("Demo", "Tous les secteurs", Type("marie@exemple.fr", "mot de passe"));
+        FabriqueCadres fabrique;
+        RegisterShellFrames(fabrique);
+        window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
+        window_->show();
+        for (int passe = 0; passe < 10 && window_->Base() == nullptr; ++passe) {
+            QApplication::processEvents();
+        }
+        EXPECT_NE(window_->Base(), nullptr);
+        return *window_->Base();
+    }
+
+    std::unique_ptr<TEcranArDeLa> window_;
+};
+
+TEST_F(DBEditTablesPersoBaseTest, OnlyAnOkCloseAfterASaveAsksForTheAlignment)
+{
+    session::TBase& base = Ouvre();
+    const std::size_t audit =
+        base.RestClient().RetrieveList(data::TSQLPisteAudit::StaticClass(), "", {}).size();
+    struct Cas {
+        const char* libelle;
+        bool ok;
+    };
+    for (const Cas& cas : {Cas{"Paroisse", true}, Cas{"Quartier", false}}) {
+        SCOPED_TRACE(cas.libelle);
+        login_steps::WhenShown<TDBEditTablesPerso>([&](TDBEditTablesPerso& dialogue) {
+            Remplit(dialogue, cas.libelle, "Ligne de texte");
+            EXPECT_TRUE(dialogue.ValiderClick());
+            if (cas.ok) {
+                Controle<QPushButton>(dialogue, "FERMER").click();
+            } else {
+                dialogue.close();
+            }
+        });
+        EXPECT_EQ(TDBEditTablesPerso::Execute(base, "https://doc.example/"), cas.ok);
+    }
+    const auto definitions =
+        base.RestClient().RetrieveList(TSQLTableFormat::StaticClass(), "1=1 ORDER BY ID", {});
+    ASSERT_EQ(definitions.size(), 2U);
+    EXPECT_EQ(static_cast<const TSQLTableFormat&>(*definitions[0]).FieldName, "fp_paroisse");
+    EXPECT_EQ(base.RestClient().RetrieveList(data::TSQLRGPDDonnee::StaticClass(), "", {}).size(), 2U);
+    EXPECT_EQ(base.RestClient().RetrieveList(data::TSQLPisteAudit::StaticClass(), "", {}).size(), audit + 4);
+}
 
 } // namespace
 } // namespace ardela::ui
