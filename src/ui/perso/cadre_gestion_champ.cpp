@@ -200,7 +200,6 @@ bool TCadreGestionChamp::ChargeChamp(data::TSQLRest& connection, const std::stri
     FSens = 0;
     FNbObjets = 0;
     FDataSource = dataSource;
-    FNomTableAAfficher = nomTable;
     FConnection = &connection;
     if (!resolutionDonnee_) {
         dpiX_ = logicalDpiX();
@@ -647,7 +646,7 @@ TEnsemble_CadreGestionChamp::TEnsemble_CadreGestionChamp(QTabWidget& pageControl
                                                          const std::string& NomErgo0, int aPosition,
                                                          const std::string& nomTable,
                                                          data::TSQLRest& connection)
-    : FPageControle(&pageControle), FConnection(connection), FNomTable(nomTable), FPositionErgo(aPosition),
+    : FConnection(connection), FNomTable(nomTable), FPositionErgo(aPosition),
       FTableFormatClass(tableFormatClass)
 {
     fTableObjetTOTableFormatID.AddFieldDef("IdErgo", TFieldType::ftInteger);
@@ -712,7 +711,6 @@ void TEnsemble_CadreGestionChamp::ChargeChamp(data::TQDCustomDataSet* dataSource
                                               std::function<bool()> OnUpdatePositionChampPerso,
                                               bool ZappeNumero)
 {
-    fSource = dataSource;
     PourChaqueCadre([&](TCadreGestionChamp& cadre) {
         const bool charge = cadre.ChargeChamp(FConnection, FNomTable, FTableFormatClass, ZappeNumero,
                                               AutoriseCompta, dataSource);

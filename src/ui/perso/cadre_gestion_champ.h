@@ -131,7 +131,6 @@ private:
     data::TQDMemoryTable& fTableObjetTOTableFormatID;
     int FNbObjets = 0;
     data::TQDCustomDataSet* FDataSource = nullptr;
-    std::string FNomTableAAfficher;
     int FSens = 0;
     data::TSQLRest* FConnection = nullptr;
     bool fModified = false;
@@ -192,12 +191,10 @@ private:
     }
 
     std::vector<QPointer<TCadreGestionChamp>> FListCadreGestionChamp;
-    QTabWidget* FPageControle;
     QTabWidget* FInternalPageControl = nullptr;
     QPointer<QWidget> pageErgos_; // the tab holding the inner page control, several groups only
     data::TSQLRest& FConnection;
     std::string FNomTable;
-    data::TQDCustomDataSet* fSource = nullptr;
     int FPositionErgo;
     const data::ClassDescriptor* FTableFormatClass;
     ArrayOfArrayTCadreGestionChampObj fTableObjet;
