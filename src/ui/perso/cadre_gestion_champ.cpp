@@ -155,9 +155,10 @@ TCadreGestionChamp::TCadreGestionChamp(QWidget* AOwner, int numeroErgo,
     }
     PMSaisie->setChecked(true);
     toutrealigner1 = PopupMenu1->addAction(QString::fromUtf8("Tout réaligner"));
-    connect(PMSaisie, &QAction::triggered, this, [this] { PMSaisieClick(); });
-    connect(PMDesigne, &QAction::triggered, this, [this] { PMDesigneClick(); });
-    connect(toutrealigner1, &QAction::triggered, this, [this] { toutrealigner1Click(); });
+    connect(PMSaisie, &QAction::triggered, this, [this] { SignaleErreurs([this] { PMSaisieClick(); }); });
+    connect(PMDesigne, &QAction::triggered, this, [this] { SignaleErreurs([this] { PMDesigneClick(); }); });
+    connect(toutrealigner1, &QAction::triggered, this,
+            [this] { SignaleErreurs([this] { toutrealigner1Click(); }); });
     for (QWidget* zone : {static_cast<QWidget*>(this), contenu_}) {
         zone->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(zone, &QWidget::customContextMenuRequested, this, [this, zone](QPoint point) {

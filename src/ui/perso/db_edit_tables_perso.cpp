@@ -14,6 +14,7 @@
 #include "session/base/base.h"
 #include "session/reference/records_reference.h"
 #include "ui/perso/edit_enum.h"
+#include "ui/perso/perso_editeurs.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -212,14 +213,15 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
         auto* b = new QPushButton(texte, this);
         b->setObjectName(texte);
         boutons->addWidget(b);
-        connect(b, &QPushButton::clicked, this, action);
+        connect(b, &QPushButton::clicked, this,
+                [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
         return b;
     };
     nouveau_ = bouton("Nouveau", &TDBEditTablesPerso::NouveauClick);
     valider_ = new QPushButton("Valider", this);
     valider_->setObjectName("Valider");
     boutons->addWidget(valider_);
-    connect(valider_, &QPushButton::clicked, this, [this] { ValiderClick(); });
+    connect(valider_, &QPushButton::clicked, this, [this] { SignaleErreurs([this] { ValiderClick(); }); });
     annuler_ = bouton("Annuler", &TDBEditTablesPerso::AnnulerClick);
     effacer_ = bouton("Effacer", &TDBEditTablesPerso::EffacerClick);
     fermer_ = new QPushButton("FERMER", this);
@@ -227,10 +229,15 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
     connect(fermer_, &QPushButton::clicked, this, &QDialog::accept);
     auto* aide = new QPushButton("Aide", this);
     boutons->addWidget(aide);
-    connect(aide, &QPushButton::clicked, this, &TDBEditTablesPerso::AideClick);
-    connect(nouvelErgo_, &QPushButton::clicked, this, &TDBEditTablesPerso::NouvelErgoClick);
-    connect(listeValeurs_, &QPushButton::clicked, this, &TDBEditTablesPerso::ListeValeursClick);
-    connect(ajouteValeurs_, &QPushButton::clicked, this, &TDBEditTablesPerso::AjouteValeursExistantesClick);
+    for (const auto& [controle, action] :
+         std::initializer_list<std::pair<QPushButton*, void (TDBEditTablesPerso::*)()>>{
+             {aide, &TDBEditTablesPerso::AideClick},
+             {nouvelErgo_, &TDBEditTablesPerso::NouvelErgoClick},
+             {listeValeurs_, &TDBEditTablesPerso::ListeValeursClick},
+             {ajouteValeurs_, &TDBEditTablesPerso::AjouteValeursExistantesClick}}) {
+        connect(controle, &QPushButton::clicked, this,
+                [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
+    }
 
     const std::vector<std::pair<QWidget*, const char*>> noms{{nomChamp_, "NomChamp"},
                                                              {libelle_, "Libelle"},
@@ -262,10 +269,11 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
 
     connect(listeTables_, &QListWidget::currentRowChanged, this, [this] {
         if (!fAffichageEnCours) {
-            ListeTablesChange();
+            SignaleErreurs([this] { ListeTablesChange(); });
         }
     });
-    connect(listeChamps_, &QListWidget::itemClicked, this, [this] { ListeChampsClick(); });
+    connect(listeChamps_, &QListWidget::itemClicked, this,
+            [this] { SignaleErreurs([this] { ListeChampsClick(); }); });
     connect(libelle_, &QLineEdit::textChanged, this, [this](const QString& texte) {
         if (!fAffichageEnCours && fChampCourant && fChampCourant->FieldName.empty()) {
             nomChamp_->setText(Q(NomChampInterne(S(texte))));

@@ -25,7 +25,8 @@ TEditEnum::TEditEnum(QWidget* parent) : QDialog(parent)
         auto* b = new QPushButton(QString::fromUtf8(texte), this);
         b->setObjectName(nom);
         grille->addWidget(b, ligne, 1);
-        connect(b, &QPushButton::clicked, this, action);
+        connect(b, &QPushButton::clicked, this,
+                [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
         return b;
     };
     monter_ = bouton("Monter la valeur", "Monter", 0, &TEditEnum::MonterClick);

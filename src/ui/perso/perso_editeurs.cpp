@@ -1,6 +1,7 @@
 #include "ui/perso/perso_editeurs.h"
 
 #include "foundation/core/date_time.h"
+#include "foundation/messages/gestion_erreur.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -20,6 +21,15 @@ QString Texte(const foundation::Value& valeur)
 }
 
 } // namespace
+
+void SignaleErreurs(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+    }
+}
 
 QSize DelegueBandes::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -132,8 +142,9 @@ void DBLienChamp::DataSetDestroyed(data::TQDCustomDataSet& /*dataSet*/)
 
 DBLineEdit::DBLineEdit(QWidget* parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textEdited, this,
-            [this](const QString& texte) { Ecrit(foundation::Value(texte.toStdString())); });
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& texte) {
+        SignaleErreurs([&] { Ecrit(foundation::Value(texte.toStdString())); });
+    });
 }
 
 void DBLineEdit::Affiche()
@@ -145,7 +156,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!affichage_) {
-            Ecrit(foundation::Value(toPlainText().toStdString()));
+            SignaleErreurs([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
         }
     });
 }
@@ -160,7 +171,7 @@ void DBMemo::Affiche()
 DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent)
 {
     connect(this, &QCheckBox::clicked, this, [this](bool coche) {
-        Ecrit(foundation::Value(coche));
+        SignaleErreurs([&] { Ecrit(foundation::Value(coche)); });
         emit Coche();
     });
 }
@@ -180,11 +191,11 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
         if (affichage_) {
             return;
         }
-        if (date <= kDateVide) {
-            Ecrit(foundation::Value::Null());
-        } else {
-            Ecrit(foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
-        }
+        SignaleErreurs([&] {
+            Ecrit(date <= kDateVide
+                      ? foundation::Value::Null()
+                      : foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
+        });
     });
 }
 
@@ -220,7 +231,7 @@ TMDBComboBox::TMDBComboBox(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new DelegueBandes(this, [this]() -> const QPixmap& { return FPicture; }));
     connect(this, &QComboBox::activated, this, [this](int index) {
-        Ecrit(foundation::Value(itemText(index).toStdString()));
+        SignaleErreurs([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
         emit Change();
     });
 }
@@ -241,7 +252,9 @@ void TMDBComboBox::SetImage(const QString& fileName)
 void TMDBComboBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Period) {
-        if (Ecrit(foundation::Value::Null())) {
+        bool ecrit = false;
+        SignaleErreurs([&] { ecrit = Ecrit(foundation::Value::Null()); });
+        if (ecrit) {
             Affiche();
             emit Change();
         }

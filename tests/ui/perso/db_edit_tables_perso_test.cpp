@@ -254,6 +254,11 @@ TEST_P(DBEditTablesPersoTest, AFailingWriteOfTheDescriptionLeavesNothing)
         "CREATE TRIGGER refus BEFORE INSERT ON RGPDDonnee BEGIN SELECT RAISE(ABORT, 'refus'); END");
     Remplit(*dialogue, "Paroisse", "Ligne de texte");
     EXPECT_ANY_THROW(dialogue->ValiderClick());
+    // Through the button the failure reaches the user, and the dialog goes on.
+    const std::size_t avant = interaction_.Dialogs().size();
+    Controle<QPushButton>(*dialogue, "Valider").click();
+    ASSERT_EQ(interaction_.Dialogs().size(), avant + 1);
+    EXPECT_NE(interaction_.Dialogs().back().text.find("refus"), std::string::npos);
 
     EXPECT_TRUE(Lignes<TSQLTableFormat>().empty());
     EXPECT_TRUE(Lignes<data::TSQLRGPDDonnee>().empty());
