@@ -229,13 +229,13 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
     connect(fermer_, &QPushButton::clicked, this, &QDialog::accept);
     auto* aide = new QPushButton("Aide", this);
     boutons->addWidget(aide);
-    for (const auto& [controle, action] :
-         std::initializer_list<std::pair<QPushButton*, void (TDBEditTablesPerso::*)()>>{
+    for (const auto& lien : std::initializer_list<std::pair<QPushButton*, void (TDBEditTablesPerso::*)()>>{
              {aide, &TDBEditTablesPerso::AideClick},
              {nouvelErgo_, &TDBEditTablesPerso::NouvelErgoClick},
              {listeValeurs_, &TDBEditTablesPerso::ListeValeursClick},
              {ajouteValeurs_, &TDBEditTablesPerso::AjouteValeursExistantesClick}}) {
-        connect(controle, &QPushButton::clicked, this,
+        const auto action = lien.second;
+        connect(lien.first, &QPushButton::clicked, this,
                 [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
     }
 
