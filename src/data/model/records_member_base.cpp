@@ -164,6 +164,22 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableFormat)
     c.Add("DefaultExpression", &C::DefaultExpression);
     c.Add("Required", &C::Required);
     c.Add("InformationNominative", &C::InformationNominative);
+    c.Add("Droit", &C::Droit);
+    c.Add("Memo", &C::Memo);
+    c.Add("PositionInitialiser", &C::PositionInitialiser);
+    c.Add("TopObjet", &C::TopObjet);
+    c.Add("LeftObjet", &C::LeftObjet);
+    c.Add("WidthObjet", &C::WidthObjet);
+    c.Add("HeightObjet", &C::HeightObjet);
+    c.Add("TopLabel", &C::TopLabel);
+    c.Add("LeftLabel", &C::LeftLabel);
+    c.Add("WidthLabel", &C::WidthLabel);
+    c.Add("HeightLabel", &C::HeightLabel);
+    c.Add("NonModifiable", &C::NonModifiable);
+    c.Add("Ergo", &C::Ergo);
+    c.Add("ActifIfCheck", &C::ActifIfCheck);
+    c.Add("TypeMessage", &C::TypeMessage);
+    c.Add("TexteMessage", &C::TexteMessage);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDCategorieDonnee)
@@ -180,6 +196,13 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
     c.Add("IsObligatoire", &TSQLRGPDDonnee::IsObligatoire);
     c.Add("IsNominative", &TSQLRGPDDonnee::IsNominative);
     c.Add("IDRGPDCategorieDonnee", &TSQLRGPDDonnee::IDRGPDCategorieDonnee);
+    c.Add("IdTableFormat", &TSQLRGPDDonnee::IdTableFormat);
+    c.Add("TypeChamp", &TSQLRGPDDonnee::TypeChamp);
+    c.Add("NomChampAffichage", &TSQLRGPDDonnee::NomChampAffichage);
+    c.Add("Finalite", &TSQLRGPDDonnee::Finalite);
+    c.Add("IsSensible", &TSQLRGPDDonnee::IsSensible);
+    c.Add("IdRGPDCategorieCnil", &TSQLRGPDDonnee::IdRGPDCategorieCnil);
+    c.Add("IdRGPDCategorieR90", &TSQLRGPDDonnee::IdRGPDCategorieR90);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLLogGeneration)

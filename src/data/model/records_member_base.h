@@ -202,7 +202,13 @@ public:
     bool NeedUpdate() const { return Status == foundation::TStatusGeneration::sgObsolete; }
 };
 
+// The message that a user-defined field shows when it is left empty.
+enum class TTypeMessage : std::uint8_t { TMessage_Non, TMessage_Avertissement, TMessage_Bloquant };
+ARDELA_ENUM_INFO(TTypeMessage, "TMessage_Non", "TMessage_Avertissement", "TMessage_Bloquant")
+
 // Display metadata per table and field; DataType is the ordinal of the dataset field type.
+// For a user-defined field the row also holds its panel layout (pixels at 96 dots per inch),
+// its value list in `Memo`, its group `Ergo` and its validation message.
 class TSQLTableFormat : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLTableFormat, TSQLArDeLaRecord)
     std::string NomTable;
@@ -215,6 +221,22 @@ class TSQLTableFormat : public TSQLArDeLaRecord {
     std::string DefaultExpression;
     bool Required = false;
     bool InformationNominative = false;
+    std::int32_t Droit = 0;
+    std::string Memo;
+    bool PositionInitialiser = false;
+    std::int32_t TopObjet = 0;
+    std::int32_t LeftObjet = 0;
+    std::int32_t WidthObjet = 0;
+    std::int32_t HeightObjet = 0;
+    std::int32_t TopLabel = 0;
+    std::int32_t LeftLabel = 0;
+    std::int32_t WidthLabel = 0;
+    std::int32_t HeightLabel = 0;
+    bool NonModifiable = false;
+    std::string Ergo;
+    std::int64_t ActifIfCheck = 0;
+    TTypeMessage TypeMessage = TTypeMessage::TMessage_Non;
+    std::string TexteMessage;
 };
 
 class TSQLRGPDCategorieDonnee : public TSQLArDeLaRecord {
@@ -225,12 +247,25 @@ class TSQLRGPDCategorieDonnee : public TSQLArDeLaRecord {
     std::string Commentaire;
 };
 
+// How a GDPR data item came to be described.
+enum class TSQLTableFormatTypeChamp : std::uint8_t { ftc_Natif, ftc_Perso, ftc_Externe };
+ARDELA_ENUM_INFO(TSQLTableFormatTypeChamp, "ftc_Natif", "ftc_Perso", "ftc_Externe")
+
+// The GDPR description of a data field of the member base; a user-defined field's refers to
+// its definition by `IdTableFormat`.
 class TSQLRGPDDonnee : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLRGPDDonnee, TSQLArDeLaRecord)
     std::string NomChamp;
     bool IsObligatoire = false;
     bool IsNominative = false;
     RecordId<TSQLRGPDCategorieDonnee> IDRGPDCategorieDonnee;
+    std::int64_t IdTableFormat = 0;
+    TSQLTableFormatTypeChamp TypeChamp = TSQLTableFormatTypeChamp::ftc_Natif;
+    std::string NomChampAffichage;
+    std::string Finalite;
+    bool IsSensible = false;
+    std::int64_t IdRGPDCategorieCnil = 1;
+    std::int64_t IdRGPDCategorieR90 = 1;
 };
 
 ARDELA_TABLE_CLASS(TSQLActe, TSQLArDeLaRecord);

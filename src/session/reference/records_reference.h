@@ -5,6 +5,7 @@
 // model holds them and the transfer tools move them; the owning subsystems add the rest.
 
 #include "data/files/record_fichier_texte.h"
+#include "data/model/records_member_base.h"
 #include "data/orm/record_ardela.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/descriptors/property_traits.h"
@@ -191,9 +192,7 @@ class TSQLInfoFonction : public data::TSQLRecord {
     ARDELA_PERSISTENT(TSQLInfoFonction, data::TSQLRecord)
 };
 
-// How a GDPR data item came to be described.
-enum class TSQLTableFormatTypeChamp : std::uint8_t { ftc_Natif, ftc_Perso, ftc_Externe };
-ARDELA_ENUM_INFO(TSQLTableFormatTypeChamp, "ftc_Natif", "ftc_Perso", "ftc_Externe")
+using data::TSQLTableFormatTypeChamp;
 
 // A GDPR data item of the reference base.
 class TSQLRGPDDonneeBP : public data::TSQLArDeLaRecord {
