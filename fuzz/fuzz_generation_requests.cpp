@@ -96,7 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     data::TSQLParametreGeneration demande;
     demande.ListeSecteurs = field(0);
-    demande.TypeGeneration = static_cast<foundation::TTypeGeneration>(Octet(field(1), 6));
+    // every kind of request, closing included
+    demande.TypeGeneration = static_cast<foundation::TTypeGeneration>(
+        Octet(field(1), static_cast<int>(foundation::LastMember(foundation::TTypeGeneration{})) + 1));
     demande.Periode = static_cast<foundation::TPeriodeGeneration>(Octet(field(2), 3));
     demande.geoOptions = foundation::TGEOptions{static_cast<foundation::TGEOption>(Octet(field(3), 2))};
     demande.Exercice.value = 2022 + Octet(field(4), 4);
