@@ -1,6 +1,7 @@
 #include "accounting/saisie/ventilation_analytique.h"
 
 #include "accounting/saisie/ventilation_fixture.h"
+#include "foundation/core/error_ardela.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,26 @@ TEST_F(Ventilation, GeneratingAddsTheRowsTheCounterpartAndThePeriod)
     EXPECT_EQ(*relu.DebutPeriode, EncodeDate(2024, 5, 1));
     EXPECT_EQ(*relu.FinPeriode, EncodeDate(2025, 4, 30));
     EXPECT_TRUE(interaction_.Dialogs().empty());
+}
+
+TEST_F(Ventilation, ARowTheEntryChecksRefuseStopsTheGenerationBeforeTheTotalAndPeriod)
+{
+    // an invoice dated out of the fiscal year: its rows are refused
+    TCalculateurAnalytiqueTz calc{*base_,  gere_, "Facture 31 ", EncodeDate(2025, 1, 15),
+                                  numero_, "F31", "4110000042",  "P31"};
+    calc.TypeVentilationExit(3);
+    calc.CalcGlobal = Money::FromCents(10000);
+    EXPECT_THROW(calc.Button1Click(EncodeDate(2024, 5, 20)), foundation::EAbort);
+    EXPECT_FALSE(interaction_.Dialogs().empty()) << "the refusal is told";
+    const std::string ventilation = std::to_string(numero_);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Origine=7 AND Ventilation=" + ventilation), 0);
+    EXPECT_EQ(
+        seed_->OneFieldValue("SELECT Montant FROM Saisie WHERE Origine=6 AND Ventilation=" + ventilation)
+            ->ToMoney(),
+        Money());
+    data::TSQLMultiligne relu;
+    ASSERT_TRUE(seed_->Retrieve(numero_, relu));
+    EXPECT_FALSE(relu.DebutPeriode.has_value());
 }
 
 // The customer's family gives the flat fee and the billing mode; its calls of the quarter
