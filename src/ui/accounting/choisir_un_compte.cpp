@@ -3,9 +3,7 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_vue.h"
 #include "data/orm/sql_record.h"
-#include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
-#include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 
@@ -126,7 +124,6 @@ void TChoisirUnCompte::SetShowDate(bool Show)
 
 void TChoisirUnCompte::SetBase(session::TBase& Base)
 {
-    FBase = &Base;
     DapeOperation->setDateRange(VersQDate(Base.DebutExercice()), VersQDate(Base.FinExercice()));
     DapeOperation->setDate(
         std::clamp(QDate::currentDate(), VersQDate(Base.DebutExercice()), VersQDate(Base.FinExercice())));
@@ -175,18 +172,6 @@ void TChoisirUnCompte::Cherche(int Depart, bool Avant)
             return;
         }
     }
-}
-
-void TChoisirUnCompte::done(int r)
-{
-    if (r == QDialog::Accepted && FBase != nullptr && !PanelDate->isHidden()) {
-        const auto date = DateOperation();
-        if (date < FBase->DebutExercice() || date > FBase->FinExercice()) {
-            foundation::AfficheException(foundation::ErrorArdeLa(120));
-            return;
-        }
-    }
-    QDialog::done(r);
 }
 
 bool TChoisirUnCompte::Lance(TChoisirUnCompte& Dialogue, data::TQDCustomDataSet& Source,

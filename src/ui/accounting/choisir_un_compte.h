@@ -49,7 +49,8 @@ public:
     // The caption above the list; empty hides it.
     void SetShowCaption(const QString& Caption);
     void SetShowDate(bool Show);
-    // Limits the date to the first and last day of the base's fiscal year.
+    // Limits the date to the first and last day of the base's fiscal year, so that no date
+    // outside it can be confirmed.
     void SetBase(session::TBase& Base);
 
     // One item per row of the source, its position and controls put back afterwards; the
@@ -63,8 +64,6 @@ public:
     static bool Correspond(const std::string& Item, const std::string& Texte);
     // Selects the first match from that item on, forward or backward; nothing changes without.
     void Cherche(int Depart, bool Avant);
-
-    void done(int r) override;
 
     QLabel* lCaption = nullptr;
     QLineEdit* Edit1 = nullptr;
@@ -80,8 +79,6 @@ private:
     // Runs the dialog over the source; false when it has no item or the person cancels.
     static bool Lance(TChoisirUnCompte& Dialogue, data::TQDCustomDataSet& Source, std::string& LibelleChoisi,
                       std::string& CompteChoisi);
-
-    session::TBase* FBase = nullptr;
 };
 
 // The dialog as the engines' picker; installed by the shell.
