@@ -1,19 +1,25 @@
 #include "accounting/saisie/compta_lignes.h"
 
+#include "accounting/saisie/echange_multiligne.h"
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
+#include <initializer_list>
+#include <tuple>
 
 namespace ardela::accounting {
 
@@ -130,6 +136,37 @@ bool TComptaLignes::AddCredit(const std::string& Compte, Money Montant, const st
                               const std::string& Ana2, const std::string& Ana3, const std::string& MessageErr)
 {
     return Add(false, Compte, Montant, Ana1, Ana2, Ana3, false, 0, 0, 0, MessageErr, "");
+}
+
+bool TComptaLignes::AddDebitBanque(Money Montant, const std::string& MessageErr, std::string& CompteBanque)
+{
+    return AddBanque(true, Montant, MessageErr, CompteBanque);
+}
+
+bool TComptaLignes::AddCreditBanque(Money Montant, const std::string& MessageErr, std::string& CompteBanque)
+{
+    return AddBanque(false, Montant, MessageErr, CompteBanque);
+}
+
+bool TComptaLignes::AddBanque(bool Debit, Money Montant, const std::string& MessageErr,
+                              std::string& CompteBanque)
+{
+    if (CompteBanque.empty()) {
+        auto& contexte = fBase.ContexteComptable();
+        const auto comptes =
+            data::CreateView(fBase.Connection(),
+                             "SELECT numero, visible, intitule FROM " +
+                                 data::TSQLRecord::SQLTableNameOf(*contexte.PlanComptableOfficiel()) +
+                                 " WHERE ((numero like '50%') or (numero like '51%')or(numero like "
+                                 "'53%'))and(CompteTerminal=" +
+                                 session::InlineValue(true) + ")and(visible=" + session::InlineValue(true) +
+                                 ")and" + fBase.ContexteUtilisateur().GetWhereClause(true, true));
+        std::string intitule;
+        if (!ChoisiUnCompte(fBase, *comptes, intitule, CompteBanque)) {
+            return false;
+        }
+    }
+    return Add(Debit, CompteBanque, Montant, "", "", "", false, 0, 0, 0, MessageErr, "");
 }
 
 TFormeCompta TComptaLignes::Forme(bool ForceMultiLignes, TMultiLigneType mtype) const
@@ -304,6 +341,80 @@ TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
         // already told and kept in the trail
     }
     return numero;
+}
+
+void TComptaLignes::SaveToFile(const std::string& NomFichier) const
+{
+    data::TQDMemoryTable table;
+    for (const auto& [nom, type, taille] :
+         std::initializer_list<std::tuple<const char*, data::TFieldType, int>>{
+             {"ExtensionLibelle", data::TFieldType::ftString, 255},
+             {"Debit", data::TFieldType::ftBoolean, 0},
+             {"Compte", data::TFieldType::ftString, 25},
+             {"CompteInterne", data::TFieldType::ftString, 25},
+             {"Analytique1", data::TFieldType::ftString, 25},
+             {"Analytique2", data::TFieldType::ftString, 25},
+             {"Analytique3", data::TFieldType::ftString, 25},
+             {"Mutualise", data::TFieldType::ftBoolean, 0},
+             {"Montant", data::TFieldType::ftCurrency, 0},
+             {"Tresorerie", data::TFieldType::ftBoolean, 0},
+             {"TiersFacture", data::TFieldType::ftBoolean, 0},
+             {"SousLibelle", data::TFieldType::ftString, 300},
+             {"NumeroPiece", data::TFieldType::ftString, 50},
+             {"Adherent", data::TFieldType::ftInteger, 0},
+             {"NatureDon", data::TFieldType::ftInteger, 0},
+             {"FormeDon", data::TFieldType::ftInteger, 0}}) {
+        table.AddFieldDef(nom, type, taille);
+    }
+    table.Open();
+    for (const auto& l : fLignes) {
+        table.Append();
+        table.SetFieldValue("Debit", Value(l.Debit));
+        table.SetFieldValue("Compte", Value(l.Compte));
+        table.SetFieldValue("CompteInterne", Value(l.CompteInterne));
+        table.SetFieldValue("Analytique1", Value(l.Analytique1));
+        table.SetFieldValue("Analytique2", Value(l.Analytique2));
+        table.SetFieldValue("Analytique3", Value(l.Analytique3));
+        table.SetFieldValue("Mutualise", Value(l.Mutualise));
+        table.SetFieldValue("Montant", Value(l.Montant));
+        table.SetFieldValue("Tresorerie", Value(l.Tresorerie));
+        table.SetFieldValue("TiersFacture", Value(l.TiersFacture));
+        table.SetFieldValue("SousLibelle", Value(l.SousLibelle));
+        table.SetFieldValue("Adherent", Value(l.Adherent));
+        table.SetFieldValue("NatureDon", Value(l.NatureDon));
+        table.SetFieldValue("FormeDon", Value(l.FormeDon));
+        table.Post();
+    }
+    table.SaveToCSV(NomFichier, nullptr);
+}
+
+void TComptaLignes::GenereExportEfface(const std::string& NomFichier)
+{
+    const std::string numeroLigne = Genere(true, TMultiLigneType::MultiLigneClassique);
+    if (FGenereError) {
+        throw EComptaLignes(FGenereErrorMsg);
+    }
+    if (numeroLigne.empty()) {
+        Signale("Erreur GenereExportEfface n'est possible que sur les multi-lignes");
+        return;
+    }
+    // an export that fails leaves nothing in the base either
+    foundation::ScopeGuard efface([&] { EffaceLigne(fBase, numeroLigne, fProprietaire); });
+    int exercice = 0;
+    TTypeOperation type = TTypeOperation::C_OPERATION_NULL;
+    TID numero = 0;
+    DeComposeNumeroEcriture(numeroLigne, exercice, type, numero);
+    if (type != TTypeOperation::C_OPERATION_NULL) {
+        Signale("Erreur GenereExportEfface n'est possible que sur les multi-lignes");
+    } else {
+        foundation::TArDeLaBinFile fichier;
+        SaveToBinFile(fBase, {numero}, fichier);
+        fichier.SaveToFile(NomFichier);
+    }
+    efface.Dismiss();
+    if (!EffaceLigne(fBase, numeroLigne, fProprietaire)) {
+        throw EComptaLignes("La saisie " + numeroLigne + " exportée n'a pas été effacée");
+    }
 }
 
 void TComptaLignes::DeComposeNumeroEcriture(const std::string& NumeroEcriture, int& Exercice,

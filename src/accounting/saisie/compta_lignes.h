@@ -61,12 +61,21 @@ public:
                   const std::string& Ana2, const std::string& Ana3, const std::string& MessageErr);
     bool AddCredit(const std::string& Compte, foundation::Money Montant, const std::string& Ana1,
                    const std::string& Ana2, const std::string& Ana3, const std::string& MessageErr);
+    // A line on the treasury account CompteBanque; when it is empty the person picks one, kept
+    // in CompteBanque for the next call. False, nothing added, when no account was picked.
+    bool AddDebitBanque(foundation::Money Montant, const std::string& MessageErr, std::string& CompteBanque);
+    bool AddCreditBanque(foundation::Money Montant, const std::string& MessageErr, std::string& CompteBanque);
 
     // The form the lines are posted in.
     TFormeCompta Forme(bool ForceMultiLignes, foundation::TMultiLigneType mtype) const;
     // Posts the lines; the number text, or the error's message with GenereError. An unbalanced
     // or empty operation raises before anything is written.
     std::string Genere(bool ForceMultiLignes, foundation::TMultiLigneType mtype);
+    // The lines as a CSV file (";"), written whole or not at all.
+    void SaveToFile(const std::string& NomFichier) const;
+    // The lines as an exchange file of one multi-line entry: posted, written to the file (whole
+    // or not at all) and deleted again, so the base keeps nothing of them.
+    void GenereExportEfface(const std::string& NomFichier);
 
     static void DeComposeNumeroEcriture(const std::string& NumeroEcriture, int& Exercice,
                                         foundation::TTypeOperation& TypeOperation, TID& NumLigne);
@@ -93,6 +102,8 @@ public:
     std::string Libre;
 
 private:
+    bool AddBanque(bool Debit, foundation::Money Montant, const std::string& MessageErr,
+                   std::string& CompteBanque);
     TID GenereSimple(foundation::TTypeOperation Type);
     TID GenereMultiligne(bool ForceMultiLignes, foundation::TMultiLigneType Type);
 

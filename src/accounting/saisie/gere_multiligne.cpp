@@ -311,19 +311,18 @@ void TGereMultiligne::NouveauFacture(TMultiLigneType Typ, TID aSecteur)
     const TDateTime date = AujourdhuiDansExercice();
     table.SetFieldValue("DateOperation", Value(date));
     auto& contexte = FBase.ContexteComptable();
-    const auto comptes =
-        data::CreateView(FConnection,
-                         "SELECT numero, intitule FROM " +
-                             data::TSQLRecord::SQLTableNameOf(*contexte.PlanComptableOfficiel()) +
-                             " WHERE (numero like ?) AND " + contexte.GetPlanComptableOfficielWhere(true) +
-                             " AND ((numero like '41%') or (numero like '45%')) ORDER BY intitule",
-                         {Value("4%")});
-    std::optional<TCompteChoisi> choix;
-    if (ChoisiUnCompte) {
-        choix = ChoisiUnCompte(*comptes);
+    const auto comptes = data::CreateView(
+        FConnection, "SELECT numero, intitule FROM " +
+                         data::TSQLRecord::SQLTableNameOf(*contexte.PlanComptableOfficiel()) +
+                         " WHERE (numero like " + session::InlineValue(std::string("4%")) + ") AND " +
+                         contexte.GetPlanComptableOfficielWhere(true) +
+                         " AND ((numero like '41%') or (numero like '45%')) ORDER BY intitule");
+    std::string intitule;
+    if (!ChoisiUnCompte(FBase, *comptes, intitule, fCompteChoisi)) {
+        // the invoice is made all the same, its customer chosen later
+        fCompteChoisi.clear();
+        intitule.clear();
     }
-    fCompteChoisi = choix ? choix->Numero : std::string();
-    const std::string intitule = choix ? choix->Intitule : std::string();
     const auto piece = TypePiece(Typ);
     const std::int64_t numero = FBase.NumeroPieceCreer(piece, date);
     if (Typ == TMultiLigneType::MultiLigneFacture) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "accounting/saisie/choisir_un_compte.h"
 #include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
@@ -24,12 +25,6 @@ public:
     using foundation::Error::Error;
 };
 
-// The reference account of a new invoice or quote, as the person chose it.
-struct TCompteChoisi {
-    std::string Numero;
-    std::string Intitule;
-};
-
 // The engine behind the list of multi-line entries and the editor of one: the headers of the
 // fiscal year, their creation by kind, their save with the rows kept in step, their life cycle,
 // totals and conversions. The rows themselves are edited through TGereSaisie. Main thread only.
@@ -52,10 +47,6 @@ public:
     void SetNumeroAfterPast(TID Value) { FNumeroAfterPast = Value; }
     const data::TSQLExercices& Exercice() const { return fExercice; }
     const std::string& NomPieceComptableCourante() const { return fNomPieceComptableCourante; }
-
-    // The reference account of a new invoice or quote among the customer accounts offered; none
-    // when the person cancels. Set by the screen.
-    std::function<std::optional<TCompteChoisi>(data::TQDCustomDataSet& Comptes)> ChoisiUnCompte;
 
     // Writes the report of that code, over the rows of the filter, as a PDF at that path; false
     // when the code names no report. Set by the screen.

@@ -3,6 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/error_ardela.h"
 #include "foundation/format/number_text.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
@@ -214,7 +215,10 @@ std::vector<TLigneMultiligne> TCalculateurAnalytiqueTz::Lignes(TDateTime Aujourd
 void TCalculateurAnalytiqueTz::Button1Click(TDateTime Aujourdhui)
 {
     for (const TLigneMultiligne& ligne : Lignes(Aujourdhui)) {
-        FGereSaisie.AjouteSaisieMultiligne(ligne);
+        // a row the entry checks refused is already told: the invoice keeps its total and period
+        if (FGereSaisie.AjouteSaisieMultiligne(ligne) <= 0) {
+            throw foundation::EAbort();
+        }
     }
     FGereSaisie.MetAjourMontantContreEcriture();
     FBase.Connection().ExecSQL(

@@ -6,6 +6,7 @@
 #include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
+#include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/foundation/clipboard_ex.h"
@@ -45,6 +46,8 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const THTMLBalloonHint hints;
     QtInteraction interaction;
     const foundation::ScopedInteraction installee(interaction);
+    ChoisirUnCompteQt choixCompte;
+    const accounting::ScopedChoisirUnCompte choixInstalle(choixCompte);
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
     const auto instances = Instances::Cree(foundation::DossierUserData());

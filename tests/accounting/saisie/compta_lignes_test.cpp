@@ -3,10 +3,17 @@
 // mark, and the deletion of what a module posted.
 #include "accounting/saisie/compta_lignes.h"
 
+#include "accounting/saisie/echange_multiligne.h"
 #include "accounting/saisie/saisie_fixture.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "foundation/serialisation/ardela_bin_file.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 namespace ardela::accounting {
 namespace {
@@ -204,6 +211,161 @@ TEST_F(ComptaLignes, OnlyWhatTheModulePostedInTheYearIsDeleted)
                      EComptaLignes)
             << faux;
     }
+}
+
+TEST_F(ComptaLignes, ATreasuryLineWithoutAccountTakesTheOnePickedAndKeepsIt)
+{
+    const auto tresorerie = [&](const std::string& numero, bool visible, std::int32_t exercice = 2024) {
+        // the person's own copy of the chart, which the pickers read
+        data::TSQLPlanComptableOfficielUser c;
+        c.Utilisateur.value = 1;
+        c.Secteur.value = 1;
+        c.Numero = numero;
+        c.Intitule = "Banque " + numero;
+        c.Exercice.value = exercice;
+        c.CompteTerminal = true;
+        c.Visible = visible;
+        seed_->Add(c);
+    };
+    // the fixture's 512000 and 530000 are hidden: no treasury account to offer yet
+    {
+        testing::ChoixCompteScripte choix;
+        const ScopedChoisirUnCompte installe(choix);
+        auto b = Builder();
+        std::string compte;
+        EXPECT_FALSE(b.AddDebitBanque(Money::FromCents(100), "versement", compte));
+        EXPECT_TRUE(choix.Offerts.empty()) << "an empty list is not shown";
+        EXPECT_TRUE(b.Lignes().empty());
+    }
+    tresorerie("512100", true);
+    tresorerie("530100", true);
+    tresorerie("506000", true);
+    tresorerie("512200", false);
+    tresorerie("512300", true, 2023);
+    tresorerie("706100", true);
+    struct Cas {
+        const char* nom;
+        std::optional<std::string> reponse;
+        std::string compteDonne;
+        bool ajoute;
+        std::size_t demandes;
+    };
+    const std::vector<Cas> cas = {
+        {"picked", "530100", "", true, 1},
+        {"cancelled", std::nullopt, "", false, 1},
+        {"given by the caller", std::nullopt, "512000", true, 0},
+    };
+    for (const auto& c : cas) {
+        testing::ChoixCompteScripte choix;
+        choix.Reponse = c.reponse;
+        const ScopedChoisirUnCompte installe(choix);
+        auto b = Builder();
+        std::string compte = c.compteDonne;
+        EXPECT_EQ(b.AddDebitBanque(Money::FromCents(2500), "versement", compte), c.ajoute) << c.nom;
+        EXPECT_EQ(choix.Offerts.size(), c.demandes) << c.nom;
+        if (!choix.Offerts.empty()) {
+            EXPECT_THAT(choix.Offerts.front(), ::testing::UnorderedElementsAre("512100", "530100", "506000"))
+                << c.nom;
+        }
+        if (!c.ajoute) {
+            EXPECT_TRUE(b.Lignes().empty()) << c.nom;
+            EXPECT_TRUE(compte.empty()) << c.nom;
+            continue;
+        }
+        EXPECT_EQ(compte, c.reponse.value_or(c.compteDonne)) << c.nom;
+        // the account kept is not asked again
+        EXPECT_TRUE(b.AddCreditBanque(Money::FromCents(-700), "retrait", compte)) << c.nom;
+        EXPECT_EQ(choix.Offerts.size(), c.demandes) << c.nom;
+        ASSERT_EQ(b.Lignes().size(), 2U) << c.nom;
+        for (const auto& l : b.Lignes()) {
+            EXPECT_EQ(l.Compte, compte) << c.nom;
+            EXPECT_TRUE(l.Debit) << c.nom << " a negative credit is a debit";
+            EXPECT_TRUE(l.Tresorerie) << c.nom;
+        }
+        EXPECT_EQ(b.Lignes().back().SousLibelle, "retrait") << c.nom;
+        EXPECT_EQ(b.TotalDebit(), Money::FromCents(3200)) << c.nom;
+    }
+}
+
+TEST_F(ComptaLignes, WithoutAPickerOnlyAnEmptyListIsAnswered)
+{
+    auto vide =
+        data::CreateView(base_->Connection(), "SELECT numero, intitule FROM PlanComptableOfficiel WHERE 1=0");
+    auto pleine = data::CreateView(base_->Connection(), "SELECT numero, intitule FROM PlanComptableOfficiel");
+    std::string libelle = "avant";
+    std::string compte = "avant";
+    EXPECT_FALSE(ChoisiUnCompte(*base_, *vide, libelle, compte));
+    EXPECT_THROW(ChoisiUnCompte(*base_, *pleine, libelle, compte), foundation::EInteraction);
+    EXPECT_EQ(compte, "avant");
+    EXPECT_EQ(libelle, "avant");
+}
+
+TEST_F(ComptaLignes, TheLinesAreSavedAsCSVInTheirColumns)
+{
+    auto b = Builder();
+    b.Add(false, "606000", Money::FromCents(-1250), "", "A2", "", true, 0, 0, 0, "fournitures", "P606");
+    b.AddCredit("512000", Money::FromCents(1250), "X", "", "", "banque");
+    const auto chemin = folder_.str() + "/lignes.csv";
+    b.SaveToFile(chemin);
+    std::ifstream lu(chemin);
+    std::vector<std::string> lignes;
+    for (std::string l; std::getline(lu, l);) {
+        if (!l.empty() && l.back() == '\r') {
+            l.pop_back();
+        }
+        lignes.push_back(l);
+    }
+    ASSERT_EQ(lignes.size(), 3U);
+    EXPECT_EQ(lignes[0], R"("ExtensionLibelle";"Debit";"Compte";"CompteInterne";"Analytique1";"Analytique2";)"
+                         R"("Analytique3";"Mutualise";"Montant";"Tresorerie";"TiersFacture";"SousLibelle";)"
+                         R"("NumeroPiece";"Adherent";"NatureDon";"FormeDon")");
+    // the negative credit is a debit; analytic codes only on an income or expense account
+    EXPECT_EQ(lignes[1], R"("";"true";"606000";"P606";"9999";"A2";"9999";"true";"12,5";"false";"false";)"
+                         R"("fournitures";"";"0";"0";"0")");
+    EXPECT_EQ(lignes[2], R"("";"false";"512000";"";"";"";"";"false";"12,5";"true";"false";"banque";"";)"
+                         R"("0";"0";"0")");
+    // a folder that does not exist: an error and no file
+    EXPECT_ANY_THROW(b.SaveToFile(folder_.str() + "/absent/lignes.csv"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.str() + "/absent"));
+}
+
+TEST_F(ComptaLignes, AnExportedOperationIsInTheFileAndNoLongerInTheBase)
+{
+    const auto vivantes = [&] {
+        return Nombre("SELECT count(*) FROM Saisie WHERE Status<>1") +
+               Nombre("SELECT count(*) FROM Multiligne WHERE Status<>1");
+    };
+    RegisterEchangeMultiligne();
+    const auto chemin = folder_.str() + "/operation.ardelabf";
+    auto b = Builder();
+    Ajoute(b, {{true, "512000", 1000}, {false, "706000", 600}, {false, "706000", 400}});
+    b.GenereExportEfface(chemin);
+    EXPECT_EQ(vivantes(), 0) << "the posted entry is deleted again";
+
+    foundation::TArDeLaBinFile fichier;
+    fichier.LoadFromFile(chemin);
+    TGereMultiligne gere(*base_);
+    ASSERT_TRUE(LoadFromBinFile(gere, *base_, &fichier));
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne WHERE Status<>1 AND TypeMultiligne=0"), 1)
+        << "posted as a plain multi-line entry whatever its lines";
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Status<>1 AND CodeArticle='706000'"), 2);
+    EXPECT_EQ(Nombre("SELECT sum(Montant) FROM Saisie WHERE Status<>1"), 20);
+    seed_->Execute("UPDATE Saisie SET Status=1");
+    seed_->Execute("UPDATE Multiligne SET Status=1");
+
+    // an export that cannot be written leaves neither a file nor the entry
+    auto echec = Builder();
+    Ajoute(echec, {{true, "512000", 1000}, {false, "706000", 1000}});
+    EXPECT_ANY_THROW(echec.GenereExportEfface(folder_.str() + "/absent/operation.ardelabf"));
+    EXPECT_FALSE(std::filesystem::exists(folder_.str() + "/absent"));
+    EXPECT_EQ(vivantes(), 0);
+
+    // unbalanced: refused before anything is posted
+    const auto avant = Nombre("SELECT count(*) FROM Saisie") + Nombre("SELECT count(*) FROM Multiligne");
+    auto boiteuse = Builder();
+    Ajoute(boiteuse, {{true, "512000", 1000}, {false, "706000", 900}});
+    EXPECT_THROW(boiteuse.GenereExportEfface(chemin), EComptaLignes);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie") + Nombre("SELECT count(*) FROM Multiligne"), avant);
 }
 
 class ComptaLignesHttp : public ComptaLignes {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 
 namespace ardela::accounting {
 namespace {
@@ -127,6 +128,80 @@ TEST_F(Multilignes, ANewHeaderIsNumberedByItsIDAndAsksNoLedgerLines)
     for (const auto type : {TMultiLigneType::MultiLigneDupliquer, TMultiLigneType::MultiLigneFacture,
                             TMultiLigneType::MultiLigneDevis}) {
         EXPECT_THROW(gere.Nouveau(type, 0), EGereMultiligne);
+    }
+}
+
+TEST_F(Multilignes, AnInvoiceOrAQuoteTakesTheCustomerAccountPickedAmongTheCustomerAccounts)
+{
+    const auto compte = [&](const std::string& numero, const std::string& intitule, bool terminal = true) {
+        // the person's own copy of the chart, which the pickers read
+        data::TSQLPlanComptableOfficielUser c;
+        c.Utilisateur.value = 1;
+        c.Secteur.value = 1;
+        c.Numero = numero;
+        c.Intitule = intitule;
+        c.Exercice.value = 2024;
+        c.CompteTerminal = terminal;
+        seed_->Add(c);
+    };
+    struct Cas {
+        const char* nom;
+        TMultiLigneType type;
+        bool comptesClients;
+        std::optional<std::string> reponse;
+        std::vector<std::vector<std::string>> offerts;
+        std::string choisi;
+        std::string intitule;
+    };
+    // the cases run in turn on one base: the customer accounts come with the first that needs them
+    const std::vector<Cas> cas = {
+        {"invoice, no customer account", TMultiLigneType::MultiLigneFacture, false, "411001", {}, "", ""},
+        {"invoice, account picked",
+         TMultiLigneType::MultiLigneFacture,
+         true,
+         "451000",
+         {{"411002", "451000", "411001"}},
+         "451000",
+         "Fédération"},
+        {"quote, picker cancelled",
+         TMultiLigneType::MultiLigneDevis,
+         true,
+         std::nullopt,
+         {{"411002", "451000", "411001"}},
+         "",
+         ""},
+    };
+    bool clientsAjoutes = false;
+    for (const auto& c : cas) {
+        if (c.comptesClients && !clientsAjoutes) {
+            // only the terminal accounts 41 and 45 are offered, by title
+            compte("411001", "Martin");
+            compte("411002", "Dupont SA");
+            compte("451000", "Fédération");
+            compte("410000", "Clients", false);
+            compte("401000", "Fournisseur");
+            clientsAjoutes = true;
+        }
+        testing::ChoixCompteScripte choix;
+        choix.Reponse = c.reponse;
+        const ScopedChoisirUnCompte installe(choix);
+        TGereMultiligne gere(*base_);
+        std::string ancien;
+        gere.Nouveau(c.type, ancien, 0);
+        EXPECT_EQ(choix.Offerts, c.offerts) << c.nom;
+        EXPECT_EQ(gere.CompteChoisi(), c.choisi) << c.nom;
+        // the header is made all the same, numbered and labelled with the title picked
+        auto& table = gere.TableMultiLigne();
+        EXPECT_EQ(table.State(), data::TDataSetState::dsInsert) << c.nom;
+        EXPECT_EQ(table.FieldValue("TypeMultiligne").ToInt64(), static_cast<int>(c.type)) << c.nom;
+        const auto date = table.FieldValue("DateOperation").ToDateTime();
+        EXPECT_EQ(table.FieldValue("Libelle").ToText(),
+                  session::TBase::LibelleFactureNormalise(date, c.intitule,
+                                                          table.FieldValue("NumeroFacture").ToInt64Or(0)) +
+                      " : ")
+            << c.nom;
+        EXPECT_FALSE(table.FieldValue("NumeroPiece").ToTextOr("").empty()) << c.nom;
+        table.Cancel();
     }
 }
 

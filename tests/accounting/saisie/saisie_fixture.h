@@ -3,6 +3,7 @@
 // A member base of either kind with its user, one sector, the fiscal year 2024 closed up to
 // 31 March, a chart and one person, opened on 2024.
 #include "accounting/moteur_de_test.h"
+#include "accounting/saisie/choisir_un_compte.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_session.h"
@@ -21,7 +22,9 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ardela::accounting::testing {
 
@@ -32,6 +35,30 @@ using foundation::Value;
 constexpr const char* kBase = "membres";
 constexpr const char* kCle = "clé de test";
 constexpr const char* kSuid = "2C0FFEE000000001";
+
+// A person at the account picker: answers the account of that number (none: cancels) and keeps
+// the numbers each call offered, in their order.
+class ChoixCompteScripte : public IChoisirUnCompte {
+public:
+    std::optional<TCompteChoisi> ChoisiUnCompte(session::TBase& /*ABase*/,
+                                                data::TQDCustomDataSet& Source) override
+    {
+        auto& offerts = Offerts.emplace_back();
+        std::optional<TCompteChoisi> choix;
+        const auto marque = Source.GetBookmark();
+        for (Source.First(); !Source.Eof(); Source.Next()) {
+            offerts.push_back(Source.FieldValue("Numero").ToText());
+            if (Reponse && offerts.back() == *Reponse) {
+                choix = TCompteChoisi{offerts.back(), Source.FieldValue("Intitule").ToTextOr("")};
+            }
+        }
+        Source.GotoBookmark(marque);
+        return choix;
+    }
+
+    std::optional<std::string> Reponse;
+    std::vector<std::vector<std::string>> Offerts;
+};
 
 // A member base with its user, one sector, the fiscal year 2024 closed up to 31 March, a chart
 // (receipts 706, donations 754 giving tax receipts, dues 756 nominative, bank 512, cash 530)

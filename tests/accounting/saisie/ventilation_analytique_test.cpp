@@ -1,6 +1,7 @@
 #include "accounting/saisie/ventilation_analytique.h"
 
-#include "saisie_fixture.h"
+#include "accounting/saisie/ventilation_fixture.h"
+#include "foundation/core/error_ardela.h"
 
 #include <gtest/gtest.h>
 
@@ -86,38 +87,6 @@ TEST(LibelleVentilation, TelephonyNamesItsQuarterAndTheCallsTheQuarterBeforeToda
     EXPECT_THROW(TypeVentilation(7), ECalculateurAnalytique);
 }
 
-// An invoice of the maker's base whose customer account is 4110000042.
-class Ventilation : public Saisies {
-protected:
-    Ventilation()
-    {
-        for (const auto& type : TypesVentilation()) {
-            Compte(type.Compte);
-        }
-        Compte("4110000042");
-        data::TSQLMultiligne entete;
-        entete.Libelle = "Facture 31";
-        entete.Exercice.value = 2024;
-        entete.DateOperation = EncodeDate(2024, 5, 15);
-        entete.TypeMultiligne = foundation::TMultiLigneType::MultiLigneRecette;
-        numero_ = seed_->Add(entete);
-        // a header's number is its ID, as the multi-line engine gives it
-        entete.Numero = static_cast<std::int32_t>(numero_);
-        seed_->Update(entete);
-        gere_.BasculeModeMultiligne(foundation::TMultiLigneType::MultiLigneRecette, numero_);
-        gere_.TableSaisieBis()->Append();
-        gere_.MetAjourContreEcriture(numero_, "4110000042", "Facture 31", 1, EncodeDate(2024, 5, 15),
-                                     TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, false, "", "", "");
-    }
-    TCalculateurAnalytiqueTz Calculateur()
-    {
-        return {*base_, gere_, "Facture 31 ", EncodeDate(2024, 5, 15), numero_, "F31", "4110000042", "P31"};
-    }
-
-    TGereSaisie gere_{*base_, TTypeOperation::C_OPERATION_NULL};
-    data::TID numero_ = 0;
-};
-
 TEST_F(Ventilation, TheRowsOfEachKindCarryItsAccountAndCodes)
 {
     for (int index = 0; index < static_cast<int>(TypesVentilation().size()); ++index) {
@@ -172,6 +141,26 @@ TEST_F(Ventilation, GeneratingAddsTheRowsTheCounterpartAndThePeriod)
     EXPECT_EQ(*relu.DebutPeriode, EncodeDate(2024, 5, 1));
     EXPECT_EQ(*relu.FinPeriode, EncodeDate(2025, 4, 30));
     EXPECT_TRUE(interaction_.Dialogs().empty());
+}
+
+TEST_F(Ventilation, ARowTheEntryChecksRefuseStopsTheGenerationBeforeTheTotalAndPeriod)
+{
+    // an invoice dated out of the fiscal year: its rows are refused
+    TCalculateurAnalytiqueTz calc{*base_,  gere_, "Facture 31 ", EncodeDate(2025, 1, 15),
+                                  numero_, "F31", "4110000042",  "P31"};
+    calc.TypeVentilationExit(3);
+    calc.CalcGlobal = Money::FromCents(10000);
+    EXPECT_THROW(calc.Button1Click(EncodeDate(2024, 5, 20)), foundation::EAbort);
+    EXPECT_FALSE(interaction_.Dialogs().empty()) << "the refusal is told";
+    const std::string ventilation = std::to_string(numero_);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Origine=7 AND Ventilation=" + ventilation), 0);
+    EXPECT_EQ(
+        seed_->OneFieldValue("SELECT Montant FROM Saisie WHERE Origine=6 AND Ventilation=" + ventilation)
+            ->ToMoney(),
+        Money());
+    data::TSQLMultiligne relu;
+    ASSERT_TRUE(seed_->Retrieve(numero_, relu));
+    EXPECT_FALSE(relu.DebutPeriode.has_value());
 }
 
 // The customer's family gives the flat fee and the billing mode; its calls of the quarter
