@@ -98,6 +98,18 @@ struct NoeudEcriture {
     NoeudEcriture& Ajoute(std::string nom, std::unique_ptr<TTreeDataType> data);
 };
 
+// The data of the nodes of one kind under a node, itself included, in the tree's order.
+template <class T>
+void DonneesSous(NoeudEcriture& Noeud, TTtreeType Type, std::vector<T*>& Donnees)
+{
+    if (Noeud.Data && Noeud.Data->DataType == Type) {
+        Donnees.push_back(static_cast<T*>(Noeud.Data.get()));
+    }
+    for (auto& enfant : Noeud.Enfants) {
+        DonneesSous(*enfant, Type, Donnees);
+    }
+}
+
 // The data object of a node kind, dated at the start of the fiscal year.
 std::unique_ptr<TTreeDataType> InitData(TTtreeType Type, foundation::TDateTime DebutExercice);
 

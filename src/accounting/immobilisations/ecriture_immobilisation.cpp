@@ -210,16 +210,9 @@ bool EffaceAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
 
 std::vector<TTreeDataType_Immo*> ComposantesSous(NoeudEcriture& Noeud)
 {
-    std::vector<TTreeDataType_Immo*> composantes;
-    if (Noeud.Data && Noeud.Data->DataType == TTtreeType::Composante) {
-        composantes.push_back(static_cast<TTreeDataType_Immo*>(Noeud.Data.get()));
-    }
-    for (auto& enfant : Noeud.Enfants) {
-        for (auto* c : ComposantesSous(*enfant)) {
-            composantes.push_back(c);
-        }
-    }
-    return composantes;
+    std::vector<TTreeDataType_Immo*> donnees;
+    DonneesSous(Noeud, TTtreeType::Composante, donnees);
+    return donnees;
 }
 
 std::string TitreGroupeAmortissement(session::TBase& Base, TDateTime Date)
