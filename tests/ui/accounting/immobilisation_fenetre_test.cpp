@@ -1,0 +1,163 @@
+// The fixed-assets window offscreen: an asset and its component typed and saved, the table
+// computed, the depreciation posted from the entries tab once, and what a posted entry locks.
+#include "ui/accounting/immobilisation_fenetre.h"
+
+#include "accounting/saisie/saisie_fixture.h"
+#include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/widgets/cadre_grille_ardela_fc.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::Value;
+
+class FenetreImmobilisations : public accounting::testing::Saisies {
+protected:
+    FenetreImmobilisations()
+    {
+        Compte("215400");
+        Compte("281540");
+        Compte("681120");
+    }
+
+    std::unique_ptr<TGereImmobilisationsV2> Fenetre()
+    {
+        return std::make_unique<TGereImmobilisationsV2>(nullptr, *base_);
+    }
+    void SaisitImmobilisation(TGereImmobilisationsV2& f, const char* nom)
+    {
+        f.ActionNouvelleImmo->trigger();
+        f.EditNom->setText(QString::fromUtf8(nom));
+        f.EditValeurAchat->setText(QStringLiteral("10000"));
+        f.ActionValiderImmo->trigger();
+    }
+    void SaisitComposante(TGereImmobilisationsV2& f, const char* date)
+    {
+        f.ActionNouvelleComposante->trigger();
+        f.EditNomComposante->setText(f.EditNomComposante->text() + QStringLiteral("soufflerie"));
+        f.EditDateAchat->setText(QString::fromUtf8(date));
+        f.EditValeurComposante->setText(QStringLiteral("10 000,00"));
+        f.ComboMethode->setCurrentIndex(f.ComboMethode->findData(data::kMethodeLineaire));
+        f.SpinDuree->setValue(5);
+        f.EditCompteImmo->setText(QStringLiteral("215400"));
+        f.EditCompteDebit->setText(QStringLiteral("681120"));
+        f.EditCompteCredit->setText(QStringLiteral("281540"));
+        f.ActionValiderComposante->trigger();
+    }
+    std::string Dernier() const
+    {
+        return interaction_.asked().empty() ? "" : interaction_.asked().back().text;
+    }
+};
+
+TEST_F(FenetreImmobilisations, AnAssetIsAddedAndItsDepreciationPostedOnce)
+{
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    ASSERT_EQ(Nombre("SELECT count(*) FROM Immobilisation WHERE Numero=1 AND Nom='Orgue' AND TypeImmo=1"), 1);
+    EXPECT_EQ(f->EtatImmobilisation(), TGereImmobilisationsV2::Etat::Consultation);
+
+    SaisitComposante(*f, "15/05/2024");
+    data::TSQLComposante c;
+    ASSERT_TRUE(seed_->Retrieve("Numero=?", {Value(1)}, c)) << Dernier();
+    EXPECT_EQ(c.Nom, "Orgue : soufflerie");
+    EXPECT_EQ(c.Taux1, 20);
+    EXPECT_EQ(c.Taux2, 20);
+    EXPECT_EQ(c.DatePeriode1, foundation::EncodeDate(2024, 5, 15));
+    EXPECT_EQ(c.ValeurAchat, foundation::Money::FromCents(1000000));
+
+    ASSERT_TRUE(f->ActionCalculerTableau->isEnabled());
+    f->ActionCalculerTableau->trigger();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NComposante=1 AND NImmobilisation=1"),
+              6);
+    EXPECT_EQ(f->GrilleTableau->RecordCount(), 6);
+
+    f->Onglets->setCurrentWidget(f->PageEcritures);
+    auto* cadre = f->CadreEcriture();
+    ASSERT_NE(cadre, nullptr);
+    EXPECT_EQ(f->Onglets->tabText(f->Onglets->indexOf(f->PageEcritures)).toStdString(),
+              "Ecritures d'amortissement pour : Orgue");
+    ASSERT_EQ(cadre->NoeudRacine().Enfants.size(), 1U);
+    cadre->Selectionne(*cadre->NoeudRacine().Enfants.front());
+    ASSERT_TRUE(cadre->BoutonPasserAmortissement->isEnabled());
+    cadre->BoutonPasserAmortissement->click();
+    const std::string numero = seed_
+                                   ->OneFieldValue("SELECT NumeroSaisie FROM LigneImmobilisation WHERE "
+                                                   "DateOperation LIKE '2024-12-31%'")
+                                   ->ToTextOr("");
+    EXPECT_EQ(numero.rfind("2024-MultiLigne-", 0), 0U) << numero << " " << Dernier();
+    EXPECT_FALSE(cadre->BoutonPasserAmortissement->isEnabled());
+    EXPECT_TRUE(cadre->BoutonEffacerAmortissement->isEnabled());
+
+    // the asset's batch finds it posted and posts nothing more
+    cadre->Selectionne(cadre->NoeudRacine());
+    cadre->BoutonPasserAmortissements->setEnabled(true);
+    cadre->BoutonPasserAmortissements->click();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 1);
+
+    // a posted entry locks the component's table and the asset
+    f->Onglets->setCurrentWidget(f->PageComposante);
+    EXPECT_EQ(f->CadreEcriture(), nullptr) << "the frame lives while its tab is shown";
+    f->SelectionneImmobilisation(1);
+    EXPECT_FALSE(f->FComposanteEffacable);
+    EXPECT_FALSE(f->ActionCalculerTableau->isEnabled());
+    EXPECT_FALSE(f->ComboMethode->isEnabled());
+    f->ActionEffacerImmo->trigger();
+    EXPECT_EQ(Dernier(), "Vous ne pouvez pas effacer cette immobilisation, des saisies comptables existent.");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Immobilisation"), 1);
+}
+
+TEST_F(FenetreImmobilisations, WhatIsTypedIsCheckedBeforeAnythingIsSaved)
+{
+    auto f = Fenetre();
+    f->ActionNouvelleImmo->trigger();
+    f->ActionValiderImmo->trigger();
+    EXPECT_EQ(Dernier(), "Saisir le nom de l'immobilisation");
+    f->Onglets->setCurrentWidget(f->PageComposante);
+    EXPECT_EQ(Dernier(), "Valider les informations de votre immobilisation avant de changer d'ergo");
+    EXPECT_EQ(f->Onglets->currentWidget(), f->PageImmobilisation);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Immobilisation"), 0);
+    f->EditNom->setText(QStringLiteral("Orgue"));
+    f->ActionValiderImmo->trigger();
+
+    struct Cas {
+        const char* date;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Cas>{{"", "Saisir la date d'achat de la composante"},
+                                          {"31/02/2024", "La date 31/02/2024 n'est pas valide"}}) {
+        SaisitComposante(*f, c.date);
+        EXPECT_EQ(Dernier(), c.message);
+        EXPECT_EQ(f->EtatComposante(), TGereImmobilisationsV2::Etat::Insertion);
+        f->ActionAnnulerComposante->trigger();
+    }
+    // a declining method before the tax rule allowed it
+    f->ActionNouvelleComposante->trigger();
+    f->EditNomComposante->setText(QStringLiteral("Orgue : tuyaux"));
+    f->EditDateAchat->setText(QStringLiteral("01/10/2008"));
+    f->EditValeurComposante->setText(QStringLiteral("500"));
+    f->ComboMethode->setCurrentIndex(f->ComboMethode->findData(data::kMethodeDegressif));
+    f->SpinDuree->setValue(4);
+    f->ActionValiderComposante->trigger();
+    EXPECT_EQ(Dernier(), "Attention les amortissements dégressifs ne sont reconnus que depuis le 4/12/2008 "
+                         "(article 39A-1 du CGI)");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Composante"), 0);
+
+    f->EditDateAchat->setText(QStringLiteral("15/03/2009"));
+    f->ActionValiderComposante->trigger();
+    data::TSQLComposante c;
+    ASSERT_TRUE(seed_->Retrieve("Numero=?", {Value(1)}, c)) << Dernier();
+    EXPECT_DOUBLE_EQ(c.Taux1, 43.75);
+}
+
+} // namespace
+} // namespace ardela::ui
