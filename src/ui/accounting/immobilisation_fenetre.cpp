@@ -11,6 +11,7 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/accounting/immobilisation_champs.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
@@ -30,6 +31,7 @@
 
 namespace ardela::ui {
 
+using namespace champs;
 using foundation::Money;
 using foundation::TDateTime;
 using foundation::Value;
@@ -39,59 +41,6 @@ namespace {
 const foundation::TFormatSettings& Francais()
 {
     return foundation::FrenchFormatSettings();
-}
-
-QString Texte(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
-std::string Texte(const QLineEdit* edit)
-{
-    return edit->text().trimmed().toStdString();
-}
-
-QString TexteDate(TDateTime date)
-{
-    return date.IsNoDate() ? QString() : Texte(foundation::DateToStr(date, Francais()));
-}
-
-QString TexteMontant(Money montant)
-{
-    return montant.IsZero() ? QString() : Texte(montant.ToDisplayText(Francais()));
-}
-
-// The date typed; none when the text is not a date (an empty text is no date).
-std::optional<TDateTime> LitDate(const QLineEdit* edit)
-{
-    const std::string texte = Texte(edit);
-    if (texte.empty()) {
-        return TDateTime();
-    }
-    return foundation::TryStrToDate(texte, Francais());
-}
-
-std::optional<Money> LitMontant(const QLineEdit* edit)
-{
-    std::string texte = Texte(edit);
-    std::erase(texte, ' ');
-    if (texte.empty()) {
-        return Money();
-    }
-    return Money::TryParse(texte);
-}
-
-void Message(const std::string& texte)
-{
-    foundation::Interaction().ShowMessage(texte);
-}
-
-bool Confirme(const std::string& texte)
-{
-    return foundation::Interaction().MessageDialog({texte,
-                                                    foundation::DialogType::Confirmation,
-                                                    {foundation::Button::Ok, foundation::Button::Cancel}}) ==
-           foundation::Answer::Ok;
 }
 
 void ChoixMethodes(QComboBox* combo)
@@ -111,18 +60,6 @@ void Selectionne(QComboBox* combo, int cle)
 int Cle(const QComboBox* combo)
 {
     return combo->currentData().toInt();
-}
-
-// Moves the grid to the row whose column `champ` holds the number; false when none does.
-bool AllerA(TCadreGrille_ArDeLaFC& grille, const char* champ, std::int32_t numero)
-{
-    for (int i = 0; i < grille.RecordCount(); ++i) {
-        if (grille.FieldValueIndex(i, champ).ToInt64Or(0) == numero) {
-            grille.SetFocusedRowIndex(i);
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -464,16 +401,13 @@ bool TGereImmobilisationsV2::LitComposante()
     auto& c = composante_;
     const auto date = [](const QLineEdit* edit, TDateTime& cible) {
         const auto lu = LitDate(edit);
-        if (!lu) {
-            Message("La date " + Texte(edit) + " n'est pas valide");
-            return false;
+        if (lu) {
+            cible = *lu;
         }
-        cible = *lu;
-        return true;
+        return lu.has_value();
     };
     const auto valeur = LitMontant(EditValeurComposante);
     if (!valeur) {
-        Message("Le montant " + Texte(EditValeurComposante) + " n'est pas valide");
         return false;
     }
     if (!date(EditDateAchat, c.DateAchat) || !date(EditDatePeriode1, c.DatePeriode1) ||
@@ -523,7 +457,6 @@ void TGereImmobilisationsV2::ValiderImmobilisation()
     LitImmobilisation();
     const auto valeur = LitMontant(EditValeurAchat);
     if (!valeur) {
-        Message("Le montant " + Texte(EditValeurAchat) + " n'est pas valide");
         return;
     }
     immo_.ValeurAchat = *valeur;
@@ -552,9 +485,7 @@ void TGereImmobilisationsV2::EffacerImmobilisation()
         return;
     }
     if (!FImmobilisationEffacable) {
-        foundation::Interaction().MessageDialog(
-            {"Vous ne pouvez pas effacer cette immobilisation, des saisies comptables existent.",
-             foundation::DialogType::Error, foundation::kButtonsOk});
+        Erreur("Vous ne pouvez pas effacer cette immobilisation, des saisies comptables existent.");
         return;
     }
     if (!Confirme("Confirmer la suppression ?")) {

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the fixed-assets and loans windows share about their fields: dates and amounts typed in
+// French form, the row of a grid found by its number, and their messages and confirmations.
+
+#include "foundation/core/date_time.h"
+#include "foundation/core/money.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class QLineEdit;
+
+namespace ardela::ui {
+
+class TCadreGrille_ArDeLaFC;
+
+namespace champs {
+
+QString Texte(const std::string& texte);
+std::string Texte(const QLineEdit* edit);
+QString TexteDate(foundation::TDateTime date);
+QString TexteMontant(foundation::Money montant);
+QString TexteTaux(double taux);
+// The date typed, "no date" for an empty text; none, with the message shown, when it is no date.
+std::optional<foundation::TDateTime> LitDate(const QLineEdit* edit);
+// The amount typed (blanks ignored), zero when empty; none, with the message shown, otherwise.
+std::optional<foundation::Money> LitMontant(const QLineEdit* edit);
+std::optional<double> LitTaux(const QLineEdit* edit);
+// Moves the grid to the row whose column holds the number; false when none does.
+bool AllerA(TCadreGrille_ArDeLaFC& grille, const char* champ, std::int32_t numero);
+void Message(const std::string& texte);
+void Erreur(const std::string& texte);
+bool Confirme(const std::string& texte);
+
+} // namespace champs
+} // namespace ardela::ui
