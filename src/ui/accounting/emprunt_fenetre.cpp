@@ -126,6 +126,11 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base) : QWidget(owner
 
 TGereEmprunt::~TGereEmprunt() = default;
 
+void TGereEmprunt::Execute(session::TBase& Base, QWidget* parent)
+{
+    MontreModal(parent, [&](QWidget* owner) { return new TGereEmprunt(owner, Base); });
+}
+
 QWidget* TGereEmprunt::CreePagePreteur()
 {
     auto* page = new QWidget(Onglets);

@@ -39,6 +39,9 @@ public:
     TGereEmprunt(QWidget* owner, session::TBase& Base);
     ~TGereEmprunt() override;
 
+    // The window of the main window's action: shown modally over `parent`, freed once closed.
+    static void Execute(session::TBase& Base, QWidget* parent);
+
     bool SelectionneEmprunt(std::int32_t Numero);
     bool SelectionneLigne(std::int32_t Numero);
     const data::TSQLEmprunt& Emprunt() const { return emprunt_; }

@@ -5,7 +5,9 @@
 #include "foundation/messages/interaction.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 #include <charconv>
 
@@ -121,6 +123,16 @@ bool Confirme(const std::string& texte)
                                                     foundation::DialogType::Confirmation,
                                                     {foundation::Button::Ok, foundation::Button::Cancel}}) ==
            foundation::Answer::Ok;
+}
+
+void MontreModal(QWidget* parent, const std::function<QWidget*(QWidget* owner)>& cree)
+{
+    QDialog dialogue(parent);
+    auto* disposition = new QVBoxLayout(&dialogue);
+    QWidget* fenetre = cree(&dialogue);
+    disposition->addWidget(fenetre);
+    dialogue.setWindowTitle(fenetre->windowTitle());
+    dialogue.exec();
 }
 
 } // namespace ardela::ui::champs

@@ -9,10 +9,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 class QLineEdit;
+class QWidget;
 
 namespace ardela::ui {
 
@@ -35,6 +37,8 @@ bool AllerA(TCadreGrille_ArDeLaFC& grille, const char* champ, std::int32_t numer
 void Message(const std::string& texte);
 void Erreur(const std::string& texte);
 bool Confirme(const std::string& texte);
+// Shows the window that `cree` makes in its owner modally over `parent`, and frees it once closed.
+void MontreModal(QWidget* parent, const std::function<QWidget*(QWidget* owner)>& cree);
 
 } // namespace champs
 } // namespace ardela::ui

@@ -115,6 +115,11 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
 
 TGereImmobilisationsV2::~TGereImmobilisationsV2() = default;
 
+void TGereImmobilisationsV2::Execute(session::TBase& Base, QWidget* parent)
+{
+    MontreModal(parent, [&](QWidget* owner) { return new TGereImmobilisationsV2(owner, Base); });
+}
+
 QWidget* TGereImmobilisationsV2::CreePageImmobilisation()
 {
     auto* page = new QWidget(Onglets);

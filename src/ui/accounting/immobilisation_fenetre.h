@@ -39,6 +39,9 @@ public:
     TGereImmobilisationsV2(QWidget* owner, session::TBase& Base);
     ~TGereImmobilisationsV2() override;
 
+    // The window of the main window's action: shown modally over `parent`, freed once closed.
+    static void Execute(session::TBase& Base, QWidget* parent);
+
     // Moves to the asset of that number; false when there is none.
     bool SelectionneImmobilisation(std::int32_t Numero);
     bool SelectionneComposante(std::int32_t Numero);

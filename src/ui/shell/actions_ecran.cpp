@@ -18,6 +18,8 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
+#include "ui/accounting/emprunt_fenetre.h"
+#include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/screens/about_form.h"
 #include "ui/shell/ecran_ardela.h"
 
@@ -126,6 +128,24 @@ void ExportauformatExportcomptable1Click(TEcranArDeLa& ecran)
         piste->ExportComptable(exercice, {});
     }
     Affiche("Fichier enregistré");
+}
+
+// A utility window of the accounts: the right to read them and an editable sector first, then
+// shown modally with the current screen closed.
+template <class Fenetre>
+void UtilitaireComptable(TEcranArDeLa& ecran, const char* handler)
+{
+    auto* base = ecran.Base();
+    if (base == nullptr || !session::TVerifDroit::TestDroitCompta(*base, {data::TDroitCompta::dcLecture},
+                                                                  std::string(kFonction) + handler, true)) {
+        return;
+    }
+    if (!base->SecteurIsEditable()) {
+        Affiche("Vous n'êtes pas autorisé à faire cette action sur ce secteur.");
+        return;
+    }
+    const CrochetFermeEcran crochet(ecran, true);
+    Fenetre::Execute(*base, &ecran);
 }
 
 // The token of the portal's answer: what follows the first `":"` up to the next double quote.
@@ -239,6 +259,11 @@ void TEcranArDeLa::ConnecteActions()
             "vérifier que vous etes connecté sur la bonne");
         OuvrePagePortail(Base(), "/Parametrage");
     });
+    relie("ActionUtilitaireGestionImmobilisation", [this] {
+        UtilitaireComptable<TGereImmobilisationsV2>(*this, "ActionUtilitaireGestionImmobilisationExecute");
+    });
+    relie("ActionUtilitaireEmprunt",
+          [this] { UtilitaireComptable<TGereEmprunt>(*this, "ActionUtilitaireEmpruntExecute"); });
     relie("Remettrelechoixdescolonnespardfaut1", [this] { EffaceParametrageGrilles(*this, false); });
     relie("Effacerlestylepersonnalisdetouteslesgrilles1", [this] { EffaceParametrageGrilles(*this, true); });
     relie("AdminCreerRaccourci", [] {
@@ -261,8 +286,6 @@ void TEcranArDeLa::ConnecteActions()
                             "ActionReinitChampTable",
                             "ActionGenererRecuFiscaux",
                             "ActionAdminExportFileFromSignedArchive",
-                            "ActionUtilitaireGestionImmobilisation",
-                            "ActionUtilitaireEmprunt",
                             "ActionUtilMutualisation",
                             "ActionEditEtatRecapInventaireBien",
                             "ActionEditEtatRecapAlienation",
