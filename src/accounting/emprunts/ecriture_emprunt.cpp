@@ -1,5 +1,6 @@
 #include "accounting/emprunts/ecriture_emprunt.h"
 
+#include "accounting/immobilisations/verifie_noeud.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "data/model/records_immobilisations.h"
 #include "data/stores/sql_rest.h"
@@ -43,7 +44,8 @@ void CopieEmprunt(const data::TSQLEmprunt& emprunt, TTreeDataType_Emp& data)
     data.Preteur_nom = emprunt.Preteur_nom;
 }
 
-void AjouteNoeudEmprunt(session::TBase& Base, NoeudEcriture& Noeud, const data::TSQLEmprunt& emprunt)
+void AjouteNoeudEmprunt(session::TBase& Base, NoeudEcriture& Noeud, const data::TSQLEmprunt& emprunt,
+                        TDateTime Maintenant)
 {
     Noeud.Nom = emprunt.Preteur_nom + " - " + Date(emprunt.DateAnniversaire);
     Noeud.Data = InitData(TTtreeType::Emprunt, Base.DebutExercice());
@@ -66,25 +68,27 @@ void AjouteNoeudEmprunt(session::TBase& Base, NoeudEcriture& Noeud, const data::
         r.NumeroRemb = std::to_string(ligne.Numero);
         Noeud.Ajoute("Remboursement du " + Date(ligne.DateOperation), std::move(remb)).Icone = 1;
     }
+    VerifieEmprunt(Base, Noeud, Maintenant);
 }
 
 } // namespace
 
 std::unique_ptr<NoeudEcriture> ConstruitArbreEmprunt(session::TBase& Base,
-                                                     std::optional<std::int32_t> NumeroEmprunt)
+                                                     std::optional<std::int32_t> NumeroEmprunt,
+                                                     foundation::TDateTime Maintenant)
 {
     const auto emprunts =
         NumeroEmprunt ? Base.RestClient().RetrieveRows<data::TSQLEmprunt>("Numero=?", {Value(*NumeroEmprunt)})
                       : Base.RestClient().RetrieveRows<data::TSQLEmprunt>("1=1 ORDER BY Numero", {});
     auto racine = std::make_unique<NoeudEcriture>();
     if (emprunts.size() == 1) {
-        AjouteNoeudEmprunt(Base, *racine, emprunts.front());
+        AjouteNoeudEmprunt(Base, *racine, emprunts.front(), Maintenant);
         return racine;
     }
     racine->Nom = "Tous";
     racine->Data = InitData(TTtreeType::RacineEmprunt, Base.DebutExercice());
     for (const auto& emprunt : emprunts) {
-        AjouteNoeudEmprunt(Base, racine->Ajoute({}, nullptr), emprunt);
+        AjouteNoeudEmprunt(Base, racine->Ajoute({}, nullptr), emprunt, Maintenant);
     }
     SommeEnfants(*racine);
     return racine;

@@ -17,9 +17,11 @@ class TBase;
 
 namespace ardela::accounting {
 
-// One loan (by its number) or all of them: under a root "Tous" when there are two or more.
+// One loan (by its number) or all of them: under a root "Tous" when there are two or more; each
+// checked, a repayment dated before `Maintenant` being late.
 std::unique_ptr<NoeudEcriture> ConstruitArbreEmprunt(session::TBase& Base,
-                                                     std::optional<std::int32_t> NumeroEmprunt);
+                                                     std::optional<std::int32_t> NumeroEmprunt,
+                                                     foundation::TDateTime Maintenant);
 
 // The initial entry can be posted when the loan was received in the fiscal year and has none.
 bool PeutPasserEmpruntInitial(session::TBase& Base, const TTreeDataType_Emp& Emprunt);

@@ -1,5 +1,6 @@
 #include "accounting/immobilisations/ecriture_immobilisation.h"
 
+#include "accounting/immobilisations/verifie_noeud.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "data/model/records_immobilisations.h"
 #include "data/stores/sql_rest.h"
@@ -66,7 +67,10 @@ void AjouteComposante(session::TBase& Base, NoeudEcriture& Immo,
     c.Nom = composante.Nom;
     c.NumeroSaisieInitial = composante.NumeroSaisieInitial;
     c.NumeroComp = composante.Numero;
-    Immo.Ajoute(composante.Nom, std::move(data)).Icone = 1;
+    auto& noeud = Immo.Ajoute(composante.Nom, std::move(data));
+    noeud.Icone = 1;
+    // no check of a component looks at the time
+    VerifieNoeud(Base, noeud, TDateTime());
 }
 
 void AjouteNoeudImmobilisation(session::TBase& Base, NoeudEcriture& Noeud,

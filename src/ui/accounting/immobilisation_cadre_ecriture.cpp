@@ -2,6 +2,7 @@
 
 #include "accounting/emprunts/ecriture_emprunt.h"
 #include "accounting/immobilisations/ecriture_immobilisation.h"
+#include "accounting/immobilisations/verifie_noeud.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -138,6 +140,9 @@ TCadreEcriture::TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> Wher
                     }
                 }
             });
+        BoutonIgnore = bouton(
+            "Ne plus faire d'audit sur ce remboursement  (masquer l'erreur)",
+            [this](NoeudEcriture& n) { accounting::BasculeIgnoreErreur(fBase, n, foundation::Now()); });
     }
     Audit = new QListWidget(this);
     droite->addWidget(Audit);
@@ -154,8 +159,9 @@ void TCadreEcriture::ConstruitArbre()
     noeuds_.clear();
     racine_ = fTypecadre == accounting::TTypeCadreEcriture::CadreImmobilisation
                   ? accounting::ConstruitArbreImmobilisation(fBase, fWherePrincipal)
-                  : accounting::ConstruitArbreEmprunt(fBase, fWherePrincipal);
+                  : accounting::ConstruitArbreEmprunt(fBase, fWherePrincipal, foundation::Now());
     AjouteItem(*racine_, nullptr);
+    AfficheIcones();
     auto* top = Arbre->topLevelItem(0);
     top->setExpanded(true);
     Arbre->setCurrentItem(top->childCount() > 0 && !racine_->Enfants.front()->Enfants.empty() &&
@@ -173,6 +179,26 @@ void TCadreEcriture::AjouteItem(NoeudEcriture& Noeud, QTreeWidgetItem* Parent)
     noeuds_[item] = &Noeud;
     for (auto& enfant : Noeud.Enfants) {
         AjouteItem(*enfant, item);
+    }
+}
+
+void TCadreEcriture::AfficheIcones()
+{
+    // 1 a line of the year, 3 checked without error, 5 with messages
+    const auto icone = [this](int numero) {
+        switch (numero) {
+        case 1:
+            return style()->standardIcon(QStyle::SP_FileIcon);
+        case 3:
+            return style()->standardIcon(QStyle::SP_DialogApplyButton);
+        case 5:
+            return style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        default:
+            return QIcon();
+        }
+    };
+    for (const auto& [item, noeud] : noeuds_) {
+        const_cast<QTreeWidgetItem*>(item)->setIcon(0, icone(noeud->Icone));
     }
 }
 
@@ -252,7 +278,11 @@ void TCadreEcriture::AfficheImmo(NoeudEcriture& Noeud)
 void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
 {
     auto& d = static_cast<TTreeDataType_Emp&>(*Noeud.Data);
+    const std::string cible = d.DataType == TTtreeType::PaiementEmprunt ? "ce remboursement" : "cet emprunt";
+    BoutonIgnore->setText(QString::fromStdString(
+        (d.fIgnoreErreur ? "Activer l'audit sur " : "Désactiver l'audit sur ") + cible));
     if (d.DataType == TTtreeType::PaiementEmprunt) {
+        BoutonIgnore->setEnabled(true);
         BoutonGenererRemboursement->setEnabled(accounting::PeutPasserRemboursement(fBase, d));
         BoutonEffacerRemboursement->setEnabled(accounting::PeutEffacerRemboursement(fBase, d));
         Details->setText(QString::fromStdString(
@@ -278,6 +308,7 @@ void TCadreEcriture::Agit(const std::function<void(NoeudEcriture&)>& Action)
         return;
     }
     Action(*noeud);
+    AfficheIcones();
     AfficheNoeud();
     if (FActionList) {
         FActionList();

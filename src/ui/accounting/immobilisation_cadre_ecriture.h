@@ -61,9 +61,12 @@ public:
     QPushButton* BoutonEffacerRemboursement = nullptr;
     QPushButton* BoutonGenererRemboursements = nullptr;
     QPushButton* BoutonEffacerRemboursements = nullptr;
+    QPushButton* BoutonIgnore = nullptr;
 
 private:
     void AjouteItem(accounting::NoeudEcriture& Noeud, QTreeWidgetItem* Parent);
+    // The icons of the tree as the nodes' checks left them.
+    void AfficheIcones();
     void AfficheNoeud();
     void AfficheImmo(accounting::NoeudEcriture& Noeud);
     void AfficheEmprunt(accounting::NoeudEcriture& Noeud);

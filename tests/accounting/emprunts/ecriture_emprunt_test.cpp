@@ -52,12 +52,13 @@ protected:
     std::string Ventilation(const std::string& numero) { return numero.substr(numero.rfind('-') + 1); }
 
     std::string banque_ = "512000";
+    const foundation::TDateTime maintenant_ = EncodeDate(2024, 7, 1);
 };
 
 TEST_F(EcrituresEmprunt, TheTreeHoldsTheRepaymentsOfTheYear)
 {
     Emprunt(1, "Crédit du Lys");
-    auto pret = ConstruitArbreEmprunt(*base_, std::nullopt);
+    auto pret = ConstruitArbreEmprunt(*base_, std::nullopt, maintenant_);
     EXPECT_EQ(pret->Nom, "Crédit du Lys - 15/05/2024");
     ASSERT_EQ(pret->Enfants.size(), 8U) << "May to December";
     EXPECT_EQ(pret->Enfants[0]->Nom, "Remboursement du 15/05/2024");
@@ -67,11 +68,11 @@ TEST_F(EcrituresEmprunt, TheTreeHoldsTheRepaymentsOfTheYear)
     EXPECT_EQ(remboursements[1]->CompteEmprunt, "164100");
 
     Emprunt(2, "Caisse");
-    auto tous = ConstruitArbreEmprunt(*base_, std::nullopt);
+    auto tous = ConstruitArbreEmprunt(*base_, std::nullopt, maintenant_);
     EXPECT_EQ(tous->Nom, "Tous");
     EXPECT_EQ(tous->Enfants.size(), 2U);
     EXPECT_EQ(RemboursementsSous(*tous).size(), 16U);
-    EXPECT_EQ(ConstruitArbreEmprunt(*base_, 2)->Nom, "Caisse - 15/05/2024");
+    EXPECT_EQ(ConstruitArbreEmprunt(*base_, 2, maintenant_)->Nom, "Caisse - 15/05/2024");
 }
 
 TEST_F(EcrituresEmprunt, WhatCanBePostedFollowsTheFiscalYear)
@@ -101,7 +102,7 @@ TEST_F(EcrituresEmprunt, WhatCanBePostedFollowsTheFiscalYear)
 TEST_F(EcrituresEmprunt, TheInitialEntryIsPostedOnce)
 {
     Emprunt(1, "Crédit du Lys");
-    auto pret = ConstruitArbreEmprunt(*base_, 1);
+    auto pret = ConstruitArbreEmprunt(*base_, 1, maintenant_);
     auto& data = static_cast<TTreeDataType_Emp&>(*pret->Data);
     ASSERT_TRUE(PasseEmpruntInitial(*base_, data, banque_, {}));
     const auto numero = data.LigneSaisie;
@@ -112,7 +113,7 @@ TEST_F(EcrituresEmprunt, TheInitialEntryIsPostedOnce)
               "Emprunt \"Crédit du Lys\" du 02/05/2024");
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Montant=10000 AND Ventilation=" + v), 2);
 
-    auto perime = ConstruitArbreEmprunt(*base_, 1);
+    auto perime = ConstruitArbreEmprunt(*base_, 1, maintenant_);
     auto& autre = static_cast<TTreeDataType_Emp&>(*perime->Data);
     autre.LigneSaisie.clear();
     EXPECT_FALSE(PasseEmpruntInitial(*base_, autre, banque_, {}));
@@ -137,7 +138,7 @@ TEST_F(EcrituresEmprunt, ARepaymentIsPostedOnceWithItsBankAccount)
         seed_->Execute("DELETE FROM Emprunt");
         seed_->Execute("DELETE FROM LigneEmprunt");
         Emprunt(1, "Crédit du Lys", c.assurance);
-        auto pret = ConstruitArbreEmprunt(*base_, 1);
+        auto pret = ConstruitArbreEmprunt(*base_, 1, maintenant_);
         auto& premier = *RemboursementsSous(*pret).front();
         std::string banque;
         ASSERT_TRUE(
@@ -157,7 +158,7 @@ TEST_F(EcrituresEmprunt, ARepaymentIsPostedOnceWithItsBankAccount)
                   "Remboursement du prêt \"Crédit du Lys\" du 15/05/2024");
 
         const auto multi = Nombre("SELECT count(*) FROM Multiligne WHERE Status=0");
-        auto perime = ConstruitArbreEmprunt(*base_, 1);
+        auto perime = ConstruitArbreEmprunt(*base_, 1, maintenant_);
         auto& autre = *RemboursementsSous(*perime).front();
         autre.LigneSaisie.clear();
         EXPECT_FALSE(PasseRemboursement(*base_, autre, banque, {}));
