@@ -3,6 +3,7 @@
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
+#include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"
@@ -222,6 +223,33 @@ void EffaceComposante(session::TBase& Base, const data::TSQLComposante& Composan
                  {Value(Composante.Numero_immobilisation), Value(Composante.Numero)});
     Base.PisteAuditDataset().RecordDelete("Composante", Composante, {});
     rest.Delete(data::TSQLComposante::StaticClass(), Composante.ID);
+    transaction.Commit();
+}
+
+void SaisitAmortissementExceptionnel(data::TSQLRest& Rest, std::int32_t NImmobilisation,
+                                     std::int32_t NComposante, std::size_t Position, Money Montant)
+{
+    auto lignes = Rest.RetrieveRows<data::TSQLLigneImmobilisation>(
+        "(NImmobilisation=?) and (NComposante=?) ORDER BY DateDebut",
+        {Value(NImmobilisation), Value(NComposante)});
+    if (Position + 1 >= lignes.size()) {
+        throw EImmobilisation("L'amortissement de la dernière ligne du tableau ne se saisit pas");
+    }
+    if (Montant.IsNegative()) {
+        throw EImmobilisation("Un amortissement ne peut pas être négatif");
+    }
+    data::TScopedTransaction transaction(Rest);
+    for (std::size_t i = Position; i < lignes.size(); ++i) {
+        auto& ligne = lignes[i];
+        const Money disponible = i == 0 ? ligne.ValeurAchat : lignes[i - 1].ValeurResiduel;
+        Money montant = i == Position ? Montant : ligne.ValeurAmmortissment;
+        if (i + 1 == lignes.size() || montant > disponible) {
+            montant = disponible;
+        }
+        ligne.ValeurAmmortissment = montant;
+        ligne.ValeurResiduel = disponible - montant;
+        Rest.Update(ligne, {"ValeurAmmortissment", "ValeurResiduel"});
+    }
     transaction.Commit();
 }
 

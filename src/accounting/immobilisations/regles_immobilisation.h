@@ -58,6 +58,13 @@ void EffaceImmobilisation(session::TBase& Base, const data::TSQLImmobilisation& 
 // The component with its lines and its audit record; the window asks first when entries exist.
 void EffaceComposante(session::TBase& Base, const data::TSQLComposante& Composante);
 
+// The exceptional method: the amount typed on a line of the stored table (by its position from 0
+// in date order), capped to the value left before it; each later line keeps its amount within
+// what is left, the last one taking all of it. The last line itself is not typed.
+void SaisitAmortissementExceptionnel(data::TSQLRest& Rest, std::int32_t NImmobilisation,
+                                     std::int32_t NComposante, std::size_t Position,
+                                     foundation::Money Montant);
+
 // What is left to depreciate and what the year depreciates, on the lines ending the fiscal year.
 struct ResumeImmobilisation {
     foundation::Money ValeurRestante;

@@ -98,6 +98,12 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
     GrilleTableau->SetChampsInitiaux(
         "DateDebut,DateOperation,ValeurAchat,Taux,ValeurAmmortissment,ValeurResiduel,NumeroSaisie");
     tableau->addWidget(GrilleTableau);
+    auto* saisie = new QFormLayout;
+    tableau->addLayout(saisie);
+    EditAmortissementAnnuel = new QLineEdit(PageTableau);
+    saisie->addRow(QStringLiteral("Amortissement annuel"), EditAmortissementAnnuel);
+    connect(EditAmortissementAnnuel, &QLineEdit::returnPressed, this,
+            [this] { Execute([this] { SaisitAmortissement(); }); });
     PageEcritures = new QWidget(Onglets);
     new QVBoxLayout(PageEcritures);
     PageEcrituresToutes = new QWidget(Onglets);
@@ -298,10 +304,13 @@ void TGereImmobilisationsV2::ChargeTableau()
                                         {Value(immo_.Numero), Value(composante_.Numero)});
     if (GrilleTableau->DataSet() == nullptr) {
         GrilleTableau->Connect("LigneImmobilisation", table.get(), "ligneimmobilisation", false);
+        connect(GrilleTableau->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                [this] { AfficheLigneTableau(); });
     } else {
         GrilleTableau->SetDataset(table.get());
     }
     FLigneImmo = std::move(table);
+    AfficheLigneTableau();
 }
 
 void TGereImmobilisationsV2::ScrollImmobilisation()
@@ -599,6 +608,36 @@ void TGereImmobilisationsV2::ChangePage(int index)
     if (page == PageTableau) {
         ChargeTableau();
     }
+}
+
+void TGereImmobilisationsV2::AfficheLigneTableau()
+{
+    // typed only for a one-period asset of the exceptional method, never on the last line
+    const int ligne = GrilleTableau->FocusedRecordIndex();
+    const bool saisissable = immo_.TypeImmo == data::kTypeImmoUnePeriode &&
+                             composante_.TypeImmobilisation1 == data::kMethodeExceptionnelle &&
+                             FComposanteEffacable && ligne >= 0 && ligne + 1 < GrilleTableau->RecordCount();
+    EditAmortissementAnnuel->setEnabled(saisissable);
+    EditAmortissementAnnuel->setText(ligne < 0
+                                         ? QString()
+                                         : Texte(GrilleTableau->FieldValueIndex(ligne, "ValeurAmmortissment")
+                                                     .ToMoney()
+                                                     .ToString(Francais())));
+}
+
+void TGereImmobilisationsV2::SaisitAmortissement()
+{
+    const int ligne = GrilleTableau->FocusedRecordIndex();
+    const auto montant = LitMontant(EditAmortissementAnnuel);
+    if (!EditAmortissementAnnuel->isEnabled() || ligne < 0 || !montant) {
+        return;
+    }
+    accounting::SaisitAmortissementExceptionnel(FBase.RestClient(), immo_.Numero, composante_.Numero,
+                                                static_cast<std::size_t>(ligne), *montant);
+    ChargeTableau();
+    // the focus comes back to the line typed
+    GrilleTableau->SetFocusedRowIndex(ligne);
+    AfficheImmobilisation();
 }
 
 bool TGereImmobilisationsV2::SelectionneImmobilisation(std::int32_t Numero)

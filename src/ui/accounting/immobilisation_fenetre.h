@@ -93,6 +93,8 @@ public:
     QLineEdit* EditAnalytique1 = nullptr;
     QLineEdit* EditAnalytique2 = nullptr;
     QLineEdit* EditAnalytique3 = nullptr;
+    // The amount of the focused line of the table, typed for the exceptional method (Enter applies it).
+    QLineEdit* EditAmortissementAnnuel = nullptr;
 
     QAction* ActionNouvelleImmo = nullptr;
     QAction* ActionValiderImmo = nullptr;
@@ -127,6 +129,8 @@ private:
     void AnnulerComposante();
     void EffacerComposante();
     void CalculerTableau();
+    void SaisitAmortissement();
+    void AfficheLigneTableau();
     void ChangePage(int index);
     void Modifie(bool composante);
     // Runs the handler; an error of the base is shown rather than lost in the event loop.

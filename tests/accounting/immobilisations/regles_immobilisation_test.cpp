@@ -222,5 +222,49 @@ TEST_F(ReglesImmobilisation, AFailedDeletionLeavesTheAssetWhole)
     EXPECT_EQ(Audits(), audits);
 }
 
+TEST_F(ReglesImmobilisation, AnExceptionalAmountIsCappedAndTheLastLineTakesWhatIsLeft)
+{
+    auto orgue = Immobilisation("Orgue");
+    auto c = NouvelleComposante(*seed_, orgue, base_->DebutExercice());
+    c.DateAchat = foundation::EncodeDate(2024, 1, 1);
+    c.ValeurAchat = Money::FromCents(100000);
+    c.TypeImmobilisation1 = data::kMethodeExceptionnelle;
+    c.Duree1 = 3;
+    ASSERT_EQ(PrepareComposante(c, orgue.TypeImmo), std::nullopt);
+    EnregistreComposante(*base_, c);
+    const TExerciceCourant exercice{base_->DebutExercice(), base_->FinExercice()};
+    EnregistreTableauAmortissement(*seed_, CalculTableauAmortissement(exercice, c), orgue.Numero, c.Numero);
+    const auto montants = [&] {
+        std::vector<std::int64_t> amortissements;
+        for (const auto& l :
+             seed_->RetrieveRows<data::TSQLLigneImmobilisation>("1=1 ORDER BY DateDebut", {})) {
+            amortissements.push_back(l.ValeurAmmortissment.Raw() / 100);
+            EXPECT_FALSE(l.ValeurResiduel.IsNegative());
+        }
+        return amortissements;
+    };
+    ASSERT_EQ(montants(), (std::vector<std::int64_t>{0, 0, 0, 100000}));
+    struct Cas {
+        std::size_t position;
+        std::int64_t centimes;
+        std::vector<std::int64_t> attendu;
+    };
+    for (const auto& cas : std::vector<Cas>{
+             {0, 30000, {30000, 0, 0, 70000}},
+             {1, 80000, {30000, 70000, 0, 0}},     // capped to what is left
+             {0, 20000, {20000, 70000, 0, 10000}}, // the later amount still fits
+             {0, 95000, {95000, 5000, 0, 0}},      // the later amount is cut down
+         }) {
+        SaisitAmortissementExceptionnel(*seed_, orgue.Numero, c.Numero, cas.position,
+                                        Money::FromCents(cas.centimes));
+        EXPECT_EQ(montants(), cas.attendu) << cas.position << " " << cas.centimes;
+    }
+    EXPECT_THROW(SaisitAmortissementExceptionnel(*seed_, orgue.Numero, c.Numero, 3, Money()), EImmobilisation)
+        << "the last line";
+    EXPECT_THROW(SaisitAmortissementExceptionnel(*seed_, orgue.Numero, c.Numero, 0, Money::FromCents(-1)),
+                 EImmobilisation);
+    EXPECT_EQ(montants(), (std::vector<std::int64_t>{95000, 5000, 0, 0}));
+}
+
 } // namespace
 } // namespace ardela::accounting

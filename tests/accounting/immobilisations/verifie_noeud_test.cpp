@@ -213,14 +213,13 @@ TEST_F(VerificationsEmprunt, TheOpeningBalanceMustMatchTheRepaymentsLeft)
         std::int64_t solde;
         std::vector<std::string> messages;
     };
+    const std::string incoherent = std::string("Le total du compte 164100 ne semble pas cohérent ") +
+                                   "avec les lignes de remboursements restantes au début de l'exercice";
     for (const auto& c : std::vector<Cas>{
              {80000, {}},
              {70000,
-              {"",
-               "Le total du compte 164100 ne semble pas cohérent avec les lignes de remboursements restantes "
-               "au début de l'exercice",
-               "   Total des remboursements à effectuer =   800,00 €", "   Solde au 01/01/2024 =   700,00 €",
-               "   Différence =   100,00 €"}},
+              {"", incoherent, "   Total des remboursements à effectuer =   800,00 €",
+               "   Solde au 01/01/2024 =   700,00 €", "   Différence =   100,00 €"}},
          }) {
         moteur_->valeurs["SoldeAnterieurNMoins1 164100"] = Money::FromCents(c.solde);
         auto pret = ConstruitArbreEmprunt(*base_, 1, EncodeDate(2024, 1, 1));

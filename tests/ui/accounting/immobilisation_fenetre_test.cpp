@@ -159,5 +159,30 @@ TEST_F(FenetreImmobilisations, WhatIsTypedIsCheckedBeforeAnythingIsSaved)
     EXPECT_DOUBLE_EQ(c.Taux1, 43.75);
 }
 
+TEST_F(FenetreImmobilisations, AnExceptionalAmountIsTypedOnTheTable)
+{
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    f->ActionNouvelleComposante->trigger();
+    f->EditDateAchat->setText(QStringLiteral("01/01/2024"));
+    f->EditValeurComposante->setText(QStringLiteral("1000"));
+    f->ComboMethode->setCurrentIndex(f->ComboMethode->findData(data::kMethodeExceptionnelle));
+    f->SpinDuree->setValue(3);
+    f->ActionValiderComposante->trigger();
+    f->ActionCalculerTableau->trigger();
+    f->Onglets->setCurrentWidget(f->PageTableau);
+    ASSERT_EQ(f->GrilleTableau->RecordCount(), 4);
+    f->GrilleTableau->SetFocusedRowIndex(3);
+    EXPECT_FALSE(f->EditAmortissementAnnuel->isEnabled()) << "never the last line";
+    f->GrilleTableau->SetFocusedRowIndex(0);
+    ASSERT_TRUE(f->EditAmortissementAnnuel->isEnabled());
+    f->EditAmortissementAnnuel->setText(QStringLiteral("1 500,00 €"));
+    emit f->EditAmortissementAnnuel->returnPressed();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE ValeurAmmortissment=1000"), 1)
+        << "capped to the value: " << Dernier();
+    EXPECT_EQ(f->GrilleTableau->FocusedRecordIndex(), 0);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE ValeurResiduel=0"), 4);
+}
+
 } // namespace
 } // namespace ardela::ui
