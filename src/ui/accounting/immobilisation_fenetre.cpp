@@ -12,6 +12,7 @@
 #include "session/base/base.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/immobilisation_champs.h"
+#include "ui/data/record_change_frame.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
@@ -108,12 +109,15 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
     new QVBoxLayout(PageEcritures);
     PageEcrituresToutes = new QWidget(Onglets);
     new QVBoxLayout(PageEcrituresToutes);
+    PageHistorique = new QWidget(Onglets);
+    new QHBoxLayout(PageHistorique);
     Onglets->addTab(PageImmobilisation, QStringLiteral("Informations génériques"));
     Onglets->addTab(PageComposante, QStringLiteral("Composantes"));
     Onglets->addTab(PageTableau, QStringLiteral("Tableau d'amortissement"));
     Onglets->addTab(PageEcritures, QStringLiteral("Ecritures"));
     Onglets->addTab(PageEcrituresToutes,
                     QStringLiteral("Ecritures d'amortissement pour toutes les immobilisations"));
+    Onglets->addTab(PageHistorique, QStringLiteral("Historique"));
     connect(Onglets, &QTabWidget::currentChanged, this, [this](int index) { ChangePage(index); });
 
     ChargeImmobilisations(0);
@@ -428,6 +432,12 @@ bool TGereImmobilisationsV2::LitComposante()
         !date(EditDatePeriode2, c.DatePeriode2)) {
         return false;
     }
+    // the periods of a heritage asset are chosen as years
+    for (TDateTime* periode : {&c.DatePeriode1, &c.DatePeriode2}) {
+        if (immo_.TypeImmo == data::kTypeImmoTroisPeriodes && !periode->IsNoDate()) {
+            *periode = foundation::EncodeDate(foundation::YearOf(*periode), 1, 1);
+        }
+    }
     c.ValeurAchat = *valeur;
     c.Nom = Texte(EditNomComposante);
     c.TypeImmobilisation1 = Cle(ComboMethode);
@@ -481,6 +491,9 @@ void TGereImmobilisationsV2::ValiderImmobilisation()
     accounting::EnregistreImmobilisation(FBase, immo_);
     etatImmo_ = Etat::Consultation;
     ChargeImmobilisations(immo_.Numero);
+    if (FHistorique != nullptr) {
+        AfficheHistorique();
+    }
 }
 
 void TGereImmobilisationsV2::AnnulerImmobilisation()
@@ -543,6 +556,9 @@ void TGereImmobilisationsV2::ValiderComposante()
     accounting::EnregistreComposante(FBase, c);
     etatComposante_ = Etat::Consultation;
     ChargeComposantes(c.Numero);
+    if (FHistorique != nullptr) {
+        AfficheHistorique();
+    }
 }
 
 void TGereImmobilisationsV2::AnnulerComposante()
@@ -608,6 +624,25 @@ void TGereImmobilisationsV2::ChangePage(int index)
     if (page == PageTableau) {
         ChargeTableau();
     }
+    if (page == PageHistorique) {
+        AfficheHistorique();
+    }
+}
+
+void TGereImmobilisationsV2::AfficheHistorique()
+{
+    if (FHistorique == nullptr) {
+        FHistorique = new TRecordChangeFrame(PageHistorique, FBase);
+        FHistorique->SetTableName("Immobilisation");
+        FHistorique2 = new TRecordChangeFrame(PageHistorique, FBase);
+        FHistorique2->SetTableName("Composante");
+        PageHistorique->layout()->addWidget(FHistorique);
+        PageHistorique->layout()->addWidget(FHistorique2);
+    }
+    FHistorique->SetId(immo_.ID);
+    FHistorique2->SetId(composante_.ID);
+    FHistorique->Reload();
+    FHistorique2->Reload();
 }
 
 void TGereImmobilisationsV2::AfficheLigneTableau()

@@ -28,6 +28,7 @@ class TBase;
 namespace ardela::ui {
 
 class TCadreEcriture;
+class TRecordChangeFrame;
 class TCadreGrille_ArDeLaFC;
 
 class TGereImmobilisationsV2 : public QWidget {
@@ -62,6 +63,10 @@ public:
     QWidget* PageTableau = nullptr;
     QWidget* PageEcritures = nullptr;
     QWidget* PageEcrituresToutes = nullptr;
+    QWidget* PageHistorique = nullptr;
+    // The history of the asset and of the component, made when their page is first shown.
+    TRecordChangeFrame* FHistorique = nullptr;
+    TRecordChangeFrame* FHistorique2 = nullptr;
 
     TCadreGrille_ArDeLaFC* GrilleImmobilisation = nullptr;
     TCadreGrille_ArDeLaFC* GrilleComposante = nullptr;
@@ -132,6 +137,7 @@ private:
     void SaisitAmortissement();
     void AfficheLigneTableau();
     void ChangePage(int index);
+    void AfficheHistorique();
     void Modifie(bool composante);
     // Runs the handler; an error of the base is shown rather than lost in the event loop.
     void Execute(const std::function<void()>& handler);

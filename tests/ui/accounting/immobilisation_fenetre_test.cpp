@@ -3,7 +3,9 @@
 #include "ui/accounting/immobilisation_fenetre.h"
 
 #include "accounting/saisie/saisie_fixture.h"
+#include "data/datasets/qd_memory_table.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/data/record_change_frame.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
@@ -74,6 +76,17 @@ TEST_F(FenetreImmobilisations, AnAssetIsAddedAndItsDepreciationPostedOnce)
     EXPECT_EQ(c.Taux2, 20);
     EXPECT_EQ(c.DatePeriode1, foundation::EncodeDate(2024, 5, 15));
     EXPECT_EQ(c.ValeurAchat, foundation::Money::FromCents(1000000));
+
+    // the saves of the asset and of its component are in their histories
+    f->EditLieu->setText(QStringLiteral("Tribune"));
+    f->EditLieu->textEdited(f->EditLieu->text());
+    f->ActionValiderImmo->trigger();
+    f->Onglets->setCurrentWidget(f->PageHistorique);
+    ASSERT_NE(f->FHistorique, nullptr) << Dernier();
+    ASSERT_NE(f->FHistorique->Historique(), nullptr);
+    EXPECT_EQ(f->FHistorique->Historique()->RecordCount(), 2) << "added, then changed";
+    EXPECT_EQ(f->FHistorique2->Historique()->RecordCount(), 1);
+    f->Onglets->setCurrentWidget(f->PageImmobilisation);
 
     ASSERT_TRUE(f->ActionCalculerTableau->isEnabled());
     f->ActionCalculerTableau->trigger();
