@@ -7,6 +7,7 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/work/progress.h"
 #include "session/base/base.h"
 
 namespace ardela::accounting {
@@ -86,6 +87,33 @@ void AjouteNoeudImmobilisation(session::TBase& Base, NoeudEcriture& Noeud,
         AjouteComposante(Base, Noeud, immobilisation, composante);
     }
     SommeEnfants(Noeud);
+}
+
+// Runs the action on the components of each asset under the node.
+int ParImmobilisation(NoeudEcriture& Noeud, foundation::TProgress* Progress,
+                      const std::function<bool(TTreeDataType_Immo&)>& Action)
+{
+    std::vector<NoeudEcriture*> immobilisations;
+    if (Noeud.Data && Noeud.Data->DataType == TTtreeType::Amortissement) {
+        immobilisations.push_back(&Noeud);
+    } else {
+        for (auto& enfant : Noeud.Enfants) {
+            immobilisations.push_back(enfant.get());
+        }
+    }
+    if (Progress != nullptr) {
+        Progress->SetValues(0, static_cast<std::uint32_t>(immobilisations.size()), {});
+    }
+    int faites = 0;
+    for (auto* immobilisation : immobilisations) {
+        if (Progress != nullptr) {
+            Progress->Next(immobilisation->Nom);
+        }
+        for (auto* composante : ComposantesSous(*immobilisation)) {
+            faites += Action(*composante) ? 1 : 0;
+        }
+    }
+    return faites;
 }
 
 } // namespace
@@ -210,6 +238,19 @@ bool EffaceAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
     }
     Composante.LigneSaisie.clear();
     return true;
+}
+
+int PasseAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress)
+{
+    return ParImmobilisation(Noeud, Progress, [&](TTreeDataType_Immo& c) {
+        return !c.fValeurAmmortissment.IsZero() && PasseAmortissement(Base, c);
+    });
+}
+
+int EffaceAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress)
+{
+    return ParImmobilisation(Noeud, Progress,
+                             [&](TTreeDataType_Immo& c) { return EffaceAmortissement(Base, c); });
 }
 
 std::vector<TTreeDataType_Immo*> ComposantesSous(NoeudEcriture& Noeud)

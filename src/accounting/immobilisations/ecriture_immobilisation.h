@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+namespace ardela::foundation {
+class TProgress;
+}
 namespace ardela::session {
 class TBase;
 }
@@ -32,6 +35,12 @@ bool PasseAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante);
 bool PasseAchat(session::TBase& Base, TTreeDataType_Immo& Composante, std::string& CompteBanque,
                 const TChoixBanque& Choix);
 bool EffaceAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante);
+
+// The batches of an asset or of the root: the depreciation of every component whose year's
+// depreciation is not 0, or the erasing of every posted one, asset by asset; the progress (when
+// given) advances once per asset with its name. Answer how many entries were posted or erased.
+int PasseAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress);
+int EffaceAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress);
 
 // The components under a node (itself when it is one), in the tree's order.
 std::vector<TTreeDataType_Immo*> ComposantesSous(NoeudEcriture& Noeud);

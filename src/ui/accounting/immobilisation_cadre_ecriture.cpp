@@ -10,6 +10,7 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
+#include "ui/foundation/form_progress.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -76,20 +77,12 @@ TCadreEcriture::TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> Wher
         BoutonEffacerAmortissement = bouton("Effacer l'écriture d'amortissement", [this](NoeudEcriture& n) {
             accounting::EffaceAmortissement(fBase, static_cast<TTreeDataType_Immo&>(*n.Data));
         });
-        BoutonPasserAmortissements = bouton("Passer les ecritures d'amortissement de toutes les composantes",
-                                            [this](NoeudEcriture& n) {
-                                                for (auto* c : accounting::ComposantesSous(n)) {
-                                                    if (!c->fValeurAmmortissment.IsZero()) {
-                                                        accounting::PasseAmortissement(fBase, *c);
-                                                    }
-                                                }
-                                            });
-        BoutonEffacerAmortissements = bouton(
-            "Effacer les ecritures d'amortissement de toutes les composantes", [this](NoeudEcriture& n) {
-                for (auto* c : accounting::ComposantesSous(n)) {
-                    accounting::EffaceAmortissement(fBase, *c);
-                }
-            });
+        BoutonPasserAmortissements =
+            bouton("Passer les ecritures d'amortissement de toutes les composantes",
+                   [this](NoeudEcriture& n) { Lot(n, accounting::PasseAmortissements); });
+        BoutonEffacerAmortissements =
+            bouton("Effacer les ecritures d'amortissement de toutes les composantes",
+                   [this](NoeudEcriture& n) { Lot(n, accounting::EffaceAmortissements); });
         BoutonPasserAchats = bouton("Passer les écritures d'achat", [this](NoeudEcriture& n) {
             std::string banque;
             for (auto* c : accounting::ComposantesSous(n)) {
@@ -299,6 +292,20 @@ void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
         Details->setText(QString::fromStdString(Date(d.DatePret) + "\n" + Montant(d.fMontantEmprunt) + "\n" +
                                                 d.LigneSaisie));
     }
+}
+
+void TCadreEcriture::Lot(NoeudEcriture& Noeud,
+                         int (*Action)(session::TBase&, NoeudEcriture&, foundation::TProgress*))
+{
+    if (Noeud.Data->DataType != TTtreeType::RacineImmo) {
+        Action(fBase, Noeud, nullptr);
+        return;
+    }
+    // every asset: under a progress window
+    TFormProgress fenetre(this);
+    fenetre.SetTitre(QStringLiteral("Patience..."));
+    fenetre.show();
+    Action(fBase, Noeud, &fenetre.Progress());
 }
 
 void TCadreEcriture::Agit(const std::function<void(NoeudEcriture&)>& Action)

@@ -19,6 +19,9 @@ class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace ardela::foundation {
+class TProgress;
+}
 namespace ardela::session {
 class TBase;
 }
@@ -72,6 +75,9 @@ private:
     void AfficheEmprunt(accounting::NoeudEcriture& Noeud);
     // Runs the action on the selected node, then shows it again and re-evaluates the actions.
     void Agit(const std::function<void(accounting::NoeudEcriture&)>& Action);
+    // A batch over the assets, under a progress window for all of them.
+    void Lot(accounting::NoeudEcriture& Noeud,
+             int (*Action)(session::TBase&, accounting::NoeudEcriture&, foundation::TProgress*));
     std::optional<std::string> ChoisitBanque();
 
     session::TBase& fBase;

@@ -5,6 +5,7 @@
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/model/records_immobilisations.h"
+#include "foundation/work/progress.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -218,6 +219,29 @@ TEST_F(EcrituresImmobilisation, APurchaseIsCreditedOnTheBankChosenOnce)
         ::testing::StartsWith("L'écriture d'achat de la composante Orgue : moteur est déjà enregistrée"));
 
     EXPECT_FALSE(PasseAmortissement(*base_, Composante(*arbre, 1))) << "the asset left the inventory";
+}
+
+TEST_F(EcrituresImmobilisation, TheBatchPostsEachAssetOnceAndSkipsWhatCannotBe)
+{
+    Immobilisation(1, "Orgue", EncodeDate(2024, 5, 15), "10000");
+    Immobilisation(2, "Camion", EncodeDate(2024, 6, 1), "3000", true);
+    Immobilisation(3, "Cloche", EncodeDate(2010, 1, 1), "800");
+    auto toutes = ConstruitArbreImmobilisation(*base_, std::nullopt);
+    foundation::TProgress progress(0);
+    EXPECT_EQ(PasseAmortissements(*base_, *toutes, &progress), 1);
+    EXPECT_EQ(progress.Position(), 3U) << "once per asset";
+    EXPECT_EQ(progress.Msg(), "Cloche");
+    const auto dits = [&](const char* texte) {
+        return std::ranges::count_if(interaction_.asked(),
+                                     [&](const auto& a) { return a.text.find(texte) != std::string::npos; });
+    };
+    EXPECT_EQ(dits("Camion") + dits("Cloche"), 0) << "what cannot be posted is skipped silently";
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 1);
+
+    EXPECT_EQ(PasseAmortissements(*base_, *toutes, nullptr), 0);
+    EXPECT_EQ(dits("est déjà enregistrée"), 1) << "the one posted says so";
+    EXPECT_EQ(EffaceAmortissements(*base_, *toutes->Enfants[0], nullptr), 1);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NumeroSaisie<>''"), 0);
 }
 
 } // namespace
