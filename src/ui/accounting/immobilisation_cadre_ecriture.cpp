@@ -157,11 +157,10 @@ void TCadreEcriture::ConstruitArbre()
     AfficheIcones();
     auto* top = Arbre->topLevelItem(0);
     top->setExpanded(true);
-    Arbre->setCurrentItem(top->childCount() > 0 && !racine_->Enfants.front()->Enfants.empty() &&
-                                  (racine_->Data->DataType == TTtreeType::RacineImmo ||
-                                   racine_->Data->DataType == TTtreeType::RacineEmprunt)
-                              ? top->child(0)
-                              : top);
+    // over several assets or loans, the first of them is selected
+    const bool racine = racine_->Data->DataType == TTtreeType::RacineImmo ||
+                        racine_->Data->DataType == TTtreeType::RacineEmprunt;
+    Arbre->setCurrentItem(racine && top->childCount() > 0 ? top->child(0) : top);
     AfficheNoeud();
 }
 
@@ -191,7 +190,7 @@ void TCadreEcriture::AfficheIcones()
         }
     };
     for (const auto& [item, noeud] : noeuds_) {
-        const_cast<QTreeWidgetItem*>(item)->setIcon(0, icone(noeud->Icone));
+        item->setIcon(0, icone(noeud->Icone));
     }
 }
 
@@ -205,7 +204,7 @@ void TCadreEcriture::Selectionne(const NoeudEcriture& Noeud)
 {
     for (const auto& [item, noeud] : noeuds_) {
         if (noeud == &Noeud) {
-            Arbre->setCurrentItem(const_cast<QTreeWidgetItem*>(item));
+            Arbre->setCurrentItem(item);
         }
     }
     AfficheNoeud();

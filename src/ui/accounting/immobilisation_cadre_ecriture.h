@@ -84,7 +84,7 @@ private:
     accounting::TTypeCadreEcriture fTypecadre;
     std::optional<std::int32_t> fWherePrincipal;
     std::unique_ptr<accounting::NoeudEcriture> racine_;
-    std::map<const QTreeWidgetItem*, accounting::NoeudEcriture*> noeuds_;
+    std::map<QTreeWidgetItem*, accounting::NoeudEcriture*> noeuds_;
 };
 
 } // namespace ardela::ui

@@ -129,6 +129,31 @@ TEST_F(FenetreImmobilisations, AnAssetIsAddedAndItsDepreciationPostedOnce)
     EXPECT_EQ(Nombre("SELECT count(*) FROM Immobilisation"), 1);
 }
 
+TEST_F(FenetreImmobilisations, TheGeneralEntriesTabPostsEveryAsset)
+{
+    auto f = Fenetre();
+    for (const char* nom : {"Orgue", "Cloche"}) {
+        SaisitImmobilisation(*f, nom);
+        SaisitComposante(*f, "15/05/2024");
+        f->ActionCalculerTableau->trigger();
+    }
+    f->Onglets->setCurrentWidget(f->PageEcrituresToutes);
+    auto* cadre = f->CadreEcriture();
+    ASSERT_NE(cadre, nullptr);
+    EXPECT_EQ(cadre->NoeudRacine().Nom, "Toutes");
+    EXPECT_EQ(cadre->NoeudCourant(), cadre->NoeudRacine().Enfants.front().get())
+        << "the first asset is selected";
+    cadre->Selectionne(cadre->NoeudRacine());
+    ASSERT_TRUE(cadre->BoutonPasserAmortissements->isEnabled());
+    cadre->BoutonPasserAmortissements->click();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NumeroSaisie LIKE '2024-MultiLigne-%'"),
+              2);
+    EXPECT_FALSE(cadre->BoutonPasserAmortissements->isEnabled()) << "nothing left to post";
+    EXPECT_TRUE(cadre->BoutonEffacerAmortissements->isEnabled());
+    cadre->BoutonEffacerAmortissements->click();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NumeroSaisie<>''"), 0);
+}
+
 TEST_F(FenetreImmobilisations, WhatIsTypedIsCheckedBeforeAnythingIsSaved)
 {
     auto f = Fenetre();
