@@ -2,6 +2,7 @@
 
 #include "accounting/emprunts/enregistre_emprunt.h"
 #include "accounting/emprunts/plan_remboursement.h"
+#include "accounting/immobilisations/comptes_proposes.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
@@ -224,6 +225,9 @@ QWidget* TGereEmprunt::CreePageComptable()
     EditAnalytique1 = ligne("Code analytique 1 :");
     EditAnalytique2 = ligne("Code analytique 2 :");
     EditAnalytique3 = ligne("Code analytique 3 :");
+    ProposeComptes(EditCompteEmprunt, accounting::ComptesEmprunt(FBase, "CompteCapital"));
+    ProposeComptes(EditCompteRembInteret, accounting::ComptesEmprunt(FBase, "CompteInteret"));
+    ProposeComptes(EditCompteRembAssurance, accounting::ComptesEmprunt(FBase, "CompteAssurance"));
     return page;
 }
 

@@ -1,12 +1,15 @@
 #include "ui/accounting/immobilisation_champs.h"
 
+#include "accounting/immobilisations/comptes_proposes.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
+#include <QCompleter>
 #include <QDialog>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include <charconv>
@@ -94,6 +97,20 @@ std::optional<double> LitTaux(const QLineEdit* edit)
         return std::nullopt;
     }
     return taux;
+}
+
+void ProposeComptes(QLineEdit* edit, const std::vector<accounting::CompteIntitule>& comptes)
+{
+    auto* modele = new QStandardItemModel(static_cast<int>(comptes.size()), 2, edit);
+    for (int i = 0; i < static_cast<int>(comptes.size()); ++i) {
+        const auto& compte = comptes[static_cast<std::size_t>(i)];
+        modele->setItem(i, 0, new QStandardItem(Texte(compte.Numero)));
+        modele->setItem(i, 1, new QStandardItem(Texte(compte.Intitule)));
+    }
+    auto* completer = new QCompleter(modele, edit);
+    completer->setCompletionColumn(0);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    edit->setCompleter(completer);
 }
 
 bool AllerA(TCadreGrille_ArDeLaFC& grille, const char* champ, std::int32_t numero)

@@ -12,9 +12,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLineEdit;
 class QWidget;
+
+namespace ardela::accounting {
+struct CompteIntitule;
+}
 
 namespace ardela::ui {
 
@@ -32,6 +37,8 @@ std::optional<foundation::TDateTime> LitDate(const QLineEdit* edit);
 // The amount typed (blanks ignored), zero when empty; none, with the message shown, otherwise.
 std::optional<foundation::Money> LitMontant(const QLineEdit* edit);
 std::optional<double> LitTaux(const QLineEdit* edit);
+// The field completes the numbers of these accounts, their titles shown beside them.
+void ProposeComptes(QLineEdit* edit, const std::vector<accounting::CompteIntitule>& comptes);
 // Moves the grid to the row whose column holds the number; false when none does.
 bool AllerA(TCadreGrille_ArDeLaFC& grille, const char* champ, std::int32_t numero);
 void Message(const std::string& texte);

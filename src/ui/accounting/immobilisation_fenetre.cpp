@@ -1,5 +1,6 @@
 #include "ui/accounting/immobilisation_fenetre.h"
 
+#include "accounting/immobilisations/comptes_proposes.h"
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "accounting/immobilisations/regles_immobilisation.h"
 #include "data/connection/qd_connection.h"
@@ -251,6 +252,9 @@ QWidget* TGereImmobilisationsV2::CreePageComposante()
     EditAnalytique1 = ligne("Code analytique 1 :", 20);
     EditAnalytique2 = ligne("Code analytique 2 :", 20);
     EditAnalytique3 = ligne("Code analytique 3 :", 20);
+    ProposeComptes(EditCompteImmo, accounting::ComptesImmobilisation(FBase));
+    ProposeComptes(EditCompteDebit, accounting::ComptesDotation(FBase));
+    ProposeComptes(EditCompteCredit, accounting::ComptesAmortissement(FBase));
     return page;
 }
 
