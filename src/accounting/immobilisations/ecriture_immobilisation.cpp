@@ -177,7 +177,9 @@ bool PasseAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
         return false;
     }
     const auto composante = LitComposante(Base, Composante.NumeroComp);
-    if (composante.TypeImmobilisation1 == data::kMethodeNonAmortie) {
+    // no line in the year, or a component not depreciated: nothing to post
+    if (Composante.NumeroLigneImmobilisation == 0 ||
+        composante.TypeImmobilisation1 == data::kMethodeNonAmortie) {
         return false;
     }
     const TDateTime date = Base.FinExercice();

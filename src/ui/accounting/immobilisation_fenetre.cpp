@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
@@ -607,14 +608,19 @@ void TGereImmobilisationsV2::ChangePage(int index)
     QWidget* page = Onglets->widget(index);
     delete fCadreEcritureImmo;
     fCadreEcritureImmo = nullptr;
+    // the page of the unsaved data comes back without being left again
+    const auto revient = [this](QWidget* retour, const char* message) {
+        Message(message);
+        const QSignalBlocker bloque(Onglets);
+        Onglets->setCurrentWidget(retour);
+    };
     if (page != PageImmobilisation && etatImmo_ != Etat::Consultation) {
-        Message("Valider les informations de votre immobilisation avant de changer d'ergo");
-        Onglets->setCurrentWidget(PageImmobilisation);
+        revient(PageImmobilisation,
+                "Valider les informations de votre immobilisation avant de changer d'ergo");
         return;
     }
     if (page != PageComposante && etatComposante_ != Etat::Consultation) {
-        Message("Valider les informations de votre composante avant de changer d'ergo");
-        Onglets->setCurrentWidget(PageComposante);
+        revient(PageComposante, "Valider les informations de votre composante avant de changer d'ergo");
         return;
     }
     if (page == PageEcritures || page == PageEcrituresToutes) {

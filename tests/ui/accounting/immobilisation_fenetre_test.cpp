@@ -190,6 +190,15 @@ TEST_F(FenetreImmobilisations, WhatIsTypedIsCheckedBeforeAnythingIsSaved)
                          "(article 39A-1 du CGI)");
     EXPECT_EQ(Nombre("SELECT count(*) FROM Composante"), 0);
 
+    // both the asset and the component unsaved: one refusal, and the page stays
+    f->EditLieu->setText(QStringLiteral("Nef"));
+    f->EditLieu->textEdited(f->EditLieu->text());
+    const auto avant = interaction_.asked().size();
+    f->Onglets->setCurrentWidget(f->PageTableau);
+    EXPECT_EQ(interaction_.asked().size(), avant + 1);
+    EXPECT_EQ(f->Onglets->currentWidget(), f->PageImmobilisation);
+    f->ActionValiderImmo->trigger();
+
     f->EditDateAchat->setText(QStringLiteral("15/03/2009"));
     f->ActionValiderComposante->trigger();
     data::TSQLComposante c;
