@@ -128,9 +128,13 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base) : QWidget(owner
 
 TGereEmprunt::~TGereEmprunt() = default;
 
-void TGereEmprunt::Execute(session::TBase& Base, QWidget* parent)
+std::optional<std::int64_t> TGereEmprunt::Execute(session::TBase& Base, QWidget* parent)
 {
-    MontreModal(parent, [&](QWidget* owner) { return new TGereEmprunt(owner, Base); });
+    return MontreModal(parent, [&](QWidget* owner, const std::function<void(std::int64_t)>& voir) {
+        auto* fenetre = new TGereEmprunt(owner, Base);
+        fenetre->VoirMultiligne = voir;
+        return fenetre;
+    });
 }
 
 QWidget* TGereEmprunt::CreePagePreteur()
@@ -616,6 +620,7 @@ void TGereEmprunt::ChangePage(int index)
         fCadreEcritureEmprunt =
             new TCadreEcriture(page, emprunt_.Numero, FBase, accounting::TTypeCadreEcriture::CadreEmprunt);
         fCadreEcritureEmprunt->FActionList = [this] { MetAJourActions(); };
+        fCadreEcritureEmprunt->VoirMultiligne = VoirMultiligne;
         page->layout()->addWidget(fCadreEcritureEmprunt);
     }
     FLasPage = page;

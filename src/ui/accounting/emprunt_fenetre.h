@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QButtonGroup;
@@ -40,7 +41,11 @@ public:
     ~TGereEmprunt() override;
 
     // The window of the main window's action: shown modally over `parent`, freed once closed.
-    static void Execute(session::TBase& Base, QWidget* parent);
+    // The multi-line entry that the user asks to see closes it and is answered.
+    static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
+
+    // Asks for a multi-line entry to be shown; by default the window closes and Execute answers it.
+    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
 
     bool SelectionneEmprunt(std::int32_t Numero);
     bool SelectionneLigne(std::int32_t Numero);

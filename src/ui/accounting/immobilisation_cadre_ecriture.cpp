@@ -91,6 +91,9 @@ TCadreEcriture::TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> Wher
                 }
             }
         });
+        BoutonAllerComposante = bouton("Aller aux écritures de la composante", [this](NoeudEcriture& n) {
+            Aller(static_cast<TTreeDataType_Immo&>(*n.Data).LigneSaisie);
+        });
         BoutonEffacerAchats = bouton("Effacer les écritures d'achat (non disponible)", [](NoeudEcriture&) {
             foundation::Interaction().ShowMessage("Fonction en travaux..");
         });
@@ -133,6 +136,12 @@ TCadreEcriture::TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> Wher
                     }
                 }
             });
+        BoutonAllerRemboursement =
+            bouton("Aller aux écritures de ce remboursement",
+                   [this](NoeudEcriture& n) { Aller(static_cast<TTreeDataType_Emp&>(*n.Data).LigneSaisie); });
+        BoutonAllerInitial = bouton("Aller à la multi-ligne de ce remboursement", [this](NoeudEcriture& n) {
+            Aller(static_cast<TTreeDataType_Emp&>(*n.Data).LigneSaisie);
+        });
         BoutonIgnore = bouton(
             "Ne plus faire d'audit sur ce remboursement  (masquer l'erreur)",
             [this](NoeudEcriture& n) { accounting::BasculeIgnoreErreur(fBase, n, foundation::Now()); });
@@ -247,6 +256,7 @@ void TCadreEcriture::AfficheImmo(NoeudEcriture& Noeud)
     if (d.DataType == TTtreeType::Composante) {
         BoutonPasserAmortissement->setEnabled(amortir(&d));
         BoutonEffacerAmortissement->setEnabled(effacer(&d));
+        BoutonAllerComposante->setEnabled(VoirMultiligne && !d.LigneSaisie.empty());
         if (d.fValeurAmmortissment.IsZero()) {
             Details->setText(QStringLiteral("Immobilisation amortie ou non amortissable"));
             return;
@@ -277,6 +287,8 @@ void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
         BoutonIgnore->setEnabled(true);
         BoutonGenererRemboursement->setEnabled(accounting::PeutPasserRemboursement(fBase, d));
         BoutonEffacerRemboursement->setEnabled(accounting::PeutEffacerRemboursement(fBase, d));
+        BoutonAllerRemboursement->setEnabled(VoirMultiligne &&
+                                             accounting::PeutEffacerRemboursement(fBase, d));
         Details->setText(QString::fromStdString(
             Date(d.DateOperation) + "\n" + d.CompteEmprunt + " : " + Montant(d.fMontantCapital) + "\n" +
             d.CompteRembInteret + " : " + Montant(d.fMontantInteret) + "\n" + d.CompteRembAssurance + " : " +
@@ -288,6 +300,8 @@ void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
     if (d.DataType == TTtreeType::Emprunt) {
         BoutonEnregistrementInitial->setEnabled(accounting::PeutPasserEmpruntInitial(fBase, d));
         BoutonEffacerInitial->setEnabled(accounting::TComptaLignes::IsEffacable(fBase, d.LigneSaisie));
+        BoutonAllerInitial->setEnabled(VoirMultiligne &&
+                                       accounting::TComptaLignes::IsEffacable(fBase, d.LigneSaisie));
         Details->setText(QString::fromStdString(Date(d.DatePret) + "\n" + Montant(d.fMontantEmprunt) + "\n" +
                                                 d.LigneSaisie));
     }
@@ -319,6 +333,18 @@ void TCadreEcriture::Agit(const std::function<void(NoeudEcriture&)>& Action)
     if (FActionList) {
         FActionList();
     }
+}
+
+void TCadreEcriture::Aller(const std::string& NumeroEcriture)
+{
+    if (!VoirMultiligne || NumeroEcriture.empty()) {
+        return;
+    }
+    int exercice = 0;
+    auto type = foundation::TTypeOperation::C_OPERATION_NULL;
+    data::TID multiligne = 0;
+    accounting::TComptaLignes::DeComposeNumeroEcriture(NumeroEcriture, exercice, type, multiligne);
+    VoirMultiligne(multiligne);
 }
 
 std::optional<std::string> TCadreEcriture::ChoisitBanque()

@@ -46,6 +46,8 @@ public:
     accounting::TChoixBanque ChoixBanque;
     // The owning window's action list, re-evaluated after each action.
     std::function<void()> FActionList;
+    // Asks the main window to show a multi-line entry; the "Aller" buttons stay off without it.
+    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
 
     QTreeWidget* Arbre = nullptr;
     QLabel* Details = nullptr;
@@ -65,6 +67,9 @@ public:
     QPushButton* BoutonGenererRemboursements = nullptr;
     QPushButton* BoutonEffacerRemboursements = nullptr;
     QPushButton* BoutonIgnore = nullptr;
+    QPushButton* BoutonAllerComposante = nullptr;
+    QPushButton* BoutonAllerRemboursement = nullptr;
+    QPushButton* BoutonAllerInitial = nullptr;
 
 private:
     void AjouteItem(accounting::NoeudEcriture& Noeud, QTreeWidgetItem* Parent);
@@ -79,6 +84,8 @@ private:
     void Lot(accounting::NoeudEcriture& Noeud,
              int (*Action)(session::TBase&, accounting::NoeudEcriture&, foundation::TProgress*));
     std::optional<std::string> ChoisitBanque();
+    // Shows the multi-line entry of that number, through VoirMultiligne.
+    void Aller(const std::string& NumeroEcriture);
 
     session::TBase& fBase;
     accounting::TTypeCadreEcriture fTypecadre;

@@ -142,14 +142,21 @@ bool Confirme(const std::string& texte)
            foundation::Answer::Ok;
 }
 
-void MontreModal(QWidget* parent, const std::function<QWidget*(QWidget* owner)>& cree)
+std::optional<std::int64_t> MontreModal(
+    QWidget* parent,
+    const std::function<QWidget*(QWidget* owner, const std::function<void(std::int64_t)>& voir)>& cree)
 {
     QDialog dialogue(parent);
+    std::optional<std::int64_t> demande;
     auto* disposition = new QVBoxLayout(&dialogue);
-    QWidget* fenetre = cree(&dialogue);
+    QWidget* fenetre = cree(&dialogue, [&](std::int64_t numero) {
+        demande = numero;
+        dialogue.accept();
+    });
     disposition->addWidget(fenetre);
     dialogue.setWindowTitle(fenetre->windowTitle());
     dialogue.exec();
+    return demande;
 }
 
 } // namespace ardela::ui::champs

@@ -45,7 +45,10 @@ void Message(const std::string& texte);
 void Erreur(const std::string& texte);
 bool Confirme(const std::string& texte);
 // Shows the window that `cree` makes in its owner modally over `parent`, and frees it once closed.
-void MontreModal(QWidget* parent, const std::function<QWidget*(QWidget* owner)>& cree);
+// The window is given what closes it asking for a multi-line entry, which is answered.
+std::optional<std::int64_t> MontreModal(
+    QWidget* parent,
+    const std::function<QWidget*(QWidget* owner, const std::function<void(std::int64_t)>& voir)>& cree);
 
 } // namespace champs
 } // namespace ardela::ui

@@ -127,9 +127,13 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
 
 TGereImmobilisationsV2::~TGereImmobilisationsV2() = default;
 
-void TGereImmobilisationsV2::Execute(session::TBase& Base, QWidget* parent)
+std::optional<std::int64_t> TGereImmobilisationsV2::Execute(session::TBase& Base, QWidget* parent)
 {
-    MontreModal(parent, [&](QWidget* owner) { return new TGereImmobilisationsV2(owner, Base); });
+    return MontreModal(parent, [&](QWidget* owner, const std::function<void(std::int64_t)>& voir) {
+        auto* fenetre = new TGereImmobilisationsV2(owner, Base);
+        fenetre->VoirMultiligne = voir;
+        return fenetre;
+    });
 }
 
 QWidget* TGereImmobilisationsV2::CreePageImmobilisation()
@@ -629,6 +633,7 @@ void TGereImmobilisationsV2::ChangePage(int index)
         fCadreEcritureImmo =
             new TCadreEcriture(page, une, FBase, accounting::TTypeCadreEcriture::CadreImmobilisation);
         fCadreEcritureImmo->FActionList = [this] { MetAJourActions(); };
+        fCadreEcritureImmo->VoirMultiligne = VoirMultiligne;
         page->layout()->addWidget(fCadreEcritureImmo);
     }
     if (page == PageTableau) {

@@ -7,7 +7,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -41,7 +43,11 @@ public:
     ~TGereImmobilisationsV2() override;
 
     // The window of the main window's action: shown modally over `parent`, freed once closed.
-    static void Execute(session::TBase& Base, QWidget* parent);
+    // The multi-line entry that the user asks to see closes it and is answered.
+    static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
+
+    // Asks for a multi-line entry to be shown; by default the window closes and Execute answers it.
+    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
 
     // Moves to the asset of that number; false when there is none.
     bool SelectionneImmobilisation(std::int32_t Numero);

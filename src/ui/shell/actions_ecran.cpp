@@ -131,7 +131,7 @@ void ExportauformatExportcomptable1Click(TEcranArDeLa& ecran)
 }
 
 // A utility window of the accounts: the right to read them and an editable sector first, then
-// shown modally with the current screen closed.
+// shown modally with the current screen closed; a multi-line entry asked from it is shown after.
 template <class Fenetre>
 void UtilitaireComptable(TEcranArDeLa& ecran, const char* handler)
 {
@@ -144,8 +144,15 @@ void UtilitaireComptable(TEcranArDeLa& ecran, const char* handler)
         Affiche("Vous n'êtes pas autorisé à faire cette action sur ce secteur.");
         return;
     }
-    const CrochetFermeEcran crochet(ecran, true);
-    Fenetre::Execute(*base, &ecran);
+    std::optional<std::int64_t> multiligne;
+    {
+        const CrochetFermeEcran crochet(ecran, true);
+        multiligne = Fenetre::Execute(*base, &ecran);
+    }
+    // the entry the user asked for, once the window is closed and the screens are back
+    if (multiligne) {
+        ecran.VoirMultiligne(*multiligne);
+    }
 }
 
 // The token of the portal's answer: what follows the first `":"` up to the next double quote.

@@ -94,6 +94,8 @@ TEST_F(FenetreImmobilisations, AnAssetIsAddedAndItsDepreciationPostedOnce)
               6);
     EXPECT_EQ(f->GrilleTableau->RecordCount(), 6);
 
+    std::vector<std::int64_t> vues;
+    f->VoirMultiligne = [&](std::int64_t numero) { vues.push_back(numero); };
     f->Onglets->setCurrentWidget(f->PageEcritures);
     auto* cadre = f->CadreEcriture();
     ASSERT_NE(cadre, nullptr);
@@ -110,6 +112,9 @@ TEST_F(FenetreImmobilisations, AnAssetIsAddedAndItsDepreciationPostedOnce)
     EXPECT_EQ(numero.rfind("2024-MultiLigne-", 0), 0U) << numero << " " << Dernier();
     EXPECT_FALSE(cadre->BoutonPasserAmortissement->isEnabled());
     EXPECT_TRUE(cadre->BoutonEffacerAmortissement->isEnabled());
+    ASSERT_TRUE(cadre->BoutonAllerComposante->isEnabled());
+    cadre->BoutonAllerComposante->click();
+    EXPECT_EQ(vues, std::vector<std::int64_t>{std::stoll(numero.substr(numero.rfind('-') + 1))});
 
     // the asset's batch finds it posted and posts nothing more
     cadre->Selectionne(cadre->NoeudRacine());
