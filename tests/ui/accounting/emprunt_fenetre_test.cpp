@@ -185,6 +185,33 @@ TEST_F(FenetreEmprunts, ALoanIsSavedOnlyWithItsRequiredValues)
     }
 }
 
+TEST_F(FenetreEmprunts, PagesAreLeftOnlyWithTheLoanSaved)
+{
+    TGereEmprunt f(nullptr, *base_);
+    f.ActionNouveau->trigger();
+    f.EditPreteurNom->setText(QStringLiteral("Caisse"));
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    EXPECT_EQ(Dernier(), "Saisir la date anniversaire") << "arriving on the schedule saves the loan first";
+    EXPECT_EQ(f.Onglets->currentWidget(), f.PagePreteur);
+    EXPECT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Insertion);
+    f.ActionAnnuler->trigger();
+
+    SaisitEmprunt(f, "Crédit du Lys");
+    f.Onglets->setCurrentWidget(f.PagePret);
+    f.EditTaux->setText(QStringLiteral("4"));
+    f.EditTaux->textEdited(f.EditTaux->text());
+    ASSERT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Edition);
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    EXPECT_EQ(Dernier(), "Merci de valider les modifications avant de continuer");
+    EXPECT_EQ(f.Onglets->currentWidget(), f.PagePret);
+    f.ActionValider->trigger();
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    EXPECT_EQ(f.Onglets->currentWidget(), f.PagePlan);
+    data::TSQLEmprunt e;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, e));
+    EXPECT_DOUBLE_EQ(e.Taux, 4);
+}
+
 TEST_F(FenetreEmprunts, WithoutTheRightToEditTheAccountsNothingCanBeChanged)
 {
     data::TSQLDroitsSecteur droits;
