@@ -571,9 +571,11 @@ void TUtilMutualisation::GenereFacturationClick()
 
 void RegisterUtilMutualisation(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire("ActionUtilMutualisation", [](session::TBase& Base, QWidget* parent) {
-        TUtilMutualisation::Lance(Base, parent);
-    });
+    fabrique.EnregistreUtilitaire("ActionUtilMutualisation",
+                                  [](session::TBase& Base, QWidget* parent) -> std::optional<std::int64_t> {
+                                      TUtilMutualisation::Lance(Base, parent);
+                                      return std::nullopt;
+                                  });
 }
 
 } // namespace ardela::ui

@@ -8,6 +8,8 @@
 #include "session/login/reglages_connexion.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
+#include "ui/accounting/emprunt_fenetre.h"
+#include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
@@ -62,6 +64,8 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
         RegisterUtilMutualisation(fabrique);
+        RegisterGereImmobilisations(fabrique);
+        RegisterGereEmprunt(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
         fenetre.SetPreparationExercice(PreparationExerciceArdela());

@@ -307,8 +307,15 @@ void TEcranArDeLa::ConnecteActions()
                 Affiche("Vous n'êtes pas autorisé à faire cette action sur ce secteur.");
                 return;
             }
-            const CrochetFermeEcran crochet(*this, true);
-            (*utilitaire)(*base, this);
+            std::optional<std::int64_t> multiligne;
+            {
+                const CrochetFermeEcran crochet(*this, true);
+                multiligne = (*utilitaire)(*base, this);
+            }
+            // the entry the user asked for, once the utility is closed and the screens are back
+            if (multiligne) {
+                VoirMultiligne(*multiligne);
+            }
         });
     }
 

@@ -4,9 +4,11 @@
 
 #include "ui/shell/frame_cadre_detail.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ardela::ui {
@@ -23,8 +25,9 @@ public:
     std::unique_ptr<TFrameCadreDetail> Cree(int Numero, QWidget* owner) const;
 
     // A modal utility of the menus, run on the open base once its action's checks passed; its
-    // action is absent while no unit registered one.
-    using Utilitaire = std::function<void(session::TBase& Base, QWidget* parent)>;
+    // action is absent while no unit registered one. It answers the multi-line entry that the
+    // user asked to see, shown once the utility is closed and the screens are back.
+    using Utilitaire = std::function<std::optional<std::int64_t>(session::TBase& Base, QWidget* parent)>;
     void EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire);
     const Utilitaire* TrouveUtilitaire(const std::string& Action) const;
 

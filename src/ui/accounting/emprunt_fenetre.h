@@ -1,0 +1,169 @@
+#pragma once
+
+// The loans window: the lender, terms and accounts of each loan, its repayment schedule typed by
+// hand or computed as constant annuities, and the entries frame of the selected loan.
+
+#include "data/model/records_immobilisations.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QButtonGroup;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTabWidget;
+
+namespace ardela::data {
+class TQDMemoryTable;
+}
+namespace ardela::session {
+class TBase;
+}
+
+namespace ardela::ui {
+
+class FabriqueCadres;
+
+class TCadreEcriture;
+class TCadreGrille_ArDeLaFC;
+
+class TGereEmprunt : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Etat { Consultation, Edition, Insertion };
+
+    TGereEmprunt(QWidget* owner, session::TBase& Base);
+    ~TGereEmprunt() override;
+
+    // The window of the main window's action: shown modally over `parent`, freed once closed.
+    // The multi-line entry that the user asks to see closes it and is answered.
+    static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
+
+    // Asks for a multi-line entry to be shown; by default the window closes and Execute answers it.
+    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
+
+    bool SelectionneEmprunt(std::int32_t Numero);
+    bool SelectionneLigne(std::int32_t Numero);
+    const data::TSQLEmprunt& Emprunt() const { return emprunt_; }
+    const data::TSQLLigneEmprunt& Ligne() const { return ligne_; }
+    Etat EtatEmprunt() const { return etatEmprunt_; }
+    Etat EtatLigne() const { return etatLigne_; }
+    TCadreEcriture* CadreEcriture() const { return fCadreEcritureEmprunt; }
+    // Re-evaluates what each action allows.
+    void MetAJourActions();
+
+    QTabWidget* Onglets = nullptr;
+    QWidget* PagePreteur = nullptr;
+    QWidget* PagePret = nullptr;
+    QWidget* PageComptable = nullptr;
+    QWidget* PagePlan = nullptr;
+    QWidget* PageEcritures = nullptr;
+
+    TCadreGrille_ArDeLaFC* fGrilleEmprunt = nullptr;
+    TCadreGrille_ArDeLaFC* fGrilleLigneEmprunt = nullptr;
+
+    QLineEdit* EditPreteurNom = nullptr;
+    QLineEdit* EditAdresse1 = nullptr;
+    QLineEdit* EditAdresse2 = nullptr;
+    QLineEdit* EditAdresse3 = nullptr;
+    QLineEdit* EditCodePostal = nullptr;
+    QLineEdit* EditVille = nullptr;
+    QLineEdit* EditPays = nullptr;
+    QLineEdit* EditNatureGarantie = nullptr;
+    QLabel* LabelMontantDiffere = nullptr;
+    QLineEdit* EditMontantDiffere = nullptr;
+    QLineEdit* EditDatePret = nullptr;
+
+    QLineEdit* EditMontant = nullptr;
+    QDoubleSpinBox* SpinDuree = nullptr;
+    QLineEdit* EditDateAnniversaire = nullptr;
+    QButtonGroup* GroupeTypeInteret = nullptr;
+    QRadioButton* RadioVariable = nullptr;
+    QRadioButton* RadioFixe = nullptr;
+    QLineEdit* EditTaux = nullptr;
+    QLineEdit* EditTauxMax = nullptr;
+    QLineEdit* EditTauxMin = nullptr;
+    QButtonGroup* GroupePeriodicite = nullptr;
+    QButtonGroup* GroupeAssurance = nullptr;
+    QLineEdit* EditAssuranceFixe = nullptr;
+    QLineEdit* EditPourcentageAssurance = nullptr;
+
+    QLineEdit* EditCompteEmprunt = nullptr;
+    QLineEdit* EditCompteInterneEmprunt = nullptr;
+    QLineEdit* EditCompteRembInteret = nullptr;
+    QLineEdit* EditCompteInterneRembInteret = nullptr;
+    QLineEdit* EditCompteRembAssurance = nullptr;
+    QLineEdit* EditCompteInterneRembAssurance = nullptr;
+    QLineEdit* EditAnalytique1 = nullptr;
+    QLineEdit* EditAnalytique2 = nullptr;
+    QLineEdit* EditAnalytique3 = nullptr;
+
+    QLineEdit* EditDateLigne = nullptr;
+    QLineEdit* EditCapital = nullptr;
+    QLineEdit* EditInteret = nullptr;
+    QLineEdit* EditAssurance = nullptr;
+
+    QAction* ActionNouveau = nullptr;
+    QAction* ActionValider = nullptr;
+    QAction* ActionAnnuler = nullptr;
+    QAction* ActionEffacer = nullptr;
+    QAction* ActionNouvelleLigne = nullptr;
+    QAction* ActionValiderLigne = nullptr;
+    QAction* ActionAnnulerLigne = nullptr;
+    QAction* ActionEffacerLigne = nullptr;
+    QAction* ActionEffacerLignes = nullptr;
+    QAction* ActionCalculPlan = nullptr;
+
+private:
+    QWidget* CreePagePreteur();
+    QWidget* CreePagePret();
+    QWidget* CreePageComptable();
+    QWidget* CreePagePlan();
+    void ChargeEmprunts(std::int32_t Numero);
+    void ChargeLignes(std::int32_t Numero);
+    void ScrollEmprunt();
+    void ScrollLigne();
+    void AfficheEmprunt();
+    void AfficheLigne();
+    // False, with the message shown, when a typed date, amount or rate is not one.
+    bool LitEmprunt();
+    bool LitLigne();
+    void AppliqueTypeInteret();
+    void Modifie(bool ligne);
+
+    void Nouveau();
+    void Valider();
+    void Annuler();
+    void Effacer();
+    void NouvelleLigne();
+    void ValiderLigne();
+    void AnnulerLigne();
+    void EffacerLigne();
+    void EffacerLignes();
+    void CalculPlan();
+    void ChangePage(int index);
+    void Execute(const std::function<void()>& handler);
+
+    session::TBase& FBase;
+    std::unique_ptr<data::TQDMemoryTable> fEmprunt;
+    std::unique_ptr<data::TQDMemoryTable> FLigneEmprunt;
+    data::TSQLEmprunt emprunt_;
+    data::TSQLLigneEmprunt ligne_;
+    Etat etatEmprunt_ = Etat::Consultation;
+    Etat etatLigne_ = Etat::Consultation;
+    bool affichage_ = false;
+    QWidget* FLasPage = nullptr;
+    TCadreEcriture* fCadreEcritureEmprunt = nullptr;
+};
+
+// Offers the window as the utility of its menu action.
+void RegisterGereEmprunt(FabriqueCadres& fabrique);
+
+} // namespace ardela::ui

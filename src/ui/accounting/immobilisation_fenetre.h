@@ -1,0 +1,168 @@
+#pragma once
+
+// The fixed-assets window: the assets and their components, each component's depreciation table
+// computed and stored, and the entries frame for one asset or for all of them.
+
+#include "data/model/records_immobilisations.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace ardela::data {
+class TQDMemoryTable;
+}
+namespace ardela::session {
+class TBase;
+}
+
+namespace ardela::ui {
+
+class FabriqueCadres;
+
+class TCadreEcriture;
+class TRecordChangeFrame;
+class TCadreGrille_ArDeLaFC;
+
+class TGereImmobilisationsV2 : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Etat { Consultation, Edition, Insertion };
+
+    TGereImmobilisationsV2(QWidget* owner, session::TBase& Base);
+    ~TGereImmobilisationsV2() override;
+
+    // The window of the main window's action: shown modally over `parent`, freed once closed.
+    // The multi-line entry that the user asks to see closes it and is answered.
+    static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
+
+    // Asks for a multi-line entry to be shown; by default the window closes and Execute answers it.
+    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
+
+    // Moves to the asset of that number; false when there is none.
+    bool SelectionneImmobilisation(std::int32_t Numero);
+    bool SelectionneComposante(std::int32_t Numero);
+    const data::TSQLImmobilisation& Immobilisation() const { return immo_; }
+    const data::TSQLComposante& Composante() const { return composante_; }
+    Etat EtatImmobilisation() const { return etatImmo_; }
+    Etat EtatComposante() const { return etatComposante_; }
+    bool FImmobilisationEffacable = false;
+    bool FComposanteEffacable = false;
+    // Present while one of the "Ecritures" tabs is shown.
+    TCadreEcriture* CadreEcriture() const { return fCadreEcritureImmo; }
+    // Re-evaluates what each action allows.
+    void MetAJourActions();
+
+    QTabWidget* Onglets = nullptr;
+    QWidget* PageImmobilisation = nullptr;
+    QWidget* PageComposante = nullptr;
+    QWidget* PageTableau = nullptr;
+    QWidget* PageEcritures = nullptr;
+    QWidget* PageEcrituresToutes = nullptr;
+    QWidget* PageHistorique = nullptr;
+    // The history of the asset and of the component, made when their page is first shown.
+    TRecordChangeFrame* FHistorique = nullptr;
+    TRecordChangeFrame* FHistorique2 = nullptr;
+
+    TCadreGrille_ArDeLaFC* GrilleImmobilisation = nullptr;
+    TCadreGrille_ArDeLaFC* GrilleComposante = nullptr;
+    TCadreGrille_ArDeLaFC* GrilleTableau = nullptr;
+
+    QLineEdit* EditNom = nullptr;
+    QLineEdit* EditLieu = nullptr;
+    QComboBox* ComboTypeImmo = nullptr;
+    QLineEdit* EditValeurAchat = nullptr;
+    QPlainTextEdit* EditCommentaire = nullptr;
+    QCheckBox* CheckSortie = nullptr;
+    QLabel* LabelResume = nullptr;
+
+    QLineEdit* EditNomComposante = nullptr;
+    QLineEdit* EditDateAchat = nullptr;
+    QLineEdit* EditValeurComposante = nullptr;
+    QComboBox* ComboMethode = nullptr;
+    QDoubleSpinBox* SpinDuree = nullptr;
+    QLabel* LabelTaux = nullptr;
+    QLineEdit* EditDatePeriode1 = nullptr;
+    QLineEdit* EditDatePeriode2 = nullptr;
+    QComboBox* ComboMethode2 = nullptr;
+    QDoubleSpinBox* SpinDuree2 = nullptr;
+    QWidget* GroupeTroisPeriodes = nullptr;
+    QLineEdit* EditCompteImmo = nullptr;
+    QLineEdit* EditCompteInterneImmo = nullptr;
+    QLineEdit* EditCompteDebit = nullptr;
+    QLineEdit* EditCompteCredit = nullptr;
+    QLineEdit* EditAnalytique1 = nullptr;
+    QLineEdit* EditAnalytique2 = nullptr;
+    QLineEdit* EditAnalytique3 = nullptr;
+    // The amount of the focused line of the table, typed for the exceptional method (Enter applies it).
+    QLineEdit* EditAmortissementAnnuel = nullptr;
+
+    QAction* ActionNouvelleImmo = nullptr;
+    QAction* ActionValiderImmo = nullptr;
+    QAction* ActionAnnulerImmo = nullptr;
+    QAction* ActionEffacerImmo = nullptr;
+    QAction* ActionNouvelleComposante = nullptr;
+    QAction* ActionValiderComposante = nullptr;
+    QAction* ActionAnnulerComposante = nullptr;
+    QAction* ActionEffacerComposante = nullptr;
+    QAction* ActionCalculerTableau = nullptr;
+
+private:
+    QWidget* CreePageImmobilisation();
+    QWidget* CreePageComposante();
+    void ChargeImmobilisations(std::int32_t Numero);
+    void ChargeComposantes(std::int32_t Numero);
+    void ChargeTableau();
+    void AfficheImmobilisation();
+    void AfficheComposante();
+    void LitImmobilisation();
+    // False, with the message shown, when a typed date or amount is not one.
+    bool LitComposante();
+    void ScrollImmobilisation();
+    void ScrollComposante();
+
+    void NouvelleImmobilisation();
+    void ValiderImmobilisation();
+    void AnnulerImmobilisation();
+    void EffacerImmobilisation();
+    void NouvelleComposante();
+    void ValiderComposante();
+    void AnnulerComposante();
+    void EffacerComposante();
+    void CalculerTableau();
+    void SaisitAmortissement();
+    void AfficheLigneTableau();
+    void ChangePage(int index);
+    void AfficheHistorique();
+    void Modifie(bool composante);
+    // Runs the handler; an error of the base is shown rather than lost in the event loop.
+    void Execute(const std::function<void()>& handler);
+
+    session::TBase& FBase;
+    std::unique_ptr<data::TQDMemoryTable> FTable;
+    std::unique_ptr<data::TQDMemoryTable> FComposante;
+    std::unique_ptr<data::TQDMemoryTable> FLigneImmo;
+    data::TSQLImmobilisation immo_;
+    data::TSQLComposante composante_;
+    Etat etatImmo_ = Etat::Consultation;
+    Etat etatComposante_ = Etat::Consultation;
+    bool affichage_ = false;
+    TCadreEcriture* fCadreEcritureImmo = nullptr;
+};
+
+// Offers the window as the utility of its menu action.
+void RegisterGereImmobilisations(FabriqueCadres& fabrique);
+
+} // namespace ardela::ui

@@ -1,0 +1,230 @@
+// The loans window offscreen: a loan typed and saved, its constant-annuity schedule computed and
+// stored, a line typed by hand, the initial entry posted from the entries tab, and the actions
+// that the right to edit the accounts gives.
+#include "ui/accounting/emprunt_fenetre.h"
+
+#include "accounting/saisie/saisie_fixture.h"
+#include "data/model/sql_droits_secteur.h"
+#include "session/contexts/contexte_utilisateur.h"
+#include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/widgets/cadre_grille_ardela_fc.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::EncodeDate;
+using foundation::Money;
+using foundation::Value;
+
+class FenetreEmprunts : public accounting::testing::Saisies {
+protected:
+    FenetreEmprunts()
+    {
+        Compte("164100");
+        Compte("661100");
+        data::TSQLDroitsSecteur droits;
+        seed_->Retrieve("SUIDUtilisateurBase=?", {Value(accounting::testing::kSuid)}, droits);
+        droits.DroitsCompta.Include(data::TDroitCompta::dcEdition);
+        seed_->Update(droits);
+        base_->ContexteUtilisateur().UpdateContexte();
+    }
+
+    static void Coche(QButtonGroup* groupe, const char* caption)
+    {
+        for (auto* bouton : groupe->buttons()) {
+            if (bouton->text() == QString::fromUtf8(caption)) {
+                bouton->click();
+            }
+        }
+    }
+    void SaisitEmprunt(TGereEmprunt& f, const char* preteur)
+    {
+        f.ActionNouveau->trigger();
+        f.EditPreteurNom->setText(QString::fromUtf8(preteur));
+        f.EditDatePret->setText(QStringLiteral("02/05/2024"));
+        f.EditMontant->setText(QStringLiteral("10 000,00"));
+        f.SpinDuree->setValue(12);
+        f.EditDateAnniversaire->setText(QStringLiteral("15/05/2024"));
+        Coche(f.GroupeTypeInteret, "Fixe");
+        f.EditTaux->setText(QStringLiteral("3,6"));
+        Coche(f.GroupePeriodicite, "Mois");
+        f.EditCompteEmprunt->setText(QStringLiteral("164100"));
+        f.EditCompteRembInteret->setText(QStringLiteral("661100"));
+        f.ActionValider->trigger();
+    }
+    std::vector<data::TSQLLigneEmprunt> Lignes()
+    {
+        return seed_->RetrieveRows<data::TSQLLigneEmprunt>("1=1 ORDER BY DateOperation", {});
+    }
+    std::string Dernier() const
+    {
+        return interaction_.asked().empty() ? "" : interaction_.asked().back().text;
+    }
+};
+
+TEST_F(FenetreEmprunts, AScheduleIsComputedAndSavedForTheLoan)
+{
+    TGereEmprunt f(nullptr, *base_);
+    SaisitEmprunt(f, "Crédit du Lys");
+    data::TSQLEmprunt e;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, e)) << Dernier();
+    EXPECT_EQ(e.Numero, e.ID);
+    EXPECT_EQ(e.TypeInteret, "Fixe");
+    EXPECT_EQ(e.Periodicite, "Mois");
+    EXPECT_DOUBLE_EQ(e.Taux, 3.6);
+    EXPECT_EQ(e.DatePret, EncodeDate(2024, 5, 2));
+    EXPECT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Consultation);
+
+    ASSERT_TRUE(f.ActionCalculPlan->isEnabled());
+    f.ActionCalculPlan->trigger();
+    EXPECT_EQ(Dernier(),
+              "Merci de vérifier le plan calculé, qui peut se différencier de celui de votre prêteur");
+    EXPECT_FALSE(f.ActionCalculPlan->isEnabled()) << "a loan with lines is not computed again";
+    EXPECT_EQ(f.fGrilleLigneEmprunt->RecordCount(), 12);
+    const auto lignes = Lignes();
+    ASSERT_EQ(lignes.size(), 12U);
+    struct Attendu {
+        std::size_t ligne;
+        const char* date;
+        std::int64_t interet;
+        std::int64_t capital;
+        std::int64_t restant;
+    };
+    for (const auto& a : std::vector<Attendu>{{1, "2024-05-15", 3000, 81967, 918033},
+                                              {2, "2024-06-15", 2754, 82213, 835820},
+                                              {12, "2025-04-15", 254, 84715, 0}}) {
+        const auto& l = lignes[a.ligne - 1];
+        EXPECT_EQ(foundation::DateToISO8601(l.DateOperation), a.date) << a.ligne;
+        EXPECT_EQ(l.MontantInteret, Money::FromCents(a.interet)) << a.ligne;
+        EXPECT_EQ(l.MontantCapital, Money::FromCents(a.capital)) << a.ligne;
+        EXPECT_EQ(l.CapitalRestant, Money::FromCents(a.restant)) << a.ligne;
+        EXPECT_EQ(l.NEmprunt, e.Numero) << a.ligne;
+    }
+
+    // one more repayment typed by hand after the last line
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    ASSERT_TRUE(f.SelectionneLigne(lignes.back().Numero));
+    f.ActionNouvelleLigne->trigger();
+    EXPECT_EQ(f.EditDateLigne->text().toStdString(), "15/05/2025");
+    f.EditCapital->setText(QStringLiteral("100"));
+    f.ActionValiderLigne->trigger();
+    const auto apres = Lignes();
+    ASSERT_EQ(apres.size(), 13U) << Dernier();
+    EXPECT_EQ(apres.back().CapitalRestant, Money::FromCents(-10000));
+    EXPECT_EQ(apres.back().Numero, apres.back().ID);
+}
+
+TEST_F(FenetreEmprunts, TheInitialEntryIsPostedFromTheEntriesTab)
+{
+    TGereEmprunt f(nullptr, *base_);
+    SaisitEmprunt(f, "Crédit du Lys");
+    f.Onglets->setCurrentWidget(f.PageEcritures);
+    auto* cadre = f.CadreEcriture();
+    ASSERT_NE(cadre, nullptr);
+    cadre->ChoixBanque = [] { return std::optional<std::string>("512000"); };
+    ASSERT_TRUE(cadre->BoutonEnregistrementInitial->isEnabled());
+    cadre->BoutonEnregistrementInitial->click();
+    data::TSQLEmprunt e;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, e));
+    EXPECT_EQ(e.NumeroSaisieInitial.rfind("2024-MultiLigne-", 0), 0U) << Dernier();
+    EXPECT_FALSE(cadre->BoutonEnregistrementInitial->isEnabled());
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne WHERE NumeroPiece='PRET" + std::to_string(e.ID) + "'"),
+              1);
+
+    f.Onglets->setCurrentWidget(f.PagePreteur);
+    EXPECT_EQ(f.CadreEcriture(), nullptr);
+}
+
+TEST_F(FenetreEmprunts, ALoanIsSavedOnlyWithItsRequiredValues)
+{
+    TGereEmprunt f(nullptr, *base_);
+    struct Cas {
+        const char* nom;
+        std::function<void(TGereEmprunt&)> vide;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Cas>{
+             {"lender", [](TGereEmprunt& g) { g.EditPreteurNom->clear(); },
+              "Saisir au moins le nom du prêteur"},
+             {"first repayment", [](TGereEmprunt& g) { g.EditDateAnniversaire->clear(); },
+              "Saisir la date anniversaire"},
+             {"amount", [](TGereEmprunt& g) { g.EditMontant->clear(); }, "Saisir le montant du prêt"},
+             {"duration", [](TGereEmprunt& g) { g.SpinDuree->setValue(0); }, "Saisir la durée du prêt"},
+             {"typed date", [](TGereEmprunt& g) { g.EditDatePret->setText(QStringLiteral("2/13/2024")); },
+              "La date 2/13/2024 n'est pas valide"},
+             {"typed rate", [](TGereEmprunt& g) { g.EditTaux->setText(QStringLiteral("3,6%")); },
+              "Le taux 3,6% n'est pas valide"},
+         }) {
+        SaisitEmprunt(f, "Crédit du Lys");
+        f.ActionAnnuler->trigger();
+        f.ActionNouveau->trigger();
+        f.EditPreteurNom->setText(QStringLiteral("Caisse"));
+        f.EditDatePret->setText(QStringLiteral("02/05/2024"));
+        f.EditMontant->setText(QStringLiteral("500"));
+        f.SpinDuree->setValue(6);
+        f.EditDateAnniversaire->setText(QStringLiteral("15/05/2024"));
+        Coche(f.GroupeTypeInteret, "Fixe");
+        Coche(f.GroupePeriodicite, "Mois");
+        c.vide(f);
+        f.ActionValider->trigger();
+        EXPECT_EQ(Dernier(), c.message) << c.nom;
+        EXPECT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Insertion) << c.nom;
+        EXPECT_EQ(Nombre("SELECT count(*) FROM Emprunt WHERE Preteur_nom='Caisse'"), 0) << c.nom;
+        f.ActionAnnuler->trigger();
+        seed_->Execute("DELETE FROM Emprunt");
+    }
+}
+
+TEST_F(FenetreEmprunts, PagesAreLeftOnlyWithTheLoanSaved)
+{
+    TGereEmprunt f(nullptr, *base_);
+    f.ActionNouveau->trigger();
+    f.EditPreteurNom->setText(QStringLiteral("Caisse"));
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    EXPECT_EQ(Dernier(), "Saisir la date anniversaire") << "arriving on the schedule saves the loan first";
+    EXPECT_EQ(f.Onglets->currentWidget(), f.PagePreteur);
+    EXPECT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Insertion);
+    f.ActionAnnuler->trigger();
+
+    SaisitEmprunt(f, "Crédit du Lys");
+    f.Onglets->setCurrentWidget(f.PagePret);
+    f.EditTaux->setText(QStringLiteral("4"));
+    f.EditTaux->textEdited(f.EditTaux->text());
+    ASSERT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Edition);
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    EXPECT_EQ(Dernier(), "Merci de valider les modifications avant de continuer");
+    EXPECT_EQ(f.Onglets->currentWidget(), f.PagePret);
+    f.ActionValider->trigger();
+    f.Onglets->setCurrentWidget(f.PagePlan);
+    EXPECT_EQ(f.Onglets->currentWidget(), f.PagePlan);
+    data::TSQLEmprunt e;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, e));
+    EXPECT_DOUBLE_EQ(e.Taux, 4);
+}
+
+TEST_F(FenetreEmprunts, WithoutTheRightToEditTheAccountsNothingCanBeChanged)
+{
+    data::TSQLDroitsSecteur droits;
+    seed_->Retrieve("SUIDUtilisateurBase=?", {Value(accounting::testing::kSuid)}, droits);
+    droits.DroitsCompta.Exclude(data::TDroitCompta::dcEdition);
+    seed_->Update(droits);
+    base_->ContexteUtilisateur().UpdateContexte();
+    TGereEmprunt f(nullptr, *base_);
+    for (QAction* a :
+         {f.ActionNouveau, f.ActionValider, f.ActionEffacer, f.ActionNouvelleLigne, f.ActionEffacerLignes}) {
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
+    }
+}
+
+} // namespace
+} // namespace ardela::ui

@@ -1,0 +1,240 @@
+// The fixed-assets window offscreen: an asset and its component typed and saved, the table
+// computed, the depreciation posted from the entries tab once, and what a posted entry locks.
+#include "ui/accounting/immobilisation_fenetre.h"
+
+#include "accounting/saisie/saisie_fixture.h"
+#include "data/datasets/qd_memory_table.h"
+#include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/data/record_change_frame.h"
+#include "ui/widgets/cadre_grille_ardela_fc.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::Value;
+
+class FenetreImmobilisations : public accounting::testing::Saisies {
+protected:
+    FenetreImmobilisations()
+    {
+        Compte("215400");
+        Compte("281540");
+        Compte("681120");
+    }
+
+    std::unique_ptr<TGereImmobilisationsV2> Fenetre()
+    {
+        return std::make_unique<TGereImmobilisationsV2>(nullptr, *base_);
+    }
+    void SaisitImmobilisation(TGereImmobilisationsV2& f, const char* nom)
+    {
+        f.ActionNouvelleImmo->trigger();
+        f.EditNom->setText(QString::fromUtf8(nom));
+        f.EditValeurAchat->setText(QStringLiteral("10000"));
+        f.ActionValiderImmo->trigger();
+    }
+    void SaisitComposante(TGereImmobilisationsV2& f, const char* date)
+    {
+        f.ActionNouvelleComposante->trigger();
+        f.EditNomComposante->setText(f.EditNomComposante->text() + QStringLiteral("soufflerie"));
+        f.EditDateAchat->setText(QString::fromUtf8(date));
+        f.EditValeurComposante->setText(QStringLiteral("10 000,00"));
+        f.ComboMethode->setCurrentIndex(f.ComboMethode->findData(data::kMethodeLineaire));
+        f.SpinDuree->setValue(5);
+        f.EditCompteImmo->setText(QStringLiteral("215400"));
+        f.EditCompteDebit->setText(QStringLiteral("681120"));
+        f.EditCompteCredit->setText(QStringLiteral("281540"));
+        f.ActionValiderComposante->trigger();
+    }
+    std::string Dernier() const
+    {
+        return interaction_.asked().empty() ? "" : interaction_.asked().back().text;
+    }
+};
+
+TEST_F(FenetreImmobilisations, AnAssetIsAddedAndItsDepreciationPostedOnce)
+{
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    ASSERT_EQ(Nombre("SELECT count(*) FROM Immobilisation WHERE Numero=1 AND Nom='Orgue' AND TypeImmo=1"), 1);
+    EXPECT_EQ(f->EtatImmobilisation(), TGereImmobilisationsV2::Etat::Consultation);
+
+    SaisitComposante(*f, "15/05/2024");
+    data::TSQLComposante c;
+    ASSERT_TRUE(seed_->Retrieve("Numero=?", {Value(1)}, c)) << Dernier();
+    EXPECT_EQ(c.Nom, "Orgue : soufflerie");
+    EXPECT_EQ(c.Taux1, 20);
+    EXPECT_EQ(c.Taux2, 20);
+    EXPECT_EQ(c.DatePeriode1, foundation::EncodeDate(2024, 5, 15));
+    EXPECT_EQ(c.ValeurAchat, foundation::Money::FromCents(1000000));
+
+    // the saves of the asset and of its component are in their histories
+    f->EditLieu->setText(QStringLiteral("Tribune"));
+    f->EditLieu->textEdited(f->EditLieu->text());
+    f->ActionValiderImmo->trigger();
+    f->Onglets->setCurrentWidget(f->PageHistorique);
+    ASSERT_NE(f->FHistorique, nullptr) << Dernier();
+    ASSERT_NE(f->FHistorique->Historique(), nullptr);
+    EXPECT_EQ(f->FHistorique->Historique()->RecordCount(), 2) << "added, then changed";
+    EXPECT_EQ(f->FHistorique2->Historique()->RecordCount(), 1);
+    f->Onglets->setCurrentWidget(f->PageImmobilisation);
+
+    ASSERT_TRUE(f->ActionCalculerTableau->isEnabled());
+    f->ActionCalculerTableau->trigger();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NComposante=1 AND NImmobilisation=1"),
+              6);
+    EXPECT_EQ(f->GrilleTableau->RecordCount(), 6);
+
+    std::vector<std::int64_t> vues;
+    f->VoirMultiligne = [&](std::int64_t numero) { vues.push_back(numero); };
+    f->Onglets->setCurrentWidget(f->PageEcritures);
+    auto* cadre = f->CadreEcriture();
+    ASSERT_NE(cadre, nullptr);
+    EXPECT_EQ(f->Onglets->tabText(f->Onglets->indexOf(f->PageEcritures)).toStdString(),
+              "Ecritures d'amortissement pour : Orgue");
+    ASSERT_EQ(cadre->NoeudRacine().Enfants.size(), 1U);
+    cadre->Selectionne(*cadre->NoeudRacine().Enfants.front());
+    ASSERT_TRUE(cadre->BoutonPasserAmortissement->isEnabled());
+    cadre->BoutonPasserAmortissement->click();
+    const std::string numero = seed_
+                                   ->OneFieldValue("SELECT NumeroSaisie FROM LigneImmobilisation WHERE "
+                                                   "DateOperation LIKE '2024-12-31%'")
+                                   ->ToTextOr("");
+    EXPECT_EQ(numero.rfind("2024-MultiLigne-", 0), 0U) << numero << " " << Dernier();
+    EXPECT_FALSE(cadre->BoutonPasserAmortissement->isEnabled());
+    EXPECT_TRUE(cadre->BoutonEffacerAmortissement->isEnabled());
+    ASSERT_TRUE(cadre->BoutonAllerComposante->isEnabled());
+    cadre->BoutonAllerComposante->click();
+    EXPECT_EQ(vues, std::vector<std::int64_t>{std::stoll(numero.substr(numero.rfind('-') + 1))});
+
+    // the asset's batch finds it posted and posts nothing more
+    cadre->Selectionne(cadre->NoeudRacine());
+    cadre->BoutonPasserAmortissements->setEnabled(true);
+    cadre->BoutonPasserAmortissements->click();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 1);
+
+    // a posted entry locks the component's table and the asset
+    f->Onglets->setCurrentWidget(f->PageComposante);
+    EXPECT_EQ(f->CadreEcriture(), nullptr) << "the frame lives while its tab is shown";
+    f->SelectionneImmobilisation(1);
+    EXPECT_FALSE(f->FComposanteEffacable);
+    EXPECT_FALSE(f->ActionCalculerTableau->isEnabled());
+    EXPECT_FALSE(f->ComboMethode->isEnabled());
+    f->ActionEffacerImmo->trigger();
+    EXPECT_EQ(Dernier(), "Vous ne pouvez pas effacer cette immobilisation, des saisies comptables existent.");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Immobilisation"), 1);
+}
+
+TEST_F(FenetreImmobilisations, TheGeneralEntriesTabPostsEveryAsset)
+{
+    auto f = Fenetre();
+    for (const char* nom : {"Orgue", "Cloche"}) {
+        SaisitImmobilisation(*f, nom);
+        SaisitComposante(*f, "15/05/2024");
+        f->ActionCalculerTableau->trigger();
+    }
+    f->Onglets->setCurrentWidget(f->PageEcrituresToutes);
+    auto* cadre = f->CadreEcriture();
+    ASSERT_NE(cadre, nullptr);
+    EXPECT_EQ(cadre->NoeudRacine().Nom, "Toutes");
+    EXPECT_EQ(cadre->NoeudCourant(), cadre->NoeudRacine().Enfants.front().get())
+        << "the first asset is selected";
+    cadre->Selectionne(cadre->NoeudRacine());
+    ASSERT_TRUE(cadre->BoutonPasserAmortissements->isEnabled());
+    cadre->BoutonPasserAmortissements->click();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NumeroSaisie LIKE '2024-MultiLigne-%'"),
+              2);
+    EXPECT_FALSE(cadre->BoutonPasserAmortissements->isEnabled()) << "nothing left to post";
+    EXPECT_TRUE(cadre->BoutonEffacerAmortissements->isEnabled());
+    cadre->BoutonEffacerAmortissements->click();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE NumeroSaisie<>''"), 0);
+}
+
+TEST_F(FenetreImmobilisations, WhatIsTypedIsCheckedBeforeAnythingIsSaved)
+{
+    auto f = Fenetre();
+    f->ActionNouvelleImmo->trigger();
+    f->ActionValiderImmo->trigger();
+    EXPECT_EQ(Dernier(), "Saisir le nom de l'immobilisation");
+    f->Onglets->setCurrentWidget(f->PageComposante);
+    EXPECT_EQ(Dernier(), "Valider les informations de votre immobilisation avant de changer d'ergo");
+    EXPECT_EQ(f->Onglets->currentWidget(), f->PageImmobilisation);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Immobilisation"), 0);
+    f->EditNom->setText(QStringLiteral("Orgue"));
+    f->ActionValiderImmo->trigger();
+
+    struct Cas {
+        const char* date;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Cas>{{"", "Saisir la date d'achat de la composante"},
+                                          {"31/02/2024", "La date 31/02/2024 n'est pas valide"}}) {
+        SaisitComposante(*f, c.date);
+        EXPECT_EQ(Dernier(), c.message);
+        EXPECT_EQ(f->EtatComposante(), TGereImmobilisationsV2::Etat::Insertion);
+        f->ActionAnnulerComposante->trigger();
+    }
+    // a declining method before the tax rule allowed it
+    f->ActionNouvelleComposante->trigger();
+    f->EditNomComposante->setText(QStringLiteral("Orgue : tuyaux"));
+    f->EditDateAchat->setText(QStringLiteral("01/10/2008"));
+    f->EditValeurComposante->setText(QStringLiteral("500"));
+    f->ComboMethode->setCurrentIndex(f->ComboMethode->findData(data::kMethodeDegressif));
+    f->SpinDuree->setValue(4);
+    f->ActionValiderComposante->trigger();
+    EXPECT_EQ(Dernier(), "Attention les amortissements dégressifs ne sont reconnus que depuis le 4/12/2008 "
+                         "(article 39A-1 du CGI)");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Composante"), 0);
+
+    // both the asset and the component unsaved: one refusal, and the page stays
+    f->EditLieu->setText(QStringLiteral("Nef"));
+    f->EditLieu->textEdited(f->EditLieu->text());
+    const auto avant = interaction_.asked().size();
+    f->Onglets->setCurrentWidget(f->PageTableau);
+    EXPECT_EQ(interaction_.asked().size(), avant + 1);
+    EXPECT_EQ(f->Onglets->currentWidget(), f->PageImmobilisation);
+    f->ActionValiderImmo->trigger();
+
+    f->EditDateAchat->setText(QStringLiteral("15/03/2009"));
+    f->ActionValiderComposante->trigger();
+    data::TSQLComposante c;
+    ASSERT_TRUE(seed_->Retrieve("Numero=?", {Value(1)}, c)) << Dernier();
+    EXPECT_DOUBLE_EQ(c.Taux1, 43.75);
+}
+
+TEST_F(FenetreImmobilisations, AnExceptionalAmountIsTypedOnTheTable)
+{
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    f->ActionNouvelleComposante->trigger();
+    f->EditDateAchat->setText(QStringLiteral("01/01/2024"));
+    f->EditValeurComposante->setText(QStringLiteral("1000"));
+    f->ComboMethode->setCurrentIndex(f->ComboMethode->findData(data::kMethodeExceptionnelle));
+    f->SpinDuree->setValue(3);
+    f->ActionValiderComposante->trigger();
+    f->ActionCalculerTableau->trigger();
+    f->Onglets->setCurrentWidget(f->PageTableau);
+    ASSERT_EQ(f->GrilleTableau->RecordCount(), 4);
+    f->GrilleTableau->SetFocusedRowIndex(3);
+    EXPECT_FALSE(f->EditAmortissementAnnuel->isEnabled()) << "never the last line";
+    f->GrilleTableau->SetFocusedRowIndex(0);
+    ASSERT_TRUE(f->EditAmortissementAnnuel->isEnabled());
+    f->EditAmortissementAnnuel->setText(QStringLiteral("1 500,00 €"));
+    emit f->EditAmortissementAnnuel->returnPressed();
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE ValeurAmmortissment=1000"), 1)
+        << "capped to the value: " << Dernier();
+    EXPECT_EQ(f->GrilleTableau->FocusedRecordIndex(), 0);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE ValeurResiduel=0"), 4);
+}
+
+} // namespace
+} // namespace ardela::ui
