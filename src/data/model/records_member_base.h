@@ -202,19 +202,62 @@ public:
     bool NeedUpdate() const { return Status == foundation::TStatusGeneration::sgObsolete; }
 };
 
-// Display metadata per table and field; DataType is the ordinal of the dataset field type.
+// The kind of message tied to a field of TableFormat.
+enum class TTypeMessage : std::uint8_t { TMessage_Non, TMessage_Avertissement, TMessage_Bloquant };
+constexpr TTypeMessage LastMember(TTypeMessage)
+{
+    return TTypeMessage::TMessage_Bloquant;
+}
+ARDELA_ENUM_INFO(TTypeMessage, "TMessage_Non", "TMessage_Avertissement", "TMessage_Bloquant")
+
+// Display metadata per table and field: the standard fields in the reference base, the
+// user-defined fields in each member base. DataType is the ordinal of the dataset field type
+// (TFieldType), as stored.
 class TSQLTableFormat : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLTableFormat, TSQLArDeLaRecord)
+
+public:
     std::string NomTable;
     std::string FieldName;
-    std::int32_t DataType = 0;
-    std::string DisplayLabel;
-    std::string Commentaire;
-    bool AAfficher = true;
-    bool Comptable = false;
     std::string DefaultExpression;
+    std::string DisplayLabel;
+    std::string DisplayFormat;
+    std::int32_t DataType = 0;
+    std::int32_t DataSize = 0;
+    std::int32_t Size = 0;
+    bool IsIndexField = false;
+    bool IsIndexed = false;
+    bool IxPrimary = false;
+    bool IxUnique = false;
+    bool IxCaseInsensitive = false;
     bool Required = false;
+    std::int32_t Alignment = 0;
+    std::int32_t DisplayWidth = 0;
+    std::int32_t Droit = 0; // bit 0 of a user-defined field: shown on the panels
+    bool Comptable = false;
+    std::string Commentaire;
+    std::string Memo;
+    bool PositionInitialiser = false;
+    std::int32_t TopObjet = 0;
+    std::int32_t LeftObjet = 0;
+    std::int32_t WidthObjet = 0;
+    std::int32_t HeightObjet = 0;
+    std::int32_t TopLabel = 0;
+    std::int32_t LeftLabel = 0;
+    std::int32_t WidthLabel = 0;
+    std::int32_t HeightLabel = 0;
+    bool NonModifiable = false;
+    bool AAfficher = true;
+    std::int32_t NumeroErgo = 0;
+    std::string Ergo;
+    bool IsPersonneID = false;
+    bool IsFamilleID = false;
+    std::int64_t ActifIfCheck = 0; // ID of another row, 0 for none
+    TTypeMessage TypeMessage = TTypeMessage::TMessage_Non;
+    std::string TexteMessage;
+    std::int64_t version = 0;
     bool InformationNominative = false;
+    TDateTime DateMiseAJour;
 };
 
 class TSQLRGPDCategorieDonnee : public TSQLArDeLaRecord {

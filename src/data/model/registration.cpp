@@ -53,6 +53,9 @@ void RegisterTableRules()
     TSQLTableIndexes::Add(TSQLFichierTexte::StaticClass(), {"nomfichier"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
 
+    // One display row per table and field.
+    TSQLTableIndexes::Add(TSQLTableFormat::StaticClass(), {"NomTable", "FieldName"}, true);
+
     RegisterAccountingRecords();
     RegisterImmobilisationRecords();
     RegisterConfigRecords();
