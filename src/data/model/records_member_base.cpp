@@ -242,7 +242,26 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLien)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailing)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailingcontact)
-ARDELA_DEFINE_TABLE_CLASS(TSQLParametrageWeb)
+ARDELA_DEFINE_PERSISTENT(TSQLParametrageWeb)
+{
+    using C = TSQLParametrageWeb;
+    c.Add("SUIDUser", &C::SUIDUser);
+    c.Add("field", &C::field);
+    c.Add("name", &C::name);
+    c.Add("displayName", &C::displayName);
+    c.Add("width", &C::width);
+    c.Add("ColOrder", &C::ColOrder);
+    c.Add("allowCellFocus", &C::allowCellFocus);
+    c.Add("enableColumnResizing", &C::enableColumnResizing);
+    c.Add("typeData", &C::typeData);
+    c.Add("visible", &C::visible);
+    c.Add("active", &C::active);
+    c.Add("TableName", &C::TableName);
+    c.Add("Hidden", &C::Hidden);
+    c.Add("Obligatoire", &C::Obligatoire);
+    c.Add("Perso", &C::Perso);
+    c.Add("Calculated", &C::Calculated);
+}
 ARDELA_DEFINE_TABLE_CLASS(TSQLRGPDTraitement)
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementDonnee)
 {

@@ -304,7 +304,29 @@ public:
 };
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
+// Per-user column settings of a web list; declared in the model, read and written by the web
+// program only.
+class TSQLParametrageWeb : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLParametrageWeb, TSQLArDeLaRecord)
+
+public:
+    std::string SUIDUser;
+    std::string field;
+    std::string name;
+    std::string displayName;
+    std::string width;
+    std::int32_t ColOrder = 0;
+    bool allowCellFocus = false;
+    bool enableColumnResizing = false;
+    std::string typeData;
+    bool visible = false;
+    bool active = false;
+    std::string TableName;
+    bool Hidden = false;
+    bool Obligatoire = false;
+    bool Perso = false;
+    bool Calculated = false;
+};
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 // A processing to data-item link, in the member base and in the reference base.
 class TSQLRGPDTraitementDonnee : public TSQLArDeLaRecord {

@@ -55,6 +55,9 @@ void RegisterTableRules()
 
     // One display row per table and field.
     TSQLTableIndexes::Add(TSQLTableFormat::StaticClass(), {"NomTable", "FieldName"}, true);
+    for (const char* field : {"SUIDUser", "field", "TableName"}) {
+        TSQLTableIndexes::Add(TSQLParametrageWeb::StaticClass(), {field});
+    }
 
     RegisterAccountingRecords();
     RegisterImmobilisationRecords();

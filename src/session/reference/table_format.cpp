@@ -150,6 +150,13 @@ std::vector<TSQLTableFormat> GetFieldNameList(data::TSQLRest& RestClient, const 
                                                     {Value(TableName), Value(NomErgo)});
 }
 
+std::vector<TSQLTableFormat> GetFieldNameList(data::TSQLRest& RestClient,
+                                              const foundation::ClassDescriptor& Table,
+                                              const std::string& NomErgo)
+{
+    return GetFieldNameList(RestClient, data::TSQLRecord::SQLTableNameOf(Table), NomErgo);
+}
+
 void GetFieldNameList(data::TSQLRest& RestClient, const std::string& TableName, TListeTableFormat& aFields,
                       std::int64_t aIdTypeBase, bool DisplayLabel, const std::string& NomErgo,
                       bool ZapperNumero)

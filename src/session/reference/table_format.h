@@ -65,6 +65,10 @@ data::TFieldType TypeDeChamp(std::int32_t DataType);
 // table's order.
 std::vector<data::TSQLTableFormat> GetFieldNameList(data::TSQLRest& RestClient, const std::string& TableName,
                                                     const std::string& NomErgo);
+// The same for a table class, by its SQL table name.
+std::vector<data::TSQLTableFormat> GetFieldNameList(data::TSQLRest& RestClient,
+                                                    const foundation::ClassDescriptor& Table,
+                                                    const std::string& NomErgo);
 // Copies of those rows into `aFields`; in the reference base, the base type's override gives
 // the copy its label and comment.
 void GetFieldNameList(data::TSQLRest& RestClient, const std::string& TableName, TListeTableFormat& aFields,

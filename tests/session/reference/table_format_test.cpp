@@ -198,6 +198,11 @@ TEST_F(TableFormatTest, ListsOfRowsByTableGroupAndLabel)
     EXPECT_EQ(toutes.size(), 4U);
     EXPECT_EQ(toutes[0].Nom, "Numero");
 
+    std::vector<std::string> deFamille;
+    for (const data::TSQLTableFormat& format : GetFieldNameList(BP(), data::TSQLFamille::StaticClass(), "")) {
+        deFamille.push_back(format.FieldName);
+    }
+    EXPECT_THAT(deFamille, ElementsAre("Numero"));
     EXPECT_THAT(GetErgoList(BP(), "Personne", "Général"), ElementsAre("Identité", "Adresse"));
     EXPECT_THAT(GetErgoList(BP(), "Inconnue", "Général"), ElementsAre("Général"));
     EXPECT_THAT(GetNomTableList(BP()), ElementsAre("Famille", "Person_e", "Personne", "personne"));
