@@ -214,13 +214,14 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     });
     connect(filterBox_, &TGridFilterBox::CustomizeRequested, this, [this] { EditFilter(); });
     connect(filterBox_, &TGridFilterBox::RecentChosen, this, [this](const std::string& text) {
-        // A recent filter on a field that the dataset lost is left aside.
+        // A recent filter on a field that the dataset lost is refused; the filter stays.
         try {
             TGridViewFilter filter;
             filter.SetText(text);
             CheckFilterFields(filter);
             viewFilter_ = std::move(filter);
-        } catch (const foundation::Error&) {
+        } catch (const foundation::Error& error) {
+            foundation::Interaction().MessageDialog({error.what(), foundation::DialogType::Information});
             return;
         }
         ApplyViewFilter();

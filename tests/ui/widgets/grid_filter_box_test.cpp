@@ -2,8 +2,10 @@
 
 #include "data/filters/filter_expression_writer.h"
 #include "testing/data/sample_people.h"
+#include "testing/foundation/scripted_interaction.h"
 #include "ui/widgets/cadre_grille_quantum_grid.h"
 #include "ui/widgets/grid_filter_builder.h"
+#include "ui/widgets/grid_layout_store.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -108,6 +110,25 @@ TEST_F(GridFilterBox, CustomizeOpensTheBuilderOnTheFilter)
     EXPECT_EQ(grid_.GetFilter(), "Nom LIKE 'Du%' AND Prenom <> 'Luc'");
     EXPECT_EQ(grid_.RecordFilterCount(), 2);
     EXPECT_EQ(box_->FilterText()->text(), QStringLiteral("Nom LIKE 'Du%' AND Prenom <> 'Luc'"));
+}
+
+// A stored filter that the builder cannot show is refused when the builder is asked for, and
+// stays as it is.
+TEST_F(GridFilterBox, AFilterTheBuilderCannotShowStays)
+{
+    ardela::testing::ScriptedInteraction interaction;
+    TGridLayout layout;
+    layout.Columns = grid_.CurrentColumns();
+    layout.Filter = "ID = Montant";
+    layout.FilterActive = true;
+    ASSERT_TRUE(grid_.StreamToFiltre(WriteGridLayout(layout)));
+    EXPECT_TRUE(box_->isVisible());
+
+    QTest::mouseClick(box_->CustomizeButton(), Qt::LeftButton);
+    EXPECT_EQ(grid_.findChild<TGridFilterBuilder*>(), nullptr);
+    ASSERT_EQ(interaction.Dialogs().size(), 1u);
+    EXPECT_EQ(interaction.Dialogs()[0].text, "Ce filtre ne peut pas être modifié dans l'éditeur de filtre.");
+    EXPECT_EQ(grid_.ViewFilter().Text(), "ID = Montant");
 }
 
 } // namespace
