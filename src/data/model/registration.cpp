@@ -53,8 +53,6 @@ void RegisterTableRules()
     TSQLTableIndexes::Add(TSQLFichierTexte::StaticClass(), {"nomfichier"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
 
-    // One display row per table and field.
-    TSQLTableIndexes::Add(TSQLTableFormat::StaticClass(), {"NomTable", "FieldName"}, true);
     for (const char* field : {"SUIDUser", "field", "TableName"}) {
         TSQLTableIndexes::Add(TSQLParametrageWeb::StaticClass(), {field});
     }

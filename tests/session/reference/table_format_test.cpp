@@ -275,11 +275,17 @@ TEST_F(TableFormatTest, DataTypeKeepsTheStoredOrdinals)
     EXPECT_EQ(static_cast<int>(TFieldType::ftDateTime), 11);
 }
 
-TEST_F(TableFormatTest, OneRowPerTableAndField)
+// A reference base that holds one field twice still opens, and the first row by ID gives the
+// label; screen 300 removes the others.
+TEST_F(TableFormatTest, DuplicatedRowsDoNotStopTheOpening)
 {
-    Format(Base(), "Personne", "fp_Revue", "Revue");
-    EXPECT_THROW(Format(Base(), "Personne", "fp_Revue", "Revue bis"), foundation::Error);
-    Format(Base(), "Famille", "fp_Revue", "Revue");
+    Format(BP(), "personne", "nom", "Nom");
+    Format(BP(), "Personne", "Nom", "Nom bis");
+    bp_ = data::TQDConnection::CreateLocal((folder_.path() / "BP.s3db").string());
+    bp_->Model = CreateModelBaseParametrage("BP");
+    ASSERT_NO_THROW(bp_->Connect());
+    EXPECT_EQ(Cache().TableFormats().size(), 2U);
+    EXPECT_EQ(Cache().GetDisplayLabel("Personne", "Nom"), "Nom");
 }
 
 TEST_F(TableFormatTest, UserFieldsGiveTheirDefinitionsAndTypesToDatasets)

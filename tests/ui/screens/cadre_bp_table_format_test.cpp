@@ -33,13 +33,6 @@ protected:
         bp_->Connect();
         base_->Model = data::CreateModelArdela("membres");
         base_->Connect();
-        // A reference base older than the unique index on "table.field", which still holds
-        // duplicates.
-        const auto index = BP().OneFieldValue("SELECT name FROM sqlite_master WHERE type='index' AND "
-                                              "tbl_name='TableFormat' AND sql LIKE '%UNIQUE%'");
-        if (index) {
-            BP().Execute("DROP INDEX \"" + index->ToText() + "\"");
-        }
     }
 
     data::TSQLRest& BP() { return *bp_->RestClient(); }
