@@ -80,6 +80,13 @@ void TQDCustomDataSet::NotifyData(int field)
     }
 }
 
+void TQDCustomDataSet::NotifyDataSet()
+{
+    for (std::size_t i = 0; i < links_.size(); ++i) {
+        links_[i]->DataSetChanged(*this);
+    }
+}
+
 void TQDCustomDataSet::AddFieldDef(const std::string& name, TFieldType type, int size)
 {
     if (State() == TDataSetState::dsEdit || State() == TDataSetState::dsInsert) {
@@ -520,6 +527,7 @@ void TQDCustomDataSet::SetIndexFieldNames(const std::string& fields)
     index_.SetOrderFields(fields);
     if (Active()) {
         Resync(keep);
+        NotifyDataSet();
     }
 }
 
@@ -531,6 +539,7 @@ void TQDCustomDataSet::SetFilter(const std::string& text)
     parserOptions_ = FilterSettings;
     if (Active() && filtered_) {
         Resync(CurrentRow());
+        NotifyDataSet();
     }
 }
 
@@ -542,6 +551,7 @@ void TQDCustomDataSet::SetFiltered(bool value)
     filtered_ = value;
     if (Active()) {
         Resync(CurrentRow());
+        NotifyDataSet();
     }
 }
 

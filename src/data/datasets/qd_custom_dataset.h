@@ -28,6 +28,8 @@ public:
     virtual void ActiveChanged(TQDCustomDataSet& dataSet) = 0;
     // `field` is -1 when the current row changed, else the field of the current row that did.
     virtual void DataChanged(TQDCustomDataSet& dataSet, int field) = 0;
+    // The visible rows changed as a whole (filter, order): by default the current row changed.
+    virtual void DataSetChanged(TQDCustomDataSet& dataSet) { DataChanged(dataSet, -1); }
     // The dataset goes; the link must forget it.
     virtual void DataSetDestroyed(TQDCustomDataSet& dataSet) = 0;
     // The row is about to be posted: a control puts what it holds but has not yet written into
@@ -201,6 +203,7 @@ private:
     bool IsLinkedTo(const TQDCustomDataSet* other) const;
     void NotifyActive();
     void NotifyData(int field);
+    void NotifyDataSet();
 
     TQDRowTable rows_;
     mutable TSynIndexTable index_;

@@ -156,15 +156,23 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableFormat)
     using C = TSQLTableFormat;
     c.Add("NomTable", &C::NomTable);
     c.Add("FieldName", &C::FieldName);
-    c.Add("DataType", &C::DataType);
-    c.Add("DisplayLabel", &C::DisplayLabel);
-    c.Add("Commentaire", &C::Commentaire);
-    c.Add("AAfficher", &C::AAfficher);
-    c.Add("Comptable", &C::Comptable);
     c.Add("DefaultExpression", &C::DefaultExpression);
+    c.Add("DisplayLabel", &C::DisplayLabel);
+    c.Add("DisplayFormat", &C::DisplayFormat);
+    c.Add("DataType", &C::DataType);
+    c.Add("DataSize", &C::DataSize);
+    c.Add("Size", &C::Size);
+    c.Add("IsIndexField", &C::IsIndexField);
+    c.Add("IsIndexed", &C::IsIndexed);
+    c.Add("IxPrimary", &C::IxPrimary);
+    c.Add("IxUnique", &C::IxUnique);
+    c.Add("IxCaseInsensitive", &C::IxCaseInsensitive);
     c.Add("Required", &C::Required);
-    c.Add("InformationNominative", &C::InformationNominative);
+    c.Add("Alignment", &C::Alignment);
+    c.Add("DisplayWidth", &C::DisplayWidth);
     c.Add("Droit", &C::Droit);
+    c.Add("Comptable", &C::Comptable);
+    c.Add("Commentaire", &C::Commentaire);
     c.Add("Memo", &C::Memo);
     c.Add("PositionInitialiser", &C::PositionInitialiser);
     c.Add("TopObjet", &C::TopObjet);
@@ -176,10 +184,17 @@ ARDELA_DEFINE_PERSISTENT(TSQLTableFormat)
     c.Add("WidthLabel", &C::WidthLabel);
     c.Add("HeightLabel", &C::HeightLabel);
     c.Add("NonModifiable", &C::NonModifiable);
+    c.Add("AAfficher", &C::AAfficher);
+    c.Add("NumeroErgo", &C::NumeroErgo);
     c.Add("Ergo", &C::Ergo);
+    c.Add("IsPersonneID", &C::IsPersonneID);
+    c.Add("IsFamilleID", &C::IsFamilleID);
     c.Add("ActifIfCheck", &C::ActifIfCheck);
     c.Add("TypeMessage", &C::TypeMessage);
     c.Add("TexteMessage", &C::TexteMessage);
+    c.Add("version", &C::version);
+    c.Add("InformationNominative", &C::InformationNominative);
+    c.Add("DateMiseAJour", &C::DateMiseAJour);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDCategorieDonnee)
@@ -234,7 +249,26 @@ ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
 ARDELA_DEFINE_TABLE_CLASS(TSQLLien)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailing)
 ARDELA_DEFINE_TABLE_CLASS(TSQLMailingcontact)
-ARDELA_DEFINE_TABLE_CLASS(TSQLParametrageWeb)
+ARDELA_DEFINE_PERSISTENT(TSQLParametrageWeb)
+{
+    using C = TSQLParametrageWeb;
+    c.Add("SUIDUser", &C::SUIDUser);
+    c.Add("field", &C::field);
+    c.Add("name", &C::name);
+    c.Add("displayName", &C::displayName);
+    c.Add("width", &C::width);
+    c.Add("ColOrder", &C::ColOrder);
+    c.Add("allowCellFocus", &C::allowCellFocus);
+    c.Add("enableColumnResizing", &C::enableColumnResizing);
+    c.Add("typeData", &C::typeData);
+    c.Add("visible", &C::visible);
+    c.Add("active", &C::active);
+    c.Add("TableName", &C::TableName);
+    c.Add("Hidden", &C::Hidden);
+    c.Add("Obligatoire", &C::Obligatoire);
+    c.Add("Perso", &C::Perso);
+    c.Add("Calculated", &C::Calculated);
+}
 ARDELA_DEFINE_TABLE_CLASS(TSQLRGPDTraitement)
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementDonnee)
 {

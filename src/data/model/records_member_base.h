@@ -202,26 +202,40 @@ public:
     bool NeedUpdate() const { return Status == foundation::TStatusGeneration::sgObsolete; }
 };
 
-// The message that a user-defined field shows when it is left empty.
+// The kind of message tied to a field of TableFormat.
 enum class TTypeMessage : std::uint8_t { TMessage_Non, TMessage_Avertissement, TMessage_Bloquant };
+constexpr TTypeMessage LastMember(TTypeMessage)
+{
+    return TTypeMessage::TMessage_Bloquant;
+}
 ARDELA_ENUM_INFO(TTypeMessage, "TMessage_Non", "TMessage_Avertissement", "TMessage_Bloquant")
 
-// Display metadata per table and field; DataType is the ordinal of the dataset field type.
-// For a user-defined field the row also holds its panel layout (pixels at 96 dots per inch),
-// its value list in `Memo`, its group `Ergo` and its validation message.
+// Display metadata per table and field: the standard fields in the reference base, the
+// user-defined fields in each member base. DataType is the ordinal of the dataset field type
+// (TFieldType), as stored.
 class TSQLTableFormat : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLTableFormat, TSQLArDeLaRecord)
+
+public:
     std::string NomTable;
     std::string FieldName;
-    std::int32_t DataType = 0;
-    std::string DisplayLabel;
-    std::string Commentaire;
-    bool AAfficher = true;
-    bool Comptable = false;
     std::string DefaultExpression;
+    std::string DisplayLabel;
+    std::string DisplayFormat;
+    std::int32_t DataType = 0;
+    std::int32_t DataSize = 0;
+    std::int32_t Size = 0;
+    bool IsIndexField = false;
+    bool IsIndexed = false;
+    bool IxPrimary = false;
+    bool IxUnique = false;
+    bool IxCaseInsensitive = false;
     bool Required = false;
-    bool InformationNominative = false;
-    std::int32_t Droit = 0;
+    std::int32_t Alignment = 0;
+    std::int32_t DisplayWidth = 0;
+    std::int32_t Droit = 0; // bit 0 of a user-defined field: shown on the panels
+    bool Comptable = false;
+    std::string Commentaire;
     std::string Memo;
     bool PositionInitialiser = false;
     std::int32_t TopObjet = 0;
@@ -233,10 +247,17 @@ class TSQLTableFormat : public TSQLArDeLaRecord {
     std::int32_t WidthLabel = 0;
     std::int32_t HeightLabel = 0;
     bool NonModifiable = false;
+    bool AAfficher = true;
+    std::int32_t NumeroErgo = 0;
     std::string Ergo;
-    std::int64_t ActifIfCheck = 0;
+    bool IsPersonneID = false;
+    bool IsFamilleID = false;
+    std::int64_t ActifIfCheck = 0; // ID of another row, 0 for none
     TTypeMessage TypeMessage = TTypeMessage::TMessage_Non;
     std::string TexteMessage;
+    std::int64_t version = 0;
+    bool InformationNominative = false;
+    TDateTime DateMiseAJour;
 };
 
 class TSQLRGPDCategorieDonnee : public TSQLArDeLaRecord {
@@ -296,7 +317,29 @@ public:
 };
 ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLParametrageWeb, TSQLArDeLaRecord);
+// Per-user column settings of a web list; declared in the model, read and written by the web
+// program only.
+class TSQLParametrageWeb : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLParametrageWeb, TSQLArDeLaRecord)
+
+public:
+    std::string SUIDUser;
+    std::string field;
+    std::string name;
+    std::string displayName;
+    std::string width;
+    std::int32_t ColOrder = 0;
+    bool allowCellFocus = false;
+    bool enableColumnResizing = false;
+    std::string typeData;
+    bool visible = false;
+    bool active = false;
+    std::string TableName;
+    bool Hidden = false;
+    bool Obligatoire = false;
+    bool Perso = false;
+    bool Calculated = false;
+};
 ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 // A processing to data-item link, in the member base and in the reference base.
 class TSQLRGPDTraitementDonnee : public TSQLArDeLaRecord {

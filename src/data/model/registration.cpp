@@ -53,6 +53,10 @@ void RegisterTableRules()
     TSQLTableIndexes::Add(TSQLFichierTexte::StaticClass(), {"nomfichier"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLFichierTexte::StaticClass(), {"nomfichier"});
 
+    for (const char* field : {"SUIDUser", "field", "TableName"}) {
+        TSQLTableIndexes::Add(TSQLParametrageWeb::StaticClass(), {field});
+    }
+
     RegisterAccountingRecords();
     RegisterImmobilisationRecords();
     RegisterConfigRecords();

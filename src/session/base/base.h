@@ -159,6 +159,8 @@ public:
     // The client of that reference base, for the engines that read its model charts; raises
     // while the base is not valid.
     data::TSQLRest& RestBaseParametrage();
+    // The reference base's connection, opened on first use.
+    data::TQDConnection& ConnexionBaseParametrage();
 
     // What the rights check asks of the base.
     const TSQLDroitsSecteur& Droits() override { return FContexteUtilisateur->Droits(); }
@@ -543,8 +545,6 @@ private:
     std::string LitCheminDefaut(const std::string& Nom);
     void EcritCheminDefaut(const std::string& Nom, const std::string& value);
     std::string SQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args);
-    // The reference base's connection, opened on first use, and its client.
-    data::TQDConnection& ConnexionBaseParametrage();
     data::TContexteErreurSystem ContexteErreur();
     // The closing line of the log, with the base's identity from the configuration.
     void LogDeconnexion();

@@ -212,50 +212,65 @@ void TSettingBase::InitTableFormat()
     if (tableFormatCharge_) {
         return;
     }
-    std::vector<TLibelle> libelles;
+    std::vector<TSQLMemTableFormat> lignes;
     std::map<TID, std::size_t> parID;
-    const auto ajoute = [&](const data::TSQLTableFormat& format, bool perso) {
-        libelles.push_back({AsciiMajuscule(format.NomTable + "." + format.FieldName), format.NomTable,
-                            format.FieldName, RemplaceMarqueurs(format.DisplayLabel), format.Commentaire,
-                            perso});
+    const auto ajoute = [&](data::TSQLTableFormat format, bool perso) {
+        TSQLMemTableFormat ligne;
+        static_cast<data::TSQLTableFormat&>(ligne) = std::move(format);
+        ligne.NomTableFieldName = NomTableFieldNameDe(ligne.NomTable, ligne.FieldName);
+        ligne.DisplayLabel = RemplaceMarqueurs(ligne.DisplayLabel);
+        ligne.IsPerso = perso;
+        lignes.push_back(std::move(ligne));
     };
-    for (const auto& format : Rest(FConnectionBPServeur).RetrieveRows<data::TSQLTableFormat>("", {})) {
-        parID[format.ID] = libelles.size();
-        ajoute(format, false);
+    TID dernierID = 0;
+    for (auto& format : Rest(FConnectionBPServeur).RetrieveRows<data::TSQLTableFormat>("", {})) {
+        parID[format.ID] = lignes.size();
+        dernierID = std::max(dernierID, format.ID);
+        ajoute(std::move(format), false);
     }
     for (const auto& override :
          Rest(FConnectionBPServeur)
              .RetrieveRows<TSQLTableFormatOverride>("IDTypeBase=?", {Value(std::int64_t{fIdTypeBase})})) {
         const auto trouve = parID.find(override.IDTableFormat);
         if (trouve == parID.end()) {
-            throw ESettingBase(
+            // A stray override costs its label only: the base still opens.
+            foundation::LogDebug(
                 "TSettingBase.InitTableFormat : la tableTableFormatOverride n'est pas cohérente "
-                "avec TableFormat (Champ id=" +
-                std::to_string(override.ID) + ")");
+                "avec TableFormat (Champ id=%) ignorée",
+                {Value(std::int64_t{override.ID})});
+            continue;
         }
-        auto& libelle = libelles[trouve->second];
-        libelle.DisplayLabel = RemplaceMarqueurs(override.DisplayLabel);
-        libelle.Commentaire = override.Commentaire;
+        auto& ligne = lignes[trouve->second];
+        ligne.DisplayLabel = RemplaceMarqueurs(override.DisplayLabel);
+        ligne.Commentaire = override.Commentaire;
     }
-    for (const auto& format :
-         Rest(FConnectionBaseClientServeur).RetrieveRows<data::TSQLTableFormat>("", {})) {
-        ajoute(format, true);
+    for (auto& format : Rest(FConnectionBaseClientServeur).RetrieveRows<data::TSQLTableFormat>("", {})) {
+        // The open base's rows get IDs of their own in the merged table.
+        format.ID = ++dernierID;
+        ajoute(std::move(format), true);
     }
-    std::stable_sort(libelles.begin(), libelles.end(), [](const TLibelle& a, const TLibelle& b) {
-        return a.NomTableFieldName < b.NomTableFieldName;
-    });
-    fTableFormat = std::move(libelles);
+    std::stable_sort(lignes.begin(), lignes.end(),
+                     [](const TSQLMemTableFormat& a, const TSQLMemTableFormat& b) {
+                         return a.NomTableFieldName < b.NomTableFieldName;
+                     });
+    fTableFormat = std::move(lignes);
     tableFormatCharge_ = true;
+}
+
+const std::vector<TSQLMemTableFormat>& TSettingBase::TableFormats()
+{
+    InitTableFormat();
+    return fTableFormat;
 }
 
 std::optional<std::string> TSettingBase::GetDisplayLabel(const std::string& nomTable,
                                                          const std::string& fieldName)
 {
     InitTableFormat();
-    const std::string cle = AsciiMajuscule(nomTable + "." + fieldName);
-    const auto trouve =
-        std::lower_bound(fTableFormat.begin(), fTableFormat.end(), cle,
-                         [](const TLibelle& a, const std::string& b) { return a.NomTableFieldName < b; });
+    const std::string cle = NomTableFieldNameDe(nomTable, fieldName);
+    const auto trouve = std::lower_bound(
+        fTableFormat.begin(), fTableFormat.end(), cle,
+        [](const TSQLMemTableFormat& a, const std::string& b) { return a.NomTableFieldName < b; });
     if (trouve == fTableFormat.end() || trouve->NomTableFieldName != cle) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "data/orm/sql_record.h"
 #include "foundation/core/error.h"
 #include "session/reference/reference_tables.h"
+#include "session/reference/table_format.h"
 
 #include <cstdint>
 #include <map>
@@ -67,6 +68,9 @@ public:
     std::optional<std::string> GetDisplayLabel(const std::string& nomTable, const std::string& fieldName);
     // Every labelled field of the table: field name = label.
     void GetFieldDisplayName(const std::string& nomTable, std::map<std::string, std::string>& liste);
+    // The merged table formats: the reference rows with the base type's overrides, then the
+    // open base's user-defined rows, sorted on their key. Loaded on first use.
+    const std::vector<TSQLMemTableFormat>& TableFormats();
     // A label with the chart names and the fiscal years written in (case ignored).
     std::string RemplaceMarqueurs(const std::string& libelle) const;
 
@@ -120,14 +124,6 @@ private:
         bool idTexte = false;
         std::vector<std::pair<foundation::Value, std::string>> lignes; // id, value
     };
-    struct TLibelle {
-        std::string NomTableFieldName; // upper case "TABLE.FIELD"
-        std::string NomTable;
-        std::string FieldName;
-        std::string DisplayLabel;
-        std::string Commentaire;
-        bool IsPerso = false;
-    };
 
     void InitTablesCodepostalVille();
     void InitParametre();
@@ -145,7 +141,7 @@ private:
     std::int32_t fAnneeExerciceComptable;
     std::string dossierUserData_;
     std::vector<TSQLParametre> fParametre;
-    std::vector<TLibelle> fTableFormat; // sorted on NomTableFieldName
+    std::vector<TSQLMemTableFormat> fTableFormat; // sorted on NomTableFieldName
     bool tableFormatCharge_ = false;
     std::optional<std::map<std::string, TRGPDAffichage>> fRGPDDonneeAffichage;
     std::unique_ptr<data::TQDMemoryTable> fCodePostal;

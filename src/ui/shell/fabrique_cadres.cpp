@@ -1,6 +1,7 @@
 #include "ui/shell/fabrique_cadres.h"
 
 #include "ui/screens/cadre_accueil.h"
+#include "ui/screens/cadre_bp_table_format.h"
 
 namespace ardela::ui {
 
@@ -38,6 +39,8 @@ const FabriqueCadres::Utilitaire* FabriqueCadres::TrouveUtilitaire(const std::st
 void RegisterShellFrames(FabriqueCadres& fabrique)
 {
     fabrique.Enregistre(kEcranAccueil, [](QWidget* owner) { return std::make_unique<TCadreAccueil>(owner); });
+    fabrique.Enregistre(TCadreBP_TableFormat::kNumeroEcran,
+                        [](QWidget* owner) { return std::make_unique<TCadreBP_TableFormat>(owner); });
 }
 
 } // namespace ardela::ui

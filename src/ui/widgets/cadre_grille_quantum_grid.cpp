@@ -7,8 +7,12 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/clipboard_ex.h"
+#include "ui/widgets/cadre_grille_save_bf.h"
+#include "ui/widgets/grid_band_header.h"
 #include "ui/widgets/grid_column_chooser.h"
 #include "ui/widgets/grid_export.h"
+#include "ui/widgets/grid_filter_box.h"
+#include "ui/widgets/grid_filter_builder.h"
 #include "ui/widgets/grid_group_model.h"
 #include "ui/widgets/grid_print.h"
 #include "ui/widgets/grid_style_editor.h"
@@ -134,6 +138,8 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     cxGrid1->verticalHeader()->setDefaultSectionSize(cxGrid1->fontMetrics().height() + 6);
     cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     cxGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    bandHeader_ = new TGridBandHeader(*cxGrid1, *model_, this);
+    layout->addWidget(bandHeader_);
     layout->addWidget(cxGrid1);
     setFocusProxy(cxGrid1);
     groupModel_ = new TGridGroupModel(*model_, this);
@@ -199,6 +205,27 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
             [this] { SetFindPanelVisible(!FindPanelVisible()); });
     connect(closeFind, &QToolButton::clicked, this, [this] { SetFindPanelVisible(false); });
     connect(copyAction, &QAction::triggered, this, [this] { CopyToClipboard(); });
+
+    filterBox_ = new TGridFilterBox(ActionDeFiltre, this);
+    layout->insertWidget(layout->indexOf(footer_), filterBox_);
+    connect(filterBox_, &TGridFilterBox::ActiveToggled, this, [this](bool active) {
+        viewFilter_.SetActive(active);
+        ApplyViewFilter();
+    });
+    connect(filterBox_, &TGridFilterBox::CustomizeRequested, this, [this] { EditFilter(); });
+    connect(filterBox_, &TGridFilterBox::RecentChosen, this, [this](const std::string& text) {
+        // A recent filter on a field that the dataset lost is refused; the filter stays.
+        try {
+            TGridViewFilter filter;
+            filter.SetText(text);
+            CheckFilterFields(filter);
+            viewFilter_ = std::move(filter);
+        } catch (const foundation::Error& error) {
+            foundation::Interaction().MessageDialog({error.what(), foundation::DialogType::Information});
+            return;
+        }
+        ApplyViewFilter();
+    });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->addAction(ActionEditStyle);
@@ -339,6 +366,9 @@ void TCadreGrilleQuantumGrid::InitialiseColumns()
         const std::size_t target = std::min(place, columns.size());
         columns.insert(columns.begin() + static_cast<std::ptrdiff_t>(target), std::move(moved));
     }
+    if (!bands_.empty()) {
+        AssignBands(columns, bands_);
+    }
     model_->SetLookups(FLookupField);
     ApplyColumns(std::move(columns));
 
@@ -475,12 +505,7 @@ bool TCadreGrilleQuantumGrid::RestoreLayout(const std::string& bytes, bool withF
         TGridViewFilter filter;
         if (withFilter && !layout->Filter.empty()) {
             filter.SetText(layout->Filter);
-            std::vector<std::string> fields;
-            for (const data::TQDFieldDef& field : DataSet()->FieldDefs()) {
-                fields.push_back(field.Name);
-            }
-            // Raises for a field that the dataset no longer has.
-            (void)filter.GetFilterSql(fields);
+            CheckFilterFields(filter);
             filter.SetActive(layout->FilterActive);
         }
         TGridColumns current = CurrentColumns();
@@ -747,6 +772,58 @@ void TCadreGrilleQuantumGrid::ApplyViewFilter()
 {
     // Texts of the view's filter compare without regard to case, as the filter row is typed.
     model_->SetViewFilter(viewFilter_.Active() ? viewFilter_.Root() : nullptr, {true, false});
+    filterBox_->Follow(viewFilter_);
+}
+
+void TCadreGrilleQuantumGrid::CheckFilterFields(const TGridViewFilter& filter) const
+{
+    std::vector<std::string> fields;
+    if (const data::TQDCustomDataSet* dataSet = DataSet()) {
+        for (const data::TQDFieldDef& field : dataSet->FieldDefs()) {
+            fields.push_back(field.Name);
+        }
+    }
+    (void)filter.GetFilterSql(fields);
+}
+
+TGridFilterBuilder* TCadreGrilleQuantumGrid::EditFilter()
+{
+    std::vector<TGridFilterField> fields;
+    const data::TQDCustomDataSet* dataSet = DataSet();
+    const TGridColumns& columns = model_->Columns();
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        const int field = model_->FieldOfColumn(static_cast<int>(column));
+        if (dataSet != nullptr && field >= 0) {
+            fields.push_back({columns[column].FieldName, columns[column].Caption,
+                              dataSet->FieldDefs()[static_cast<std::size_t>(field)].DataType});
+        }
+    }
+    TGridFilterBuilder* builder = nullptr;
+    try {
+        builder = new TGridFilterBuilder(std::move(fields), viewFilter_.Root(), this);
+    } catch (const EGridFilterBuilder& error) {
+        foundation::Interaction().MessageDialog({error.what(), foundation::DialogType::Information});
+        return nullptr;
+    }
+    builder->setAttribute(Qt::WA_DeleteOnClose);
+    connect(builder, &QDialog::accepted, this, [this, builder] {
+        viewFilter_.SetTree(builder->TakeResult());
+        ApplyViewFilter();
+    });
+    builder->open();
+    return builder;
+}
+
+void TCadreGrilleQuantumGrid::SetBands(std::vector<TGridBand> bands)
+{
+    bands_ = std::move(bands);
+    TGridColumns columns = CurrentColumns();
+    for (TGridColumn& column : columns) {
+        column.Band = -1;
+    }
+    AssignBands(columns, bands_);
+    ApplyColumns(std::move(columns));
+    bandHeader_->SetBands(bands_);
 }
 
 void TCadreGrilleQuantumGrid::RebuildFilterRow()

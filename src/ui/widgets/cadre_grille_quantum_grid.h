@@ -29,6 +29,9 @@ class QHBoxLayout;
 
 namespace ardela::ui {
 struct TGridExportTable;
+class TGridBandHeader;
+class TGridFilterBox;
+class TGridFilterBuilder;
 class TGridGroupModel;
 class TGridColumnChooser;
 class TGridStyleEditor;
@@ -104,6 +107,18 @@ public:
     bool Filtered() const { return viewFilter_.Active(); }
     virtual void GetDefaultFilter(std::string& Filter);
     void DeFiltre();
+    // The bar under the grid that shows the view's filter.
+    TGridFilterBox* FilterBox() const { return filterBox_; }
+    // The filter builder on the view's filter, shown without blocking; its OK applies the tree.
+    // Nothing (a message) when the builder cannot show the filter.
+    TGridFilterBuilder* EditFilter();
+
+    // A banded view: the columns go to the bands (the first visible fixed band takes the first
+    // visible column, the main band the others) and the band captions are drawn over the
+    // column headers. No band: a table view.
+    void SetBands(std::vector<TGridBand> bands);
+    const std::vector<TGridBand>& Bands() const { return bands_; }
+    TGridBandHeader* BandHeader() const { return bandHeader_; }
 
     // Rows.
     int RecordCount() const;
@@ -206,6 +221,8 @@ private:
     void StateChanged();
     void ApplyColumns(TGridColumns columns);
     void ApplyViewFilter();
+    // Raises when the filter names a field that the dataset does not have.
+    void CheckFilterFields(const TGridViewFilter& filter) const;
     void RebuildFilterRow();
     bool RestoreFromIniFile();
     bool RestoreLayout(const std::string& bytes, bool withFilter);
@@ -227,6 +244,9 @@ private:
     QTreeView* groupView_ = nullptr;
     TGridGroupModel* groupModel_ = nullptr;
     QLabel* footer_ = nullptr;
+    TGridFilterBox* filterBox_ = nullptr;
+    TGridBandHeader* bandHeader_ = nullptr;
+    std::vector<TGridBand> bands_;
     std::vector<TGridSummaryItem> footerSummaries_;
     TGridRecentFilters recentFilters_;
     TGridDataSetModel* model_ = nullptr;

@@ -477,6 +477,12 @@ void TGridDataSetModel::DataChanged(data::TQDCustomDataSet& /*dataSet*/, int /*f
     }
 }
 
+void TGridDataSetModel::DataSetChanged(data::TQDCustomDataSet& /*dataSet*/)
+{
+    // Another filter or order of the dataset puts other rows under the same positions.
+    Refresh();
+}
+
 void TGridDataSetModel::DataSetDestroyed(data::TQDCustomDataSet& /*dataSet*/)
 {
     beginResetModel();

@@ -82,6 +82,7 @@ public:
 private:
     void ActiveChanged(data::TQDCustomDataSet& dataSet) override;
     void DataChanged(data::TQDCustomDataSet& dataSet, int field) override;
+    void DataSetChanged(data::TQDCustomDataSet& dataSet) override;
     void DataSetDestroyed(data::TQDCustomDataSet& dataSet) override;
 
     int DatasetRowCount() const;

@@ -72,6 +72,36 @@ const FilterNode* ConditionField(const FilterNode& condition)
 
 } // namespace
 
+FilterNodePtr MakeFilterCondition(const std::string& fieldName, TGridFilterOperator op,
+                                  const foundation::Value& value)
+{
+    FilterNodePtr condition;
+    const bool nullValue = value.HoldsNoValue();
+    if (op == TGridFilterOperator::foLike || op == TGridFilterOperator::foNotLike) {
+        condition = MakeNode(FilterNodeKind::Like);
+        condition->Negated = op == TGridFilterOperator::foNotLike;
+        condition->Pattern = value.ToTextOr("");
+        condition->Children.push_back(FieldNode(fieldName));
+    } else if (nullValue && (op == TGridFilterOperator::foEqual || op == TGridFilterOperator::foNotEqual)) {
+        condition = MakeNode(FilterNodeKind::IsNull);
+        condition->Negated = op == TGridFilterOperator::foNotEqual;
+        condition->Children.push_back(FieldNode(fieldName));
+    } else {
+        static constexpr data::CompareOperator kOperators[] = {
+            data::CompareOperator::Equal,   data::CompareOperator::NotEqual,
+            data::CompareOperator::Less,    data::CompareOperator::LessOrEqual,
+            data::CompareOperator::Greater, data::CompareOperator::GreaterOrEqual,
+        };
+        condition = MakeNode(FilterNodeKind::Compare);
+        condition->Operator = kOperators[static_cast<int>(op)];
+        condition->Children.push_back(FieldNode(fieldName));
+        FilterNodePtr literal = MakeNode(FilterNodeKind::Literal);
+        literal->Literal = nullValue ? foundation::Value::Null() : value;
+        condition->Children.push_back(std::move(literal));
+    }
+    return condition;
+}
+
 TGridViewFilter::TGridViewFilter() : root_(MakeNode(FilterNodeKind::And)) {}
 
 void TGridViewFilter::AddFilter(bool aClearFilter, const std::string& aColName, TGridFilterOperator aOperator,
@@ -80,32 +110,7 @@ void TGridViewFilter::AddFilter(bool aClearFilter, const std::string& aColName, 
     if (aClearFilter) {
         Clear();
     }
-    FilterNodePtr condition;
-    const bool nullValue = aFilter.HoldsNoValue();
-    if (aOperator == TGridFilterOperator::foLike || aOperator == TGridFilterOperator::foNotLike) {
-        condition = MakeNode(FilterNodeKind::Like);
-        condition->Negated = aOperator == TGridFilterOperator::foNotLike;
-        condition->Pattern = aFilter.ToTextOr("");
-        condition->Children.push_back(FieldNode(aColName));
-    } else if (nullValue &&
-               (aOperator == TGridFilterOperator::foEqual || aOperator == TGridFilterOperator::foNotEqual)) {
-        condition = MakeNode(FilterNodeKind::IsNull);
-        condition->Negated = aOperator == TGridFilterOperator::foNotEqual;
-        condition->Children.push_back(FieldNode(aColName));
-    } else {
-        static constexpr data::CompareOperator kOperators[] = {
-            data::CompareOperator::Equal,   data::CompareOperator::NotEqual,
-            data::CompareOperator::Less,    data::CompareOperator::LessOrEqual,
-            data::CompareOperator::Greater, data::CompareOperator::GreaterOrEqual,
-        };
-        condition = MakeNode(FilterNodeKind::Compare);
-        condition->Operator = kOperators[static_cast<int>(aOperator)];
-        condition->Children.push_back(FieldNode(aColName));
-        FilterNodePtr literal = MakeNode(FilterNodeKind::Literal);
-        literal->Literal = nullValue ? foundation::Value::Null() : aFilter;
-        condition->Children.push_back(std::move(literal));
-    }
-    root_->Children.push_back(std::move(condition));
+    root_->Children.push_back(MakeFilterCondition(aColName, aOperator, aFilter));
     displays_.push_back(aDisplayFilter);
     active_ = true;
 }
@@ -148,12 +153,20 @@ void TGridViewFilter::SetText(const std::string& text)
         Clear();
         return;
     }
-    FilterNodePtr parsed = data::ParseFilter(text);
+    SetTree(data::ParseFilter(text));
+}
+
+void TGridViewFilter::SetTree(FilterNodePtr tree)
+{
+    if (!tree) {
+        Clear();
+        return;
+    }
     FilterNodePtr root = MakeNode(FilterNodeKind::And);
-    if (parsed->Kind == FilterNodeKind::And) {
-        root = std::move(parsed);
+    if (tree->Kind == FilterNodeKind::And) {
+        root = std::move(tree);
     } else {
-        root->Children.push_back(std::move(parsed));
+        root->Children.push_back(std::move(tree));
     }
     std::vector<std::string> displays;
     for (const FilterNodePtr& child : root->Children) {

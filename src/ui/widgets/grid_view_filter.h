@@ -21,6 +21,12 @@ enum class TGridFilterOperator {
     foNotLike
 };
 
+// One condition on a field as a node of the filter language: LIKE for the two like operators
+// (the value is the pattern), a Null test for = and <> with a Null value, else a comparison
+// whose value is a literal of the tree.
+data::FilterNodePtr MakeFilterCondition(const std::string& fieldName, TGridFilterOperator op,
+                                        const foundation::Value& value);
+
 // The filter that the user sets on the grid's view, kept as a tree of the filter language:
 // typed values are literals of the tree, so the data layer only ever sees them quoted (text)
 // or bound (SQL), never pasted into a filter.
@@ -46,6 +52,9 @@ public:
     // text raises EFilterExpression and leaves the filter as it was).
     std::string Text() const;
     void SetText(const std::string& text);
+    // Takes that tree as the filter (nullptr: empty) and makes it active; an AND at the top
+    // gives one condition per child.
+    void SetTree(data::FilterNodePtr tree);
 
     // The text for the data layer's filters: a comparison with NULL becomes a comparison with
     // an empty text. Empty when the filter is empty.

@@ -161,12 +161,17 @@ TEST_F(SettingBaseTest, LabelsTakeTheirPlaceholdersAndTheOverridesOfTheBaseType)
     EXPECT_EQ(champs.size(), 4U);
     EXPECT_EQ(champs["Montant"], "Montant");
 
-    // An override of a label that does not exist stops the loading of a new cache.
+    // An override of a label that does not exist is left aside: the cache still loads, with
+    // every other label.
     override.ID = 0;
     override.IDTableFormat = 999;
+    override.DisplayLabel = "Perdu";
     BP().Add(override);
     cache_.reset();
-    EXPECT_THROW(Cache().InitTablesMemoires(nullptr), ESettingBase);
+    EXPECT_NO_THROW(Cache().InitTablesMemoires(nullptr));
+    EXPECT_EQ(Cache().GetDisplayLabel("Saisie", "CodeAnalytique1"), "Code Activités");
+    EXPECT_EQ(Cache().GetDisplayLabel("Saisie", "Solde"), "Solde 2024");
+    EXPECT_EQ(Cache().TableFormats().size(), 4U);
 }
 
 TEST_F(SettingBaseTest, ChartsOfTheBaseTypeElseTheGenericOnes)

@@ -202,5 +202,33 @@ TEST(GridDataSetModel, LookupColumnsShowAndSortByTheLookedUpText)
               (std::vector<std::string>{"Dupuis", "O'Brien", "Martin", "Durand", "Dupont"}));
 }
 
+// The dataset's own filter and order change which rows sit at each position: the model follows
+// at once, also under its own sort and filter, whose record positions would be stale.
+TEST(GridDataSetModel, FollowsTheDatasetsFilterAndOrder)
+{
+    const auto people = ardela::testing::SamplePeople();
+    TGridDataSetModel model;
+    model.SetDataSet(people.get());
+    model.SetColumns(ColumnsOf(*people));
+    model.sort(1, Qt::AscendingOrder);
+    EXPECT_EQ(Column(model, 1),
+              (std::vector<std::string>{"Dupont", "Dupuis", "Durand", "Martin", "O'Brien"}));
+
+    people->SetFilter("ID >= 2");
+    people->SetFiltered(true);
+    EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"Dupuis", "Durand", "Martin", "O'Brien"}));
+    // Another filter with as many rows.
+    people->SetFilter("ID <= 4");
+    EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"Dupont", "Durand", "Martin", "O'Brien"}));
+    people->SetFiltered(false);
+    EXPECT_EQ(model.rowCount(), 5);
+
+    const data::FilterNodePtr du = data::ParseFilter("Nom LIKE 'Du%'");
+    model.sort(-1, Qt::AscendingOrder);
+    model.SetViewFilter(du.get());
+    people->SetIndexFieldNames("Nom DESC");
+    EXPECT_EQ(Column(model, 1), (std::vector<std::string>{"Durand", "Dupuis", "Dupont"}));
+}
+
 } // namespace
 } // namespace ardela::ui
