@@ -7,6 +7,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
+#include "session/rights/verif_droit.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QButtonGroup>
@@ -183,8 +184,8 @@ void TAnalyseBilanEtCR::Button3Click()
     if (!fCadreGrilleArDeLaBase) {
         throw EAnalyseBilanEtCR("Lancez d'abord un calcul : la liste des comptes est vide.");
     }
-    auto& grille = *fCadreGrilleArDeLaBase;
-    if (grille.OnBeforeExportFile && !grille.OnBeforeExportFile()) {
+    if (!session::TVerifDroit::TestDroitAdmin(fBase, data::TDroitsAdmin{data::TDroitAdmin::daExportData},
+                                              "TAnalyseBilanEtCR.Button3Click")) {
         return;
     }
     const auto choisi = foundation::Interaction().ChooseFile(
@@ -198,7 +199,7 @@ void TAnalyseBilanEtCR::Button3Click()
         extension = ".xls";
         fichier += extension;
     }
-    if (!grille.ExportToFile(fichier, extension)) {
+    if (!fCadreGrilleArDeLaBase->ExportToFile(fichier, extension)) {
         throw EAnalyseBilanEtCR("Le format demandé n'est pas pris en charge.");
     }
 }
