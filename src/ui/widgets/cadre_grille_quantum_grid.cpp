@@ -334,10 +334,12 @@ void TCadreGrilleQuantumGrid::InitialiseColumns()
     foundation::ScopeGuard updates([this] { cxGrid1->setUpdatesEnabled(true); });
 
     TGridColumns columns;
-    for (const data::TQDFieldDef& field : dataSet->FieldDefs()) {
+    for (int index = 0; index < dataSet->FieldCount(); ++index) {
         TGridColumn column;
-        column.FieldName = field.Name;
-        column.Caption = field.Name;
+        column.FieldName = dataSet->FieldDefs()[static_cast<std::size_t>(index)].Name;
+        // the caption the dataset gives its field, else the field's name
+        const std::string& label = dataSet->FieldMarks(index).DisplayLabel;
+        column.Caption = label.empty() ? column.FieldName : label;
         columns.push_back(column);
     }
     // Each column once: visible when listed (or when nothing is), a lookup or handed to the

@@ -2,11 +2,10 @@
 // and the double assignments it reports.
 #include "accounting/mutualisation/analyse_bilan_et_cr.h"
 
-#include "accounting/mutualisation/partage_fixture.h"
+#include "accounting/mutualisation/analyse_fixture.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/reference/model_base_parametrage.h"
-#include "session/reference/records_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,55 +15,12 @@ namespace {
 using foundation::Money;
 using foundation::Value;
 
-struct Affectation {
-    const char* numero;
-    const char* soldeDebit;
-    const char* soldeCredit;
-    const char* creditPlus;
-    const char* creditMoins;
-    const char* debitPlus;
-    const char* debitMoins;
-};
-
-class Analyse : public testing::Partage {
+class Analyse : public testing::Affectations {
 protected:
     Analyse() : reference_((folder_.path() / "BP.s3db").string(), session::CreateModelBaseParametrage("BP"))
     {
         reference_.CreateMissingTables();
-        session::TSQLLienCompteConstante lien;
-        for (const char* box : {"BA01", "BA02", "CR01"}) {
-            lien.IdSoldeCreditPlus = box;
-            reference_.Add(lien);
-        }
-        lien.IdSoldeCreditPlus.clear();
-        lien.IdSoldeDebitMoins = "BP09";
-        reference_.Add(lien);
-    }
-
-    void Comptes(const std::vector<Affectation>& comptes)
-    {
-        for (const auto& a : comptes) {
-            data::TSQLPlanComptableOfficielUser compte;
-            compte.Numero = a.numero;
-            compte.Exercice.value = 2024;
-            compte.Utilisateur.value = base_->Utilisateur()->ID;
-            compte.Secteur.value = 1;
-            compte.SoldeDebit = Money::Parse(a.soldeDebit);
-            compte.SoldeCredit = Money::Parse(a.soldeCredit);
-            compte.IdSoldeCreditPlus = a.creditPlus;
-            compte.IdSoldeCreditMoins = a.creditMoins;
-            compte.IdSoldeDebitPlus = a.debitPlus;
-            compte.IdSoldeDebitMoins = a.debitMoins;
-            seed_->Add(compte);
-        }
-    }
-    std::vector<std::string> Messages() const
-    {
-        std::vector<std::string> messages;
-        for (const auto& question : interaction_.asked()) {
-            messages.push_back(question.text);
-        }
-        return messages;
+        Liens(reference_);
     }
 
     data::TSQLRestLocal reference_;
