@@ -5,6 +5,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
+#include "session/reference/table_format.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 
@@ -656,7 +657,7 @@ TEnsemble_CadreGestionChamp::TEnsemble_CadreGestionChamp(QTabWidget& pageControl
     fTableObjetTOTableFormatID.AddFieldDef("IdTableFormatDependant", TFieldType::ftString, 400);
     fTableObjetTOTableFormatID.Open();
 
-    const std::vector<std::string> ergos = LitErgos(connection, nomTable, NomErgo0);
+    const std::vector<std::string> ergos = session::GetErgoList(connection, nomTable, NomErgo0);
     if (ergos.size() == 1) {
         AjouteEcran(pageControle, 0, FPositionErgo, ergos.front());
         return;

@@ -13,6 +13,7 @@
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
 #include "session/reference/records_reference.h"
+#include "session/reference/table_format.h"
 #include "ui/perso/edit_enum.h"
 #include "ui/perso/perso_editeurs.h"
 
@@ -346,7 +347,7 @@ void TDBEditTablesPerso::ListeTablesChange()
         listeChamps_->addItem(Q(definition->DisplayLabel));
     }
     ergo_->clear();
-    for (const std::string& nom : LitErgos(*services_.Rest, TableCourante(), kErgoDefaut)) {
+    for (const std::string& nom : session::GetErgoList(*services_.Rest, TableCourante(), kErgoDefaut)) {
         ergo_->addItem(Q(nom));
     }
     ergo_->setCurrentIndex(0);

@@ -45,22 +45,6 @@ TDefinitions LitDefinitions(data::TSQLRest& rest, const data::ClassDescriptor& c
     return definitions;
 }
 
-std::vector<std::string> LitErgos(data::TSQLRest& rest, const std::string& nomTable,
-                                  const std::string& nomErgo0)
-{
-    std::vector<std::string> ergos;
-    for (const auto& definition :
-         LitDefinitions(rest, data::TSQLTableFormat::StaticClass(), nomTable, {}, false)) {
-        if (std::find(ergos.begin(), ergos.end(), definition->Ergo) == ergos.end()) {
-            ergos.push_back(definition->Ergo);
-        }
-    }
-    if (ergos.empty()) {
-        ergos.push_back(nomErgo0);
-    }
-    return ergos;
-}
-
 std::vector<std::string> LignesMemo(const std::string& memo)
 {
     std::vector<std::string> lignes;

@@ -28,10 +28,6 @@ using TDefinitions = std::vector<std::unique_ptr<data::TSQLTableFormat>>;
 // `zappeNumero`. The class is TSQLTableFormat or one of its descendants.
 TDefinitions LitDefinitions(data::TSQLRest& rest, const data::ClassDescriptor& classe,
                             const std::string& nomTable, const std::string& nomErgo, bool zappeNumero);
-// The distinct groups of the table's definitions in the order read; `nomErgo0` alone when there
-// is none.
-std::vector<std::string> LitErgos(data::TSQLRest& rest, const std::string& nomTable,
-                                  const std::string& nomErgo0);
 
 // A drop-down list's values as `Memo` stores them: the first line names the image (a single
 // blank for none), the other lines are the values.
