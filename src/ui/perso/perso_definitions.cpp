@@ -4,6 +4,7 @@
 #include "data/sql/sql_like.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/checked_cast.h"
+#include "foundation/files/file_errors.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
@@ -120,7 +121,12 @@ std::optional<std::string> CheminImageListe(foundation::TFileProvider& store,
     for (std::size_t i = 0; i < parties.size(); ++i) {
         chemin += (i == 0 ? "" : store.PathDelim()) + parties[i];
     }
-    if (!store.FileExists(chemin)) {
+    // a name the system cannot even look up (too long, unreadable folder) names no image
+    try {
+        if (!store.FileExists(chemin)) {
+            return std::nullopt;
+        }
+    } catch (const foundation::EOSError&) {
         return std::nullopt;
     }
     return chemin;
