@@ -12,6 +12,34 @@ constexpr std::size_t kLargeurNumeroCompte = 20;
 
 } // namespace
 
+std::string LibelleTypeImmo(std::int32_t TypeImmo)
+{
+    switch (TypeImmo) {
+    case kTypeImmoUnePeriode:
+        return "Amortie sur une période";
+    case kTypeImmoTroisPeriodes:
+        return "Bien patrimonial sur trois périodes";
+    default:
+        return std::to_string(TypeImmo);
+    }
+}
+
+std::string LibelleMethodeAmortissement(std::int32_t Methode)
+{
+    switch (Methode) {
+    case kMethodeLineaire:
+        return "Linéaire";
+    case kMethodeDegressif:
+        return "Dégressif";
+    case kMethodeNonAmortie:
+        return "Non amortie";
+    case kMethodeExceptionnelle:
+        return "Exceptionnel";
+    default:
+        return std::to_string(Methode);
+    }
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLImmobilisation)
 {
     using C = TSQLImmobilisation;

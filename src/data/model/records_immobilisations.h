@@ -27,6 +27,11 @@ inline constexpr std::int32_t kMethodeDegressif = 2;
 inline constexpr std::int32_t kMethodeNonAmortie = 3;
 inline constexpr std::int32_t kMethodeExceptionnelle = 4;
 
+// The words a person reads for a kind of asset and a depreciation method; the number itself for
+// one the program does not know.
+std::string LibelleTypeImmo(std::int32_t TypeImmo);
+std::string LibelleMethodeAmortissement(std::int32_t Methode);
+
 class TSQLImmobilisation : public TSQLRecord {
     ARDELA_PERSISTENT(TSQLImmobilisation, TSQLRecord)
 

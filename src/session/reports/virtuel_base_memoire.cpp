@@ -2,11 +2,15 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/model/records_immobilisations.h"
+#include "data/stores/sql_rest.h"
+#include "foundation/core/value.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
 
 #include <cctype>
+#include <utility>
 
 namespace ardela::session {
 
@@ -161,6 +165,99 @@ std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& 
     VerifieLectureSeule(texte);
     SQLFinal = texte;
     return Base.Connection().CreateMemory(SQLFinal, {});
+}
+
+std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::GetExportImmo(TBase& Base)
+{
+    using data::TFieldType;
+    using foundation::Value;
+    auto table = std::make_unique<data::TQDMemoryTable>();
+    const std::pair<const char*, TFieldType> colonnes[] = {
+        {"NumeroImmo", TFieldType::ftInteger},
+        {"Lieu", TFieldType::ftString},
+        {"NomImmo", TFieldType::ftString},
+        {"TypeImmo", TFieldType::ftString},
+        {"Sortie", TFieldType::ftBoolean},
+        {"NumeroComposante", TFieldType::ftInteger},
+        {"NomComposante", TFieldType::ftString},
+        {"NatureEntree", TFieldType::ftString},
+        {"DateAchat", TFieldType::ftDateTime},
+        {"DateEntree", TFieldType::ftDateTime},
+        {"ValeurAchat", TFieldType::ftCurrency},
+        {"DatePeriode1", TFieldType::ftDateTime},
+        {"Taux1", TFieldType::ftFloat},
+        {"MethodeAmort1", TFieldType::ftString},
+        {"DatePeriode2", TFieldType::ftDateTime},
+        {"Taux2", TFieldType::ftFloat},
+        {"MethodeAmort2", TFieldType::ftString},
+        {"DateSortie", TFieldType::ftDateTime},
+        {"Duree1", TFieldType::ftFloat},
+        {"Duree2", TFieldType::ftFloat},
+        {"NbPeriodeAmortissement", TFieldType::ftInteger},
+        {"CompteImmo", TFieldType::ftString},
+        {"CompteImmoInterne", TFieldType::ftString},
+        {"CompteAmortCredit", TFieldType::ftString},
+        {"CompteAmortDebit", TFieldType::ftString},
+        {"Analytique1", TFieldType::ftString},
+        {"Analytique2", TFieldType::ftString},
+        {"Analytique3", TFieldType::ftString},
+    };
+    for (const auto& [nom, type] : colonnes) {
+        table->AddFieldDef(nom, type, type == TFieldType::ftString ? 255 : 0);
+    }
+    table->Open();
+    auto& rest = Base.RestClient();
+    const auto composantes = rest.RetrieveRows<data::TSQLComposante>("1=1 ORDER BY Numero", {});
+    for (const auto& immo : rest.RetrieveRows<data::TSQLImmobilisation>("1=1 ORDER BY Numero", {})) {
+        const auto ajouteImmo = [&] {
+            table->Append();
+            table->SetFieldValue("NumeroImmo", Value(std::int64_t{immo.Numero}));
+            table->SetFieldValue("Lieu", Value(immo.Lieu));
+            table->SetFieldValue("NomImmo", Value(immo.Nom));
+            table->SetFieldValue("TypeImmo", Value(data::LibelleTypeImmo(immo.TypeImmo)));
+            table->SetFieldValue("Sortie", Value(immo.Sortie));
+        };
+        bool seule = true;
+        for (const auto& c : composantes) {
+            if (c.Numero_immobilisation != immo.Numero) {
+                continue;
+            }
+            seule = false;
+            ajouteImmo();
+            table->SetFieldValue("NumeroComposante", Value(std::int64_t{c.Numero}));
+            table->SetFieldValue("NomComposante", Value(c.Nom));
+            table->SetFieldValue("NatureEntree", Value(c.NatureEntree));
+            table->SetFieldValue("DateAchat", Value(c.DateAchat));
+            table->SetFieldValue("DateEntree", Value(c.DateEntree));
+            table->SetFieldValue("ValeurAchat", Value(c.ValeurAchat));
+            table->SetFieldValue("DatePeriode1", Value(c.DatePeriode1));
+            table->SetFieldValue("Taux1", Value(c.Taux1));
+            table->SetFieldValue("MethodeAmort1",
+                                 Value(data::LibelleMethodeAmortissement(c.TypeImmobilisation1)));
+            table->SetFieldValue("DatePeriode2", Value(c.DatePeriode2));
+            table->SetFieldValue("Taux2", Value(c.Taux2));
+            table->SetFieldValue("MethodeAmort2",
+                                 Value(data::LibelleMethodeAmortissement(c.TypeImmobilisation2)));
+            table->SetFieldValue("DateSortie", Value(c.DateSortie));
+            table->SetFieldValue("Duree1", Value(c.Duree1));
+            table->SetFieldValue("Duree2", Value(c.Duree2));
+            table->SetFieldValue("NbPeriodeAmortissement", Value(std::int64_t{c.NbPeriodeAmortissement}));
+            table->SetFieldValue("CompteImmo", Value(c.CompteImmo));
+            table->SetFieldValue("CompteImmoInterne", Value(c.CompteInterneImmo));
+            table->SetFieldValue("CompteAmortCredit", Value(c.CompteCredit));
+            table->SetFieldValue("CompteAmortDebit", Value(c.CompteDebit));
+            table->SetFieldValue("Analytique1", Value(c.CodeAnalytique1));
+            table->SetFieldValue("Analytique2", Value(c.CodeAnalytique2));
+            table->SetFieldValue("Analytique3", Value(c.CodeAnalytique3));
+            table->Post();
+        }
+        if (seule) {
+            ajouteImmo();
+            table->Post();
+        }
+    }
+    table->First();
+    return table;
 }
 
 } // namespace ardela::session

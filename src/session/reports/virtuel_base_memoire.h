@@ -34,6 +34,9 @@ public:
                                                                std::string& SQLFinal,
                                                                const std::string& OrderClause,
                                                                const std::string& WhereClause);
+    // The fixed assets of the open base, each with its components (an asset without any on one
+    // row of its own), for the CSV export; kinds and methods as their words.
+    static std::unique_ptr<data::TQDMemoryTable> GetExportImmo(TBase& Base);
 };
 
 } // namespace ardela::session

@@ -11,6 +11,7 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
+#include "session/reports/virtuel_base_memoire.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/immobilisation_champs.h"
 #include "ui/data/record_change_frame.h"
@@ -26,12 +27,16 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <filesystem>
 
 namespace ardela::ui {
 
@@ -50,10 +55,10 @@ const foundation::TFormatSettings& Francais()
 void ChoixMethodes(QComboBox* combo)
 {
     // the keys of the reference base's list of methods; their labels are the program's own
-    combo->addItem(QStringLiteral("Linéaire"), data::kMethodeLineaire);
-    combo->addItem(QStringLiteral("Dégressif"), data::kMethodeDegressif);
-    combo->addItem(QStringLiteral("Non amortie"), data::kMethodeNonAmortie);
-    combo->addItem(QStringLiteral("Exceptionnel"), data::kMethodeExceptionnelle);
+    for (const std::int32_t methode : {data::kMethodeLineaire, data::kMethodeDegressif,
+                                       data::kMethodeNonAmortie, data::kMethodeExceptionnelle}) {
+        combo->addItem(QString::fromStdString(data::LibelleMethodeAmortissement(methode)), methode);
+    }
 }
 
 void Selectionne(QComboBox* combo, int cle)
@@ -89,6 +94,11 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
     ActionCalculerTableau = action("Calculer Tableau", &TGereImmobilisationsV2::CalculerTableau);
 
     auto* disposition = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    ActionExportCSV =
+        menus->addMenu(QStringLiteral("Export"))->addAction(QStringLiteral("Immobilisation (format csv)"));
+    connect(ActionExportCSV, &QAction::triggered, this, [this] { Execute([this] { ExporteCSV(); }); });
+    disposition->setMenuBar(menus);
     Onglets = new QTabWidget(this);
     disposition->addWidget(Onglets);
     PageImmobilisation = CreePageImmobilisation();
@@ -161,9 +171,9 @@ QWidget* TGereImmobilisationsV2::CreePageImmobilisation()
     EditLieu->setMaxLength(150);
     ComboTypeImmo = new QComboBox(page);
     // the keys of the reference base's list of kinds; their labels are the program's own
-    ComboTypeImmo->addItem(QStringLiteral("Amortie sur une période"), data::kTypeImmoUnePeriode);
-    ComboTypeImmo->addItem(QStringLiteral("Bien patrimonial sur trois périodes"),
-                           data::kTypeImmoTroisPeriodes);
+    for (const std::int32_t type : {data::kTypeImmoUnePeriode, data::kTypeImmoTroisPeriodes}) {
+        ComboTypeImmo->addItem(QString::fromStdString(data::LibelleTypeImmo(type)), type);
+    }
     EditValeurAchat = new QLineEdit(page);
     EditCommentaire = new QPlainTextEdit(page);
     CheckSortie = new QCheckBox(QStringLiteral("Sortie de l'inventaire"), page);
@@ -262,6 +272,22 @@ QWidget* TGereImmobilisationsV2::CreePageComposante()
     ProposeComptes(EditCompteDebit, accounting::ComptesDotation(FBase));
     ProposeComptes(EditCompteCredit, accounting::ComptesAmortissement(FBase));
     return page;
+}
+
+void TGereImmobilisationsV2::ExporteCSV()
+{
+    auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
+                                                        {},
+                                                        "Fichier CSV|*.CSV",
+                                                        FBase.CheminExportDefault(),
+                                                        {}});
+    if (!choisi) {
+        return;
+    }
+    if (std::filesystem::path(*choisi).extension().empty()) {
+        *choisi += ".csv";
+    }
+    session::TVirtuelBaseMemoire::GetExportImmo(FBase)->SaveToCSV(*choisi, nullptr);
 }
 
 void TGereImmobilisationsV2::Execute(const std::function<void()>& handler)

@@ -64,7 +64,11 @@ public:
     TCadreEcriture* CadreEcriture() const { return fCadreEcritureImmo; }
     // Re-evaluates what each action allows.
     void MetAJourActions();
+    // "Immobilisation (format csv)": the assets and their components into a CSV file chosen by
+    // the user.
+    void ExporteCSV();
 
+    QAction* ActionExportCSV = nullptr;
     QTabWidget* Onglets = nullptr;
     QWidget* PageImmobilisation = nullptr;
     QWidget* PageComposante = nullptr;

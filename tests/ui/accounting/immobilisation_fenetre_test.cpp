@@ -17,6 +17,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 namespace ardela::ui {
 namespace {
 
@@ -234,6 +237,43 @@ TEST_F(FenetreImmobilisations, AnExceptionalAmountIsTypedOnTheTable)
         << "capped to the value: " << Dernier();
     EXPECT_EQ(f->GrilleTableau->FocusedRecordIndex(), 0);
     EXPECT_EQ(Nombre("SELECT count(*) FROM LigneImmobilisation WHERE ValeurResiduel=0"), 4);
+}
+
+} // namespace
+} // namespace ardela::ui
+
+namespace ardela::ui {
+namespace {
+
+TEST_F(FenetreImmobilisations, TheAssetsAndTheirComponentsAreExportedAsCSV)
+{
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    SaisitComposante(*f, "02/01/2024");
+    SaisitImmobilisation(*f, "Cloche");
+
+    const std::string fichier = folder_.str() + "/immobilisations";
+    interaction_.QueueFile(std::nullopt);
+    f->ActionExportCSV->trigger();
+    EXPECT_FALSE(std::filesystem::exists(fichier + ".csv")) << "a cancelled choice writes nothing";
+
+    interaction_.QueueFile(fichier);
+    f->ActionExportCSV->trigger();
+    ASSERT_TRUE(std::filesystem::exists(fichier + ".csv")) << Dernier();
+    std::ifstream in(fichier + ".csv", std::ios::binary);
+    std::vector<std::string> lignes;
+    for (std::string ligne; std::getline(in, ligne);) {
+        lignes.push_back(ligne);
+    }
+    ASSERT_EQ(lignes.size(), 3u) << "a heading, the organ with its component, the bell alone";
+    EXPECT_NE(lignes[0].find("NumeroImmo"), std::string::npos);
+    EXPECT_NE(lignes[0].find("Analytique3"), std::string::npos);
+    EXPECT_NE(lignes[1].find("Orgue"), std::string::npos);
+    EXPECT_NE(lignes[1].find("soufflerie"), std::string::npos);
+    EXPECT_NE(lignes[1].find("215400"), std::string::npos);
+    EXPECT_NE(lignes[1].find(data::LibelleMethodeAmortissement(data::kMethodeLineaire)), std::string::npos)
+        << "methods as their words";
+    EXPECT_NE(lignes[2].find("Cloche"), std::string::npos);
 }
 
 } // namespace
