@@ -3,6 +3,7 @@
 #include "foundation/core/value.h"
 #include "foundation/core/vortan_erreur.h"
 #include "foundation/files/file_util.h"
+#include "foundation/format/number_text.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/build_version.h"
 #include "foundation/text/crc32.h"
@@ -204,11 +205,8 @@ std::string Lisible(const std::string& octets)
 
 std::string TVortanVersionFichier::ASString() const
 {
-    std::array<char, 40> texte{};
-    std::snprintf(texte.data(), texte.size(), "%08X%08X%08X%08X", StartStream,
-                  static_cast<std::uint32_t>(FileAge >> 32),
-                  static_cast<std::uint32_t>(FileAge & 0xFFFFFFFFu), crc);
-    std::string valeur(texte.data());
+    const std::string valeur = IntToHex(StartStream, 8) + IntToHex(FileAge >> 32, 8) +
+                               IntToHex(FileAge & 0xFFFFFFFFu, 8) + IntToHex(crc, 8);
     const auto premier = valeur.find_first_not_of('0');
     // One digit stays: an empty value would read as no version at all.
     return premier == std::string::npos ? "0" : valeur.substr(premier);

@@ -13,8 +13,6 @@
 #include "server/services/genere_ecritures.h"
 #include "session/contexts/contexte_comptable.h"
 
-#include <nlohmann/json.hpp>
-
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -422,19 +420,17 @@ private:
         }
         const std::size_t total = saisies.size() + multilignes.size();
         std::size_t faits = 0;
+        const auto signataire = contexte_.Signataire();
         const auto envoie = [&](const std::string& table, const std::vector<TID>& ids) {
             for (std::size_t debut = 0; debut < ids.size(); debut += kSaisiesParAppel) {
                 const auto fin = std::min(ids.size(), debut + kSaisiesParAppel);
-                const nlohmann::json lot(std::vector<TID>(ids.begin() + static_cast<std::ptrdiff_t>(debut),
-                                                          ids.begin() + static_cast<std::ptrdiff_t>(fin)));
-                data::THttpParams params{{"Table", table}, {"IDs", lot.dump()}};
-                if (table == multiligne) {
-                    params.emplace_back("ForceRegeneration", "1");
-                }
-                const auto answer = GenereEcritures({base_.Model().Root(), params, {}, {}}, base_, contexte_);
-                // the findings of an entry answer 200; anything else is a failure of the work
-                if (answer.Status != 200) {
-                    throw foundation::Error(ErreurDe(answer));
+                const int echecs =
+                    GenereLignes(base_, *signataire, table,
+                                 std::vector<TID>(ids.begin() + static_cast<std::ptrdiff_t>(debut),
+                                                  ids.begin() + static_cast<std::ptrdiff_t>(fin)));
+                // the findings of an entry are no failure; an entry left unsigned is
+                if (echecs > 0) {
+                    throw foundation::Error(TexteEchecSignature(echecs));
                 }
                 faits += fin - debut;
                 Avance(static_cast<int>(faits * kFinEcritures / total));
@@ -461,15 +457,6 @@ private:
             }
         }
         accounting::InitResultatGeneration(param_, compte);
-    }
-
-    static std::string ErreurDe(const TServiceAnswer& answer)
-    {
-        const auto body = nlohmann::json::parse(answer.Body, nullptr, false);
-        if (body.is_object() && body.contains("errorText") && body["errorText"].is_string()) {
-            return body["errorText"].get<std::string>();
-        }
-        return "La génération des écritures a échoué (statut " + std::to_string(answer.Status) + ")";
     }
 
     // The balances of the year of `param` in the user's copies of the official and internal

@@ -647,10 +647,14 @@ TServiceAnswer GenereEcritures(const TServiceRequest& request, data::TSQLRestLoc
     const auto signataire = contexte.Signataire();
     const int echecs = GenereLignes(base, *signataire, table, ids);
     if (echecs > 0) {
-        return TServiceAnswer::Error(500, "La génération des écritures a échoué pour " +
-                                              std::to_string(echecs) + " saisie(s)");
+        return TServiceAnswer::Error(500, TexteEchecSignature(echecs));
     }
     return TServiceAnswer::Result(true);
+}
+
+std::string TexteEchecSignature(int echecs)
+{
+    return "La génération des écritures a échoué pour " + std::to_string(echecs) + " saisie(s)";
 }
 
 } // namespace ardela::server

@@ -17,6 +17,8 @@ TServiceAnswer GenereEcritures(const TServiceRequest& request, data::TSQLRestLoc
 // check gets its findings and does not count.
 int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire, const std::string& table,
                  const std::vector<data::TID>& ids);
+// What a generation says when the lines of `echecs` entries could not be signed.
+std::string TexteEchecSignature(int echecs);
 
 // The identifiers of the parameter `IDs`: a JSON array of whole numbers, refused otherwise.
 std::vector<data::TID> IdentifiantsDe(const TServiceRequest& request);
