@@ -1,0 +1,23 @@
+#pragma once
+// What the report module asks of the window layer: showing a built report, printing it and
+// writing it as PDF. The Qt shell installs one at start-up; without one, these calls raise.
+#include "session/reports/prepared_report.h"
+
+#include <string>
+
+namespace ardela::session {
+
+class IReportRenderer {
+public:
+    virtual ~IReportRenderer() = default;
+    // The preview window, modal; its own print and export commands run from there.
+    virtual void Preview(const PreparedReport& Report) = 0;
+    // Writes the whole file beside its target and renames it over it; false when it cannot.
+    virtual bool ExportPdf(const PreparedReport& Report, const std::string& FileName) = 0;
+};
+
+// The installed renderer (not owned), or nullptr.
+void InstallReportRenderer(IReportRenderer* Renderer);
+IReportRenderer* InstalledReportRenderer();
+
+} // namespace ardela::session
