@@ -14,6 +14,7 @@
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
+#include "ui/reports/cadre_etat.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/nouvel_exercice_form.h"
@@ -66,6 +67,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         RegisterUtilMutualisation(fabrique);
         RegisterGereImmobilisations(fabrique);
         RegisterGereEmprunt(fabrique);
+        RegisterCadreEtat(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
         fenetre.SetPreparationExercice(PreparationExerciceArdela());

@@ -9,6 +9,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/verif_droit.h"
+#include "ui/reports/select_fast_report_etat.h"
 #include "ui/shell/frame_cadre_detail.h"
 #include "ui/widgets/grid_group_model.h"
 #include "ui/widgets/option_cadre_grille.h"
@@ -836,6 +837,7 @@ void TCadreGrille_ArDeLaFC::ActionOptionExecute()
     TOptionCadreGrille options(this);
     options.SetTypeEtat(type);
     options.SetBase(Base());
+    options.SetChoisirEtat(ChoisirEtatFastReport);
     options.SetCoderEtatEnveloppe(FEtatEnveloppe);
     options.SetCoderEtatEtiquette(FEtatEtiquette);
     const bool accepte = AfficheOptions ? AfficheOptions(options) : options.exec() == QDialog::Accepted;

@@ -1,0 +1,180 @@
+#pragma once
+// The report stores as one tree, without any window: the nodes and what they remember of their
+// store, how a folder is filled from its store, the operations the user may perform on a node,
+// and the search list and descriptions of the server reports.
+#include "foundation/core/enum_set.h"
+#include "session/reference/records_reference.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ardela::foundation {
+class TDiskFileProvider;
+class TFileProvider;
+} // namespace ardela::foundation
+
+namespace ardela::session {
+
+class TBase;
+class TDiskServeurEtatProvider;
+
+enum class TReportTypeData : std::uint8_t { rtRacine, rtRepertoire, rtFichier, rtExport };
+constexpr TReportTypeData LastMember(TReportTypeData)
+{
+    return TReportTypeData::rtExport;
+}
+
+enum class TReportProprietaire : std::uint8_t { rpArDeLa, rpUtilisateur, rpSansdroit, rpDesactive };
+constexpr TReportProprietaire LastMember(TReportProprietaire)
+{
+    return TReportProprietaire::rpDesactive;
+}
+
+enum class TReportCanDo : std::uint8_t {
+    rcdCreateDir,
+    rcdCreateReport,
+    rcdEditReport,
+    rcdFastPreview,
+    rcdRenameDir,
+    rcdRenameReport,
+    rcdCopy,
+    rcdCut,
+    rcdPaste,
+    rcdDelete,
+    rcdPreview,
+    rcdImport,
+    rcdExport,
+    rcdExportCSV
+};
+constexpr TReportCanDo LastMember(TReportCanDo)
+{
+    return TReportCanDo::rcdExportCSV;
+}
+using TReportCanDos = foundation::EnumSet<TReportCanDo>;
+
+// The names of the values, as the error report writes them.
+const char* NomTypeData(TReportTypeData value);
+const char* NomProprietaire(TReportProprietaire value);
+
+struct TReportNodedata {
+    TReportTypeData TypeData = TReportTypeData::rtFichier;
+    // Full name in the provider; a root holds the provider's folder at its creation.
+    std::string fichier;
+    TReportProprietaire owner = TReportProprietaire::rpArDeLa;
+    foundation::TFileProvider* Provider = nullptr;
+    foundation::TFileProvider* TemplateProvider = nullptr;
+    // The row in the server store; -1 in another store, 0 when the server store has none.
+    std::int64_t ID = -1;
+};
+
+struct ReportNode {
+    std::string Caption;
+    TReportNodedata Data;
+    int ImageIndex = 0;
+    int SelectedIndex = 0;
+    ReportNode* Parent = nullptr;
+    std::vector<std::unique_ptr<ReportNode>> Children;
+};
+
+// The node cut or copied, remembered for the paste.
+struct TReportStoredNode {
+    const ReportNode* Node = nullptr;
+    bool Copie = true;
+};
+
+// The rows of the server store, read once (without their files), for the search and the
+// descriptions under the tree.
+class ListeEtatsServeur {
+public:
+    struct Recherche {
+        std::string NomAffichage;
+        std::string NomRecherche;
+        std::string Descriptif;
+        std::string Chemin;
+        std::int64_t ID = 0;
+    };
+    struct Description {
+        std::string Nom;
+        bool Desactive = false;
+        std::string Texte;
+        std::string Date;
+    };
+
+    // The enabled reports, those needing the accounting right only for an accounting user.
+    explicit ListeEtatsServeur(TDiskServeurEtatProvider& Provider);
+
+    const std::vector<Recherche>& ListeEtat() const { return liste_; }
+    // The rows whose name or description holds the text, accents and letter case ignored;
+    // the text is taken as it stands (no character acts as a wildcard). All rows for no text.
+    std::vector<const Recherche*> Filtre(const std::string& Texte) const;
+    const TSQLEtats* Ligne(std::int64_t ID) const;
+    // The text under the tree for the row, none when it is no report.
+    bool Decrit(std::int64_t ID, Description& description) const;
+
+private:
+    std::vector<TSQLEtats> lignes_;
+    std::vector<Recherche> liste_;
+};
+
+// The stores as one tree of roots; each node keeps its store. The providers are not owned.
+class ReportTree {
+public:
+    struct Options {
+        bool ModeDeveloppeur = false;
+        // The base's type number as text: the server store shows the reports of that type.
+        std::string TypeBase = "0";
+    };
+
+    // Takes effect at the next filling.
+    void SetOptions(Options options) { options_ = std::move(options); }
+
+    const std::vector<std::unique_ptr<ReportNode>>& Racines() const { return racines_; }
+    // The server store whose rows give the nodes their ID and images; may be none.
+    void SetServeur(TDiskServeurEtatProvider* serveur, const ListeEtatsServeur* liste)
+    {
+        serveur_ = serveur;
+        liste_ = liste;
+    }
+
+    // A root at the end, filled from the provider's current folder.
+    ReportNode& AjouteRacine(const std::string& Caption, TReportProprietaire owner,
+                             foundation::TFileProvider& Provider,
+                             foundation::TFileProvider* TemplateProvider);
+    void RetireRacine(const ReportNode* racine);
+    // Fills a root or folder from its store; the errors of the store come through.
+    void AjouteEtats(ReportNode& node, const std::string& RacineAbsolu,
+                     foundation::TFileProvider* TemplateProvider);
+    // Every level, by caption.
+    void TrieTout();
+
+    // Found by captions from a root ("/" or "\" between them, the first character dropped);
+    // none when a part is missing.
+    ReportNode* TrouveNode(const std::string& ExpandedNodeName) const;
+    // The deepest node whose full name begins the given one.
+    ReportNode* TrouveParChemin(const std::string& ExpandedNodeName) const;
+    ReportNode* TrouveParID(std::int64_t ID) const;
+    // The node's root.
+    static const ReportNode& Racine(const ReportNode& node);
+
+private:
+    ReportNode& AjouteNoeud(ReportNode* parent, const std::string& nom, TReportTypeData type,
+                            TReportProprietaire owner, foundation::TFileProvider& Provider);
+
+    Options options_;
+    TDiskServeurEtatProvider* serveur_ = nullptr;
+    const ListeEtatsServeur* liste_ = nullptr;
+    std::vector<std::unique_ptr<ReportNode>> racines_;
+};
+
+// What the user may do on the selection (none selected: nothing). CanExport answers whether the
+// data of the selected report may be exported; DeveloppeurBase is the base's developer mode
+// of the reports screen, which allows everything.
+TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& stored, bool CanExport,
+                        bool DeveloppeurBase);
+
+// The user's report store of the base, its current folder at its root.
+std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(TBase& Base);
+
+} // namespace ardela::session

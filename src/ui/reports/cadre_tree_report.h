@@ -1,0 +1,157 @@
+#pragma once
+// The frame that shows the report stores as one tree: the user's reports ("Mes états") and the
+// reports of the reference base, the operations allowed on the selection, the description of
+// a server report under the tree and the search over the server reports.
+#include "session/reports/report_tree.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace ardela::session {
+class TBase;
+class TDiskServeurEtatProvider;
+} // namespace ardela::session
+
+namespace ardela::ui {
+
+class TCadreTreeReport : public QWidget {
+    Q_OBJECT
+public:
+    using TOnChange = std::function<void(TCadreTreeReport& Sender, const session::TReportNodedata* data)>;
+    using TOnChanging = std::function<void(TCadreTreeReport& Sender, const session::TReportNodedata* data,
+                                           bool& AllowChange)>;
+    using TOnCanExport =
+        std::function<void(TCadreTreeReport& Sender, const session::TReportNodedata* data, bool& CanExport)>;
+
+    explicit TCadreTreeReport(QWidget* AOwner);
+    ~TCadreTreeReport() override;
+
+    session::TBase* Base() const { return FBase; }
+    void SetBase(session::TBase* value) { FBase = value; }
+    bool ModeDeveloppeur() const { return fModeDeveloppeur; }
+    void SetModeDeveloppeur(bool value) { fModeDeveloppeur = value; }
+    bool ModeSansPanneau() const { return fModeSansPanneau; }
+    void SetModeSansPanneau(bool value);
+    bool AutoPreview() const { return fAutoPreview; }
+    void SetAutoPreview(bool value) { fAutoPreview = value; }
+    bool ChargeEnCours() const { return fChargeEnCours; }
+    void SetChargeEnCours(bool value) { fChargeEnCours = value; }
+    // False while a preview loads: the tree is disabled and keeps its selection.
+    bool CanChange() const { return FCanChange; }
+    void SetCanChange(bool value);
+
+    // The stores (not owned); each builds its root, none removes it.
+    foundation::TFileProvider* RacineMesEtat() const { return FRacineMesEtat; }
+    void SetRacineMesEtat(foundation::TFileProvider* value);
+    session::TDiskServeurEtatProvider* RacineEtatDefautServeur() const { return fFRacineEtatDefautServeur; }
+    void SetRacineEtatDefautServeur(session::TDiskServeurEtatProvider* value);
+
+    void SetOnChange(TOnChange value) { FOnChange = std::move(value); }
+    void SetOnChanging(TOnChanging value) { FOnChanging = std::move(value); }
+    void SetOnCanExport(TOnCanExport value) { FOnCanExport = std::move(value); }
+    // The menu shown on a right click in the tree.
+    void SetPopupMenu(QMenu* value) { popup_ = value; }
+
+    session::TReportCanDos WhatCanDo() const { return FWhatCanDo; }
+    bool isSelected() const { return SelectedNode() != nullptr; }
+    const session::TReportNodedata* SelectedNode() const;
+    // The root of the selection: its store's top; none when nothing is selected.
+    const session::TReportNodedata* RacineSelection() const;
+    const session::ReportTree& Arbre() const { return arbre_; }
+
+    // Every level sorted by caption.
+    void TrieArbre();
+    // Selects by captions from a root ("\Mes états\Dossier\Etat.fr3"); nothing changes when
+    // there is no such node.
+    void TrouveNode(const std::string& ExpandedNodeName);
+    // Selects by full name in the store.
+    void SelectionNode(const std::string& ExpandedNodeName, bool isPath);
+    void MetAJourWhatCanDo();
+
+    // The search over the server reports: entering the box, the text typed, a row chosen,
+    // and the button that brings the tree back.
+    void EntreRecherche();
+    void Recherche(const QString& texte);
+    void ChoisitRecherche(int row);
+    void FinRecherche();
+
+    QTreeWidget* Tree = nullptr;
+    QWidget* Panel2 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* EDImageIndex = nullptr;
+    QTableWidget* Grid = nullptr;
+    QWidget* PanelDescriptif = nullptr;
+    QLabel* LblNom = nullptr;
+    QLabel* LblDate = nullptr;
+    QPlainTextEdit* lblDescription = nullptr;
+
+    QAction* ActionNewReport = nullptr;
+    QAction* ActionNewFolder = nullptr;
+    QAction* ActionEditReport = nullptr;
+    QAction* ActionRenameReport = nullptr;
+    QAction* ActionCopy = nullptr;
+    QAction* ActionCut = nullptr;
+    QAction* ActionPaste = nullptr;
+    QAction* ActionDel = nullptr;
+    QAction* ActionPreviewReport = nullptr;
+    QAction* ActionExporter = nullptr;
+    QAction* ActionImporter = nullptr;
+    QAction* ActionExportCSV = nullptr;
+    QAction* ActionExportPDF = nullptr;
+    QAction* ActionRenameFolder = nullptr;
+    QAction* actOpenFolder = nullptr;
+    QAction* ActionGestionArdela = nullptr;
+    QAction* ActionEffaceEtatByID = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void ALCadreArbreEtatUpdate();
+    void AfficheDescriptif(std::int64_t ID);
+    void Reconstruit();
+    void AjouteItems(QTreeWidgetItem* parent, const session::ReportNode& node);
+    void Selectionne(const session::ReportNode* node);
+    void Changement(QTreeWidgetItem* courant, QTreeWidgetItem* precedent);
+    void Deploye(QTreeWidgetItem* item);
+    void Replie(QTreeWidgetItem* item);
+    void MenuContextuel(const QPoint& position);
+    session::ReportNode* NodeDe(const QTreeWidgetItem* item) const;
+    QTreeWidgetItem* ItemDe(const session::ReportNode* node) const;
+    static void Images(QTreeWidgetItem& item, int image, int selection);
+
+    session::ReportTree arbre_;
+    std::unique_ptr<session::ListeEtatsServeur> liste_;
+    foundation::TFileProvider* FRacineMesEtat = nullptr;
+    const session::ReportNode* FRootMesEtat = nullptr;
+    session::TDiskServeurEtatProvider* fFRacineEtatDefautServeur = nullptr;
+    const session::ReportNode* FRootEtatBDDDefaut = nullptr;
+    session::TReportCanDos FWhatCanDo;
+    session::TReportStoredNode FStoredNode;
+    TOnChange FOnChange;
+    TOnChanging FOnChanging;
+    TOnCanExport FOnCanExport;
+    QMenu* popup_ = nullptr;
+    bool FCanChange = true;
+    bool FExpandEnCours = false;
+    bool fCollapsEnCours = false;
+    bool fAutoPreview = false;
+    session::TBase* FBase = nullptr;
+    bool fChargeEnCours = false;
+    bool fModeSansPanneau = false;
+    bool fModeDeveloppeur = false;
+};
+
+} // namespace ardela::ui
