@@ -361,6 +361,12 @@ void TCadreTreeReport::Deploye(QTreeWidgetItem* item)
         }
     };
     deploie(deploie, item);
+    // opened to show a node selected inside it, the folder leaves that selection alone
+    for (QTreeWidgetItem* courant = Tree->currentItem(); courant != nullptr; courant = courant->parent()) {
+        if (courant == item) {
+            return;
+        }
+    }
     Tree->setCurrentItem(item);
 }
 

@@ -568,6 +568,8 @@ TEST_F(ListeFC, TheOptionsDialogGetsTheKindAndTheReportsAndOnlyOKBringsThemBack)
                 EXPECT_EQ(options.Base(), base_.get());
                 EXPECT_EQ(options.CoderEtatEnveloppe(), "LEnv");
                 EXPECT_EQ(options.CoderEtatEtiquette(), "LEti");
+                EXPECT_FALSE(options.ParcourirEnveloppe->isHidden()) << "the report chooser is given";
+                EXPECT_FALSE(options.ParcourirEtiquette->isHidden());
                 options.SetCoderEtatEnveloppe("PAutre enveloppe");
                 options.SetCoderEtatEtiquette("PAutre etiquette");
                 return ok;

@@ -1,0 +1,123 @@
+// The operations allowed on a node of the report tree, by its kind, its store and what was cut
+// or copied before.
+#include "session/reports/report_tree.h"
+
+#include <gtest/gtest.h>
+
+namespace ardela::session {
+namespace {
+
+using C = TReportCanDo;
+using O = TReportProprietaire;
+using T = TReportTypeData;
+
+// Mes états (user) > A\ > B\ > r.fr3, Mes états > s.fr3, and the server root > L.fr3.
+class Operations : public ::testing::Test {
+protected:
+    Operations()
+    {
+        racine_ = Noeud(nullptr, T::rtRacine, O::rpUtilisateur);
+        a_ = Noeud(racine_, T::rtRepertoire, O::rpUtilisateur);
+        b_ = Noeud(a_, T::rtRepertoire, O::rpUtilisateur);
+        r_ = Noeud(b_, T::rtFichier, O::rpUtilisateur);
+        s_ = Noeud(racine_, T::rtFichier, O::rpUtilisateur);
+        serveur_ = Noeud(nullptr, T::rtRacine, O::rpArDeLa);
+        l_ = Noeud(serveur_, T::rtFichier, O::rpArDeLa);
+    }
+
+    ReportNode* Noeud(ReportNode* parent, T type, O owner)
+    {
+        auto node = std::make_unique<ReportNode>();
+        node->Parent = parent;
+        node->Data.TypeData = type;
+        node->Data.owner = owner;
+        auto& liste = parent != nullptr ? parent->Children : racines_;
+        liste.push_back(std::move(node));
+        return liste.back().get();
+    }
+
+    std::vector<std::unique_ptr<ReportNode>> racines_;
+    ReportNode* racine_;
+    ReportNode* a_;
+    ReportNode* b_;
+    ReportNode* r_;
+    ReportNode* s_;
+    ReportNode* serveur_;
+    ReportNode* l_;
+};
+
+TEST_F(Operations, TheKindAndTheStoreOfTheNodeGiveItsOperations)
+{
+    struct Case {
+        const char* what;
+        const ReportNode* node;
+        bool canExport;
+        TReportCanDos expected;
+    };
+    const Case cases[] = {
+        {"nothing selected", nullptr, true, {}},
+        {"the server's root", serveur_, false, {}},
+        {"a server report", l_, false, {C::rcdFastPreview, C::rcdCopy, C::rcdPreview}},
+        {"a server report with exportable data",
+         l_,
+         true,
+         {C::rcdFastPreview, C::rcdCopy, C::rcdPreview, C::rcdExportCSV}},
+        {"the user's root", racine_, false, {C::rcdCreateDir, C::rcdCreateReport, C::rcdImport}},
+        {"a user folder",
+         a_,
+         false,
+         {C::rcdCopy, C::rcdCreateDir, C::rcdCreateReport, C::rcdImport, C::rcdRenameDir, C::rcdCut,
+          C::rcdDelete}},
+        {"a user report",
+         r_,
+         false,
+         {C::rcdFastPreview, C::rcdCopy, C::rcdPreview, C::rcdCreateDir, C::rcdCreateReport, C::rcdEditReport,
+          C::rcdRenameReport, C::rcdCut, C::rcdDelete, C::rcdExport}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WhatCanDo(c.node, {}, c.canExport, false).ToMask(), c.expected.ToMask()) << c.what;
+    }
+}
+
+TEST_F(Operations, TheBasesDeveloperModeAllowsEverythingEverywhere)
+{
+    for (const ReportNode* node :
+         {static_cast<const ReportNode*>(nullptr), static_cast<const ReportNode*>(l_),
+          static_cast<const ReportNode*>(serveur_)}) {
+        const auto tout = WhatCanDo(node, {}, false, true);
+        for (std::size_t rang = 0; rang < foundation::EnumSize<C>; ++rang) {
+            EXPECT_TRUE(tout.Contains(static_cast<C>(rang))) << rang;
+        }
+    }
+}
+
+TEST_F(Operations, PasteIsOfferedWhereTheStoredEntryCanGo)
+{
+    struct Case {
+        const char* what;
+        TReportStoredNode stored;
+        const ReportNode* selection;
+        bool paste;
+    };
+    const Case cases[] = {
+        {"copied folder, pasted in itself", {a_, true}, a_, false},
+        {"copied folder, pasted inside itself", {a_, true}, b_, false},
+        {"copied folder, pasted on a report inside it", {a_, true}, r_, false},
+        {"copied folder, pasted in its parent", {a_, true}, racine_, true},
+        {"copied report, pasted in its own folder", {r_, true}, b_, true},
+        {"cut report, pasted in its own folder", {r_, false}, b_, false},
+        {"cut report, pasted beside a sibling of its folder", {r_, false}, a_, true},
+        {"cut report, the target of a report is its folder", {r_, false}, s_, true},
+        {"cut folder, pasted in its parent", {b_, false}, a_, false},
+        {"cut folder, pasted inside itself", {b_, false}, r_, false},
+        {"cut folder, pasted higher up", {b_, false}, racine_, true},
+        {"copied report, pasted in the server's store", {r_, true}, serveur_, false},
+        {"nothing stored", {}, racine_, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WhatCanDo(c.selection, c.stored, false, false).Contains(C::rcdPaste), c.paste) << c.what;
+    }
+}
+
+} // namespace
+} // namespace ardela::session

@@ -1,0 +1,200 @@
+// The reports screen: registered as screen 6 without a rights check, its tree over both stores,
+// the first-page switch stored for the user, the developer switch that reopens the screen, and
+// the commands it hands to the report module.
+#include "ui/reports/cadre_etat.h"
+
+#include "session/config/info_config.h"
+#include "session/reports/report_tree.h"
+#include "ui/reports/cadre_tree_report.h"
+#include "ui/reports/report_stores_fixture.h"
+#include "ui/shell/ecran_ardela.h"
+#include "ui/shell/fabrique_cadres.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace ardela::ui {
+namespace {
+
+// Records what the screen asks of the report module.
+class CommandesEnregistrees : public CommandesEtat {
+public:
+    bool Charge(session::TBase&, const session::TReportNodedata& data, bool AbortOnError) override
+    {
+        appels.push_back("Charge " + data.fichier + (AbortOnError ? " abort" : ""));
+        return lisible;
+    }
+    void Visualise(session::TBase&) override { appels.emplace_back("Visualise"); }
+    bool ExportePDF(session::TBase&, const std::string& FileName) override
+    {
+        appels.push_back("ExportePDF " + FileName);
+        return true;
+    }
+    void MarqueCharge(session::TBase&, bool charge) override
+    {
+        appels.push_back(std::string("MarqueCharge ") + (charge ? "oui" : "non"));
+    }
+
+    std::vector<std::string> appels;
+    bool lisible = true;
+};
+
+// Takes the requests that the screen posts to its window.
+class Fenetre : public QWidget {
+public:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == static_cast<QEvent::Type>(kMsgEtat)) {
+            const auto& message = *static_cast<MessageEcran*>(e);
+            messages.push_back({message.WParam, message.LParam});
+            return true;
+        }
+        return QWidget::event(e);
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> messages;
+};
+
+class EcranEtat : public testing::MagasinsEtats {
+protected:
+    TCadreEtat& Ouvre()
+    {
+        ecran_ = std::make_unique<TCadreEtat>(&fenetre_, commandes_);
+        ecran_->Connect(base_.get(), {});
+        return *ecran_;
+    }
+    std::vector<std::string> Appels()
+    {
+        auto appels = std::move(commandes_->appels);
+        commandes_->appels.clear();
+        return appels;
+    }
+
+    Fenetre fenetre_;
+    std::shared_ptr<CommandesEnregistrees> commandes_ = std::make_shared<CommandesEnregistrees>();
+    std::unique_ptr<TCadreEtat> ecran_;
+};
+
+TEST_F(EcranEtat, TheScreenIsNumberSixAndNeedsNoRight)
+{
+    FabriqueCadres fabrique;
+    RegisterCadreEtat(fabrique);
+    ASSERT_TRUE(fabrique.Existe(6));
+    const auto cadre = fabrique.Cree(6, nullptr);
+    EXPECT_NE(dynamic_cast<TCadreEtat*>(cadre.get()), nullptr);
+    const InfoEcran* info = InfoEcranDe(6);
+    ASSERT_NE(info, nullptr);
+    EXPECT_STREQ(info->Action, "actEtat");
+    EXPECT_EQ(info->Droits.Kind, DroitsEcran::Test::Aucun);
+}
+
+TEST_F(EcranEtat, TheFirstPageIsOffByDefaultAndTheUsersChoiceIsStored)
+{
+    auto& ecran = Ouvre();
+    EXPECT_TRUE(ecran.Connecter());
+    EXPECT_TRUE(ecran.CheckBox1->isChecked()) << "\"Etat.FastPreview\" is true by default";
+    EXPECT_FALSE(ecran.CadreTreeReport().AutoPreview());
+    auto& arbre = ecran.CadreTreeReport();
+    arbre.TrouveNode("\\Mes états\\Racine.fr3");
+    EXPECT_EQ(Appels(), std::vector<std::string>{"MarqueCharge non"}) << "no first page";
+
+    ecran.CheckBox1->click();
+    EXPECT_TRUE(arbre.AutoPreview());
+    EXPECT_FALSE(base_->InfoConfig().Booleen("Etat_FastPreview")) << "stored for the user";
+    arbre.TrouveNode("\\Etats ArDeLa (serveur)\\Courrier\\Lettre.fr3");
+    EXPECT_EQ(Appels(), (std::vector<std::string>{"MarqueCharge non", "Charge Courrier\\Lettre.fr3",
+                                                  "MarqueCharge oui"}));
+    EXPECT_TRUE(arbre.Tree->isEnabled()) << "the tree comes back once the report is read";
+    arbre.TrouveNode("\\Etats ArDeLa (serveur)\\Courrier");
+    EXPECT_EQ(Appels(), std::vector<std::string>{"MarqueCharge non"}) << "a folder has no page";
+
+    ecran.DeConnect(false);
+    Ouvre();
+    EXPECT_FALSE(ecran_->CheckBox1->isChecked()) << "the choice is read back";
+    EXPECT_TRUE(ecran_->CadreTreeReport().AutoPreview());
+}
+
+TEST_F(EcranEtat, PreviewAndExportLoadTheSelectedReportThenRunIt)
+{
+    auto& ecran = Ouvre();
+    auto& arbre = ecran.CadreTreeReport();
+    arbre.TrouveNode("\\Mes états\\Racine.fr3");
+    Appels();
+    ecran.BPPreview->click();
+    const std::string charge = "Charge " + racineUtilisateur_ + "Racine.fr3 abort";
+    EXPECT_EQ(Appels(), (std::vector<std::string>{charge, "Visualise"}));
+    interaction_.QueueFile("/tmp/sortie.pdf");
+    arbre.ActionExportPDF->trigger();
+    EXPECT_EQ(Appels(), (std::vector<std::string>{charge, "ExportePDF /tmp/sortie.pdf"}));
+    interaction_.QueueFile(std::nullopt);
+    arbre.ActionExportPDF->trigger();
+    EXPECT_TRUE(Appels().empty()) << "no file chosen, nothing loaded";
+    commandes_->lisible = false;
+    ecran.BPPreview->click();
+    EXPECT_EQ(Appels(), std::vector<std::string>{charge}) << "a report that cannot be read is not shown";
+    arbre.TrouveNode("\\Mes états\\Mes etats");
+    Appels();
+    arbre.ActionPreviewReport->trigger();
+    EXPECT_TRUE(Appels().empty()) << "a folder is not run";
+}
+
+TEST_F(EcranEtat, OutsideTheSupportTeamTheTreeOpensInNormalModeWhateverTheBaseHolds)
+{
+    base_->SetModeDeveloppeurEcranEtat(true);
+    auto& ecran = Ouvre();
+    EXPECT_TRUE(ecran.ExecuteEnModeDeveloppeur->isHidden());
+    EXPECT_FALSE(ecran.ExecuteEnModeDeveloppeur->isChecked());
+    EXPECT_FALSE(ecran.CadreTreeReport().ModeDeveloppeur());
+    ecran.CadreTreeReport().TrouveNode("\\Etats ArDeLa (serveur)\\Courrier\\Ancien.fr3");
+    EXPECT_EQ(ecran.CadreTreeReport().SelectedNode(), nullptr) << "the disabled report is not shown";
+    ecran.DeConnect(false);
+    EXPECT_FALSE(base_->ModeDeveloppeurEcranEtat()) << "the closing screen saves the box's state";
+    EXPECT_FALSE(ecran.Connecter());
+}
+
+TEST_F(EcranEtat, TheDeveloperSwitchAsksTheWindowToOpenTheScreenAgainOnlyWhileConnected)
+{
+    auto& ecran = Ouvre();
+    ecran.ExecuteEnModeDeveloppeurClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fenetre_.messages, (std::vector<std::pair<std::int64_t, std::int64_t>>{{0, 0}}));
+    ecran.DeConnect(false);
+    ecran.ExecuteEnModeDeveloppeurClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fenetre_.messages.size(), 1U);
+}
+
+TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
+{
+    auto& ecran = Ouvre();
+    QMenu edition;
+    QMenu action;
+    ecran.SetMenus(&edition, &action);
+    ecran.AddDefaultMenu();
+    std::vector<std::string> items;
+    for (QAction* item : ecran.PMReport->actions()) {
+        items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+    }
+    EXPECT_EQ(items, (std::vector<std::string>{
+                         "Nouveau dossier", "Renomer le dossier", "-", "Nouvel état", "Renomer l'état",
+                         "Editer", "-", "Exporter les données", "Exporter en PDF",
+                         "Exporter (le format de l'état)", "Importer  (le format de l'état)", "-", "Couper",
+                         "Copier", "Coller", "Supprimer", "-", "Ouvrir le dossier dans l'explorateur"}));
+    EXPECT_EQ(edition.actions().size(), 16)
+        << "the edition menu holds the popup as it was before the folder item";
+
+    std::vector<std::string> lignes;
+    ecran.AddExceptionReport(lignes);
+    EXPECT_TRUE(lignes.empty());
+    ecran.CadreTreeReport().TrouveNode("\\Etats ArDeLa (serveur)\\Courrier\\Lettre.fr3");
+    ecran.AddExceptionReport(lignes);
+    EXPECT_EQ(lignes, (std::vector<std::string>{"Etat selectionné : Courrier\\Lettre.fr3",
+                                                "Type d'état : rtFichier", "Propriétaire : rpArDeLa"}));
+}
+
+} // namespace
+} // namespace ardela::ui

@@ -1,0 +1,63 @@
+#pragma once
+// An open local base with both report stores filled: the server's rows in the reference base
+// (folders, reports of every base or of another type, a disabled one, an accounting one) and
+// the user's report files on disk.
+#include "session/reference/records_reference.h"
+#include "ui/widgets/liste_sur_base.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace ardela::ui::testing {
+
+class MagasinsEtats : public ListeSurBase {
+protected:
+    MagasinsEtats()
+    {
+        const auto courrier = Ligne("Courrier\\", 0);
+        Ligne("Courrier\\Fête des mères.fr3", courrier, [](auto& l) { l.Descriptif = "Pour les mamans"; });
+        Ligne("Courrier\\Lettre.fr3", courrier, [](auto& l) { l.Descriptif = "Pour la FÊTE du village"; });
+        Ligne("Courrier\\Ancien.fr3", courrier, [](auto& l) {
+            l.Descriptif = "Ancienne fête";
+            l.Desactive = true;
+        });
+        const auto autre = Ligne("Autre base\\", 0);
+        Ligne("Autre base\\Special.fr3", autre, [](auto& l) { l.TypeBase = ";98;99;"; });
+        const auto compta = Ligne("Compta\\", 0);
+        Ligne("Compta\\Bilan.fr3", compta, [](auto& l) {
+            l.Descriptif = "Bilan annuel";
+            l.Filtrage = "Filtre par exercice";
+            l.IsComptable = true;
+            l.ArchiveFiscale = true;
+            l.DateDerniereModifFichier = foundation::EncodeDateTime(2024, 3, 5, 14, 30, 0, 0);
+        });
+        Ligne("Sommaire.fr3", 0);
+        racineUtilisateur_ = base_->ExtractReportUser()->Root();
+        const std::filesystem::path racine(racineUtilisateur_);
+        std::filesystem::create_directories(racine / "Mes etats" / "Sous");
+        for (const char* fichier : {"Mes etats/Liste.fr3", "Mes etats/Sous/Autre.fr3", "Racine.fr3"}) {
+            std::ofstream(racine / fichier) << "etat";
+        }
+    }
+
+    // One row of the server's store; a name ending with "\" is a folder.
+    template <class Reglage = void (*)(session::TSQLEtats&)>
+    data::TID Ligne(
+        const std::string& nom, data::TID pere, Reglage reglage = [](session::TSQLEtats&) {})
+    {
+        session::TSQLEtats ligne;
+        ligne.Nom = nom;
+        ligne.IdPere = pere;
+        ligne.IsFichier = nom.back() != '\\';
+        ligne.TypeBase = "0";
+        ligne.ImageIndex = ligne.IsFichier ? 41 : 44;
+        ligne.ImageSelectedIndex = ligne.IsFichier ? 41 : 43;
+        reglage(ligne);
+        return base_->RestBaseParametrage().Add(ligne);
+    }
+
+    std::string racineUtilisateur_;
+};
+
+} // namespace ardela::ui::testing
