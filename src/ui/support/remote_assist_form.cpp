@@ -46,9 +46,16 @@ void TRemoteAssistForm::Execute(QWidget* parent)
 
 void TRemoteAssistForm::Continuer()
 {
-    if (const auto& adresse = session::ReglagesConnexion().AdresseAssistance; !adresse.empty()) {
-        foundation::Interaction().OpenUrl(adresse);
+    const auto& adresse = session::ReglagesConnexion().AdresseAssistance;
+    if (adresse.empty()) {
+        // nothing to reach the assistance with: said, not left silent
+        foundation::Interaction().MessageDialog(
+            {"Erreur: Il semblerait que le fichier d'assistance ne soit pas présent dans votre dossier "
+             "d'installation. Merci de communiquer ce message à la personne vous prêtant assistance",
+             foundation::DialogType::Error, foundation::kButtonsOk});
+        return;
     }
+    foundation::Interaction().OpenUrl(adresse);
 }
 
 } // namespace ardela::ui

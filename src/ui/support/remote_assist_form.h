@@ -21,7 +21,8 @@ public:
     // Shows the window modally over `parent`.
     static void Execute(QWidget* parent = nullptr);
 
-    // "Continuer": the page of the remote assistance, when one is set; the window stays open.
+    // "Continuer": the page of the remote assistance; without one, the message that the assistance
+    // is missing. The window stays open.
     void Continuer();
 
     std::string FText;

@@ -111,7 +111,7 @@ TEST_F(MenuAideTest, AManagerOutlivingItsMenuLetsGoOfNothingTwice)
     EXPECT_EQ(aide.Items().front()->text(), QStringLiteral("Aide sur l'écran en cours (wiki)"));
 }
 
-TEST(RemoteAssistForm, ContinueOpensTheRemoteAssistancePageAndStaysOpen)
+TEST(RemoteAssistForm, ContinueOpensTheRemoteAssistancePageOrSaysThereIsNone)
 {
     ScriptedInteraction interaction;
     session::TReglagesConnexion reglages;
@@ -136,6 +136,13 @@ TEST(RemoteAssistForm, ContinueOpensTheRemoteAssistancePageAndStaysOpen)
         EXPECT_EQ(fenetre.result(), QDialog::Rejected);
     }
     session::SetReglagesConnexion({});
+    TRemoteAssistForm sansAdresse;
+    sansAdresse.Continuer();
+    ASSERT_EQ(interaction.asked().size(), 2u);
+    EXPECT_EQ(interaction.asked().back().kind, ScriptedInteraction::Kind::Message);
+    EXPECT_THAT(
+        interaction.asked().back().text,
+        ::testing::StartsWith("Erreur: Il semblerait que le fichier d'assistance ne soit pas présent"));
 }
 
 // The accounting windows over the cost-sharing base.
