@@ -3,6 +3,7 @@
 // for anyone else; and the mapping analysis opened from its item, closed with the base.
 #include "ui/support/gestion_assistance.h"
 
+#include "session/aide/gestion_aide.h"
 #include "session/base/base.h"
 #include "session/users/record_proprietaire.h"
 #include "testing/data/standin_fixture.h"
@@ -135,6 +136,18 @@ TEST_F(GestionAssistanceTest, ASupportMemberGetsBothMenusWithoutTheirPlaceholder
     Item(*secteur, "Efface les comptes du plan analytique d'un secteur")->trigger();
     ASSERT_EQ(interaction_.asked().size(), avant + 1);
     EXPECT_EQ(interaction_.asked().back().text, "Non utilisable");
+
+    // each level's wiki page, on the support staff's wiki
+    session::TReglagesAide reglages;
+    reglages.AdresseWikiAssistance = "https://support.exemple.fr/doku.php?id=";
+    session::SetReglagesAide(reglages);
+    for (const char* niveau : {"1", "2"}) {
+        Item(*Menu((std::string("Assistance (niv") + niveau + ")").c_str()), "Wiki sur ce menu")->trigger();
+        EXPECT_EQ(interaction_.asked().back().kind, ScriptedInteraction::Kind::Url);
+        EXPECT_EQ(interaction_.asked().back().text,
+                  std::string("https://support.exemple.fr/doku.php?id=version:web:menucache:niv") + niveau);
+    }
+    session::SetReglagesAide({});
 
     // no base, no support menus
     window.ActionFermerBaseExecute();
