@@ -13,6 +13,7 @@
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/immobilisation_champs.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
@@ -103,6 +105,10 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base) : QWidget(owner
     ActionCalculPlan = action("Calcul plan d'amortissement", &TGereEmprunt::CalculPlan);
 
     auto* disposition = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    fAide = std::make_unique<TMenuAide>(&FBase, menus->addMenu(QStringLiteral("Aide")),
+                                        session::TypeEcranAide::ea_Emprunt, this);
+    disposition->setMenuBar(menus);
     Boutons(this, disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer});
     fGrilleEmprunt = new TCadreGrille_ArDeLaFC(&FBase, this);
     fGrilleEmprunt->SetChampsInitiaux("Preteur_Nom,DateAnniversaire,Montant");

@@ -31,6 +31,7 @@ namespace ardela::ui {
 class FabriqueCadres;
 
 class TCadreEcriture;
+class TMenuAide;
 class TCadreGrille_ArDeLaFC;
 
 class TGereEmprunt : public QWidget {
@@ -58,6 +59,8 @@ public:
     TCadreEcriture* CadreEcriture() const { return fCadreEcritureEmprunt; }
     // Re-evaluates what each action allows.
     void MetAJourActions();
+    // The items of the "Aide" menu.
+    TMenuAide& Aide() const { return *fAide; }
 
     QTabWidget* Onglets = nullptr;
     QWidget* PagePreteur = nullptr;
@@ -161,6 +164,7 @@ private:
     bool affichage_ = false;
     QWidget* FLasPage = nullptr;
     TCadreEcriture* fCadreEcritureEmprunt = nullptr;
+    std::unique_ptr<TMenuAide> fAide;
 };
 
 // Offers the window as the utility of its menu action.

@@ -16,6 +16,7 @@
 #include "ui/accounting/immobilisation_champs.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
@@ -98,6 +99,8 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
     ActionExportCSV =
         menus->addMenu(QStringLiteral("Export"))->addAction(QStringLiteral("Immobilisation (format csv)"));
     connect(ActionExportCSV, &QAction::triggered, this, [this] { Execute([this] { ExporteCSV(); }); });
+    fAide = std::make_unique<TMenuAide>(&FBase, menus->addMenu(QStringLiteral("Aide")),
+                                        session::TypeEcranAide::ea_Immobilisation, this);
     disposition->setMenuBar(menus);
     Onglets = new QTabWidget(this);
     disposition->addWidget(Onglets);

@@ -32,6 +32,7 @@ namespace ardela::ui {
 class FabriqueCadres;
 
 class TCadreEcriture;
+class TMenuAide;
 class TRecordChangeFrame;
 class TCadreGrille_ArDeLaFC;
 
@@ -67,6 +68,9 @@ public:
     // "Immobilisation (format csv)": the assets and their components into a CSV file chosen by
     // the user.
     void ExporteCSV();
+
+    // The items of the "Aide" menu.
+    TMenuAide& Aide() const { return *fAide; }
 
     QAction* ActionExportCSV = nullptr;
     QTabWidget* Onglets = nullptr;
@@ -164,6 +168,7 @@ private:
     Etat etatComposante_ = Etat::Consultation;
     bool affichage_ = false;
     TCadreEcriture* fCadreEcritureImmo = nullptr;
+    std::unique_ptr<TMenuAide> fAide;
 };
 
 // Offers the window as the utility of its menu action.

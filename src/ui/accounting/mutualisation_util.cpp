@@ -18,6 +18,7 @@
 #include "session/base/base.h"
 #include "ui/accounting/mutualisation_partenaire.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/dialog_combo_box_string.h"
 
@@ -26,6 +27,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -93,7 +95,14 @@ TUtilMutualisation::TUtilMutualisation(session::TBase& Base, QWidget* parent) : 
     ERREUR->hide();
     entete->addWidget(TypeGeneration, 1);
     entete->addWidget(ERREUR);
+    img9 = new QPushButton(QStringLiteral("Aide en ligne"), this);
+    connect(img9, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+    entete->addWidget(img9);
     principal->addLayout(entete);
+    auto* menus = new QMenuBar(this);
+    fAide = std::make_unique<TMenuAide>(&FBase, menus->addMenu(QStringLiteral("Aide")),
+                                        session::TypeEcranAide::ea_Mutualisation, this);
+    principal->setMenuBar(menus);
     PageControl1 = new QTabWidget(this);
     principal->addWidget(PageControl1);
 

@@ -33,6 +33,7 @@ namespace ardela::ui {
 class FabriqueCadres;
 class TCadreGrille_ArDeLaFC;
 class TPartenaireMutualisation;
+class TMenuAide;
 
 // The window of the support of a cost-sharing group: the shared entries still to share out and
 // those shared out, the repayment summary and the generation of the repayment requests, and the
@@ -89,6 +90,9 @@ public:
     QLabel* LbNombre = nullptr;
     QPushButton* BtAjoute = nullptr;
     QPushButton* btn1 = nullptr;
+    // The online-help button: the current help page.
+    QPushButton* img9 = nullptr;
+    TMenuAide& Aide() const { return *fAide; }
 
 private:
     void ChargeParametres(const std::string& UserKey);
@@ -109,6 +113,7 @@ private:
     std::vector<TPartenaireMutualisation*> fTabPartenaireMutualisation;
     bool FSurPlanInterne = true;
     std::unique_ptr<accounting::TObjetMutualisation> FMutual;
+    std::unique_ptr<TMenuAide> fAide;
     QWidget* ZoneSupport = nullptr;
     QVBoxLayout* ListePartenaires = nullptr;
     int ongletCourant_ = ongAMutualiser;

@@ -246,6 +246,9 @@ TEcranArDeLa::~TEcranArDeLa()
     LogEntree("TEcranArDeLa.FormDestroy");
     qApp->removeEventFilter(this);
     try {
+        if (FGestionAssistance) {
+            FGestionAssistance->FermeFenetres();
+        }
         if (auto base = std::move(FBaseCourante)) {
             base->FermeBase();
         }
@@ -283,6 +286,8 @@ void TEcranArDeLa::CreeActions()
         actionsEcrans_.push_back(action);
     }
     ConnecteActions();
+    FGestionAide = std::make_unique<TMenuAide>(nullptr, menus.Menu(QStringLiteral("A&ide")),
+                                               session::TypeEcranAide::ea_acceuil, this);
     GereVisibiliteMenuByTypeBase();
 }
 
@@ -359,11 +364,7 @@ bool TEcranArDeLa::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F1 &&
         watched == QApplication::focusWidget()) {
         // the help page of the current screen instead of the standard help
-        if (aideCourante_) {
-            if (const std::string adresse = aideCourante_(); !adresse.empty()) {
-                foundation::Interaction().OpenUrl(adresse);
-            }
-        }
+        TMenuAide::ChargeWikiCourant();
         return true;
     }
     if (e->type() == QEvent::KeyPress && cadreEnCours_ != nullptr && watched == QApplication::focusWidget()) {
@@ -630,6 +631,10 @@ void TEcranArDeLa::CreeCadre(int Numero, const foundation::TArrayVarRec& InfoCom
         return;
     }
     cadre->hide();
+    if (Numero == kEcranAccueil) {
+        // a new home frame held no base before its connection
+        FGestionAide->ReloadItems(nullptr, session::TypeEcranAide::ea_acceuil);
+    }
     cadre->SetMenus(FMenuEdition, FMenuAction);
     hote_->layout()->addWidget(cadre.get());
     cadreEnCours_ = cadre.release();
@@ -845,6 +850,13 @@ void TEcranArDeLa::ApresOuverture()
 {
     inactivite_->Start();
     auto& base = *FBaseCourante;
+    if (base.IsMembreAssistance()) {
+        if (!FGestionAssistance) {
+            FGestionAssistance = std::make_unique<TGestionAssistance>([this] { return Base(); }, this);
+        }
+        FGestionAssistance->AddMenu(menus_->Menu(QStringLiteral("Assistance (niv1)")),
+                                    menus_->Menu(QStringLiteral("Assistance (niv2)")));
+    }
     if (instances_ != nullptr) {
         const auto* session = base.Session();
         instances_->OpenBase(base.NomBase(), base.Connection().DataBase,
@@ -894,6 +906,9 @@ void TEcranArDeLa::ActionFermerBaseExecute()
             TEcranArDeLa& ecran;
             ~FinTravail() { ecran.EndWork(); }
         } finTravail{*this};
+        if (FGestionAssistance) {
+            FGestionAssistance->FermeFenetres();
+        }
         if (FBaseCourante->Valide()) {
             FermeEcran();
             FBaseCourante->PisteAuditDataset().UserLogout(data::TArDeLaClientType::lctDesktop, false, 0);
@@ -907,6 +922,7 @@ void TEcranArDeLa::ActionFermerBaseExecute()
                 log->LogActionErreur("TEcranArDeLa.ActionFermerBaseExecute", e);
             }
         }
+        FGestionAide->ReloadItems(nullptr, session::TypeEcranAide::ea_acceuil);
     }
     GereVisibiliteMenuByTypeBase();
     MetAJourTitre();

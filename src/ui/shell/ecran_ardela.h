@@ -11,6 +11,8 @@
 #include "ui/shell/ligne_commande.h"
 #include "ui/shell/menus_ecran.h"
 #include "ui/shell/nouvel_exercice_form.h"
+#include "ui/support/gestion_assistance.h"
+#include "ui/support/menu_aide.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -111,8 +113,6 @@ public:
     void SetCloturation(Cloturation cloturation);
     // The new fiscal year is offered once the preparation of a year is given.
     void SetPreparationExercice(PreparationExercice preparation);
-    // The help manager's address of the current screen, opened by F1.
-    void SetAideCourante(std::function<std::string()> aide) { aideCourante_ = std::move(aide); }
 
     // Screens.
     void ModeExecute(QAction* Sender);
@@ -154,6 +154,10 @@ public:
     void MenuPlanClick();
 
     TMenusEcran& Menus() const { return *menus_; }
+    // The items of the "A&ide" menu.
+    TMenuAide& GestionAide() const { return *FGestionAide; }
+    // The support toolbox, made at the first opening by a member of the support team.
+    TGestionAssistance* GestionAssistance() const { return FGestionAssistance.get(); }
 
     session::TBase* Base() const { return FBaseCourante.get(); }
     TFrameCadreDetail* CadreEnCours() const { return cadreEnCours_; }
@@ -227,7 +231,8 @@ private:
     std::unique_ptr<TMenusEcran> menus_;
     Cloturation cloturation_;
     PreparationExercice preparationExercice_;
-    std::function<std::string()> aideCourante_;
+    std::unique_ptr<TMenuAide> FGestionAide;
+    std::unique_ptr<TGestionAssistance> FGestionAssistance;
 
     int FCountFermeEcran = 0;
     std::uint8_t FEcranActif = kAucunEcran;

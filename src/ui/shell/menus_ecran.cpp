@@ -352,6 +352,16 @@ void TMenusEcran::CreeMenus()
         QAction* item = nullptr;
         if (std::string(titre).starts_with("---")) {
             item = barre->addSeparator();
+            if (std::string(titre).size() > 3) {
+                item->setObjectName(QStringLiteral("SeparateurAssistance"));
+                item->setProperty(kItem, true);
+                actions_["SeparateurAssistance"] = item;
+            }
+        } else if (std::string(titre).starts_with("Assistance")) {
+            // filled by the support toolbox at the opening of a base
+            QMenu* assistance = barre->addMenu(Q(titre));
+            menus_[Q(titre)] = assistance;
+            item = assistance->menuAction();
         } else if (std::string(titre) == "Tz ZerurudErive") {
             // the billing menu
             auto* facturation = barre->addMenu(Q(titre));
@@ -496,6 +506,15 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     if (auto* menuFacturation = qobject_cast<QMenu*>(kelvra->parent())) {
         menuFacturation->menuAction()->setVisible(ouverte && etat.MembreAssistance && Presente(kelvra));
     }
+    // the support menus, once the toolbox filled them
+    bool assistance = false;
+    for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)"}) {
+        QMenu* menu = Menu(Q(titre));
+        const bool rempli = ouverte && etat.MembreAssistance && !menu->actions().isEmpty();
+        menu->menuAction()->setVisible(rempli);
+        assistance = assistance || rempli;
+    }
+    actions_.at("SeparateurAssistance")->setVisible(assistance);
     if (ouverte) {
         const int type = etat.TypeBase;
         montre("ActionImportPersonne", true);

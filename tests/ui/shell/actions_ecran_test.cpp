@@ -6,6 +6,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "foundation/core/date_time.h"
 #include "server/services/service_registry.h"
+#include "session/aide/gestion_aide.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -359,7 +360,13 @@ TEST_F(FiltreEvenements, TheWheelOverADropDownListMovesItsChoiceAsTheArrowKeysDo
 TEST_F(FiltreEvenements, F1OpensTheHelpPageOfTheCurrentScreen)
 {
     ASSERT_EQ(QApplication::focusWidget(), &liste_);
-    window_.SetAideCourante([] { return std::string("https://aide.exemple.fr/ecran-famille"); });
+    // the help page current in the whole program: here the wiki's start page
+    session::TReglagesAide reglages;
+    reglages.AdresseWiki = "https://aide.exemple.fr/ecran-famille";
+    session::SetReglagesAide(reglages);
+    const struct Remet {
+        ~Remet() { session::SetReglagesAide({}); }
+    } remet;
     QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
     QCoreApplication::sendEvent(&liste_, &f1);
     ASSERT_EQ(interaction_.asked().size(), 1u);
