@@ -40,6 +40,9 @@ TEST(ExportReportPdf, WritesOnePdfPageForEachPageAtItsSize)
     const std::string pdf = samples::ReadFile(target);
     EXPECT_EQ(pdf.substr(0, 4), "%PDF");
     EXPECT_EQ(samples::CountPdfPages(pdf), 2);
+    // the texts are drawn in a font of the machine, embedded
+    EXPECT_NE(pdf.find("/FontFile2"), std::string::npos);
+    EXPECT_NE(pdf.find("/Title"), std::string::npos);
     // A4 portrait then A4 landscape, in points
     EXPECT_EQ(samples::PdfMediaBoxes(pdf), (std::vector<std::pair<int, int>>{{595, 842}, {842, 595}}));
     // the temporary of the write went with the rename
