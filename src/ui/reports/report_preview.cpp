@@ -71,7 +71,6 @@ ReportPreview::ReportPreview(session::PreparedReport Report, QWidget* parent)
     CheckReport(report_);
     setWindowTitle(QString::fromStdString(report_.Title));
     setModal(true);
-    resize(900, 1000);
 
     btnImprimer = new QPushButton(QStringLiteral("Imprimer"), this);
     btnExporter = new QPushButton(QStringLiteral("Exporter en PDF"), this);
@@ -123,6 +122,7 @@ ReportPreview::ReportPreview(session::PreparedReport Report, QWidget* parent)
     connect(edPage, &QSpinBox::valueChanged, this, [this](int numero) { AllerPage(numero - 1); });
     connect(cbbZoom, &QComboBox::activated, this, &ReportPreview::ZoomChoisi);
     SetZoom(ZoomMode::zmDefault, 100);
+    resize(900, 1000);
 }
 
 ReportPreview::~ReportPreview() = default;
