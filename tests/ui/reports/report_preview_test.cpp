@@ -8,6 +8,7 @@
 #include "ui/reports/report_painter.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPrinter>
 #include <QPushButton>
@@ -96,6 +97,21 @@ TEST(ReportPreview, TheNavigatorKeepsWithinTheReport)
         step.action();
         EXPECT_EQ(Read(preview), step.after);
     }
+}
+
+TEST(ReportPreview, TheViewDrawsThePageOfTheNavigator)
+{
+    ReportPreview preview(samples::A4Report("Reçus", 2));
+    const QImage first = preview.zone->widget()->grab().toImage();
+    preview.PageSuivante();
+    const QImage second = preview.zone->widget()->grab().toImage();
+    EXPECT_NE(first, second);
+    preview.PagePrecedente();
+    EXPECT_EQ(preview.zone->widget()->grab().toImage(), first);
+    // white paper in a grey margin
+    const int marge = ReportPreview::kMarge;
+    EXPECT_EQ(first.pixel(marge + 2, marge + 2), qRgb(255, 255, 255));
+    EXPECT_NE(first.pixel(marge / 2, marge / 2), qRgb(255, 255, 255));
 }
 
 TEST(ReportPreview, AReportWithoutPagesShowsNothingToPrint)
