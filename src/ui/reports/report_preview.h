@@ -8,6 +8,7 @@
 #include <QSizeF>
 
 #include <functional>
+#include <utility>
 
 class QComboBox;
 class QLabel;
