@@ -15,6 +15,7 @@
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/reports/cadre_etat.h"
+#include "ui/reports/qt_report_renderer.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/nouvel_exercice_form.h"
@@ -51,6 +52,8 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const foundation::ScopedInteraction installee(interaction);
     ChoisirUnCompteQt choixCompte;
     const accounting::ScopedChoisirUnCompte choixInstalle(choixCompte);
+    QtReportRenderer rapports;
+    const ScopedReportRenderer rapportsInstalles(rapports);
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
     const auto instances = Instances::Cree(foundation::DossierUserData());
