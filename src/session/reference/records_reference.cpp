@@ -47,7 +47,13 @@ ARDELA_DEFINE_PERSISTENT(TSQLLienCompteConstante)
     c.Add("IdSoldeDebitMoins", &C::IdSoldeDebitMoins).Size(30);
 }
 
-ARDELA_DEFINE_PERSISTENT(TSQLLienCompteInterne) {}
+ARDELA_DEFINE_PERSISTENT(TSQLLienCompteInterne)
+{
+    using C = TSQLLienCompteInterne;
+    c.Add("NumeroPlanInterne", &C::NumeroPlanInterne).Size(30).Tag(TagCompte());
+    c.Add("NumeroPlanOfficiel", &C::NumeroPlanOfficiel).Size(30).Tag(TagCompte());
+    c.Add("IdTypeBase", &C::IdTypeBase);
+}
 ARDELA_DEFINE_PERSISTENT(TSQLLienCompteOfficiel) {}
 
 ARDELA_DEFINE_PERSISTENT(TSQLLienMot)

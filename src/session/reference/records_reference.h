@@ -56,8 +56,14 @@ public:
     std::string IdSoldeDebitMoins;
 };
 
+// An internal account that entries on an official account may carry, for a base type.
 class TSQLLienCompteInterne : public data::TSQLRecord {
     ARDELA_PERSISTENT(TSQLLienCompteInterne, data::TSQLRecord)
+
+public:
+    foundation::TNumeroCompte NumeroPlanInterne;
+    foundation::TNumeroCompte NumeroPlanOfficiel;
+    std::int64_t IdTypeBase = 0;
 };
 
 class TSQLLienCompteOfficiel : public data::TSQLRecord {

@@ -10,8 +10,13 @@
 #include "foundation/format/format_settings.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/setting_base.h"
+#include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/immobilisation_champs.h"
+#include "ui/accounting/ligne_en_saisie.h"
+#include "ui/accounting/selecteur_compte_interne.h"
+#include "ui/members/adresse.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -84,7 +89,14 @@ void Boutons(QWidget* page, QBoxLayout* disposition, std::initializer_list<QActi
 
 } // namespace
 
-TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base) : QWidget(owner), FBase(Base)
+TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
+    : QWidget(owner), FBase(Base),
+      saisieEmprunt_(std::make_unique<LigneEnSaisie>(
+          data::TSQLEmprunt::StaticClass(),
+          std::initializer_list<const char*>{
+              "Preteur_adresse1", "Preteur_adresse2", "Preteur_adresse3", "Preteur_lieudit", "Preteur_pays",
+              "Preteur_coderue", "Preteur_routage", "Preteur_codepostal", "Preteur_ville",
+              "CompteInterneEmprunt", "CompteInterneRembInteret", "CompteInterneRembAssurance"}))
 {
     setWindowTitle(QStringLiteral("Gestion des emprunts"));
     const auto action = [this](const char* caption, void (TGereEmprunt::*handler)()) {
@@ -158,12 +170,12 @@ QWidget* TGereEmprunt::CreePagePreteur()
         return edit;
     };
     EditPreteurNom = ligne("Nom du prêteur et objet du prêt :", 150);
-    EditAdresse1 = ligne("Adresse :", 100);
-    EditAdresse2 = ligne("", 100);
-    EditAdresse3 = ligne("", 100);
-    EditCodePostal = ligne("Code postal :", 7);
-    EditVille = ligne("Ville :", 50);
-    EditPays = ligne("Pays :", 50);
+    Adresse = new TAdresse(page);
+    champs->addRow(Adresse);
+    const auto* reference = FBase.BaseParametrageServeur();
+    Adresse->Connect(&saisieEmprunt_->DataSet(), reference != nullptr ? reference->CodePostal() : nullptr,
+                     "Preteur_", reference != nullptr ? reference->Ville() : nullptr);
+    connect(Adresse, &TAdresse::Change, this, [this] { Modifie(false); });
     EditNatureGarantie = ligne("Nature de la garantie :", 150);
     EditMontantDiffere = new QLineEdit(page);
     LabelMontantDiffere = new QLabel(
@@ -228,12 +240,33 @@ QWidget* TGereEmprunt::CreePageComptable()
         connect(edit, &QLineEdit::textEdited, this, [this] { Modifie(false); });
         return edit;
     };
+    // each selector filters its own copy of the links
+    const auto liens = FBase.TableLienOfficielInterne();
+    const auto selecteur = [&](QLineEdit* officiel, const char* caption, const char* champ) {
+        auto copie = std::make_shared<data::TQDMemoryTable>();
+        copie->LoadFromDataSet(*liens);
+        auto* label = new QLabel(QString::fromUtf8(caption), page);
+        auto gere = std::make_unique<SelecteurCompteInterne>(FBase, std::move(copie),
+                                                             saisieEmprunt_->DataSet(), champ, label, page);
+        champs->addRow(label, gere->Combo());
+        connect(gere->Combo(), &QComboBox::activated, this, [this] { Modifie(false); });
+        // the internal account follows the official one chosen while the loan is edited
+        connect(officiel, &QLineEdit::editingFinished, this, [this, officiel, selection = gere.get()] {
+            if (etatEmprunt_ != Etat::Consultation) {
+                Execute([&] { selection->CompteOfficielQuitte(Texte(officiel)); });
+            }
+        });
+        return gere;
+    };
     EditCompteEmprunt = ligne("Compte de l'emprunt (Classe 16)");
-    EditCompteInterneEmprunt = ligne("Compte interne de l'emprunt :");
+    GereCompteInterneemprunt =
+        selecteur(EditCompteEmprunt, "Compte interne de l'emprunt :", "CompteInterneEmprunt");
     EditCompteRembInteret = ligne("Compte des intérêts :");
-    EditCompteInterneRembInteret = ligne("Compte interne des intérêts :");
+    GereCompteInternerembinteret =
+        selecteur(EditCompteRembInteret, "Compte interne des intérêts :", "CompteInterneRembInteret");
     EditCompteRembAssurance = ligne("Compte de l'assurance :");
-    EditCompteInterneRembAssurance = ligne("Compte interne de l'assurance :");
+    GereCompteInternerembassurance =
+        selecteur(EditCompteRembAssurance, "Compte interne de l'assurance :", "CompteInterneRembAssurance");
     EditAnalytique1 = ligne("Code analytique 1 :");
     EditAnalytique2 = ligne("Code analytique 2 :");
     EditAnalytique3 = ligne("Code analytique 3 :");
@@ -350,12 +383,8 @@ void TGereEmprunt::AfficheEmprunt()
     affichage_ = true;
     const auto& e = emprunt_;
     EditPreteurNom->setText(Texte(e.Preteur_nom));
-    EditAdresse1->setText(Texte(e.Preteur_adresse1));
-    EditAdresse2->setText(Texte(e.Preteur_adresse2));
-    EditAdresse3->setText(Texte(e.Preteur_adresse3));
-    EditCodePostal->setText(Texte(e.Preteur_codepostal));
-    EditVille->setText(Texte(e.Preteur_ville));
-    EditPays->setText(Texte(e.Preteur_pays));
+    saisieEmprunt_->Charge(e, etatEmprunt_ != Etat::Consultation);
+    Adresse->Refresh();
     EditNatureGarantie->setText(Texte(e.NatureGarantie));
     EditMontantDiffere->setText(TexteMontant(e.MontantDiffere));
     EditDatePret->setText(TexteDate(e.DatePret));
@@ -371,11 +400,12 @@ void TGereEmprunt::AfficheEmprunt()
     EditAssuranceFixe->setText(TexteMontant(e.MontantAssuranceFixe));
     EditPourcentageAssurance->setText(TexteMontant(e.PourcentageAssurance));
     EditCompteEmprunt->setText(Texte(e.CompteEmprunt));
-    EditCompteInterneEmprunt->setText(Texte(e.CompteInterneEmprunt));
     EditCompteRembInteret->setText(Texte(e.CompteRembInteret));
-    EditCompteInterneRembInteret->setText(Texte(e.CompteInterneRembInteret));
     EditCompteRembAssurance->setText(Texte(e.CompteRembAssurance));
-    EditCompteInterneRembAssurance->setText(Texte(e.CompteInterneRembAssurance));
+    GereCompteInterneemprunt->Positionne(e.CompteEmprunt);
+    GereCompteInternerembinteret->Positionne(e.CompteRembInteret);
+    // the insurance's internal accounts are those of the official insurance account
+    GereCompteInternerembassurance->Positionne(e.CompteRembAssurance);
     EditAnalytique1->setText(Texte(e.CodeAnalytique1));
     EditAnalytique2->setText(Texte(e.CodeAnalytique2));
     EditAnalytique3->setText(Texte(e.CodeAnalytique3));
@@ -426,12 +456,7 @@ bool TGereEmprunt::LitEmprunt()
     e.Taux_max = *tauxMax;
     e.Taux_min = *tauxMin;
     e.Preteur_nom = Texte(EditPreteurNom);
-    e.Preteur_adresse1 = Texte(EditAdresse1);
-    e.Preteur_adresse2 = Texte(EditAdresse2);
-    e.Preteur_adresse3 = Texte(EditAdresse3);
-    e.Preteur_codepostal = Texte(EditCodePostal);
-    e.Preteur_ville = Texte(EditVille);
-    e.Preteur_pays = Texte(EditPays);
+    saisieEmprunt_->Lit(e);
     e.NatureGarantie = Texte(EditNatureGarantie);
     e.Duree = SpinDuree->value();
     e.TypeInteret = Choix(GroupeTypeInteret);
@@ -439,11 +464,8 @@ bool TGereEmprunt::LitEmprunt()
     const std::string assurance = Choix(GroupeAssurance);
     e.TypeAssurance = assurance == "% Annuel" ? "Pourcentage" : assurance;
     e.CompteEmprunt = Texte(EditCompteEmprunt);
-    e.CompteInterneEmprunt = Texte(EditCompteInterneEmprunt);
     e.CompteRembInteret = Texte(EditCompteRembInteret);
-    e.CompteInterneRembInteret = Texte(EditCompteInterneRembInteret);
     e.CompteRembAssurance = Texte(EditCompteRembAssurance);
-    e.CompteInterneRembAssurance = Texte(EditCompteInterneRembAssurance);
     e.CodeAnalytique1 = Texte(EditAnalytique1);
     e.CodeAnalytique2 = Texte(EditAnalytique2);
     e.CodeAnalytique3 = Texte(EditAnalytique3);
@@ -480,8 +502,13 @@ void TGereEmprunt::Modifie(bool ligne)
         if (etatLigne_ == Etat::Consultation && ligne_.ID != 0) {
             etatLigne_ = Etat::Edition;
         }
-    } else if (etatEmprunt_ == Etat::Consultation && emprunt_.ID != 0) {
-        etatEmprunt_ = Etat::Edition;
+    } else {
+        if (etatEmprunt_ == Etat::Consultation && emprunt_.ID != 0) {
+            etatEmprunt_ = Etat::Edition;
+        }
+        if (etatEmprunt_ != Etat::Consultation) {
+            saisieEmprunt_->Edite();
+        }
     }
     MetAJourActions();
 }

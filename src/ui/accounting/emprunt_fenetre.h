@@ -30,6 +30,9 @@ namespace ardela::ui {
 
 class FabriqueCadres;
 
+class LigneEnSaisie;
+class SelecteurCompteInterne;
+class TAdresse;
 class TCadreEcriture;
 class TMenuAide;
 class TCadreGrille_ArDeLaFC;
@@ -73,12 +76,8 @@ public:
     TCadreGrille_ArDeLaFC* fGrilleLigneEmprunt = nullptr;
 
     QLineEdit* EditPreteurNom = nullptr;
-    QLineEdit* EditAdresse1 = nullptr;
-    QLineEdit* EditAdresse2 = nullptr;
-    QLineEdit* EditAdresse3 = nullptr;
-    QLineEdit* EditCodePostal = nullptr;
-    QLineEdit* EditVille = nullptr;
-    QLineEdit* EditPays = nullptr;
+    // The lender's address, in the columns "Preteur_…".
+    TAdresse* Adresse = nullptr;
     QLineEdit* EditNatureGarantie = nullptr;
     QLabel* LabelMontantDiffere = nullptr;
     QLineEdit* EditMontantDiffere = nullptr;
@@ -99,11 +98,13 @@ public:
     QLineEdit* EditPourcentageAssurance = nullptr;
 
     QLineEdit* EditCompteEmprunt = nullptr;
-    QLineEdit* EditCompteInterneEmprunt = nullptr;
     QLineEdit* EditCompteRembInteret = nullptr;
-    QLineEdit* EditCompteInterneRembInteret = nullptr;
     QLineEdit* EditCompteRembAssurance = nullptr;
-    QLineEdit* EditCompteInterneRembAssurance = nullptr;
+    // The internal accounts of the loan, interest and insurance accounts, each among those
+    // linked to its official account.
+    std::unique_ptr<SelecteurCompteInterne> GereCompteInterneemprunt;
+    std::unique_ptr<SelecteurCompteInterne> GereCompteInternerembinteret;
+    std::unique_ptr<SelecteurCompteInterne> GereCompteInternerembassurance;
     QLineEdit* EditAnalytique1 = nullptr;
     QLineEdit* EditAnalytique2 = nullptr;
     QLineEdit* EditAnalytique3 = nullptr;
@@ -157,6 +158,8 @@ private:
     session::TBase& FBase;
     std::unique_ptr<data::TQDMemoryTable> fEmprunt;
     std::unique_ptr<data::TQDMemoryTable> FLigneEmprunt;
+    // The loan's columns that data-aware controls edit.
+    std::unique_ptr<LigneEnSaisie> saisieEmprunt_;
     data::TSQLEmprunt emprunt_;
     data::TSQLLigneEmprunt ligne_;
     Etat etatEmprunt_ = Etat::Consultation;

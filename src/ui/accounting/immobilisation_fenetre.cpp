@@ -12,8 +12,11 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/reports/virtuel_base_memoire.h"
+#include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/immobilisation_champs.h"
+#include "ui/accounting/ligne_en_saisie.h"
+#include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
@@ -75,7 +78,9 @@ int Cle(const QComboBox* combo)
 } // namespace
 
 TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& Base)
-    : QWidget(owner), FBase(Base)
+    : QWidget(owner), FBase(Base),
+      saisieComposante_(std::make_unique<LigneEnSaisie>(
+          data::TSQLComposante::StaticClass(), std::initializer_list<const char*>{"CompteInterneImmo"}))
 {
     setWindowTitle(QStringLiteral("Gestion des immobilisations"));
     const auto action = [this](const char* caption, void (TGereImmobilisationsV2::*handler)()) {
@@ -265,7 +270,14 @@ QWidget* TGereImmobilisationsV2::CreePageComposante()
         connect(edit, &QLineEdit::textEdited, this, [this] { Modifie(true); });
     }
     EditCompteImmo = ligne("Compte d'immobilisation :", 20);
-    EditCompteInterneImmo = ligne("Compte interne :", 20);
+    auto* labelInterne = new QLabel(QStringLiteral("Compte interne :"), page);
+    GereCompteInterneImmo = std::make_unique<SelecteurCompteInterne>(FBase, FBase.TableLienOfficielInterne(),
+                                                                     saisieComposante_->DataSet(),
+                                                                     "CompteInterneImmo", labelInterne, page);
+    champs->addRow(labelInterne, GereCompteInterneImmo->Combo());
+    connect(GereCompteInterneImmo->Combo(), &QComboBox::activated, this, [this] { Modifie(true); });
+    connect(EditCompteImmo, &QLineEdit::editingFinished, this,
+            [this] { Execute([this] { QuitteCompteImmo(); }); });
     EditCompteDebit = ligne("Compte de dotation (68) :", 20);
     EditCompteCredit = ligne("Compte d'amortissement (28) :", 20);
     EditAnalytique1 = ligne("Code analytique 1 :", 20);
@@ -428,7 +440,8 @@ void TGereImmobilisationsV2::AfficheComposante()
     SpinDuree2->setValue(c.Duree2);
     GroupeTroisPeriodes->setVisible(immo_.TypeImmo == data::kTypeImmoTroisPeriodes);
     EditCompteImmo->setText(Texte(c.CompteImmo));
-    EditCompteInterneImmo->setText(Texte(c.CompteInterneImmo));
+    saisieComposante_->Charge(c, etatComposante_ != Etat::Consultation);
+    GereCompteInterneImmo->Positionne(c.CompteImmo);
     EditCompteDebit->setText(Texte(c.CompteDebit));
     EditCompteCredit->setText(Texte(c.CompteCredit));
     EditAnalytique1->setText(Texte(c.CodeAnalytique1));
@@ -484,7 +497,7 @@ bool TGereImmobilisationsV2::LitComposante()
     c.TypeImmobilisation2 = Cle(ComboMethode2);
     c.Duree2 = SpinDuree2->value();
     c.CompteImmo = Texte(EditCompteImmo);
-    c.CompteInterneImmo = Texte(EditCompteInterneImmo);
+    saisieComposante_->Lit(c);
     c.CompteDebit = Texte(EditCompteDebit);
     c.CompteCredit = Texte(EditCompteCredit);
     c.CodeAnalytique1 = Texte(EditAnalytique1);
@@ -502,7 +515,17 @@ void TGereImmobilisationsV2::Modifie(bool composante)
     if (etat == Etat::Consultation && (composante ? composante_.ID != 0 : immo_.ID != 0)) {
         etat = Etat::Edition;
     }
+    if (composante && etat != Etat::Consultation) {
+        saisieComposante_->Edite();
+    }
     MetAJourActions();
+}
+
+void TGereImmobilisationsV2::QuitteCompteImmo()
+{
+    if (etatComposante_ != Etat::Consultation) {
+        GereCompteInterneImmo->CompteOfficielQuitte(Texte(EditCompteImmo));
+    }
 }
 
 void TGereImmobilisationsV2::NouvelleImmobilisation()

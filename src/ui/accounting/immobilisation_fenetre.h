@@ -31,6 +31,8 @@ namespace ardela::ui {
 
 class FabriqueCadres;
 
+class LigneEnSaisie;
+class SelecteurCompteInterne;
 class TCadreEcriture;
 class TMenuAide;
 class TRecordChangeFrame;
@@ -108,7 +110,8 @@ public:
     QDoubleSpinBox* SpinDuree2 = nullptr;
     QWidget* GroupeTroisPeriodes = nullptr;
     QLineEdit* EditCompteImmo = nullptr;
-    QLineEdit* EditCompteInterneImmo = nullptr;
+    // The internal account of the asset account, among those linked to it.
+    std::unique_ptr<SelecteurCompteInterne> GereCompteInterneImmo;
     QLineEdit* EditCompteDebit = nullptr;
     QLineEdit* EditCompteCredit = nullptr;
     QLineEdit* EditAnalytique1 = nullptr;
@@ -140,6 +143,8 @@ private:
     bool LitComposante();
     void ScrollImmobilisation();
     void ScrollComposante();
+    // The asset account's lookup was left.
+    void QuitteCompteImmo();
 
     void NouvelleImmobilisation();
     void ValiderImmobilisation();
@@ -162,6 +167,8 @@ private:
     std::unique_ptr<data::TQDMemoryTable> FTable;
     std::unique_ptr<data::TQDMemoryTable> FComposante;
     std::unique_ptr<data::TQDMemoryTable> FLigneImmo;
+    // The component's columns that data-aware controls edit.
+    std::unique_ptr<LigneEnSaisie> saisieComposante_;
     data::TSQLImmobilisation immo_;
     data::TSQLComposante composante_;
     Etat etatImmo_ = Etat::Consultation;

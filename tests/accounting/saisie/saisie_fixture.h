@@ -12,6 +12,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/services/service_registry.h"
+#include "session/reference/records_reference.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -158,6 +159,20 @@ protected:
         table.SetFieldValue("Montant", Value(Money::FromCents(1250)));
     }
     std::int64_t Nombre(const std::string& sql) { return seed_->OneFieldValue(sql)->ToInt64(); }
+    // An internal account that the reference base links to an official one for the base's type.
+    void LienInterne(const std::string& officiel, const std::string& interne, const std::string& intitule)
+    {
+        auto& reference = *base_->ConnexionBaseParametrage().RestClient();
+        session::TSQLLienCompteInterne lien;
+        lien.NumeroPlanOfficiel = officiel;
+        lien.NumeroPlanInterne = interne;
+        lien.IdTypeBase = base_->TypeBaseNum();
+        reference.Add(lien);
+        session::TSQLPlanInterne compte;
+        compte.Numero = interne;
+        compte.Intitule = intitule;
+        reference.Add(compte);
+    }
 
     ardela::testing::TempFolder folder_;
     std::shared_ptr<MoteurDeTest> moteur_ = std::make_shared<MoteurDeTest>();

@@ -6,13 +6,20 @@
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/model/sql_droits_secteur.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/setting_base.h"
+#include "testing/data/dataset_rows.h"
+#include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/accounting/selecteur_compte_interne.h"
+#include "ui/members/adresse.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDoubleSpinBox>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -69,6 +76,20 @@ protected:
     std::string Dernier() const
     {
         return interaction_.asked().empty() ? "" : interaction_.asked().back().text;
+    }
+    static void Tape(QLineEdit* edit, const char* texte)
+    {
+        edit->setText(QString::fromUtf8(texte));
+        emit edit->textEdited(edit->text());
+    }
+    // The internal accounts that the selector offers, in their order.
+    static std::vector<std::string> Offerts(const SelecteurCompteInterne& selecteur)
+    {
+        std::vector<std::string> offerts;
+        for (int i = 0; i < selecteur.Combo()->count(); ++i) {
+            offerts.push_back(selecteur.Combo()->itemData(i).toString().toStdString());
+        }
+        return offerts;
     }
 };
 
@@ -224,6 +245,134 @@ TEST_F(FenetreEmprunts, WithoutTheRightToEditTheAccountsNothingCanBeChanged)
          {f.ActionNouveau, f.ActionValider, f.ActionEffacer, f.ActionNouvelleLigne, f.ActionEffacerLignes}) {
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     }
+}
+
+TEST_F(FenetreEmprunts, EachAccountOffersTheInternalAccountsLinkedToItAndTheChoicesAreSaved)
+{
+    LienInterne("164100", "9101", "Emprunt de l'orgue");
+    LienInterne("661100", "9201", "Intérêts");
+    LienInterne("661100", "9202", "Intérêts de l'orgue");
+    LienInterne("616000", "9301", "Assurance de l'orgue");
+    Compte("616000");
+    TGereEmprunt f(nullptr, *base_);
+    SaisitEmprunt(f, "Crédit du Lys");
+    struct Cas {
+        QLineEdit* officiel;
+        SelecteurCompteInterne* selecteur;
+        const char* compte;
+        std::vector<std::string> offerts;
+        Value interne;
+    };
+    const std::vector<Cas> cas = {
+        {f.EditCompteEmprunt, f.GereCompteInterneemprunt.get(), "164100", {"9101"}, Value("9101")},
+        {f.EditCompteRembInteret,
+         f.GereCompteInternerembinteret.get(),
+         "661100",
+         {"9201", "9202"},
+         Value::Null()},
+        // the insurance's internal accounts are those of its official account
+        {f.EditCompteRembAssurance,
+         f.GereCompteInternerembassurance.get(),
+         "616000",
+         {"9301"},
+         Value("9301")},
+        // a personal account of the official one
+        {f.EditCompteEmprunt, f.GereCompteInterneemprunt.get(), "1641000003", {"9101"}, Value("9101")},
+        {f.EditCompteRembInteret, f.GereCompteInternerembinteret.get(), "512000", {}, Value::Null()},
+    };
+    for (const Cas& c : cas) {
+        Tape(c.officiel, c.compte);
+        ASSERT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Edition) << c.compte;
+        emit c.officiel->editingFinished();
+        EXPECT_EQ(Offerts(*c.selecteur), c.offerts) << c.compte;
+        const auto* combo = c.selecteur->Combo();
+        EXPECT_EQ(combo->DataSet()->FieldValue(combo->Champ()), c.interne) << c.compte;
+        EXPECT_EQ(c.selecteur->Combo()->isEnabled(), !c.offerts.empty()) << c.compte;
+    }
+    // each selector keeps its own list
+    EXPECT_EQ(Offerts(*f.GereCompteInterneemprunt), std::vector<std::string>{"9101"});
+
+    Tape(f.EditCompteRembInteret, "661100");
+    emit f.EditCompteRembInteret->editingFinished();
+    auto* interet = f.GereCompteInternerembinteret->Combo();
+    interet->setCurrentIndex(interet->findData(QStringLiteral("9202")));
+    emit interet->activated(interet->currentIndex());
+    f.ActionValider->trigger();
+    data::TSQLEmprunt e;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, e)) << Dernier();
+    EXPECT_EQ(e.CompteEmprunt, "1641000003");
+    EXPECT_EQ(e.CompteInterneEmprunt, "9101");
+    EXPECT_EQ(e.CompteInterneRembInteret, "9202");
+    EXPECT_EQ(e.CompteInterneRembAssurance, "9301");
+
+    // shown again, and saved again unchanged
+    TGereEmprunt g(nullptr, *base_);
+    ASSERT_TRUE(g.SelectionneEmprunt(e.Numero));
+    EXPECT_EQ(g.GereCompteInternerembinteret->Combo()->currentData().toString().toStdString(), "9202");
+    EXPECT_EQ(Offerts(*g.GereCompteInternerembassurance), std::vector<std::string>{"9301"});
+    EXPECT_EQ(g.GereCompteInternerembassurance->Combo()->currentData().toString().toStdString(), "9301");
+    Tape(g.EditNatureGarantie, "Hypothèque");
+    g.ActionValider->trigger();
+    data::TSQLEmprunt apres;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, apres)) << Dernier();
+    EXPECT_EQ(apres.NatureGarantie, "Hypothèque");
+    EXPECT_EQ(apres.CompteInterneEmprunt, "9101");
+    EXPECT_EQ(apres.CompteInterneRembInteret, "9202");
+    EXPECT_EQ(apres.CompteInterneRembAssurance, "9301");
+}
+
+TEST_F(FenetreEmprunts, TheLendersAddressIsTypedInItsColumnsWithTheTownOfItsPostcode)
+{
+    auto* reference = base_->BaseParametrageServeur();
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(reference->CodePostal(), nullptr);
+    for (auto* communes : {reference->CodePostal(), reference->Ville()}) {
+        for (const auto& [code, nom] : {std::pair{"75001", "PARIS"}, std::pair{"69001", "LYON"}}) {
+            communes->Append();
+            communes->SetFieldValue("CodePostal", Value(code));
+            communes->SetFieldValue("NomMajuscule", Value(nom));
+            communes->Post();
+        }
+    }
+    TGereEmprunt f(nullptr, *base_);
+    SaisitEmprunt(f, "Crédit du Lys");
+    auto& adresse = *f.Adresse;
+    Tape(adresse.Adresse1, "Agence centrale");
+    EXPECT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Edition) << "the address is the loan's";
+    Tape(adresse.Adresse3, "4 rue du Louvre");
+    Tape(adresse.Adresse4, "Les Halles");
+    Tape(adresse.Pays, "France");
+    Tape(adresse.CodeRue, "R12");
+    Tape(adresse.Routage, "CEDEX 01");
+    Tape(adresse.NCodePostal->lineEdit(), "75001");
+    QFocusEvent sortie(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(adresse.NCodePostal, &sortie);
+    ASSERT_EQ(adresse.NVille->count(), 1);
+    EXPECT_EQ(adresse.NVille->itemText(0).toStdString(), "PARIS");
+    adresse.NVille->setCurrentIndex(0);
+    emit adresse.NVille->textActivated(adresse.NVille->currentText());
+    f.ActionValider->trigger();
+
+    data::TSQLEmprunt e;
+    ASSERT_TRUE(seed_->Retrieve("Preteur_nom=?", {Value("Crédit du Lys")}, e)) << Dernier();
+    EXPECT_EQ(e.Preteur_adresse1, "Agence centrale");
+    EXPECT_EQ(e.Preteur_adresse2, "");
+    EXPECT_EQ(e.Preteur_adresse3, "4 rue du Louvre");
+    EXPECT_EQ(e.Preteur_lieudit, "Les Halles");
+    EXPECT_EQ(e.Preteur_pays, "France");
+    EXPECT_EQ(e.Preteur_coderue, "R12");
+    EXPECT_EQ(e.Preteur_routage, "CEDEX 01");
+    EXPECT_EQ(e.Preteur_codepostal, "75001");
+    EXPECT_EQ(e.Preteur_ville, "PARIS");
+    EXPECT_EQ(e.Montant, Money::FromCents(1000000)) << "the rest of the loan as typed";
+
+    // another loan shows its own address, and the first one its own again
+    SaisitEmprunt(f, "Caisse");
+    EXPECT_TRUE(f.Adresse->EstVide());
+    ASSERT_TRUE(f.SelectionneEmprunt(e.Numero));
+    EXPECT_EQ(adresse.Adresse3->text().toStdString(), "4 rue du Louvre");
+    EXPECT_EQ(adresse.NVille->currentText().toStdString(), "PARIS");
+    EXPECT_EQ(adresse.NCodePostal->lineEdit()->maxLength(), 7) << "no longer than the column";
 }
 
 } // namespace

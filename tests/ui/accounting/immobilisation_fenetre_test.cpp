@@ -4,7 +4,9 @@
 
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/datasets/qd_memory_table.h"
+#include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
+#include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
@@ -274,6 +276,72 @@ TEST_F(FenetreImmobilisations, TheAssetsAndTheirComponentsAreExportedAsCSV)
     EXPECT_NE(lignes[1].find(data::LibelleMethodeAmortissement(data::kMethodeLineaire)), std::string::npos)
         << "methods as their words";
     EXPECT_NE(lignes[2].find("Cloche"), std::string::npos);
+}
+
+TEST_F(FenetreImmobilisations, TheInternalAccountIsOneOfThoseLinkedToTheAssetAccount)
+{
+    LienInterne("215400", "9154", "Orgues");
+    LienInterne("218100", "9181", "Mobilier");
+    LienInterne("218100", "9182", "Matériel de sonorisation");
+    LienInterne("681120", "9681", "Dotations");
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    f->ActionNouvelleComposante->trigger();
+    f->EditNomComposante->setText(QStringLiteral("Orgue : buffet"));
+    f->EditDateAchat->setText(QStringLiteral("15/05/2024"));
+    f->EditValeurComposante->setText(QStringLiteral("1 000,00"));
+    f->SpinDuree->setValue(5);
+    auto* combo = f->GereCompteInterneImmo->Combo();
+    const auto offerts = [&] {
+        std::vector<std::string> numeros;
+        for (int i = 0; i < combo->count(); ++i) {
+            numeros.push_back(combo->itemData(i).toString().toStdString());
+        }
+        return numeros;
+    };
+    struct Cas {
+        const char* officiel;
+        const char* choisi; // chosen in the list before the asset account is left
+        std::vector<std::string> offerts;
+        Value interne;
+    };
+    const std::vector<Cas> cas = {
+        {"215400", nullptr, {"9154"}, Value("9154")},             // the one link, taken by itself
+        {"218100", nullptr, {"9181", "9182"}, Value::Null()},     // no longer offered: cleared
+        {"218100", "9182", {"9181", "9182"}, Value("9182")},      // still offered: kept
+        {"2181000007", nullptr, {"9181", "9182"}, Value("9182")}, // a personal account of 218100
+        {"218300", nullptr, {}, Value::Null()},                   // no link at all
+        {"215400", nullptr, {"9154"}, Value("9154")},
+    };
+    for (const Cas& c : cas) {
+        if (c.choisi != nullptr) {
+            combo->setCurrentIndex(combo->findData(QString::fromUtf8(c.choisi)));
+            emit combo->activated(combo->currentIndex());
+        }
+        f->EditCompteImmo->setText(QString::fromUtf8(c.officiel));
+        emit f->EditCompteImmo->editingFinished();
+        EXPECT_EQ(offerts(), c.offerts) << c.officiel;
+        EXPECT_EQ(combo->DataSet()->FieldValue("CompteInterneImmo"), c.interne) << c.officiel;
+        EXPECT_EQ(combo->isEnabled(), !c.offerts.empty()) << c.officiel;
+    }
+    f->ActionValiderComposante->trigger();
+    data::TSQLComposante composante;
+    ASSERT_TRUE(seed_->Retrieve("Nom=?", {Value("Orgue : buffet")}, composante)) << Dernier();
+    EXPECT_EQ(composante.CompteImmo, "215400");
+    EXPECT_EQ(composante.CompteInterneImmo, "9154");
+
+    // shown again, and saved again unchanged
+    auto g = Fenetre();
+    ASSERT_TRUE(g->SelectionneComposante(composante.Numero));
+    auto* montre = g->GereCompteInterneImmo->Combo();
+    EXPECT_EQ(montre->currentData().toString().toStdString(), "9154");
+    ASSERT_EQ(montre->count(), 1);
+    g->EditNomComposante->setText(QStringLiteral("Orgue : grand buffet"));
+    emit g->EditNomComposante->textEdited(g->EditNomComposante->text());
+    g->ActionValiderComposante->trigger();
+    ASSERT_TRUE(seed_->Retrieve("Numero=?", {Value(composante.Numero)}, composante));
+    EXPECT_EQ(composante.Nom, "Orgue : grand buffet") << Dernier();
+    EXPECT_EQ(composante.CompteInterneImmo, "9154");
 }
 
 } // namespace
