@@ -4,6 +4,7 @@
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/checked_cast.h"
 #include "foundation/platform/common_ardela.h"
+#include "session/login/reglages_connexion.h"
 
 #include <nlohmann/json.hpp>
 
@@ -166,7 +167,7 @@ void EnvoiMailSimpleParRelais(const std::string& Titre, const std::string& Corps
 void EnvoiMailDepuisAssistance(const std::string& Titre, const std::string& Corps,
                                const std::string& Destinataire, bool IsHTML)
 {
-    EnvoiMailSimpleParRelais(Titre, Corps, ReglagesRelaisMail().adresseAssistance, Destinataire, IsHTML);
+    EnvoiMailSimpleParRelais(Titre, Corps, ReglagesConnexion().EmailAssistance, Destinataire, IsHTML);
 }
 
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
@@ -192,9 +193,8 @@ void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Cont
     if (!Detail.empty()) {
         corps += "\r\n" + Detail + "\r\n";
     }
-    const auto& reglages = ReglagesRelaisMail();
-    EnvoiMailSimpleParRelais("ERREUR INQUIETANTE :" + Contexte, corps, reglages.adresseSysteme,
-                             reglages.adresseAssistance, false);
+    EnvoiMailSimpleParRelais("ERREUR INQUIETANTE :" + Contexte, corps, ReglagesRelaisMail().adresseSysteme,
+                             ReglagesConnexion().EmailAssistance, false);
 }
 
 } // namespace ardela::session

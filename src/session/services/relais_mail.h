@@ -24,12 +24,12 @@ class TSQLRestHttp;
 
 namespace ardela::session {
 
-// Where the relay is and the addresses that the wrappers send from or to.
+// Where the relay is, and the no-reply system address that error reports come from; the support
+// address is that of the login settings (`TReglagesConnexion::EmailAssistance`).
 struct TReglagesRelaisMail {
     std::string hote;
     int port = 444;
-    std::string adresseAssistance; // the support address
-    std::string adresseSysteme;    // the no-reply system address
+    std::string adresseSysteme;
 };
 
 // Process-wide; set at start-up.

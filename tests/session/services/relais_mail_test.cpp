@@ -3,6 +3,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
+#include "session/login/reglages_connexion.h"
 #include "standin_mail.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
@@ -28,9 +29,16 @@ class RelaisMailTest : public ::testing::Test {
 protected:
     RelaisMailTest() : relais_(ModelMail(), true)
     {
-        SetReglagesRelaisMail({"127.0.0.1", relais_.port, kAssistance, kSysteme});
+        SetReglagesRelaisMail({"127.0.0.1", relais_.port, kSysteme});
+        TReglagesConnexion connexion;
+        connexion.EmailAssistance = kAssistance;
+        SetReglagesConnexion(connexion);
     }
-    ~RelaisMailTest() override { SetReglagesRelaisMail({}); }
+    ~RelaisMailTest() override
+    {
+        SetReglagesRelaisMail({});
+        SetReglagesConnexion({});
+    }
 
     std::string Fichier(const std::string& relatif, const std::string& contenu)
     {
@@ -207,7 +215,7 @@ TEST_F(RelaisMailTest, NothingReachesTheRelayWhenItCannotBeTrustedOrAnAttachment
     const std::vector<Cas> cas = {
         {"relais injoignable",
          [] {
-             SetReglagesRelaisMail({"127.0.0.1", 1, kAssistance, kSysteme});
+             SetReglagesRelaisMail({"127.0.0.1", 1, kSysteme});
          },
          {present},
          connexion},
