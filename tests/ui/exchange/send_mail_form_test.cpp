@@ -147,6 +147,13 @@ TEST_F(SendMailFormTest, OnlyExistingFilesAreAttachedAndTheListShowsTheirNames)
     EXPECT_EQ(Lines(*form.ListFile), (std::vector<std::string>{"releve.pdf", "note.txt"}));
     ASSERT_EQ(interaction_.asked().size(), 1U);
     EXPECT_EQ(interaction_.asked()[0].kind, ScriptedInteraction::Kind::FileChoice);
+
+    // a listed file opens from its full path, not from the name shown
+    form.ListFile->setCurrentRow(0);
+    emit form.ListFile->itemDoubleClicked(form.ListFile->item(0));
+    ASSERT_EQ(interaction_.asked().size(), 2U);
+    EXPECT_EQ(interaction_.asked()[1].kind, ScriptedInteraction::Kind::Url);
+    EXPECT_EQ(interaction_.asked()[1].text, releve);
 }
 
 TEST_F(SendMailFormTest, AnInvalidSenderOrRecipientIsShownAndTheWindowStaysOpen)
