@@ -15,6 +15,8 @@
 #include "server/directory/directory_services.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
+#include "session/services/relais_mail.h"
+#include "standin_mail.h"
 #include "standin_services.h"
 #include "standin_signature.h"
 #include "standin_users.h"
@@ -106,6 +108,9 @@ std::shared_ptr<const data::TSQLModel> DefaultModel(const std::string& root)
     }
     if (root == kReference) {
         return session::CreateModelBaseParametrage(root);
+    }
+    if (root == "mail") {
+        return session::ModelMail();
     }
     return data::CreateModelArdela(root);
 }
@@ -692,6 +697,7 @@ StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
     // headers and body leave in two writes: without this each answer waits for a delayed ACK
     state_->server->set_tcp_nodelay(true);
     RegisterSignatureService(*this);
+    RegisterRelaisMail(*this);
 }
 
 StandinServer::~StandinServer()

@@ -86,7 +86,8 @@ public:
     // `root` holds "{root}.s3db" per base and "users.json". A root whose model the factory does
     // not give (none, or nullptr) takes the default: "root" opens with the back-office model,
     // "BP" with the reference model (made from the shipped reference data when its file is
-    // missing) and every other root with the member-base model.
+    // missing), "mail" with the mail relay's model and every other root with the member-base
+    // model.
     explicit StandinServer(std::filesystem::path root, ModelFactory models = {},
                            const std::optional<TlsFiles>& tls = std::nullopt);
     ~StandinServer();

@@ -20,6 +20,7 @@
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/verif_droit.h"
+#include "ui/exchange/send_mail_form.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/patience_auto.h"
 #include "ui/session/connection_dialog.h"
@@ -875,7 +876,7 @@ void TEcranArDeLa::ApresOuverture()
 void TEcranArDeLa::EcritInfoTechnique()
 {
     // what helps the support staff, never a password nor a key
-    const auto& base = *FBaseCourante;
+    auto& base = *FBaseCourante;
     std::string texte = "Version : " + foundation::TCommonArDeLa::VersionSoft() + "\r\n";
     texte += "Base : " + base.NomBase() + "\r\n";
     texte += "Type de base : " + std::to_string(base.TypeBaseNum()) + "\r\n";
@@ -886,6 +887,9 @@ void TEcranArDeLa::EcritInfoTechnique()
     }
     if (const auto* session = base.Session()) {
         texte += "Serveur : " + session->HostName + "\r\n";
+    }
+    if (base.Valide()) {
+        texte += TSendMailForm::InitMemoInfo(base);
     }
     foundation::EcritFichierSur(foundation::DossierUserData() + "Log/Info.txt", texte, 0600);
 }

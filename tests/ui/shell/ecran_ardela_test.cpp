@@ -417,6 +417,7 @@ TEST_F(EcranArDeLaTest, InDebugModeTheCaptionSaysSoAndClosingWritesTheBaseInform
     texte << fichier.rdbuf();
     EXPECT_THAT(texte.str(), ::testing::HasSubstr("Base : Demo"));
     EXPECT_THAT(texte.str(), ::testing::HasSubstr(std::string("Utilisateur : ") + kLogon));
+    EXPECT_THAT(texte.str(), ::testing::HasSubstr("\r\nSecteur courant : "));
     std::ifstream reglages(Bases() / "ServeurLocal.json");
     std::stringstream secrets;
     secrets << reglages.rdbuf();

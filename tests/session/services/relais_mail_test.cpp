@@ -1,0 +1,247 @@
+#include "session/services/relais_mail.h"
+
+#include "data/connection/qd_exceptions.h"
+#include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
+#include "session/login/reglages_connexion.h"
+#include "standin_mail.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
+
+namespace ardela::session {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr const char* kAssistance = "assistance@ardela.test";
+constexpr const char* kSysteme = "ne-pas-repondre@ardela.test";
+
+// The relay over TLS on the stand-in, its certificate trusted by the clients.
+class RelaisMailTest : public ::testing::Test {
+protected:
+    RelaisMailTest() : relais_(ModelMail(), true)
+    {
+        SetReglagesRelaisMail({"127.0.0.1", relais_.port, kSysteme});
+        TReglagesConnexion connexion;
+        connexion.EmailAssistance = kAssistance;
+        SetReglagesConnexion(connexion);
+    }
+    ~RelaisMailTest() override
+    {
+        SetReglagesRelaisMail({});
+        SetReglagesConnexion({});
+    }
+
+    std::string Fichier(const std::string& relatif, const std::string& contenu)
+    {
+        const auto chemin = folder_.path() / relatif;
+        std::filesystem::create_directories(chemin.parent_path());
+        std::ofstream(chemin, std::ios::binary) << contenu;
+        return chemin.string();
+    }
+    data::TSQLRestLocal& Base() { return *relais_.server.Base("mail"); }
+    std::vector<TSQLMail> Mails() { return Base().RetrieveRows<TSQLMail>("", {}); }
+    std::vector<TSQLPiece> Pieces() { return Base().RetrieveRows<TSQLPiece>("", {}); }
+
+    data::testing::StandinFixture relais_;
+    ardela::testing::TempFolder folder_;
+};
+
+TEST_F(RelaisMailTest, AMailWithTwoAttachmentsOfTheSameNameArrivesAsSent)
+{
+    const std::string premier = Fichier("janvier/releve.pdf", std::string("%PDF\0un", 7));
+    const std::string second = Fichier("fevrier/releve.pdf", "%PDF deux");
+    EnvoiMailParRelais("tresorier@lys.test", "partenaire@cedre.test", "copie@lys.test", "tresorier@lys.test",
+                       {premier, second}, "Demande de remboursement", "Bonjour,\r\nci-joint.", "");
+
+    const auto mails = Mails();
+    ASSERT_EQ(mails.size(), 1U);
+    const TSQLMail& mail = mails[0];
+    EXPECT_EQ(mail.Emetteur, "tresorier@lys.test");
+    EXPECT_EQ(mail.Destinataires, "partenaire@cedre.test");
+    EXPECT_EQ(mail.DestinatairesCC, "copie@lys.test");
+    EXPECT_EQ(mail.DestinatairesCCB, "tresorier@lys.test");
+    EXPECT_EQ(mail.Titre, "Demande de remboursement");
+    EXPECT_EQ(mail.Texte, "Bonjour,\r\nci-joint.");
+    EXPECT_EQ(mail.TexteHTML, "");
+    EXPECT_EQ(mail.NbPiece, 2) << "the attachments were in before the sending was asked";
+    EXPECT_FALSE(mail.DateEnvoi.IsNoDate());
+
+    const auto pieces = Pieces();
+    ASSERT_EQ(pieces.size(), 2U);
+    const std::vector<std::string> contenus{std::string("%PDF\0un", 7), "%PDF deux"};
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        EXPECT_EQ(pieces[i].NomFichier, "releve.pdf") << "the full path stays local";
+        EXPECT_EQ(pieces[i].IDMail.value, mail.ID);
+        const auto octets = Base().RetrieveBlob(TSQLPiece::StaticClass(), pieces[i].ID, "Contenu");
+        EXPECT_EQ(std::string(octets.begin(), octets.end()), contenus[i]) << i;
+    }
+    const auto envois = relais_.CallsTo("envoiMail");
+    ASSERT_EQ(envois.size(), 1U);
+    EXPECT_EQ(envois[0].Params, (data::THttpParams{{"ID", std::to_string(mail.ID)}}));
+}
+
+TEST_F(RelaisMailTest, TheWrappersFillTheBodyTheySayFromTheAddressesOfTheSettings)
+{
+    struct Cas {
+        const char* Nom;
+        std::function<void()> Envoi;
+        std::string Emetteur, Destinataire, Titre, Texte, TexteHTML;
+        int NbPiece;
+    };
+    const std::string piece = Fichier("piece.txt", "contenu");
+    const std::vector<Cas> cas = {
+        {"simple, texte", [] { EnvoiMailSimpleParRelais("Sujet", "Corps", "a@b.test", "c@d.test", false); },
+         "a@b.test", "c@d.test", "Sujet", "Corps", "", 0},
+        {"simple, HTML",
+         [] { EnvoiMailSimpleParRelais("Sujet", "<p>Corps</p>", "a@b.test", "c@d.test", true); }, "a@b.test",
+         "c@d.test", "Sujet", "", "<p>Corps</p>", 0},
+        {"avec pièces, HTML",
+         [&] { EnvoiMailAvecPiecesParRelais("Sujet", "<b>x</b>", "a@b.test", "c@d.test", {piece}, true); },
+         "a@b.test", "c@d.test", "Sujet", "", "<b>x</b>", 1},
+        {"depuis l'assistance", [] { EnvoiMailDepuisAssistance("Code", "1234", "c@d.test", false); },
+         kAssistance, "c@d.test", "Code", "1234", "", 0},
+    };
+    for (const auto& c : cas) {
+        Base().Execute("DELETE FROM Piece");
+        Base().Execute("DELETE FROM Mail");
+        relais_.server.Reset();
+        c.Envoi();
+        const auto mails = Mails();
+        ASSERT_EQ(mails.size(), 1U) << c.Nom;
+        EXPECT_EQ(mails[0].Emetteur, c.Emetteur) << c.Nom;
+        EXPECT_EQ(mails[0].Destinataires, c.Destinataire) << c.Nom;
+        EXPECT_EQ(mails[0].DestinatairesCC, "") << c.Nom;
+        EXPECT_EQ(mails[0].DestinatairesCCB, "") << c.Nom;
+        EXPECT_EQ(mails[0].Titre, c.Titre) << c.Nom;
+        EXPECT_EQ(mails[0].Texte, c.Texte) << c.Nom;
+        EXPECT_EQ(mails[0].TexteHTML, c.TexteHTML) << c.Nom;
+        EXPECT_EQ(mails[0].NbPiece, c.NbPiece) << c.Nom;
+        EXPECT_EQ(relais_.CallsTo("envoiMail").size(), 1U) << c.Nom;
+    }
+}
+
+TEST_F(RelaisMailTest, TheErrorReportGoesFromTheSystemAddressToSupportWithTheException)
+{
+    EnvoiMailErreurInquietante(data::EQDConnection("base verrouillée", 5), "Ouverture", "détail en plus");
+    const auto mails = Mails();
+    ASSERT_EQ(mails.size(), 1U);
+    EXPECT_EQ(mails[0].Titre, "ERREUR INQUIETANTE :Ouverture");
+    EXPECT_EQ(mails[0].Emetteur, kSysteme);
+    EXPECT_EQ(mails[0].Destinataires, kAssistance);
+    EXPECT_EQ(mails[0].TexteHTML, "");
+    const std::string& corps = mails[0].Texte;
+    EXPECT_THAT(corps, ::testing::StartsWith("Contexte  : Ouverture\r\nMessage d'erreur  : \r\n"
+                                             "   message : base verrouillée\r\n   json : {"));
+    for (const char* attendu : {"\"ClassName\": \"EQDConnection\"", "\"Code\": 5",
+                                "\r\n\r\nLogicielNom : ", "\r\nOrdinateurIP : ", "\r\nCompagnieNom : "}) {
+        EXPECT_THAT(corps, HasSubstr(attendu)) << attendu;
+    }
+    EXPECT_THAT(corps, ::testing::EndsWith("\r\n\r\ndétail en plus\r\n"));
+}
+
+TEST_F(RelaisMailTest, ARefusedOrUnreadableAnswerRaisesAndIsNeverTakenForASending)
+{
+    struct Cas {
+        const char* Nom;
+        std::function<void()> Prepare;
+        const char* Message;
+    };
+    const std::vector<Cas> cas = {
+        {"envoi refusé avec son texte",
+         [&] {
+             relais_.server.RegisterService("envoiMail", [](const auto&, auto&) {
+                 return standin::ServiceAnswer::Error(503, "File d'attente pleine");
+             });
+         },
+         "Le relais n'a pas accepté l'envoi du mail : File d'attente pleine"},
+        {"envoi en erreur", [&] { relais_.server.InjectFault("/mail/envoiMail", {.Status = 500}); },
+         "Le relais n'a pas accepté l'envoi du mail : Erreur simulée"},
+        {"envoi en erreur sans texte",
+         [&] {
+             relais_.server.RegisterService("envoiMail", [](const auto&, auto&) {
+                 return standin::ServiceAnswer::Text("<html>panne</html>", 502);
+             });
+         },
+         "Le relais n'a pas accepté l'envoi du mail : réponse 502 illisible"},
+        {"envoi sans résultat", [&] { relais_.server.InjectFault("/mail/envoiMail", {.NoResult = true}); },
+         "réponse 200 illisible"},
+        {"envoi vide", [&] { relais_.server.InjectFault("/mail/envoiMail", {.Empty = true}); },
+         "réponse 200 illisible"},
+        {"envoi qui répond faux",
+         [&] {
+             relais_.server.RegisterService(
+                 "envoiMail", [](const auto&, auto&) { return standin::ServiceAnswer::Result(false); });
+         },
+         "réponse 200 illisible"},
+        {"mail refusé", [&] { relais_.server.InjectFault("/mail/Mail", {.Status = 500}); }, "Erreur simulée"},
+        {"mail accepté sans identifiant", [&] { relais_.server.InjectFault("/mail/Mail", {.Empty = true}); },
+         "Réponse JSON invalide"},
+    };
+    const std::string piece = Fichier("piece.txt", "contenu");
+    for (const auto& c : cas) {
+        relais_.server.Reset();
+        standin::RegisterRelaisMail(relais_.server);
+        c.Prepare();
+        try {
+            EnvoiMailAvecPiecesParRelais("Sujet", "Corps", "a@b.test", "c@d.test", {piece}, false);
+            ADD_FAILURE() << c.Nom << ": no exception";
+        } catch (const std::exception& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.Message)) << c.Nom;
+        }
+    }
+}
+
+TEST_F(RelaisMailTest, NothingReachesTheRelayWhenItCannotBeTrustedOrAnAttachmentIsMissing)
+{
+    struct Cas {
+        const char* Nom;
+        std::function<void()> Prepare;
+        std::vector<std::string> Pieces;
+        std::string Message;
+    };
+    const std::string present = Fichier("present.txt", "ici");
+    const std::string absent = (folder_.path() / "absent.txt").string();
+    const std::string connexion =
+        "************ ERREUR CONNEXION PELIX (ServerTimeStampSynchronize) *************";
+    const std::vector<Cas> cas = {
+        {"relais injoignable",
+         [] {
+             SetReglagesRelaisMail({"127.0.0.1", 1, kSysteme});
+         },
+         {present},
+         connexion},
+        {"certificat inconnu",
+         [] { data::TSQLRestHttp::DefaultSettings().CAFile.clear(); },
+         {present},
+         connexion},
+        {"pièce absente", [] {}, {present, absent}, "Fichier illisible : " + absent},
+    };
+    for (const auto& c : cas) {
+        const auto reglages = ReglagesRelaisMail();
+        const auto client = data::TSQLRestHttp::DefaultSettings();
+        relais_.server.Reset();
+        c.Prepare();
+        try {
+            EnvoiMailAvecPiecesParRelais("Sujet", "Corps", "a@b.test", "c@d.test", c.Pieces, false);
+            ADD_FAILURE() << c.Nom << ": no exception";
+        } catch (const EEnvoiMail& e) {
+            EXPECT_EQ(e.what(), c.Message) << c.Nom;
+        }
+        EXPECT_TRUE(relais_.CallsTo("Mail").empty()) << c.Nom;
+        EXPECT_TRUE(Mails().empty()) << c.Nom;
+        SetReglagesRelaisMail(reglages);
+        data::TSQLRestHttp::DefaultSettings() = client;
+    }
+}
+
+} // namespace
+} // namespace ardela::session
