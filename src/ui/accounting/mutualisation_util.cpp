@@ -16,12 +16,14 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/base.h"
+#include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/dialog_combo_box_string.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -143,8 +145,9 @@ TUtilMutualisation::TUtilMutualisation(session::TBase& Base, QWidget* parent) : 
     }
     dispositionDDR->addLayout(boutons);
     PageControl1->addTab(ddr, QStringLiteral("Demande de remboursement (\"DDR\")"));
-    PageControl1->addTab(new QWidget(PageControl1),
-                         QStringLiteral("Enregistrement des remboursements de \"DDR\""));
+    PanneauPaiements = new QWidget(PageControl1);
+    new QVBoxLayout(PanneauPaiements);
+    PageControl1->addTab(PanneauPaiements, QStringLiteral("Enregistrement des remboursements de \"DDR\""));
 
     auto* parametres = new QWidget(PageControl1);
     auto* dispositionParametres = new QVBoxLayout(parametres);
@@ -232,6 +235,7 @@ void TUtilMutualisation::Deconnect()
 {
     LibereParametres();
     FCadreGrille.reset();
+    LiberePaiements();
     FVue.reset();
     fRecapitulatif.reset();
 }
@@ -414,8 +418,17 @@ void TUtilMutualisation::btn1Click()
 void TUtilMutualisation::PageControl1Changing(int Ancien)
 {
     FCadreGrille.reset();
+    LiberePaiements();
     if (Ancien == ongParametres && FMutual) {
         SauveDansFMutual();
+    }
+}
+
+void TUtilMutualisation::LiberePaiements()
+{
+    if (fCadrePaiementFactures) {
+        fCadrePaiementFactures->DeConnect();
+        fCadrePaiementFactures.reset();
     }
 }
 
@@ -428,6 +441,13 @@ void TUtilMutualisation::PageControl1Change(int Index)
         break;
     case ongDDR:
         InitPageFacturation();
+        break;
+    case ongPaiements:
+        fCadrePaiementFactures = std::make_unique<TCadrePaiementFactures>(PanneauPaiements);
+        PanneauPaiements->layout()->addWidget(fCadrePaiementFactures.get());
+        fCadrePaiementFactures->Connect(FBase);
+        QApplication::processEvents();
+        fCadrePaiementFactures->show();
         break;
     default:
         break;

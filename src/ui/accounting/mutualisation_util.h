@@ -32,6 +32,7 @@ namespace ardela::ui {
 
 class FabriqueCadres;
 class TCadreGrille_ArDeLaFC;
+class TCadrePaiementFactures;
 class TPartenaireMutualisation;
 class TMenuAide;
 
@@ -67,6 +68,8 @@ public:
     // The panel of that party, nullptr when there is none.
     TPartenaireMutualisation* Panneau(int Index) const;
     data::TQDMemoryTable* Recapitulatif() const { return fRecapitulatif.get(); }
+    // The payment frame, while the payments tab is shown.
+    TCadrePaiementFactures* CadrePaiementFactures() const { return fCadrePaiementFactures.get(); }
 
     enum Onglet { ongAMutualiser, ongMutualisees, ongDDR, ongPaiements, ongParametres, ongSorties };
 
@@ -77,6 +80,7 @@ public:
     std::array<QLabel*, 2> Totaux{};
     std::array<QWidget*, 2> PanneauxGrille{};
     QWidget* PanneauRecapitulatif = nullptr;
+    QWidget* PanneauPaiements = nullptr;
     QCheckBox* CkVirement = nullptr;
     QRadioButton* RbPapier = nullptr;
     QRadioButton* RbEmail = nullptr;
@@ -104,12 +108,14 @@ private:
     void PageControl1Change(int Index);
     void RemplitEcritures(int Page);
     void ExporteRecapitulatif(bool Pdf);
+    void LiberePaiements();
 
     session::TBase& FBase;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
     std::unique_ptr<data::TQDMemoryTable> FVue;
     std::unique_ptr<data::TQDMemoryTable> fRecapitulatif;
     bool FDDRAFaire = false;
+    std::unique_ptr<TCadrePaiementFactures> fCadrePaiementFactures;
     std::vector<TPartenaireMutualisation*> fTabPartenaireMutualisation;
     bool FSurPlanInterne = true;
     std::unique_ptr<accounting::TObjetMutualisation> FMutual;

@@ -8,6 +8,7 @@
 #include "session/login/reglages_connexion.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
+#include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
@@ -71,6 +72,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         RegisterGereImmobilisations(fabrique);
         RegisterGereEmprunt(fabrique);
         RegisterCadreEtat(fabrique);
+        RegisterEcranCadrePaiementFacture(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
         fenetre.SetPreparationExercice(PreparationExerciceArdela());

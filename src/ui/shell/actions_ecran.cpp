@@ -291,15 +291,25 @@ void TEcranArDeLa::ConnecteActions()
     connect(menus.Menu(QStringLiteral("P&lan")), &QMenu::aboutToShow, this,
             [this] { Execute([this] { MenuPlanClick(); }); });
 
-    // the accounting utilities share their checks: reading rights, an editable sector, and the
-    // window run inside a bracket
-    for (const char* nom :
-         {"ActionUtilitaireGestionImmobilisation", "ActionUtilitaireEmprunt", "ActionUtilMutualisation"}) {
-        relie(nom, [this, nom] {
+    // the accounting utilities share their checks: their accounting rights, an editable sector,
+    // and the window run inside a bracket
+    using data::TDroitCompta;
+    const struct {
+        const char* nom;
+        data::TDroitsCompta droits;
+    } utilitaires[] = {
+        {"ActionUtilitaireGestionImmobilisation", {TDroitCompta::dcLecture}},
+        {"ActionUtilitaireEmprunt", {TDroitCompta::dcLecture}},
+        {"ActionUtilMutualisation", {TDroitCompta::dcLecture}},
+        {"ActionTEcranCadrePaiementFacture",
+         {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
+    };
+    for (const auto& entree : utilitaires) {
+        relie(entree.nom, [this, nom = entree.nom, droits = entree.droits] {
             const auto* utilitaire = fabrique_.TrouveUtilitaire(nom);
             auto* base = Base();
             if (utilitaire == nullptr || base == nullptr ||
-                !session::TVerifDroit::TestDroitCompta(*base, {data::TDroitCompta::dcLecture},
+                !session::TVerifDroit::TestDroitCompta(*base, droits,
                                                        std::string(kFonction) + nom + "Execute", true)) {
                 return;
             }

@@ -1,11 +1,15 @@
 // The cost-sharing window offscreen: the panels save into the party they show, also once a
 // party before them was deleted; a base without settings shows the support alone; the summary
-// tab offers the requests only when something is left to share.
+// tab offers the requests only when something is left to share; the payments tab holds its frame
+// only while it is shown.
 #include "ui/accounting/mutualisation_util.h"
 
 #include "accounting/mutualisation/partage_fixture.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/datasets/qd_query.h"
 #include "data/files/record_fichier_texte.h"
+#include "data/model/records_accounting.h"
+#include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
 #include "ui/widgets/dialog_combo_box_string.h"
 #include "ui/widgets/spin_angle_edit.h"
@@ -220,6 +224,40 @@ TEST_F(FenetreMutualisation, AnotherUsersSettingsReplaceTheShownOnes)
     EXPECT_EQ(fenetre.Panneau(1)->EdAbrege->text(), QStringLiteral("Z"));
     EXPECT_EQ(fenetre.Mutualisation().GetPourcentage(1), 40);
     fenetre.Deconnect();
+}
+
+TEST_F(FenetreMutualisation, ThePaymentsTabHoldsItsFrameOnlyWhileItIsShown)
+{
+    // an unpaid repayment request of the group
+    data::TSQLMultiligne demande;
+    demande.Libelle = "DDR Lys";
+    demande.Exercice.value = 2024;
+    demande.Secteur.value = 1;
+    demande.DateOperation = foundation::EncodeDate(2024, 5, 2);
+    demande.TypeMultiligne = foundation::TMultiLigneType::MultiLigneFacture;
+    demande.TotalDebit = foundation::Money::FromCents(12000);
+    demande.TotalCredit = foundation::Money::FromCents(12000);
+    seed_->Add(demande);
+
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    EXPECT_EQ(fenetre.CadrePaiementFactures(), nullptr);
+    for (int passe = 0; passe < 2; ++passe) {
+        fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongPaiements);
+        auto* cadre = fenetre.CadrePaiementFactures();
+        ASSERT_NE(cadre, nullptr);
+        EXPECT_EQ(cadre->parentWidget(), fenetre.PageControl1->widget(TUtilMutualisation::ongPaiements));
+        EXPECT_TRUE(cadre->Connecter());
+        ASSERT_NE(cadre->Table(), nullptr);
+        EXPECT_EQ(cadre->Table()->RecordCount(), 1);
+        EXPECT_EQ(cadre->Label1->text(), QStringLiteral("DDR Lys"));
+        fenetre.PageControl1->setCurrentIndex(passe == 0 ? TUtilMutualisation::ongDDR
+                                                         : TUtilMutualisation::ongParametres);
+        EXPECT_EQ(fenetre.CadrePaiementFactures(), nullptr);
+    }
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongPaiements);
+    fenetre.Deconnect();
+    EXPECT_EQ(fenetre.CadrePaiementFactures(), nullptr) << "closing the window frees it";
 }
 
 } // namespace

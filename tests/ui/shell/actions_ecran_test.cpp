@@ -10,6 +10,8 @@
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/accounting/cadre_paiement_factures.h"
+#include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
@@ -45,12 +47,15 @@ class ActionsEcranTest : public LocalServerStartupTest {
 protected:
     ~ActionsEcranTest() override { window_.reset(); }
 
-    TEcranArDeLa& Ouvre()
+    TEcranArDeLa& Ouvre(const std::function<void(FabriqueCadres&)>& ecrans = {})
     {
         interaction_.QueueInput(kMotDePasse);
         LogIn("Demo", "Tous les secteurs", Type(kLogon, kMotDePasse));
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
+        if (ecrans) {
+            ecrans(fabrique);
+        }
         window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
         window_->SetCloturation([this](session::TBase&, QWidget*) {
             ++clotures_;
@@ -143,6 +148,45 @@ TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDire
     cloture->trigger();
     EXPECT_EQ(clotures_, 0);
     EXPECT_EQ(interaction_.asked().size(), avant + 1) << "the rights dialog, nothing else";
+    EXPECT_EQ(window.Base(), base);
+}
+
+TEST_F(ActionsEcranTest, TheInvoicePaymentWindowNeedsTheRightsToEditAndAddEntries)
+{
+    auto& window = Ouvre(RegisterEcranCadrePaiementFacture);
+    auto* base = window.Base();
+    QAction* paiement = window.Menus().Action("ActionTEcranCadrePaiementFacture");
+    auto& rest = base->RestClient();
+    const auto droits = [&](data::TDroitsCompta compta) {
+        for (auto d : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
+            d.DroitsCompta = compta;
+            rest.Update(d);
+        }
+        base->ContexteUtilisateur().UpdateContexte();
+    };
+    // every payment window shown is counted and closed
+    int ouvertures = 0;
+    QTimer fermeture;
+    QObject::connect(&fermeture, &QTimer::timeout, [&] {
+        if (auto* fenetre = qobject_cast<TEcranCadrePaiementFacture*>(QApplication::activeModalWidget())) {
+            ++ouvertures;
+            EXPECT_TRUE(fenetre->CadrePaiementFactures1->Connecter());
+            fenetre->BtFermer->click();
+        }
+    });
+    fermeture.start(0);
+    for (const auto& compta :
+         {data::TDroitsCompta{data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout},
+          data::TDroitsCompta{data::TDroitCompta::dcLecture, data::TDroitCompta::dcEdition}}) {
+        droits(compta);
+        const auto avant = interaction_.asked().size();
+        paiement->trigger();
+        EXPECT_EQ(ouvertures, 0);
+        EXPECT_EQ(interaction_.asked().size(), avant + 1) << "the rights dialog, nothing else";
+    }
+    droits({data::TDroitCompta::dcLecture, data::TDroitCompta::dcEdition, data::TDroitCompta::dcAjout});
+    paiement->trigger();
+    EXPECT_EQ(ouvertures, 1);
     EXPECT_EQ(window.Base(), base);
 }
 

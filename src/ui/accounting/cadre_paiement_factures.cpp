@@ -1,0 +1,219 @@
+#include "ui/accounting/cadre_paiement_factures.h"
+
+#include "accounting/saisie/compta_lignes.h"
+#include "accounting/saisie/gere_multiligne.h"
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/qd_query.h"
+#include "data/model/records_accounting.h"
+#include "foundation/core/ardela_consts.h"
+#include "foundation/format/format.h"
+#include "foundation/format/format_settings.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "session/base/base.h"
+#include "ui/widgets/cadre_grille_ardela_fc.h"
+
+#include <QDate>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <functional>
+
+namespace ardela::ui {
+
+namespace {
+
+using foundation::Money;
+using foundation::TDateTime;
+using foundation::Value;
+
+QString Q(const std::string& texte)
+{
+    return QString::fromStdString(texte);
+}
+
+// A button's work, its failure shown to the person.
+void Garde(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const std::exception& e) {
+        foundation::AfficheException(e);
+    }
+}
+
+} // namespace
+
+TCadrePaiementFactures::TCadrePaiementFactures(QWidget* owner) : TFrameCadreDetail(owner)
+{
+    setObjectName(QStringLiteral("CadrePaiementFactures"));
+    PanelBoutton->hide();
+    auto* disposition = new QVBoxLayout(PanelCadreGrille);
+    disposition->setContentsMargins(0, 0, 0, 0);
+    Panel11 = new QWidget(PanelCadreGrille);
+    Panel11->setObjectName(QStringLiteral("Panel11"));
+    new QVBoxLayout(Panel11);
+    disposition->addWidget(Panel11, 1);
+
+    Panel10 = new QWidget(PanelCadreGrille);
+    Panel10->setObjectName(QStringLiteral("Panel10"));
+    auto* informations = new QVBoxLayout(Panel10);
+    Label1 = new QLabel(Panel10);
+    Label2 = new QLabel(Panel10);
+    Label3 = new QLabel(Panel10);
+    for (QLabel* label : {Label1, Label2, Label3}) {
+        informations->addWidget(label);
+    }
+    auto* ligneDate = new QHBoxLayout;
+    ligneDate->addWidget(new QLabel(QStringLiteral("Date de l'opération :"), Panel10));
+    JvDateEdit1 = new QDateEdit(Panel10);
+    JvDateEdit1->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    JvDateEdit1->setCalendarPopup(true);
+    ligneDate->addWidget(JvDateEdit1);
+    ligneDate->addStretch();
+    informations->addLayout(ligneDate);
+    auto* boutons = new QHBoxLayout;
+    BtEnregistrePaiement =
+        new QPushButton(QStringLiteral("Enregistrer le paiement de cette facture"), Panel10);
+    BtMarquePayee = new QPushButton(QStringLiteral("Juste marqué comme payée"), Panel10);
+    boutons->addWidget(BtEnregistrePaiement);
+    boutons->addWidget(BtMarquePayee);
+    boutons->addStretch();
+    informations->addLayout(boutons);
+    disposition->addWidget(Panel10);
+
+    connect(BtEnregistrePaiement, &QPushButton::clicked, this,
+            [this] { Garde([this] { EnregistrePaiement(); }); });
+    connect(BtMarquePayee, &QPushButton::clicked, this, [this] { Garde([this] { MarquePayee(); }); });
+}
+
+TCadrePaiementFactures::~TCadrePaiementFactures() = default;
+
+void TCadrePaiementFactures::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+{
+    TFrameCadreDetail::Connect(Base, InfoComplementaire);
+    FCadreGrille.reset();
+    FTable.reset();
+    fBase = Base;
+    FTable = data::CreateTable(Base->Connection(),
+                               data::TSQLRecord::SQLTableNameOf(data::TSQLMultiligne::StaticClass()),
+                               "(TypeMultiligne=:type) and (DatePaiement is null)",
+                               {Value(static_cast<int>(foundation::TMultiLigneType::MultiLigneFacture))});
+    if (!FTable->Active()) {
+        FTable->Open();
+    }
+    FTable->AfterScroll = [this](data::TQDCustomDataSet&) { RafraichitInformations(); };
+
+    FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(Base, Panel11);
+    FCadreGrille->SetConfiguration(TGrilleConfiguration::gcMultiligne);
+    FCadreGrille->SetExportDirDefault(Base->CheminExportDefault());
+    FCadreGrille->SetChampsInitiaux("DateOperation,Libelle,TotalCredit");
+    Panel11->layout()->addWidget(FCadreGrille.get());
+    FCadreGrille->Connect("Vue_CadreMultiligne", FTable.get(), "VueFacturePaiement", false);
+
+    SetDateOperation(Base->Maintenant());
+    RafraichitInformations();
+    SetConnecter(true);
+}
+
+void TCadrePaiementFactures::Connect(session::TBase& Base)
+{
+    Connect(&Base, {});
+}
+
+void TCadrePaiementFactures::DeConnect(bool /*Forcee*/)
+{
+    FCadreGrille.reset();
+    FTable.reset();
+    SetConnecter(false);
+}
+
+void TCadrePaiementFactures::RafraichitInformations()
+{
+    if (!FTable || FTable->IsEmpty()) {
+        for (QLabel* label : {Label1, Label2, Label3}) {
+            label->clear();
+        }
+        return;
+    }
+    Label1->setText(Q(FTable->FieldValue("Libelle").ToTextOr("")));
+    const auto numero = FTable->FieldValue("Numero").ToInt64();
+    Label2->setText(Q("A payer par \"" + accounting::IntituleContrePartieMultiligne(*fBase, numero) + "\""));
+    Label3->setText(
+        Q("Montant : " + foundation::FormatCurr("# ### ##0.00 €",
+                                                FTable->FieldValue("TotalCredit").ToMoneyOr(Money()),
+                                                foundation::FrenchFormatSettings())));
+}
+
+TDateTime TCadrePaiementFactures::DateOperation() const
+{
+    const QDate jour = JvDateEdit1->date();
+    return foundation::EncodeDate(jour.year(), jour.month(), jour.day());
+}
+
+void TCadrePaiementFactures::SetDateOperation(TDateTime Date)
+{
+    const auto jour = foundation::DecodeDate(Date);
+    JvDateEdit1->setDate(QDate(jour.Year, jour.Month, jour.Day));
+}
+
+bool TCadrePaiementFactures::EnregistrePaiement()
+{
+    if (!FTable || FTable->IsEmpty()) {
+        return false;
+    }
+    const TDateTime date = DateOperation();
+    const std::string numeroPiece = FTable->FieldValue("NumeroPiece").ToTextOr("");
+    const auto numero = FTable->FieldValue("Numero").ToInt64();
+    const Money montant = FTable->FieldValue("TotalDebit").ToMoneyOr(Money());
+    accounting::TComptaLignes lignes(numeroPiece + " " + FTable->FieldValue("Libelle").ToTextOr("") +
+                                         " - Paiement",
+                                     foundation::TSaisieProprietaire::spDefault, date, *fBase, numeroPiece);
+    lignes.AddCredit(accounting::CompteContrePartieMultiligne(*fBase, numero), montant, "9999", "9999",
+                     "9999", "client");
+    std::string banque;
+    if (!lignes.AddDebitBanque(montant, "banque", banque)) {
+        return false;
+    }
+    lignes.DateMutualisation = fBase->Maintenant();
+    lignes.Genere(false, foundation::TMultiLigneType::MultiLigneClassique);
+    if (lignes.GenereError()) {
+        throw accounting::EComptaLignes(lignes.GenereErrorMsg());
+    }
+    EcritDatePaiement(date);
+    RelitListe();
+    return true;
+}
+
+bool TCadrePaiementFactures::MarquePayee()
+{
+    if (!FTable || FTable->IsEmpty()) {
+        return false;
+    }
+    EcritDatePaiement(DateOperation());
+    RelitListe();
+    return true;
+}
+
+void TCadrePaiementFactures::EcritDatePaiement(TDateTime Date)
+{
+    FTable->Edit();
+    try {
+        FTable->SetFieldValue("DatePaiement", Value(foundation::DateOf(Date)));
+        FTable->Post();
+    } catch (...) {
+        FTable->Cancel();
+        throw;
+    }
+}
+
+void TCadrePaiementFactures::RelitListe()
+{
+    FTable->Refresh();
+    RafraichitInformations();
+}
+
+} // namespace ardela::ui

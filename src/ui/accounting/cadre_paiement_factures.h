@@ -1,0 +1,68 @@
+#pragma once
+
+#include "foundation/core/date_time.h"
+#include "ui/shell/frame_cadre_detail.h"
+
+#include <memory>
+
+class QDateEdit;
+class QLabel;
+class QPushButton;
+
+namespace ardela::data {
+class TQDTable;
+}
+
+namespace ardela::ui {
+
+class TCadreGrille_ArDeLaFC;
+
+// The customer invoices of the base that have no payment date, whatever their fiscal year,
+// and the recording of their payment: the entry that credits the client and debits a bank
+// the person picks, or only the payment date. A paid invoice leaves the list.
+class TCadrePaiementFactures : public TFrameCadreDetail {
+    Q_OBJECT
+public:
+    explicit TCadrePaiementFactures(QWidget* owner = nullptr);
+    ~TCadrePaiementFactures() override;
+
+    void Connect(session::TBase& Base);
+    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void DeConnect(bool Forcee = false) override;
+
+    // The labels of the current invoice; emptied when no invoice is left.
+    void RafraichitInformations();
+    // "Enregistrer le paiement de cette facture": true once the entry is written and the
+    // invoice paid; false, nothing written, when the bank choice was cancelled or no invoice is
+    // listed. An entry that fails to generate raises and leaves the invoice unpaid.
+    bool EnregistrePaiement();
+    // "Juste marqué comme payée": the payment date alone; false when no invoice is listed.
+    bool MarquePayee();
+
+    // The day of the date editor.
+    foundation::TDateTime DateOperation() const;
+    void SetDateOperation(foundation::TDateTime Date);
+
+    data::TQDTable* Table() const { return FTable.get(); }
+    TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
+
+    QWidget* Panel10 = nullptr;
+    QWidget* Panel11 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QDateEdit* JvDateEdit1 = nullptr;
+    QPushButton* BtEnregistrePaiement = nullptr;
+    QPushButton* BtMarquePayee = nullptr;
+
+private:
+    // Writes the payment date of the current invoice; a refused post cancels the edit.
+    void EcritDatePaiement(foundation::TDateTime Date);
+    void RelitListe();
+
+    session::TBase* fBase = nullptr;
+    std::shared_ptr<data::TQDTable> FTable;
+    std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
+};
+
+} // namespace ardela::ui

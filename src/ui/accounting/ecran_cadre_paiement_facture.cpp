@@ -1,0 +1,46 @@
+#include "ui/accounting/ecran_cadre_paiement_facture.h"
+
+#include "foundation/core/scope_guard.h"
+#include "ui/accounting/cadre_paiement_factures.h"
+#include "ui/shell/fabrique_cadres.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ardela::ui {
+
+TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("EcranCadrePaiementFacture"));
+    setWindowTitle(QStringLiteral("Gestion du paiement des factures"));
+    auto* disposition = new QVBoxLayout(this);
+    CadrePaiementFactures1 = new TCadrePaiementFactures(this);
+    CadrePaiementFactures1->setObjectName(QStringLiteral("CadrePaiementFactures1"));
+    disposition->addWidget(CadrePaiementFactures1, 1);
+    auto* bas = new QHBoxLayout;
+    bas->addStretch();
+    BtFermer = new QPushButton(QStringLiteral("FERMER"), this);
+    bas->addWidget(BtFermer);
+    disposition->addLayout(bas);
+    connect(BtFermer, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TEcranCadrePaiementFacture::Execute(session::TBase& Base, QWidget* parent)
+{
+    TEcranCadrePaiementFacture fenetre(parent);
+    fenetre.CadrePaiementFactures1->Connect(Base);
+    const foundation::ScopeGuard deconnecte([&] { fenetre.CadrePaiementFactures1->DeConnect(); });
+    fenetre.exec();
+}
+
+void RegisterEcranCadrePaiementFacture(FabriqueCadres& fabrique)
+{
+    fabrique.EnregistreUtilitaire("ActionTEcranCadrePaiementFacture",
+                                  [](session::TBase& Base, QWidget* parent) -> std::optional<std::int64_t> {
+                                      TEcranCadrePaiementFacture::Execute(Base, parent);
+                                      return std::nullopt;
+                                  });
+}
+
+} // namespace ardela::ui
