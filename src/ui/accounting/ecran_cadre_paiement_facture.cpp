@@ -3,22 +3,32 @@
 #include "foundation/core/scope_guard.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
 
 #include <QHBoxLayout>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace ardela::ui {
 
-TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(QWidget* parent) : QDialog(parent)
+TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(session::TBase* Base, QWidget* parent)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("EcranCadrePaiementFacture"));
     setWindowTitle(QStringLiteral("Gestion du paiement des factures"));
     auto* disposition = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    fAide = std::make_unique<TMenuAide>(Base, menus->addMenu(QStringLiteral("Aide")),
+                                        session::TypeEcranAide::ea_EcranCadrePaiementFacture, this);
+    disposition->setMenuBar(menus);
     CadrePaiementFactures1 = new TCadrePaiementFactures(this);
     CadrePaiementFactures1->setObjectName(QStringLiteral("CadrePaiementFactures1"));
     disposition->addWidget(CadrePaiementFactures1, 1);
     auto* bas = new QHBoxLayout;
+    BtAide = new QPushButton(QStringLiteral("Aide en ligne"), this);
+    connect(BtAide, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+    bas->addWidget(BtAide);
     bas->addStretch();
     BtFermer = new QPushButton(QStringLiteral("FERMER"), this);
     bas->addWidget(BtFermer);
@@ -26,9 +36,11 @@ TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(QWidget* parent) : QDialo
     connect(BtFermer, &QPushButton::clicked, this, &QDialog::accept);
 }
 
+TEcranCadrePaiementFacture::~TEcranCadrePaiementFacture() = default;
+
 void TEcranCadrePaiementFacture::Execute(session::TBase& Base, QWidget* parent)
 {
-    TEcranCadrePaiementFacture fenetre(parent);
+    TEcranCadrePaiementFacture fenetre(&Base, parent);
     fenetre.CadrePaiementFactures1->Connect(Base);
     const foundation::ScopeGuard deconnecte([&] { fenetre.CadrePaiementFactures1->DeConnect(); });
     fenetre.exec();

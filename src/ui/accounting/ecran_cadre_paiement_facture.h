@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QPushButton;
 
 namespace ardela::session {
@@ -12,18 +14,25 @@ namespace ardela::ui {
 
 class FabriqueCadres;
 class TCadrePaiementFactures;
+class TMenuAide;
 
 // "Gestion du paiement des factures": the modal window around the invoice payment frame.
 class TEcranCadrePaiementFacture : public QDialog {
     Q_OBJECT
 public:
-    explicit TEcranCadrePaiementFacture(QWidget* parent = nullptr);
+    // The help menu offers the pages of the payment screen for that base.
+    explicit TEcranCadrePaiementFacture(session::TBase* Base, QWidget* parent = nullptr);
+    ~TEcranCadrePaiementFacture() override;
 
     // Shows the window modally with its frame connected to the base for as long as it is open.
     static void Execute(session::TBase& Base, QWidget* parent = nullptr);
 
     TCadrePaiementFactures* CadrePaiementFactures1 = nullptr;
     QPushButton* BtFermer = nullptr;
+    QPushButton* BtAide = nullptr;
+
+private:
+    std::unique_ptr<TMenuAide> fAide;
 };
 
 // Offers the window on the utility action "ActionTEcranCadrePaiementFacture".

@@ -7,6 +7,7 @@
 #include "accounting/mutualisation/partage_fixture.h"
 #include "session/login/reglages_connexion.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
@@ -167,6 +168,9 @@ TEST_F(AideFenetres, EachWindowOffersItsPageWhileItIsOpen)
          "clientlourd:compta:gestionemprunts"},
         {"cost sharing", [](session::TBase& base) { return std::make_unique<TUtilMutualisation>(base); },
          "clientlourd:compta:utilitairemutualisation"},
+        {"invoice payment",
+         [](session::TBase& base) { return std::make_unique<TEcranCadrePaiementFacture>(&base); },
+         "clientlourd:compta:enregistrementpaiement"},
     };
     for (const auto& un : cas) {
         SCOPED_TRACE(un.Nom);
