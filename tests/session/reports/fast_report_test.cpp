@@ -225,5 +225,203 @@ TEST_F(FastReportTest, AMasterDetailReportFillsItsPagesWithItsTotalsToTheCent)
     EXPECT_DOUBLE_EQ(premiere.Objects[5].Left, 110);
 }
 
+// The texts that a report of only a master band gives on its page.
+const char* const kListe = R"(<Report Name="Liste">
+  <DataSets>
+    <Query Name="Facture" ShowFilterDialog="True" NomEtat="Facture" CanExport="1">
+      <SQL>SELECT ID, Numero, Client FROM Facture</SQL>
+    </Query>
+  </DataSets>
+  <Bands>
+    <MasterData Height="5" DataSet="Facture"><Text Width="50" Height="5">[Facture."Numero"] [Facture."Client"]</Text></MasterData>
+  </Bands>
+</Report>
+)";
+
+TEST_F(FastReportTest, LoadingFromADiskStoreKeepsTheReportOnAnEmptyFileAndFailsOnAnUnreadableOne)
+{
+    TBase& base = Ouvre();
+    Ecrit("Liste.fr3", kListe);
+    Ecrit("Vide.fr3", "");
+    Ecrit("Casse.fr3", "<Report><Bands><Inconnue/></Bands></Report>");
+    std::filesystem::create_directories(folder_.path() / "Etats" / "Dossier.fr3");
+    struct Cas {
+        const char* fichier;
+        bool charge;
+    };
+    for (const bool abandon : {false, true}) {
+        for (const auto& [fichier, charge] : {Cas{"Vide.fr3", true}, Cas{"Absent.fr3", false},
+                                              Cas{"Dossier.fr3", false}, Cas{"Casse.fr3", false}}) {
+            TReportBase& report = base.Report();
+            ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+            bool resultat = false;
+            bool abandonne = false;
+            try {
+                resultat = report.LoadFromFileProvider(disque_.get(), nullptr, abandon, fichier);
+            } catch (const foundation::EAbort&) {
+                abandonne = true;
+            }
+            EXPECT_EQ(resultat, charge) << fichier;
+            EXPECT_EQ(abandonne, abandon && !charge) << fichier << " with AbortOnError " << abandon;
+            EXPECT_EQ(report.FileProvider(), disque_.get());
+            EXPECT_EQ(report.ProviderTemplate(), nullptr);
+            EXPECT_EQ(report.ReportName(), fichier);
+            EXPECT_EQ(report.Template().Name, "Liste") << fichier << ": the report held before stays";
+        }
+    }
+}
+
+TEST_F(FastReportTest, AReportMarkedLoadedIsNotReadAgainAndASaveWritesItBack)
+{
+    TBase& base = Ouvre();
+    TReportBase& report = base.Report();
+    Ecrit("Liste.fr3", kListe);
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+    report.SetReportCharge(true);
+    Ecrit("Liste.fr3", "pas un état");
+    EXPECT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+    EXPECT_EQ(report.Template().Name, "Liste");
+    report.SaveToFileProvider(*disque_, "Copie.fr3");
+    report.SetReportCharge(false);
+    EXPECT_FALSE(report.LoadFromFileProvider(disque_.get(), disque_.get(), false, "Liste.fr3"));
+    report.ClearReport();
+    EXPECT_TRUE(report.Template().DataSets.empty());
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Copie.fr3"));
+    EXPECT_EQ(report.Template().Name, "Liste");
+    EXPECT_EQ(report.CountExportCSV(), 1);
+    EXPECT_TRUE(report.CanExportCSV());
+}
+
+TEST_F(FastReportTest, DirectFilteringAndThePreFilterRestrictTheRowsAndACancelStopsTheRun)
+{
+    TBase& base = Ouvre();
+    const RenduEnregistreur rendu;
+    PreFiltreScripte preFiltre;
+    TReportBase& report = base.Report();
+    Ecrit("Liste.fr3", kListe);
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+
+    report.SetFilter("Client = 'Durand'");
+    report.SetOrder("Numero DESC");
+    report.Preview(true);
+    ASSERT_EQ(rendu.apercus.size(), 1u);
+    EXPECT_THAT(Textes(rendu.apercus.back())[0], ElementsAre("102 Durand", "101 Durand"));
+    EXPECT_TRUE(preFiltre.familles.empty()) << "direct filtering asks nothing";
+
+    preFiltre.where = "Numero >= 102";
+    preFiltre.order = "Numero";
+    report.Preview(false);
+    ASSERT_EQ(rendu.apercus.size(), 2u);
+    EXPECT_THAT(Textes(rendu.apercus.back())[0], ElementsAre("102 Durand", "103 Martin"));
+    EXPECT_THAT(preFiltre.familles, ElementsAre("Facture"));
+    EXPECT_THAT(preFiltre.lignesVues, ElementsAre(3)) << "the wizard sees every row, not the last run's";
+    EXPECT_EQ(preFiltre.base, &base);
+
+    preFiltre.accepte = false;
+    report.Preview(false);
+    EXPECT_EQ(rendu.apercus.size(), 2u) << "a cancelled pre-filter shows nothing";
+    EXPECT_FALSE(report.LastPrepared().has_value());
+    EXPECT_FALSE(report.ExportPDF((folder_.path() / "liste.pdf").string(), false));
+    EXPECT_TRUE(rendu.pdf.empty());
+    EXPECT_THROW(report.ExportCSV((folder_.path() / "liste.csv").string()), foundation::EAbort);
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "liste.csv"));
+}
+
+TEST_F(FastReportTest, APdfWithoutANameIsChosenAndOpenedAndOneWithANameAsksNothing)
+{
+    TBase& base = Ouvre();
+    const RenduEnregistreur rendu;
+    ardela::testing::ScriptedInteraction interaction;
+    TReportBase& report = base.Report();
+    Ecrit("Liste.fr3", kListe);
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+    const std::string choisi = (folder_.path() / "choisi.pdf").string();
+
+    interaction.QueueFile(std::nullopt);
+    EXPECT_FALSE(report.ExportPDF("", true));
+    EXPECT_TRUE(rendu.pdf.empty()) << "a cancelled choice writes nothing";
+
+    interaction.QueueFile(choisi);
+    EXPECT_TRUE(report.ExportPDF("", true));
+    ASSERT_EQ(rendu.pdf.size(), 1u);
+    EXPECT_EQ(rendu.pdf[0].first, choisi);
+    ASSERT_EQ(interaction.asked().size(), 3u);
+    EXPECT_EQ(interaction.asked()[2].kind, ardela::testing::ScriptedInteraction::Kind::Url);
+    EXPECT_EQ(interaction.asked()[2].text, choisi);
+
+    EXPECT_TRUE(report.ExportPDF((folder_.path() / "nomme.pdf").string(), true));
+    EXPECT_EQ(rendu.pdf.size(), 2u);
+    EXPECT_EQ(interaction.asked().size(), 3u) << "a named export asks and opens nothing";
+    EXPECT_TRUE(interaction.AllAnswersUsed());
+}
+
+TEST_F(FastReportTest, AnExportFromThePreviewRecordsItsPurposeAndTheRowsOfTheMainQuery)
+{
+    TBase& base = Ouvre();
+    ardela::testing::ScriptedInteraction interaction;
+    TReportBase& report = base.Report();
+    Ecrit("Liste.fr3", kListe);
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+    report.SetFilter("Numero <> 102");
+    {
+        const RenduEnregistreur rendu;
+        report.Preview(true);
+    }
+    const auto avant = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
+    for (const std::optional<std::string>& finalite : {std::optional<std::string>("Relance des donateurs"),
+                                                       std::optional<std::string>()}) {
+        interaction.QueueInput(finalite);
+        report.OnBeforeExport();
+    }
+    ASSERT_EQ(interaction.asked().size(), 2u);
+    EXPECT_EQ(interaction.asked()[0].text, "Indiquez la finalité de cet export.");
+    const auto traces = seed_->RetrieveRows<data::TSQLPisteAudit>("", {});
+    ASSERT_EQ(traces.size(), avant + 2) << "a cancelled purpose is still recorded";
+    const std::string data = traces[avant].Data;
+    EXPECT_EQ(traces[avant].Action, "TPADataExport");
+    for (const char* attendu : {"Liste.fr3", "Relance des donateurs", "1,3", "ID,Numero,Client", "rose"}) {
+        EXPECT_NE(data.find(attendu), std::string::npos) << attendu << " in " << data;
+    }
+    EXPECT_NE(traces[avant].Description.find("Export depuis l"), std::string::npos) << traces[avant].Description;
+}
+
+TEST_F(FastReportTest, UserFunctionsAnswerInRegistrationOrderAndNullWhenNoneDoes)
+{
+    EXPECT_TRUE(TFastReport::frxReportUserFunction("Solde", {}).IsNull());
+    std::vector<std::string> appels;
+    TFastReport::AddUserFunctionEvent([&](const std::string& nom, const std::vector<foundation::Value>&,
+                                          foundation::Value&) { appels.push_back("premier " + nom); });
+    TFastReport::AddUserFunctionEvent(
+        [&](const std::string& nom, const std::vector<foundation::Value>& params, foundation::Value& result) {
+            appels.push_back("second " + nom);
+            if (nom == "Solde") {
+                result = params.at(0);
+            }
+        });
+    TFastReport::AddUserFunctionEvent([&](const std::string& nom, const std::vector<foundation::Value>&,
+                                          foundation::Value&) { appels.push_back("troisième " + nom); });
+    EXPECT_EQ(TFastReport::frxReportUserFunction("Solde", {foundation::Value(42)}), foundation::Value(42));
+    EXPECT_TRUE(TFastReport::frxReportUserFunction("Autre", {}).IsNull());
+    EXPECT_THAT(appels, ElementsAre("premier Solde", "second Solde", "premier Autre", "second Autre",
+                                    "troisième Autre"));
+    TFastReport::ClearUserFunction();
+    EXPECT_TRUE(TFastReport::frxReportUserFunction("Solde", {foundation::Value(1)}).IsNull());
+}
+
+TEST_F(FastReportTest, TheCSVExportWritesEachQueryOfTheReport)
+{
+    TBase& base = Ouvre();
+    TReportBase& report = base.Report();
+    Ecrit("Liste.fr3", kListe);
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
+    PreFiltreScripte preFiltre;
+    preFiltre.where = "Client = 'Martin'";
+    const auto fichier = folder_.path() / "liste.csv";
+    report.ExportCSV(fichier.string());
+    std::ifstream lu(fichier, std::ios::binary);
+    const std::string texte((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(texte, "\"ID\";\"Numero\";\"Client\"\r\n\"3\";\"103\";\"Martin\"\r\n");
+}
+
 } // namespace
 } // namespace ardela::session
