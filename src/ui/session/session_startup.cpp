@@ -14,6 +14,7 @@
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
+#include "ui/reports/pre_filtre_etat_qt.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/nouvel_exercice_form.h"
@@ -50,6 +51,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const foundation::ScopedInteraction installee(interaction);
     ChoisirUnCompteQt choixCompte;
     const accounting::ScopedChoisirUnCompte choixInstalle(choixCompte);
+    const PreFiltreEtatQt preFiltreEtat;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
     const auto instances = Instances::Cree(foundation::DossierUserData());
