@@ -95,9 +95,8 @@ void TFastReport::Charge(const std::string& Source)
     for (const ReportDataSetDef& def : lu.DataSets) {
         queries.push_back(std::make_unique<TfrxQDQuery>(
             def, [this](const std::string& SQL, const std::string& Where, const std::string& Order,
-                        const data::TQDParams& Params, std::string& SQLFinal) {
-                return GetDataSet(SQL, Where, Order, Params, SQLFinal);
-            }));
+                        const data::TQDParams& Params,
+                        std::string& SQLFinal) { return GetDataSet(SQL, Where, Order, Params, SQLFinal); }));
     }
     std::map<std::string, foundation::Value> variables;
     for (const ReportVariable& v : lu.Variables) {
@@ -176,8 +175,8 @@ void TFastReport::Preview(bool UtiliseFiltrageDirect)
 }
 
 void TFastReport::PreviewFromFileProvider(foundation::TFileProvider* Provider,
-                                          foundation::TFileProvider* TemplateProvider, bool UtiliseFiltrageDirect,
-                                          const std::string& FileName)
+                                          foundation::TFileProvider* TemplateProvider,
+                                          bool UtiliseFiltrageDirect, const std::string& FileName)
 {
     const std::lock_guard verrou(FLock);
     LoadFromFileProvider(Provider, TemplateProvider, true, FileName);
@@ -332,15 +331,16 @@ bool TFastReport::PrepareDataSet(TfrxQDQuery& Query)
     }
     IPreFiltreEtat* preFiltre = PreFiltreInstalle().load();
     if (preFiltre == nullptr) {
-        throw foundation::EInteraction("Aucun filtre de pré-sélection n'est installé pour \"" + Query.Name() + "\"");
+        throw foundation::EInteraction("Aucun filtre de pré-sélection n'est installé pour \"" + Query.Name() +
+                                       "\"");
     }
     // the wizard shows every row, before any clause of an earlier run
     Query.SetClauses({}, {});
     std::string where;
     std::string order;
     std::string filterName = Query.FilterName();
-    if (!preFiltre->FilterWizard(fBase, Query.QDDataSet(), false, Query.NomEtat(), TfrxQDQuery::FilterType(), where,
-                                 order, filterName)) {
+    if (!preFiltre->FilterWizard(fBase, Query.QDDataSet(), false, Query.NomEtat(), TfrxQDQuery::FilterType(),
+                                 where, order, filterName)) {
         return false;
     }
     Query.SetFilterName(filterName);

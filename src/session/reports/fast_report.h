@@ -34,7 +34,8 @@ public:
     virtual ~IPreFiltreEtat() = default;
     virtual bool FilterWizard(TBase* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
                               const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
-                              std::string& WhereClause, std::string& OrderClause, std::string& FilterName) = 0;
+                              std::string& WhereClause, std::string& OrderClause,
+                              std::string& FilterName) = 0;
 };
 
 // The installed pre-filter (not owned), or nullptr; returns the previous one. Without one, a
@@ -47,9 +48,9 @@ IPreFiltreEtat* InstallPreFiltreEtat(IPreFiltreEtat* PreFiltre);
 class TFastReport {
 public:
     // A user function of the report scripts: sets Result to answer.
-    using TUserFunctionEvent = std::function<void(const std::string& MethodName,
-                                                  const std::vector<foundation::Value>& Params,
-                                                  foundation::Value& Result)>;
+    using TUserFunctionEvent =
+        std::function<void(const std::string& MethodName, const std::vector<foundation::Value>& Params,
+                           foundation::Value& Result)>;
 
     TFastReport();
     virtual ~TFastReport();
@@ -60,15 +61,17 @@ public:
     void ClearReport();
     // False when the file cannot be read or is not a template; AbortOnError then ends the call
     // with a silent EAbort. An empty file leaves the report as it was.
-    bool LoadFromFileProvider(foundation::TFileProvider* Provider, foundation::TFileProvider* ProviderTemplate,
-                              bool AbortOnError, const std::string& FileName);
+    bool LoadFromFileProvider(foundation::TFileProvider* Provider,
+                              foundation::TFileProvider* ProviderTemplate, bool AbortOnError,
+                              const std::string& FileName);
     void SaveToFileProvider(foundation::TFileProvider& Provider, const std::string& FileName);
     // Builds the report and shows it through the installed renderer; a cancelled pre-filter
     // shows nothing.
     void Preview(bool UtiliseFiltrageDirect);
     // Loads and previews under the module's lock, which a nested call of the same thread takes again.
-    void PreviewFromFileProvider(foundation::TFileProvider* Provider, foundation::TFileProvider* TemplateProvider,
-                                 bool UtiliseFiltrageDirect, const std::string& FileName);
+    void PreviewFromFileProvider(foundation::TFileProvider* Provider,
+                                 foundation::TFileProvider* TemplateProvider, bool UtiliseFiltrageDirect,
+                                 const std::string& FileName);
     // With an empty name, the person chooses the file (the save window asks before
     // overwriting) and it is opened once written; false when nothing was written.
     bool ExportPDF(const std::string& FileName, bool UtiliseFiltrageDirect);
@@ -119,9 +122,9 @@ protected:
     virtual bool BeginDocPrepare();
     virtual void ComputeCanExportCSV();
     // The rows of a query; the bare module has no query base and raises.
-    virtual std::unique_ptr<data::TQDMemoryTable> GetDataSet(const std::string& SQL, const std::string& WhereClause,
-                                                             const std::string& OrderClause,
-                                                             const data::TQDParams& Params, std::string& SQLFinal);
+    virtual std::unique_ptr<data::TQDMemoryTable>
+    GetDataSet(const std::string& SQL, const std::string& WhereClause, const std::string& OrderClause,
+               const data::TQDParams& Params, std::string& SQLFinal);
     // The open base of a base's module; none in a bare module.
     TBase* fBase = nullptr;
 

@@ -18,9 +18,9 @@ TReportBase::~TReportBase()
     }
 }
 
-std::unique_ptr<data::TQDMemoryTable> TReportBase::GetDataSet(const std::string& SQL, const std::string& WhereClause,
-                                                              const std::string& OrderClause,
-                                                              const data::TQDParams& Params, std::string& SQLFinal)
+std::unique_ptr<data::TQDMemoryTable>
+TReportBase::GetDataSet(const std::string& SQL, const std::string& WhereClause,
+                        const std::string& OrderClause, const data::TQDParams& Params, std::string& SQLFinal)
 {
     return TVirtuelBaseMemoire::CreerTableSQL(*fBase, SQL, SQLFinal, OrderClause, WhereClause, Params);
 }

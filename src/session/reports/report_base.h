@@ -26,7 +26,8 @@ public:
 
 protected:
     std::unique_ptr<data::TQDMemoryTable> GetDataSet(const std::string& SQL, const std::string& WhereClause,
-                                                     const std::string& OrderClause, const data::TQDParams& Params,
+                                                     const std::string& OrderClause,
+                                                     const data::TQDParams& Params,
                                                      std::string& SQLFinal) override;
 
 private:

@@ -11,8 +11,7 @@ namespace ardela::session {
 
 TfrxQDQuery::TfrxQDQuery(const ReportDataSetDef& Definition, TGetDataSet OnGetDataSet)
     : def_(Definition), fOnGetDataSet(std::move(OnGetDataSet)), FFilterName(Definition.FilterName)
-{
-}
+{}
 
 TfrxQDQuery::~TfrxQDQuery() = default;
 

@@ -100,8 +100,9 @@ private:
             Place(t_.Band(ReportBandKind::MasterFooter), &sommesMaitre_);
             // the footer shows the group's last row: it is placed before moving on
             const int suivant = table.RecNo();
-            const bool finGroupe = entete != nullptr && (suivant >= table.RecordCount() ||
-                                                         table.CellAt(suivant, champGroupe).ToText() != *groupe);
+            const bool finGroupe =
+                entete != nullptr &&
+                (suivant >= table.RecordCount() || table.CellAt(suivant, champGroupe).ToText() != *groupe);
             if (piedGroupe != nullptr && finGroupe) {
                 Place(piedGroupe, &sommesGroupe_);
             }
@@ -128,7 +129,8 @@ private:
     {
         const int champ = table.FindField(nom);
         if (champ < 0) {
-            throw EReportTemplate("Format d'état non reconnu : champ inconnu " + dataSet + ".\"" + nom + "\"");
+            throw EReportTemplate("Format d'état non reconnu : champ inconnu " + dataSet + ".\"" + nom +
+                                  "\"");
         }
         return champ;
     }
@@ -250,7 +252,8 @@ private:
                 break;
             case ReportExpression::Kind::Variable: {
                 const auto trouve = in_.Variables.find(foundation::Majuscule(e.Name));
-                morceaux.back() += trouve == in_.Variables.end() ? std::string() : Formate(def, trouve->second);
+                morceaux.back() +=
+                    trouve == in_.Variables.end() ? std::string() : Formate(def, trouve->second);
                 break;
             }
             case ReportExpression::Kind::Field: {

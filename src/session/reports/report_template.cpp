@@ -36,7 +36,8 @@ double Nombre(const pugi::xml_node& node, const char* name, double defaut, doubl
     const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
     if (erreur != std::errc() || fin != texte.data() + texte.size() || !std::isfinite(valeur) ||
         valeur < mini || valeur > maxi) {
-        Refuse(std::string("valeur \"") + attribute.value() + "\" de " + name + " dans <" + node.name() + ">");
+        Refuse(std::string("valeur \"") + attribute.value() + "\" de " + name + " dans <" + node.name() +
+               ">");
     }
     return valeur;
 }
@@ -228,17 +229,18 @@ ReportObjectDef LitObjet(const pugi::xml_node& node)
     o.Italic = Booleen(node, "Italic");
     o.Underline = Booleen(node, "Underline");
     o.WordWrap = !node.attribute("WordWrap") || Booleen(node, "WordWrap");
-    o.Alignment = Choix(node, "Alignment",
-                        std::array<std::pair<const char*, ReportAlignment>, 4>{{{"Left", ReportAlignment::Left},
-                                                                                {"Center", ReportAlignment::Center},
-                                                                                {"Right", ReportAlignment::Right},
-                                                                                {"Justify", ReportAlignment::Justify}}});
+    o.Alignment = Choix(
+        node, "Alignment",
+        std::array<std::pair<const char*, ReportAlignment>, 4>{{{"Left", ReportAlignment::Left},
+                                                                {"Center", ReportAlignment::Center},
+                                                                {"Right", ReportAlignment::Right},
+                                                                {"Justify", ReportAlignment::Justify}}});
     def.DisplayFormat = node.attribute("DisplayFormat").value();
-    def.FormatKind = Choix(node, "DisplayFormatKind",
-                           std::array<std::pair<const char*, DisplayFormatKind>, 3>{
-                               {{"None", DisplayFormatKind::None},
-                                {"Numeric", DisplayFormatKind::Numeric},
-                                {"Date", DisplayFormatKind::Date}}});
+    def.FormatKind = Choix(
+        node, "DisplayFormatKind",
+        std::array<std::pair<const char*, DisplayFormatKind>, 3>{{{"None", DisplayFormatKind::None},
+                                                                  {"Numeric", DisplayFormatKind::Numeric},
+                                                                  {"Date", DisplayFormatKind::Date}}});
     if (def.FormatKind != DisplayFormatKind::None && def.DisplayFormat.empty()) {
         Refuse("DisplayFormat manquant");
     }
@@ -284,12 +286,14 @@ void VerifieBandes(const ReportTemplate& report)
     const ReportBandDef* master = report.Band(ReportBandKind::MasterData);
     const ReportBandDef* detail = report.Band(ReportBandKind::DetailData);
     for (const ReportBandDef& band : report.Bands) {
-        const bool avecDataSet = band.Kind == ReportBandKind::MasterData || band.Kind == ReportBandKind::DetailData;
+        const bool avecDataSet =
+            band.Kind == ReportBandKind::MasterData || band.Kind == ReportBandKind::DetailData;
         if (avecDataSet && report.DataSet(band.DataSet) == nullptr) {
             Refuse("dataset inconnu \"" + band.DataSet + "\" de la bande");
         }
-        const bool suitMaster = band.Kind == ReportBandKind::DetailData || band.Kind == ReportBandKind::MasterFooter ||
-                                band.Kind == ReportBandKind::GroupHeader || band.Kind == ReportBandKind::GroupFooter;
+        const bool suitMaster =
+            band.Kind == ReportBandKind::DetailData || band.Kind == ReportBandKind::MasterFooter ||
+            band.Kind == ReportBandKind::GroupHeader || band.Kind == ReportBandKind::GroupFooter;
         if (suitMaster && master == nullptr) {
             Refuse("bande sans MasterData");
         }
@@ -299,13 +303,15 @@ void VerifieBandes(const ReportTemplate& report)
             }
         }
     }
-    if (detail != nullptr && !foundation::SameText(report.DataSet(detail->DataSet)->Master, master->DataSet)) {
+    if (detail != nullptr &&
+        !foundation::SameText(report.DataSet(detail->DataSet)->Master, master->DataSet)) {
         Refuse("le dataset de DetailData doit avoir pour maître celui de MasterData");
     }
     if (master != nullptr && !report.DataSet(master->DataSet)->Master.empty()) {
         Refuse("le dataset de MasterData ne peut avoir de maître");
     }
-    if (report.Band(ReportBandKind::GroupFooter) != nullptr && report.Band(ReportBandKind::GroupHeader) == nullptr) {
+    if (report.Band(ReportBandKind::GroupFooter) != nullptr &&
+        report.Band(ReportBandKind::GroupHeader) == nullptr) {
         Refuse("GroupFooter sans GroupHeader");
     }
 }
@@ -358,8 +364,8 @@ std::vector<MemoPart> SplitMemo(std::string_view memo)
 ReportTemplate ReadReportTemplate(std::string_view xml)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result lu = document.load_buffer(xml.data(), xml.size(), pugi::parse_default,
-                                                           pugi::encoding_utf8);
+    const pugi::xml_parse_result lu =
+        document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
     if (!lu) {
         Refuse(lu.description());
     }
@@ -373,7 +379,8 @@ ReportTemplate ReadReportTemplate(std::string_view xml)
         report.PageWidth = Nombre(page, "Width", report.PageWidth, 10, kMaxPage);
         report.PageHeight = Nombre(page, "Height", report.PageHeight, 10, kMaxPage);
         using Orientation = std::pair<const char*, bool>;
-        if (Choix(page, "Orientation", std::array<Orientation, 2>{{{"Portrait", false}, {"Landscape", true}}}) &&
+        if (Choix(page, "Orientation",
+                  std::array<Orientation, 2>{{{"Portrait", false}, {"Landscape", true}}}) &&
             report.PageWidth < report.PageHeight) {
             std::swap(report.PageWidth, report.PageHeight);
         }

@@ -32,11 +32,9 @@ public:
     // Raises EVirtuelBaseMemoire, naming the word it stops at, unless the text is one SELECT
     // with nothing but blanks and comments after it.
     static void VerifieLectureSeule(const std::string& SQL);
-    static std::unique_ptr<data::TQDMemoryTable> CreerTableSQL(TBase& Base, const std::string& SQL,
-                                                               std::string& SQLFinal,
-                                                               const std::string& OrderClause,
-                                                               const std::string& WhereClause,
-                                                               const data::TQDParams& Params = {});
+    static std::unique_ptr<data::TQDMemoryTable>
+    CreerTableSQL(TBase& Base, const std::string& SQL, std::string& SQLFinal, const std::string& OrderClause,
+                  const std::string& WhereClause, const data::TQDParams& Params = {});
     // The fixed assets of the open base, each with its components (an asset without any on one
     // row of its own), for the CSV export; kinds and methods as their words.
     static std::unique_ptr<data::TQDMemoryTable> GetExportImmo(TBase& Base);

@@ -11,12 +11,13 @@ PreFiltreEtatQt::~PreFiltreEtatQt()
     session::InstallPreFiltreEtat(previous_);
 }
 
-bool PreFiltreEtatQt::FilterWizard(session::TBase* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
-                                   const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
-                                   std::string& WhereClause, std::string& OrderClause, std::string& FilterName)
+bool PreFiltreEtatQt::FilterWizard(session::TBase* Base, data::TQDMemoryTable& DataSet,
+                                   bool FastReportEnCours, const std::string& FamilleFiltre,
+                                   data::TFilterSQLType FilterType, std::string& WhereClause,
+                                   std::string& OrderClause, std::string& FilterName)
 {
-    return TFilterWizard::FilterWizard(Base, &DataSet, FastReportEnCours, FamilleFiltre, FilterType, WhereClause,
-                                       OrderClause, FilterName) != QDialog::Rejected;
+    return TFilterWizard::FilterWizard(Base, &DataSet, FastReportEnCours, FamilleFiltre, FilterType,
+                                       WhereClause, OrderClause, FilterName) != QDialog::Rejected;
 }
 
 } // namespace ardela::ui

@@ -13,8 +13,8 @@ public:
     PreFiltreEtatQt& operator=(const PreFiltreEtatQt&) = delete;
 
     bool FilterWizard(session::TBase* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
-                      const std::string& FamilleFiltre, data::TFilterSQLType FilterType, std::string& WhereClause,
-                      std::string& OrderClause, std::string& FilterName) override;
+                      const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
+                      std::string& WhereClause, std::string& OrderClause, std::string& FilterName) override;
 
 private:
     session::IPreFiltreEtat* previous_;

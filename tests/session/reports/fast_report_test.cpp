@@ -107,7 +107,8 @@ protected:
         seed_->Execute("CREATE TABLE Facture (ID INTEGER PRIMARY KEY, Numero INTEGER, Client TEXT)");
         seed_->Execute("CREATE TABLE LigneFacture (ID INTEGER PRIMARY KEY, Facture INTEGER, Libelle TEXT, "
                        "Montant REAL)");
-        seed_->Execute("INSERT INTO Facture VALUES (1, 101, 'Durand'), (2, 102, 'Durand'), (3, 103, 'Martin')");
+        seed_->Execute(
+            "INSERT INTO Facture VALUES (1, 101, 'Durand'), (2, 102, 'Durand'), (3, 103, 'Martin')");
         seed_->Execute("INSERT INTO LigneFacture (Facture, Libelle, Montant) VALUES (1, 'Cotisation', 25.5), "
                        "(1, 'Don', 19.99), (3, 'Repas', 7.25)");
         for (int i = 0; i < 12; ++i) {
@@ -197,24 +198,28 @@ TEST_F(FastReportTest, AMasterDetailReportFillsItsPagesWithItsTotalsToTheCent)
     TReportBase& report = base.Report();
     Ecrit("Factures.fr3", kFactures);
     report.SetFilter("ID IN (1, 2, 3)");
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Factures.fr3"));
+    // marked loaded, the file is not read again: the variable set after loading stays
+    report.SetReportCharge(true);
+    report.SetVariableValue("TITRE", foundation::Value("Relevé"));
     report.PreviewFromFileProvider(disque_.get(), disque_.get(), true, "Factures.fr3");
     ASSERT_EQ(rendu.apercus.size(), 1u);
     const auto pages = Textes(rendu.apercus.front());
     // 50 mm of body between the header and the footer of the first page, 60 on the others; a
     // band that does not fit goes to the next page
     ASSERT_EQ(pages.size(), 3u);
-    EXPECT_THAT(pages[0], ElementsAre("Factures", "En-tête", "Client Durand", "Facture 101", "Cotisation", " 25,50",
-                                      "Don", " 19,99", "Total 45,49", "Facture 102", "Timbre", " 0,10",
-                                      "Page 1 / 3"));
+    EXPECT_THAT(pages[0],
+                ElementsAre("Relevé", "En-tête", "Client Durand", "Facture 101", "Cotisation", " 25,50",
+                            "Don", " 19,99", "Total 45,49", "Facture 102", "Timbre", " 0,10", "Page 1 / 3"));
     std::vector<std::string> deuxieme{"En-tête"};
     for (int i = 0; i < 11; ++i) {
         deuxieme.insert(deuxieme.end(), {"Timbre", " 0,10"});
     }
     deuxieme.insert(deuxieme.end(), {"Orgue", "1 234,56", "Page 2 / 3"});
     EXPECT_EQ(pages[1], deuxieme);
-    EXPECT_THAT(pages[2], ElementsAre("En-tête", "Total 1235,76", "Client 1281,25", "Client Martin", "Facture 103",
-                                      "Repas", " 7,25", "Total 7,25", "Client 7,25", "Général 1288,50",
-                                      "Page 3 / 3"));
+    EXPECT_THAT(pages[2],
+                ElementsAre("En-tête", "Total 1235,76", "Client 1281,25", "Client Martin", "Facture 103",
+                            "Repas", " 7,25", "Total 7,25", "Client 7,25", "Général 1288,50", "Page 3 / 3"));
     // "# ##0.00" writes its blank as it stands, before small amounts too
     // each band's objects stand below the one before, inside the margins
     const ReportPage& premiere = rendu.apercus.front().Pages[0];
@@ -368,8 +373,8 @@ TEST_F(FastReportTest, AnExportFromThePreviewRecordsItsPurposeAndTheRowsOfTheMai
         report.Preview(true);
     }
     const auto avant = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
-    for (const std::optional<std::string>& finalite : {std::optional<std::string>("Relance des donateurs"),
-                                                       std::optional<std::string>()}) {
+    for (const std::optional<std::string>& finalite :
+         {std::optional<std::string>("Relance des donateurs"), std::optional<std::string>()}) {
         interaction.QueueInput(finalite);
         report.OnBeforeExport();
     }
@@ -382,7 +387,8 @@ TEST_F(FastReportTest, AnExportFromThePreviewRecordsItsPurposeAndTheRowsOfTheMai
     for (const char* attendu : {"Liste.fr3", "Relance des donateurs", "1,3", "ID,Numero,Client", "rose"}) {
         EXPECT_NE(data.find(attendu), std::string::npos) << attendu << " in " << data;
     }
-    EXPECT_NE(traces[avant].Description.find("Export depuis l"), std::string::npos) << traces[avant].Description;
+    EXPECT_NE(traces[avant].Description.find("Export depuis l"), std::string::npos)
+        << traces[avant].Description;
 }
 
 TEST_F(FastReportTest, UserFunctionsAnswerInRegistrationOrderAndNullWhenNoneDoes)

@@ -11,8 +11,10 @@ namespace {
 
 std::string Etat(const std::string& dataSets, const std::string& bandes, const std::string& page = {})
 {
-    return "<Report Name=\"Essai\">" + page + "<DataSets>" + dataSets + "</DataSets><Variables><Variable "
-           "Name=\"Titre\" Value=\"Bilan\"/></Variables><Bands>" + bandes + "</Bands></Report>";
+    return "<Report Name=\"Essai\">" + page + "<DataSets>" + dataSets +
+           "</DataSets><Variables><Variable "
+           "Name=\"Titre\" Value=\"Bilan\"/></Variables><Bands>" +
+           bandes + "</Bands></Report>";
 }
 
 const std::string kQuery = R"(<Query Name="Facture"><SQL>SELECT 1</SQL></Query>)";
@@ -71,36 +73,47 @@ TEST(ReportTemplate, WhatIsNotAWholeTemplateIsRefusedInTheSystemsWords)
              Cas{Etat(kQuery, R"(<DetailData DataSet="Facture"/>)"), "a detail without master band"},
              Cas{Etat(kQuery, master + R"(<GroupFooter/>)"), "a group footer without header"},
              Cas{Etat(kQuery, master + R"(<GroupHeader/>)"), "a group without condition"},
-             Cas{Etat(kQuery, master + R"(<DetailData DataSet="Facture"/>)"), "a detail not bound to the master"},
+             Cas{Etat(kQuery, master + R"(<DetailData DataSet="Facture"/>)"),
+                 "a detail not bound to the master"},
              Cas{Etat(kQuery + kQuery, master), "a dataset twice"},
              Cas{Etat(R"(<Query><SQL>SELECT 1</SQL></Query>)", ""), "a dataset without name"},
              Cas{Etat(R"(<Table Name="T"/>)", ""), "a dataset of another kind"},
              Cas{Etat(R"(<Query Name="L" Master="Facture"/>)" + kQuery, ""), "a master declared after"},
-             Cas{Etat(R"(<Query Name="L"><Parameter Name="A" Field="B"/></Query>)", ""), "parameters, no master"},
+             Cas{Etat(R"(<Query Name="L"><Parameter Name="A" Field="B"/></Query>)", ""),
+                 "parameters, no master"},
              Cas{Etat(kQuery, R"(<MasterData Height="-1" DataSet="Facture"/>)"), "a negative height"},
-             Cas{Etat(kQuery, R"(<MasterData Height="300" DataSet="Facture"/>)"), "a band taller than the page"},
+             Cas{Etat(kQuery, R"(<MasterData Height="300" DataSet="Facture"/>)"),
+                 "a band taller than the page"},
              Cas{Etat(kQuery, R"(<MasterData Height="1e999" DataSet="Facture"/>)"), "an infinite height"},
              Cas{Etat(kQuery, R"(<MasterData Height="5mm" DataSet="Facture"/>)"), "a number with a unit"},
              Cas{Etat(kQuery, "", R"(<Page Width="0"/>)"), "a page of no width"},
              Cas{Etat(kQuery, "", R"(<Page Orientation="Diagonale"/>)"), "an unknown orientation"},
-             Cas{Etat(kQuery, "", R"(<Page Height="20" TopMargin="10" BottomMargin="10"/>)"), "no room inside"},
+             Cas{Etat(kQuery, "", R"(<Page Height="20" TopMargin="10" BottomMargin="10"/>)"),
+                 "no room inside"},
              Cas{Etat(kQuery, R"(<ReportTitle><Cercle/></ReportTitle>)"), "an unknown object"},
-             Cas{Etat(kQuery, R"(<ReportTitle><Text Bold="peut-être"/></ReportTitle>)"), "a Boolean of no kind"},
+             Cas{Etat(kQuery, R"(<ReportTitle><Text Bold="peut-être"/></ReportTitle>)"),
+                 "a Boolean of no kind"},
              Cas{Etat(kQuery, R"(<ReportTitle><Text FontSize="0"/></ReportTitle>)"), "a font of no size"},
              Cas{Etat(kQuery, R"(<ReportTitle><Text DisplayFormatKind="Numeric"/></ReportTitle>)"),
                  "a format kind without format"},
-             Cas{Etat(kQuery, R"(<ReportTitle><Image>pas%base64</Image></ReportTitle>)"), "an image not base64"},
+             Cas{Etat(kQuery, R"(<ReportTitle><Image>pas%base64</Image></ReportTitle>)"),
+                 "an image not base64"},
              Cas{Etat(kQuery, R"(<ReportTitle><Text>[Titre</Text></ReportTitle>)"), "an unclosed expression"},
-             Cas{Etat(kQuery, R"(<ReportTitle><Text>[Absent."Nom"]</Text></ReportTitle>)"), "an unknown dataset"},
-             Cas{Etat(kQuery, R"(<ReportTitle><Text>[Inconnue]</Text></ReportTitle>)"), "an unknown variable"},
-             Cas{Etat(kQuery, R"(<ReportTitle><Text>[SUM(Titre)]</Text></ReportTitle>)"), "a sum of no field"},
-             Cas{Etat(kQuery, R"(<ReportTitle><Text>[1 + 2]</Text></ReportTitle>)"), "an expression of no form"},
+             Cas{Etat(kQuery, R"(<ReportTitle><Text>[Absent."Nom"]</Text></ReportTitle>)"),
+                 "an unknown dataset"},
+             Cas{Etat(kQuery, R"(<ReportTitle><Text>[Inconnue]</Text></ReportTitle>)"),
+                 "an unknown variable"},
+             Cas{Etat(kQuery, R"(<ReportTitle><Text>[SUM(Titre)]</Text></ReportTitle>)"),
+                 "a sum of no field"},
+             Cas{Etat(kQuery, R"(<ReportTitle><Text>[1 + 2]</Text></ReportTitle>)"),
+                 "an expression of no form"},
          }) {
         try {
             ReadReportTemplate(texte);
             ADD_FAILURE() << raison << " was read";
         } catch (const EReportTemplate& e) {
-            EXPECT_EQ(std::string(e.what()).rfind("Format d'état non reconnu : ", 0), 0u) << raison << ": " << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("Format d'état non reconnu : ", 0), 0u)
+                << raison << ": " << e.what();
         }
     }
 }
