@@ -145,7 +145,13 @@ private:
             if (valeur.IsNull() || valeur.IsUnassigned()) {
                 continue;
             }
-            const Money montant = valeur.ToMoney();
+            Money montant;
+            try {
+                montant = valeur.ToMoney();
+            } catch (const foundation::EConvertError&) {
+                throw EReportTemplate("Format d'état non reconnu : SUM d'un champ qui n'est pas un montant " +
+                                      ds + ".\"" + champ + "\"");
+            }
             for (Sommes* s : {&sommesEtat_, &sommesGroupe_, &sommesMaitre_}) {
                 (*s)[{ds, champ}] += montant;
             }
@@ -216,13 +222,17 @@ private:
             return {};
         }
         const auto& reglages = foundation::CurrentFormatSettings();
-        switch (def.FormatKind) {
-        case DisplayFormatKind::Numeric:
-            return foundation::FormatCurr(def.DisplayFormat, valeur.ToMoney(), reglages);
-        case DisplayFormatKind::Date:
-            return foundation::FormatDateTime(def.DisplayFormat, valeur.ToDateTime(), reglages);
-        case DisplayFormatKind::None:
-            break;
+        try {
+            switch (def.FormatKind) {
+            case DisplayFormatKind::Numeric:
+                return foundation::FormatCurr(def.DisplayFormat, valeur.ToMoney(), reglages);
+            case DisplayFormatKind::Date:
+                return foundation::FormatDateTime(def.DisplayFormat, valeur.ToDateTime(), reglages);
+            case DisplayFormatKind::None:
+                break;
+            }
+        } catch (const foundation::EConvertError&) {
+            // a text that is no amount or date prints as it is, as the format cannot apply
         }
         return valeur.ToText();
     }
