@@ -258,6 +258,12 @@ void LitDataSets(const pugi::xml_node& node, ReportTemplate& report)
         }
         ReportDataSetDef ds;
         ds.Name = Requis(q, "Name");
+        // the name also names its CSV file: an identifier, never a path
+        for (const char c : ds.Name) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
+                Refuse("nom de dataset \"" + ds.Name + "\"");
+            }
+        }
         if (report.DataSet(ds.Name) != nullptr) {
             Refuse("dataset \"" + ds.Name + "\" en double");
         }

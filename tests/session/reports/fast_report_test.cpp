@@ -427,6 +427,16 @@ TEST_F(FastReportTest, TheCSVExportWritesEachQueryOfTheReport)
     std::ifstream lu(fichier, std::ios::binary);
     const std::string texte((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
     EXPECT_EQ(texte, "\"ID\";\"Numero\";\"Client\"\r\n\"3\";\"103\";\"Martin\"\r\n");
+
+    // several queries go to the folder given, one file each under the query's name
+    Ecrit("Factures.fr3", kFactures);
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Factures.fr3"));
+    const auto dossier = folder_.path() / "csv";
+    std::filesystem::create_directories(dossier);
+    report.ExportCSV(dossier.string());
+    EXPECT_TRUE(std::filesystem::exists(dossier / "Facture.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dossier / "Ligne.csv"));
+    EXPECT_EQ(preFiltre.familles.size(), 2u) << "each run of the export asks its pre-filter";
 }
 
 } // namespace

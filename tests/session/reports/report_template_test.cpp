@@ -78,6 +78,8 @@ TEST(ReportTemplate, WhatIsNotAWholeTemplateIsRefusedInTheSystemsWords)
              Cas{Etat(kQuery + kQuery, master), "a dataset twice"},
              Cas{Etat(R"(<Query><SQL>SELECT 1</SQL></Query>)", ""), "a dataset without name"},
              Cas{Etat(R"(<Table Name="T"/>)", ""), "a dataset of another kind"},
+             Cas{Etat(R"(<Query Name="../../Facture"/>)", ""), "a dataset named as a path"},
+             Cas{Etat(R"(<Query Name="Lignes de facture"/>)", ""), "a dataset name with blanks"},
              Cas{Etat(R"(<Query Name="L" Master="Facture"/>)" + kQuery, ""), "a master declared after"},
              Cas{Etat(R"(<Query Name="L"><Parameter Name="A" Field="B"/></Query>)", ""),
                  "parameters, no master"},
