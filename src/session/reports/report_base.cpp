@@ -1,12 +1,28 @@
 #include "session/reports/report_base.h"
 
+#include "data/datasets/qd_memory_table.h"
+#include "session/reports/virtuel_base_memoire.h"
+
 namespace ardela::session {
+
+TReportBase::TReportBase(TBase& Base, bool ForceCompression)
+{
+    fBase = &Base;
+    SetForceCompression(ForceCompression);
+}
 
 TReportBase::~TReportBase()
 {
     if (FOnDestroy) {
         FOnDestroy(*this);
     }
+}
+
+std::unique_ptr<data::TQDMemoryTable>
+TReportBase::GetDataSet(const std::string& SQL, const std::string& WhereClause,
+                        const std::string& OrderClause, const data::TQDParams& Params, std::string& SQLFinal)
+{
+    return TVirtuelBaseMemoire::CreerTableSQL(*fBase, SQL, SQLFinal, OrderClause, WhereClause, Params);
 }
 
 } // namespace ardela::session

@@ -1,33 +1,36 @@
 #pragma once
 
+#include "session/reports/fast_report.h"
+
 #include <functional>
 
 namespace ardela::session {
 
 class TBase;
 
-// The report module of one open base: the reports of the base are made, loaded and saved
-// through it. It tells its owner when it goes.
-class TReportBase {
+// The report module of one open base: its queries are answered by the base's query base. It
+// tells its owner when it goes.
+class TReportBase : public TFastReport {
 public:
     using TOnDestroy = std::function<void(TReportBase&)>;
 
-    TReportBase(TBase& Base, bool ForceCompression) : fBase(Base), FForceCompression(ForceCompression) {}
-    ~TReportBase();
+    TReportBase(TBase& Base, bool ForceCompression);
+    ~TReportBase() override;
     TReportBase(const TReportBase&) = delete;
     TReportBase& operator=(const TReportBase&) = delete;
 
-    TBase& Base() const { return fBase; }
-    // Whether saved templates are compressed.
-    bool ForceCompression() const { return FForceCompression; }
-    void SetForceCompression(bool value) { FForceCompression = value; }
+    TBase& Base() const { return *fBase; }
     // Told when the module goes, whoever releases it.
     void SetOnDestroy(TOnDestroy value) { FOnDestroy = std::move(value); }
     const TOnDestroy& OnDestroy() const { return FOnDestroy; }
 
+protected:
+    std::unique_ptr<data::TQDMemoryTable> GetDataSet(const std::string& SQL, const std::string& WhereClause,
+                                                     const std::string& OrderClause,
+                                                     const data::TQDParams& Params,
+                                                     std::string& SQLFinal) override;
+
 private:
-    TBase& fBase;
-    bool FForceCompression;
     TOnDestroy FOnDestroy;
 };
 

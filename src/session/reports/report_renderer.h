@@ -3,6 +3,7 @@
 // writing it as PDF. The Qt shell installs one at start-up; without one, these calls raise.
 #include "session/reports/prepared_report.h"
 
+#include <functional>
 #include <string>
 
 namespace ardela::session {
@@ -10,8 +11,9 @@ namespace ardela::session {
 class IReportRenderer {
 public:
     virtual ~IReportRenderer() = default;
-    // The preview window, modal; its own print and export commands run from there.
-    virtual void Preview(const PreparedReport& Report) = 0;
+    // The preview window, modal; its own print and export commands run from there, and each of
+    // its exports runs AvantExport first (the purpose of the export, asked and recorded).
+    virtual void Preview(const PreparedReport& Report, const std::function<void()>& AvantExport) = 0;
     // Writes the whole file beside its target and renames it over it; false when it cannot.
     virtual bool ExportPdf(const PreparedReport& Report, const std::string& FileName) = 0;
 };

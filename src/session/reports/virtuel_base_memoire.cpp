@@ -144,7 +144,8 @@ void TVirtuelBaseMemoire::VerifieLectureSeule(const std::string& SQL)
 std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& Base, const std::string& SQL,
                                                                          std::string& SQLFinal,
                                                                          const std::string& OrderClause,
-                                                                         const std::string& WhereClause)
+                                                                         const std::string& WhereClause,
+                                                                         const data::TQDParams& Params)
 {
     const auto annee = Base.AnneeExercice();
     std::string texte = RemplaceSansCasse(SQL, "%%ExerciceAnterieur%%", std::to_string(annee - 1));
@@ -164,7 +165,21 @@ std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& 
     }
     VerifieLectureSeule(texte);
     SQLFinal = texte;
-    return Base.Connection().CreateMemory(SQLFinal, {});
+    if (Params.empty()) {
+        return Base.Connection().CreateMemory(SQLFinal, {});
+    }
+    data::TQDParams valeurs;
+    data::TQDConnection::ParseParams(SQLFinal, valeurs);
+    for (auto& valeur : valeurs) {
+        valeur.Value = foundation::Value::Null();
+        for (const auto& donne : Params) {
+            if (foundation::SameText(donne.Name, valeur.Name)) {
+                valeur.Value = donne.Value;
+            }
+        }
+    }
+    // the values go inline as the ORM's bound form, never as SQL text
+    return Base.Connection().CreateMemory(data::TQDConnection::ParamsToSQL(SQLFinal, valeurs), {});
 }
 
 std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::GetExportImmo(TBase& Base)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/datasets/qd_dataset.h"
 #include "foundation/core/error.h"
 
 #include <memory>
@@ -26,14 +27,14 @@ class TVirtuelBaseMemoire {
 public:
     // The SQL, its placeholders of the working context replaced, on one line, with the two
     // clauses merged into it (wrapped in a SELECT when it has its own), run on the open base;
-    // SQLFinal is what was run. The caller owns the table.
+    // SQLFinal is what was run. Its ":name" placeholders take the values of Params of the
+    // same names (Null for the others), bound. The caller owns the table.
     // Raises EVirtuelBaseMemoire, naming the word it stops at, unless the text is one SELECT
     // with nothing but blanks and comments after it.
     static void VerifieLectureSeule(const std::string& SQL);
-    static std::unique_ptr<data::TQDMemoryTable> CreerTableSQL(TBase& Base, const std::string& SQL,
-                                                               std::string& SQLFinal,
-                                                               const std::string& OrderClause,
-                                                               const std::string& WhereClause);
+    static std::unique_ptr<data::TQDMemoryTable>
+    CreerTableSQL(TBase& Base, const std::string& SQL, std::string& SQLFinal, const std::string& OrderClause,
+                  const std::string& WhereClause, const data::TQDParams& Params = {});
     // The fixed assets of the open base, each with its components (an asset without any on one
     // row of its own), for the CSV export; kinds and methods as their words.
     static std::unique_ptr<data::TQDMemoryTable> GetExportImmo(TBase& Base);

@@ -6,10 +6,13 @@
 
 namespace ardela::ui {
 
-void QtReportRenderer::Preview(const session::PreparedReport& Report)
+void QtReportRenderer::Preview(const session::PreparedReport& Report,
+                               const std::function<void()>& AvantExport)
 {
     ReportPreview fenetre(Report, QApplication::activeWindow());
-    fenetre.SetAvantExport(avantExport_);
+    if (AvantExport) {
+        fenetre.SetAvantExport([AvantExport](const session::PreparedReport&) { AvantExport(); });
+    }
     fenetre.exec();
 }
 

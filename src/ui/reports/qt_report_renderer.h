@@ -8,15 +8,9 @@ namespace ardela::ui {
 
 class QtReportRenderer : public session::IReportRenderer {
 public:
-    // Handed to every preview window (the purpose of an export asked before its file is written).
-    void SetAvantExport(ReportPreview::AvantExport hook) { avantExport_ = std::move(hook); }
-
     // Over the active window; a report that cannot be drawn raises EReportRendu.
-    void Preview(const session::PreparedReport& Report) override;
+    void Preview(const session::PreparedReport& Report, const std::function<void()>& AvantExport) override;
     bool ExportPdf(const session::PreparedReport& Report, const std::string& FileName) override;
-
-private:
-    ReportPreview::AvantExport avantExport_;
 };
 
 // Installs a renderer for the life of a scope and puts the previous one back.

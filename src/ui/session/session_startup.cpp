@@ -16,6 +16,7 @@
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/reports/cadre_etat.h"
+#include "ui/reports/pre_filtre_etat_qt.h"
 #include "ui/reports/qt_report_renderer.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
@@ -55,6 +56,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const accounting::ScopedChoisirUnCompte choixInstalle(choixCompte);
     QtReportRenderer rapports;
     const ScopedReportRenderer rapportsInstalles(rapports);
+    const PreFiltreEtatQt preFiltreEtat;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
     const auto instances = Instances::Cree(foundation::DossierUserData());

@@ -55,7 +55,6 @@ TEST(QtReportRenderer, ThePreviewIsModalAndCarriesTheExportHook)
     QtReportRenderer renderer;
     const ScopedReportRenderer installed(renderer);
     std::vector<std::string> hooked;
-    renderer.SetAvantExport([&](const session::PreparedReport& report) { hooked.push_back(report.Title); });
     ardela::testing::ScriptedInteraction interaction;
     interaction.QueueFile((folder.path() / "recus.pdf").string());
     std::string caption;
@@ -66,10 +65,11 @@ TEST(QtReportRenderer, ThePreviewIsModalAndCarriesTheExportHook)
         EXPECT_TRUE(preview.ExporterPdf());
         preview.reject();
     });
-    session::InstalledReportRenderer()->Preview(samples::A4Report("Reçus fiscaux 2024", 2));
+    session::InstalledReportRenderer()->Preview(samples::A4Report("Reçus fiscaux 2024", 2),
+                                                [&] { hooked.push_back("purpose asked"); });
     EXPECT_EQ(caption, "Reçus fiscaux 2024");
     EXPECT_EQ(pages, 2);
-    EXPECT_EQ(hooked, std::vector<std::string>{"Reçus fiscaux 2024"});
+    EXPECT_EQ(hooked, std::vector<std::string>{"purpose asked"});
     EXPECT_EQ(samples::CountPdfPages(samples::ReadFile(folder.path() / "recus.pdf")), 2);
 }
 

@@ -1,0 +1,368 @@
+#include "session/reports/fast_report.h"
+
+#include "data/audit/sql_piste_audit.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/model/sql_utilisateur_base.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/files/file_provider.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
+#include "foundation/text/text_case.h"
+#include "session/base/base.h"
+#include "session/reports/report_layout.h"
+#include "session/reports/report_renderer.h"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <filesystem>
+#include <sstream>
+#include <utility>
+
+namespace ardela::session {
+
+namespace {
+
+std::atomic<IPreFiltreEtat*>& PreFiltreInstalle()
+{
+    static std::atomic<IPreFiltreEtat*> installe{nullptr};
+    return installe;
+}
+
+std::vector<TFastReport::TUserFunctionEvent>& UserFunctions()
+{
+    static std::vector<TFastReport::TUserFunctionEvent> events;
+    return events;
+}
+
+IReportRenderer& Renderer()
+{
+    IReportRenderer* renderer = InstalledReportRenderer();
+    if (renderer == nullptr) {
+        throw foundation::Error("Aucun affichage des états n'est installé");
+    }
+    return *renderer;
+}
+
+// Holds the direct-filter flag for one run.
+class FiltrageDirect {
+public:
+    FiltrageDirect(bool& flag, bool value) : flag_(flag) { flag_ = value; }
+    ~FiltrageDirect() { flag_ = false; }
+    FiltrageDirect(const FiltrageDirect&) = delete;
+    FiltrageDirect& operator=(const FiltrageDirect&) = delete;
+
+private:
+    bool& flag_;
+};
+
+std::string Liste(const std::vector<std::string>& valeurs)
+{
+    std::string texte;
+    for (const auto& valeur : valeurs) {
+        texte += (texte.empty() ? "" : ",") + valeur;
+    }
+    return texte;
+}
+
+} // namespace
+
+IPreFiltreEtat* InstallPreFiltreEtat(IPreFiltreEtat* PreFiltre)
+{
+    return PreFiltreInstalle().exchange(PreFiltre);
+}
+
+TFastReport::TFastReport()
+{
+    ClearReport();
+}
+
+TFastReport::~TFastReport() = default;
+
+void TFastReport::ClearReport()
+{
+    Charge(EmptyReportTemplate());
+    fileName_.clear();
+    FCanExportCSV = false;
+    fUtiliseFiltrageDirect = false;
+}
+
+void TFastReport::Charge(const std::string& Source)
+{
+    ReportTemplate lu = ReadReportTemplate(Source);
+    std::vector<std::unique_ptr<TfrxQDQuery>> queries;
+    for (const ReportDataSetDef& def : lu.DataSets) {
+        queries.push_back(std::make_unique<TfrxQDQuery>(
+            def, [this](const std::string& SQL, const std::string& Where, const std::string& Order,
+                        const data::TQDParams& Params,
+                        std::string& SQLFinal) { return GetDataSet(SQL, Where, Order, Params, SQLFinal); }));
+    }
+    std::map<std::string, foundation::Value> variables;
+    for (const ReportVariable& v : lu.Variables) {
+        variables[foundation::Majuscule(v.Name)] = foundation::Value(v.Value);
+    }
+    template_ = std::move(lu);
+    queries_ = std::move(queries);
+    variables_ = std::move(variables);
+    source_ = Source;
+}
+
+bool TFastReport::LoadFromFileProvider(foundation::TFileProvider* Provider,
+                                       foundation::TFileProvider* ProviderTemplate, bool AbortOnError,
+                                       const std::string& FileName)
+{
+    if (fReportCharge) {
+        return true;
+    }
+    FFileProvider = Provider;
+    FFileProviderTemplate = ProviderTemplate;
+    bool result = false;
+    try {
+        FReportName = FileName;
+        if (Provider == nullptr) {
+            throw foundation::EQDFileProvider("Aucun fournisseur de fichiers pour " + FileName);
+        }
+        std::ostringstream flux;
+        Provider->FileToStream(FileName, flux);
+        const std::string texte = std::move(flux).str();
+        // an empty file keeps what the report held
+        if (!texte.empty()) {
+            Charge(texte);
+        }
+        fileName_ = Provider->ExtractFileName(FileName);
+        ComputeCanExportCSV();
+        result = true;
+    } catch (const std::exception& e) {
+        // the caller only learns that it failed; the reason goes to the log
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TFastReport.LoadFromFileProvider", e);
+        }
+    }
+    if (!result && AbortOnError) {
+        throw foundation::EAbort();
+    }
+    return result;
+}
+
+void TFastReport::SaveToFileProvider(foundation::TFileProvider& Provider, const std::string& FileName)
+{
+    std::istringstream flux(source_);
+    Provider.FileFromStream(FileName, flux);
+}
+
+std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
+{
+    const FiltrageDirect flag(fUtiliseFiltrageDirect, UtiliseFiltrageDirect);
+    lastPrepared_.reset();
+    if (!BeginDocPrepare()) {
+        return std::nullopt;
+    }
+    ReportLayoutInput input;
+    input.Template = &template_;
+    input.Query = [this](const std::string& Name) -> TfrxQDQuery& { return Query(Name); };
+    input.Variables = variables_;
+    input.Today = foundation::Date();
+    lastPrepared_ = LayoutReport(input);
+    return lastPrepared_;
+}
+
+void TFastReport::Preview(bool UtiliseFiltrageDirect)
+{
+    if (const auto report = Prepare(UtiliseFiltrageDirect)) {
+        Renderer().Preview(*report, [this] { OnBeforeExport(); });
+    }
+}
+
+void TFastReport::PreviewFromFileProvider(foundation::TFileProvider* Provider,
+                                          foundation::TFileProvider* TemplateProvider,
+                                          bool UtiliseFiltrageDirect, const std::string& FileName)
+{
+    const std::lock_guard verrou(FLock);
+    LoadFromFileProvider(Provider, TemplateProvider, true, FileName);
+    Preview(UtiliseFiltrageDirect);
+}
+
+bool TFastReport::ExportPDF(const std::string& FileName, bool UtiliseFiltrageDirect)
+{
+    const auto report = Prepare(UtiliseFiltrageDirect);
+    if (!report) {
+        return false;
+    }
+    std::string fichier = FileName;
+    if (fichier.empty()) {
+        foundation::FileChoiceRequest choix;
+        choix.mode = foundation::FileChoiceRequest::Mode::Save;
+        choix.title = "Exporter en PDF";
+        choix.filter = "Fichier PDF|*.pdf";
+        choix.defaultName = std::filesystem::path(fileName_).replace_extension(".pdf").string();
+        const auto choisi = foundation::Interaction().ChooseFile(choix);
+        if (!choisi) {
+            return false;
+        }
+        fichier = *choisi;
+    }
+    const bool ecrit = Renderer().ExportPdf(*report, fichier);
+    if (ecrit && FileName.empty()) {
+        foundation::Interaction().OpenUrl(fichier);
+    }
+    return ecrit;
+}
+
+void TFastReport::ExportCSV(const std::string& FilenameOrFolder)
+{
+    const FiltrageDirect flag(fUtiliseFiltrageDirect, false);
+    for (const auto& query : queries_) {
+        if (!PrepareDataSet(*query)) {
+            throw foundation::EAbort();
+        }
+        std::string fichier = FilenameOrFolder;
+        if (queries_.size() > 1) {
+            fichier = (std::filesystem::path(FilenameOrFolder) / (query->Name() + ".csv")).string();
+        }
+        query->QDDataSet().SaveToCSV(fichier, nullptr);
+    }
+}
+
+int TFastReport::CountExportCSV()
+{
+    int count = 0;
+    for (const auto& query : queries_) {
+        count += query->CanExport() ? 1 : 0;
+    }
+    FCanExportCSV = count > 0;
+    return count;
+}
+
+void TFastReport::ComputeCanExportCSV()
+{
+    CountExportCSV();
+}
+
+void TFastReport::SetVariableValue(const std::string& VariableName, const foundation::Value& Value)
+{
+    variables_[foundation::Majuscule(VariableName)] = Value;
+}
+
+void TFastReport::OnBeforeExport()
+{
+    if (fBase == nullptr) {
+        throw foundation::Error("Aucune base ouverte : l'export ne peut pas être suivi");
+    }
+    const std::string finalite =
+        foundation::Interaction()
+            .InputBox({"Suivi des exports (RGPD)", "Indiquez la finalité de cet export.", ""})
+            .value_or(std::string());
+    std::string json;
+    if (!queries_.empty()) {
+        TfrxQDQuery& principal = *queries_.front();
+        data::TQDMemoryTable& table = principal.QDDataSet();
+        std::vector<std::string> colonnes;
+        for (const auto& field : table.FieldDefs()) {
+            colonnes.push_back(field.Name);
+        }
+        // a dataset without an "ID" field raises, as the data layer does
+        const int id = table.FieldIndex("ID");
+        std::vector<std::string> ids;
+        for (int row = 0; row < table.RecordCount(); ++row) {
+            ids.push_back(table.CellAt(row, id).ToText());
+        }
+        const auto* user = fBase->Utilisateur();
+        nlohmann::ordered_json suivi;
+        suivi["Exporteur"] = user != nullptr ? user->LogonName : std::string();
+        suivi["SUIDExporteur"] = user != nullptr ? user->SUID : std::string();
+        suivi["DateExport"] = foundation::DateTimeToISO8601(foundation::Now());
+        suivi["NomTable"] = principal.Name();
+        suivi["NomColonnes"] = Liste(colonnes);
+        suivi["IdLignes"] = Liste(ids);
+        suivi["Finalite"] = finalite;
+        suivi["NomFichier"] = "";
+        suivi["Extension"] = "";
+        json = suivi.dump();
+    }
+    fBase->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
+}
+
+void TFastReport::AddUserFunctionEvent(TUserFunctionEvent Event)
+{
+    UserFunctions().push_back(std::move(Event));
+}
+
+void TFastReport::ClearUserFunction()
+{
+    UserFunctions().clear();
+}
+
+foundation::Value TFastReport::frxReportUserFunction(const std::string& MethodName,
+                                                     const std::vector<foundation::Value>& Params)
+{
+    for (const auto& event : UserFunctions()) {
+        foundation::Value result;
+        event(MethodName, Params, result);
+        if (!result.IsUnassigned()) {
+            return result;
+        }
+    }
+    return foundation::Value::Null();
+}
+
+bool TFastReport::BeginDocPrepare()
+{
+    for (const auto& query : queries_) {
+        if (!PrepareDataSet(*query)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool TFastReport::PrepareDataSet(TfrxQDQuery& Query)
+{
+    if (!Query.ShowFilterDialog()) {
+        // a detail runs with each row of its master; the others read fresh rows for each run
+        if (Query.Master().empty()) {
+            Query.CreateTable();
+        }
+        return true;
+    }
+    if (fUtiliseFiltrageDirect) {
+        Query.SetClauses(fFilter, fOrder);
+        return true;
+    }
+    IPreFiltreEtat* preFiltre = PreFiltreInstalle().load();
+    if (preFiltre == nullptr) {
+        throw foundation::EInteraction("Aucun filtre de pré-sélection n'est installé pour \"" + Query.Name() +
+                                       "\"");
+    }
+    // the wizard shows every row, before any clause of an earlier run
+    Query.SetClauses({}, {});
+    std::string where;
+    std::string order;
+    std::string filterName = Query.FilterName();
+    if (!preFiltre->FilterWizard(fBase, Query.QDDataSet(), false, Query.NomEtat(), TfrxQDQuery::FilterType(),
+                                 where, order, filterName)) {
+        return false;
+    }
+    Query.SetFilterName(filterName);
+    Query.SetClauses(where, order);
+    return true;
+}
+
+std::unique_ptr<data::TQDMemoryTable> TFastReport::GetDataSet(const std::string& SQL, const std::string&,
+                                                              const std::string&, const data::TQDParams&,
+                                                              std::string&)
+{
+    throw EfrxQDQuery("Aucune base de requêtes pour la requête " + SQL);
+}
+
+TfrxQDQuery& TFastReport::Query(const std::string& Name)
+{
+    for (const auto& query : queries_) {
+        if (foundation::SameText(query->Name(), Name)) {
+            return *query;
+        }
+    }
+    throw EReportTemplate("Format d'état non reconnu : dataset inconnu \"" + Name + "\"");
+}
+
+} // namespace ardela::session

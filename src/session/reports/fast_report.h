@@ -1,0 +1,156 @@
+#pragma once
+
+#include "data/datasets/qd_dataset.h"
+#include "foundation/core/value.h"
+#include "session/reports/prepared_report.h"
+#include "session/reports/report_dataset.h"
+#include "session/reports/report_template.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardela::foundation {
+class TFileProvider;
+} // namespace ardela::foundation
+
+namespace ardela::data {
+class TQDMemoryTable;
+} // namespace ardela::data
+
+namespace ardela::session {
+
+class TBase;
+
+// The pre-filter of a report's dataset, a window of the Qt layer: false when the person
+// cancelled, which stops the run. The clauses and the filter name come back through the
+// references.
+class IPreFiltreEtat {
+public:
+    virtual ~IPreFiltreEtat() = default;
+    virtual bool FilterWizard(TBase* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
+                              const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
+                              std::string& WhereClause, std::string& OrderClause,
+                              std::string& FilterName) = 0;
+};
+
+// The installed pre-filter (not owned), or nullptr; returns the previous one. Without one, a
+// dataset that asks for its filter stops the run with an error: nobody is there to answer.
+IPreFiltreEtat* InstallPreFiltreEtat(IPreFiltreEtat* PreFiltre);
+
+// The report module: it loads a template from a file provider, builds it over the rows of its
+// queries (each pre-filtered first) and hands the built report to the installed renderer for
+// the preview and the PDF; the query data also goes out as CSV.
+class TFastReport {
+public:
+    // A user function of the report scripts: sets Result to answer.
+    using TUserFunctionEvent =
+        std::function<void(const std::string& MethodName, const std::vector<foundation::Value>& Params,
+                           foundation::Value& Result)>;
+
+    TFastReport();
+    virtual ~TFastReport();
+    TFastReport(const TFastReport&) = delete;
+    TFastReport& operator=(const TFastReport&) = delete;
+
+    // The empty report: one A4 page "Page1", no dataset, no band.
+    void ClearReport();
+    // False when the file cannot be read or is not a template; AbortOnError then ends the call
+    // with a silent EAbort. An empty file leaves the report as it was.
+    bool LoadFromFileProvider(foundation::TFileProvider* Provider,
+                              foundation::TFileProvider* ProviderTemplate, bool AbortOnError,
+                              const std::string& FileName);
+    void SaveToFileProvider(foundation::TFileProvider& Provider, const std::string& FileName);
+    // Builds the report and shows it through the installed renderer; a cancelled pre-filter
+    // shows nothing.
+    void Preview(bool UtiliseFiltrageDirect);
+    // Loads and previews under the module's lock, which a nested call of the same thread takes again.
+    void PreviewFromFileProvider(foundation::TFileProvider* Provider,
+                                 foundation::TFileProvider* TemplateProvider, bool UtiliseFiltrageDirect,
+                                 const std::string& FileName);
+    // With an empty name, the person chooses the file (the save window asks before
+    // overwriting) and it is opened once written; false when nothing was written.
+    bool ExportPDF(const std::string& FileName, bool UtiliseFiltrageDirect);
+    // Each query's rows as CSV: to FilenameOrFolder itself for one query, else to that folder,
+    // one file per query named after it. A cancelled pre-filter ends in a silent EAbort.
+    void ExportCSV(const std::string& FilenameOrFolder);
+    // The queries that may be exported; sets CanExportCSV.
+    int CountExportCSV();
+    bool CanExportCSV() const { return FCanExportCSV; }
+    void SetVariableValue(const std::string& VariableName, const foundation::Value& Value);
+
+    // Builds the report: its pre-filter first, then the layout. Empty when a pre-filter was
+    // cancelled. What the preview and the export show.
+    std::optional<PreparedReport> Prepare(bool UtiliseFiltrageDirect);
+    // The last report built, empty before the first.
+    const std::optional<PreparedReport>& LastPrepared() const { return lastPrepared_; }
+
+    // Before an export from the preview window: asks its purpose and records it in the audit
+    // trail of the base as a data export of the report's main dataset (the first query).
+    void OnBeforeExport();
+
+    const std::string& Filter() const { return fFilter; }
+    void SetFilter(const std::string& value) { fFilter = value; }
+    const std::string& Order() const { return fOrder; }
+    void SetOrder(const std::string& value) { fOrder = value; }
+    const std::string& ReportName() const { return FReportName; }
+    void SetReportName(const std::string& value) { FReportName = value; }
+    // While set, loading does nothing: the caller knows the file is the one loaded.
+    bool ReportCharge() const { return fReportCharge; }
+    void SetReportCharge(bool value) { fReportCharge = value; }
+    foundation::TFileProvider* FileProvider() const { return FFileProvider; }
+    foundation::TFileProvider* ProviderTemplate() const { return FFileProviderTemplate; }
+    bool ForceCompression() const { return FForceCompression; }
+    void SetForceCompression(bool value) { FForceCompression = value; }
+    const ReportTemplate& Template() const { return template_; }
+    // The file name of the report inside its provider.
+    const std::string& FileName() const { return fileName_; }
+
+    // The user functions of the report scripts, asked in registration order; the first that
+    // answers something else than empty wins, Null when none does.
+    static void AddUserFunctionEvent(TUserFunctionEvent Event);
+    static void ClearUserFunction();
+    static foundation::Value frxReportUserFunction(const std::string& MethodName,
+                                                   const std::vector<foundation::Value>& Params);
+
+protected:
+    // Before the layout: each query pre-filtered in order; false when one was cancelled.
+    virtual bool BeginDocPrepare();
+    virtual void ComputeCanExportCSV();
+    // The rows of a query; the bare module has no query base and raises.
+    virtual std::unique_ptr<data::TQDMemoryTable>
+    GetDataSet(const std::string& SQL, const std::string& WhereClause, const std::string& OrderClause,
+               const data::TQDParams& Params, std::string& SQLFinal);
+    // The open base of a base's module; none in a bare module.
+    TBase* fBase = nullptr;
+
+private:
+    // One query: its filter, or the pre-filter's answer; false when that was cancelled.
+    bool PrepareDataSet(TfrxQDQuery& Query);
+    void Charge(const std::string& Source);
+    TfrxQDQuery& Query(const std::string& Name);
+
+    std::recursive_mutex FLock;
+    foundation::TFileProvider* FFileProvider = nullptr;
+    foundation::TFileProvider* FFileProviderTemplate = nullptr;
+    std::string fFilter;
+    std::string fOrder;
+    bool fUtiliseFiltrageDirect = false;
+    bool FCanExportCSV = false;
+    bool FForceCompression = false;
+    std::string FReportName;
+    bool fReportCharge = false;
+    // The text of the template in use, what a save writes.
+    std::string source_;
+    std::string fileName_;
+    ReportTemplate template_;
+    std::vector<std::unique_ptr<TfrxQDQuery>> queries_;
+    std::map<std::string, foundation::Value> variables_;
+    std::optional<PreparedReport> lastPrepared_;
+};
+
+} // namespace ardela::session

@@ -1,0 +1,444 @@
+#include "session/reports/report_template.h"
+
+#include "foundation/text/base64.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
+
+#include <pugixml.hpp>
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace ardela::session {
+
+namespace {
+
+using foundation::Trim;
+
+constexpr double kMaxPage = 2000; // mm: anything larger is not a sheet of paper
+
+[[noreturn]] void Refuse(const std::string& detail)
+{
+    throw EReportTemplate("Format d'état non reconnu : " + detail);
+}
+
+double Nombre(const pugi::xml_node& node, const char* name, double defaut, double mini, double maxi)
+{
+    const pugi::xml_attribute attribute = node.attribute(name);
+    if (!attribute) {
+        return defaut;
+    }
+    const std::string_view texte = attribute.value();
+    double valeur = 0;
+    const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
+    if (erreur != std::errc() || fin != texte.data() + texte.size() || !std::isfinite(valeur) ||
+        valeur < mini || valeur > maxi) {
+        Refuse(std::string("valeur \"") + attribute.value() + "\" de " + name + " dans <" + node.name() +
+               ">");
+    }
+    return valeur;
+}
+
+bool Booleen(const pugi::xml_node& node, const char* name)
+{
+    const std::string texte = node.attribute(name).value();
+    if (texte.empty() || texte == "0" || foundation::SameText(texte, "False")) {
+        return false;
+    }
+    if (texte == "1" || foundation::SameText(texte, "True")) {
+        return true;
+    }
+    Refuse("valeur \"" + texte + "\" de " + name + " dans <" + node.name() + ">");
+}
+
+std::string Requis(const pugi::xml_node& node, const char* name)
+{
+    std::string texte = Trim(node.attribute(name).value());
+    if (texte.empty()) {
+        Refuse(std::string(name) + " manquant dans <" + node.name() + ">");
+    }
+    return texte;
+}
+
+template <typename T, std::size_t N>
+T Choix(const pugi::xml_node& node, const char* name, const std::array<std::pair<const char*, T>, N>& choix)
+{
+    const std::string texte = node.attribute(name).value();
+    if (texte.empty()) {
+        return choix.front().second;
+    }
+    for (const auto& [mot, valeur] : choix) {
+        if (foundation::SameText(texte, mot)) {
+            return valeur;
+        }
+    }
+    Refuse("valeur \"" + texte + "\" de " + name + " dans <" + node.name() + ">");
+}
+
+constexpr std::array<std::pair<const char*, ReportBandKind>, 9> kBandes{{
+    {"ReportTitle", ReportBandKind::ReportTitle},
+    {"PageHeader", ReportBandKind::PageHeader},
+    {"GroupHeader", ReportBandKind::GroupHeader},
+    {"MasterData", ReportBandKind::MasterData},
+    {"DetailData", ReportBandKind::DetailData},
+    {"MasterFooter", ReportBandKind::MasterFooter},
+    {"GroupFooter", ReportBandKind::GroupFooter},
+    {"ReportSummary", ReportBandKind::ReportSummary},
+    {"PageFooter", ReportBandKind::PageFooter},
+}};
+
+std::optional<ReportBandKind> KindOfBand(std::string_view name)
+{
+    for (const auto& [mot, kind] : kBandes) {
+        if (name == mot) {
+            return kind;
+        }
+    }
+    return std::nullopt;
+}
+
+// `Facture."Numero"`: the dataset and the field, or nothing when the text is not of that form.
+std::optional<std::pair<std::string, std::string>> ChampQualifie(const std::string& texte)
+{
+    const auto point = texte.find(".\"");
+    if (point == std::string::npos || point == 0 || texte.size() < point + 4 || texte.back() != '"') {
+        return std::nullopt;
+    }
+    std::string champ = texte.substr(point + 2, texte.size() - point - 3);
+    if (champ.empty() || champ.find('"') != std::string::npos) {
+        return std::nullopt;
+    }
+    return std::make_pair(Trim(texte.substr(0, point)), std::move(champ));
+}
+
+ReportExpression Expression(const std::string& texte)
+{
+    ReportExpression expression;
+    if (texte == "Page#") {
+        expression.Type = ReportExpression::Kind::Page;
+        return expression;
+    }
+    if (texte == "TotalPages#") {
+        expression.Type = ReportExpression::Kind::TotalPages;
+        return expression;
+    }
+    if (texte == "Date") {
+        expression.Type = ReportExpression::Kind::Date;
+        return expression;
+    }
+    std::string champ = texte;
+    if (foundation::SameText(texte.substr(0, 4), "SUM(") && texte.back() == ')') {
+        expression.Type = ReportExpression::Kind::Sum;
+        champ = Trim(texte.substr(4, texte.size() - 5));
+    } else {
+        expression.Type = ReportExpression::Kind::Field;
+    }
+    if (const auto qualifie = ChampQualifie(champ)) {
+        expression.DataSet = qualifie->first;
+        expression.Name = qualifie->second;
+        return expression;
+    }
+    if (expression.Type == ReportExpression::Kind::Sum) {
+        Refuse("SUM attend un champ Dataset.\"Champ\" : [" + texte + "]");
+    }
+    const bool nom = !champ.empty() && champ.find_first_of(" .\"()[]") == std::string::npos;
+    if (!nom) {
+        Refuse("expression [" + texte + "]");
+    }
+    expression.Type = ReportExpression::Kind::Variable;
+    expression.Name = champ;
+    return expression;
+}
+
+// The expressions of a memo must name what the template holds.
+void VerifieMemo(const ReportTemplate& report, const std::string& memo)
+{
+    for (const MemoPart& part : SplitMemo(memo)) {
+        if (!part.Expression) {
+            continue;
+        }
+        const ReportExpression& e = *part.Expression;
+        const bool champ = e.Type == ReportExpression::Kind::Field || e.Type == ReportExpression::Kind::Sum;
+        if (champ && report.DataSet(e.DataSet) == nullptr) {
+            Refuse("dataset inconnu \"" + e.DataSet + "\"");
+        }
+        if (e.Type == ReportExpression::Kind::Variable) {
+            bool connue = false;
+            for (const ReportVariable& v : report.Variables) {
+                connue = connue || foundation::SameText(v.Name, e.Name);
+            }
+            if (!connue) {
+                Refuse("variable inconnue \"" + e.Name + "\"");
+            }
+        }
+    }
+}
+
+ReportObjectDef LitObjet(const pugi::xml_node& node)
+{
+    ReportObjectDef def;
+    ReportObject& o = def.Object;
+    const std::string_view nom = node.name();
+    if (nom == "Text") {
+        o.Kind = ReportObjectKind::Text;
+    } else if (nom == "Line") {
+        o.Kind = ReportObjectKind::Line;
+    } else if (nom == "Frame") {
+        o.Kind = ReportObjectKind::Frame;
+    } else if (nom == "Image") {
+        o.Kind = ReportObjectKind::Image;
+    } else {
+        Refuse("objet <" + std::string(nom) + ">");
+    }
+    o.Left = Nombre(node, "Left", 0, -kMaxPage, kMaxPage);
+    o.Top = Nombre(node, "Top", 0, -kMaxPage, kMaxPage);
+    o.Width = Nombre(node, "Width", 0, -kMaxPage, kMaxPage);
+    o.Height = Nombre(node, "Height", 0, -kMaxPage, kMaxPage);
+    o.BorderWidth = Nombre(node, "BorderWidth", o.Kind == ReportObjectKind::Text ? 0 : 0.2, 0, 50);
+    o.Color = node.attribute("Color").value();
+    o.FillColor = node.attribute("FillColor").value();
+    if (o.Kind == ReportObjectKind::Image) {
+        const std::string base64 = node.child_value();
+        // the tolerant decoder reads anything: a text that is not base64 would give garbage
+        std::string propre;
+        for (const char c : base64) {
+            if (static_cast<unsigned char>(c) <= 32) {
+                continue; // line breaks of a long text
+            }
+            if (c != '=' && std::isalnum(static_cast<unsigned char>(c)) == 0 &&
+                std::string_view("+/-_").find(c) == std::string_view::npos) {
+                Refuse("image illisible");
+            }
+            propre += c;
+        }
+        o.Content = foundation::Base64Decode(propre);
+        return def;
+    }
+    if (o.Kind != ReportObjectKind::Text) {
+        return def;
+    }
+    o.Content = node.child_value();
+    if (node.attribute("FontName")) {
+        o.FontName = Requis(node, "FontName");
+    }
+    o.FontSize = Nombre(node, "FontSize", o.FontSize, 1, 500);
+    o.Bold = Booleen(node, "Bold");
+    o.Italic = Booleen(node, "Italic");
+    o.Underline = Booleen(node, "Underline");
+    o.WordWrap = !node.attribute("WordWrap") || Booleen(node, "WordWrap");
+    o.Alignment = Choix(
+        node, "Alignment",
+        std::array<std::pair<const char*, ReportAlignment>, 4>{{{"Left", ReportAlignment::Left},
+                                                                {"Center", ReportAlignment::Center},
+                                                                {"Right", ReportAlignment::Right},
+                                                                {"Justify", ReportAlignment::Justify}}});
+    def.DisplayFormat = node.attribute("DisplayFormat").value();
+    def.FormatKind = Choix(
+        node, "DisplayFormatKind",
+        std::array<std::pair<const char*, DisplayFormatKind>, 3>{{{"None", DisplayFormatKind::None},
+                                                                  {"Numeric", DisplayFormatKind::Numeric},
+                                                                  {"Date", DisplayFormatKind::Date}}});
+    if (def.FormatKind != DisplayFormatKind::None && def.DisplayFormat.empty()) {
+        Refuse("DisplayFormat manquant");
+    }
+    return def;
+}
+
+void LitDataSets(const pugi::xml_node& node, ReportTemplate& report)
+{
+    for (const pugi::xml_node& q : node.children()) {
+        if (q.type() != pugi::node_element) {
+            continue;
+        }
+        if (std::string_view(q.name()) != "Query") {
+            Refuse("dataset <" + std::string(q.name()) + ">");
+        }
+        ReportDataSetDef ds;
+        ds.Name = Requis(q, "Name");
+        // the name also names its CSV file: an identifier, never a path
+        for (const char c : ds.Name) {
+            if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
+                Refuse("nom de dataset \"" + ds.Name + "\"");
+            }
+        }
+        if (report.DataSet(ds.Name) != nullptr) {
+            Refuse("dataset \"" + ds.Name + "\" en double");
+        }
+        ds.SQL = q.child_value("SQL");
+        ds.Master = Trim(q.attribute("Master").value());
+        ds.ShowFilterDialog = Booleen(q, "ShowFilterDialog");
+        ds.FilterName = q.attribute("FilterName").value();
+        ds.NomEtat = q.attribute("NomEtat").value();
+        ds.CanExport = Booleen(q, "CanExport");
+        for (const pugi::xml_node& p : q.children("Parameter")) {
+            ds.Parameters.push_back({Requis(p, "Name"), Requis(p, "Field")});
+        }
+        if (!ds.Master.empty() && report.DataSet(ds.Master) == nullptr) {
+            // a master is declared before its details, so that no chain can loop
+            Refuse("maître inconnu \"" + ds.Master + "\" de \"" + ds.Name + "\"");
+        }
+        if (ds.Master.empty() && !ds.Parameters.empty()) {
+            Refuse("paramètres sans maître dans \"" + ds.Name + "\"");
+        }
+        report.DataSets.push_back(std::move(ds));
+    }
+}
+
+void VerifieBandes(const ReportTemplate& report)
+{
+    const ReportBandDef* master = report.Band(ReportBandKind::MasterData);
+    const ReportBandDef* detail = report.Band(ReportBandKind::DetailData);
+    for (const ReportBandDef& band : report.Bands) {
+        const bool avecDataSet =
+            band.Kind == ReportBandKind::MasterData || band.Kind == ReportBandKind::DetailData;
+        if (avecDataSet && report.DataSet(band.DataSet) == nullptr) {
+            Refuse("dataset inconnu \"" + band.DataSet + "\" de la bande");
+        }
+        const bool suitMaster =
+            band.Kind == ReportBandKind::DetailData || band.Kind == ReportBandKind::MasterFooter ||
+            band.Kind == ReportBandKind::GroupHeader || band.Kind == ReportBandKind::GroupFooter;
+        if (suitMaster && master == nullptr) {
+            Refuse("bande sans MasterData");
+        }
+        for (const ReportObjectDef& o : band.Objects) {
+            if (o.Object.Kind == ReportObjectKind::Text) {
+                VerifieMemo(report, o.Object.Content);
+            }
+        }
+    }
+    if (detail != nullptr &&
+        !foundation::SameText(report.DataSet(detail->DataSet)->Master, master->DataSet)) {
+        Refuse("le dataset de DetailData doit avoir pour maître celui de MasterData");
+    }
+    if (master != nullptr && !report.DataSet(master->DataSet)->Master.empty()) {
+        Refuse("le dataset de MasterData ne peut avoir de maître");
+    }
+    if (report.Band(ReportBandKind::GroupFooter) != nullptr &&
+        report.Band(ReportBandKind::GroupHeader) == nullptr) {
+        Refuse("GroupFooter sans GroupHeader");
+    }
+}
+
+} // namespace
+
+const ReportBandDef* ReportTemplate::Band(ReportBandKind kind) const
+{
+    for (const ReportBandDef& band : Bands) {
+        if (band.Kind == kind) {
+            return &band;
+        }
+    }
+    return nullptr;
+}
+
+const ReportDataSetDef* ReportTemplate::DataSet(std::string_view name) const
+{
+    for (const ReportDataSetDef& ds : DataSets) {
+        if (foundation::SameText(ds.Name, name)) {
+            return &ds;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<MemoPart> SplitMemo(std::string_view memo)
+{
+    std::vector<MemoPart> parts;
+    std::size_t debut = 0;
+    while (debut < memo.size()) {
+        const auto ouvre = memo.find('[', debut);
+        if (ouvre == std::string_view::npos) {
+            parts.push_back({std::string(memo.substr(debut)), std::nullopt});
+            break;
+        }
+        if (ouvre > debut) {
+            parts.push_back({std::string(memo.substr(debut, ouvre - debut)), std::nullopt});
+        }
+        const auto ferme = memo.find(']', ouvre);
+        if (ferme == std::string_view::npos) {
+            Refuse("\"[\" sans \"]\" dans \"" + std::string(memo) + "\"");
+        }
+        parts.push_back({{}, Expression(Trim(memo.substr(ouvre + 1, ferme - ouvre - 1)))});
+        debut = ferme + 1;
+    }
+    return parts;
+}
+
+ReportTemplate ReadReportTemplate(std::string_view xml)
+{
+    pugi::xml_document document;
+    const pugi::xml_parse_result lu =
+        document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!lu) {
+        Refuse(lu.description());
+    }
+    const pugi::xml_node racine = document.document_element();
+    if (std::string_view(racine.name()) != "Report") {
+        Refuse("élément racine <" + std::string(racine.name()) + ">");
+    }
+    ReportTemplate report;
+    report.Name = racine.attribute("Name").value();
+    if (const pugi::xml_node page = racine.child("Page")) {
+        report.PageWidth = Nombre(page, "Width", report.PageWidth, 10, kMaxPage);
+        report.PageHeight = Nombre(page, "Height", report.PageHeight, 10, kMaxPage);
+        using Orientation = std::pair<const char*, bool>;
+        if (Choix(page, "Orientation",
+                  std::array<Orientation, 2>{{{"Portrait", false}, {"Landscape", true}}}) &&
+            report.PageWidth < report.PageHeight) {
+            std::swap(report.PageWidth, report.PageHeight);
+        }
+        report.LeftMargin = Nombre(page, "LeftMargin", report.LeftMargin, 0, kMaxPage);
+        report.TopMargin = Nombre(page, "TopMargin", report.TopMargin, 0, kMaxPage);
+        report.RightMargin = Nombre(page, "RightMargin", report.RightMargin, 0, kMaxPage);
+        report.BottomMargin = Nombre(page, "BottomMargin", report.BottomMargin, 0, kMaxPage);
+        if (report.LeftMargin + report.RightMargin >= report.PageWidth ||
+            report.TopMargin + report.BottomMargin >= report.PageHeight) {
+            Refuse("marges plus grandes que la page");
+        }
+    }
+    LitDataSets(racine.child("DataSets"), report);
+    for (const pugi::xml_node& v : racine.child("Variables").children("Variable")) {
+        report.Variables.push_back({Requis(v, "Name"), v.attribute("Value").value()});
+    }
+    for (const pugi::xml_node& b : racine.child("Bands").children()) {
+        if (b.type() != pugi::node_element) {
+            continue;
+        }
+        const auto kind = KindOfBand(b.name());
+        if (!kind) {
+            Refuse("bande <" + std::string(b.name()) + ">");
+        }
+        if (report.Band(*kind) != nullptr) {
+            Refuse("bande <" + std::string(b.name()) + "> en double");
+        }
+        ReportBandDef band;
+        band.Kind = *kind;
+        band.Height = Nombre(b, "Height", 0, 0, report.PageHeight - report.TopMargin - report.BottomMargin);
+        band.DataSet = Trim(b.attribute("DataSet").value());
+        if (band.Kind == ReportBandKind::GroupHeader) {
+            band.Condition = Requis(b, "Condition");
+        }
+        for (const pugi::xml_node& o : b.children()) {
+            if (o.type() == pugi::node_element) {
+                band.Objects.push_back(LitObjet(o));
+            }
+        }
+        report.Bands.push_back(std::move(band));
+    }
+    VerifieBandes(report);
+    return report;
+}
+
+std::string EmptyReportTemplate()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Report Name=\"Page1\">\n"
+           "  <Page Width=\"210\" Height=\"297\" Orientation=\"Portrait\" LeftMargin=\"10\" TopMargin=\"10\""
+           " RightMargin=\"10\" BottomMargin=\"10\"/>\n"
+           "</Report>\n";
+}
+
+} // namespace ardela::session

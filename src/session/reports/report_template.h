@@ -1,0 +1,114 @@
+#pragma once
+// A report template as the engine reads it from its XML (docs/report-templates.md): the page,
+// the query datasets, the variables and the bands with their objects. Reading checks the whole
+// structure, so that laying the report out never meets a band or a dataset it does not know.
+#include "foundation/core/error.h"
+#include "session/reports/prepared_report.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ardela::session {
+
+// A template that cannot be read: its text starts with "Format d'état non reconnu".
+class EReportTemplate : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+// A named parameter of a detail query, bound to a field of its master's current row.
+struct ReportParameter {
+    std::string Name;
+    std::string Field;
+};
+
+struct ReportDataSetDef {
+    std::string Name;
+    std::string SQL;
+    // The dataset whose current row gives the parameters; empty for none.
+    std::string Master;
+    std::vector<ReportParameter> Parameters;
+    bool ShowFilterDialog = false;
+    std::string FilterName;
+    std::string NomEtat;
+    bool CanExport = false;
+};
+
+enum class ReportBandKind {
+    ReportTitle,
+    PageHeader,
+    GroupHeader,
+    MasterData,
+    DetailData,
+    MasterFooter,
+    GroupFooter,
+    ReportSummary,
+    PageFooter,
+};
+
+enum class DisplayFormatKind { None, Numeric, Date };
+
+// An object of a band, placed from the band's top-left corner; Content holds the memo text with
+// its "[...]" expressions (Text) or the image bytes (Image).
+struct ReportObjectDef {
+    ReportObject Object;
+    DisplayFormatKind FormatKind = DisplayFormatKind::None;
+    std::string DisplayFormat;
+};
+
+struct ReportBandDef {
+    ReportBandKind Kind = ReportBandKind::MasterData;
+    double Height = 0;
+    // The dataset of a master or detail band.
+    std::string DataSet;
+    // The field of the master dataset on which a group header starts a new group.
+    std::string Condition;
+    std::vector<ReportObjectDef> Objects;
+};
+
+struct ReportVariable {
+    std::string Name;
+    std::string Value;
+};
+
+struct ReportTemplate {
+    std::string Name;
+    double PageWidth = 210;
+    double PageHeight = 297;
+    double LeftMargin = 10;
+    double TopMargin = 10;
+    double RightMargin = 10;
+    double BottomMargin = 10;
+    std::vector<ReportDataSetDef> DataSets;
+    std::vector<ReportVariable> Variables;
+    // At most one band of each kind.
+    std::vector<ReportBandDef> Bands;
+
+    const ReportBandDef* Band(ReportBandKind kind) const;
+    const ReportDataSetDef* DataSet(std::string_view name) const;
+};
+
+// What stands between "[" and "]" in a memo.
+struct ReportExpression {
+    enum class Kind { Field, Sum, Variable, Page, TotalPages, Date };
+    Kind Type = Kind::Variable;
+    std::string DataSet; // Field and Sum
+    std::string Name;    // the field, or the variable
+};
+
+// A memo cut into its literal texts and its expressions, in order.
+struct MemoPart {
+    std::string Literal;
+    std::optional<ReportExpression> Expression;
+};
+// Raises EReportTemplate for an unclosed "[" or an expression of no known form.
+std::vector<MemoPart> SplitMemo(std::string_view memo);
+
+// Raises EReportTemplate for anything but a whole, coherent template.
+ReportTemplate ReadReportTemplate(std::string_view xml);
+// The template of a cleared report: one A4 portrait page "Page1", 10 mm margins, nothing on it.
+std::string EmptyReportTemplate();
+
+} // namespace ardela::session
