@@ -261,8 +261,9 @@ void TCadreEtat::ExporterPDF()
 
 void RegisterCadreEtat(FabriqueCadres& fabrique)
 {
-    fabrique.Enregistre(TCadreEtat::kNumeroEcran,
-                        [](QWidget* owner) { return std::make_unique<TCadreEtat>(owner); });
+    fabrique.Enregistre(TCadreEtat::kNumeroEcran, [](QWidget* owner) {
+        return std::make_unique<TCadreEtat>(owner, CreeCommandesFastReport());
+    });
 }
 
 } // namespace ardela::ui
