@@ -36,6 +36,11 @@ Stamp ToStamp(TDateTime value)
 // The moment of a day and a time of day, the time running forward within the day.
 TDateTime Compose(double days, double timeOfDay)
 {
+    // A whole day ("24:00") moves to the next day first: before the epoch the time counts
+    // away from zero, so the day and its time must be kept apart.
+    const double wholeDays = std::floor(timeOfDay);
+    days += wholeDays;
+    timeOfDay -= wholeDays;
     return TDateTime(days < 0 ? days - timeOfDay : days + timeOfDay);
 }
 

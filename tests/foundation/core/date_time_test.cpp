@@ -158,6 +158,10 @@ TEST(DateTime, IsoTextBothWays)
         {"2026-03-05T14:07:09.25", EncodeDateTime(2026, 3, 5, 14, 7, 9, 250)},
         {"T09:30:00", EncodeTime(9, 30, 0, 0)},
         {"", kNoDate},
+        // the midnight that ends a day is the next one's start, before the epoch of the format too
+        {"2026-03-05T24:00", D(2026, 3, 6)},
+        {"1899-12-29T24:00", D(1899, 12, 30)},
+        {"00010101T2400", D(1, 1, 2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
