@@ -82,6 +82,9 @@ public:
     int CountExportCSV();
     bool CanExportCSV() const { return FCanExportCSV; }
     void SetVariableValue(const std::string& VariableName, const foundation::Value& Value);
+    // The table that the memory datasets of the templates show under that name, whatever the
+    // template loaded; it stays the caller's and must outlive the runs. nullptr takes it back.
+    void SetUserDataSet(const std::string& UserName, data::TQDMemoryTable* DataSet);
 
     // Builds the report: its pre-filter first, then the layout. Empty when a pre-filter was
     // cancelled. What the preview and the export show.
@@ -129,10 +132,10 @@ protected:
     TBase* fBase = nullptr;
 
 private:
-    // One query: its filter, or the pre-filter's answer; false when that was cancelled.
-    bool PrepareDataSet(TfrxQDQuery& Query);
+    // One dataset: its filter, or the pre-filter's answer; false when that was cancelled.
+    bool PrepareDataSet(TfrxQDCustomDataset& Query);
     void Charge(const std::string& Source);
-    TfrxQDQuery& Query(const std::string& Name);
+    TfrxQDCustomDataset& Query(const std::string& Name);
 
     std::recursive_mutex FLock;
     foundation::TFileProvider* FFileProvider = nullptr;
@@ -148,8 +151,10 @@ private:
     std::string source_;
     std::string fileName_;
     ReportTemplate template_;
-    std::vector<std::unique_ptr<TfrxQDQuery>> queries_;
+    std::vector<std::unique_ptr<TfrxQDCustomDataset>> queries_;
     std::map<std::string, foundation::Value> variables_;
+    // By their names in capitals; not owned.
+    std::map<std::string, data::TQDMemoryTable*> userDataSets_;
     std::optional<PreparedReport> lastPrepared_;
 };
 
