@@ -109,6 +109,7 @@ void TFastReport::Charge(const std::string& Source)
     for (const ReportVariable& v : lu.Variables) {
         variables[foundation::Majuscule(v.Name)] = foundation::Value(v.Value);
     }
+    fTitle = lu.Name;
     template_ = std::move(lu);
     queries_ = std::move(queries);
     variables_ = std::move(variables);
@@ -171,6 +172,7 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
     input.Variables = variables_;
     input.Today = foundation::Date();
     lastPrepared_ = LayoutReport(input);
+    lastPrepared_->Title = fTitle;
     return lastPrepared_;
 }
 

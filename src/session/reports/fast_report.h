@@ -100,6 +100,9 @@ public:
     void SetFilter(const std::string& value) { fFilter = value; }
     const std::string& Order() const { return fOrder; }
     void SetOrder(const std::string& value) { fOrder = value; }
+    // The title of the reports built (a PDF's title): the template's name, until set after a load.
+    const std::string& Title() const { return fTitle; }
+    void SetTitle(const std::string& value) { fTitle = value; }
     const std::string& ReportName() const { return FReportName; }
     void SetReportName(const std::string& value) { FReportName = value; }
     // While set, loading does nothing: the caller knows the file is the one loaded.
@@ -146,6 +149,7 @@ private:
     bool FCanExportCSV = false;
     bool FForceCompression = false;
     std::string FReportName;
+    std::string fTitle;
     bool fReportCharge = false;
     // The text of the template in use, what a save writes.
     std::string source_;
