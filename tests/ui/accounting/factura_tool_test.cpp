@@ -278,7 +278,7 @@ TEST_F(FacturaTool, AnInvoiceShowsItsInterventionsTasksAndTotalsOnTheTemplateOfI
              Cas{300, "Interventions comprises dans le forfait", "300,00"},
          }) {
         ModifieStructure(
-            [forfait](data::TSQLStructure& s) { s.TarifForfaitaire = Money::FromUnits(forfait); });
+            [montant = forfait](data::TSQLStructure& s) { s.TarifForfaitaire = Money::FromUnits(montant); });
         ScriptedInteraction personne;
         personne.QueueInput("0");
         personne.QueueInput("42");
@@ -318,7 +318,7 @@ TEST_F(FacturaTool, AnInvoicePdfGoesToTheClientFolderOrTheOneChosenAndIsOpened)
                  "Saint-Jean/Facture/" + NomPdf("Amis d'A-B  C-D")},
              Cas{"Paroisse Saint-Jean", foundation::Answer::Cancel, "choisi/" + NomPdf()},
          }) {
-        ModifieStructure([&nom](data::TSQLStructure& s) { s.Nom = nom; });
+        ModifieStructure([&texte = nom](data::TSQLStructure& s) { s.Nom = texte; });
         ScriptedInteraction personne;
         personne.QueueAnswer(dossierPropose);
         personne.QueueFile((racine_.path() / "choisi").string());
@@ -372,7 +372,8 @@ TEST_F(FacturaTool, AnInvoiceThatCannotBeWrittenSaysWhereAndGivesItsNumber)
              Cas{"../../etc", racine_.str() + "/../../etc/Facture/", false},
              Cas{"..\\ailleurs", racine_.str() + "/../ailleurs/Facture/", false},
          }) {
-        ModifieStructure([&cheminClient](data::TSQLStructure& s) { s.CheminDossierClient = cheminClient; });
+        ModifieStructure(
+            [&chemin = cheminClient](data::TSQLStructure& s) { s.CheminDossierClient = chemin; });
         ScriptedInteraction personne;
         if (demande) {
             personne.QueueAnswer(foundation::Answer::Ok);
