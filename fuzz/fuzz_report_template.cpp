@@ -1,5 +1,6 @@
 // Hostile report templates: the reader either refuses one with its own exception or gives a
-// template that the layout builds over a few rows, refusing at most a field the rows lack.
+// template that the layout builds over a few rows (of its queries and of its memory datasets),
+// refusing at most a field the rows lack.
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/text/text_case.h"
 #include "session/reports/report_dataset.h"
@@ -44,13 +45,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const session::EReportTemplate&) {
         return 0;
     }
-    std::vector<std::unique_ptr<session::TfrxQDQuery>> queries;
+    // a memory dataset shows the same rows, handed under its table's name
+    std::string sqlFinal;
+    const auto table = Lignes({}, {}, {}, {}, sqlFinal);
+    std::vector<std::unique_ptr<session::TfrxQDCustomDataset>> queries;
     for (const auto& def : report.DataSets) {
-        queries.push_back(std::make_unique<session::TfrxQDQuery>(def, Lignes));
+        if (def.Kind == session::ReportDataSetKind::Memory) {
+            queries.push_back(std::make_unique<session::TfrxQDMemory>(
+                def, [&table](const std::string&) { return table.get(); }));
+        } else {
+            queries.push_back(std::make_unique<session::TfrxQDQuery>(def, Lignes));
+        }
     }
     session::ReportLayoutInput input;
     input.Template = &report;
-    input.Query = [&](const std::string& name) -> session::TfrxQDQuery& {
+    input.Query = [&](const std::string& name) -> session::TfrxQDCustomDataset& {
         for (const auto& query : queries) {
             if (foundation::SameText(query->Name(), name)) {
                 return *query;

@@ -9,15 +9,20 @@
 
 namespace ardela::session {
 
-std::string DossierDonneesReference()
+std::string DossierDonneesLivrees(const std::string& Nom)
 {
     const std::filesystem::path installe =
-        std::filesystem::path(foundation::DossierProgramme()) / "data" / "reference";
+        std::filesystem::path(foundation::DossierProgramme()) / "data" / Nom;
     std::error_code erreur;
     if (!foundation::DossierProgramme().empty() && std::filesystem::is_directory(installe, erreur)) {
         return foundation::AvecSeparateurFinal(installe.string());
     }
-    return foundation::AvecSeparateurFinal(ARDELA_SOURCE_REFERENCE_DATA);
+    return foundation::AvecSeparateurFinal((std::filesystem::path(ARDELA_SOURCE_DATA) / Nom).string());
+}
+
+std::string DossierDonneesReference()
+{
+    return DossierDonneesLivrees("reference");
 }
 
 void CreeBaseParametrage(const std::string& fichier, const std::string& dossier)

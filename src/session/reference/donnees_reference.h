@@ -7,9 +7,11 @@
 
 namespace ardela::session {
 
-// The folder of the shipped reference data: "data/reference/" beside the program when it is
-// there (an installation), else the source tree's, which the build records (a build run from
-// its tree). Ends with "/".
+// The folder "data/<Nom>/" of what the program ships: beside the program when it is there (an
+// installation), else the source tree's, which the build records (a build run from its tree).
+// Ends with "/".
+std::string DossierDonneesLivrees(const std::string& Nom);
+// The shipped reference data: DossierDonneesLivrees("reference").
 std::string DossierDonneesReference();
 
 // A new reference base in the SQLite file `fichier` with the reference model ("BP") and the

@@ -91,8 +91,15 @@ void TFastReport::ClearReport()
 void TFastReport::Charge(const std::string& Source)
 {
     ReportTemplate lu = ReadReportTemplate(Source);
-    std::vector<std::unique_ptr<TfrxQDQuery>> queries;
+    std::vector<std::unique_ptr<TfrxQDCustomDataset>> queries;
     for (const ReportDataSetDef& def : lu.DataSets) {
+        if (def.Kind == ReportDataSetKind::Memory) {
+            queries.push_back(std::make_unique<TfrxQDMemory>(def, [this](const std::string& TableName) {
+                const auto trouve = userDataSets_.find(foundation::Majuscule(TableName));
+                return trouve == userDataSets_.end() ? nullptr : trouve->second;
+            }));
+            continue;
+        }
         queries.push_back(std::make_unique<TfrxQDQuery>(
             def, [this](const std::string& SQL, const std::string& Where, const std::string& Order,
                         const data::TQDParams& Params,
@@ -102,6 +109,7 @@ void TFastReport::Charge(const std::string& Source)
     for (const ReportVariable& v : lu.Variables) {
         variables[foundation::Majuscule(v.Name)] = foundation::Value(v.Value);
     }
+    fTitle = lu.Name;
     template_ = std::move(lu);
     queries_ = std::move(queries);
     variables_ = std::move(variables);
@@ -160,10 +168,11 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
     }
     ReportLayoutInput input;
     input.Template = &template_;
-    input.Query = [this](const std::string& Name) -> TfrxQDQuery& { return Query(Name); };
+    input.Query = [this](const std::string& Name) -> TfrxQDCustomDataset& { return Query(Name); };
     input.Variables = variables_;
     input.Today = foundation::Date();
     lastPrepared_ = LayoutReport(input);
+    lastPrepared_->Title = fTitle;
     return lastPrepared_;
 }
 
@@ -244,6 +253,15 @@ void TFastReport::SetVariableValue(const std::string& VariableName, const founda
     variables_[foundation::Majuscule(VariableName)] = Value;
 }
 
+void TFastReport::SetUserDataSet(const std::string& UserName, data::TQDMemoryTable* DataSet)
+{
+    if (DataSet == nullptr) {
+        userDataSets_.erase(foundation::Majuscule(UserName));
+        return;
+    }
+    userDataSets_[foundation::Majuscule(UserName)] = DataSet;
+}
+
 void TFastReport::OnBeforeExport()
 {
     if (fBase == nullptr) {
@@ -255,7 +273,7 @@ void TFastReport::OnBeforeExport()
             .value_or(std::string());
     std::string json;
     if (!queries_.empty()) {
-        TfrxQDQuery& principal = *queries_.front();
+        TfrxQDCustomDataset& principal = *queries_.front();
         data::TQDMemoryTable& table = principal.QDDataSet();
         std::vector<std::string> colonnes;
         for (const auto& field : table.FieldDefs()) {
@@ -316,7 +334,7 @@ bool TFastReport::BeginDocPrepare()
     return true;
 }
 
-bool TFastReport::PrepareDataSet(TfrxQDQuery& Query)
+bool TFastReport::PrepareDataSet(TfrxQDCustomDataset& Query)
 {
     if (!Query.ShowFilterDialog()) {
         // a detail runs with each row of its master; the others read fresh rows for each run
@@ -339,8 +357,8 @@ bool TFastReport::PrepareDataSet(TfrxQDQuery& Query)
     std::string where;
     std::string order;
     std::string filterName = Query.FilterName();
-    if (!preFiltre->FilterWizard(fBase, Query.QDDataSet(), false, Query.NomEtat(), TfrxQDQuery::FilterType(),
-                                 where, order, filterName)) {
+    if (!preFiltre->FilterWizard(fBase, Query.QDDataSet(), false, Query.NomEtat(), Query.FilterType(), where,
+                                 order, filterName)) {
         return false;
     }
     Query.SetFilterName(filterName);
@@ -355,7 +373,7 @@ std::unique_ptr<data::TQDMemoryTable> TFastReport::GetDataSet(const std::string&
     throw EfrxQDQuery("Aucune base de requêtes pour la requête " + SQL);
 }
 
-TfrxQDQuery& TFastReport::Query(const std::string& Name)
+TfrxQDCustomDataset& TFastReport::Query(const std::string& Name)
 {
     for (const auto& query : queries_) {
         if (foundation::SameText(query->Name(), Name)) {

@@ -82,6 +82,9 @@ public:
     int CountExportCSV();
     bool CanExportCSV() const { return FCanExportCSV; }
     void SetVariableValue(const std::string& VariableName, const foundation::Value& Value);
+    // The table that the memory datasets of the templates show under that name, whatever the
+    // template loaded; it stays the caller's and must outlive the runs. nullptr takes it back.
+    void SetUserDataSet(const std::string& UserName, data::TQDMemoryTable* DataSet);
 
     // Builds the report: its pre-filter first, then the layout. Empty when a pre-filter was
     // cancelled. What the preview and the export show.
@@ -97,6 +100,9 @@ public:
     void SetFilter(const std::string& value) { fFilter = value; }
     const std::string& Order() const { return fOrder; }
     void SetOrder(const std::string& value) { fOrder = value; }
+    // The title of the reports built (a PDF's title): the template's name, until set after a load.
+    const std::string& Title() const { return fTitle; }
+    void SetTitle(const std::string& value) { fTitle = value; }
     const std::string& ReportName() const { return FReportName; }
     void SetReportName(const std::string& value) { FReportName = value; }
     // While set, loading does nothing: the caller knows the file is the one loaded.
@@ -129,10 +135,10 @@ protected:
     TBase* fBase = nullptr;
 
 private:
-    // One query: its filter, or the pre-filter's answer; false when that was cancelled.
-    bool PrepareDataSet(TfrxQDQuery& Query);
+    // One dataset: its filter, or the pre-filter's answer; false when that was cancelled.
+    bool PrepareDataSet(TfrxQDCustomDataset& Query);
     void Charge(const std::string& Source);
-    TfrxQDQuery& Query(const std::string& Name);
+    TfrxQDCustomDataset& Query(const std::string& Name);
 
     std::recursive_mutex FLock;
     foundation::TFileProvider* FFileProvider = nullptr;
@@ -143,13 +149,16 @@ private:
     bool FCanExportCSV = false;
     bool FForceCompression = false;
     std::string FReportName;
+    std::string fTitle;
     bool fReportCharge = false;
     // The text of the template in use, what a save writes.
     std::string source_;
     std::string fileName_;
     ReportTemplate template_;
-    std::vector<std::unique_ptr<TfrxQDQuery>> queries_;
+    std::vector<std::unique_ptr<TfrxQDCustomDataset>> queries_;
     std::map<std::string, foundation::Value> variables_;
+    // By their names in capitals; not owned.
+    std::map<std::string, data::TQDMemoryTable*> userDataSets_;
     std::optional<PreparedReport> lastPrepared_;
 };
 

@@ -78,7 +78,7 @@ private:
 
     void Maitre(const ReportBandDef& master)
     {
-        TfrxQDQuery& query = in_.Query(master.DataSet);
+        TfrxQDCustomDataset& query = in_.Query(master.DataSet);
         data::TQDMemoryTable& table = query.QDDataSet();
         const ReportBandDef* entete = t_.Band(ReportBandKind::GroupHeader);
         const ReportBandDef* piedGroupe = t_.Band(ReportBandKind::GroupFooter);
@@ -111,7 +111,7 @@ private:
 
     void Details(const ReportBandDef& detail, data::TQDMemoryTable& maitre)
     {
-        TfrxQDQuery& query = in_.Query(detail.DataSet);
+        TfrxQDCustomDataset& query = in_.Query(detail.DataSet);
         data::TQDParams params;
         for (const ReportParameter& p : query.Parameters()) {
             params.push_back({p.Name, maitre.Cell(Champ(maitre, query.Master(), p.Field))});

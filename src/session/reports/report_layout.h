@@ -13,12 +13,12 @@
 
 namespace ardela::session {
 
-class TfrxQDQuery;
+class TfrxQDCustomDataset;
 
 struct ReportLayoutInput {
     const ReportTemplate* Template = nullptr;
-    // The query of a dataset of the template, by its name.
-    std::function<TfrxQDQuery&(const std::string& Name)> Query;
+    // The dataset of the template of that name.
+    std::function<TfrxQDCustomDataset&(const std::string& Name)> Query;
     // By their names in capitals.
     std::map<std::string, foundation::Value> Variables;
     foundation::TDateTime Today;

@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -247,32 +248,67 @@ ReportObjectDef LitObjet(const pugi::xml_node& node)
     return def;
 }
 
+bool Identifiant(std::string_view texte)
+{
+    for (const char c : texte) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
+            return false;
+        }
+    }
+    return !texte.empty();
+}
+
+// "Nom, Date desc": fields, each with an optional direction.
+void VerifieOrdre(const ReportDataSetDef& ds)
+{
+    std::size_t debut = 0;
+    while (debut <= ds.OrderClause.size()) {
+        const auto virgule = std::min(ds.OrderClause.find(',', debut), ds.OrderClause.size());
+        const std::string partie = Trim(ds.OrderClause.substr(debut, virgule - debut));
+        const auto blanc = partie.find(' ');
+        const std::string sens = blanc == std::string::npos ? std::string() : Trim(partie.substr(blanc));
+        const bool vide = partie.empty() && Trim(ds.OrderClause).empty();
+        if (!vide &&
+            (!Identifiant(partie.substr(0, blanc)) ||
+             !(sens.empty() || foundation::SameText(sens, "ASC") || foundation::SameText(sens, "DESC")))) {
+            Refuse("OrderClause \"" + ds.OrderClause + "\" de \"" + ds.Name + "\"");
+        }
+        debut = virgule + 1;
+    }
+}
+
 void LitDataSets(const pugi::xml_node& node, ReportTemplate& report)
 {
     for (const pugi::xml_node& q : node.children()) {
         if (q.type() != pugi::node_element) {
             continue;
         }
-        if (std::string_view(q.name()) != "Query") {
+        ReportDataSetDef ds;
+        if (std::string_view(q.name()) == "Memory") {
+            ds.Kind = ReportDataSetKind::Memory;
+        } else if (std::string_view(q.name()) != "Query") {
             Refuse("dataset <" + std::string(q.name()) + ">");
         }
-        ReportDataSetDef ds;
         ds.Name = Requis(q, "Name");
         // the name also names its CSV file: an identifier, never a path
-        for (const char c : ds.Name) {
-            if (std::isalnum(static_cast<unsigned char>(c)) == 0 && c != '_') {
-                Refuse("nom de dataset \"" + ds.Name + "\"");
-            }
+        if (!Identifiant(ds.Name)) {
+            Refuse("nom de dataset \"" + ds.Name + "\"");
         }
         if (report.DataSet(ds.Name) != nullptr) {
             Refuse("dataset \"" + ds.Name + "\" en double");
         }
-        ds.SQL = q.child_value("SQL");
         ds.Master = Trim(q.attribute("Master").value());
-        ds.ShowFilterDialog = Booleen(q, "ShowFilterDialog");
-        ds.FilterName = q.attribute("FilterName").value();
-        ds.NomEtat = q.attribute("NomEtat").value();
         ds.CanExport = Booleen(q, "CanExport");
+        if (ds.Kind == ReportDataSetKind::Query) {
+            ds.SQL = q.child_value("SQL");
+            ds.ShowFilterDialog = Booleen(q, "ShowFilterDialog");
+            ds.FilterName = q.attribute("FilterName").value();
+            ds.NomEtat = q.attribute("NomEtat").value();
+        } else {
+            ds.TableName = q.attribute("TableName") ? Requis(q, "TableName") : ds.Name;
+            ds.OrderClause = q.attribute("OrderClause").value();
+            VerifieOrdre(ds);
+        }
         for (const pugi::xml_node& p : q.children("Parameter")) {
             ds.Parameters.push_back({Requis(p, "Name"), Requis(p, "Field")});
         }

@@ -18,15 +18,25 @@ public:
     using Error::Error;
 };
 
-// A named parameter of a detail query, bound to a field of its master's current row.
+// A named parameter of a detail dataset, bound to a field of its master's current row: a
+// ":Name" placeholder of a query's SQL, or the field Name of a memory dataset's rows.
 struct ReportParameter {
     std::string Name;
     std::string Field;
 };
 
+// A query runs its SQL on the query base; a memory dataset shows a table that the caller hands
+// the report under TableName.
+enum class ReportDataSetKind { Query, Memory };
+
 struct ReportDataSetDef {
+    ReportDataSetKind Kind = ReportDataSetKind::Query;
     std::string Name;
     std::string SQL;
+    // Memory: the name under which the caller hands the table (the dataset's name by default)
+    // and the order of its rows.
+    std::string TableName;
+    std::string OrderClause;
     // The dataset whose current row gives the parameters; empty for none.
     std::string Master;
     std::vector<ReportParameter> Parameters;

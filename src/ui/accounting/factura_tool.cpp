@@ -2,10 +2,17 @@
 
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
+#include "foundation/files/disk_file_provider.h"
 #include "foundation/format/format.h"
+#include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/format/number_text.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/program_folders.h"
+#include "session/reference/donnees_reference.h"
+#include "session/reports/fast_report.h"
 #include "ui/widgets/grid_dataset_model.h"
 
 #include <QFormLayout>
@@ -19,8 +26,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 
 namespace ardela::ui {
 
@@ -75,6 +84,30 @@ QLineEdit* Champ(QFormLayout* forme, const char* nom, const char* libelle)
     return edit;
 }
 
+// The client folder was typed under Windows: its backslashes are separators.
+std::string DossierClient(std::string client)
+{
+    std::replace(client.begin(), client.end(), '\\', '/');
+    return client;
+}
+
+// root/client/Facture/, each separator added only when missing.
+std::string DossierFactureClient(const std::string& racine, const std::string& client)
+{
+    using foundation::AvecSeparateurFinal;
+    return AvecSeparateurFinal(AvecSeparateurFinal(AvecSeparateurFinal(racine) + DossierClient(client)) +
+                               "Facture");
+}
+
+// A client folder comes from the server: it must stay below the root of the client folders,
+// which it is appended to.
+bool SortDeLaRacine(const std::string& client)
+{
+    const std::filesystem::path relatif(DossierClient(client));
+    return std::any_of(relatif.begin(), relatif.end(),
+                       [](const std::filesystem::path& part) { return part == ".."; });
+}
+
 // The window takes no input while the server works.
 class TVerrouFenetre {
 public:
@@ -91,7 +124,8 @@ private:
 
 TFacturaTool::TFacturaTool(std::unique_ptr<accounting::TClientDoduzE3> ClientDB,
                            std::string CheminClientExport, QWidget* parent)
-    : QDialog(parent), fClientDB(std::move(ClientDB)), fCheminClientExport(std::move(CheminClientExport))
+    : QDialog(parent), fClientDB(std::move(ClientDB)), fCheminClientExport(std::move(CheminClientExport)),
+      fReport(std::make_unique<session::TFastReport>())
 {
     setObjectName(QStringLiteral("FacturaTool"));
     setWindowTitle(QStringLiteral("FacturaTool"));
@@ -133,6 +167,9 @@ TFacturaTool::TFacturaTool(std::unique_ptr<accounting::TClientDoduzE3> ClientDB,
     formeFacturation->addRow(facturer);
     formeFacturation->addRow(marquer);
     droite->addWidget(boiteFacturation);
+    auto* visualiser = new QPushButton(QStringLiteral("Visualiser une facture"));
+    visualiser->setObjectName(QStringLiteral("btn1"));
+    droite->addWidget(visualiser);
 
     auto* boiteStructure = new QGroupBox(QStringLiteral("Informations de la structure"));
     auto* formeStructure = new QFormLayout(boiteStructure);
@@ -168,6 +205,7 @@ TFacturaTool::TFacturaTool(std::unique_ptr<accounting::TClientDoduzE3> ClientDB,
     connect(maj, &QPushButton::clicked, this, [this] { btnEditInfosStructureClick(); });
     connect(facturer, &QPushButton::clicked, this, [this] { btnFactGoClick(); });
     connect(marquer, &QPushButton::clicked, this, [this] { btnFactDummyClick(); });
+    connect(visualiser, &QPushButton::clicked, this, [this] { btn1Click(); });
     connect(pgCtrlMain, &QTabWidget::currentChanged, this, [this] { pgCtrlMainChange(); });
 }
 
@@ -314,10 +352,18 @@ void TFacturaTool::btnFactGoClick()
                 structure->CheminDossierClient = S(edtCheminClient);
                 fClientDB->Client().Update(*structure);
             }
+            bool facturee = false;
             try {
                 fClientDB->FactSetInfosFacturation(*structure, numero);
+                facturee = true;
             } catch (const foundation::Error&) {
                 Message("Une erreur est survenue lors de la préparation des factures");
+            }
+            if (facturee) {
+                // the interventions are billed: the list shows it even when the invoice fails
+                foundation::ScopeGuard rafraichit([this] { tsFacturationShow(); });
+                ProduitFacture(numero, TModeFacture::PDF);
+                rafraichit.Dismiss();
             }
         }
     }
@@ -344,6 +390,150 @@ void TFacturaTool::btnFactDummyClick()
     tsFacturationShow();
 }
 
+void TFacturaTool::btn1Click()
+{
+    const std::string defaut = std::to_string(fClientDB->FactGetMaxNumFacture());
+    std::int32_t numero = 0;
+    while (numero <= 0) {
+        const auto texte = foundation::Interaction().InputBox(
+            {"Numéro de facture", "Numéro de facture à visualiser:", defaut});
+        if (!texte) {
+            return;
+        }
+        // a text that is no number raises the conversion error and ends the action
+        numero = foundation::StrToInt(*texte);
+    }
+    ProduitFacture(numero, TModeFacture::Apercu);
+}
+
+void TFacturaTool::RemplitDataset(std::unique_ptr<data::TQDMemoryTable>& Membre, const std::string& Nom,
+                                  std::unique_ptr<data::TQDMemoryTable> Table)
+{
+    fReport->SetUserDataSet(Nom, Table.get());
+    Membre = std::move(Table);
+}
+
+void TFacturaTool::ProduitFacture(std::int32_t N, TModeFacture Mode)
+{
+    const auto structure = PrepareFacture(N);
+    if (!structure) {
+        return;
+    }
+    if (Mode == TModeFacture::Apercu) {
+        fReport->Preview(true);
+        return;
+    }
+    EnregistreFacturePdf(N, *structure);
+}
+
+std::optional<data::TSQLStructure> TFacturaTool::PrepareFacture(std::int32_t N)
+{
+    using foundation::Value;
+    const Value numero(std::int64_t{N});
+    const Value zero(std::int64_t{0});
+    auto& client = fClientDB->Client();
+    const auto facturees = client.RetrieveRows<data::TSQLIntervention>("PseudoNumeroFacture = ?", {numero});
+    data::TSQLStructure structure;
+    if (facturees.empty() || !client.Retrieve(facturees.front().IDStructure.value, structure)) {
+        Message("Erreur: aucune structure n'est associée avec ce numéro de facture (" + std::to_string(N) +
+                ")");
+        return std::nullopt;
+    }
+    data::TSQLAdresse adresse;
+    if (structure.IDAdresse.value == 0 || !client.Retrieve(structure.IDAdresse.value, adresse)) {
+        adresse = data::TSQLAdresse();
+    }
+
+    RemplitDataset(
+        fMemStruct, "TableStruct",
+        fClientDB->GetDatasetFrom(data::TSQLStructure::StaticClass(), "(ID = ?)", {Value(structure.ID)}));
+    RemplitDataset(fMemIntervention, "TableIntervention",
+                   fClientDB->GetDatasetFrom(data::TSQLIntervention::StaticClass(),
+                                             "(PseudoNumerofacture = ?) AND (Duree < ?)",
+                                             {numero, Value(std::int64_t{kDureeMaxFacturable})}));
+    RemplitDataset(fMemIntervenant, "TableIntervenant",
+                   fClientDB->GetDatasetFrom(data::TSQLUtilisateur::StaticClass(),
+                                             "(NumIntervenantCompta > ?)", {zero}));
+    RemplitDataset(fMemTache, "TableTache",
+                   fClientDB->GetDatasetFrom(data::TSQLTravail::StaticClass(), "(ID > ?)", {zero}));
+    RemplitDataset(fMemMachine, "TableMachine",
+                   fClientDB->GetDatasetFrom(data::TSQLMachine::StaticClass(), "(ID > ?)", {zero}));
+    RemplitDataset(
+        fMemFacturation, "TableFacturation",
+        fClientDB->GetDatasetFrom(data::TSQLFacturationIntervention::StaticClass(), "(ID > ?)", {zero}));
+
+    const std::string dossierEtats = session::DossierDonneesLivrees("report");
+    if (!fEtats) {
+        fEtats = std::make_unique<foundation::TDiskFileProvider>(dossierEtats);
+    }
+    const std::string etat =
+        structure.TarifForfaitaire > foundation::Money() ? kEtatForfait : kEtatHorsForfait;
+    if (!fReport->LoadFromFileProvider(fEtats.get(), fEtats.get(), false, etat)) {
+        throw foundation::Error("L'état de facture \"" + dossierEtats + etat + "\" n'a pas pu être chargé");
+    }
+    // the template's own syntax quoted these texts; here a variable is its text
+    const std::array<const std::string*, 6> lignes{&adresse.add1,    &adresse.add2, &adresse.add3,
+                                                   &adresse.LieuDit, &adresse.CP,   &adresse.Ville};
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        if (!lignes[i]->empty()) {
+            fReport->SetVariableValue("AdresseStruct" + std::to_string(i + 1), Value(*lignes[i]));
+        }
+    }
+    fReport->SetTitle("Facturation " + structure.Nom);
+    return structure;
+}
+
+void TFacturaTool::EnregistreFacturePdf(std::int32_t N, const data::TSQLStructure& structure)
+{
+    std::string fichier =
+        foundation::FormatDateTime("yyyy-mm-dd", foundation::Date(), foundation::CurrentFormatSettings()) +
+        "-Facture" + std::to_string(N) + "-" + structure.Nom + ".pdf";
+    std::replace(fichier.begin(), fichier.end(), '/', '-');
+    std::replace(fichier.begin(), fichier.end(), '\\', '-');
+    std::replace(fichier.begin(), fichier.end(), ':', ' ');
+    std::string dossier = DossierFactureClient(fCheminClientExport, structure.CheminDossierClient);
+    const auto invalide = [N](const std::string& chemin) {
+        Message("Le chemin '" + chemin +
+                "' est invalide. Le fichier PDF n'a pas été enregistré.\nSi vous "
+                "souhaitez le visualiser, le numéro de facture est \"" +
+                std::to_string(N) + "\"");
+    };
+    if (SortDeLaRacine(structure.CheminDossierClient)) {
+        invalide(dossier + fichier);
+        return;
+    }
+    if (!Confirme(
+            "En validant, la facture va être enregistrée dans le dossier suivant:\n\"" + dossier + "\"\n" +
+            "Si le dossier n'existe pas, il va être créé.\nSi vous annulez, il vous sera demandé ou vous "
+            "souhaitez l'enregistrer.")) {
+        foundation::FileChoiceRequest choix;
+        choix.mode = foundation::FileChoiceRequest::Mode::Folder;
+        choix.title = "Dossier de la facture";
+        choix.initialFolder = fCheminClientExport;
+        const auto choisi = foundation::Interaction().ChooseFile(choix);
+        if (!choisi) {
+            return;
+        }
+        dossier = foundation::AvecSeparateurFinal(*choisi);
+    }
+    const std::string chemin = dossier + fichier;
+    std::error_code erreur;
+    std::filesystem::create_directories(dossier, erreur);
+    if (erreur || !std::filesystem::is_directory(dossier, erreur)) {
+        invalide(chemin);
+        return;
+    }
+    if (std::filesystem::exists(chemin, erreur) &&
+        !Confirme("Le fichier \"" + chemin + "\" existe déjà. Voulez-vous le remplacer ?")) {
+        return;
+    }
+    if (!fReport->ExportPDF(chemin, true)) {
+        invalide(chemin);
+        return;
+    }
+    foundation::Interaction().OpenUrl(chemin);
+}
+
 void TFacturaTool::pgCtrlMainChange()
 {
     if (pgCtrlMain->currentIndex() == 0) {
@@ -351,9 +541,9 @@ void TFacturaTool::pgCtrlMainChange()
         return;
     }
     modeleFactures_->SetDataSet(nullptr);
-    fMemFacturation = fClientDB->GetDatasetFrom(data::TSQLFacturationIntervention::StaticClass(), "(ID > ?)",
-                                                {foundation::Value(std::int64_t{0})});
-    modeleFactures_->SetDataSet(fMemFacturation.get());
+    fQueryFacturationIntervention = fClientDB->GetDatasetFrom(
+        data::TSQLFacturationIntervention::StaticClass(), "(ID > ?)", {foundation::Value(std::int64_t{0})});
+    modeleFactures_->SetDataSet(fQueryFacturationIntervention.get());
 }
 
 } // namespace ardela::ui

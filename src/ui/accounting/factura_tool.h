@@ -2,8 +2,10 @@
 
 // The window in which the maker's support staff bill their client structures for the
 // interventions recorded on the intervention server: the structures waiting, their contacts
-// and tariffs, the billing of a structure under a new invoice number, the interventions marked
-// as invoiced without invoice, and the invoices issued.
+// and tariffs, the billing of a structure under a new invoice number with its invoice as a PDF
+// file, the preview of an invoice, the interventions marked as invoiced without invoice, and
+// the invoices issued. There is no report designer: the invoice templates are text files
+// (docs/report-templates.md) shipped in data/report/.
 
 #include "accounting/interventions/client_doduze3.h"
 
@@ -22,6 +24,14 @@ class QTableView;
 
 namespace ardela::data {
 class TQDMemoryTable;
+}
+
+namespace ardela::foundation {
+class TDiskFileProvider;
+}
+
+namespace ardela::session {
+class TFastReport;
 }
 
 namespace ardela::ui {
@@ -46,7 +56,14 @@ public:
     void btnEditInfosStructureClick();
     void btnFactGoClick();
     void btnFactDummyClick();
+    // "Visualiser une facture": asks the invoice number and previews that invoice.
+    void btn1Click();
     void pgCtrlMainChange();
+
+    enum class TModeFacture { Apercu, PDF };
+    // Invoice N built from the intervention server's rows, on the template of the structure's
+    // kind of tariff: previewed, or written as a PDF file in the structure's client folder.
+    void ProduitFacture(std::int32_t N, TModeFacture Mode);
 
     QTabWidget* pgCtrlMain = nullptr;
     QListWidget* lstStructures = nullptr;
@@ -65,15 +82,37 @@ public:
     QLineEdit* edtTarifHoraire = nullptr;
     QTableView* grdFactures = nullptr;
 
+    // The two invoice templates, in the folder of the shipped reports.
+    static constexpr const char* kEtatForfait = "reportFactureForfait.fr3";
+    static constexpr const char* kEtatHorsForfait = "reportFactureHorsForfait.fr3";
+
 private:
     // The structure chosen in the list, read again from the server; none when not found.
     std::optional<data::TSQLStructure> StructureChoisie();
     void AfficheStructure(const data::TSQLStructure& structure);
 
+    // Invoice N's report loaded and filled; none (and said so) when no structure has that invoice.
+    std::optional<data::TSQLStructure> PrepareFacture(std::int32_t N);
+    // In the client folder, or the one chosen; opened once written.
+    void EnregistreFacturePdf(std::int32_t N, const data::TSQLStructure& structure);
+    // The rows of the invoice's report under its dataset name.
+    void RemplitDataset(std::unique_ptr<data::TQDMemoryTable>& Membre, const std::string& Nom,
+                        std::unique_ptr<data::TQDMemoryTable> Table);
+
     std::unique_ptr<accounting::TClientDoduzE3> fClientDB;
     std::string fCheminClientExport;
-    std::unique_ptr<data::TQDMemoryTable> fDatasetInterventions;
+    // The invoice's report and what it shows; the report does not own the tables.
+    std::unique_ptr<data::TQDMemoryTable> fMemStruct;
+    std::unique_ptr<data::TQDMemoryTable> fMemIntervention;
+    std::unique_ptr<data::TQDMemoryTable> fMemIntervenant;
+    std::unique_ptr<data::TQDMemoryTable> fMemTache;
+    std::unique_ptr<data::TQDMemoryTable> fMemMachine;
     std::unique_ptr<data::TQDMemoryTable> fMemFacturation;
+    std::unique_ptr<foundation::TDiskFileProvider> fEtats;
+    std::unique_ptr<session::TFastReport> fReport;
+    std::unique_ptr<data::TQDMemoryTable> fDatasetInterventions;
+    // The issued invoices of the second tab.
+    std::unique_ptr<data::TQDMemoryTable> fQueryFacturationIntervention;
     TGridDataSetModel* modeleInterventions_ = nullptr;
     TGridDataSetModel* modeleFactures_ = nullptr;
 };

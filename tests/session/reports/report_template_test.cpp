@@ -55,6 +55,30 @@ bG8=</Image><Line Width="190"/></MasterData>)",
     EXPECT_EQ(parts[2].Expression->Name, "N° de facture") << "a field name is what stands between its quotes";
 }
 
+TEST(ReportTemplate, AMemoryDatasetNamesItsTableAndItsOrderAndLinksToItsMasterAsAQuery)
+{
+    const ReportTemplate t = ReadReportTemplate(Etat(
+        kQuery + R"(<Memory Name="Intervention" CanExport="1" OrderClause="Date desc, ID">)"
+                 R"(<SQL>SELECT 1</SQL></Memory>)"
+                 R"(<Memory Name="Tache" TableName="TableTache" Master="Intervention" ShowFilterDialog="1">)"
+                 R"(<Parameter Name="IdIntervention" Field="ID"/></Memory>)",
+        ""));
+    ASSERT_EQ(t.DataSets.size(), 3u);
+    const ReportDataSetDef& intervention = t.DataSets[1];
+    EXPECT_EQ(intervention.Kind, ReportDataSetKind::Memory);
+    EXPECT_EQ(intervention.TableName, "Intervention") << "the table is handed under the dataset's name";
+    EXPECT_EQ(intervention.OrderClause, "Date desc, ID");
+    EXPECT_TRUE(intervention.CanExport);
+    EXPECT_TRUE(intervention.SQL.empty()) << "a memory dataset runs no SQL";
+    const ReportDataSetDef& tache = t.DataSets[2];
+    EXPECT_EQ(tache.TableName, "TableTache");
+    EXPECT_EQ(tache.Master, "Intervention");
+    ASSERT_EQ(tache.Parameters.size(), 1u);
+    EXPECT_EQ(tache.Parameters[0].Name, "IdIntervention");
+    EXPECT_FALSE(tache.ShowFilterDialog) << "its rows are the caller's: nothing to pre-filter";
+    EXPECT_EQ(t.DataSets[0].Kind, ReportDataSetKind::Query);
+}
+
 TEST(ReportTemplate, WhatIsNotAWholeTemplateIsRefusedInTheSystemsWords)
 {
     const std::string master = R"(<MasterData Height="5" DataSet="Facture"/>)";
@@ -109,6 +133,13 @@ TEST(ReportTemplate, WhatIsNotAWholeTemplateIsRefusedInTheSystemsWords)
                  "a sum of no field"},
              Cas{Etat(kQuery, R"(<ReportTitle><Text>[1 + 2]</Text></ReportTitle>)"),
                  "an expression of no form"},
+             Cas{Etat(R"(<Memory Name="T" TableName=" "/>)", ""), "a memory dataset bound to no name"},
+             Cas{Etat(R"(<Memory Name="T" OrderClause="Nom; DROP"/>)", ""), "an order of no form"},
+             Cas{Etat(R"(<Memory Name="T" OrderClause="Nom haut"/>)", ""), "an order of no direction"},
+             Cas{Etat(R"(<Memory Name="T" OrderClause="Nom,"/>)", ""), "an order with an empty part"},
+             Cas{Etat(R"(<Memory Name="T" Master="Absent"/>)", ""), "a memory dataset of no master"},
+             Cas{Etat(R"(<Memory Name="T"><Parameter Name="A" Field="B"/></Memory>)", ""),
+                 "memory parameters, no master"},
          }) {
         try {
             ReadReportTemplate(texte);
