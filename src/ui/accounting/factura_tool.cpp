@@ -479,8 +479,39 @@ std::optional<data::TSQLStructure> TFacturaTool::PrepareFacture(std::int32_t N)
             fReport->SetVariableValue("AdresseStruct" + std::to_string(i + 1), Value(*lignes[i]));
         }
     }
+    MetMontantsFactures(N);
     fReport->SetTitle("Facturation " + structure.Nom);
     return structure;
+}
+
+void TFacturaTool::MetMontantsFactures(std::int32_t N)
+{
+    // the billing rows of every invoice are handed to the report; its amounts are those of N
+    data::TQDMemoryTable& lignes = *fMemFacturation;
+    const int facture = lignes.FindField("PseudoFacture");
+    const std::array<const char*, 3> colonnes{"TotalPrestation", "TotalDeplacement", "TotalFrais"};
+    std::array<int, 3> champs{};
+    std::transform(colonnes.begin(), colonnes.end(), champs.begin(),
+                   [&](const char* nom) { return lignes.FindField(nom); });
+    std::array<foundation::Money, 3> totaux{};
+    for (int ligne = 0; facture >= 0 && ligne < lignes.RecordCount(); ++ligne) {
+        if (lignes.CellAt(ligne, facture).ToInt64() != N) {
+            continue;
+        }
+        for (std::size_t i = 0; i < champs.size(); ++i) {
+            if (champs[i] < 0) {
+                continue;
+            }
+            const foundation::Value& montant = lignes.CellAt(ligne, champs[i]);
+            if (!montant.IsNull() && !montant.IsUnassigned()) {
+                totaux[i] += montant.ToMoney();
+            }
+        }
+    }
+    for (std::size_t i = 0; i < colonnes.size(); ++i) {
+        fReport->SetVariableValue(colonnes[i], foundation::Value(totaux[i]));
+    }
+    fReport->SetVariableValue("TotalFacture", foundation::Value(totaux[0] + totaux[1] + totaux[2]));
 }
 
 void TFacturaTool::EnregistreFacturePdf(std::int32_t N, const data::TSQLStructure& structure)

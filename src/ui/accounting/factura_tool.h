@@ -93,6 +93,9 @@ private:
 
     // Invoice N's report loaded and filled; none (and said so) when no structure has that invoice.
     std::optional<data::TSQLStructure> PrepareFacture(std::int32_t N);
+    // The amounts billed under N, summed from its billing rows, as the report's variables
+    // TotalPrestation, TotalDeplacement, TotalFrais and TotalFacture.
+    void MetMontantsFactures(std::int32_t N);
     // In the client folder, or the one chosen; opened once written.
     void EnregistreFacturePdf(std::int32_t N, const data::TSQLStructure& structure);
     // The rows of the invoice's report under its dataset name.

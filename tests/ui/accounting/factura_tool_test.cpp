@@ -268,6 +268,18 @@ TEST_F(FacturaTool, MarkingAsInvoicedAsksFirst)
 TEST_F(FacturaTool, AnInvoiceShowsItsInterventionsTasksAndTotalsOnTheTemplateOfItsKindOfTariff)
 {
     Facture42();
+    struct Ligne {
+        std::int32_t facture;
+        std::int64_t prestation, deplacement, frais; // cents
+    };
+    for (const Ligne& l : {Ligne{42, 12500, 3000, 2049}, Ligne{42, 1001, 0, 0}, Ligne{41, 10000, 5000, 0}}) {
+        data::TSQLFacturationIntervention ligne;
+        ligne.PseudoFacture = l.facture;
+        ligne.TotalPrestation = Money::FromCents(l.prestation);
+        ligne.TotalDeplacement = Money::FromCents(l.deplacement);
+        ligne.TotalFrais = Money::FromCents(l.frais);
+        Serveur().Add(ligne);
+    }
     struct Cas {
         std::int64_t forfait;
         std::string titre;
@@ -296,6 +308,11 @@ TEST_F(FacturaTool, AnInvoiceShowsItsInterventionsTasksAndTotalsOnTheTemplateOfI
               std::string("20,49")}) {
             EXPECT_THAT(textes, Contains(attendu)) << titre;
         }
+        // the amounts billed under 42 alone, to the cent
+        for (const char* montant : {"135,01", "30,00", "185,50"}) {
+            EXPECT_THAT(textes, Contains(montant)) << titre;
+        }
+        EXPECT_THAT(textes, Not(Contains("110,01"))) << "invoice 41's billing stays out";
         EXPECT_THAT(textes, Not(Contains("Tâche de la facture 41"))) << "another invoice's work stays out";
         // the interventions in the order of their dates: the one of 65 minutes came first
         const auto premiere = std::find(textes.begin(), textes.end(), "02/03/2026");
