@@ -18,6 +18,7 @@
 #include "session/base/base.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
+#include "ui/exchange/send_mail_form.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -589,6 +590,23 @@ void TUtilMutualisation::GenereFacturationClick()
         }
         FCadreGrille->ExportToPDF(chemin);
         return true;
+    };
+    run.EnvoieMail = [this](accounting::RepaymentMail& mail) {
+        TSendMailForm fenetre(&FBase, this);
+        fenetre.SetExpediteur(mail.Expediteur);
+        fenetre.SetSujet(mail.Sujet);
+        fenetre.SetTexte(mail.Texte);
+        fenetre.SetSignature(mail.Signature);
+        fenetre.SetCopieAExpediteur(true);
+        fenetre.SetDestinataire(mail.Destinataire);
+        for (const std::string& piece : mail.PiecesJointes) {
+            fenetre.AddAttachementFile(piece);
+        }
+        fenetre.exec();
+        mail.Expediteur = fenetre.Expediteur();
+        mail.Sujet = fenetre.Sujet();
+        mail.Texte = fenetre.Texte();
+        mail.Signature = fenetre.Signature();
     };
     foundation::TProgress progress(1);
     const bool fait = run.Genere(&progress);
