@@ -23,6 +23,8 @@
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/dialog_combo_box_string.h"
+#include "ui/widgets/grid_export.h"
+#include "ui/widgets/grid_print.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -572,10 +574,21 @@ void TUtilMutualisation::ExporteRecapitulatif(bool Pdf)
         fichier += Pdf ? ".PDF" : ".xls";
     }
     if (Pdf) {
-        FCadreGrille->ExportToPDF(fichier);
+        ExporteEtatPdf(fichier);
     } else {
         FCadreGrille->ExportToFile(fichier, "xls");
     }
+}
+
+void TUtilMutualisation::ExporteEtatPdf(const std::string& Fichier)
+{
+    TGridPdfPage page;
+    page.Titre =
+        "Etat de la mutualisation au " +
+        foundation::FormatDateTime("dd/mm/yyyy", FBase.Maintenant(), foundation::FrenchFormatSettings());
+    page.PiedGauche = FBase.NomBase();
+    page.Paysage = true;
+    WriteGridPdf(FCadreGrille->ExportTable(), Fichier, page);
 }
 
 void TUtilMutualisation::GenereFacturationClick()
@@ -588,7 +601,7 @@ void TUtilMutualisation::GenereFacturationClick()
         if (!FCadreGrille) {
             return false;
         }
-        FCadreGrille->ExportToPDF(chemin);
+        ExporteEtatPdf(chemin);
         return true;
     };
     run.EnvoieMail = [this](accounting::RepaymentMail& mail) {

@@ -155,6 +155,8 @@ TEST_F(Demandes, ARunStoppedByAPartnerIsCompletedWithoutPostingTwice)
     EXPECT_EQ(Demande("456201"), Money::Parse("120")) << "only what the first request does not cover";
     EXPECT_EQ(Demande("456202"), Money::Parse("60"));
     EXPECT_EQ(Virement(), Money::Parse("60"));
+    EXPECT_EQ(etats_.size(), 1U) << "the statement of the day, written by the first run, is kept";
+    EXPECT_EQ(run.Documents().size(), 2U);
 }
 
 TEST_F(Demandes, NothingIsDoneWithoutFoldersOrWithTheGroupsOwnBank)

@@ -236,6 +236,10 @@ TEST_F(FenetreMutualisation, EachPartnerGetsItsDocumentAndTheMailWindowCarriesIt
         fichier.read(debut.data(), 4);
         EXPECT_EQ(debut, "%PDF") << piece;
     }
+    std::ifstream etat(pieces[1], std::ios::binary);
+    const std::string octets{std::istreambuf_iterator<char>(etat), std::istreambuf_iterator<char>()};
+    EXPECT_NE(octets.find("/MediaBox [0 0 842.000000 595.000000]"), std::string::npos)
+        << "a landscape A4 page";
     // what the window was left with is the next mails' text
     EXPECT_EQ(fenetre.Mutualisation().MailSujet(), "Votre quote-part de mai");
     EXPECT_EQ(fenetre.Mutualisation().MailSignature(), "La trésorière");
