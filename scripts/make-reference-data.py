@@ -10,6 +10,7 @@ Windows-1252 without byte-order mark, CR LF, a character that Windows-1252 lacks
 """
 
 import argparse
+import base64
 import json
 import pathlib
 import re
@@ -199,6 +200,57 @@ def mots_clefs(accounts):
                             for i, (number, couple) in enumerate(liens, 1)])
 
 
+# The mark that starts a blob in the transfer format, before its Base64.
+BLOB_MARK = "\ufff0"
+IMAGE_REPORT = 41
+IMAGE_FOLDER_CLOSED, IMAGE_FOLDER_OPEN = 44, 43
+
+
+def etats():
+    """The report store: one row per folder, then the reports, each file in its blob."""
+    rows = []
+    folders = {}
+
+    def row(name, parent, is_file, kind=0, accounting=False, description="", content=b""):
+        rows.append({
+            "ID": len(rows) + 1,
+            "IdPere": parent,
+            "Nom": name,
+            "ImageIndex": IMAGE_REPORT if is_file else IMAGE_FOLDER_CLOSED,
+            "ImageSelectedIndex": IMAGE_REPORT if is_file else IMAGE_FOLDER_OPEN,
+            "IsComptable": int(accounting),
+            "Defaut": kind,
+            "Desactive": 0,
+            "Descriptif": description,
+            "Filtrage": "",
+            "ArchiveFiscale": 0,
+            "Fichier": BLOB_MARK + base64.b64encode(content).decode("ascii") if content else "",
+            "IsFichier": int(is_file),
+            "IsFichierInit": int(bool(content)),
+            "TypeBase": "0",
+        })
+        return len(rows)
+
+    path = LISTS / "etats.tsv"
+    for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
+        if not line.strip() or line.startswith("#"):
+            continue
+        fields = line.split("\t")
+        if len(fields) != 5 or not fields[2].isdigit():
+            sys.exit(f"{path}:{number}: file, name, kind, accounting, description expected")
+        source, name, kind, accounting, description = fields
+        parent = 0
+        parts = name.split("\\")
+        for depth in range(1, len(parts)):
+            folder = "\\".join(parts[:depth]) + "\\"
+            if folder not in folders:
+                folders[folder] = row(folder, parent, False)
+            parent = folders[folder]
+        row(name, parent, True, int(kind), accounting == "1", description,
+            (LISTS / "etats" / source).read_bytes())
+    write_table("Etats", rows)
+
+
 def sort_key(word):
     """Upper case without accents, the order of the keyword lists."""
     plain = "".join(c for c in unicodedata.normalize("NFD", word) if unicodedata.category(c) != "Mn")
@@ -234,6 +286,7 @@ def main():
     constantes()
     parametres()
     mots_clefs(accounts)
+    etats()
     if args.check:
         check(accounts, args.check)
 

@@ -15,6 +15,7 @@
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 namespace ardela::accounting {
@@ -38,15 +39,6 @@ Value Rang(TSaisieProprietaire p)
 Value Rang(TTypeOperation o)
 {
     return Value(static_cast<std::int64_t>(o));
-}
-
-// The folders a request is filed in: the purchase, invoice, client and quote folders.
-bool RacinesInitialisees(session::TBase& Base)
-{
-    auto* moteur = session::TBase::MoteurComptable();
-    return moteur != nullptr && !moteur->getAchatRacine(Base).empty() &&
-           !moteur->getFactureRacine(Base).empty() && !moteur->getClientRacine(Base).empty() &&
-           !moteur->getDevisRacine(Base).empty();
 }
 
 } // namespace
@@ -124,7 +116,6 @@ void RepaymentRequests::GenereDemande(int Index, TDateTime D, Money Montant, con
     demandes_.push_back(lignes.LastNumero());
 
     TGereMultiligne multiligne(FBase);
-    multiligne.ExportePdf = ExportePdf;
     std::string document;
     if (multiligne.AllerAuNumero(lignes.LastNumero())) {
         document = multiligne.RangeFactureDD(FMutual.EtatFacture(), false);
@@ -182,7 +173,7 @@ bool RepaymentRequests::Genere(foundation::TProgress* Progress)
 {
     demandes_.clear();
     documents_.clear();
-    if (!RacinesInitialisees(FBase)) {
+    if (!isInitRacines(FBase)) {
         foundation::Interaction().ShowMessage(
             "Vous devez réinitialiser les chemins de génération des DDR dans le client " +
             session::TBase::AdressePortailWeb() +
@@ -197,7 +188,8 @@ bool RepaymentRequests::Genere(foundation::TProgress* Progress)
     const std::string etat = session::TBase::MoteurComptable()->getAchatRacine(FBase) +
                              foundation::FormatDateTime("dd-mm-yy", D, foundation::FrenchFormatSettings()) +
                              " Etats générique DDR.pdf";
-    const bool avecEtat = ExporteEtat && ExporteEtat(etat);
+    // a statement written by an earlier run of the day is the one its mails already carried
+    const bool avecEtat = std::filesystem::is_regular_file(etat) || (ExporteEtat && ExporteEtat(etat));
 
     const int nombre = FMutual.NbPartenaire();
     auto progress = foundation::TProgress::CreateSubProgress(Progress, static_cast<std::uint32_t>(nombre) + 5,

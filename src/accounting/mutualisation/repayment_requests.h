@@ -44,9 +44,6 @@ public:
 
     // Writes the statement of the summary to that PDF file; set by the window.
     std::function<bool(const std::string& Chemin)> ExporteEtat;
-    // Writes a report, restricted by the filter, to a PDF file: the requests' documents.
-    std::function<bool(const std::string& NomEtat, const std::string& Filtre, const std::string& Chemin)>
-        ExportePdf;
     // Shows the mail window of one request; the fields come back as the person left them.
     std::function<void(RepaymentMail& Mail)> EnvoieMail;
 

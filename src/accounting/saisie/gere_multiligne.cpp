@@ -10,6 +10,7 @@
 #include "data/orm/sql_batch.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/files/file_provider.h"
 #include "foundation/files/file_util.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
@@ -17,6 +18,8 @@
 #include "foundation/text/trim.h"
 #include "session/base/moteur_comptable.h"
 #include "session/reference/setting_base.h"
+#include "session/reports/code_etat.h"
+#include "session/reports/report_base.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
@@ -957,44 +960,59 @@ void TGereMultiligne::MAJNomPieceComptableCourante()
     }
 }
 
-std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isdevis)
+bool isInitRacines(session::TBase& Base)
 {
     auto* moteur = session::TBase::MoteurComptable();
-    if (moteur == nullptr || moteur->getAchatRacine(FBase).empty() ||
-        moteur->getFactureRacine(FBase).empty() || moteur->getClientRacine(FBase).empty() ||
-        moteur->getDevisRacine(FBase).empty()) {
+    return moteur != nullptr && !moteur->getAchatRacine(Base).empty() &&
+           !moteur->getFactureRacine(Base).empty() && !moteur->getClientRacine(Base).empty() &&
+           !moteur->getDevisRacine(Base).empty();
+}
+
+std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isdevis)
+{
+    if (!isInitRacines(FBase)) {
+        return {};
+    }
+    std::string nomEtat = NomEtat;
+    std::unique_ptr<foundation::TFileProvider> magasin;
+    std::unique_ptr<foundation::TFileProvider> modeles;
+    if (!session::ExpandCodeFileName(FBase, nomEtat, magasin, modeles)) {
+        foundation::Interaction().ShowMessage("Initialisez les états par défaut");
+        return {};
+    }
+    // a module of its own: the reports screen keeps the template and filter it had
+    session::TReportBase rapport(FBase, false);
+    rapport.SetFilter("Numero like '" + std::to_string(Numero()) + "'");
+    if (!rapport.LoadFromFileProvider(magasin.get(), modeles.get(), false, nomEtat)) {
+        foundation::Interaction().ShowMessage("Initialisez les états par défaut");
         return {};
     }
     const auto& table = *fTableMultiligne;
     const TDateTime date = table.FieldValue("DateOperation").ToDateTimeOr({});
     const std::string piece = Texte(table, "NumeroPiece");
-    const std::string filtre = "Numero like '" + std::to_string(Numero()) + "'";
-    const std::filesystem::path chemin(FBase.DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
-    if (chemin == ".pdf") {
-        return {};
-    }
-    if (!DossierPret(chemin.parent_path())) {
-        return {};
-    }
-    if (!ExportePdf || !ExportePdf(NomEtat, filtre, chemin.string())) {
-        foundation::Interaction().ShowMessage("Initialisez les états par défaut");
-        return {};
-    }
     Value client;
     FConnection.TryValueFromSQL("SELECT CodeArticle FROM saisie WHERE (Ventilation=:Ventilation) and "
                                 "(Origine=:Origine) ORDER BY ID LIMIT 1",
                                 {Value(Numero()), Value(Rang(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT))},
                                 client);
     const std::string compte = client.ToTextOr("");
+    const std::filesystem::path chemin(FBase.DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
     // the customer's name and the piece number are typed text: they make one file name only
     const std::string nomClient = NomDeFichier(
         session::TBase::NomFichierFactureNormaliseCLient(date, FBase.NomClient(compte), piece) + ".pdf");
+    if (chemin == ".pdf" || !DossierPret(chemin.parent_path())) {
+        return {};
+    }
+    if (!rapport.ExportPDF(chemin.string(), true)) {
+        throw EGereMultiligne("Impossible d'écrire le fichier " + chemin.string());
+    }
     const std::filesystem::path dossier(FBase.CheminDossierClient(compte, Isdevis ? "Devis" : "Facture"));
     if (!DossierPret(dossier)) {
         return {};
     }
     if (foundation::CopieFichier(chemin.string(), (dossier / nomClient).string()) != 0) {
-        return {};
+        throw EGereMultiligne("Impossible de copier le fichier " + chemin.string() + " dans " +
+                              dossier.string());
     }
     return chemin.string();
 }

@@ -48,11 +48,6 @@ public:
     const data::TSQLExercices& Exercice() const { return fExercice; }
     const std::string& NomPieceComptableCourante() const { return fNomPieceComptableCourante; }
 
-    // Writes the report of that code, over the rows of the filter, as a PDF at that path; false
-    // when the code names no report. Set by the screen.
-    std::function<bool(const std::string& NomEtat, const std::string& Filtre, const std::string& Chemin)>
-        ExportePdf;
-
     void BeginUpdate();
     void EndUpdate();
     bool IsOnUpdate() const { return FcountUpdate > 0; }
@@ -127,8 +122,9 @@ public:
                                        foundation::TNatureDon NatureDon);
 
     void MAJNomPieceComptableCourante();
-    // Files the PDF of the current invoice or quote with the pieces and in its customer's
-    // folder; the path of the piece, empty when nothing was filed.
+    // Files the PDF of the current invoice or quote, written by the report of that code over
+    // the entry, with the pieces and in its customer's folder; the path of the piece, empty when
+    // nothing was filed (the person is told why). A PDF that cannot be written raises.
     std::string RangeFactureDD(const std::string& NomEtat, bool Isdevis);
 
     // Adds a donation row from the current row of Informations to its deposit slip; its number.
@@ -156,6 +152,9 @@ private:
     std::string fNomPieceComptableCourante;
     std::string fAchatRacine;
 };
+
+// The purchase, invoice, client and quote folders where the documents are filed are all set.
+bool isInitRacines(session::TBase& Base);
 
 // A new deposit slip on the treasury account, its label's "%NUMERO%" its number; the number.
 TID CreeMultiligneBordereau(session::TBase& Base, const std::string& Libelle, const std::string& Compte,

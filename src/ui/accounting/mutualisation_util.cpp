@@ -18,10 +18,13 @@
 #include "session/base/base.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
+#include "ui/exchange/send_mail_form.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/dialog_combo_box_string.h"
+#include "ui/widgets/grid_export.h"
+#include "ui/widgets/grid_print.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -571,10 +574,21 @@ void TUtilMutualisation::ExporteRecapitulatif(bool Pdf)
         fichier += Pdf ? ".PDF" : ".xls";
     }
     if (Pdf) {
-        FCadreGrille->ExportToPDF(fichier);
+        ExporteEtatPdf(fichier);
     } else {
         FCadreGrille->ExportToFile(fichier, "xls");
     }
+}
+
+void TUtilMutualisation::ExporteEtatPdf(const std::string& Fichier)
+{
+    TGridPdfPage page;
+    page.Titre =
+        "Etat de la mutualisation au " +
+        foundation::FormatDateTime("dd/mm/yyyy", FBase.Maintenant(), foundation::FrenchFormatSettings());
+    page.PiedGauche = FBase.NomBase();
+    page.Paysage = true;
+    WriteGridPdf(FCadreGrille->ExportTable(), Fichier, page);
 }
 
 void TUtilMutualisation::GenereFacturationClick()
@@ -587,8 +601,25 @@ void TUtilMutualisation::GenereFacturationClick()
         if (!FCadreGrille) {
             return false;
         }
-        FCadreGrille->ExportToPDF(chemin);
+        ExporteEtatPdf(chemin);
         return true;
+    };
+    run.EnvoieMail = [this](accounting::RepaymentMail& mail) {
+        TSendMailForm fenetre(&FBase, this);
+        fenetre.SetExpediteur(mail.Expediteur);
+        fenetre.SetSujet(mail.Sujet);
+        fenetre.SetTexte(mail.Texte);
+        fenetre.SetSignature(mail.Signature);
+        fenetre.SetCopieAExpediteur(true);
+        fenetre.SetDestinataire(mail.Destinataire);
+        for (const std::string& piece : mail.PiecesJointes) {
+            fenetre.AddAttachementFile(piece);
+        }
+        fenetre.exec();
+        mail.Expediteur = fenetre.Expediteur();
+        mail.Sujet = fenetre.Sujet();
+        mail.Texte = fenetre.Texte();
+        mail.Signature = fenetre.Signature();
     };
     foundation::TProgress progress(1);
     const bool fait = run.Genere(&progress);

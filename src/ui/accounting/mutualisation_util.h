@@ -108,6 +108,9 @@ private:
     void PageControl1Change(int Index);
     void RemplitEcritures(int Page);
     void ExporteRecapitulatif(bool Pdf);
+    // The summary grid as the statement PDF: titled with today's date, the base's name at the
+    // foot of each landscape page.
+    void ExporteEtatPdf(const std::string& Fichier);
     void LiberePaiements();
 
     session::TBase& FBase;

@@ -1,26 +1,11 @@
 #pragma once
-// The coded references of reports: a letter naming the store, then the report's path in it.
-// "L" is the server's default report store, "P" the user's own reports of the base.
-#include <memory>
-#include <string>
-
-namespace ardela::foundation {
-class TFileProvider;
-}
-namespace ardela::session {
-class TBase;
-}
+// The coded references of reports, as the windows name them; the resolution itself belongs to
+// the report module, which the engines use too.
+#include "session/reports/code_etat.h"
 
 namespace ardela::ui {
 
-// Resolves `Name` to the full name of the report in its store (`Name` then holds it) and hands
-// over the store and the template store (always the server's); true when the file exists.
-// A code shorter than 3 characters, or of another letter, gives false and no store.
-bool ExpandCodeFileName(session::TBase& Base, std::string& Name,
-                        std::unique_ptr<foundation::TFileProvider>& Provider,
-                        std::unique_ptr<foundation::TFileProvider>& TemplateProvider);
-
-// The full file name of a code; empty when it designates no existing report.
-std::string FindExpandFileName(session::TBase& ABase, const std::string& CodeFileName);
+using session::ExpandCodeFileName;
+using session::FindExpandFileName;
 
 } // namespace ardela::ui

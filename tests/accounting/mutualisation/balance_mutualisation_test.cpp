@@ -1,13 +1,18 @@
-// The balances split by cost sharing over both charts, and the repayment summary built from the
-// internal one.
+// The balances split by cost sharing over both charts, the repayment summary built from the
+// internal one, and the statement the reference base proposes for the shared lines.
 #include "accounting/mutualisation/balance_mutualisation.h"
 
 #include "accounting/mutualisation/partage_fixture.h"
 #include "data/datasets/qd_memory_table.h"
+#include "foundation/files/file_provider.h"
+#include "session/reports/code_etat.h"
+#include "session/reports/report_base.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
+#include <string>
 
 namespace ardela::accounting {
 namespace {
@@ -245,6 +250,35 @@ TEST_F(BalancesPartage, TheSummaryShowsExpensesNegativeAndEachPartysRepayment)
         EXPECT_EQ(lignes[i].aMutualiser, attendu[i].aMutualiser) << i;
         EXPECT_EQ(lignes[i].ensemble, attendu[i].ensemble) << i;
     }
+}
+
+class EtatPartage : public testing::Partage {};
+
+TEST_F(EtatPartage, TheProposedStatementListsTheSharedLinesByInternalAccountWithTheirTotals)
+{
+    Partagee("606000", "1000", "60-100");
+    Partagee("606000", "234.50", "60-100");
+    Partagee("708000", "100", "70-100");
+    Partagee("606000", "77", "60-100", false);
+    std::string code = TObjetMutualisation(*base_).EtatEtat();
+    std::unique_ptr<foundation::TFileProvider> magasin;
+    std::unique_ptr<foundation::TFileProvider> modeles;
+    ASSERT_TRUE(session::ExpandCodeFileName(*base_, code, magasin, modeles)) << code;
+    session::TReportBase rapport(*base_, false);
+    ASSERT_TRUE(rapport.LoadFromFileProvider(magasin.get(), modeles.get(), false, code));
+    const auto etat = rapport.Prepare(true);
+    ASSERT_TRUE(etat.has_value());
+    std::string texte;
+    for (const auto& page : etat->Pages) {
+        for (const auto& objet : page.Objects) {
+            texte += objet.Content + "\n";
+        }
+    }
+    for (const char* attendu : {"Etat de la mutualisation", "Compte interne 60-100", "Compte interne 70-100",
+                                "1 000,00", "234,50", "1 234,50", "100,00", "à mutualiser"}) {
+        EXPECT_NE(texte.find(attendu), std::string::npos) << attendu << "\n" << texte;
+    }
+    EXPECT_EQ(texte.find("77,00"), std::string::npos) << "a line that is not shared";
 }
 
 } // namespace

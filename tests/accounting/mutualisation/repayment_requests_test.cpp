@@ -3,6 +3,7 @@
 #include "accounting/mutualisation/repayment_requests.h"
 
 #include "accounting/mutualisation/partage_fixture.h"
+#include "accounting/saisie/rendu_texte.h"
 #include "foundation/core/ardela_consts.h"
 
 #include <gtest/gtest.h>
@@ -36,9 +37,6 @@ protected:
             etats_.push_back(chemin);
             return static_cast<bool>(std::ofstream(chemin) << "%PDF");
         };
-        run.ExportePdf = [](const std::string&, const std::string&, const std::string& chemin) {
-            return static_cast<bool>(std::ofstream(chemin) << "%PDF");
-        };
         run.EnvoieMail = [this](RepaymentMail& mail) {
             mails_.push_back(mail);
             mail.Sujet = "Demande de remboursement";
@@ -69,6 +67,7 @@ protected:
         return Nombre("SELECT count(*) FROM Saisie") + Nombre("SELECT count(*) FROM Multiligne");
     }
 
+    testing::RenduTexte rendu_;
     std::vector<std::string> etats_;
     std::vector<RepaymentMail> mails_;
 };
@@ -105,10 +104,25 @@ TEST_F(Demandes, EachPartnerIsAskedItsShareOnceAndTheEntriesAreDated)
         << "the ledger lines follow their entries";
     EXPECT_EQ(etats_.size(), 1U);
     EXPECT_TRUE(etats_[0].ends_with("31-12-24 Etats générique DDR.pdf")) << etats_[0];
+    // each request is filed as a document of the shipped invoice report, which asks its share
+    ASSERT_EQ(run.Documents().size(), 2U);
+    EXPECT_EQ(rendu_.ecrits, run.Documents());
+    const struct {
+        const char* partenaire;
+        const char* montant;
+    } documents[] = {{"Paroisse du Lys", "Total à payer : 340,35 €"},
+                     {"Paroisse de la Rose", "Total à payer : 510,52 €"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string& document = run.Documents()[i];
+        EXPECT_TRUE(document.starts_with(moteur_->factures)) << document;
+        const std::string texte = testing::Contenu(document);
+        EXPECT_NE(texte.find(documents[i].partenaire), std::string::npos) << texte;
+        EXPECT_NE(texte.find(documents[i].montant), std::string::npos) << texte;
+    }
     // partner 1 is mailed its request and the statement; partner 2 has no address
     ASSERT_EQ(mails_.size(), 1U);
     EXPECT_EQ(mails_[0].Destinataire, "lys@exemple.fr");
-    EXPECT_EQ(mails_[0].PiecesJointes.back(), etats_[0]);
+    EXPECT_EQ(mails_[0].PiecesJointes, (std::vector<std::string>{run.Documents()[0], etats_[0]}));
     EXPECT_EQ(mutualisation.MailSujet(), "Demande de remboursement");
     bool sansCourriel = false;
     for (const auto& question : interaction_.asked()) {
@@ -141,6 +155,8 @@ TEST_F(Demandes, ARunStoppedByAPartnerIsCompletedWithoutPostingTwice)
     EXPECT_EQ(Demande("456201"), Money::Parse("120")) << "only what the first request does not cover";
     EXPECT_EQ(Demande("456202"), Money::Parse("60"));
     EXPECT_EQ(Virement(), Money::Parse("60"));
+    EXPECT_EQ(etats_.size(), 1U) << "the statement of the day, written by the first run, is kept";
+    EXPECT_EQ(run.Documents().size(), 2U);
 }
 
 TEST_F(Demandes, NothingIsDoneWithoutFoldersOrWithTheGroupsOwnBank)

@@ -3,8 +3,10 @@
 // totals, the quote turned into an invoice and the copy of rows with IDs from the base.
 #include "accounting/saisie/gere_multiligne.h"
 
+#include "accounting/saisie/rendu_texte.h"
 #include "accounting/saisie/saisie_fixture.h"
 #include "foundation/core/error_ardela.h"
+#include "session/reference/setting_base.h"
 #include "testing/data/dataset_rows.h"
 
 #include <gmock/gmock.h>
@@ -462,8 +464,9 @@ TEST_F(Multilignes, ACopyTakesTheLiveRowsUnderIDsFromTheBase)
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Ventilation=", source), 3) << "the source is kept";
 }
 
-TEST_F(Multilignes, AnInvoicePdfIsFiledUnderNamesThatStayInTheirFolders)
+TEST_F(Multilignes, AnInvoicePdfIsWrittenByTheShippedReportAndFiledUnderNamesThatStayInTheirFolders)
 {
+    testing::RenduTexte rendu;
     moteur_->factures = folder_.str() + "/Factures/";
     moteur_->devis = folder_.str() + "/Devis/";
     moteur_->clients = folder_.str() + "/Clients/";
@@ -474,30 +477,46 @@ TEST_F(Multilignes, AnInvoicePdfIsFiledUnderNamesThatStayInTheirFolders)
     client.CompteTerminal = true;
     seed_->Add(client);
     const data::TID numero =
-        Entree(TMultiLigneType::MultiLigneFacture, "Location",
-               {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "411000", "Location", 8000},
-                {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Location", 8000}});
+        Entree(TMultiLigneType::MultiLigneFacture, "Location ../../../salle/..",
+               {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "411000", "Location", 8050},
+                {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Salle paroissiale", 8000},
+                {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Ménage", 50}});
     const std::string piece =
         base_->NumeroPieceNormalise(foundation::TTypePiece::tpFacture, EncodeDate(2024, 5, 2), 4);
     seed_->Execute("UPDATE Multiligne SET NumeroPiece='" + piece + "' WHERE ID=" + std::to_string(numero));
+    data::TSQLConfig organisation;
+    organisation.Name = "Structure.Nom";
+    organisation.ValueData = "Association des amis du Lys";
+    seed_->Add(organisation);
     TGereMultiligne gere(*base_);
     ASSERT_TRUE(gere.AllerAuNumero(numero));
 
-    // no report to write it with
-    EXPECT_EQ(gere.RangeFactureDD("FACTURE", false), "");
-    ASSERT_FALSE(interaction_.asked().empty());
-    EXPECT_EQ(interaction_.asked().back().text, "Initialisez les états par défaut");
+    // codes that name no report of a store
+    for (const char* code : {"", "LComptabilité\\Absente.fr3", "XComptabilité\\Facture.fr3"}) {
+        EXPECT_EQ(gere.RangeFactureDD(code, false), "") << code;
+        ASSERT_FALSE(interaction_.asked().empty());
+        EXPECT_EQ(interaction_.asked().back().text, "Initialisez les états par défaut") << code;
+    }
+    EXPECT_TRUE(rendu.ecrits.empty());
 
-    std::string filtre;
-    gere.ExportePdf = [&](const std::string& etat, const std::string& f, const std::string& chemin) {
-        filtre = f;
-        std::ofstream(chemin) << "%PDF " << etat;
-        return true;
-    };
-    const std::string pdf = gere.RangeFactureDD("FACTURE", false);
+    const std::string code = base_->BaseParametrageServeur()->GetEtatDefaut(
+        static_cast<std::int32_t>(foundation::TEtatDefaut::C_DEFAUT_ETAT_FACTURE));
+    ASSERT_FALSE(code.empty()) << "the reference base ships a default invoice";
+    const std::string pdf = gere.RangeFactureDD(code, false);
     ASSERT_FALSE(pdf.empty());
-    EXPECT_EQ(filtre, "Numero like '" + std::to_string(numero) + "'");
     EXPECT_TRUE(pdf.starts_with(moteur_->factures)) << pdf;
+    EXPECT_THAT(rendu.ecrits, ::testing::ElementsAre(pdf)) << "one document for the one entry";
+    const std::string texte = testing::Contenu(pdf);
+    for (const std::string& attendu :
+         {std::string("FACTURE"), std::string("Association des amis du Lys"), "N° " + piece,
+          std::string("Date : 02/05/2024"), std::string("Dupont/../../../../Évasion"),
+          std::string("Salle paroissiale"), std::string("80,00 €"), std::string("Ménage"),
+          std::string("0,50 €"), std::string("Total à payer : 80,50 €")}) {
+        EXPECT_THAT(texte, ::testing::HasSubstr(attendu));
+    }
+    EXPECT_THAT(texte, ::testing::Not(::testing::HasSubstr("Location\n")))
+        << "the client's row is not billed";
+
     std::vector<std::string> fichiers;
     for (const auto& entree : std::filesystem::recursive_directory_iterator(folder_.path())) {
         if (entree.is_regular_file() && entree.path().extension() == ".pdf") {
@@ -509,6 +528,73 @@ TEST_F(Multilignes, AnInvoicePdfIsFiledUnderNamesThatStayInTheirFolders)
         EXPECT_TRUE(fichier.starts_with("Factures/") || fichier.starts_with("Clients/")) << fichier;
         EXPECT_EQ(std::ranges::count(std::filesystem::path(fichier), std::filesystem::path("..")), 0)
             << fichier;
+        EXPECT_EQ(testing::Contenu((folder_.path() / fichier).string()), texte) << fichier;
+    }
+    EXPECT_EQ(std::ranges::count_if(
+                  fichiers, [](const std::string& f) { return f.find("/Facture/") != std::string::npos; }),
+              1)
+        << "the client's copy lies in its invoices folder";
+}
+
+TEST_F(Multilignes, EachShippedMultiLineDocumentPrintsTheEntry)
+{
+    testing::RenduTexte rendu;
+    moteur_->factures = folder_.str() + "/Factures/";
+    moteur_->devis = folder_.str() + "/Devis/";
+    moteur_->clients = folder_.str() + "/Clients/";
+    data::TSQLPlanComptableOfficiel client;
+    client.Numero = "411000";
+    client.Intitule = "Fleuriste Martin";
+    client.Exercice.value = 2024;
+    client.CompteTerminal = true;
+    seed_->Add(client);
+    using foundation::TEtatDefaut;
+    const struct {
+        TEtatDefaut etat;
+        TMultiLigneType type;
+        foundation::TTypePiece piece;
+        std::vector<std::string> textes;
+    } cas[] = {
+        {TEtatDefaut::C_DEFAUT_ETAT_FACTURE,
+         TMultiLigneType::MultiLigneFacture,
+         foundation::TTypePiece::tpFacture,
+         {"FACTURE", "Total à payer : 12,34 €"}},
+        {TEtatDefaut::C_DEFAUT_ETAT_DEVIS,
+         TMultiLigneType::MultiLigneDevis,
+         foundation::TTypePiece::tpDevis,
+         {"DEVIS", "Total du devis : 12,34 €"}},
+        {TEtatDefaut::C_DEFAUT_ETAT_MUTUALISATION_FACTURE,
+         TMultiLigneType::MultiLigneFacture,
+         foundation::TTypePiece::tpFacture,
+         {"DEMANDE DE REMBOURSEMENT", "Quote-part à rembourser : 12,34 €"}},
+        {TEtatDefaut::C_DEFAUT_ETAT_MULTILIGNE,
+         TMultiLigneType::MultiLigneFacture,
+         foundation::TTypePiece::tpFacture,
+         {"PIÈCE COMPTABLE", "Débit", "Crédit", "Total au débit : 12,34 €", "Total au crédit : 12,34 €"}},
+    };
+    std::int64_t rang = 0;
+    for (const auto& c : cas) {
+        const data::TID numero =
+            Entree(c.type, "Fleurs",
+                   {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "411000", "Fleurs", 1234},
+                    {TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT, "706000", "Bouquets", 1234}});
+        data::TSQLMultiligne entete;
+        ASSERT_TRUE(seed_->Retrieve(numero, entete));
+        entete.TotalDebit = entete.TotalCredit = Money::FromCents(1234);
+        entete.NumeroPiece = base_->NumeroPieceNormalise(c.piece, EncodeDate(2024, 5, 2), ++rang);
+        seed_->Update(entete, {"TotalDebit", "TotalCredit", "NumeroPiece"});
+        TGereMultiligne gere(*base_);
+        ASSERT_TRUE(gere.AllerAuNumero(numero));
+        const std::string code =
+            base_->BaseParametrageServeur()->GetEtatDefaut(static_cast<std::int32_t>(c.etat));
+        const std::string pdf = gere.RangeFactureDD(code, c.type == TMultiLigneType::MultiLigneDevis);
+        ASSERT_FALSE(pdf.empty()) << code;
+        const std::string texte = testing::Contenu(pdf);
+        for (const auto& attendu : c.textes) {
+            EXPECT_THAT(texte, ::testing::HasSubstr(attendu)) << code;
+        }
+        EXPECT_THAT(texte, ::testing::HasSubstr("Bouquets")) << code;
+        EXPECT_THAT(texte, ::testing::HasSubstr(entete.NumeroPiece.value_or(""))) << code;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
 #include "session/reference/table_transfer.h"
+#include "session/reports/report_template.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -121,6 +122,53 @@ TEST(ReferenceDataTest, AFreshReferenceBaseFromTheShippedDataHoldsTheChartWithEv
     for (const auto& motClef : motsClefs) {
         EXPECT_TRUE(accounts.contains(motClef.NumeroPlanOfficiel)) << motClef.Mot1;
         EXPECT_FALSE(motClef.Mot1.empty());
+    }
+}
+
+TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEntriesAndTheCostSharing)
+{
+    ardela::testing::TempFolder folder;
+    ardela::testing::ScriptedInteraction interaction;
+    const auto fichier = (folder.path() / "BP.s3db").string();
+    CreeBaseParametrage(fichier, kReference.string());
+    auto connection = data::TQDConnection::CreateLocal(fichier);
+    connection->Model = CreateModelBaseParametrage("BP");
+    connection->Connect();
+    auto& rest = *connection->RestClient();
+
+    TSQLEtats dossier;
+    ASSERT_TRUE(rest.Retrieve("Nom=?", {foundation::Value("Comptabilité\\")}, dossier));
+    EXPECT_FALSE(dossier.IsFichier);
+    const std::filesystem::path sources =
+        kReference.parent_path().parent_path() / "scripts" / "reference-data" / "etats";
+    using foundation::TEtatDefaut;
+    const struct {
+        TEtatDefaut kind;
+        const char* nom;
+        const char* source;
+    } cases[] = {
+        {TEtatDefaut::C_DEFAUT_ETAT_FACTURE, "Comptabilité\\Facture.fr3", "facture.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_MULTILIGNE, "Comptabilité\\Pièce multiligne.fr3", "piece-multiligne.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_MUTUALISATION_BILAN, "Comptabilité\\Etat de la mutualisation.fr3",
+         "etat-mutualisation.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_MUTUALISATION_FACTURE, "Comptabilité\\Demande de remboursement.fr3",
+         "demande-remboursement.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_DEVIS, "Comptabilité\\Devis.fr3", "devis.fr3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.nom);
+        std::vector<TSQLEtats> lignes =
+            rest.RetrieveRows<TSQLEtats>("Defaut=?", {foundation::Value(static_cast<std::int64_t>(c.kind))});
+        ASSERT_EQ(lignes.size(), 1U) << "one report proposed per kind";
+        auto& ligne = lignes.front();
+        EXPECT_EQ(ligne.Nom, c.nom);
+        EXPECT_EQ(ligne.IdPere, dossier.ID);
+        EXPECT_TRUE(ligne.IsFichier && ligne.IsFichierInit && !ligne.Desactive);
+        EXPECT_EQ(ligne.TypeBase, "0");
+        rest.RetrieveBlobFields(ligne);
+        const std::string texte(ligne.Fichier.begin(), ligne.Fichier.end());
+        EXPECT_EQ(texte, ReadFile(sources / c.source)) << "the template as it is typed";
+        EXPECT_NO_THROW(ReadReportTemplate(texte));
     }
 }
 

@@ -11,14 +11,19 @@
 #include "data/model/records_accounting.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
+#include "ui/exchange/send_mail_form.h"
+#include "ui/reports/qt_report_renderer.h"
 #include "ui/widgets/dialog_combo_box_string.h"
 #include "ui/widgets/spin_angle_edit.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -26,7 +31,9 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 
 namespace ardela::ui {
 namespace {
@@ -53,6 +60,9 @@ protected:
     }
 
     std::int64_t familleC_ = 0;
+    // the requests' documents are real PDF files
+    QtReportRenderer rendu_;
+    ScopedReportRenderer installe_{rendu_};
 };
 
 TEST_F(FenetreMutualisation, APanelSavesIntoThePartnerItShowsAfterADeletion)
@@ -153,6 +163,87 @@ TEST_F(FenetreMutualisation, TheRequestsAreOfferedWhileSomethingIsLeftToShare)
     EXPECT_FALSE(fenetre.BtGenere->isEnabled()) << "everything is shared out";
     EXPECT_EQ(fenetre.Mutualisation().GetMontantARembourser(1), foundation::Money());
     EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 3);
+    fenetre.Deconnect();
+}
+
+TEST_F(FenetreMutualisation, EachPartnerGetsItsDocumentAndTheMailWindowCarriesItWithTheStatement)
+{
+    for (auto* dossier : {&moteur_->factures, &moteur_->clients, &moteur_->devis}) {
+        *dossier = folder_.str() + "/Pieces/";
+    }
+    std::filesystem::create_directories(moteur_->achats);
+    {
+        TObjetMutualisation mutualisation(*base_);
+        Partenaires(mutualisation, 30, 20);
+        mutualisation.SetMailExpediteur("tresorier@support.test");
+        mutualisation.SetMailSujet("Votre quote-part");
+        mutualisation.SetMailTexte("Madame, Monsieur,");
+        mutualisation.SetMailSignature("Le trésorier");
+        mutualisation.Enregistre();
+    }
+    Partagee("606000", "100", "60-100");
+    TUtilMutualisation fenetre(*base_);
+    fenetre.Connect();
+    fenetre.PageControl1->setCurrentIndex(TUtilMutualisation::ongDDR);
+    fenetre.RbEmail->setChecked(true);
+
+    int fenetres = 0;
+    std::vector<std::string> pieces;
+    // watches for the mail window, which the run shows modally, and closes it
+    QTimer guet;
+    QObject::connect(&guet, &QTimer::timeout, [&] {
+        auto* courriel = qobject_cast<TSendMailForm*>(QApplication::activeModalWidget());
+        if (courriel == nullptr) {
+            return;
+        }
+        ++fenetres;
+        EXPECT_EQ(courriel->Destinataire(), "lys@exemple.fr");
+        EXPECT_EQ(courriel->Expediteur(), "tresorier@support.test");
+        EXPECT_EQ(courriel->Sujet(), "Votre quote-part");
+        EXPECT_EQ(courriel->Texte(), "Madame, Monsieur,");
+        EXPECT_EQ(courriel->Signature(), "Le trésorier");
+        EXPECT_TRUE(courriel->CopieAExpediteur());
+        pieces = courriel->Pieces();
+        courriel->EditSubject->setText(QStringLiteral("Votre quote-part de mai"));
+        courriel->MemoSignature->setPlainText(QStringLiteral("La trésorière"));
+        courriel->BtnAnnuler->click();
+    });
+    guet.start(0);
+    fenetre.BtGenere->click();
+
+    EXPECT_EQ(fenetres, 1) << "the partner without an address gets no window";
+    bool sansCourriel = false;
+    for (const auto& question : interaction_.asked()) {
+        sansCourriel |= question.text ==
+                        "Pas de courriel initialisé pour Paroisse de la Rose. Faites l'envoi manuellement";
+    }
+    EXPECT_TRUE(sansCourriel);
+    // one document per partner with the pieces, the statement with the purchases
+    std::vector<std::string> documents;
+    for (const auto& entree : std::filesystem::directory_iterator(moteur_->factures)) {
+        if (entree.path().extension() == ".pdf") {
+            documents.push_back(entree.path().string());
+        }
+    }
+    EXPECT_EQ(documents.size(), 2U);
+    ASSERT_EQ(pieces.size(), 2U);
+    EXPECT_NE(std::ranges::find(documents, pieces[0]), documents.end()) << pieces[0];
+    EXPECT_TRUE(pieces[1].starts_with(moteur_->achats)) << pieces[1];
+    EXPECT_TRUE(pieces[1].ends_with(" Etats générique DDR.pdf")) << pieces[1];
+    for (const auto& piece : pieces) {
+        std::ifstream fichier(piece, std::ios::binary);
+        std::string debut(4, '\0');
+        fichier.read(debut.data(), 4);
+        EXPECT_EQ(debut, "%PDF") << piece;
+    }
+    std::ifstream etat(pieces[1], std::ios::binary);
+    const std::string octets{std::istreambuf_iterator<char>(etat), std::istreambuf_iterator<char>()};
+    EXPECT_NE(octets.find("/MediaBox [0 0 842.000000 595.000000]"), std::string::npos)
+        << "a landscape A4 page";
+    // what the window was left with is the next mails' text
+    EXPECT_EQ(fenetre.Mutualisation().MailSujet(), "Votre quote-part de mai");
+    EXPECT_EQ(fenetre.Mutualisation().MailSignature(), "La trésorière");
+    EXPECT_EQ(TObjetMutualisation(*base_).MailSujet(), "Votre quote-part de mai") << "stored";
     fenetre.Deconnect();
 }
 

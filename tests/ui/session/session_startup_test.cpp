@@ -2,6 +2,7 @@
 // use of the local server, each through the main window's connection dialog and context dialog.
 #include "ui/session/session_startup.h"
 
+#include "accounting/saisie/compta_lignes.h"
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
@@ -9,6 +10,7 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/files/file_provider.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/platform/program_folders.h"
@@ -18,12 +20,16 @@
 #include "session/login/local_server.h"
 #include "session/login/reglages_connexion.h"
 #include "session/reference/donnees_reference.h"
+#include "session/reference/setting_base.h"
+#include "session/reports/code_etat.h"
+#include "session/reports/report_base.h"
 #include "standin_server.h"
 #include "standin_users.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/reports/qt_report_renderer.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/session/session_startup_fixture.h"
@@ -266,6 +272,51 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
     // its saved context on one fiscal year and one sector: no context dialog this time
     LogIn("Demo", std::nullopt, Type(logon, "mot de passe"));
     EXPECT_NE(OpenBase(Servers())->Base(), nullptr);
+}
+
+TEST_F(LocalServerStartupTest, TheDemonstrationBasePrintsAnInvoiceWithTheReportItProposes)
+{
+    interaction_.QueueInput("mot de passe");
+    LogIn("Demo", "Tous les secteurs", Type("rose@exemple.fr", "mot de passe"));
+    auto window = OpenBase(Servers());
+    auto* base = window->Base();
+    ASSERT_NE(base, nullptr);
+    const foundation::TDateTime date = base->DebutExercice();
+    accounting::TComptaLignes facture("Location de la salle", foundation::TSaisieProprietaire::spDefault,
+                                      date, *base, "F-1");
+    ASSERT_TRUE(
+        facture.AddCredit("706", foundation::Money::Parse("120.5"), "", "", "", "Location de la salle"));
+    ASSERT_TRUE(
+        facture.AddDebit("411", foundation::Money::Parse("120.5"), "", "", "", "Location de la salle"));
+    facture.Genere(true, foundation::TMultiLigneType::MultiLigneFacture);
+    ASSERT_FALSE(facture.GenereError()) << facture.GenereErrorMsg();
+    ASSERT_NE(facture.LastNumero(), 0);
+
+    std::string code = base->BaseParametrageServeur()->GetEtatDefaut(
+        static_cast<std::int32_t>(foundation::TEtatDefaut::C_DEFAUT_ETAT_FACTURE));
+    std::unique_ptr<foundation::TFileProvider> magasin;
+    std::unique_ptr<foundation::TFileProvider> modeles;
+    ASSERT_TRUE(session::ExpandCodeFileName(*base, code, magasin, modeles)) << code;
+    QtReportRenderer rendu;
+    const ScopedReportRenderer installe(rendu);
+    auto& rapport = base->Report();
+    rapport.SetFilter("Numero like '" + std::to_string(facture.LastNumero()) + "'");
+    ASSERT_TRUE(rapport.LoadFromFileProvider(magasin.get(), modeles.get(), false, code));
+    const std::string pdf = (home_.path() / "facture.pdf").string();
+    ASSERT_TRUE(rapport.ExportPDF(pdf, true));
+    std::ifstream fichier(pdf, std::ios::binary);
+    std::string debut(4, '\0');
+    fichier.read(debut.data(), 4);
+    EXPECT_EQ(debut, "%PDF");
+    ASSERT_TRUE(rapport.LastPrepared().has_value());
+    std::string texte;
+    for (const auto& objet : rapport.LastPrepared()->Pages.at(0).Objects) {
+        texte += objet.Content + "\n";
+    }
+    for (const char* attendu :
+         {"FACTURE", "N° F-1", "Usagers", "Location de la salle", "Total à payer : 120,50 €"}) {
+        EXPECT_THAT(texte, ::testing::HasSubstr(attendu)) << texte;
+    }
 }
 
 TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)

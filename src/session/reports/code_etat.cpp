@@ -1,14 +1,13 @@
-#include "ui/widgets/code_etat.h"
+#include "session/reports/code_etat.h"
 
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 
-namespace ardela::ui {
+namespace ardela::session {
 
-bool ExpandCodeFileName(session::TBase& Base, std::string& Name,
-                        std::unique_ptr<foundation::TFileProvider>& Provider,
+bool ExpandCodeFileName(TBase& Base, std::string& Name, std::unique_ptr<foundation::TFileProvider>& Provider,
                         std::unique_ptr<foundation::TFileProvider>& TemplateProvider)
 {
     Provider.reset();
@@ -34,7 +33,7 @@ bool ExpandCodeFileName(session::TBase& Base, std::string& Name,
     return Provider->FileExists(Name);
 }
 
-std::string FindExpandFileName(session::TBase& ABase, const std::string& CodeFileName)
+std::string FindExpandFileName(TBase& ABase, const std::string& CodeFileName)
 {
     std::string name = CodeFileName;
     std::unique_ptr<foundation::TFileProvider> provider;
@@ -42,4 +41,4 @@ std::string FindExpandFileName(session::TBase& ABase, const std::string& CodeFil
     return ExpandCodeFileName(ABase, name, provider, templates) ? name : std::string();
 }
 
-} // namespace ardela::ui
+} // namespace ardela::session
