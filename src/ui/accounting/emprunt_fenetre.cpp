@@ -681,11 +681,12 @@ bool TGereEmprunt::SelectionneLigne(std::int32_t Numero)
 void TGereEmprunt::Imprimer()
 {
     auto* reference = FBase.BaseParametrageServeur();
-    PreviewReportOfCode(FBase,
-                        reference != nullptr ? reference->GetEtatDefaut(static_cast<std::int32_t>(
-                                                   foundation::TEtatDefaut::C_DEFAUT_ETAT_EMPRUNT))
-                                             : std::string(),
-                        {});
+    const std::string code = reference != nullptr ? reference->GetEtatDefaut(static_cast<std::int32_t>(
+                                                        foundation::TEtatDefaut::C_DEFAUT_ETAT_EMPRUNT))
+                                                  : std::string();
+    if (!PreviewReportOfCode(FBase, code, {}, {})) {
+        throw EReportNotFound();
+    }
 }
 
 void TGereEmprunt::MetAJourActions()

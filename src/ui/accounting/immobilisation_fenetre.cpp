@@ -757,13 +757,17 @@ void TGereImmobilisationsV2::SaisitAmortissement()
 
 void TGereImmobilisationsV2::ImprimerImmobilisation()
 {
-    PreviewReportOfCode(FBase, FBase.InfoConfig().Immo_Etat(),
-                        "Numero Like '" + std::to_string(immo_.Numero) + "'");
+    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().Immo_Etat(),
+                             "Numero Like '" + std::to_string(immo_.Numero) + "'", {})) {
+        throw EReportNotFound();
+    }
 }
 
 void TGereImmobilisationsV2::ImprimerTableau()
 {
-    PreviewReportOfCode(FBase, FBase.InfoConfig().AmortTableau_Etat(), {});
+    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().AmortTableau_Etat(), {}, {})) {
+        throw EReportNotFound();
+    }
 }
 
 bool TGereImmobilisationsV2::SelectionneImmobilisation(std::int32_t Numero)

@@ -9,7 +9,8 @@
 
 namespace ardela::ui {
 
-void PreviewReportOfCode(session::TBase& Base, const std::string& Code, const std::string& Filter)
+bool PreviewReportOfCode(session::TBase& Base, const std::string& Code, const std::string& Filter,
+                         const std::string& Order)
 {
     auto& report = Base.Report();
     report.SetFilter({});
@@ -17,16 +18,17 @@ void PreviewReportOfCode(session::TBase& Base, const std::string& Code, const st
     std::unique_ptr<foundation::TFileProvider> provider;
     std::unique_ptr<foundation::TFileProvider> templates;
     if (!ExpandCodeFileName(Base, fichier, provider, templates)) {
-        throw EReportNotFound();
+        return false;
     }
-    report.SetOrder({});
     // whatever the reports screen left loaded is not this report
     report.SetReportCharge(false);
     if (!report.LoadFromFileProvider(provider.get(), templates.get(), false, fichier)) {
         throw EReportNotFound();
     }
     report.SetFilter(Filter);
+    report.SetOrder(Order);
     report.Preview(true);
+    return true;
 }
 
 } // namespace ardela::ui

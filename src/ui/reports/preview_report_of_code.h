@@ -1,5 +1,6 @@
 #pragma once
-// Printing from a window: the report that a coded reference designates, run over the open base.
+// Printing from a window or a list: the report that a coded reference designates, run over the
+// open base.
 #include "foundation/core/error.h"
 
 #include <string>
@@ -16,9 +17,11 @@ public:
     EReportNotFound() : Error("Etat introuvable : Contactez l'assistance") {}
 };
 
-// Loads the report of the code into the base's module, with Filter as its filter and no order,
+// Loads the report of the code into the base's module, with Filter and Order as its clauses,
 // and previews it with direct filtering. There is no report designer: a developer gets the
-// preview too. Raises EReportNotFound when the code designates no readable report.
-void PreviewReportOfCode(session::TBase& Base, const std::string& Code, const std::string& Filter);
+// preview too. False, with the module's filter cleared and nothing loaded, when the code
+// designates no report in its store; raises EReportNotFound when the report cannot be read.
+bool PreviewReportOfCode(session::TBase& Base, const std::string& Code, const std::string& Filter,
+                         const std::string& Order);
 
 } // namespace ardela::ui
