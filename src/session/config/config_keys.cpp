@@ -82,9 +82,13 @@ std::vector<ConfigKey> Catalogue()
         Texte("Cerfa_Objet", "Cerfa.Objet", none, none),
         Texte("NF203_CategorieProduit", "NF203.CategorieProduit", none, readOnly),
         Texte("NF203_NumeroCertificat", "NF203.NumeroCertificat", none, readOnly),
-        Texte("Immo_Etat", "Immo.Etat", none, none),
+        // unset, the reports that the reference base ships
+        Texte("Immo_Etat", "Immo.Etat", none, none,
+              "LComptabilité sur le plan Officiel\\Immobilisations\\Immobilisation.fr3"),
         // the user-written keys below are written where they are read, for every user
-        Texte("AmortTableau_Etat", "Immo.AmortTableau", none, none),
+        Texte(
+            "AmortTableau_Etat", "Immo.AmortTableau", none, none,
+            "LComptabilité sur le plan Officiel\\Immobilisations\\Tableau des immobilisations annuelles.fr3"),
         Texte("Grille_Ecriture_ChampDefaut", "Grille.Ecriture.Champ", none, none,
               "NumeroPiece,DateOperation,Libelle,MontantDebit,MontantCredit,Compte,Journal,NomAdherent"),
         Texte("Grille_Famille_ChampDefaut", "Grille.Famille.Champ", none, none, "Intitule,CodePostal,Ville"),

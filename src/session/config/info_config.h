@@ -64,6 +64,8 @@ public:
     std::string Base_SIREN() const { return Texte("Base_SIREN"); }
     std::string NF203_CategorieProduit() const { return Texte("NF203_CategorieProduit"); }
     std::string NF203_NumeroCertificat() const { return Texte("NF203_NumeroCertificat"); }
+    std::string Immo_Etat() const { return Texte("Immo_Etat"); }
+    std::string AmortTableau_Etat() const { return Texte("AmortTableau_Etat"); }
     std::int64_t Compta_Devis_NumeroMax() const { return Entier("Compta_Devis_NumeroMax"); }
     void SetCompta_Devis_NumeroMax(std::int64_t value) { SetEntier("Compta_Devis_NumeroMax", value); }
     // The internal chart may be changed except on bases of type 13.

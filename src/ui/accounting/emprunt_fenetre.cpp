@@ -6,6 +6,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/ardela_consts.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "session/base/base.h"
@@ -17,6 +18,7 @@
 #include "ui/accounting/ligne_en_saisie.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/members/adresse.h"
+#include "ui/reports/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -115,13 +117,15 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
     ActionEffacerLigne = action("Effacer", &TGereEmprunt::EffacerLigne);
     ActionEffacerLignes = action("Effacer toute les lignes", &TGereEmprunt::EffacerLignes);
     ActionCalculPlan = action("Calcul plan d'amortissement", &TGereEmprunt::CalculPlan);
+    ActionImprimer = action("Imprimer", &TGereEmprunt::Imprimer);
+    ActionImprimer->setVisible(false);
 
     auto* disposition = new QVBoxLayout(this);
     auto* menus = new QMenuBar(this);
     fAide = std::make_unique<TMenuAide>(&FBase, menus->addMenu(QStringLiteral("Aide")),
                                         session::TypeEcranAide::ea_Emprunt, this);
     disposition->setMenuBar(menus);
-    Boutons(this, disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer});
+    Boutons(this, disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer, ActionImprimer});
     fGrilleEmprunt = new TCadreGrille_ArDeLaFC(&FBase, this);
     fGrilleEmprunt->SetChampsInitiaux("Preteur_Nom,DateAnniversaire,Montant");
     fGrilleEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
@@ -672,6 +676,17 @@ bool TGereEmprunt::SelectionneLigne(std::int32_t Numero)
     const bool trouve = AllerA(*fGrilleLigneEmprunt, "Numero", Numero);
     ScrollLigne();
     return trouve;
+}
+
+void TGereEmprunt::Imprimer()
+{
+    auto* reference = FBase.BaseParametrageServeur();
+    const std::string code = reference != nullptr ? reference->GetEtatDefaut(static_cast<std::int32_t>(
+                                                        foundation::TEtatDefaut::C_DEFAUT_ETAT_EMPRUNT))
+                                                  : std::string();
+    if (!PreviewReportOfCode(FBase, code, {}, {})) {
+        throw EReportNotFound();
+    }
 }
 
 void TGereEmprunt::MetAJourActions()

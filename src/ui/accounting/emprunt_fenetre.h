@@ -124,6 +124,8 @@ public:
     QAction* ActionEffacerLigne = nullptr;
     QAction* ActionEffacerLignes = nullptr;
     QAction* ActionCalculPlan = nullptr;
+    // "Imprimer": the reference base's default loan report; present, hidden unless shown.
+    QAction* ActionImprimer = nullptr;
 
 private:
     QWidget* CreePagePreteur();
@@ -152,6 +154,7 @@ private:
     void EffacerLigne();
     void EffacerLignes();
     void CalculPlan();
+    void Imprimer();
     void ChangePage(int index);
     void Execute(const std::function<void()>& handler);
 

@@ -11,6 +11,7 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
+#include "session/config/info_config.h"
 #include "session/reports/virtuel_base_memoire.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
@@ -18,6 +19,7 @@
 #include "ui/accounting/ligne_en_saisie.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/reports/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -101,6 +103,16 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
 
     auto* disposition = new QVBoxLayout(this);
     auto* menus = new QMenuBar(this);
+    MenuEtats = menus->addMenu(QStringLiteral("Etats"));
+    ActionImprimerImmobilisation = MenuEtats->addAction(QStringLiteral("Imprimer l'immobilisation  :"));
+    ActionImprimerTableau =
+        MenuEtats->addAction(QStringLiteral("Imprimer le tableau des immobilisations annuelles"));
+    connect(MenuEtats, &QMenu::aboutToShow, this,
+            [this] { ActionImprimerImmobilisation->setText(Texte("Imprimer \"" + immo_.Nom + "\"")); });
+    connect(ActionImprimerImmobilisation, &QAction::triggered, this,
+            [this] { Execute([this] { ImprimerImmobilisation(); }); });
+    connect(ActionImprimerTableau, &QAction::triggered, this,
+            [this] { Execute([this] { ImprimerTableau(); }); });
     ActionExportCSV =
         menus->addMenu(QStringLiteral("Export"))->addAction(QStringLiteral("Immobilisation (format csv)"));
     connect(ActionExportCSV, &QAction::triggered, this, [this] { Execute([this] { ExporteCSV(); }); });
@@ -743,6 +755,21 @@ void TGereImmobilisationsV2::SaisitAmortissement()
     AfficheImmobilisation();
 }
 
+void TGereImmobilisationsV2::ImprimerImmobilisation()
+{
+    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().Immo_Etat(),
+                             "Numero Like '" + std::to_string(immo_.Numero) + "'", {})) {
+        throw EReportNotFound();
+    }
+}
+
+void TGereImmobilisationsV2::ImprimerTableau()
+{
+    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().AmortTableau_Etat(), {}, {})) {
+        throw EReportNotFound();
+    }
+}
+
 bool TGereImmobilisationsV2::SelectionneImmobilisation(std::int32_t Numero)
 {
     const bool trouve = AllerA(*GrilleImmobilisation, "Numero", Numero);
@@ -765,6 +792,8 @@ void TGereImmobilisationsV2::MetAJourActions()
     ActionValiderImmo->setEnabled(!immoConsultee);
     ActionAnnulerImmo->setEnabled(!immoConsultee);
     ActionEffacerImmo->setEnabled(immo_.ID != 0 || etatImmo_ == Etat::Insertion);
+    // an asset is printed once saved
+    ActionImprimerImmobilisation->setEnabled(immo_.ID != 0 && immoConsultee);
     ActionNouvelleComposante->setEnabled(immo_.ID != 0 && immoConsultee && composanteConsultee);
     ActionValiderComposante->setEnabled(!composanteConsultee);
     ActionAnnulerComposante->setEnabled(!composanteConsultee);

@@ -17,6 +17,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 
@@ -70,11 +71,19 @@ public:
     // "Immobilisation (format csv)": the assets and their components into a CSV file chosen by
     // the user.
     void ExporteCSV();
+    // The asset's report ("Immo.Etat") on its number, and the yearly table ("Immo.AmortTableau"),
+    // previewed.
+    void ImprimerImmobilisation();
+    void ImprimerTableau();
 
     // The items of the "Aide" menu.
     TMenuAide& Aide() const { return *fAide; }
 
     QAction* ActionExportCSV = nullptr;
+    // The items of the "Etats" menu; the first is captioned with the asset's name when it opens.
+    QMenu* MenuEtats = nullptr;
+    QAction* ActionImprimerImmobilisation = nullptr;
+    QAction* ActionImprimerTableau = nullptr;
     QTabWidget* Onglets = nullptr;
     QWidget* PageImmobilisation = nullptr;
     QWidget* PageComposante = nullptr;

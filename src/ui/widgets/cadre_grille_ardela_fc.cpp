@@ -1,14 +1,18 @@
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include "data/datasets/qd_memory_table.h"
+#include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/verif_droit.h"
+#include "ui/reports/preview_report_of_code.h"
 #include "ui/reports/select_fast_report_etat.h"
 #include "ui/shell/frame_cadre_detail.h"
 #include "ui/widgets/grid_group_model.h"
@@ -298,6 +302,33 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
             OnSendMail(*this);
         }
     });
+    const auto etat = [this](const char* caption, void (TCadreGrille_ArDeLaFC::*apercu)(const std::string&),
+                             const std::string& (TCadreGrille_ArDeLaFC::*code)() const) {
+        auto* action = new QAction(QString::fromUtf8(caption), this);
+        action->setVisible(false);
+        PopupMenu1->addAction(action);
+        connect(action, &QAction::triggered, this, [this, apercu, code] {
+            try {
+                (this->*apercu)((this->*code)());
+            } catch (const foundation::EAbort&) {
+            } catch (const std::exception& e) {
+                foundation::AfficheException(e);
+            }
+        });
+        return action;
+    };
+    PopupMenu1->addSeparator();
+    FaireEnveloppeCourant =
+        etat("", &TCadreGrille_ArDeLaFC::ReportPreviewOneRecord, &TCadreGrille_ArDeLaFC::EtatEnveloppe);
+    FaireEnveloppeTous =
+        etat("Faire des enveloppes pour tous", &TCadreGrille_ArDeLaFC::ReportPreviewAnyRecord,
+             &TCadreGrille_ArDeLaFC::EtatEnveloppe);
+    PopupMenu1->addSeparator();
+    FaireEtiquetteCourant =
+        etat("", &TCadreGrille_ArDeLaFC::ReportPreviewOneRecord, &TCadreGrille_ArDeLaFC::EtatEtiquette);
+    FaireEtiquetteTous =
+        etat("Faire des etiquettes pour tous", &TCadreGrille_ArDeLaFC::ReportPreviewAnyRecord,
+             &TCadreGrille_ArDeLaFC::EtatEtiquette);
     PopupMenu1->addSeparator();
     ActionShowSupprime = new QAction(QStringLiteral("Afficher les éléments supprimés"), this);
     ActionShowArchiver = new QAction(QStringLiteral("Afficher les éléments archivés"), this);
@@ -402,10 +433,15 @@ void TCadreGrille_ArDeLaFC::Mailing(const TNotifyEvent& event, const char* origi
 void TCadreGrille_ArDeLaFC::MiseAJourActions()
 {
     const bool selection = SelectedCount() > 0;
-    for (QAction* action : {ActionAjouteMailingCourant, ActionAjouteMailingTous}) {
+    for (QAction* action : {ActionAjouteMailingCourant, ActionAjouteMailingTous, FaireEnveloppeCourant,
+                            FaireEnveloppeTous, FaireEtiquetteCourant, FaireEtiquetteTous}) {
         action->setEnabled(selection);
     }
     const std::string nom = NomCourant();
+    FaireEnveloppeCourant->setText(QString::fromStdString(
+        nom.empty() ? "Faire une enveloppe" : "Faire une enveloppe pour \"" + nom + "\""));
+    FaireEtiquetteCourant->setText(QString::fromStdString(
+        nom.empty() ? "Faire une etiquette" : "Faire une etiquette pour \"" + nom + "\""));
     ActionAjouteMailingCourant->setText(QString::fromStdString(
         nom.empty() ? "Ajouter à un mailing" : "Ajouter \"" + nom + "\" à un mailing"));
 }
@@ -416,6 +452,10 @@ void TCadreGrille_ArDeLaFC::SetOptions(TGrilleOptionSet value)
     ActionAjouteMailingCourant->setVisible(FOptions.Contains(O::goMailing));
     ActionAjouteMailingTous->setVisible(FOptions.Contains(O::goMailingTous));
     ActionSendMailCourant->setVisible(FOptions.Contains(O::goSendMail));
+    FaireEnveloppeCourant->setVisible(FOptions.Contains(O::goEnveloppe));
+    FaireEnveloppeTous->setVisible(FOptions.Contains(O::goEnveloppeAll));
+    FaireEtiquetteCourant->setVisible(FOptions.Contains(O::goEtiquette));
+    FaireEtiquetteTous->setVisible(FOptions.Contains(O::goEtiquetteAll));
     ActionShowArchiver->setVisible(FOptions.Contains(O::goArchivage));
     ActionShowSupprime->setVisible(FOptions.Contains(O::goSupprime));
 }
@@ -755,6 +795,31 @@ TClausesEtat TCadreGrille_ArDeLaFC::ClausesUneLigne() const
 TClausesEtat TCadreGrille_ArDeLaFC::ClausesToutes() const
 {
     return {GetFilterClean(), GetOrderClean()};
+}
+
+namespace {
+
+void ApercuEtat(session::TBase* Base, const std::string& Etat, const TClausesEtat& clauses)
+{
+    if (Base == nullptr) {
+        return;
+    }
+    if (!PreviewReportOfCode(*Base, Etat, clauses.Filter, clauses.Order)) {
+        foundation::Interaction().ShowMessage(
+            "Initialisez les états par défaut avec le menu \"Action\\Option\"");
+    }
+}
+
+} // namespace
+
+void TCadreGrille_ArDeLaFC::ReportPreviewOneRecord(const std::string& Etat)
+{
+    ApercuEtat(Base(), Etat, ClausesUneLigne());
+}
+
+void TCadreGrille_ArDeLaFC::ReportPreviewAnyRecord(const std::string& Etat)
+{
+    ApercuEtat(Base(), Etat, ClausesToutes());
 }
 
 void TCadreGrille_ArDeLaFC::SetDearchiverAction(QAction* value)

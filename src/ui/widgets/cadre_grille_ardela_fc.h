@@ -172,6 +172,10 @@ public:
     // What a report of the focused row, and a report of the rows shown, filter and sort on.
     TClausesEtat ClausesUneLigne() const;
     TClausesEtat ClausesToutes() const;
+    // The report of that code previewed on the focused row, or on the rows shown in their order;
+    // a code that designates no report asks for the default reports to be set.
+    void ReportPreviewOneRecord(const std::string& Etat);
+    void ReportPreviewAnyRecord(const std::string& Etat);
 
     QAction* DearchiverAction() const { return FDearchiverAction; }
     void SetDearchiverAction(QAction* value);
@@ -195,6 +199,10 @@ public:
     QAction* ActionAjouteMailingCourant = nullptr;
     QAction* ActionAjouteMailingTous = nullptr;
     QAction* ActionSendMailCourant = nullptr;
+    QAction* FaireEnveloppeCourant = nullptr;
+    QAction* FaireEnveloppeTous = nullptr;
+    QAction* FaireEtiquetteCourant = nullptr;
+    QAction* FaireEtiquetteTous = nullptr;
 
     QAction* ActionShowArchiver = nullptr;
     QAction* ActionShowSupprime = nullptr;

@@ -7,11 +7,13 @@
 #include "data/model/sql_droits_secteur.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
+#include "session/reports/report_base.h"
 #include "testing/data/dataset_rows.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/members/adresse.h"
+#include "ui/reports/shipped_reports.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAbstractButton>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace ardela::ui {
@@ -373,6 +376,47 @@ TEST_F(FenetreEmprunts, TheLendersAddressIsTypedInItsColumnsWithTheTownOfItsPost
     EXPECT_EQ(adresse.Adresse3->text().toStdString(), "4 rue du Louvre");
     EXPECT_EQ(adresse.NVille->currentText().toStdString(), "PARIS");
     EXPECT_EQ(adresse.NCodePostal->lineEdit()->maxLength(), 7) << "no longer than the column";
+}
+
+TEST_F(FenetreEmprunts, PrintingPreviewsTheDefaultLoanReportWithEveryLoanAndItsSchedule)
+{
+    testing::RenduEnregistreur rendu;
+    TGereEmprunt f(nullptr, *base_);
+    EXPECT_FALSE(f.ActionImprimer->isVisible()) << "present, hidden by default";
+    SaisitEmprunt(f, "Crédit du Lys");
+    f.ActionCalculPlan->trigger();
+    SaisitEmprunt(f, "Banque des Tilleuls");
+
+    f.ActionImprimer->trigger();
+    EXPECT_EQ(Dernier(), "Etat introuvable : Contactez l'assistance") << "no default report of loans";
+    EXPECT_TRUE(rendu.apercus.empty());
+
+    auto& reference = *base_->ConnexionBaseParametrage().RestClient();
+    // a default report of another kind is not the loans'
+    testing::AjouteEtat(reference, "Comptabilité sur le plan Officiel\\Immobilisations\\Immobilisation.fr3",
+                        testing::EtatLivre("immobilisation.fr3"),
+                        static_cast<std::int32_t>(foundation::TEtatDefaut::C_DEFAUT_ETAT_FACTURE));
+    testing::AjouteEtat(reference, "Comptabilité sur le plan Officiel\\Emprunts\\Emprunt.fr3",
+                        testing::EtatLivre("emprunt.fr3"),
+                        static_cast<std::int32_t>(foundation::TEtatDefaut::C_DEFAUT_ETAT_EMPRUNT));
+    base_->Report().SetFilter("Numero = 2");
+    f.ActionImprimer->trigger();
+    ASSERT_EQ(rendu.apercus.size(), 1U) << Dernier();
+    EXPECT_EQ(base_->Report().Filter(), "");
+    const auto pages = testing::RenduEnregistreur::Textes(rendu.apercus.front());
+    ASSERT_FALSE(pages.empty());
+    const auto& page = pages[0];
+    EXPECT_EQ(page.front(), "Plan de remboursement des emprunts");
+    const auto lys = std::find(page.begin(), page.end(), "Crédit du Lys");
+    const auto tilleuls = std::find(page.begin(), page.end(), "Banque des Tilleuls");
+    ASSERT_NE(lys, page.end());
+    ASSERT_NE(tilleuls, page.end()) << "the filter is cleared: every loan";
+    EXPECT_LT(lys, tilleuls);
+    const std::vector<std::string> premiere{"15/05/2024", " 819,67", " 30,00", " 0,00", "9 180,33"};
+    EXPECT_NE(std::search(lys, tilleuls, premiere.begin(), premiere.end()), tilleuls);
+    const std::vector<std::string> derniere{"15/04/2025", " 847,15", " 2,54",    " 0,00",
+                                            " 0,00",      "Total",   "10 000,00"};
+    EXPECT_NE(std::search(lys, tilleuls, derniere.begin(), derniere.end()), tilleuls);
 }
 
 } // namespace

@@ -4,21 +4,29 @@
 
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/datasets/qd_memory_table.h"
+#include "foundation/format/format_date_time.h"
+#include "foundation/format/format_settings.h"
+#include "session/config/info_config.h"
+#include "session/reports/report_base.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/reports/shipped_reports.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -342,6 +350,154 @@ TEST_F(FenetreImmobilisations, TheInternalAccountIsOneOfThoseLinkedToTheAssetAcc
     ASSERT_TRUE(seed_->Retrieve("Numero=?", {Value(composante.Numero)}, composante));
     EXPECT_EQ(composante.Nom, "Orgue : grand buffet") << Dernier();
     EXPECT_EQ(composante.CompteInterneImmo, "9154");
+}
+
+using ::testing::Contains;
+using ::testing::Not;
+
+// The two reports of the "Etats" menu, as the reference base ships them.
+class ImpressionImmobilisations : public FenetreImmobilisations {
+protected:
+    static constexpr const char* kFiche =
+        "Comptabilité sur le plan Officiel\\Immobilisations\\Immobilisation.fr3";
+    static constexpr const char* kTableau =
+        "Comptabilité sur le plan Officiel\\Immobilisations\\Tableau des immobilisations annuelles.fr3";
+
+    void Livre(const std::string& nom, const std::string& texte)
+    {
+        testing::AjouteEtat(*base_->ConnexionBaseParametrage().RestClient(), nom, texte);
+    }
+    void LivreLesDeux()
+    {
+        Livre(kFiche, testing::EtatLivre("immobilisation.fr3"));
+        Livre(kTableau, testing::EtatLivre("tableau-immobilisations.fr3"));
+    }
+    // Two assets, the organ with its table computed, the bell without component.
+    std::unique_ptr<TGereImmobilisationsV2> DeuxImmobilisations()
+    {
+        auto f = Fenetre();
+        SaisitImmobilisation(*f, "Orgue");
+        SaisitComposante(*f, "15/05/2024");
+        f->ActionCalculerTableau->trigger();
+        SaisitImmobilisation(*f, "Cloche");
+        return f;
+    }
+
+    testing::RenduEnregistreur rendu_;
+};
+
+TEST_F(ImpressionImmobilisations, AnAssetPrintsItsOwnReportOnItsNumberAndTheYearlyTableEveryAsset)
+{
+    LivreLesDeux();
+    auto f = DeuxImmobilisations();
+    ASSERT_TRUE(f->SelectionneImmobilisation(1));
+    emit f->MenuEtats->aboutToShow();
+    EXPECT_EQ(f->ActionImprimerImmobilisation->text().toStdString(), "Imprimer \"Orgue\"");
+    // the reports screen left another report marked loaded, with its order
+    base_->Report().SetReportCharge(true);
+    base_->Report().SetOrder("Nom");
+    ASSERT_TRUE(f->ActionImprimerImmobilisation->isEnabled());
+    f->ActionImprimerImmobilisation->trigger();
+    ASSERT_EQ(rendu_.apercus.size(), 1U) << Dernier();
+    EXPECT_EQ(base_->Report().Filter(), "Numero Like '1'");
+    EXPECT_EQ(base_->Report().Order(), "");
+    auto pages = testing::RenduEnregistreur::Textes(rendu_.apercus.back());
+    ASSERT_EQ(pages.size(), 1U);
+    const auto& orgue = pages[0];
+    EXPECT_THAT(orgue, Contains("Immobilisation n° 1 : Orgue"));
+    EXPECT_THAT(orgue, Not(Contains("Immobilisation n° 2 : Cloche")));
+    EXPECT_EQ(std::count(orgue.begin(), orgue.end(), "Orgue : soufflerie"), 6) << "one line a year";
+    const std::vector<std::string> premiere{
+        "Orgue : soufflerie", "15/05/2024", "31/12/2024", "10 000,00", "20,00", "1 261,11", "8 738,89"};
+    EXPECT_NE(std::search(orgue.begin(), orgue.end(), premiere.begin(), premiere.end()), orgue.end());
+    const std::vector<std::string> total{"Total des amortissements", "10 000,00"};
+    EXPECT_NE(std::search(orgue.begin(), orgue.end(), total.begin(), total.end()), orgue.end());
+
+    ASSERT_TRUE(f->SelectionneImmobilisation(2));
+    emit f->MenuEtats->aboutToShow();
+    EXPECT_EQ(f->ActionImprimerImmobilisation->text().toStdString(), "Imprimer \"Cloche\"");
+    f->ActionImprimerImmobilisation->trigger();
+    ASSERT_EQ(rendu_.apercus.size(), 2U) << Dernier();
+    pages = testing::RenduEnregistreur::Textes(rendu_.apercus.back());
+    ASSERT_EQ(pages.size(), 1U);
+    EXPECT_THAT(pages[0], Contains("Immobilisation n° 2 : Cloche"));
+    EXPECT_THAT(pages[0], Not(Contains("Orgue : soufflerie")));
+
+    f->ActionImprimerTableau->trigger();
+    ASSERT_EQ(rendu_.apercus.size(), 3U) << Dernier();
+    EXPECT_EQ(base_->Report().Filter(), "") << "the table prints every asset";
+    pages = testing::RenduEnregistreur::Textes(rendu_.apercus.back());
+    ASSERT_EQ(pages.size(), 1U);
+    const auto debut = std::find(pages[0].begin(), pages[0].end(), "Immobilisation n° 1 : Orgue");
+    ASSERT_NE(debut, pages[0].end());
+    // the lines of the fiscal year only; the bell has none
+    EXPECT_EQ(std::vector<std::string>(debut, debut + 15),
+              (std::vector<std::string>{
+                  "Immobilisation n° 1 : Orgue", "Orgue : soufflerie", "15/05/2024", "10 000,00", "20,00",
+                  "1 261,11", "8 738,89", "Total de l'immobilisation", "1 261,11", "8 738,89",
+                  "Total général", "1 261,11", "8 738,89",
+                  "Edité le " + foundation::DateToStr(foundation::Date(), foundation::FrenchFormatSettings()),
+                  "Page 1 / 1"}));
+
+    // a new asset is printed once saved
+    f->ActionNouvelleImmo->trigger();
+    EXPECT_FALSE(f->ActionImprimerImmobilisation->isEnabled());
+}
+
+TEST_F(ImpressionImmobilisations, AReportThatCannotBeFoundOrReadIsReportedAndNothingShown)
+{
+    const auto reference = [this]() -> data::TSQLRest& {
+        return *base_->ConnexionBaseParametrage().RestClient();
+    };
+    const std::string propre = "<Report Name=\"Propre\"><Bands><ReportTitle Height=\"5\"><Text Width=\"50\" "
+                               "Height=\"5\">Etat de l'association</Text></ReportTitle></Bands></Report>";
+    struct Cas {
+        const char* quoi;
+        std::function<void()> prepare;
+        bool tableau;      // the yearly table, else the asset
+        const char* titre; // the first text shown, nullptr when not found
+    };
+    const std::vector<Cas> cas = {
+        {"nothing shipped", [] {}, false, nullptr},
+        {"nothing shipped", [] {}, true, nullptr},
+        {"shipped", [this] { LivreLesDeux(); }, true, "Tableau des immobilisations de l'exercice"},
+        {"a key of another report",
+         [&] {
+             testing::AjouteEtat(reference(), "Perso\\Propre.fr3", propre);
+             base_->InfoConfig().SetTexte("Immo_Etat", "LPerso\\Propre.fr3");
+         },
+         false, "Etat de l'association"},
+        {"a key of a missing report",
+         [this] { base_->InfoConfig().SetTexte("Immo_Etat", "LPerso\\Absent.fr3"); }, false, nullptr},
+        {"a code too short", [this] { base_->InfoConfig().SetTexte("AmortTableau_Etat", "L"); }, true,
+         nullptr},
+        {"a code of no store",
+         [this] { base_->InfoConfig().SetTexte("AmortTableau_Etat", "XPerso\\Propre.fr3"); }, true, nullptr},
+        {"an unreadable report",
+         [&] {
+             testing::AjouteEtat(reference(), "Perso\\Casse.fr3",
+                                 "<Report><Bands><Inconnue/></Bands></Report>");
+             base_->InfoConfig().SetTexte("Immo_Etat", "LPerso\\Casse.fr3");
+         },
+         false, nullptr},
+    };
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    for (const Cas& c : cas) {
+        c.prepare();
+        const auto avant = rendu_.apercus.size();
+        const auto demandes = interaction_.asked().size();
+        (c.tableau ? f->ActionImprimerTableau : f->ActionImprimerImmobilisation)->trigger();
+        if (c.titre == nullptr) {
+            ASSERT_GT(interaction_.asked().size(), demandes) << c.quoi;
+            EXPECT_EQ(Dernier(), "Etat introuvable : Contactez l'assistance") << c.quoi;
+            EXPECT_EQ(rendu_.apercus.size(), avant) << c.quoi;
+        } else {
+            ASSERT_EQ(rendu_.apercus.size(), avant + 1) << c.quoi << " " << Dernier();
+            EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu_.apercus.back()).at(0).at(0), c.titre)
+                << c.quoi;
+        }
+    }
 }
 
 } // namespace

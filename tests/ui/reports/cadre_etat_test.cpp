@@ -3,10 +3,12 @@
 // the commands it hands to the report module.
 #include "ui/reports/cadre_etat.h"
 
+#include "data/model/records_member_base.h"
 #include "session/config/info_config.h"
 #include "session/reports/report_tree.h"
 #include "ui/reports/cadre_tree_report.h"
 #include "ui/reports/report_stores_fixture.h"
+#include "ui/reports/shipped_reports.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/fabrique_cadres.h"
 
@@ -194,6 +196,42 @@ TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
     ecran.AddExceptionReport(lignes);
     EXPECT_EQ(lignes, (std::vector<std::string>{"Etat selectionné : Courrier\\Lettre.fr3",
                                                 "Type d'état : rtFichier", "Propriétaire : rpArDeLa"}));
+}
+
+TEST_F(EcranEtat, OverTheBasesModuleTheChosenReportIsBuiltOnTheBaseThenPreviewedAndExported)
+{
+    for (const char* nom : {"Martin", "Durand"}) {
+        data::TSQLPersonne personne;
+        personne.Nom = nom;
+        seed_->Add(personne);
+    }
+    std::ofstream(std::filesystem::path(racineUtilisateur_) / "Mes etats" / "Personnes.fr3")
+        << R"(<Report Name="Personnes">
+  <DataSets><Query Name="Personne"><SQL>SELECT ID, Nom FROM Personne ORDER BY Nom</SQL></Query></DataSets>
+  <Bands>
+    <ReportTitle Height="8"><Text Width="100" Height="8">Nos membres</Text></ReportTitle>
+    <MasterData Height="5" DataSet="Personne"><Text Width="100" Height="5">[Personne."Nom"]</Text></MasterData>
+  </Bands>
+</Report>)";
+    const testing::RenduEnregistreur rendu;
+    commandes_.reset();
+    ecran_ = std::make_unique<TCadreEtat>(&fenetre_, CreeCommandesFastReport());
+    ecran_->Connect(base_.get(), {});
+    auto& arbre = ecran_->CadreTreeReport();
+    arbre.TrouveNode("\\Mes états\\Mes etats\\Personnes.fr3");
+    ASSERT_NE(arbre.SelectedNode(), nullptr);
+    const std::vector<std::vector<std::string>> attendu{{"Nos membres", "Durand", "Martin"}};
+
+    ecran_->BPPreview->click();
+    ASSERT_EQ(rendu.apercus.size(), 1U) << interaction_.asked().size();
+    EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.apercus.front()), attendu);
+
+    const std::string pdf = (std::filesystem::path(racineUtilisateur_) / "membres.pdf").string();
+    interaction_.QueueFile(pdf);
+    arbre.ActionExportPDF->trigger();
+    ASSERT_EQ(rendu.pdf.size(), 1U);
+    EXPECT_EQ(rendu.pdf.front().first, pdf);
+    EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.pdf.front().second), attendu);
 }
 
 } // namespace

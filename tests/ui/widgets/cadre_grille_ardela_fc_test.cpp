@@ -4,8 +4,12 @@
 
 #include "data/audit/sql_piste_audit.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/model/records_member_base.h"
+#include "foundation/files/disk_file_provider.h"
 #include "session/reference/records_reference.h"
+#include "session/reports/report_base.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/reports/shipped_reports.h"
 #include "ui/shell/frame_cadre_detail.h"
 #include "ui/widgets/grid_group_model.h"
 #include "ui/widgets/liste_sur_base.h"
@@ -18,6 +22,9 @@
 #include <QPushButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace ardela::ui {
 namespace {
@@ -455,6 +462,62 @@ TEST_F(ListeFC, TheReportClausesAreTheFocusedKeyOrTheShownKeysInTheirOrder)
     const TClausesEtat toutes = grid->ClausesToutes();
     EXPECT_EQ(toutes.Filter, "ID IN ('7','9')") << "the deleted row is not shown";
     EXPECT_EQ(toutes.Order, "");
+}
+
+TEST_F(ListeFC, EnvelopesAndLabelsPreviewTheirReportOnTheFocusedRowOrOnTheRowsShown)
+{
+    for (const auto& [id, nom] :
+         std::vector<std::pair<data::TID, const char*>>{{7, "Dupont"}, {8, "Martin"}, {9, "Durand"}}) {
+        data::TSQLPersonne personne;
+        personne.ID = id;
+        personne.Nom = nom;
+        seed_->Add(personne, true, true);
+    }
+    std::ofstream(std::filesystem::path(base_->ExtractReportUser()->Root()) / "Enveloppe.fr3")
+        << R"(<Report Name="Enveloppe">
+  <DataSets><Query Name="Personne" ShowFilterDialog="1"><SQL>SELECT ID, Nom FROM Personne</SQL></Query></DataSets>
+  <Bands><MasterData Height="5" DataSet="Personne"><Text Width="100" Height="5">[Personne."Nom"]</Text></MasterData></Bands>
+</Report>)";
+    const testing::RenduEnregistreur rendu;
+    const auto grid = Liste(K::gcCompta);
+    grid->SetOptions({O::goEnveloppe, O::goEnveloppeAll, O::goEtiquette, O::goEtiquetteAll});
+    grid->MiseAJourActions();
+    const std::vector<QAction*> actions{grid->FaireEnveloppeCourant, grid->FaireEnveloppeTous,
+                                        grid->FaireEtiquetteCourant, grid->FaireEtiquetteTous};
+    for (QAction* action : actions) {
+        EXPECT_TRUE(action->isVisible());
+        EXPECT_FALSE(action->isEnabled()) << "no row selected";
+    }
+    EXPECT_EQ(grid->FaireEnveloppeCourant->text().toStdString(), "Faire une enveloppe");
+    EXPECT_EQ(grid->FaireEtiquetteCourant->text().toStdString(), "Faire une etiquette");
+
+    ASSERT_TRUE(grid->AllerAIndex(Value(std::int64_t{9})));
+    grid->MiseAJourActions();
+    for (QAction* action : actions) {
+        EXPECT_TRUE(action->isEnabled());
+    }
+    EXPECT_EQ(grid->FaireEnveloppeCourant->text().toStdString(), "Faire une enveloppe pour \"Anne Durand\"");
+    EXPECT_EQ(grid->FaireEtiquetteCourant->text().toStdString(), "Faire une etiquette pour \"Anne Durand\"");
+
+    grid->SetEtatEnveloppe("PEnveloppe.fr3");
+    base_->Report().SetOrder("Nom");
+    grid->FaireEnveloppeCourant->trigger();
+    ASSERT_EQ(rendu.apercus.size(), 1U) << interaction_.asked().size();
+    EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.apercus.back()),
+              std::vector<std::vector<std::string>>{{"Durand"}});
+    EXPECT_EQ(base_->Report().Order(), "");
+    grid->FaireEnveloppeTous->trigger();
+    ASSERT_EQ(rendu.apercus.size(), 2U);
+    EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.apercus.back()),
+              (std::vector<std::vector<std::string>>{{"Dupont", "Durand"}}))
+        << "the deleted row is not shown";
+
+    // no label report set
+    grid->FaireEtiquetteTous->trigger();
+    EXPECT_EQ(rendu.apercus.size(), 2U);
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text,
+              "Initialisez les états par défaut avec le menu \"Action\\Option\"");
 }
 
 TEST_F(ListeFC, TheEditionMenuGetsTheListItemsAndTheGroupBoxFollowsItsAction)
