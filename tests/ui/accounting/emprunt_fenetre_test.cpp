@@ -381,6 +381,7 @@ TEST_F(FenetreEmprunts, TheLendersAddressIsTypedInItsColumnsWithTheTownOfItsPost
 TEST_F(FenetreEmprunts, PrintingPreviewsTheDefaultLoanReportWithEveryLoanAndItsSchedule)
 {
     testing::RenduEnregistreur rendu;
+    testing::VideEtats(*base_->ConnexionBaseParametrage().RestClient());
     TGereEmprunt f(nullptr, *base_);
     EXPECT_FALSE(f.ActionImprimer->isVisible()) << "present, hidden by default";
     SaisitEmprunt(f, "Crédit du Lys");

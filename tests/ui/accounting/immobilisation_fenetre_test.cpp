@@ -363,6 +363,8 @@ protected:
     static constexpr const char* kTableau =
         "Comptabilité sur le plan Officiel\\Immobilisations\\Tableau des immobilisations annuelles.fr3";
 
+    ImpressionImmobilisations() { testing::VideEtats(*base_->ConnexionBaseParametrage().RestClient()); }
+
     void Livre(const std::string& nom, const std::string& texte)
     {
         testing::AjouteEtat(*base_->ConnexionBaseParametrage().RestClient(), nom, texte);

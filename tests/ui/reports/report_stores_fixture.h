@@ -3,6 +3,7 @@
 // in place of the reports it ships (folders, reports of every base or of another type, a
 // disabled one, an accounting one), and the user's report files on disk.
 #include "session/reference/records_reference.h"
+#include "ui/reports/shipped_reports.h"
 #include "ui/widgets/liste_sur_base.h"
 
 #include <filesystem>
@@ -15,10 +16,7 @@ class MagasinsEtats : public ListeSurBase {
 protected:
     MagasinsEtats()
     {
-        auto& reference = base_->RestBaseParametrage();
-        for (const auto& livre : reference.RetrieveRows<session::TSQLEtats>("", {})) {
-            reference.Delete(session::TSQLEtats::StaticClass(), livre.ID);
-        }
+        VideEtats(base_->RestBaseParametrage());
         const auto courrier = Ligne("Courrier\\", 0);
         Ligne("Courrier\\Fête des mères.fr3", courrier, [](auto& l) { l.Descriptif = "Pour les mamans"; });
         Ligne("Courrier\\Lettre.fr3", courrier, [](auto& l) { l.Descriptif = "Pour la FÊTE du village"; });

@@ -57,6 +57,14 @@ inline std::string EtatLivre(const std::string& fichier)
     return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
 }
 
+// Empties the store of the reports the reference base ships, for tests that say what it holds.
+inline void VideEtats(data::TSQLRest& reference)
+{
+    for (const auto& livre : reference.RetrieveRows<session::TSQLEtats>("", {})) {
+        reference.Delete(session::TSQLEtats::StaticClass(), livre.ID);
+    }
+}
+
 // Stores the template under its full name ("\" between the folders, created when missing), as
 // the default report of kind Defaut (0: none).
 inline data::TID AjouteEtat(data::TSQLRest& reference, const std::string& nom, const std::string& texte,
