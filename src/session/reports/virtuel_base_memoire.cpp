@@ -9,7 +9,10 @@
 #include "foundation/text/text_extract.h"
 #include "session/base/base.h"
 
+#include <algorithm>
 #include <cctype>
+#include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace ardela::session {
@@ -83,6 +86,26 @@ public:
         }
         return jeton;
     }
+    // Whether one of these words (in capitals) stands outside the quoted texts, names and comments.
+    bool ContientMot(std::initializer_list<std::string_view> mots)
+    {
+        while (PasseBlancs()) {
+            const char c = sql_[pos_];
+            if (c == '\'' || c == '"' || c == '`' || c == '[') {
+                const char fin = c == '[' ? ']' : c;
+                const auto ferme = sql_.find(fin, pos_ + 1);
+                pos_ = ferme == std::string::npos ? sql_.size() : ferme + 1;
+                continue;
+            }
+            const std::string mot = Mot();
+            if (mot.empty()) {
+                ++pos_;
+            } else if (std::find(mots.begin(), mots.end(), mot) != mots.end()) {
+                return true;
+            }
+        }
+        return false;
+    }
     // Moves to the first ";" outside quotes and comments; false when there is none.
     bool VaAuSeparateur()
     {
@@ -127,6 +150,25 @@ std::string SurUneLigne(const std::string& sql)
 
 } // namespace
 
+std::string TVirtuelBaseMemoire::FusionneClauses(const std::string& SQL, const std::string& WhereClause,
+                                                 const std::string& OrderClause)
+{
+    std::string texte = SQL;
+    // a clause can follow the text only where the text has none that must come after it
+    if (!WhereClause.empty()) {
+        texte = LecteurSQL(texte).ContientMot(
+                    {"WHERE", "GROUP", "HAVING", "WINDOW", "ORDER", "LIMIT", "UNION", "INTERSECT", "EXCEPT"})
+                    ? "SELECT * FROM (" + texte + ") WHERE " + WhereClause
+                    : texte + " WHERE " + WhereClause;
+    }
+    if (!OrderClause.empty()) {
+        texte = LecteurSQL(texte).ContientMot({"ORDER", "LIMIT", "UNION", "INTERSECT", "EXCEPT"})
+                    ? "SELECT * FROM (" + texte + ") ORDER BY " + OrderClause
+                    : texte + " ORDER BY " + OrderClause;
+    }
+    return texte;
+}
+
 void TVirtuelBaseMemoire::VerifieLectureSeule(const std::string& SQL)
 {
     LecteurSQL lecteur(SQL);
@@ -151,18 +193,7 @@ std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& 
     std::string texte = RemplaceSansCasse(SQL, "%%ExerciceAnterieur%%", std::to_string(annee - 1));
     texte = RemplaceSansCasse(texte, "%%Exercice%%", std::to_string(annee));
     texte = RemplaceSansCasse(texte, "%%Secteur%%", std::to_string(Base.SecteurCourant()));
-    texte = " " + SurUneLigne(texte) + " ";
-    // a query with its own clause takes the other as a query around it
-    if (!WhereClause.empty()) {
-        texte = texte.find(" WHERE ") == std::string::npos
-                    ? texte + " WHERE " + WhereClause
-                    : "SELECT * FROM (" + texte + ") WHERE " + WhereClause;
-    }
-    if (!OrderClause.empty()) {
-        texte = texte.find(" ORDER ") == std::string::npos
-                    ? texte + " ORDER BY " + OrderClause
-                    : "SELECT * FROM (" + texte + ") ORDER BY " + OrderClause;
-    }
+    texte = FusionneClauses(" " + SurUneLigne(texte) + " ", WhereClause, OrderClause);
     VerifieLectureSeule(texte);
     SQLFinal = texte;
     if (Params.empty()) {

@@ -32,6 +32,10 @@ public:
     // Raises EVirtuelBaseMemoire, naming the word it stops at, unless the text is one SELECT
     // with nothing but blanks and comments after it.
     static void VerifieLectureSeule(const std::string& SQL);
+    // The text with the where and order clauses of a run: after it, or around it as a query of
+    // its own when it already has a clause that must come after them.
+    static std::string FusionneClauses(const std::string& SQL, const std::string& WhereClause,
+                                       const std::string& OrderClause);
     static std::unique_ptr<data::TQDMemoryTable>
     CreerTableSQL(TBase& Base, const std::string& SQL, std::string& SQLFinal, const std::string& OrderClause,
                   const std::string& WhereClause, const data::TQDParams& Params = {});
