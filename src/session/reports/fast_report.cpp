@@ -262,9 +262,26 @@ void TFastReport::SetUserDataSet(const std::string& UserName, data::TQDMemoryTab
     userDataSets_[foundation::Majuscule(UserName)] = DataSet;
 }
 
+namespace {
+TFastReport::TBaseFenetrePrincipale& BaseFenetrePrincipale()
+{
+    static TFastReport::TBaseFenetrePrincipale base;
+    return base;
+}
+} // namespace
+
+void TFastReport::SetBaseFenetrePrincipale(TBaseFenetrePrincipale Base)
+{
+    BaseFenetrePrincipale() = std::move(Base);
+}
+
 void TFastReport::OnBeforeExport()
 {
-    if (fBase == nullptr) {
+    TBase* base = fBase;
+    if (base == nullptr && BaseFenetrePrincipale()) {
+        base = BaseFenetrePrincipale()();
+    }
+    if (base == nullptr) {
         throw foundation::Error("Aucune base ouverte : l'export ne peut pas être suivi");
     }
     const std::string finalite =
@@ -285,7 +302,7 @@ void TFastReport::OnBeforeExport()
         for (int row = 0; row < table.RecordCount(); ++row) {
             ids.push_back(table.CellAt(row, id).ToText());
         }
-        const auto* user = fBase->Utilisateur();
+        const auto* user = base->Utilisateur();
         nlohmann::ordered_json suivi;
         suivi["Exporteur"] = user != nullptr ? user->LogonName : std::string();
         suivi["SUIDExporteur"] = user != nullptr ? user->SUID : std::string();
@@ -298,7 +315,7 @@ void TFastReport::OnBeforeExport()
         suivi["Extension"] = "";
         json = suivi.dump();
     }
-    fBase->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
+    base->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
 }
 
 void TFastReport::AddUserFunctionEvent(TUserFunctionEvent Event)

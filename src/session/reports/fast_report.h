@@ -123,6 +123,11 @@ public:
     static foundation::Value frxReportUserFunction(const std::string& MethodName,
                                                    const std::vector<foundation::Value>& Params);
 
+    // The base open in the main window, where a module without a base of its own (the billing
+    // tool's) records the purpose of its exports; nullptr while none is open.
+    using TBaseFenetrePrincipale = std::function<TBase*()>;
+    static void SetBaseFenetrePrincipale(TBaseFenetrePrincipale Base);
+
 protected:
     // Before the layout: each query pre-filtered in order; false when one was cancelled.
     virtual bool BeginDocPrepare();

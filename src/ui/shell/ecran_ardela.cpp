@@ -19,6 +19,7 @@
 #include "session/base/correctifs.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reports/fast_report.h"
 #include "session/rights/verif_droit.h"
 #include "ui/exchange/send_mail_form.h"
 #include "ui/foundation/form_progress.h"
@@ -222,6 +223,7 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
 {
     LogEntree("TEcranArDeLa.FormCreate");
     setObjectName(QStringLiteral("EcranArDeLa"));
+    session::TFastReport::SetBaseFenetrePrincipale([this] { return Base(); });
     hote_ = new QWidget(this);
     hote_->setObjectName(QStringLiteral("HoteEcran"));
     auto* layout = new QVBoxLayout(hote_);
@@ -245,6 +247,7 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
 TEcranArDeLa::~TEcranArDeLa()
 {
     LogEntree("TEcranArDeLa.FormDestroy");
+    session::TFastReport::SetBaseFenetrePrincipale({});
     qApp->removeEventFilter(this);
     try {
         if (FGestionAssistance) {

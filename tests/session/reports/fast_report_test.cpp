@@ -9,6 +9,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/disk_file_provider.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
@@ -393,6 +394,27 @@ TEST_F(FastReportTest, AnExportFromThePreviewRecordsItsPurposeAndTheRowsOfTheMai
     }
     EXPECT_NE(traces[avant].Description.find("Export depuis l"), std::string::npos)
         << traces[avant].Description;
+}
+
+TEST_F(FastReportTest, AModuleWithoutABaseRecordsItsExportsInTheMainWindowsBase)
+{
+    TBase& base = Ouvre();
+    ardela::testing::ScriptedInteraction interaction;
+    TFastReport nu;
+    Ecrit("Titre.fr3", R"(<Report Name="Titre"><Bands><ReportTitle Height="5">)"
+                       R"(<Text Width="50" Height="5">Facture</Text></ReportTitle></Bands></Report>)");
+    ASSERT_TRUE(nu.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Titre.fr3"));
+    EXPECT_THROW(nu.OnBeforeExport(), foundation::Error) << "no base open anywhere: nothing to record in";
+    EXPECT_TRUE(interaction.asked().empty()) << "and no purpose asked for nothing";
+
+    TFastReport::SetBaseFenetrePrincipale([&base] { return &base; });
+    const foundation::ScopeGuard remet([] { TFastReport::SetBaseFenetrePrincipale({}); });
+    const auto avant = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
+    interaction.QueueInput(std::optional<std::string>("Facture du trimestre"));
+    nu.OnBeforeExport();
+    const auto traces = seed_->RetrieveRows<data::TSQLPisteAudit>("", {});
+    ASSERT_EQ(traces.size(), avant + 1);
+    EXPECT_EQ(traces.back().Action, "TPADataExport");
 }
 
 TEST_F(FastReportTest, UserFunctionsAnswerInRegistrationOrderAndNullWhenNoneDoes)
