@@ -31,6 +31,20 @@ class Multilignes : public testing::Saisies {
 protected:
     explicit Multilignes(bool http = false) : Saisies(http) {}
 
+    // The document folders under the test's folder, and the client account 411000 of that title.
+    void DossiersEtClient(const std::string& intitule)
+    {
+        moteur_->factures = folder_.str() + "/Factures/";
+        moteur_->devis = folder_.str() + "/Devis/";
+        moteur_->clients = folder_.str() + "/Clients/";
+        data::TSQLPlanComptableOfficiel client;
+        client.Numero = "411000";
+        client.Intitule = intitule;
+        client.Exercice.value = 2024;
+        client.CompteTerminal = true;
+        seed_->Add(client);
+    }
+
     // A stored header of that kind dated 2 May with the rows given as (side, account, label, cents).
     struct Ligne {
         TTypeOperation Origine;
@@ -467,15 +481,7 @@ TEST_F(Multilignes, ACopyTakesTheLiveRowsUnderIDsFromTheBase)
 TEST_F(Multilignes, AnInvoicePdfIsWrittenByTheShippedReportAndFiledUnderNamesThatStayInTheirFolders)
 {
     testing::RenduTexte rendu;
-    moteur_->factures = folder_.str() + "/Factures/";
-    moteur_->devis = folder_.str() + "/Devis/";
-    moteur_->clients = folder_.str() + "/Clients/";
-    data::TSQLPlanComptableOfficiel client;
-    client.Numero = "411000";
-    client.Intitule = "Dupont/../../../../Évasion";
-    client.Exercice.value = 2024;
-    client.CompteTerminal = true;
-    seed_->Add(client);
+    DossiersEtClient("Dupont/../../../../Évasion");
     const data::TID numero =
         Entree(TMultiLigneType::MultiLigneFacture, "Location ../../../salle/..",
                {{TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "411000", "Location", 8050},
@@ -539,15 +545,7 @@ TEST_F(Multilignes, AnInvoicePdfIsWrittenByTheShippedReportAndFiledUnderNamesTha
 TEST_F(Multilignes, EachShippedMultiLineDocumentPrintsTheEntry)
 {
     testing::RenduTexte rendu;
-    moteur_->factures = folder_.str() + "/Factures/";
-    moteur_->devis = folder_.str() + "/Devis/";
-    moteur_->clients = folder_.str() + "/Clients/";
-    data::TSQLPlanComptableOfficiel client;
-    client.Numero = "411000";
-    client.Intitule = "Fleuriste Martin";
-    client.Exercice.value = 2024;
-    client.CompteTerminal = true;
-    seed_->Add(client);
+    DossiersEtClient("Fleuriste Martin");
     using foundation::TEtatDefaut;
     const struct {
         TEtatDefaut etat;
