@@ -430,16 +430,9 @@ protected:
 
     session::TBase& Ouvre()
     {
-        interaction_.QueueInput("mot de passe");
-        login_steps::LogIn("Demo", "Tous les secteurs", Type("marie@exemple.fr", "mot de passe"));
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
-        window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
-        window_->show();
-        for (int passe = 0; passe < 10 && window_->Base() == nullptr; ++passe) {
-            QApplication::processEvents();
-        }
-        EXPECT_NE(window_->Base(), nullptr);
+        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
         return *window_->Base();
     }
 

@@ -138,6 +138,21 @@ protected:
         };
     }
     std::filesystem::path Bases() const { return home_.path() / "Bases"; }
+    // Logs in on the demonstration base under that name and password and shows the main window
+    // with those screens once its base is open.
+    std::unique_ptr<TEcranArDeLa> FenetreSurDemo(const std::string& logon, const std::string& password,
+                                                 FabriqueCadres fabrique)
+    {
+        interaction_.QueueInput(password);
+        LogIn("Demo", "Tous les secteurs", Type(logon, password));
+        auto window = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
+        window->show();
+        for (int passe = 0; passe < 10 && window->Base() == nullptr; ++passe) {
+            QApplication::processEvents();
+        }
+        EXPECT_NE(window->Base(), nullptr);
+        return window;
+    }
 };
 
 } // namespace ardela::ui::login_steps

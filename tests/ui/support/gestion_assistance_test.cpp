@@ -51,16 +51,9 @@ protected:
 
     TEcranArDeLa& Ouvre()
     {
-        interaction_.QueueInput(kMotDePasse);
-        LogIn("Demo", "Tous les secteurs", Type(kLogon, kMotDePasse));
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
-        window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
-        window_->show();
-        for (int passe = 0; passe < 10 && window_->Base() == nullptr; ++passe) {
-            QApplication::processEvents();
-        }
-        EXPECT_NE(window_->Base(), nullptr);
+        window_ = FenetreSurDemo(kLogon, kMotDePasse, std::move(fabrique));
         return *window_;
     }
 
