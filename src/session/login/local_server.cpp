@@ -277,6 +277,9 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     // a base without a type is not configured: the program refuses to open it
     data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Base.TypeBase", 0, 0, "", "",
                                 Value(std::int64_t{kDemoTypeBase}));
+    // the organisation's name heads the documents the base prints
+    data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Structure.Nom", 0, 0, "", "",
+                                Value(structure.Nom));
 }
 
 } // namespace ardela::session

@@ -313,8 +313,8 @@ TEST_F(LocalServerStartupTest, TheDemonstrationBasePrintsAnInvoiceWithTheReportI
     for (const auto& objet : rapport.LastPrepared()->Pages.at(0).Objects) {
         texte += objet.Content + "\n";
     }
-    for (const char* attendu :
-         {"FACTURE", "N° F-1", "Usagers", "Location de la salle", "Total à payer : 120,50 €"}) {
+    for (const char* attendu : {"Association de démonstration", "FACTURE", "N° F-1", "Usagers",
+                                "Location de la salle", "Total à payer : 120,50 €"}) {
         EXPECT_THAT(texte, ::testing::HasSubstr(attendu)) << texte;
     }
 }
