@@ -170,6 +170,13 @@ void EnvoiMailDepuisAssistance(const std::string& Titre, const std::string& Corp
     EnvoiMailSimpleParRelais(Titre, Corps, ReglagesConnexion().EmailAssistance, Destinataire, IsHTML);
 }
 
+void TEnvoiMailAssistanceParRelais::EnvoiMailDepuisAssistance(const std::string& Sujet,
+                                                              const std::string& Corps,
+                                                              const std::string& Destinataire, bool HTML)
+{
+    session::EnvoiMailDepuisAssistance(Sujet, Corps, Destinataire, HTML);
+}
+
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
                                 const std::string& Detail)
 {

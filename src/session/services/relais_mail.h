@@ -11,6 +11,7 @@
 #include "foundation/core/error.h"
 #include "foundation/core/value.h"
 #include "foundation/descriptors/property_types.h"
+#include "session/base/base.h"
 
 #include <exception>
 #include <memory>
@@ -100,6 +101,14 @@ void EnvoiMailAvecPiecesParRelais(const std::string& Titre, const std::string& C
 // From the support address.
 void EnvoiMailDepuisAssistance(const std::string& Titre, const std::string& Corps,
                                const std::string& Destinataire, bool IsHTML);
+// What the open bases send from the support address (the codes of the second identification)
+// goes through the relay.
+class TEnvoiMailAssistanceParRelais : public IEnvoiMailAssistance {
+public:
+    void EnvoiMailDepuisAssistance(const std::string& Sujet, const std::string& Corps,
+                                   const std::string& Destinataire, bool HTML) override;
+};
+
 // The report of an alarming error to the support address, from the system address.
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
                                 const std::string& Detail);

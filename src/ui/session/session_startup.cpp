@@ -6,6 +6,7 @@
 #include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
+#include "session/services/relais_mail.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
@@ -31,7 +32,10 @@ void RegisterLogin()
 {
     session::RegisterBaseManager();
     session::SetCreeBase([](const std::string& DBName, data::TQDSession& session, const std::string& Titre) {
-        return std::make_shared<session::TBase>(DBName, Titre, session);
+        static session::TEnvoiMailAssistanceParRelais relais;
+        auto base = std::make_shared<session::TBase>(DBName, Titre, session);
+        base->SetEnvoiMail(&relais);
+        return base;
     });
 }
 

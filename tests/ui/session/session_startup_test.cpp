@@ -319,6 +319,22 @@ TEST_F(LocalServerStartupTest, TheDemonstrationBasePrintsAnInvoiceWithTheReportI
     }
 }
 
+TEST_F(LocalServerStartupTest, TheBasesOfTheLoginSendTheirSupportMailsThroughTheRelay)
+{
+    interaction_.QueueInput("mot de passe");
+    LogIn("Demo", "Tous les secteurs", Type("rose@exemple.fr", "mot de passe"));
+    auto window = OpenBase(Servers());
+    auto* base = window->Base();
+    ASSERT_NE(base, nullptr);
+    // no relay is set here: the code of the second identification fails on its way to it
+    try {
+        base->GetDoubleIndentification();
+        ADD_FAILURE() << "no relay answers here";
+    } catch (const foundation::Error& e) {
+        EXPECT_THAT(e.what(), ::testing::Not(::testing::HasSubstr("Aucun relais de courriel"))) << e.what();
+    }
+}
+
 TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)
 {
     for (const std::optional<std::string>& confirmation :
