@@ -8,14 +8,39 @@
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/checked_cast.h"
+#include "foundation/core/date_time.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/serialisation/xml_serializer.h"
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
+
 #include <utility>
 
 namespace ardela::data {
+
+std::string JsonSuiviExport(const TSuiviExport& Suivi)
+{
+    const auto liste = [](const std::vector<std::string>& valeurs) {
+        std::string texte;
+        for (const auto& valeur : valeurs) {
+            texte += (texte.empty() ? "" : ",") + valeur;
+        }
+        return texte;
+    };
+    nlohmann::ordered_json json;
+    json["Exporteur"] = Suivi.Exporteur;
+    json["SUIDExporteur"] = Suivi.SUIDExporteur;
+    json["DateExport"] = foundation::DateTimeToISO8601(foundation::Now());
+    json["NomTable"] = Suivi.NomTable;
+    json["NomColonnes"] = liste(Suivi.NomColonnes);
+    json["IdLignes"] = liste(Suivi.IdLignes);
+    json["Finalite"] = Suivi.Finalite;
+    json["NomFichier"] = Suivi.NomFichier;
+    json["Extension"] = Suivi.Extension;
+    return json.dump();
+}
 
 using foundation::TDateTime;
 using foundation::Value;

@@ -13,6 +13,21 @@
 
 namespace ardela::data {
 
+// What a GDPR data export records: who exported, which table, its columns, the "ID" of each row
+// exported, the purpose given and the file written.
+struct TSuiviExport {
+    std::string Exporteur;
+    std::string SUIDExporteur;
+    std::string NomTable;
+    std::vector<std::string> NomColonnes;
+    std::vector<std::string> IdLignes;
+    std::string Finalite;
+    std::string NomFichier;
+    std::string Extension;
+};
+// Its JSON text, dated now, as `DataExportRGPD` takes it.
+std::string JsonSuiviExport(const TSuiviExport& Suivi);
+
 class TSQLBatch;
 class TChangementAudite;
 

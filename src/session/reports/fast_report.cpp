@@ -1,5 +1,6 @@
 #include "session/reports/fast_report.h"
 
+#include "data/audit/piste_audit.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -12,8 +13,6 @@
 #include "session/base/base.h"
 #include "session/reports/report_layout.h"
 #include "session/reports/report_renderer.h"
-
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -56,15 +55,6 @@ public:
 private:
     bool& flag_;
 };
-
-std::string Liste(const std::vector<std::string>& valeurs)
-{
-    std::string texte;
-    for (const auto& valeur : valeurs) {
-        texte += (texte.empty() ? "" : ",") + valeur;
-    }
-    return texte;
-}
 
 } // namespace
 
@@ -292,28 +282,21 @@ void TFastReport::OnBeforeExport()
     if (!queries_.empty()) {
         TfrxQDCustomDataset& principal = *queries_.front();
         data::TQDMemoryTable& table = principal.QDDataSet();
-        std::vector<std::string> colonnes;
+        const auto* user = base->Utilisateur();
+        data::TSuiviExport suivi;
+        suivi.Exporteur = user != nullptr ? user->LogonName : std::string();
+        suivi.SUIDExporteur = user != nullptr ? user->SUID : std::string();
+        suivi.NomTable = principal.Name();
+        suivi.Finalite = finalite;
         for (const auto& field : table.FieldDefs()) {
-            colonnes.push_back(field.Name);
+            suivi.NomColonnes.push_back(field.Name);
         }
         // a dataset without an "ID" field raises, as the data layer does
         const int id = table.FieldIndex("ID");
-        std::vector<std::string> ids;
         for (int row = 0; row < table.RecordCount(); ++row) {
-            ids.push_back(table.CellAt(row, id).ToText());
+            suivi.IdLignes.push_back(table.CellAt(row, id).ToText());
         }
-        const auto* user = base->Utilisateur();
-        nlohmann::ordered_json suivi;
-        suivi["Exporteur"] = user != nullptr ? user->LogonName : std::string();
-        suivi["SUIDExporteur"] = user != nullptr ? user->SUID : std::string();
-        suivi["DateExport"] = foundation::DateTimeToISO8601(foundation::Now());
-        suivi["NomTable"] = principal.Name();
-        suivi["NomColonnes"] = Liste(colonnes);
-        suivi["IdLignes"] = Liste(ids);
-        suivi["Finalite"] = finalite;
-        suivi["NomFichier"] = "";
-        suivi["Extension"] = "";
-        json = suivi.dump();
+        json = data::JsonSuiviExport(suivi);
     }
     base->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
 }

@@ -1,12 +1,12 @@
 #include "ui/widgets/cadre_grille_ardela.h"
 
+#include "data/audit/piste_audit.h"
 #include "data/datasets/qd_query.h"
 #include "data/datasets/qd_vue.h"
 #include "data/files/qd_file_provider.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
@@ -23,7 +23,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <sstream>
@@ -36,15 +35,6 @@ using foundation::Value;
 namespace {
 
 constexpr const char* kPasDeFiltre = "Pas de filtre sélectionné";
-
-std::string Liste(const std::vector<std::string>& valeurs)
-{
-    std::string texte;
-    for (const auto& valeur : valeurs) {
-        texte += (texte.empty() ? "" : ",") + valeur;
-    }
-    return texte;
-}
 
 bool Confirme(const std::string& texte)
 {
@@ -76,27 +66,17 @@ std::string JsonPistageExport(const TCadreGrilleQuantumGrid& grid, const std::st
                               const TExporteur& exporteur, const std::string& FileName,
                               const std::string& Extension, const std::string& Finalite)
 {
-    std::vector<std::string> colonnes;
+    data::TSuiviExport suivi{
+        exporteur.LogonName, exporteur.SUID, NomTable, {}, {}, Finalite, FileName, Extension};
     for (const auto& column : grid.CurrentColumns()) {
         if (column.Visible) {
-            colonnes.push_back(column.Caption);
+            suivi.NomColonnes.push_back(column.Caption);
         }
     }
-    std::vector<std::string> ids;
     for (int row = 0; row < grid.RecordFilterCount(); ++row) {
-        ids.push_back(grid.FieldValueIndex(grid.Model().RecordIndex(row), "ID").ToText());
+        suivi.IdLignes.push_back(grid.FieldValueIndex(grid.Model().RecordIndex(row), "ID").ToText());
     }
-    nlohmann::ordered_json json;
-    json["Exporteur"] = exporteur.LogonName;
-    json["SUIDExporteur"] = exporteur.SUID;
-    json["DateExport"] = foundation::DateTimeToISO8601(foundation::Now());
-    json["NomTable"] = NomTable;
-    json["NomColonnes"] = Liste(colonnes);
-    json["IdLignes"] = Liste(ids);
-    json["Finalite"] = Finalite;
-    json["NomFichier"] = FileName;
-    json["Extension"] = Extension;
-    return json.dump();
+    return data::JsonSuiviExport(suivi);
 }
 
 std::string OrigineExport(TGrilleConfiguration configuration)
