@@ -121,19 +121,6 @@ std::int64_t Compte(session::TBase& Base, const std::string& sql, const std::vec
     return compte.ToInt64Or(0);
 }
 
-// A text as one file name: no folder separator, no drive mark, no control character.
-std::string NomDeFichier(std::string texte)
-{
-    std::ranges::replace_if(
-        texte,
-        [](char c) { return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20; },
-        '-');
-    if (texte == "." || texte == "..") {
-        texte = "-";
-    }
-    return foundation::NomFichierValide(texte);
-}
-
 bool DossierPret(const std::filesystem::path& dossier)
 {
     std::error_code erreur;
@@ -998,7 +985,7 @@ std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isd
     const std::string compte = client.ToTextOr("");
     const std::filesystem::path chemin(FBase.DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
     // the customer's name and the piece number are typed text: they make one file name only
-    const std::string nomClient = NomDeFichier(
+    const std::string nomClient = foundation::NomFichierDepuisTexte(
         session::TBase::NomFichierFactureNormaliseCLient(date, FBase.NomClient(compte), piece) + ".pdf");
     if (chemin == ".pdf" || !DossierPret(chemin.parent_path())) {
         return {};

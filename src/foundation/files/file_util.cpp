@@ -622,6 +622,18 @@ std::string NomFichierValide(const std::string& chemin)
     return Trim(chemin.substr(0, nameStart) + Encode(name));
 }
 
+std::string NomFichierDepuisTexte(std::string texte)
+{
+    std::ranges::replace_if(
+        texte,
+        [](char c) { return c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20; },
+        '-');
+    if (texte == "." || texte == "..") {
+        texte = "-";
+    }
+    return NomFichierValide(texte);
+}
+
 bool CorrespondMasque(const std::string& nomText, const std::string& masqueText, bool ignorerCasse)
 {
     if (masqueText == nomText) {

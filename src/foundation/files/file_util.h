@@ -73,6 +73,9 @@ void InsereOctetsFichier(const std::string& fileName, std::int64_t position, std
 
 // The path with its file-name part cleaned by the character table.
 std::string NomFichierValide(const std::string& chemin);
+// A text (a label, a name) as one file name: no folder separator, drive mark or control character,
+// never "." or "..", then cleaned as NomFichierValide does.
+std::string NomFichierDepuisTexte(std::string texte);
 
 // Wildcard match ("*" any run, "?" one character).
 bool CorrespondMasque(const std::string& nom, const std::string& masque, bool ignorerCasse);

@@ -267,13 +267,12 @@ bool ReportPreview::ExporterPdf()
     if (NombrePages() == 0) {
         return false;
     }
-    std::string nom = report_.Title;
-    std::replace(nom.begin(), nom.end(), '/', '-');
+    const std::string& nom = report_.Title;
     foundation::FileChoiceRequest choix;
     choix.mode = foundation::FileChoiceRequest::Mode::Save;
     choix.title = "Exporter en PDF";
     choix.filter = "Fichier PDF|*.pdf";
-    choix.defaultName = nom.empty() ? std::string() : foundation::NomFichierValide(nom) + ".pdf";
+    choix.defaultName = nom.empty() ? std::string() : foundation::NomFichierDepuisTexte(nom) + ".pdf";
     const std::optional<std::string> fichier = foundation::Interaction().ChooseFile(choix);
     if (!fichier) {
         return false;

@@ -69,6 +69,21 @@ TEST(CorrespondMasque, FollowsItsRules)
     }
 }
 
+TEST(NomFichierDepuisTexte, ATextBecomesOneNameThatCannotLeaveItsFolder)
+{
+    const std::pair<const char*, const char*> cas[] = {
+        {"Dupont/../../Évasion", "Dupont-..-..-Evasion"},
+        {"C:\\Windows", "C--Windows"},
+        {"..", "-"},
+        {".", "-"},
+        {"Ligne\nsuivante", "Ligne-suivante"},
+        {"Location de salle", "Location de salle"},
+    };
+    for (const auto& [texte, nom] : cas) {
+        EXPECT_EQ(NomFichierDepuisTexte(texte), nom) << texte;
+    }
+}
+
 TEST(NomFichierValide, ReplacesTheTableCharactersOfTheNameOnly)
 {
     EXPECT_EQ(NomFichierValide("/tmp/l'été<1>.txt"), "/tmp/l ete_1_.txt");
