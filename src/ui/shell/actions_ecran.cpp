@@ -221,8 +221,7 @@ void TEcranArDeLa::ConnecteActions()
     auto& menus = *menus_;
     const auto relie = [this, &menus](const char* nom, std::function<void()> handler) {
         QAction* action = menus.Action(nom);
-        connect(action, &QAction::triggered, this,
-                [this, handler = std::move(handler)] { RunHandler(handler); });
+        connect(action, &QAction::triggered, this, Guarded(std::move(handler)));
     };
     relie("ActionOuvrirBase", [this] { ActionOuvrirBaseExecute(); });
     relie("ActionFermerBase", [this] { ActionFermerBaseExecute(); });
