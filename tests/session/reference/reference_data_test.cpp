@@ -243,8 +243,8 @@ TEST(ReferenceDataTest, EveryTableOfTheReferenceBaseHoldsRowsOrTheDocSaysWhyNot)
         foundation::Value lignes;
         ASSERT_TRUE(connection->TryValueFromSQL("SELECT COUNT(*) FROM " + table, {}, lignes));
         const bool vide = lignes.ToInt64Or(0) == 0;
-        EXPECT_EQ(vide, vides.contains(table)) << (vide ? "empty, and the doc does not say why"
-                                                        : "shipped, yet the doc says it is empty");
+        EXPECT_EQ(vide, vides.contains(table))
+            << (vide ? "empty, and the doc does not say why" : "shipped, yet the doc says it is empty");
     }
     for (const auto& table : vides) {
         EXPECT_TRUE(tables.contains(table)) << table << " is no table of the reference base";

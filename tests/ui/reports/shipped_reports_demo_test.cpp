@@ -57,9 +57,9 @@ std::string TexteDuPdf(const std::string& fichier)
         texte += bloc.data();
     }
     // the PDF's fonts join some letters into ligatures
-    for (const auto& [ligature, lettres] : {std::pair{"\uFB00", "ff"}, std::pair{"\uFB01", "fi"},
-                                            std::pair{"\uFB02", "fl"}, std::pair{"\uFB03", "ffi"},
-                                            std::pair{"\uFB04", "ffl"}}) {
+    for (const auto& [ligature, lettres] :
+         {std::pair{"\uFB00", "ff"}, std::pair{"\uFB01", "fi"}, std::pair{"\uFB02", "fl"},
+          std::pair{"\uFB03", "ffi"}, std::pair{"\uFB04", "ffl"}}) {
         texte = foundation::ReplaceAll(texte, ligature, lettres);
     }
     return texte;
@@ -79,7 +79,8 @@ std::string MontantDe(const std::string& texte, const std::string& intitule)
         }
         std::string montants;
         const std::string reste = ligne.substr(debut + intitule.size());
-        for (auto m = std::sregex_iterator(reste.begin(), reste.end(), montant); m != std::sregex_iterator(); ++m) {
+        for (auto m = std::sregex_iterator(reste.begin(), reste.end(), montant); m != std::sregex_iterator();
+             ++m) {
             std::string chiffres = m->str();
             std::erase(chiffres, ' ');
             montants += (montants.empty() ? "" : "|") + chiffres;
@@ -103,9 +104,10 @@ protected:
     }
 
     // One entry of a debit line and a credit line, posted as a multi-line entry of that kind.
-    static data::TID Piece(session::TBase& base, const std::string& libelle, const std::string& debit,
-                           const std::string& credit, const char* montant, const std::string& piece,
-                           foundation::TMultiLigneType type = foundation::TMultiLigneType::MultiLigneClassique)
+    static data::TID
+    Piece(session::TBase& base, const std::string& libelle, const std::string& debit,
+          const std::string& credit, const char* montant, const std::string& piece,
+          foundation::TMultiLigneType type = foundation::TMultiLigneType::MultiLigneClassique)
     {
         accounting::TComptaLignes lignes(libelle, foundation::TSaisieProprietaire::spDefault,
                                          base.DebutExercice() + 10, base, piece);
@@ -182,7 +184,9 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
         {K::C_DEFAUT_ETAT_MUTUALISATION_BILAN, {}, {"Etat de la mutualisation"}},
         {K::C_DEFAUT_ETAT_MUTUALISATION_FACTURE, facture, {"N° F-1"}},
         {K::C_DEFAUT_ETAT_BORDEREAU, facture, {"BORDEREAU DE REMISE DE CHÈQUES", "Total de la remise"}},
-        {K::C_DEFAUT_ETAT_RAPPROCHEMENT, {}, {"Etat de rapprochement", "Compte 512", "1 370,00", "Solde comptable"}},
+        {K::C_DEFAUT_ETAT_RAPPROCHEMENT,
+         {},
+         {"Etat de rapprochement", "Compte 512", "1 370,00", "Solde comptable"}},
         {K::C_DEFAUT_ETAT_EMPRUNT, {}, {"Plan de remboursement des emprunts"}},
         {K::C_DEFAUT_ETAT_PLANOFFICIEL, {}, {"Plan comptable officiel", "Classe 1", "7541", "Dons manuels"}},
         // members, groups, mailings and tax receipts have no rows yet: their reports print nothing
