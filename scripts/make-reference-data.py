@@ -171,12 +171,12 @@ def parametres(extra):
         fields = rest.split("|")
         if len(fields) != 2 or not fields[0]:
             sys.exit(f"setting of screen {ecran}: screen, tab, object|value expected")
-        settings.append((ecran, fields[0], fields[1]))
-    for ordre, (ecran, objet, valeur) in enumerate(settings + extra, 1):
+        settings.append((ecran, fields[0], fields[1], 0))
+    for ordre, (ecran, objet, valeur, type_base) in enumerate(settings + extra, 1):
         fields = (objet, valeur)
         rows.append({
             "ID": ordre,
-            "IdTypeBase": 0,
+            "IdTypeBase": type_base,
             "NomEcran": ecran,
             "NomObjet": fields[0],
             "NomPropriete": None,
@@ -328,7 +328,7 @@ def plan_lucratif(accounts, types):
             rows.append({"ID": len(rows) + 1, "Exercice": exercice, "IdTypeBase": type_base,
                          "Numero": fields[0], "Intitule": fields[1]})
     write_table("PlanLucratif", rows)
-    return [("Lucratif", "Comptes", "\\n".join(comptes))]
+    return [("Lucratif", "Comptes", "\\n".join(comptes), type_base) for type_base in types]
 
 
 def table_format():
