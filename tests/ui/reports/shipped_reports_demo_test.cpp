@@ -3,6 +3,7 @@
 // previews without an error and writes a PDF whose text holds its headings and totals, and the
 // totals of the annual accounts are those worked out by hand.
 #include "accounting/saisie/compta_lignes.h"
+#include "data/model/records_member_base.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/text/text_extract.h"
 #include "server/services/genere_compta.h"
@@ -152,6 +153,12 @@ protected:
         EXPECT_TRUE(rapport.LoadFromFileProvider(magasin.get(), modeles.get(), false, code));
         EXPECT_NO_THROW(rapport.Preview(true));
         EXPECT_EQ(rendu.apercus.size(), 1U) << "previewed";
+        objetsApercu_ = 0;
+        for (const auto& apercu : rendu.apercus) {
+            for (const auto& page : apercu.Pages) {
+                objetsApercu_ += page.Objects.size();
+            }
+        }
         const std::string pdf = (home_.path() / ("etat" + std::to_string(++numero_) + ".pdf")).string();
         EXPECT_TRUE(rapport.ExportPDF(pdf, true));
         return TexteDuPdf(pdf);
@@ -165,6 +172,7 @@ protected:
     std::unique_ptr<TEcranArDeLa> window_;
     data::TID facture_ = 0;
     int numero_ = 0;
+    std::size_t objetsApercu_ = 0; // what the last preview shows
 };
 
 TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrationBase)
@@ -172,6 +180,25 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
     auto& base = Ouvre();
     Saisies(base);
     const std::string facture = "Numero like '" + std::to_string(facture_) + "'";
+    const std::string bordereau = "Numero like '" +
+                                  std::to_string(Piece(base, "Remise de chèques", "5112", "7541", "65", "R-1",
+                                                       foundation::TMultiLigneType::MultiLigneBordereau)) +
+                                  "'";
+    // a person and a family with their addresses, as the lists hand them over
+    data::TSQLFamille famille;
+    famille.Intitule = "Famille Durand";
+    famille.Adresse1 = "3 rue des Lilas";
+    famille.CodePostal = "69003";
+    famille.Ville = "Lyon";
+    base.RestClient().Add(famille);
+    data::TSQLPersonne personne;
+    personne.Titre = "Mme";
+    personne.Prenom = "Anne";
+    personne.Nom = "Durand";
+    personne.Adresse1 = "3 rue des Lilas";
+    personne.CodePostal = "69003";
+    personne.Ville = "Lyon";
+    base.RestClient().Add(personne);
     using K = TEtatDefaut;
     const struct {
         K kind;
@@ -183,17 +210,20 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
         {K::C_DEFAUT_ETAT_DEVIS, facture, {"DEVIS", "N° F-1"}},
         {K::C_DEFAUT_ETAT_MUTUALISATION_BILAN, {}, {"Etat de la mutualisation"}},
         {K::C_DEFAUT_ETAT_MUTUALISATION_FACTURE, facture, {"N° F-1"}},
-        {K::C_DEFAUT_ETAT_BORDEREAU, facture, {"BORDEREAU DE REMISE DE CHÈQUES", "Total de la remise"}},
+        {K::C_DEFAUT_ETAT_BORDEREAU,
+         bordereau,
+         {"BORDEREAU DE REMISE DE CHÈQUES", "N° R-1", "Compte de remise : 5112", "Remise de chèques",
+          "Total de la remise", "65,00"}},
         {K::C_DEFAUT_ETAT_RAPPROCHEMENT,
          {},
          {"Etat de rapprochement", "Compte 512", "1 370,00", "Solde comptable"}},
         {K::C_DEFAUT_ETAT_EMPRUNT, {}, {"Plan de remboursement des emprunts"}},
         {K::C_DEFAUT_ETAT_PLANOFFICIEL, {}, {"Plan comptable officiel", "Classe 1", "7541", "Dons manuels"}},
-        // members, groups, mailings and tax receipts have no rows yet: their reports print nothing
-        {K::C_DEFAUT_ETAT_ENVELOPPE_P, {}, {}},
-        {K::C_DEFAUT_ETAT_ETIQUETTE_P, {}, {}},
-        {K::C_DEFAUT_ETAT_ENVELOPPE_F, {}, {}},
-        {K::C_DEFAUT_ETAT_ETIQUETTE_F, {}, {}},
+        {K::C_DEFAUT_ETAT_ENVELOPPE_P, {}, {"Association de démonstration", "Mme Anne Durand", "69003 Lyon"}},
+        {K::C_DEFAUT_ETAT_ETIQUETTE_P, {}, {"Mme Anne Durand", "3 rue des Lilas", "69003 Lyon"}},
+        {K::C_DEFAUT_ETAT_ENVELOPPE_F, {}, {"Association de démonstration", "Famille Durand", "69003 Lyon"}},
+        {K::C_DEFAUT_ETAT_ETIQUETTE_F, {}, {"Famille Durand", "3 rue des Lilas"}},
+        // groups, mailings and tax receipts are not built: their reports have no row to print
         {K::C_DEFAUT_ETAT_ENVELOPPE_G, {}, {}},
         {K::C_DEFAUT_ETAT_ETIQUETTE_G, {}, {}},
         {K::C_DEFAUT_ETAT_MAILING, {}, {}},
@@ -209,6 +239,9 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
         const std::string texte = Imprime(base, code, c.filtre);
         for (const auto& attendu : c.attendus) {
             EXPECT_THAT(texte, ::testing::HasSubstr(attendu)) << texte;
+        }
+        if (c.attendus.empty()) {
+            EXPECT_EQ(objetsApercu_, 0U) << "an empty page, without error";
         }
     }
     EXPECT_EQ(vus.size(), static_cast<std::size_t>(foundation::EnumSize<K>) - 1) << "every kind but none";
