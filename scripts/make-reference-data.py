@@ -440,7 +440,7 @@ def etats():
     rows = []
     folders = {}
 
-    def row(name, parent, is_file, kind=0, accounting=False, description="", content=b""):
+    def row(name, parent, is_file, kind=0, accounting=False, description="", content=b"", changed=""):
         rows.append({
             "ID": len(rows) + 1,
             "IdPere": parent,
@@ -458,6 +458,8 @@ def etats():
             "IsFichierInit": int(bool(content)),
             "TypeBase": "0",
         })
+        if changed:
+            rows[-1]["DateDerniereModifFichier"] = changed
         return len(rows)
 
     path = LISTS / "etats.tsv"
@@ -465,9 +467,9 @@ def etats():
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split("\t")
-        if len(fields) != 5 or not fields[2].isdigit():
-            sys.exit(f"{path}:{number}: file, name, kind, accounting, description expected")
-        source, name, kind, accounting, description = fields
+        if len(fields) != 6 or not fields[2].isdigit() or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", fields[5]):
+            sys.exit(f"{path}:{number}: file, name, kind, accounting, description, date expected")
+        source, name, kind, accounting, description, changed = fields
         parent = 0
         parts = name.split("\\")
         for depth in range(1, len(parts)):
@@ -476,7 +478,7 @@ def etats():
                 folders[folder] = row(folder, parent, False)
             parent = folders[folder]
         row(name, parent, True, int(kind), accounting == "1", description,
-            (LISTS / "etats" / source).read_bytes())
+            (LISTS / "etats" / source).read_bytes(), changed + "T00:00:00")
     write_table("Etats", rows)
 
 

@@ -125,7 +125,7 @@ TEST(ReferenceDataTest, AFreshReferenceBaseFromTheShippedDataHoldsTheChartWithEv
     }
 }
 
-TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEntriesAndTheCostSharing)
+TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEntriesAndTheBank)
 {
     ardela::testing::TempFolder folder;
     ardela::testing::ScriptedInteraction interaction;
@@ -154,6 +154,10 @@ TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEn
         {TEtatDefaut::C_DEFAUT_ETAT_MUTUALISATION_FACTURE, "Comptabilité\\Demande de remboursement.fr3",
          "demande-remboursement.fr3"},
         {TEtatDefaut::C_DEFAUT_ETAT_DEVIS, "Comptabilité\\Devis.fr3", "devis.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_RAPPROCHEMENT, "Comptabilité\\Etat de rapprochement.fr3",
+         "rapprochement.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_BORDEREAU, "Comptabilité\\Bordereau de remise de chèques.fr3",
+         "bordereau.fr3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nom);
@@ -165,6 +169,7 @@ TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEn
         EXPECT_EQ(ligne.IdPere, dossier.ID);
         EXPECT_TRUE(ligne.IsFichier && ligne.IsFichierInit && !ligne.Desactive);
         EXPECT_EQ(ligne.TypeBase, "0");
+        EXPECT_GT(foundation::DecodeDate(ligne.DateDerniereModifFichier).Year, 2020) << "the template's date";
         rest.RetrieveBlobFields(ligne);
         const std::string texte(ligne.Fichier.begin(), ligne.Fichier.end());
         EXPECT_EQ(texte, ReadFile(sources / c.source)) << "the template as it is typed";
