@@ -148,10 +148,14 @@ def devises():
 
 def constantes():
     rows = []
+    names = set()
     for ordre, (serie, rest) in enumerate(read_list("constantes.tsv"), 1):
         fields = rest.split("|")
         if len(fields) != 4 or not serie.isdigit() or not fields[0] or not fields[3]:
             sys.exit(f"constant of series {serie}: series, tab, name|value|string value|text expected")
+        if fields[0].lower() in names or len(fields[0]) > 20:
+            sys.exit(f"constant {fields[0]}: a name of at most 20 characters, used once")
+        names.add(fields[0].lower())
         rows.append({
             "ID": ordre,
             "Constante": fields[0],

@@ -6,6 +6,7 @@
 #include "foundation/text/text_codec.h"
 #include "session/reference/base_update_from_base_parametrage.h"
 #include "session/reference/donnees_reference.h"
+#include "session/reference/gestion_constante.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
@@ -328,6 +329,32 @@ TEST(ReferenceDataTest, EveryGdprItemDescribesALabelledFieldAndEveryProcessingUs
     for (const auto& traitement : Rows("RGPDTraitementBP")) {
         EXPECT_GT(parTraitement[traitement.at("ID").get<std::int64_t>()], 0) << traitement;
         EXPECT_FALSE(traitement.at("Finalite").get<std::string>().empty()) << traitement;
+    }
+}
+
+TEST(ReferenceDataTest, TheConstantsThatTheScreensReadByNameGiveTheOrdinalsOfTheirEnumerations)
+{
+    ardela::testing::TempFolder folder;
+    ardela::testing::ScriptedInteraction interaction;
+    const auto fichier = (folder.path() / "BP.s3db").string();
+    CreeBaseParametrage(fichier, kReference.string());
+    auto connection = data::TQDConnection::CreateLocal(fichier);
+    connection->Model = CreateModelBaseParametrage("BP");
+    connection->Connect();
+    TGestionConstante constantes(*connection);
+    using foundation::TFormeDon;
+    using foundation::TNatureDon;
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"DeclDon", static_cast<std::int64_t>(TFormeDon::fdDeclDon)},
+        {"Liquide", static_cast<std::int64_t>(TNatureDon::ndLiquide)},
+        {"Cheque", static_cast<std::int64_t>(TNatureDon::ndCheque)},
+        {"Virement", static_cast<std::int64_t>(TNatureDon::ndVirement)},
+        {"Autre", static_cast<std::int64_t>(TNatureDon::ndAutre)},
+        {"statusApprouvee", static_cast<std::int64_t>(foundation::TStatusSaisie::statusApprouvee)},
+        {"MultiLigneDevis", static_cast<std::int64_t>(foundation::TMultiLigneType::MultiLigneDevis)},
+    };
+    for (const auto& [nom, valeur] : cases) {
+        EXPECT_EQ(constantes.Valeur(nom), valeur) << nom << ": found once, with its ordinal";
     }
 }
 
