@@ -67,6 +67,8 @@ ControleurRecetteDepense::ControleurRecetteDepense(session::TBase& Base, TTypeOp
     if (!KindValide(type_)) {
         throw EGereSaisie("Valeur TypeUtilisation incorrect(" + std::to_string(Rang(type_)) + ")");
     }
+    // the user's chart copies first: the engine's account lookups read them
+    Base.ConstruitPlanPremiereUtilisation();
     gere_ = std::make_unique<TGereSaisie>(Base, type_, TGereSaisieOptions{TGereSaisieOption::gsoDropdown});
     suivi_ = std::make_unique<Suivi>(*this, gere_->TableSaisie());
 }
@@ -103,7 +105,6 @@ std::string ControleurRecetteDepense::NomEcranParametrage(TTypeOperation Kind)
 void ControleurRecetteDepense::Connect()
 {
     auto& base = Base();
-    base.ConstruitPlanPremiereUtilisation();
     if (auto* utilisateur = base.Utilisateur()) {
         demandeDeverouillage_ = utilisateur->GetInfoRecopie(data::ListeEcran::LE_Depense).Deverouille;
     }

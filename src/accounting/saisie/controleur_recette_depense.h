@@ -52,7 +52,8 @@ public:
         "Attention, cette action est irréversible et empêchera toute future modification de cette "
         "saisie. Êtes-vous sûr de vouloir continuer ?";
 
-    // A kind outside 1..4 raises "Valeur TypeUtilisation incorrect(kind)".
+    // The user's chart copies, then the engine of the kind; a kind outside 1..4 raises
+    // "Valeur TypeUtilisation incorrect(kind)".
     ControleurRecetteDepense(session::TBase& Base, foundation::TTypeOperation TypeUtilisation);
     ~ControleurRecetteDepense() override;
 
@@ -64,7 +65,7 @@ public:
     TGereSaisie& Gere() const { return *gere_; }
     data::TQDTable& Table() const { return gere_->TableSaisie(); }
 
-    // The chart copies, the unlock setting, lock mode, connected, and a move to the last row.
+    // The unlock setting, lock mode, connected, and a move to the last row.
     void Connect();
     // Question 103 unless forced; false when the screen stays.
     bool DeConnect(bool Forcee);

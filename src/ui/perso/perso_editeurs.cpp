@@ -192,7 +192,7 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
             return;
         }
         SignaleErreurs([&] {
-            Ecrit(date <= kDateVide
+            Ecrit(date <= minimumDate()
                       ? foundation::Value::Null()
                       : foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
         });
@@ -203,6 +203,18 @@ void DBDateEdit::SetBouton(bool visible)
 {
     setCalendarPopup(visible);
     setButtonSymbols(visible ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+}
+
+void DBDateEdit::SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin)
+{
+    const auto jour = [](foundation::TDateTime date) {
+        const foundation::DateParts d = foundation::DecodeDate(date);
+        return QDate(d.Year, d.Month, d.Day);
+    };
+    affichage_ = true;
+    setDateRange(jour(Debut).addDays(-1), jour(Fin));
+    affichage_ = false;
+    Affiche();
 }
 
 bool DBDateEdit::DateVide(const foundation::Value& valeur)
@@ -219,10 +231,50 @@ void DBDateEdit::Affiche()
     affichage_ = true;
     const foundation::Value valeur = Valeur();
     if (DateVide(valeur)) {
-        setDate(kDateVide);
+        setDate(minimumDate());
     } else {
         const foundation::DateParts jour = foundation::DecodeDate(valeur.ToDateTime());
         setDate(QDate(jour.Year, jour.Month, jour.Day));
+    }
+    affichage_ = false;
+}
+
+DBComboTexte::DBComboTexte(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& texte) {
+        if (!affichage_) {
+            SignaleErreurs([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        }
+    });
+}
+
+void DBComboTexte::SetItems(const std::vector<std::string>& items)
+{
+    affichage_ = true;
+    clear();
+    for (const auto& item : items) {
+        addItem(QString::fromStdString(item));
+    }
+    affichage_ = false;
+    Affiche();
+}
+
+int DBComboTexte::LongueurMax() const
+{
+    const auto* dataSet = DataSource();
+    const int champ = dataSet != nullptr ? dataSet->FindField(DataField()) : -1;
+    return champ >= 0 ? dataSet->FieldDefs()[static_cast<std::size_t>(champ)].Size : 0;
+}
+
+void DBComboTexte::Affiche()
+{
+    affichage_ = true;
+    const int longueur = LongueurMax();
+    lineEdit()->setMaxLength(longueur > 0 ? longueur : 32767);
+    if (!Ecriture()) {
+        setEditText(Texte(Valeur()));
     }
     affichage_ = false;
 }

@@ -13,6 +13,7 @@
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
+#include "ui/accounting/recette_depense.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
@@ -79,6 +80,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         RegisterGereEmprunt(fabrique);
         RegisterCadreEtat(fabrique);
         RegisterEcranCadrePaiementFacture(fabrique);
+        RegisterRecetteDepense(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
         fenetre.SetPreparationExercice(PreparationExerciceArdela());
