@@ -279,7 +279,8 @@ QWidget* TRecetteDepense::CreePageNormale()
                             data::TQDCustomDataSet* liste, const QString& caption, QToolButton** bouton) {
         combo = new TComboCompte(table, champ, *liste, "Numero", "Intitule", page);
         combo->setObjectName(QString::fromUtf8(nom));
-        combo->setMinimumContentsLength(30);
+        combo->setMinimumContentsLength(16);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         grille->addWidget(Etiquette(caption, page), ligne, 0);
         auto* rangee = new QHBoxLayout;
         rangee->addWidget(combo, 1);
@@ -466,12 +467,10 @@ void TRecetteDepense::ConstruitGrille()
     FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(base, PanelCadreGrille);
     FCadreGrille->SetConfiguration(TGrilleConfiguration::gcCompta);
     FCadreGrille->SetExportDirDefault(base->CheminExportDefault());
-    FCadreGrille->SetChampsInitiaux(
-        "DateOperation,Libelle,CodeArticle,ModePaiement,Montant,Numeropiece,Status");
     FCadreGrille->AddLookupField("Adherent", controleur_->Gere().GetAdherentLookup());
     FCadreGrille->Connect("Saisie", &controleur_->Table(),
                           std::string("Cadre") + ControleurRecetteDepense::Donnees(type_).SuffixeGrille,
-                          true);
+                          false);
     FCadreGrille->SetShowSupprime(base->InfoConfig().Booleen("VoirComptaSupprime"));
     if (base->Droits().DroitsCompta.Contains(data::TDroitCompta::dcEdition)) {
         connect(FCadreGrille->DBView(), &QAbstractItemView::doubleClicked, ActionDeverouiller,
@@ -857,7 +856,7 @@ void TRecetteDepense::RafraichitAudit()
             FCadreGrille_Ecriture->SetChampsInitiaux(
                 "Numero,DateOperation,Compte,Libelle,MontantDebit,MontantCredit,Journal");
             pageEcritures_->layout()->addWidget(FCadreGrille_Ecriture.get());
-            FCadreGrille_Ecriture->Connect("ecriture", fEcriture.get(), "CadreEcriture_Ecriture", true);
+            FCadreGrille_Ecriture->Connect("ecriture", fEcriture.get(), "CadreEcriture_Ecriture", false);
         }
         fEcriture->Refresh();
         fEcriture->SetFilter(c.FiltreEcritures());
@@ -870,7 +869,7 @@ void TRecetteDepense::RafraichitAudit()
         fCadreLog->SetConfiguration(TGrilleConfiguration::gcLoGMessageGeneration);
         fCadreLog->SetChampsInitiaux("Message,NiveauErreur");
         pageMessages_->layout()->addWidget(fCadreLog.get());
-        fCadreLog->Connect("LogGeneration", fLog.get(), "CadreLogGeneration", true);
+        fCadreLog->Connect("LogGeneration", fLog.get(), "CadreLogGeneration", false);
     }
 }
 
