@@ -745,7 +745,7 @@ void TRecetteDepense::AppliqueVerrouillage(bool Verrouille)
     }
     if (Libre1 != nullptr && !Verrouille) {
         Libre1->setEnabled(Base()->ContexteUtilisateur().EditerCompta() &&
-                           controleur_->Gere().IsModifiable(nullptr));
+                           (controleur_->EnInsertion() || controleur_->Gere().IsModifiable(nullptr)));
     }
     if (Adherents != nullptr && !Base()->ContexteUtilisateur().EditerCompta()) {
         Adherents->setEnabled(false);

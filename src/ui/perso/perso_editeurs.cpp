@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace ardela::ui {
 
 namespace {
@@ -214,7 +216,20 @@ void DBDateEdit::SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin
     affichage_ = true;
     setDateRange(jour(Debut).addDays(-1), jour(Fin));
     affichage_ = false;
+    plage_ = true;
     Affiche();
+}
+
+void DBDateEdit::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    const auto* dataSet = DataSource();
+    const bool edition = dataSet != nullptr && (dataSet->State() == data::TDataSetState::dsEdit ||
+                                                dataSet->State() == data::TDataSetState::dsInsert);
+    // the blank takes no typed digit: the person starts from today instead
+    if (plage_ && edition && isEnabled() && Vide()) {
+        setDate(std::clamp(QDate::currentDate(), minimumDate().addDays(1), maximumDate()));
+    }
 }
 
 bool DBDateEdit::DateVide(const foundation::Value& valeur)

@@ -126,15 +126,21 @@ public:
 
     // The calendar button, taken away in design mode.
     void SetBouton(bool visible);
-    // Only the days from Debut to Fin can be chosen (a fiscal year); the blank stays below them.
+    // Only the days from Debut to Fin can be chosen (a fiscal year); the blank stays below them,
+    // and entering a blank date being edited proposes today, kept inside the days.
     void SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin);
+
     // The shown date is the blank one.
     bool Vide() const { return date() <= minimumDate(); }
     static bool DateVide(const foundation::Value& valeur);
 
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
 private:
     void Affiche() override;
     bool affichage_ = false;
+    bool plage_ = false;
 };
 
 // A text field typed freely or taken from a list of usual texts; it takes no more characters
