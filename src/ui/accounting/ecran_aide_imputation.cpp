@@ -103,7 +103,8 @@ TEcranAideImputation::~TEcranAideImputation()
 
 void TEcranAideImputation::Execute(session::TBase& Base, TComboCompte* Combo, QWidget* parent)
 {
-    if (Combo == nullptr || Combo->Liste() == nullptr) {
+    // a locked row takes no account: its editors, this search's combo among them, are disabled
+    if (Combo == nullptr || Combo->Liste() == nullptr || !Combo->isEnabled()) {
         return;
     }
     if (const std::string raison = session::TAideImputation::NonDisponible(Base); !raison.empty()) {

@@ -538,7 +538,7 @@ void TRecetteDepense::Lie()
     for (QWidget* w : std::initializer_list<QWidget*>{
              DateOperation, Libelle, CodeArticleOff, CodeArticleInterne, ModePai, MontantEuro, NumPiece,
              Adherents, InfoCompte, Libre1, Lanalytique, JvDBMutualisation, DateReglement, ModeReglement,
-             MontantDevise, Devise}) {
+             MontantDevise, Devise, AideCompte, AideTresorerie}) {
         if (w != nullptr) {
             editeurs_.push_back(w);
         }
@@ -878,9 +878,10 @@ void RegisterRecetteDepense(FabriqueCadres& fabrique)
     const std::pair<int, TTypeOperation> ecrans[] = {{3, TTypeOperation::C_OPERATION_RECETTE},
                                                      {4, TTypeOperation::C_OPERATION_DEPENSE},
                                                      {8, TTypeOperation::C_OPERATION_VIREMENT}};
-    for (const auto& [numero, kind] : ecrans) {
+    for (const auto& ecran : ecrans) {
+        const TTypeOperation kind = ecran.second;
         fabrique.Enregistre(
-            numero, [kind](QWidget* owner) { return std::make_unique<TRecetteDepense>(owner, kind); });
+            ecran.first, [kind](QWidget* owner) { return std::make_unique<TRecetteDepense>(owner, kind); });
     }
 }
 
