@@ -13,6 +13,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "server/services/service_registry.h"
 #include "session/reference/records_reference.h"
+#include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -92,17 +93,16 @@ protected:
         }
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = kSuid;
-        seed_->Add(user);
+        data::testing::AjouteUtilisateurBase(*seed_, session_.User, kSuid, 1, true);
         data::TSQLSecteur secteur;
         secteur.Nom = "Unique";
         seed_->Add(secteur);
+        // what the entries need of the server: reading, adding and changing them
         data::TSQLDroitsSecteur droits;
         droits.SUIDUtilisateurBase = kSuid;
         droits.Secteur.value = 1;
-        droits.DroitsCompta.Include(data::TDroitCompta::dcLecture);
+        droits.DroitsCompta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
+                               data::TDroitCompta::dcEdition};
         seed_->Add(droits);
         data::TSQLExercices exercice;
         exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
