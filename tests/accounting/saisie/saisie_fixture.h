@@ -13,11 +13,11 @@
 #include "data/stores/sql_rest_local.h"
 #include "server/services/service_registry.h"
 #include "session/reference/records_reference.h"
-#include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,7 +36,7 @@ using foundation::Value;
 
 constexpr const char* kBase = "membres";
 constexpr const char* kCle = "clé de test";
-constexpr const char* kSuid = "2C0FFEE000000001";
+constexpr const char* kSuid = ardela::testing::kTestSuid;
 
 // A person at the account picker: answers the account of that number (none: cancels) and keeps
 // the numbers each call offered, in their order.
@@ -93,17 +93,11 @@ protected:
         }
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        data::testing::AjouteUtilisateurBase(*seed_, session_.User, kSuid, 1, true);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
         // what the entries need of the server: reading, adding and changing them
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = kSuid;
-        droits.Secteur.value = 1;
-        droits.DroitsCompta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
-                               data::TDroitCompta::dcEdition};
-        seed_->Add(droits);
+        ardela::testing::AddMemberBaseUser(
+            *seed_, session_.User,
+            {.Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
+                        data::TDroitCompta::dcEdition}});
         data::TSQLExercices exercice;
         exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
