@@ -194,14 +194,15 @@ void LocalServer::Create(const std::string& logon, const std::string& password,
     }
     fs::create_directories(folder_);
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
-    try {
+    {
+        foundation::ScopeGuard annule([&] {
+            for (const auto& fichier : fichiers) {
+                std::error_code ignore;
+                fs::remove(fichier, ignore);
+            }
+        });
         Fill(logon, password, referenceChart);
-    } catch (...) {
-        for (const auto& fichier : fichiers) {
-            std::error_code ignore;
-            fs::remove(fichier, ignore);
-        }
-        throw;
+        annule.Dismiss();
     }
 }
 
