@@ -3,6 +3,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "ui/foundation/run_handler.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -22,15 +23,6 @@ QString Texte(const foundation::Value& valeur)
 }
 
 } // namespace
-
-void SignaleErreurs(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
-}
 
 QSize DelegueBandes::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -145,7 +137,7 @@ void DBLienChamp::DataSetDestroyed(data::TQDCustomDataSet& /*dataSet*/)
 DBLineEdit::DBLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& texte) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(texte.toStdString())); });
     });
 }
 
@@ -158,7 +150,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!affichage_) {
-            SignaleErreurs([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
+            RunHandler([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
         }
     });
 }
@@ -173,7 +165,7 @@ void DBMemo::Affiche()
 DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent)
 {
     connect(this, &QCheckBox::clicked, this, [this](bool coche) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(coche)); });
+        RunHandler([&] { Ecrit(foundation::Value(coche)); });
         emit Coche();
     });
 }
@@ -193,7 +185,7 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
         if (affichage_) {
             return;
         }
-        SignaleErreurs([&] {
+        RunHandler([&] {
             Ecrit(date <= kDateVide
                       ? foundation::Value::Null()
                       : foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
@@ -233,7 +225,7 @@ TMDBComboBox::TMDBComboBox(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new DelegueBandes(this, [this]() -> const QPixmap& { return FPicture; }));
     connect(this, &QComboBox::activated, this, [this](int index) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
         emit Change();
     });
 }
@@ -255,7 +247,7 @@ void TMDBComboBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Period) {
         bool ecrit = false;
-        SignaleErreurs([&] { ecrit = Ecrit(foundation::Value::Null()); });
+        RunHandler([&] { ecrit = Ecrit(foundation::Value::Null()); });
         if (ecrit) {
             Affiche();
             emit Change();
