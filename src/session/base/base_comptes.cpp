@@ -9,6 +9,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/reference/reference_tables.h"
 
 #include <algorithm>

@@ -10,6 +10,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -235,17 +235,18 @@ void LocalServer::Create(const std::string& logon, const std::string& password,
     const bool storeNouveau = !fs::exists(store);
     fs::create_directories(folder_);
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
-    try {
+    {
+        foundation::ScopeGuard annule([&] {
+            std::error_code ignore;
+            for (const auto& fichier : fichiers) {
+                fs::remove(fichier, ignore);
+            }
+            if (storeNouveau) {
+                fs::remove_all(store, ignore);
+            }
+        });
         Fill(logon, password, referenceChart);
-    } catch (...) {
-        std::error_code ignore;
-        for (const auto& fichier : fichiers) {
-            fs::remove(fichier, ignore);
-        }
-        if (storeNouveau) {
-            fs::remove_all(store, ignore);
-        }
-        throw;
+        annule.Dismiss();
     }
 }
 

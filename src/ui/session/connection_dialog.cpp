@@ -1,6 +1,7 @@
 #include "ui/session/connection_dialog.h"
 
 #include "data/connection/qd_session.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
@@ -302,13 +303,15 @@ void TConnexionForm::Connecter()
         Interaction().ShowMessage(e.what());
         return;
     }
-    try {
+    {
+        foundation::ScopeGuard annule([&] { Disconnect(); });
         const bool avecBases = multi.ListeBase(lignes_, ToStdString(edtFiltre->text())) > 0;
         RemplitListe();
         btnOuvrir->setEnabled(avecBases);
         if (!avecBases) {
             Interaction().ShowMessage(
                 "Utilisateur inconnu, mot de passe incorrect ou aucune base accessible pour cet utilisateur");
+            annule.Dismiss();
             return;
         }
         FListeBaseUpdate = false;
@@ -323,9 +326,7 @@ void TConnexionForm::Connecter()
         lUtilisateur->setText(QStringLiteral("Utilisateur : ") + ToQString(email));
         FServers->SetLastServer(FServers->Name(serveur));
         FServers->Save();
-    } catch (...) {
-        Disconnect();
-        throw;
+        annule.Dismiss();
     }
 }
 
@@ -419,14 +420,13 @@ void TConnexionForm::FiltreChange()
         return;
     }
     FListeBaseUpdate = true;
-    try {
+    {
+        foundation::ScopeGuard annule([&] { FListeBaseUpdate = false; });
         session::TBaseManager::ListeBaseClear(lignes_);
         session::GetMultiBaseManager().ListeBase(lignes_, ToStdString(edtFiltre->text()));
         RemplitListe();
         lstListeBases->setCurrentRow(lignes_.empty() ? -1 : 0);
-    } catch (...) {
-        FListeBaseUpdate = false;
-        throw;
+        annule.Dismiss();
     }
     FListeBaseUpdate = false;
 }

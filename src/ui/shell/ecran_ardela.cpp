@@ -5,6 +5,7 @@
 #include "data/connection/qd_session.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
 #include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
@@ -569,11 +570,10 @@ void TEcranArDeLa::ModeExecuteInterne(QAction* Sender, const foundation::TArrayV
     if (!FBaseCourante) {
         return;
     }
-    try {
+    {
+        foundation::ScopeGuard annule([&] { Coche(FEcranActif, true); });
         FermeCadreCourant();
-    } catch (...) {
-        Coche(FEcranActif, true);
-        throw;
+        annule.Dismiss();
     }
     FEcranActif = static_cast<std::uint8_t>(numero);
     Coche(numero, true);

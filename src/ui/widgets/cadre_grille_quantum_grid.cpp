@@ -1106,12 +1106,9 @@ data::TQDCustomDataSet& TCadreGrilleQuantumGrid::CopyRecords(TCopyRecords mode)
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     foundation::ScopeGuard cursor([] { QApplication::restoreOverrideCursor(); });
-    BeginUpdate();
-    foundation::ScopeGuard update([this] { EndUpdate(); });
-    dataSet->BeginUpdate();
-    foundation::ScopeGuard sourceControls([dataSet] { dataSet->EndUpdate(); });
-    CopyDataset->BeginUpdate();
-    foundation::ScopeGuard copyControls([this] { CopyDataset->EndUpdate(); });
+    const foundation::UpdateGuard<TCadreGrilleQuantumGrid> update(*this);
+    const foundation::UpdateGuard<data::TQDCustomDataSet> sourceControls(*dataSet);
+    const foundation::UpdateGuard<data::TQDCustomDataSet> copyControls(*CopyDataset);
 
     CopyDataset->First();
     while (!CopyDataset->IsEmpty()) {

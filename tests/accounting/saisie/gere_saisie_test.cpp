@@ -12,6 +12,8 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "server/services/service_registry.h"
+#include "session/base/comptes_lucratif_list.h"
+#include "session/config/info_config.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"

@@ -2,6 +2,7 @@
 // file names of scanned pieces, the filing of a purchase piece, and numbering from two
 // connections at once.
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"
 
 #include <gtest/gtest.h>

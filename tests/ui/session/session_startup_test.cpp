@@ -4,6 +4,7 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "data/audit/signature_service.h"
+#include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"

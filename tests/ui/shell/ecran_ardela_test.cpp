@@ -4,6 +4,7 @@
 #include "ui/shell/ecran_ardela.h"
 
 #include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
