@@ -26,6 +26,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -49,6 +50,9 @@ constexpr data::TID kIdLimit = data::TID{1} << 58;
 constexpr int kThreads = 64;
 constexpr time_t kReadTimeoutSeconds = 2;
 constexpr time_t kKeepAliveSeconds = 5;
+// The calls kept for the tests and /_control/calls: the last ones only, so that a stand-in left
+// running does not grow without bound.
+constexpr std::size_t kRecordedCalls = 10000;
 
 // A request the stand-in refuses before touching a base.
 struct BadRequest : std::runtime_error {
@@ -262,7 +266,7 @@ struct StandinServer::State {
     bool stopping = false;
     std::map<std::string, std::unique_ptr<data::TSQLRestLocal>> bases;
     std::map<std::string, Registered> services;
-    std::vector<RecordedCall> calls;
+    std::deque<RecordedCall> calls; // the last kRecordedCalls
     std::map<std::string, Fault> faults;
     std::map<std::string, std::vector<GenerationStep>> generationFaults;
     // The generation requests being stepped, by root and row ID: the steps and the next one.
@@ -450,6 +454,9 @@ struct StandinServer::State {
         const auto params = request.has_header("X-ArDeLa-Parametres")
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
+        if (calls.size() == kRecordedCalls) {
+            calls.pop_front();
+        }
         calls.push_back({request.method, request.path, MaskedParams(params), request.remote_port});
         if (Faulted(lock, request.path, params, response)) {
             return;
@@ -742,7 +749,7 @@ void StandinServer::ServeControl(bool on)
 std::vector<RecordedCall> StandinServer::Calls() const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->calls;
+    return {state_->calls.begin(), state_->calls.end()};
 }
 
 void StandinServer::Reset()
