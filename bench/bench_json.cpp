@@ -43,6 +43,7 @@ void Sized(benchmark::State& state)
 
 void BM_PlainParse(benchmark::State& state)
 {
+    AnswerText();
     for (auto _ : state) {
         benchmark::DoNotOptimize(nlohmann::json::parse(AnswerText(), nullptr, false).size());
     }
