@@ -70,6 +70,11 @@ bool Holds(std::partial_ordering order, CompareOperator op)
 
 struct FilterProgram::Node {
     const FilterNode* source = nullptr;
+    // copied from the source, which lies elsewhere in memory
+    FilterNodeKind kind = FilterNodeKind::Literal;
+    CompareOperator op = CompareOperator::Equal;
+    bool negated = false;
+    const Value* literal = nullptr;
     int field = -1;                               // Field: the position of its cell
     std::unique_ptr<FilterTextReadings> readings; // a text literal
     std::optional<std::u32string> prefix;         // Compare: "= 'text*'"
@@ -94,6 +99,10 @@ std::size_t FilterProgram::Compile(const FilterNode& node,
     const std::size_t index = nodes_.size();
     nodes_.emplace_back();
     nodes_[index].source = &node;
+    nodes_[index].kind = node.Kind;
+    nodes_[index].op = node.Operator;
+    nodes_[index].negated = node.Negated;
+    nodes_[index].literal = &node.Literal;
     switch (node.Kind) {
     case FilterNodeKind::Field:
         nodes_[index].field = fieldPosition(node.Name);
@@ -151,9 +160,9 @@ const FilterTextReadings* FilterProgram::Readings(std::size_t node) const
 const Value& FilterProgram::Operand(std::size_t index, std::span<const Value> cells) const
 {
     const Node& node = nodes_[index];
-    switch (node.source->Kind) {
+    switch (node.kind) {
     case FilterNodeKind::Literal:
-        return node.source->Literal;
+        return *node.literal;
     case FilterNodeKind::Field: {
         const Value& cell = cells[static_cast<std::size_t>(node.field)];
         return cell.IsUnassigned() ? NullValue() : cell;
@@ -166,8 +175,7 @@ const Value& FilterProgram::Operand(std::size_t index, std::span<const Value> ce
 std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Value> cells) const
 {
     const Node& node = nodes_[index];
-    const FilterNode& source = *node.source;
-    switch (source.Kind) {
+    switch (node.kind) {
     case FilterNodeKind::Literal:
     case FilterNodeKind::Field:
         return FilterTruthOf(Operand(index, cells));
@@ -177,7 +185,7 @@ std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Valu
     case FilterNodeKind::Or: {
         // SQL's unknown: the deciding value wins over unknown. The fields are bound, so no
         // operand is left to raise and the walk may stop at the deciding one.
-        const bool deciding = source.Kind == FilterNodeKind::Or;
+        const bool deciding = node.kind == FilterNodeKind::Or;
         bool unknown = false;
         for (const std::size_t child : node.children) {
             const std::optional<bool> truth = Truth(child, cells);
@@ -193,12 +201,12 @@ std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Valu
     case FilterNodeKind::Like: {
         const FilterLikePattern& like = *node.like;
         return OnText(Operand(node.children[0], cells),
-                      [&](std::string_view text) { return like.Matches(text) != source.Negated; });
+                      [&](std::string_view text) { return like.Matches(text) != node.negated; });
     }
     case FilterNodeKind::In:
         return In(node, cells);
     case FilterNodeKind::IsNull:
-        return Operand(node.children[0], cells).HoldsNoValue() != source.Negated;
+        return Operand(node.children[0], cells).HoldsNoValue() != node.negated;
     }
     return std::nullopt;
 }
@@ -206,15 +214,30 @@ std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Valu
 std::optional<bool> FilterProgram::Comparison(const Node& node, std::span<const Value> cells) const
 {
     const Value& left = Operand(node.children[0], cells);
-    const CompareOperator op = node.source->Operator;
+    const CompareOperator op = node.op;
     if (node.prefix) {
         const bool fold = options_.CaseInsensitive;
         return OnText(left, [&](std::string_view text) {
             return StartsWithFilterCharacters(text, *node.prefix, fold) != (op == CompareOperator::NotEqual);
         });
     }
-    const auto order = CompareFilterValues(left, Operand(node.children[1], cells), options_.CaseInsensitive,
-                                           Readings(node.children[0]), Readings(node.children[1]));
+    const Value& right = Operand(node.children[1], cells);
+    // the usual pairs first, which need no reading of one side as the other's kind
+    const foundation::ValueKind leftKind = left.Kind();
+    const foundation::ValueKind rightKind = right.Kind();
+    if (leftKind == foundation::ValueKind::Null || rightKind == foundation::ValueKind::Null) {
+        return std::nullopt;
+    }
+    if (leftKind == foundation::ValueKind::Int64 && rightKind == foundation::ValueKind::Int64) {
+        return Holds(*left.Get<std::int64_t>() <=> *right.Get<std::int64_t>(), op);
+    }
+    if (leftKind == foundation::ValueKind::Text && rightKind == foundation::ValueKind::Text) {
+        return Holds(
+            CompareFilterTexts(*left.Get<std::string>(), *right.Get<std::string>(), options_.CaseInsensitive),
+            op);
+    }
+    const auto order = CompareFilterValues(left, right, options_.CaseInsensitive, Readings(node.children[0]),
+                                           Readings(node.children[1]));
     if (!order) {
         return std::nullopt;
     }
@@ -232,11 +255,11 @@ std::optional<bool> FilterProgram::In(const Node& node, std::span<const Value> c
         const auto order = CompareFilterValues(left, Operand(item, cells), options_.CaseInsensitive,
                                                leftReadings, Readings(item));
         if (order && *order == 0) {
-            return !node.source->Negated;
+            return !node.negated;
         }
         unknown = unknown || !order;
     }
-    return unknown ? std::nullopt : std::optional<bool>(node.source->Negated);
+    return unknown ? std::nullopt : std::optional<bool>(node.negated);
 }
 
 Value EvaluateFilter(const FilterNode& node, const IFilterRow& row, const FilterOptions& options)
