@@ -163,7 +163,7 @@ void TGridDataSetModel::RebuildRows()
     rows_.reserve(static_cast<std::size_t>(knownCount_));
     // the records are read in place, without moving the dataset's cursor
     std::optional<data::FilterProgram> program;
-    if (filter_ != nullptr) {
+    if (filter_ != nullptr && knownCount_ > 0) {
         program.emplace(*filter_, filterOptions_,
                         [this](std::string_view name) { return dataSet_->FindField(name); });
     }
