@@ -7,12 +7,27 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ardela::fuzzing::LimitStackToOneMegabyte();
     return 0;
 }
+
+namespace {
+
+// The items of the result table, kept in order.
+class Items : public ardela::data::IOutsideJsonItems {
+public:
+    void Clear() override { items.clear(); }
+    void Add(ardela::data::OutsideJsonItem&& item) override { items.push_back(std::move(item)); }
+
+    std::vector<ardela::data::OutsideJsonItem> items;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -25,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!ordered.is_discarded() && ardela::data::ParseOutsideOrderedJson(ordered.dump()) != ordered) {
         __builtin_trap();
     }
-    const auto table = ardela::data::ReadOutsideResultTable(text);
+    Items read;
+    const auto table = ardela::data::ReadOutsideResultTable(text, read);
     if (table.Object != plain.is_object()) {
         __builtin_trap();
     }
@@ -43,18 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (table.ValuesIsArray) {
         const auto& values = plain["values"];
-        if (values.size() != table.Values.size()) {
+        if (values.size() != read.items.size()) {
             __builtin_trap();
         }
         for (std::size_t i = 0; i < values.size(); ++i) {
             using Kind = ardela::data::OutsideJsonItem::Kind;
-            const Kind kind = table.Values[i].kind;
+            const Kind kind = read.items[i].kind;
             const bool same = values[i].is_null()      ? kind == Kind::Null
                               : values[i].is_boolean() ? kind == Kind::Boolean
-                              : values[i].is_string()
-                                  ? kind == Kind::Text && table.Values[i].text == values[i]
-                              : values[i].is_number() ? kind == Kind::Integer || kind == Kind::Real
-                                                      : kind == Kind::Container;
+                              : values[i].is_string()  ? kind == Kind::Text && read.items[i].text == values[i]
+                              : values[i].is_number()  ? kind == Kind::Integer || kind == Kind::Real
+                                                       : kind == Kind::Container;
             if (!same) {
                 __builtin_trap();
             }

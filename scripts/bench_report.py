@@ -122,6 +122,7 @@ def main():
         with open(before_file) as handle:
             before = json.load(handle)
 
+    before_runs = next((v["runs"] for v in before.values() if isinstance(v, dict) and "runs" in v), None)
     lines = [
         "# Benchmarks",
         "",
@@ -129,7 +130,8 @@ def main():
         f"program run: the work over its reference doing the same work, repetition by repetition ({runs} runs,",
         "interleaved at random); the figure is the median and, in brackets, the spread (lowest–highest) of",
         "the runs. Below 1 the work is faster than its reference. \"Before\" is the run kept with",
-        "`scripts/bench.sh --baseline`. The machine is shared: single runs vary by ±20 % under load.",
+        "`scripts/bench.sh --baseline`" + (f" ({before_runs} runs)" if before_runs else "") +
+        ". The machine is shared: single runs vary by ±20 % under load.",
         "",
         "| work | reference | sizes | before | after | work / reference (ms) | goal | met |",
         "|---|---|---|---|---|---|---|---|",
