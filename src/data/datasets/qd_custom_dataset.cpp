@@ -43,14 +43,17 @@ TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
         if (!filtered_ || (!parser_ && !OnFilterRecord)) {
             return;
         }
-        filteringRow_ = row;
-        const foundation::ScopeGuard done([this] { filteringRow_ = -1; });
-        if (parser_ && !program_) {
-            program_.emplace(parser_->Expression(), parserOptions_,
-                             [this](std::string_view name) { return rows_.FindField(name); });
+        if (parser_) {
+            if (!program_) {
+                program_.emplace(parser_->Expression(), parserOptions_,
+                                 [this](std::string_view name) { return rows_.FindField(name); });
+            }
+            accept = program_->Accepts(rows_.Row(row));
         }
-        accept = !parser_ || program_->Accepts(rows_.Row(row));
         if (OnFilterRecord) {
+            // the event reads the row being filtered through the dataset's fields
+            filteringRow_ = row;
+            const foundation::ScopeGuard done([this] { filteringRow_ = -1; });
             OnFilterRecord(*this, accept);
         }
     };
