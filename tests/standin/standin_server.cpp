@@ -26,12 +26,15 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace ardela::standin {
 
@@ -54,6 +57,14 @@ constexpr time_t kReadTimeoutSeconds = 2;
 // Connections waiting for a thread; beyond, the listener waits before it accepts another.
 constexpr std::size_t kQueuedConnections = 256;
 constexpr time_t kKeepAliveSeconds = 5;
+// The calls kept for the tests and /_control/calls: the last ones only, so that a stand-in left
+// running does not grow without bound.
+constexpr std::size_t kRecordedCalls = 10000;
+// Reads of records share one read transaction while they follow each other: it ends after this
+// long without a read, or this long after it began, so that a writer of another connection
+// waits little.
+constexpr std::chrono::milliseconds kReadIdle{10};
+constexpr std::chrono::milliseconds kReadHold{100};
 
 // A request the stand-in refuses before touching a base.
 struct BadRequest : std::runtime_error {
@@ -269,7 +280,7 @@ struct StandinServer::State {
     bool stopping = false;
     std::map<std::string, std::unique_ptr<data::TSQLRestLocal>> bases;
     std::map<std::string, Registered> services;
-    std::vector<RecordedCall> calls;
+    std::deque<RecordedCall> calls; // the last kRecordedCalls
     std::map<std::string, Fault> faults;
     std::map<std::string, std::vector<GenerationStep>> generationFaults;
     // The generation requests being stepped, by root and row ID: the steps and the next one.
@@ -283,6 +294,12 @@ struct StandinServer::State {
     bool control = false;
     HeaderDeadline deadline;
     std::chrono::milliseconds headerDeadline{10000};
+    // The base whose read transaction is held, none in autocommit (see kReadIdle).
+    data::TSQLRestLocal* reading = nullptr;
+    std::chrono::steady_clock::time_point readingSince;
+    std::chrono::steady_clock::time_point lastRead;
+    std::condition_variable readHeld;
+    std::thread readCloser;
 
     State(StandinServer& standin, ModelFactory factory, const std::optional<TlsFiles>& tls)
         : owner(standin), models(factory ? std::move(factory) : DefaultModel), users(standin.Root())
@@ -325,6 +342,56 @@ struct StandinServer::State {
             sqlite3_set_authorizer(base->DB().Handle(), Authorize, nullptr);
         }
         return base.get();
+    }
+
+    // A read of records: inside the held read transaction of its base. SQLite then takes its
+    // shared lock once for many reads instead of locking and checking the file for each; while
+    // it is held no other connection can commit, so what is read is never stale.
+    void HoldRead(data::TSQLRestLocal& base)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (reading != nullptr && (reading != &base || now - readingSince > kReadHold)) {
+            EndRead();
+        }
+        if (reading == nullptr && !base.InTransaction()) {
+            base.DB().Begin();
+            reading = &base;
+            readingSince = now;
+            readHeld.notify_all();
+        }
+        lastRead = now;
+    }
+
+    // Back to autocommit before anything that writes or hands the base out.
+    void EndRead()
+    {
+        if (reading != nullptr) {
+            data::TSQLRestLocal* base = std::exchange(reading, nullptr);
+            base->DB().Commit();
+        }
+    }
+
+    // The thread that ends a held read transaction once the reads stop.
+    void CloseIdleReads()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            if (reading == nullptr) {
+                readHeld.wait(lock);
+                continue;
+            }
+            const auto fin = std::min(lastRead + kReadIdle, readingSince + kReadHold);
+            if (std::chrono::steady_clock::now() < fin) {
+                readHeld.wait_until(lock, fin);
+                continue;
+            }
+            try {
+                EndRead();
+            } catch (const std::exception&) {
+                // a read-only transaction that does not commit holds nothing to keep
+                reading = nullptr;
+            }
+        }
     }
 
     // Applies a fault of the path; true when the request is answered by it.
@@ -463,6 +530,9 @@ struct StandinServer::State {
         const auto params = request.has_header("X-ArDeLa-Parametres")
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
+        if (calls.size() == kRecordedCalls) {
+            calls.pop_front();
+        }
         calls.push_back({request.method, request.path, MaskedParams(params), request.remote_port});
         if (Faulted(lock, request.path, params, response)) {
             return;
@@ -493,6 +563,13 @@ struct StandinServer::State {
             return ServiceAnswer::Error(404, "Base " + root + " inconnue");
         }
         ServiceCall call{request.method, root, name, params, request.body, {}};
+        // the row of a stepped generation request is written on its read
+        if (request.method == "GET" && base->Model().GetTableIndex(name) >= 0 &&
+            &PropsOf(base->Model(), name).Table() != &data::TSQLParametreGeneration::StaticClass()) {
+            HoldRead(*base);
+        } else {
+            EndRead();
+        }
         if (name == "TimeStamp") {
             return ServiceAnswer::Text(foundation::DateTimeToISO8601(foundation::Now()));
         }
@@ -865,6 +942,7 @@ int StandinServer::Start(int port)
     }
     state_->deadline.Start(port_, state_->headerDeadline);
     state_->listener.Start([&http] { http.listen_after_bind(); }, [&http] { http.stop(); });
+    state_->readCloser = std::thread([this] { state_->CloseIdleReads(); });
     return port_;
 }
 
@@ -875,8 +953,14 @@ void StandinServer::Stop()
         state_->stopping = true;
     }
     state_->held.notify_all();
+    state_->readHeld.notify_all();
     state_->listener.Stop();
     state_->deadline.Stop();
+    if (state_->readCloser.joinable()) {
+        state_->readCloser.join();
+    }
+    std::lock_guard lock(state_->mutex);
+    state_->EndRead();
 }
 
 void StandinServer::SetHeaderDeadline(std::chrono::milliseconds deadline)
@@ -894,7 +978,7 @@ void StandinServer::ServeControl(bool on)
 std::vector<RecordedCall> StandinServer::Calls() const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->calls;
+    return {state_->calls.begin(), state_->calls.end()};
 }
 
 void StandinServer::Reset()
@@ -936,6 +1020,7 @@ void StandinServer::SetSessionTimeout(std::chrono::seconds timeout)
 data::TSQLRestLocal* StandinServer::Base(const std::string& root)
 {
     std::lock_guard lock(state_->mutex);
+    state_->EndRead();
     return state_->Base(root);
 }
 

@@ -106,7 +106,7 @@ public:
     // Answers the /_control/ requests of docs/protocol.md; off by default, as they need no session.
     void ServeControl(bool on);
 
-    // The calls received, their password parameters masked.
+    // The last 10,000 calls received, in order, their password parameters masked.
     std::vector<RecordedCall> Calls() const;
     // Forgets the calls and the faults.
     void Reset();

@@ -93,9 +93,9 @@ std::string TExportSQLSyn::Value(std::size_t row, std::size_t field) const
     case TSQLDBFieldType::ftInt64:
     case TSQLDBFieldType::ftDouble:
         if (FFieldType[field] != TSQLDBFieldType::ftUTF8 && FFieldType[field] != TSQLDBFieldType::ftDate) {
-            return cell.text;
+            return cell.NumberText();
         }
-        break;
+        return QuoteSqlText(cell.NumberText());
     default:
         break;
     }

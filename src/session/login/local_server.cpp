@@ -269,6 +269,8 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
 
     data::TSQLRestLocal annuaire(session->RealBaseName(kAnnuaire),
                                  data::CreateDirectoryModel(kRacineAnnuaire));
+    // each base is filled in one transaction: one wait for the disk, not one per row
+    data::SqliteTransaction remplissageAnnuaire(annuaire.DB());
     annuaire.CreateMissingTables();
     data::TSQLStructure structure;
     structure.Nom = "Association de démonstration";
@@ -298,8 +300,10 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     entree.PremierExercice = annee;
     entree.DernierExercice = annee;
     annuaire.Add(entree);
+    remplissageAnnuaire.Commit();
 
     data::TSQLRestLocal base(session->RealBaseName(kDemoDBName), data::CreateModelArdela(kDemoDBName));
+    data::SqliteTransaction remplissageBase(base.DB());
     base.CreateMissingTables();
     data::TSQLSecteur::InitializeTable(base);
     data::TSQLUtilisateurBase utilisateurBase;
@@ -324,6 +328,7 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     // the organisation's name heads the documents the base prints
     data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Structure.Nom", 0, 0, "", "",
                                 Value(structure.Nom));
+    remplissageBase.Commit();
 }
 
 } // namespace ardela::session

@@ -530,6 +530,8 @@ bool TCadreGrilleQuantumGrid::RestoreLayout(const std::string& bytes, bool withF
         }
         if (withFilter) {
             viewFilter_ = std::move(filter);
+            // the model held the tree just replaced: it takes the new one before it reads rows again
+            ApplyViewFilter();
         }
         ApplyColumns(std::move(restored));
         SetFindPanelVisible(layout->FindPanel);
