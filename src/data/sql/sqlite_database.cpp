@@ -1,7 +1,7 @@
 #include "data/sql/sqlite_database.h"
 
 #include "data/connection/qd_exceptions.h"
-#include "data/sql/sql_placeholders.h"
+#include "data/sql/sql_script_splitter.h"
 
 #include <sqlite3.h>
 
@@ -372,50 +372,10 @@ std::vector<std::string> SqliteDatabase::ColumnNames(const std::string& table)
 std::vector<std::string> SplitSqlScript(std::string_view script)
 {
     std::vector<std::string> statements;
-    std::string current;
-    bool holdsCode = false;
-    const auto end = [&] {
-        if (holdsCode) {
-            const auto first = current.find_first_not_of(" \t\r\n");
-            statements.push_back(current.substr(first));
-        }
-        current.clear();
-        holdsCode = false;
-    };
-    for (const auto& token : SqlPlaceholders::Tokenize(script)) {
-        switch (token.kind) {
-        case SqlToken::Kind::Code:
-            for (const char c : token.text) {
-                current.push_back(c);
-                // a ";" inside the body of a trigger does not end it: SQLite says when it is whole
-                if (c == ';' && (!holdsCode || sqlite3_complete(current.c_str()) != 0)) {
-                    end();
-                } else if (std::isspace(static_cast<unsigned char>(c)) == 0 && c != ';') {
-                    holdsCode = true;
-                }
-            }
-            break;
-        case SqlToken::Kind::Placeholder:
-            current += ":" + token.text;
-            holdsCode = true;
-            break;
-        case SqlToken::Kind::Inline:
-            current += ":(" + token.text + "):";
-            holdsCode = true;
-            break;
-        case SqlToken::Kind::Literal:
-            current += token.text;
-            holdsCode = true;
-            break;
-        case SqlToken::Kind::LineComment:
-        case SqlToken::Kind::BlockComment:
-            if (holdsCode) {
-                current += token.text;
-            }
-            break;
-        }
-    }
-    end();
+    SqlScriptSplitter splitter;
+    const auto keep = [&](std::string&& statement) { statements.push_back(std::move(statement)); };
+    splitter.Feed(script, keep);
+    splitter.Finish(keep);
     return statements;
 }
 

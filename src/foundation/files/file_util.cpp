@@ -518,6 +518,38 @@ void EcritFichierSur(const std::string& fileName, const std::function<void(std::
     }
 }
 
+std::string CreeTemporaireEcriture(const std::string& fileName, mode_t mode)
+{
+    std::string temporary;
+    const int fd = CreateTemporary(fs::path(fileName), mode, temporary);
+    if (fd < 0) {
+        throw TVortanErreur::ExceptionGetLastError(-fd, kUnit, "CreeTemporaireEcriture", fileName);
+    }
+    ::close(fd);
+    return temporary;
+}
+
+void PlaceTemporaireEcriture(const std::string& temporary, const std::string& fileName)
+{
+    int error = 0;
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (error == 0 && ::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = SyncFolder(fs::path(fileName).parent_path());
+    }
+    if (error != 0) {
+        throw TVortanErreur::ExceptionGetLastError(error, kUnit, "PlaceTemporaireEcriture", fileName);
+    }
+}
+
 bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner)
 {
     const std::size_t mark = name.rfind(kTemporaryMark);
