@@ -5,12 +5,14 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/platform/build_version.h"
 #include "foundation/text/regex.h"
+#include "server/services/genere_compta.h"
 #include "session/services/service_local.h"
 
 #include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <mutex>
+#include <set>
 
 namespace ardela::server {
 
@@ -119,6 +121,25 @@ bool TServiceRegistry::Contains(const std::string& name) const
     return handlers_.contains(name);
 }
 
+namespace {
+
+// The first request that a server process serves on a base is its start for that base: the
+// generation requests whose workers died with an earlier process end in error there.
+void TermineGenerationsAuPremierService(data::TSQLRestLocal& base, const TServeurContexte& contexte)
+{
+    static std::mutex mutex;
+    static std::set<std::string> vues;
+    {
+        const std::lock_guard lock(mutex);
+        if (!vues.insert(base.DB().Path()).second) {
+            return;
+        }
+    }
+    TermineGenerationsInterrompues(base, contexte);
+}
+
+} // namespace
+
 TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, const TServiceRequest& request,
                                           data::TSQLRestLocal& base, const TServeurContexte& contexte) const
 {
@@ -127,6 +148,7 @@ TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, const TServic
         return TServiceAnswer::Error(404, "Service " + name + " inconnu");
     }
     try {
+        TermineGenerationsAuPremierService(base, contexte);
         return found->second(request, base, contexte);
     } catch (const ERequeteService& e) {
         return TServiceAnswer::Error(400, e.what());
