@@ -4,6 +4,7 @@
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
 #include "data/model/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/files/file_util.h"
 #include "standin_server.h"
 #include "standin_users.h"
 
@@ -40,6 +41,8 @@ int Serve(const std::string& root, int port,
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // what the saves of a killed stand-in left in its folder (its bases' restores, its files)
+    ardela::foundation::PurgeFichiersTemporairesEcriture(root);
     ardela::standin::StandinServer server(root, {}, tls);
     server.ServeControl(control);
     const int bound = server.Start(port);
