@@ -7,6 +7,7 @@
 #include "server/directory/directory_services.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
+#include "server/services/numero_piece.h"
 #include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
@@ -191,6 +192,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("GenereEcritures", GenereEcritures);
     registry.Register("PointerEcritures", PointerEcritures);
     registry.Register("GenereCompta", GenereCompta);
+    registry.Register("NumeroPieceCreer", NumeroPieceCreer);
     for (const char* later : {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
                               "ContactAssistance", "SetVivant", "SetFinSession"}) {
         registry.RegisterNonDisponible(later);
