@@ -11,8 +11,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-
 namespace ardela::data {
 
 using foundation::Value;
@@ -252,17 +250,7 @@ void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fi
     record.ComputeFieldsBeforeWrite(*this);
     return ReadServerAnswer([&] {
         const auto& props = Model().Props(record.ClassType());
-        auto columns = props.ColumnPositions(fields, false);
-        // the version the copy was read at travels along, so that the server refuses a stale copy
-        if (const auto* version = props.VersionColumn()) {
-            const auto lu = version->ToSql(record);
-            const auto* valeur = std::get_if<std::int64_t>(&lu);
-            const auto position = static_cast<std::size_t>(version - props.Columns().data());
-            if (valeur != nullptr && *valeur > 0 &&
-                std::find(columns.begin(), columns.end(), position) == columns.end()) {
-                columns.push_back(position);
-            }
-        }
+        const auto columns = props.ColumnPositions(fields, false);
         const auto row = RestWire::Row(props, 0, columns, props.SqlValuesOf(record, columns));
         const TID id = record.ID;
         RestWire::Fill(Json(Checked(Send("PUT", TablePath(record.ClassType(), id), row.dump(), kJson))),
