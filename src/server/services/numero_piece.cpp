@@ -79,11 +79,12 @@ TServiceAnswer NumeroPieceCreer(const TServiceRequest& request, data::TSQLRestLo
     const std::string mois = date.substr(5, 2);
     const std::string prefixe = request.Param("Prefixe");
     const auto signataire = contexte.Signataire();
+    // the session's user when there is one, else the in-process caller's name
+    const std::string demandeur = request.User.empty() ? request.Param("Demandeur") : request.User;
     // The number read and the number kept are one transaction, whose write lock is taken first:
     // a second user waits for the first one's number to be kept before reading.
     data::SqliteTransaction transaction(base.DB());
-    session::TInfoConfig config(base, *signataire, 0, exercice, request.Param("SUIDUtilisateur"),
-                                request.Param("Demandeur"));
+    session::TInfoConfig config(base, *signataire, 0, exercice, request.Param("SUIDUtilisateur"), demandeur);
     std::int64_t numero = 0;
     if (kind == TTypePiece::tpDevis) {
         numero =
@@ -108,7 +109,7 @@ TServiceAnswer NumeroPieceCreer(const TServiceRequest& request, data::TSQLRestLo
         // used by its piece is not given again
         numero =
             std::max(suivant, config.GetValue(cle, session::ConfigScope::None, Value(0)).ToInt64Or(0) + 1);
-        config.SetValeur(cle, session::ConfigScope::None, request.Param("Demandeur"), Value(numero));
+        config.SetValeur(cle, session::ConfigScope::None, demandeur, Value(numero));
     }
     transaction.Commit();
     return TServiceAnswer::Result(numero);
