@@ -446,7 +446,8 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
         ASSERT_GE(enfant, 0);
         if (enfant == 0) {
             data::TSQLRestLocal base(chemin, data::CreateModelArdela(kRoot));
-            GenereCompta({kRoot, {{"IDParametreGeneration", std::to_string(id)}}, {}, {}}, base, contexte);
+            GenereCompta({kRoot, {{"IDParametreGeneration", std::to_string(id)}}, {}, {}, {}}, base,
+                         contexte);
             AttendGenerationsEnCours();
             ::_exit(0);
         }
