@@ -6,6 +6,7 @@
 // locked out, as an administrator of the server does.
 #include "data/model/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
 #include "standin_server.h"
 #include "standin_users.h"
@@ -45,6 +46,8 @@ int Serve(const std::string& root, int port,
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // what the saves of a killed stand-in left in its folder (its bases' restores, its files)
+    ardela::foundation::PurgeFichiersTemporairesEcriture(root);
     ardela::standin::StandinServer server(root, {}, tls);
     server.ServeControl(control);
     const int bound = server.Start(port);

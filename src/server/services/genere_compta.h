@@ -34,6 +34,11 @@ std::vector<data::TID> SecteursDeLaDemande(const TServiceRequest& request, data:
 // request) or `sgException` (a failure of the work) with its message, never a success.
 void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contexte, data::TID id);
 
+// Ends in error (`sgException`, with its message) every request of the base left running by a
+// worker that died with its process, so that its client is told: called when a server first
+// serves a base and before each new request.
+void TermineGenerationsInterrompues(data::TSQLRestLocal& base, const TServeurContexte& contexte);
+
 // Waits until the workers that this process started have ended.
 void AttendGenerationsEnCours();
 

@@ -8,6 +8,7 @@
 #include "foundation/platform/build_version.h"
 #include "foundation/text/regex.h"
 #include "server/directory/directory_services.h"
+#include "server/services/genere_compta.h"
 #include "session/rights/droits_secteur.h"
 #include "session/services/service_local.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <set>
 
 namespace ardela::server {
 
@@ -259,6 +261,25 @@ bool TServiceRegistry::Contains(const std::string& name) const
     return services_.contains(name);
 }
 
+namespace {
+
+// The first request that a server process serves on a base is its start for that base: the
+// generation requests whose workers died with an earlier process end in error there.
+void TermineGenerationsAuPremierService(data::TSQLRestLocal& base, const TServeurContexte& contexte)
+{
+    static std::mutex mutex;
+    static std::set<std::string> vues;
+    {
+        const std::lock_guard lock(mutex);
+        if (!vues.insert(base.DB().Path()).second) {
+            return;
+        }
+    }
+    TermineGenerationsInterrompues(base, contexte);
+}
+
+} // namespace
+
 TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, TServiceRequest request,
                                           data::TSQLRestLocal& base, const TServeurContexte& contexte) const
 {
@@ -267,6 +288,7 @@ TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, TServiceReque
         return TServiceAnswer::Error(404, "Service " + name + " inconnu");
     }
     try {
+        TermineGenerationsAuPremierService(base, contexte);
         if (auto refus = Refus(name, found->second.Autorisation, request, base)) {
             return *refus;
         }

@@ -4,9 +4,11 @@
 #include "data/model/records_config.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
+#include "server/services/numero_piece.h"
 #include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
@@ -14,8 +16,6 @@
 #include "session/services/suivi_tache.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
 
 namespace ardela::server {
 
@@ -42,18 +42,13 @@ TServiceAnswer SignatureFromSignatureChaine(const TServiceRequest& request, data
         contexte.Signataire()->SignatureFromSignatureChaine(static_cast<int>(version), chaine));
 }
 
-// Writes the file whole beside its final place, then moves it there: never half a file.
+// Writes the file whole beside its final place, then moves it there: never half a file, and a
+// temporary that a killed server leaves is one the purges know.
 void EcritFichier(const std::filesystem::path& file, const std::string& bytes)
 {
-    const auto partial = std::filesystem::path(file.string() + ".partiel");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            throw foundation::Error("Écriture impossible : " + file.filename().string());
-        }
+    if (foundation::WriteFileBeside(file.string(), [&](std::ostream& out) { out << bytes; })) {
+        throw foundation::Error("Écriture impossible : " + file.filename().string());
     }
-    std::filesystem::rename(partial, file);
 }
 
 // Signs the file with the server's signer and keeps it, with its signature beside it, in the
@@ -255,6 +250,8 @@ void RegisterServices(TServiceRegistry& registry)
                       Compta({TDroitCompta::dcEdition}, false, SecteursDesLignes));
     registry.Register("GenereCompta", GenereCompta,
                       Compta({TDroitCompta::dcLecture}, false, SecteursDeLaDemande));
+    // a piece number is asked for by a user who writes an entry or a document
+    registry.Register("NumeroPieceCreer", NumeroPieceCreer, TAutorisation::Utilisateur());
     TAutorisation recus;
     recus.Droits.Fichier = data::TDroitsFichier{data::TDroitFichier::dfEdition};
     registry.RegisterNonDisponible("FinaliseCerfaAnnee", recus);

@@ -531,13 +531,8 @@ private:
 
     // Accounts, piece numbering and balances.
     IMoteurComptable& Moteur() const;
-    // A configuration of its own, whose reads no cache answers: the numbering reads what
-    // another user may just have written.
-    std::unique_ptr<TInfoConfig> Configuration();
     void ChargeListesComptes();
     void DechargeListesComptes();
-    std::int64_t NumeroPieceMaxPrefixe(const std::string& P);
-    std::int64_t NumeroPieceSuivant(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation);
     std::optional<std::vector<std::string>> FListeCompteCotisation;
     std::optional<std::vector<std::string>> FListeCompteNominatif;
     std::shared_ptr<data::TQDMemoryTable> FTableBalancePO;

@@ -77,14 +77,6 @@ IMoteurComptable& TBase::Moteur() const
     return *moteur;
 }
 
-std::unique_ptr<TInfoConfig> TBase::Configuration()
-{
-    const auto* user = Utilisateur();
-    return std::make_unique<TInfoConfig>(RestClient(), *signer_, SecteurCourant(), AnneeExercice(),
-                                         user != nullptr ? user->SUID : std::string(),
-                                         user != nullptr ? user->LogonName : FConnexion->User);
-}
-
 void TBase::DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::string& Perso, bool UseRef)
 {
     Officiel.clear();
