@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <array>
@@ -60,6 +62,23 @@ QWidget* ParentDesBoites()
 {
     QWidget* modal = QApplication::activeModalWidget();
     return modal != nullptr ? modal : QApplication::activeWindow();
+}
+
+// Whether xdg-open will find a browser: a handler of web addresses, $BROWSER, or Debian's
+// x-www-browser. xdg-open runs apart from the program, so its own failure is never seen.
+bool NavigateurPresent()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        return false;
+    }
+    if (!qEnvironmentVariableIsEmpty("BROWSER") ||
+        !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty()) {
+        return true;
+    }
+    QProcess requete;
+    requete.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                               QStringLiteral("x-scheme-handler/https")});
+    return requete.waitForFinished(5000) && !requete.readAllStandardOutput().trimmed().isEmpty();
 }
 
 } // namespace
@@ -179,10 +198,11 @@ void QtInteraction::OpenUrl(const std::string& url)
     const QUrl adresse = QUrl::fromUserInput(ToQString(url));
     if (!adresse.isValid()) {
         ShowMessage("Impossible d'ouvrir \"" + url + "\" : l'adresse n'est pas valide");
-    } else if (!QDesktopServices::openUrl(adresse)) {
-        // the desktop hands the address to xdg-open, which needs a program for it
-        const bool web =
-            adresse.scheme() == QStringLiteral("http") || adresse.scheme() == QStringLiteral("https");
+        return;
+    }
+    const bool web =
+        adresse.scheme() == QStringLiteral("http") || adresse.scheme() == QStringLiteral("https");
+    if ((web && !NavigateurPresent()) || !QDesktopServices::openUrl(adresse)) {
         ShowMessage(web ? "Aucun navigateur web n'a été trouvé pour ouvrir \"" + url +
                               "\".\rInstallez un navigateur web (et le paquet xdg-utils), puis réessayez."
                         : "Aucun programme n'a été trouvé pour ouvrir \"" + url +

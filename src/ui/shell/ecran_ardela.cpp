@@ -947,12 +947,12 @@ void TEcranArDeLa::ActionChangerContexteExecute()
 void TEcranArDeLa::MetAJourTitre()
 {
     // the product's name where the web product's empty version would stand, so that the
-    // title does not start with a blank
+    // title neither starts nor ends with a blank
     std::string titre =
-        std::string(foundation::build::kProductName) + " (" + foundation::TCommonArDeLa::VersionSoft() + ") ";
+        std::string(foundation::build::kProductName) + " (" + foundation::TCommonArDeLa::VersionSoft() + ")";
     if (FBaseCourante && FBaseCourante->Valide()) {
         auto& base = *FBaseCourante;
-        titre += "- Base : " + base.Caption();
+        titre += " - Base : " + base.Caption();
         if (const auto* exercice = base.ContexteUtilisateur().Exercice()) {
             titre += " - " + exercice->Intitule;
         }

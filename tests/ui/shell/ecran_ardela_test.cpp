@@ -176,6 +176,7 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kAucunEcran);
     EXPECT_FALSE(window.ActionEcran(20)->isChecked());
     EXPECT_THAT(window.CurrentCaption(), ::testing::Not(::testing::HasSubstr("Base")));
+    EXPECT_THAT(window.CurrentCaption(), ::testing::EndsWith(")")) << "no blank left at the end";
     const std::string connexion = std::string("L'utilisateur ") + kLogon + " s'est connecté";
     const auto connexions = Audit(connexion);
     EXPECT_GE(connexions, 1u);
