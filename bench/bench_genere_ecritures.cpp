@@ -86,7 +86,7 @@ void BM_GenereEcritures(benchmark::State& state)
     const TServeurContexte contexte{
         [] { return std::make_unique<data::THmacSignatureService>("clé du banc"); },
         std::filesystem::temp_directory_path(), VersionDeCeServeur()};
-    const TServiceRequest request{"bench", {{"Table", "Saisie"}, {"IDs", ids}}, {}, {}};
+    const TServiceRequest request{"bench", {{"Table", "Saisie"}, {"IDs", ids}}, {}, {}, {}};
     for (auto _ : state) {
         state.PauseTiming();
         base.Execute("DELETE FROM Ecriture");

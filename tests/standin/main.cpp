@@ -2,8 +2,11 @@
 // application server on 127.0.0.1, over HTTPS when given a certificate; --control serves the
 // /_control/ requests of docs/protocol.md, which take no session.
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
+// ardela-standin --root DIR --unlock NAME: lifts the lock of a logon that too many refused logins
+// locked out, as an administrator of the server does.
 #include "data/model/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "server/directory/directory_services.h"
 #include "standin_server.h"
 #include "standin_users.h"
 
@@ -20,7 +23,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ardela-standin --root DIR [--port N] [--cert PEM --key PEM] [--control]\n"
-    "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n";
+    "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n"
+    "       ardela-standin --root DIR --unlock NAME\n";
 
 int AddUser(const std::string& root, const std::string& name)
 {
@@ -28,6 +32,7 @@ int AddUser(const std::string& root, const std::string& name)
     ardela::foundation::ScopedWipe wipe(password);
     std::getline(std::cin, password);
     ardela::standin::StandinUsers(root).Add(name, password);
+    ardela::server::LeveBlocage(root, name);
     return 0;
 }
 
@@ -67,7 +72,7 @@ int main(int argc, char** argv)
     const auto known = [&] {
         for (const auto& [name, value] : options) {
             if (name != "--root" && name != "--port" && name != "--cert" && name != "--key" &&
-                name != "--add-user") {
+                name != "--add-user" && name != "--unlock") {
                 return false;
             }
         }
@@ -83,6 +88,10 @@ int main(int argc, char** argv)
         const std::string& root = options["--root"];
         if (options.contains("--add-user")) {
             return AddUser(root, options["--add-user"]);
+        }
+        if (options.contains("--unlock")) {
+            ardela::server::LeveBlocage(root, options["--unlock"]);
+            return 0;
         }
         std::optional<ardela::standin::StandinServer::TlsFiles> tls;
         if (options.contains("--cert")) {

@@ -50,7 +50,14 @@ public:
     foundation::TDateTime ServerTimestamp() override;
     std::vector<std::string> TableNames() override { return db_.TableNames(); }
 
+    // The logon that the connection was opened for: the in-process server's session user, whose
+    // rights its handlers check as a server checks those of a session. Empty: no session.
+    void SetSessionUser(std::string logon) { sessionUser_ = std::move(logon); }
+    const std::string& SessionUser() const { return sessionUser_; }
+
 private:
+    std::string sessionUser_;
+
     // The columns and values of one write; the stamp columns take the stamp text when bound.
     struct Row {
         Row() = default;

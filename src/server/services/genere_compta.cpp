@@ -587,11 +587,11 @@ void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contex
     Generation(base, contexte, id).Execute();
 }
 
-TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
-                            const TServeurContexte& contexte)
+namespace {
+
+data::TSQLParametreGeneration DemandeDe(const TServiceRequest& request, data::TSQLRestLocal& base)
 {
     const TID id = Entier(request, "IDParametreGeneration");
-    const bool formeForce = !request.Param("ForceALL").empty();
     data::TSQLParametreGeneration param;
     bool trouvee = false;
     try {
@@ -602,6 +602,38 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
     }
     if (!trouvee) {
         throw ERequeteService("Demande de génération " + std::to_string(id) + " introuvable");
+    }
+    return param;
+}
+
+} // namespace
+
+std::vector<TID> SecteursDeLaDemande(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    const auto param = DemandeDe(request, base);
+    std::vector<TID> secteurs;
+    try {
+        secteurs = SecteursDe(param.ListeSecteurs);
+    } catch (const ERefusGeneration&) {
+        // the run refuses such a list before any work, and ends the request in error: the rights
+        // are those of its sector
+    }
+    if (param.Secteur.value > 0) {
+        secteurs.push_back(param.Secteur.value);
+    }
+    return secteurs;
+}
+
+TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
+                            const TServeurContexte& contexte)
+{
+    auto param = DemandeDe(request, base);
+    const TID id = param.ID;
+    const bool formeForce = !request.Param("ForceALL").empty();
+    // the balances go to the copies of the request's user: a session runs its own requests only
+    if (param.Utilisateur.value != request.Utilisateur.ID) {
+        return TServiceAnswer::Error(403, "Demande de génération " + std::to_string(id) +
+                                              " d'un autre utilisateur");
     }
     const std::string chemin = base.DB().Path();
     if (chemin.empty() || chemin == ":memory:") {

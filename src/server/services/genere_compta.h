@@ -26,6 +26,10 @@ namespace ardela::server {
 TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
                             const TServeurContexte& contexte);
 
+// The sectors of the stored request that `GenereCompta` names (its list and its sector), the row
+// read from the base: the rights of the session are checked on them.
+std::vector<data::TID> SecteursDeLaDemande(const TServiceRequest& request, data::TSQLRestLocal& base);
+
 // Runs the request on the caller's thread to its end: `sgValide`, or `sgErreur` (a refused
 // request) or `sgException` (a failure of the work) with its message, never a success.
 void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contexte, data::TID id);

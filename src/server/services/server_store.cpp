@@ -8,6 +8,13 @@ ARDELA_DEFINE_PERSISTENT(TSQLTentativeConnexion)
 {
     c.Add("LogonName", &TSQLTentativeConnexion::LogonName);
     c.Add("Nombre", &TSQLTentativeConnexion::Nombre);
+    c.Add("Derniere", &TSQLTentativeConnexion::Derniere);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLIdentifiant)
+{
+    c.Add("LogonName", &TSQLIdentifiant::LogonName);
+    c.Add("Verificateur", &TSQLIdentifiant::Verificateur);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
@@ -21,7 +28,8 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
     static const auto model = std::make_shared<const data::TSQLModel>(
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
-            &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass()},
+            &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
+            &TSQLIdentifiant::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

@@ -93,8 +93,11 @@ protected:
         }
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        ardela::testing::AddMemberBaseUser(*seed_, session_.User,
-                                           {.Compta = {data::TDroitCompta::dcLecture}});
+        // what the entries need of the server: reading, adding and changing them
+        ardela::testing::AddMemberBaseUser(
+            *seed_, session_.User,
+            {.Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
+                        data::TDroitCompta::dcEdition}});
         data::TSQLExercices exercice;
         exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);

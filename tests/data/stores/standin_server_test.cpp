@@ -11,8 +11,10 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ardela::data {
@@ -198,6 +200,30 @@ TEST_F(StandinServerTest, IdleAndSlowClientsLeaveRoomForOthers)
             ->Send("GET /ledger/TimeStamp HTTP/1.1\r\nHo");
     }
     EXPECT_EQ(Status("GET", "/ledger/TimeStamp", {}), 200);
+}
+
+TEST_F(StandinServerTest, EightyClientsSendingAHeaderByteEveryTwoSecondsDoNotStarveIt)
+{
+    standin_.server.SetHeaderDeadline(std::chrono::milliseconds(1500));
+    std::vector<std::unique_ptr<RawClient>> lents;
+    for (int i = 0; i < 80; ++i) {
+        lents.emplace_back(std::make_unique<RawClient>(standin_.port))
+            ->Send("GET /ledger/TimeStamp HTTP/1.1\r\nH");
+    }
+    std::atomic<bool> fini = false;
+    std::thread goutte([&] {
+        while (!fini) {
+            for (int n = 0; n < 20 && !fini; ++n) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            for (const auto& lent : lents) {
+                lent->Send("x");
+            }
+        }
+    });
+    EXPECT_EQ(Status("GET", "/ledger/TimeStamp", {}), 200) << "the slow ones are cut at the deadline";
+    fini = true;
+    goutte.join();
 }
 
 } // namespace

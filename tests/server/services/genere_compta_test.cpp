@@ -12,6 +12,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
@@ -61,6 +62,9 @@ protected:
         }
         base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
         base_->CreateMissingTables();
+        // the user of the requests, who holds the rights; in process, the session's user
+        data::testing::AjouteUtilisateurBase(*base_, "alice", "SUID-alice", 1, false, kUtilisateur);
+        base_->SetSessionUser("alice");
         for (const int annee : {2023, 2024}) {
             data::TSQLExercices exercice;
             exercice.InitDefaut(EncodeDate(annee, 1, 1), EncodeDate(annee, 12, 31));
@@ -381,7 +385,7 @@ TEST_P(GenereComptaTest, AnUnknownOrUnreadableRequestIsRefusedBeforeAnyWork)
     };
     for (const auto& c : cases) {
         const auto answer = TServiceRegistry::Instance().Dispatch(
-            "GenereCompta", {kRoot, {{"IDParametreGeneration", c.id}}, {}, {}}, *base_, contexte);
+            "GenereCompta", {kRoot, {{"IDParametreGeneration", c.id}}, {}, "alice", {}}, *base_, contexte);
         EXPECT_EQ(answer.Status, 400) << c.id;
         EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"], c.message);
     }
@@ -403,6 +407,8 @@ TEST(GenereCompta, AFailureOfTheWorkEndsInExceptionNeverInSuccess)
     ardela::testing::TempFolder folder;
     data::TSQLRestLocal base((folder.path() / "membres.s3db").string(), data::CreateModelArdela(kRoot));
     base.CreateMissingTables();
+    data::testing::AjouteUtilisateurBase(base, "alice", "SUID-alice", 1, false, kUtilisateur);
+    base.SetSessionUser("alice");
     data::TSQLExercices exercice;
     exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
     base.Add(exercice, true, true);
