@@ -26,6 +26,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,7 +86,9 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
     cbbLogin->setEditable(true);
     edPassword = new QLineEdit(tsConnection);
     edPassword->setEchoMode(QLineEdit::Password);
-    btnVoirPassword = new QPushButton(QStringLiteral("👁"), tsConnection);
+    // a word, not a symbol the installed fonts may lack
+    btnVoirPassword = new QPushButton(QStringLiteral("Voir"), tsConnection);
+    btnVoirPassword->setToolTip(QStringLiteral("Maintenir appuyé pour voir le mot de passe"));
     btnVoirPassword->setAutoDefault(false);
     btnMotDePasseOublie = Lien(QStringLiteral("Mot de passe oublié"), tsConnection);
     chkEnregistrer = new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), tsConnection);
@@ -150,6 +153,7 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
     connect(btnConnecter, &QPushButton::clicked, this, [this] { RunHandler([this] { Connecter(); }); });
     connect(btnDeconnecter, &QPushButton::clicked, this, [this] { SeDeconnecter(); });
     connect(btnOuvrir, &QPushButton::clicked, this, [this] { RunHandler([this] { Ouvrir(); }); });
+    connect(lstListeBases, &QListWidget::itemDoubleClicked, btnOuvrir, &QPushButton::click);
     connect(edtFiltre, &QLineEdit::textChanged, this, [this] { RunHandler([this] { FiltreChange(); }); });
     connect(btnEditerListe, &QPushButton::clicked, this, [this] {
         if (FServers->Editer(this)) {
@@ -192,10 +196,16 @@ std::shared_ptr<session::TBase> TConnexionForm::Execute(std::unique_ptr<IServeur
 void TConnexionForm::showEvent(QShowEvent* event)
 {
     const auto& reglages = session::ReglagesConnexion();
-    txtAide->setHtml(
-        QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au <b>%1</b></p><p>ou <b>%2</b></p>")
-            .arg(ToQString(reglages.TelephoneAssistance).toHtmlEscaped(),
-                 ToQString(reglages.EmailAssistance).toHtmlEscaped()));
+    // only the contacts that are set: without any, the help text has nothing to offer
+    QStringList contacts;
+    for (const std::string& contact : {reglages.TelephoneAssistance, reglages.EmailAssistance}) {
+        if (!contact.empty()) {
+            contacts << QStringLiteral("<b>%1</b>").arg(ToQString(contact).toHtmlEscaped());
+        }
+    }
+    txtAide->setVisible(!contacts.isEmpty());
+    txtAide->setHtml(QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au %1</p>")
+                         .arg(contacts.join(QStringLiteral("</p><p>ou "))));
     QDialog::showEvent(event);
 }
 

@@ -281,7 +281,10 @@ void TEcranArDeLa::ConnecteActions()
     relie("Remettrelechoixdescolonnespardfaut1", [this] { EffaceParametrageGrilles(*this, false); });
     relie("Effacerlestylepersonnalisdetouteslesgrilles1", [this] { EffaceParametrageGrilles(*this, true); });
     relie("AdminCreerRaccourci", [] {
-        foundation::CreerRaccourciBureau(QCoreApplication::applicationFilePath().toStdString(), "ArDeLa");
+        const std::string lanceur = foundation::CreerLanceurBureau(
+            QCoreApplication::applicationFilePath().toStdString(), "ArDeLa", "applications-office");
+        foundation::Interaction().ShowMessage("Le raccourci vers ArDeLa a été créé sur le bureau :\r" +
+                                              lanceur);
     });
     relie("UnenouvelleinstancedeArDeLa1",
           [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });

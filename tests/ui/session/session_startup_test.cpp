@@ -217,7 +217,11 @@ TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
     WhenShown<TConnexionForm>([](TConnexionForm& form) {
         form.edPassword->setText("secret");
         form.Connecter();
-        WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) { context.reject(); });
+        WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) {
+            // the connection comes back for another choice, given up too
+            WhenShown<TConnexionForm>([](TConnexionForm& encore) { encore.reject(); });
+            context.reject();
+        });
         form.btnOuvrir->click();
     });
     EXPECT_EQ(OpenBase(ListFile(fichier))->Base(), nullptr);
