@@ -2,12 +2,15 @@
 
 #include "foundation/core/date_time.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "ui/foundation/run_handler.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStylePainter>
+
+#include <algorithm>
 
 namespace ardela::ui {
 
@@ -21,15 +24,6 @@ QString Texte(const foundation::Value& valeur)
 }
 
 } // namespace
-
-void SignaleErreurs(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
-}
 
 QSize DelegueBandes::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -143,7 +137,7 @@ void DBLienChamp::DataSetDestroyed(data::TQDCustomDataSet& /*dataSet*/)
 DBLineEdit::DBLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& texte) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(texte.toStdString())); });
     });
 }
 
@@ -156,7 +150,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!affichage_) {
-            SignaleErreurs([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
+            RunHandler([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
         }
     });
 }
@@ -171,7 +165,7 @@ void DBMemo::Affiche()
 DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent)
 {
     connect(this, &QCheckBox::clicked, this, [this](bool coche) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(coche)); });
+        RunHandler([&] { Ecrit(foundation::Value(coche)); });
         emit Coche();
     });
 }
@@ -191,8 +185,8 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
         if (affichage_) {
             return;
         }
-        SignaleErreurs([&] {
-            Ecrit(date <= kDateVide
+        RunHandler([&] {
+            Ecrit(date <= minimumDate()
                       ? foundation::Value::Null()
                       : foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
         });
@@ -203,6 +197,31 @@ void DBDateEdit::SetBouton(bool visible)
 {
     setCalendarPopup(visible);
     setButtonSymbols(visible ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+}
+
+void DBDateEdit::SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin)
+{
+    const auto jour = [](foundation::TDateTime date) {
+        const foundation::DateParts d = foundation::DecodeDate(date);
+        return QDate(d.Year, d.Month, d.Day);
+    };
+    affichage_ = true;
+    setDateRange(jour(Debut).addDays(-1), jour(Fin));
+    affichage_ = false;
+    plage_ = true;
+    Affiche();
+}
+
+void DBDateEdit::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    const auto* dataSet = DataSource();
+    const bool edition = dataSet != nullptr && (dataSet->State() == data::TDataSetState::dsEdit ||
+                                                dataSet->State() == data::TDataSetState::dsInsert);
+    // the blank takes no typed digit: the person starts from today instead
+    if (plage_ && edition && isEnabled() && Vide()) {
+        setDate(std::clamp(QDate::currentDate(), minimumDate().addDays(1), maximumDate()));
+    }
 }
 
 bool DBDateEdit::DateVide(const foundation::Value& valeur)
@@ -219,10 +238,50 @@ void DBDateEdit::Affiche()
     affichage_ = true;
     const foundation::Value valeur = Valeur();
     if (DateVide(valeur)) {
-        setDate(kDateVide);
+        setDate(minimumDate());
     } else {
         const foundation::DateParts jour = foundation::DecodeDate(valeur.ToDateTime());
         setDate(QDate(jour.Year, jour.Month, jour.Day));
+    }
+    affichage_ = false;
+}
+
+DBComboTexte::DBComboTexte(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& texte) {
+        if (!affichage_) {
+            RunHandler([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        }
+    });
+}
+
+void DBComboTexte::SetItems(const std::vector<std::string>& items)
+{
+    affichage_ = true;
+    clear();
+    for (const auto& item : items) {
+        addItem(QString::fromStdString(item));
+    }
+    affichage_ = false;
+    Affiche();
+}
+
+int DBComboTexte::LongueurMax() const
+{
+    const auto* dataSet = DataSource();
+    const int champ = dataSet != nullptr ? dataSet->FindField(DataField()) : -1;
+    return champ >= 0 ? dataSet->FieldDefs()[static_cast<std::size_t>(champ)].Size : 0;
+}
+
+void DBComboTexte::Affiche()
+{
+    affichage_ = true;
+    const int longueur = LongueurMax();
+    lineEdit()->setMaxLength(longueur > 0 ? longueur : 32767);
+    if (!Ecriture()) {
+        setEditText(Texte(Valeur()));
     }
     affichage_ = false;
 }
@@ -231,7 +290,7 @@ TMDBComboBox::TMDBComboBox(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new DelegueBandes(this, [this]() -> const QPixmap& { return FPicture; }));
     connect(this, &QComboBox::activated, this, [this](int index) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
         emit Change();
     });
 }
@@ -253,7 +312,7 @@ void TMDBComboBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Period) {
         bool ecrit = false;
-        SignaleErreurs([&] { ecrit = Ecrit(foundation::Value::Null()); });
+        RunHandler([&] { ecrit = Ecrit(foundation::Value::Null()); });
         if (ecrit) {
             Affiche();
             emit Change();

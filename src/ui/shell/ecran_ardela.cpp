@@ -24,6 +24,8 @@
 #include "ui/exchange/send_mail_form.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/patience_auto.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/session/connection_dialog.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/shell/gestion_creation_base.h"
@@ -73,11 +75,6 @@ DroitsEcran Plan(const char* fonction)
              TDroitCompta::dcSuppression},
             {TDroitAdmin::daGestionPlan},
             fonction};
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 void LogEntree(const std::string& text)
@@ -253,12 +250,13 @@ TEcranArDeLa::~TEcranArDeLa()
         if (FGestionAssistance) {
             FGestionAssistance->FermeFenetres();
         }
+        // the screen goes first: its engines still write the person's choices into the base
+        if (auto* cadre = std::exchange(cadreEnCours_, nullptr)) {
+            const std::unique_ptr<TFrameCadreDetail> libere(cadre);
+            cadre->DeConnect(true);
+        }
         if (auto base = std::move(FBaseCourante)) {
             base->FermeBase();
-        }
-        if (auto* cadre = std::exchange(cadreEnCours_, nullptr)) {
-            cadre->DeConnect(fFermetureForceeOnTimeOut);
-            delete cadre;
         }
     } catch (const std::exception& e) {
         if (auto* log = foundation::TArdelaLogManager::Instance()) {
@@ -398,12 +396,7 @@ bool TEcranArDeLa::event(QEvent* e)
         return true;
     }
     const Occupe occupe(*this);
-    try {
-        TraiteMessage(message);
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& ex) {
-        foundation::AfficheException(ex);
-    }
+    RunHandler([&] { TraiteMessage(message); });
     return true;
 }
 
@@ -531,12 +524,7 @@ void TEcranArDeLa::AddExceptionReport(std::vector<std::string>& Lines)
 
 void TEcranArDeLa::ModeExecute(QAction* Sender)
 {
-    try {
-        ModeExecuteInterne(Sender, {});
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    RunHandler([&] { ModeExecuteInterne(Sender, {}); });
 }
 
 void TEcranArDeLa::FermeEcran()
@@ -548,10 +536,20 @@ void TEcranArDeLa::FermeCadreCourant()
 {
     if (auto* cadre = cadreEnCours_) {
         const TPatienceAuto patience(QStringLiteral("Déconnexion du cadre, veuillez patienter ..."), this);
-        // the frame goes whatever its disconnection raises
-        const std::unique_ptr<TFrameCadreDetail> libere(cadre);
+        try {
+            cadre->DeConnect(fFermetureForceeOnTimeOut);
+        } catch (const foundation::EAbort&) {
+            // the person kept the screen over its pending edit: it stays as it is
+            throw;
+        } catch (...) {
+            // the frame goes whatever else its disconnection raises
+            cadreEnCours_ = nullptr;
+            cadre->removeDefaultMenu();
+            delete cadre;
+            throw;
+        }
         cadreEnCours_ = nullptr;
-        cadre->DeConnect(fFermetureForceeOnTimeOut);
+        const std::unique_ptr<TFrameCadreDetail> libere(cadre);
         cadre->removeDefaultMenu();
     }
     Coche(FEcranActif, false);
@@ -841,7 +839,7 @@ void TEcranArDeLa::SetInstances(Instances* instances)
 void TEcranArDeLa::SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit)
 {
     inactivite_ = std::make_unique<Inactivite>(
-        *this, [this] { return Q(fCurrentCaption); },
+        *this, [this] { return ToQString(fCurrentCaption); },
         [this] {
             // the base is closed and the logout audited before the program ends
             fFermetureForceeOnTimeOut = true;
@@ -900,6 +898,10 @@ void TEcranArDeLa::EcritInfoTechnique()
 void TEcranArDeLa::ActionFermerBaseExecute()
 {
     LogEntree("TEcranArDeLa.ActionFermerBaseExecute");
+    // a screen kept by its person over a pending edit keeps the base open too
+    if (FBaseCourante && FBaseCourante->Valide()) {
+        FermeEcran();
+    }
     inactivite_->Stop();
     if (FBaseCourante && instances_ != nullptr) {
         instances_->CloseBase();
@@ -937,7 +939,7 @@ void TEcranArDeLa::ActionFermerBaseExecute()
 
 void TEcranArDeLa::ActionChangerContexteExecute()
 {
-    try {
+    RunHandler([&] {
         const CrochetFermeEcran crochet(*this, true);
         FLastEcran = kEcranAccueil;
         auto& contexte = FBaseCourante->ContexteUtilisateur();
@@ -947,10 +949,7 @@ void TEcranArDeLa::ActionChangerContexteExecute()
                                              this)) {
             FBaseCourante->MetAJourContexteAndCo(exercice, secteur, false, nullptr);
         }
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    });
 }
 
 void TEcranArDeLa::MetAJourTitre()
@@ -975,7 +974,7 @@ void TEcranArDeLa::MetAJourTitre()
         titre += " - MODE DEBUG ACTIVE";
     }
     fCurrentCaption = titre;
-    setWindowTitle(Q(titre));
+    setWindowTitle(ToQString(titre));
 }
 
 } // namespace ardela::ui

@@ -208,8 +208,6 @@ private:
     void CreeActions();
     // Connects the handlers that the program has; the other actions stay absent.
     void ConnecteActions();
-    // Runs a handler, showing what it raised; an abort is silent.
-    void Execute(const std::function<void()>& handler);
     void TraiteMessage(const MessageEcran& message);
     void OuvreEcranEtCharge(int Numero, std::int64_t Numero2);
     void AttendCadre(int Numero);

@@ -8,6 +8,7 @@
 #include "standin_users.h"
 #include "testing/data/directory_standin.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -329,7 +330,7 @@ TEST_F(ConnexionFormTest, ExecuteOpensTheChosenBaseAfterItsMount)
     form_.reset();
     auto servers = std::make_unique<ServeursEnMemoire>();
     servers->servers = {{"Local", directory_.Uri(), {{"alice", "secret", "Abbaye"}}}};
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [] {
         auto* form = qobject_cast<TConnexionForm*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         form->Connecter();
