@@ -178,7 +178,8 @@ void RegisterMemberBaseRecords()
     for (const char* field : {"DateNaissance", "Nom", "Ville", "pasrecufiscal"}) {
         TSQLTableIndexes::Add(TSQLPersonne::StaticClass(), {field});
     }
-    for (const char* field : {"ClasserSous", "Intitule", "SIREN", "CompteTiers", "SousDossierCompta", "Ville"}) {
+    for (const char* field :
+         {"ClasserSous", "Intitule", "SIREN", "CompteTiers", "SousDossierCompta", "Ville"}) {
         TSQLTableIndexes::Add(TSQLFamille::StaticClass(), {field});
     }
     TSynFilterRegistry::AddTrimNonVoid(TSQLPersonne::StaticClass(), {"Nom"});

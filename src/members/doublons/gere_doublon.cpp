@@ -13,7 +13,8 @@ const std::string kRetrait(8, ' ');
 
 void AjouteAdresse(std::vector<std::string>& lignes, const data::TSQLTableWithPersoAndAdresse& row)
 {
-    for (const std::string& ligne : {row.Adresse1, row.Adresse2, row.Adresse3, row.CodePostal + " " + row.Ville}) {
+    for (const std::string& ligne :
+         {row.Adresse1, row.Adresse2, row.Adresse3, row.CodePostal + " " + row.Ville}) {
         if (!foundation::Trim(ligne).empty()) {
             lignes.push_back(kRetrait + ligne);
         }
@@ -27,15 +28,17 @@ bool Demande(const std::string& titre, const std::vector<std::string>& lignes)
     if (lignes.empty()) {
         return false;
     }
-    std::string texte = titre + "\r\nIl se peut que les enregistrements suivants constituent des doublons \r\nde celui que "
-                                "vous êtes en train de créer\r\n";
+    std::string texte =
+        titre + "\r\nIl se peut que les enregistrements suivants constituent des doublons \r\nde celui que "
+                "vous êtes en train de créer\r\n";
     for (const auto& ligne : lignes) {
         texte += "\r\n" + ligne;
     }
     texte += "\r\nOK : Oui, j'annule l'enregistrement\r\nAnnuler : Non ce n'est pas le cas";
-    return foundation::Interaction().MessageDialog(
-               {texte, foundation::DialogType::Confirmation, {foundation::Button::Ok, foundation::Button::Cancel}, 0}) ==
-           foundation::Answer::Ok;
+    return foundation::Interaction().MessageDialog({texte,
+                                                    foundation::DialogType::Confirmation,
+                                                    {foundation::Button::Ok, foundation::Button::Cancel},
+                                                    0}) == foundation::Answer::Ok;
 }
 
 } // namespace
@@ -59,7 +62,8 @@ std::vector<std::string> TGereDoublon::CandidatsPersonne(data::TSQLRest& Connect
 }
 
 std::vector<std::string> TGereDoublon::CandidatsFamille(data::TSQLRest& Connection, TID NumActuel,
-                                                        const std::string& ClasserSous, const std::string& Intitule)
+                                                        const std::string& ClasserSous,
+                                                        const std::string& Intitule)
 {
     std::string where = "(ID<>?) AND (Intitule = ?)";
     std::vector<Value> valeurs{Value(NumActuel), Value(Intitule)};
@@ -84,7 +88,8 @@ bool TGereDoublon::ExistePersonne(data::TSQLRest& Connection, TID NumActuel, con
 bool TGereDoublon::ExisteFamille(data::TSQLRest& Connection, TID NumActuel, const std::string& ClasserSous,
                                  const std::string& Intitule)
 {
-    return Demande("Recherche de famille en doublon", CandidatsFamille(Connection, NumActuel, ClasserSous, Intitule));
+    return Demande("Recherche de famille en doublon",
+                   CandidatsFamille(Connection, NumActuel, ClasserSous, Intitule));
 }
 
 } // namespace ardela::members

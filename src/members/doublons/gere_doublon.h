@@ -21,7 +21,8 @@ public:
     static std::vector<std::string> CandidatsPersonne(data::TSQLRest& Connection, TID NumActuel,
                                                       const std::string& Prenom, const std::string& Nom);
     static std::vector<std::string> CandidatsFamille(data::TSQLRest& Connection, TID NumActuel,
-                                                     const std::string& ClasserSous, const std::string& Intitule);
+                                                     const std::string& ClasserSous,
+                                                     const std::string& Intitule);
     // True when the user answers that the new row is a duplicate and cancels it; false at once
     // when there is no candidate.
     static bool ExistePersonne(data::TSQLRest& Connection, TID NumActuel, const std::string& Prenom,

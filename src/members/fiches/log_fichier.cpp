@@ -5,9 +5,9 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/text/text_case.h"
+#include "members/fiches/status_erreur.h"
 
 #include <charconv>
-#include "members/fiches/status_erreur.h"
 
 namespace ardela::members {
 
@@ -30,7 +30,8 @@ std::string TableLog()
 // The row keeps the worse of its retention status and of its entries.
 void StatusErreurDepuisLog(data::TQDConnection& Rest, const std::string& TableReference, TID IDReference)
 {
-    MetAJourStatusErreur(Rest, TLogFichier::TableDe(TableReference), IDReference, foundation::MaintenantALaSeconde());
+    MetAJourStatusErreur(Rest, TLogFichier::TableDe(TableReference), IDReference,
+                         foundation::MaintenantALaSeconde());
 }
 
 void AjouteNoeudCourriel(data::TSQLRest& rest, const data::TSQLLogFichier& entree, TNoeudLog& parent)
@@ -38,7 +39,8 @@ void AjouteNoeudCourriel(data::TSQLRest& rest, const data::TSQLLogFichier& entre
     data::TSQLMailingcontact contact;
     TID id = 0;
     const char* fin = entree.Complement.data() + entree.Complement.size();
-    if (std::from_chars(entree.Complement.data(), fin, id).ptr != fin || id == 0 || !rest.Retrieve(id, contact)) {
+    if (std::from_chars(entree.Complement.data(), fin, id).ptr != fin || id == 0 ||
+        !rest.Retrieve(id, contact)) {
         return;
     }
     data::TSQLMailing mailing;
@@ -46,10 +48,16 @@ void AjouteNoeudCourriel(data::TSQLRest& rest, const data::TSQLLogFichier& entre
     const auto& reglages = foundation::FrenchFormatSettings();
     TNoeudLog noeud{contact.Courriel, entree.ID, false, {}};
     noeud.Enfants.push_back(
-        {"Le " + (contact.DateEnvoi ? foundation::DateTimeToStr(*contact.DateEnvoi, reglages) : std::string()),
-         entree.ID, false, {}});
+        {"Le " +
+             (contact.DateEnvoi ? foundation::DateTimeToStr(*contact.DateEnvoi, reglages) : std::string()),
+         entree.ID,
+         false,
+         {}});
     noeud.Enfants.push_back(
-        {"Mailing : \"" + mailing.Sujet + "\" (" + std::to_string(contact.NumeroMailing.value) + ")", entree.ID, false, {}});
+        {"Mailing : \"" + mailing.Sujet + "\" (" + std::to_string(contact.NumeroMailing.value) + ")",
+         entree.ID,
+         false,
+         {}});
     TNoeudLog erreur{"Erreur : " + contact.Erreur, entree.ID, false, {}};
     erreur.Enfants.push_back({contact.ErreurJson, entree.ID, false, {}});
     noeud.Enfants.push_back(std::move(erreur));
@@ -68,8 +76,9 @@ const foundation::ClassDescriptor& TLogFichier::TableDe(const std::string& Table
     throw ELogFichier("Table \"" + TableReference + "\" inconnue pour le journal des erreurs");
 }
 
-void TLogFichier::Addlog(data::TQDConnection& Rest, TTypeTypeLogFichier TypeLog, const std::string& Complement,
-                         TNiveauErreur StatusErreur, TID IDReference, const std::string& TableReference)
+void TLogFichier::Addlog(data::TQDConnection& Rest, TTypeTypeLogFichier TypeLog,
+                         const std::string& Complement, TNiveauErreur StatusErreur, TID IDReference,
+                         const std::string& TableReference)
 {
     data::TSQLLogFichier entree;
     entree.TypeLog = TypeLog;
@@ -85,8 +94,8 @@ void TLogFichier::Addlog(data::TQDConnection& Rest, TTypeTypeLogFichier TypeLog,
 void TLogFichier::Addlog_tlf_Email(data::TQDConnection& Rest, const std::string& TableReference,
                                    TID IdMailingContact, TNiveauErreur StatusErreur, TID IDReference)
 {
-    Addlog(Rest, TTypeTypeLogFichier::tlf_EmailMailing, std::to_string(IdMailingContact), StatusErreur, IDReference,
-           TableReference);
+    Addlog(Rest, TTypeTypeLogFichier::tlf_EmailMailing, std::to_string(IdMailingContact), StatusErreur,
+           IDReference, TableReference);
 }
 
 void TLogFichier::Resetlog(data::TQDConnection& Rest, TID IdLogFichier)
@@ -106,11 +115,13 @@ void TLogFichier::Resetlog(data::TQDConnection& Rest, const std::string& TableRe
     StatusErreurDepuisLog(Rest, TableReference, IDReference);
 }
 
-void TLogFichier::Resetlog(data::TQDConnection& Rest, const std::string& TableReference, TTypeTypeLogFichier TypeLog,
-                           TID IDReference)
+void TLogFichier::Resetlog(data::TQDConnection& Rest, const std::string& TableReference,
+                           TTypeTypeLogFichier TypeLog, TID IDReference)
 {
-    Rest.ExecSQL("DELETE FROM " + TableLog() + " WHERE (TableReference=:t) and (IDReference=:id) and (TypeLog=:k)",
-                 {Value(NomDe(TableDe(TableReference))), Value(IDReference), Value(static_cast<std::int64_t>(TypeLog))});
+    Rest.ExecSQL("DELETE FROM " + TableLog() +
+                     " WHERE (TableReference=:t) and (IDReference=:id) and (TypeLog=:k)",
+                 {Value(NomDe(TableDe(TableReference))), Value(IDReference),
+                  Value(static_cast<std::int64_t>(TypeLog))});
     StatusErreurDepuisLog(Rest, TableReference, IDReference);
 }
 
@@ -118,15 +129,18 @@ void TLogFichier::Resetlog(data::TQDConnection& Rest, TID Secteur, TTypeTypeLogF
                            foundation::TProgress* Progress)
 {
     auto& rest = *Rest.RestClient();
-    const auto entrees = rest.RetrieveRows<data::TSQLLogFichier>("TypeLog=?", {Value(static_cast<std::int64_t>(TypeLog))});
+    const auto entrees =
+        rest.RetrieveRows<data::TSQLLogFichier>("TypeLog=?", {Value(static_cast<std::int64_t>(TypeLog))});
     if (Progress != nullptr) {
-        Progress->SetValues(0, static_cast<std::uint32_t>(entrees.size()), "Effacement en cours, veuillez patienter ...");
+        Progress->SetValues(0, static_cast<std::uint32_t>(entrees.size()),
+                            "Effacement en cours, veuillez patienter ...");
     }
     for (const auto& entree : entrees) {
         Value secteur = Value::Null();
         if (foundation::SameText(entree.TableReference, NomDe(data::TSQLPersonne::StaticClass())) ||
             foundation::SameText(entree.TableReference, NomDe(data::TSQLFamille::StaticClass()))) {
-            Rest.TryValueFromSQL("SELECT Secteur FROM " + NomDe(TableDe(entree.TableReference)) + " WHERE ID=:id",
+            Rest.TryValueFromSQL("SELECT Secteur FROM " + NomDe(TableDe(entree.TableReference)) +
+                                     " WHERE ID=:id",
                                  {Value(entree.IDReference)}, secteur);
         }
         if (!secteur.IsNull() && secteur.ToInt64() == Secteur) {
@@ -142,8 +156,9 @@ std::vector<TNoeudLog> TLogFichier::ChargeArbre(data::TQDConnection& Rest, const
                                                 TID IDReference)
 {
     auto& rest = *Rest.RestClient();
-    const auto entrees = rest.RetrieveRows<data::TSQLLogFichier>(
-        "(TableReference=?) and (IDReference=?) ORDER BY TypeLog", {Value(TableReference), Value(IDReference)});
+    const auto entrees =
+        rest.RetrieveRows<data::TSQLLogFichier>("(TableReference=?) and (IDReference=?) ORDER BY TypeLog",
+                                                {Value(TableReference), Value(IDReference)});
     std::vector<TNoeudLog> racines;
     if (entrees.empty()) {
         racines.push_back({"Pas d'erreur connue", 0, false, {}});

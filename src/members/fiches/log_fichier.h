@@ -31,10 +31,12 @@ struct TNoeudLog {
 
 class TLogFichier {
 public:
-    static void Addlog(data::TQDConnection& Rest, data::TTypeTypeLogFichier TypeLog, const std::string& Complement,
-                       foundation::TNiveauErreur StatusErreur, TID IDReference, const std::string& TableReference);
-    static void Addlog_tlf_Email(data::TQDConnection& Rest, const std::string& TableReference, TID IdMailingContact,
-                                 foundation::TNiveauErreur StatusErreur, TID IDReference);
+    static void Addlog(data::TQDConnection& Rest, data::TTypeTypeLogFichier TypeLog,
+                       const std::string& Complement, foundation::TNiveauErreur StatusErreur, TID IDReference,
+                       const std::string& TableReference);
+    static void Addlog_tlf_Email(data::TQDConnection& Rest, const std::string& TableReference,
+                                 TID IdMailingContact, foundation::TNiveauErreur StatusErreur,
+                                 TID IDReference);
     // Deletes one entry; nothing for an ID that does not exist.
     static void Resetlog(data::TQDConnection& Rest, TID IdLogFichier);
     // Deletes every entry of the row.

@@ -23,18 +23,21 @@ TNiveauErreur StatusConservation(std::optional<TDateTime> DateFinConservation, T
     return *DateFinConservation < Maintenant ? TNiveauErreur::neWarning : TNiveauErreur::neNone;
 }
 
-void MetAJourStatusErreur(data::TQDConnection& Connection, const foundation::ClassDescriptor& Table, data::TID ID,
-                          TDateTime Maintenant)
+void MetAJourStatusErreur(data::TQDConnection& Connection, const foundation::ClassDescriptor& Table,
+                          data::TID ID, TDateTime Maintenant)
 {
     const std::string table = data::TSQLRecordProperties::Of(Table).SQLTableName();
-    const std::string log = data::TSQLRecordProperties::Of(data::TSQLLogFichier::StaticClass()).SQLTableName();
-    std::string sql = "UPDATE " + table +
-                      " SET StatusErreur=max(CASE WHEN coalesce(DateFinConservation,'')='' OR "
-                      "DateFinConservation<:avant THEN 3 WHEN DateFinConservation<:maintenant THEN 2 ELSE 0 END, "
-                      "coalesce((SELECT max(L.StatusErreur) FROM " +
-                      log + " L WHERE (L.TableReference=:table) and (L.IDReference=" + table + ".ID)),0))";
-    std::vector<Value> params{Value(foundation::DateTimeToISO8601(foundation::IncMonth(Maintenant, -kMoisAvertissement))),
-                              Value(foundation::DateTimeToISO8601(Maintenant)), Value(table)};
+    const std::string log =
+        data::TSQLRecordProperties::Of(data::TSQLLogFichier::StaticClass()).SQLTableName();
+    std::string sql =
+        "UPDATE " + table +
+        " SET StatusErreur=max(CASE WHEN coalesce(DateFinConservation,'')='' OR "
+        "DateFinConservation<:avant THEN 3 WHEN DateFinConservation<:maintenant THEN 2 ELSE 0 END, "
+        "coalesce((SELECT max(L.StatusErreur) FROM " +
+        log + " L WHERE (L.TableReference=:table) and (L.IDReference=" + table + ".ID)),0))";
+    std::vector<Value> params{
+        Value(foundation::DateTimeToISO8601(foundation::IncMonth(Maintenant, -kMoisAvertissement))),
+        Value(foundation::DateTimeToISO8601(Maintenant)), Value(table)};
     if (ID != 0) {
         sql += " WHERE ID=:id";
         params.emplace_back(ID);

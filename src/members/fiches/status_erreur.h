@@ -16,7 +16,7 @@ foundation::TNiveauErreur StatusConservation(std::optional<foundation::TDateTime
 
 // Recomputes the column for the table's rows (the persons or the families): every row when
 // `ID` is 0, else that row alone.
-void MetAJourStatusErreur(data::TQDConnection& Connection, const foundation::ClassDescriptor& Table, data::TID ID,
-                          foundation::TDateTime Maintenant);
+void MetAJourStatusErreur(data::TQDConnection& Connection, const foundation::ClassDescriptor& Table,
+                          data::TID ID, foundation::TDateTime Maintenant);
 
 } // namespace ardela::members

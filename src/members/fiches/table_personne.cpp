@@ -107,7 +107,10 @@ void TTablePersonne::Valider(data::TSQLRest& Rest, data::TSQLPersonne& Personne,
     if (Personne.Cerfafamille) {
         Personne.Pasrecufiscal = false;
     }
-    Personne.Age = AgeAu(Personne.Datenaissance, Maintenant);
+    Personne.Age = Personne.DateDeces ? std::nullopt : AgeAu(Personne.Datenaissance, Maintenant);
+    if (Personne.Age && *Personne.Age > kAgeMax) {
+        Personne.Age.reset();
+    }
     if (Personne.AdresseFamille) {
         RecopieAdresseFamille(Rest, Personne);
     }
@@ -136,7 +139,8 @@ TID TTableFamille::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_j
     return famille.ID;
 }
 
-data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille)
+data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnection& Connection,
+                                                                TID IdFamille)
 {
     using S = data::TTypeStatusGestionCerfa;
     const std::string table = Table(data::TSQLPersonne::StaticClass());
@@ -165,10 +169,9 @@ data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnect
 
 void TTableFamille::UpdateStatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille)
 {
-    Connection.ExecSQL("UPDATE " + Table(data::TSQLFamille::StaticClass()) +
-                           " SET StatusGestionCerfa=:status WHERE ID=:id",
-                       {Value(static_cast<std::int64_t>(StatusGestionCerfa(Connection, IdFamille))),
-                        Value(IdFamille)});
+    Connection.ExecSQL(
+        "UPDATE " + Table(data::TSQLFamille::StaticClass()) + " SET StatusGestionCerfa=:status WHERE ID=:id",
+        {Value(static_cast<std::int64_t>(StatusGestionCerfa(Connection, IdFamille))), Value(IdFamille)});
 }
 
 } // namespace ardela::members

@@ -18,7 +18,8 @@ using data::TID;
 
 // The age in whole years on `aujourdhui`: a birthday on that day counts as reached, one of
 // 29 February in a year without it only on 1 March. None without a birth date.
-std::optional<std::int64_t> AgeAu(std::optional<foundation::TDateTime> naissance, foundation::TDateTime aujourdhui);
+std::optional<std::int64_t> AgeAu(std::optional<foundation::TDateTime> naissance,
+                                  foundation::TDateTime aujourdhui);
 
 class TTablePersonne {
 public:
@@ -32,7 +33,8 @@ public:
     static TID AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json, TID Famille);
     // The address, telephone, fax and sector of the person's family; nothing when it is missing.
     static void RecopieAdresseFamille(data::TSQLRest& Rest, data::TSQLPersonne& Personne);
-    // Completes a person before it is saved: creation stamps, receipt flag, age, family address.
+    // Completes a person before it is saved: creation stamps, receipt flag, age (none above 119
+    // or with a death date), family address.
     static void Valider(data::TSQLRest& Rest, data::TSQLPersonne& Personne, foundation::TDateTime Maintenant);
     // Every person's age on `Aujourdhui`, the local day of the program (SQLite's own day is UTC);
     // none from 119 years or with a death date.

@@ -59,7 +59,7 @@ TEST_F(GereDoublon, PersonsWithTheSameNameAndNoOrTheSameFirstNameAreCandidates)
     const Cas cas[] = {
         {"Jean", "Dupont", {sansPrenom, memePrenom}},
         {"", "dupont", {sansPrenom, memePrenom, 3}},
-        {"Jean", "Dup%", {}},  // "%" is no wildcard
+        {"Jean", "Dup%", {}},   // "%" is no wildcard
         {"Jean", "Dupon_", {}}, // nor "_"
         {"J_an", "Dup%", {joker}},
     };

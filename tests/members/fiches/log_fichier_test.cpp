@@ -22,7 +22,10 @@ protected:
         personne_.DateFinConservation = foundation::IncMonth(foundation::Now(), 12);
         base_.Rest().Add(personne_);
     }
-    std::int64_t Status() { return base_.Entier("SELECT StatusErreur FROM Personne WHERE ID=" + std::to_string(personne_.ID)); }
+    std::int64_t Status()
+    {
+        return base_.Entier("SELECT StatusErreur FROM Personne WHERE ID=" + std::to_string(personne_.ID));
+    }
     std::int64_t Entrees() { return base_.Entier("SELECT count(*) FROM LogFichier"); }
     TID Ajoute(TNiveauErreur niveau, TTypeTypeLogFichier type = TTypeTypeLogFichier::tlf_EmailMailing)
     {
@@ -55,7 +58,8 @@ TEST_F(LogFichier, RetentionAndMailingStatusesDoNotEraseEachOther)
     Ajoute(TNiveauErreur::neWarning);
     MetAJourStatusErreur(base_.Connection(), data::TSQLPersonne::StaticClass(), 0, foundation::Now());
     EXPECT_EQ(Status(), 2);
-    base_.Connection().ExecSQL("UPDATE Personne SET DateFinConservation=:d", {foundation::Value("2001-01-01T00:00:00")});
+    base_.Connection().ExecSQL("UPDATE Personne SET DateFinConservation=:d",
+                               {foundation::Value("2001-01-01T00:00:00")});
     MetAJourStatusErreur(base_.Connection(), data::TSQLPersonne::StaticClass(), 0, foundation::Now());
     EXPECT_EQ(Status(), 3);
     TLogFichier::Resetlog(base_.Connection(), "Personne", personne_.ID);
@@ -67,7 +71,8 @@ TEST_F(LogFichier, ResetByKindClearsOnlyThatKind)
 {
     Ajoute(TNiveauErreur::neError, TTypeTypeLogFichier::tlf_EmailMailing);
     Ajoute(TNiveauErreur::neWarning, TTypeTypeLogFichier::tl_fInconnu);
-    TLogFichier::Resetlog(base_.Connection(), "Personne", TTypeTypeLogFichier::tlf_EmailMailing, personne_.ID);
+    TLogFichier::Resetlog(base_.Connection(), "Personne", TTypeTypeLogFichier::tlf_EmailMailing,
+                          personne_.ID);
     EXPECT_EQ(Entrees(), 1);
     EXPECT_EQ(Status(), 2);
 }
@@ -80,8 +85,8 @@ TEST_F(LogFichier, ResetBySectorClearsEveryKindOfTheMatchingRows)
     base_.Rest().Add(autre);
     Ajoute(TNiveauErreur::neError, TTypeTypeLogFichier::tlf_EmailMailing);
     Ajoute(TNiveauErreur::neWarning, TTypeTypeLogFichier::tl_fInconnu);
-    TLogFichier::Addlog(base_.Connection(), TTypeTypeLogFichier::tlf_EmailMailing, "0", TNiveauErreur::neError, autre.ID,
-                        "Personne");
+    TLogFichier::Addlog(base_.Connection(), TTypeTypeLogFichier::tlf_EmailMailing, "0",
+                        TNiveauErreur::neError, autre.ID, "Personne");
     foundation::TProgress progress(0);
     TLogFichier::Resetlog(base_.Connection(), 2, TTypeTypeLogFichier::tlf_EmailMailing, &progress);
     EXPECT_EQ(Entrees(), 1);
@@ -92,8 +97,8 @@ TEST_F(LogFichier, ResetBySectorClearsEveryKindOfTheMatchingRows)
 // The table's name is checked before any SQL is made of it.
 TEST_F(LogFichier, AnUnknownTableIsRefused)
 {
-    EXPECT_THROW(TLogFichier::Addlog(base_.Connection(), TTypeTypeLogFichier::tlf_EmailMailing, "", TNiveauErreur::neError,
-                                     1, "Personne SET Nom='x' --"),
+    EXPECT_THROW(TLogFichier::Addlog(base_.Connection(), TTypeTypeLogFichier::tlf_EmailMailing, "",
+                                     TNiveauErreur::neError, 1, "Personne SET Nom='x' --"),
                  ELogFichier);
     EXPECT_THROW(TLogFichier::Resetlog(base_.Connection(), "Saisie", 1), ELogFichier);
     EXPECT_EQ(Entrees(), 0);
@@ -114,7 +119,8 @@ TEST_F(LogFichier, TheTreeShowsTheMailingEntriesOfTheRow)
     contact.Erreur = "550";
     contact.ErreurJson = "boîte inconnue";
     base_.Rest().Add(contact);
-    TLogFichier::Addlog_tlf_Email(base_.Connection(), "Personne", contact.ID, TNiveauErreur::neError, personne_.ID);
+    TLogFichier::Addlog_tlf_Email(base_.Connection(), "Personne", contact.ID, TNiveauErreur::neError,
+                                  personne_.ID);
     TLogFichier::Addlog_tlf_Email(base_.Connection(), "Personne", 999, TNiveauErreur::neError, personne_.ID);
     Ajoute(TNiveauErreur::neWarning, TTypeTypeLogFichier::tl_fInconnu);
 
@@ -135,8 +141,8 @@ TEST_F(LogFichier, TheTreeShowsTheMailingEntriesOfTheRow)
     data::TSQLFamille famille;
     famille.Intitule = "F";
     base_.Rest().Add(famille);
-    TLogFichier::Addlog(base_.Connection(), TTypeTypeLogFichier::tl_fInconnu, "", TNiveauErreur::neError, famille.ID,
-                        "Famille");
+    TLogFichier::Addlog(base_.Connection(), TTypeTypeLogFichier::tl_fInconnu, "", TNiveauErreur::neError,
+                        famille.ID, "Famille");
     EXPECT_TRUE(TLogFichier::ChargeArbre(base_.Connection(), "Famille", famille.ID).empty());
 }
 

@@ -83,8 +83,8 @@ TEST_F(TablePersonne, ExchangeObjectsRoundTripByteForByte)
     data::TSQLFamille avant;
     avant.Intitule = "Déjà là";
     autre.Rest().Add(avant);
-    const auto idFamille = TTableFamille::AddFromTzJson(
-        autre.Rest(), nlohmann::ordered_json::parse(jsonFamille)["Valeur"]);
+    const auto idFamille =
+        TTableFamille::AddFromTzJson(autre.Rest(), nlohmann::ordered_json::parse(jsonFamille)["Valeur"]);
     const auto idPersonne = TTablePersonne::AddFromTzJson(
         autre.Rest(), nlohmann::ordered_json::parse(jsonPersonne)["Valeur"], idFamille);
     EXPECT_EQ(idFamille, 2);
@@ -217,9 +217,10 @@ TEST_F(TablePersonne, ReceiptStatusOfAFamilyFollowsItsPersons)
             base_.Rest().Add(personne);
         }
         TTableFamille::UpdateStatusGestionCerfa(base_.Connection(), famille.ID);
-        EXPECT_EQ(base_.Colonne("SELECT StatusGestionCerfa FROM Famille WHERE ID=" + std::to_string(famille.ID))
-                      .ToInt64(),
-                  static_cast<std::int64_t>(c.status))
+        EXPECT_EQ(
+            base_.Colonne("SELECT StatusGestionCerfa FROM Famille WHERE ID=" + std::to_string(famille.ID))
+                .ToInt64(),
+            static_cast<std::int64_t>(c.status))
             << famille.ID;
     }
 }
@@ -280,6 +281,17 @@ TEST_F(TablePersonne, ValiderCompletesThePersonAndCopiesTheFamilyAddress)
     EXPECT_EQ(personne.Telperso, "0478000000");
     EXPECT_EQ(personne.Faxperso, "0478000001");
     EXPECT_EQ(personne.Secteur.value, 3);
+
+    personne.Datenaissance = EncodeDate(1907, 2, 28); // 119: kept at the save
+    TTablePersonne::Valider(base_.Rest(), personne, maintenant);
+    EXPECT_EQ(personne.Age, 119);
+    personne.Datenaissance = EncodeDate(1906, 2, 28);
+    TTablePersonne::Valider(base_.Rest(), personne, maintenant);
+    EXPECT_EQ(personne.Age, std::nullopt);
+    personne.Datenaissance = EncodeDate(1980, 2, 29);
+    personne.DateDeces = EncodeDate(2025, 1, 1);
+    TTablePersonne::Valider(base_.Rest(), personne, maintenant);
+    EXPECT_EQ(personne.Age, std::nullopt);
 
     personne.Famille.value = 99; // missing family: the address stays
     personne.Ville = "Paris";
