@@ -737,7 +737,8 @@ TEST(QueryValidation, TheCurrentRowGoesThroughTheFiltersAndValidatorsOfItsTable)
         famille.CourrielFacturation = courriel;
         connection->RestClient()->Add(famille);
     }
-    const auto query = CreateQuery(*connection, "SELECT ID, Intitule, CourrielFacturation FROM Famille ORDER BY ID");
+    const auto query =
+        CreateQuery(*connection, "SELECT ID, Intitule, CourrielFacturation FROM Famille ORDER BY ID");
 
     std::string message = "ancien";
     EXPECT_TRUE(query->FiltrerValiderRecord("Famille", message, true));
