@@ -1209,9 +1209,10 @@ bool TGereSaisie::UpdateInfoCompteAdherent()
         return false;
     }
     if (foundation::Trim(info.ToTextOr("")).empty() &&
-        !connexion.TryValueFromSQL("SELECT Titre || ' ' || Prenom || ' ' || Nom FROM " + TablePersonne() +
-                                       " WHERE ID = :id",
-                                   {adherent}, info)) {
+        !connexion.TryValueFromSQL(
+            "SELECT coalesce(Titre,'') || ' ' || coalesce(Prenom,'') || ' ' || coalesce(Nom,'') FROM " +
+                TablePersonne() + " WHERE ID = :id",
+            {adherent}, info)) {
         return false;
     }
     const std::string texte = info.ToTextOr("");
@@ -1239,9 +1240,11 @@ std::string TGereSaisie::UpdateHintAdherent(const Value& Numero)
         return {};
     }
     Value hint;
-    FBase.Connection().TryValueFromSQL("SELECT Nom || ' ' || Prenom || ' - ' || Numero FROM " +
-                                           TablePersonne() + " WHERE numero=:n",
-                                       {Numero}, hint);
+    // a name part left NULL would make the whole text NULL
+    FBase.Connection().TryValueFromSQL(
+        "SELECT coalesce(Nom,'') || ' ' || coalesce(Prenom,'') || ' - ' || Numero FROM " + TablePersonne() +
+            " WHERE numero=:n",
+        {Numero}, hint);
     return hint.ToTextOr("");
 }
 

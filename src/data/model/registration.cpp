@@ -58,6 +58,7 @@ void RegisterTableRules()
     }
 
     RegisterAccountingRecords();
+    RegisterMemberBaseRecords();
     RegisterImmobilisationRecords();
     RegisterConfigRecords();
     RegisterDirectoryRecords();

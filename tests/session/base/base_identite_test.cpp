@@ -276,16 +276,16 @@ TEST_F(BaseIdentite, TheConsentCorrectionGrantsNoConsent)
 
 TEST_F(BaseIdentite, PersonsTakeTheAddressOfTheirFamilyAgain)
 {
+    // a family's number is its ID
     data::TSQLFamille famille;
-    famille.Numero = 7;
     famille.Adresse1 = "3 rue des Lys";
     famille.Ville = "Nîmes";
     famille.TelPerso = "0466000000";
-    seed_->Add(famille);
+    const data::TID idFamille = seed_->Add(famille);
     for (const bool adresseFamille : {true, false}) {
         data::TSQLPersonne personne;
         personne.Nom = adresseFamille ? "Avec" : "Sans";
-        personne.Famille.value = 7;
+        personne.Famille.value = idFamille;
         personne.AdresseFamille = adresseFamille;
         personne.Ville = "Alès";
         seed_->Add(personne);
