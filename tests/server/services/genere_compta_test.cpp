@@ -446,8 +446,12 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
         ASSERT_GE(enfant, 0);
         if (enfant == 0) {
             data::TSQLRestLocal base(chemin, data::CreateModelArdela(kRoot));
-            GenereCompta({kRoot, {{"IDParametreGeneration", std::to_string(id)}}, {}, {}, {}}, base,
-                         contexte);
+            GenereCompta({kRoot,
+                          {{"IDParametreGeneration", std::to_string(id)}},
+                          {},
+                          "alice",
+                          {kUtilisateur, "SUID-alice", "alice"}},
+                         base, contexte);
             AttendGenerationsEnCours();
             ::_exit(0);
         }
