@@ -469,6 +469,9 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
             << lignes << " entries of " << kSaisies << " regenerated";
         if (fin.Status == TStatusGeneration::sgValide) {
             EXPECT_EQ(lignes, kSaisies);
+        } else if (fin.Status == TStatusGeneration::sgObsolete) {
+            // killed before its worker took the request: it waits, as asked, over the old lines
+            EXPECT_EQ(lignes, 0);
         } else {
             EXPECT_EQ(fin.Status, TStatusGeneration::sgException);
             EXPECT_THAT(fin.ErrorMessage, ::testing::HasSubstr("interrompue"));
