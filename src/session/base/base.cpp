@@ -264,13 +264,23 @@ void TBase::DechargeInfo()
 
 TSettingBase* TBase::BaseParametrageServeur()
 {
-    if (FBaseParametrageServeur || !FValide) {
+    if (!FValide) {
+        return FBaseParametrageServeur.get();
+    }
+    // its caches are those of one base type and one fiscal year: a cache made before the type
+    // was read, or for another year, would serve the wrong settings all session
+    const auto annee = static_cast<std::int32_t>(AnneeExercice());
+    if (FBaseParametrageServeur && FBaseParametrageServeur->IdTypeBase() == FTypeBase &&
+        FBaseParametrageServeur->AnneeExerciceComptable() == annee) {
         return FBaseParametrageServeur.get();
     }
     const auto trace = Trace("GetBaseParametrageServeur");
-    FBaseParametrageServeur =
-        std::make_unique<TSettingBase>(ConnexionBaseParametrage(), static_cast<std::int32_t>(AnneeExercice()),
-                                       FTypeBase, *FConnexion, foundation::DossierUserData());
+    FBaseParametrageServeur.reset();
+    if (Utilisateur() != nullptr) {
+        LoadTypeBase();
+    }
+    FBaseParametrageServeur = std::make_unique<TSettingBase>(ConnexionBaseParametrage(), annee, FTypeBase,
+                                                             *FConnexion, foundation::DossierUserData());
     return FBaseParametrageServeur.get();
 }
 
