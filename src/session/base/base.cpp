@@ -398,6 +398,7 @@ data::TPisteAuditDataset& TBase::PisteAuditDataset()
         FPisteAudit =
             std::make_unique<data::TPisteAuditDataset>(*FConnexion, *signer_, AnneeExercice(), FClock);
         FPisteAudit->User = FNomUtilisateur.empty() ? FConnexion->User : FNomUtilisateur;
+        FPisteAudit->EnvoiAssistance = EnvoiAssistance();
     }
     return *FPisteAudit;
 }

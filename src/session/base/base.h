@@ -489,6 +489,8 @@ private:
                               const std::string& Destinataire, const std::string& Titre,
                               const std::string& Invite);
     IEnvoiMailAssistance& EnvoiMail() const;
+    // Hands the support e-mail of a system error to the mail relay, when the base has one.
+    std::function<void(const data::TCourrielAssistance&)> EnvoiAssistance() const;
     void NettoieDates(data::TQDCustomDataSet& DataSet, const std::string& CDateCreation,
                       const std::string& CDateCreationFiche, const std::string& CDateModification,
                       foundation::TDateTime Quand) const;
