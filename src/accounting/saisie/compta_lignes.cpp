@@ -1,5 +1,7 @@
 #include "accounting/saisie/compta_lignes.h"
 
+#include "foundation/format/number_text.h"
+
 #include "accounting/saisie/echange_multiligne.h"
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/gere_saisie.h"
@@ -57,9 +59,10 @@ std::string LibelleLigne(const std::string& libelle, const std::string& sousLibe
     return libelle + sousLibelle;
 }
 
+// A plain decimal number, without currency sign nor thousands separator.
 std::string TexteMontant(Money montant)
 {
-    return montant.ToDisplayText(foundation::FrenchFormatSettings());
+    return foundation::CurrToStr(montant, foundation::FrenchFormatSettings());
 }
 
 void Signale(const std::string& texte)

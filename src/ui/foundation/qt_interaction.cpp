@@ -24,6 +24,8 @@ QString Q(const std::string& text)
 }
 
 const QString kTitre = QStringLiteral("ArDeLa");
+// the caption of the questions, as the program has always titled them
+const QString kTitreConfirmation = QStringLiteral("Confirmer");
 
 QMessageBox::Icon Icone(foundation::DialogType type)
 {
@@ -101,8 +103,9 @@ std::string QtInteraction::FiltreQt(const std::string& filter)
 
 Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
-    QMessageBox box(Icone(request.type), kTitre, Q(LignesQt(request.text)), QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(Icone(request.type),
+                    request.type == foundation::DialogType::Confirmation ? kTitreConfirmation : kTitre,
+                    Q(LignesQt(request.text)), QMessageBox::NoButton, QApplication::activeWindow());
     std::vector<std::pair<QAbstractButton*, Button>> boutons;
     for (const auto& [bouton, standard] : kBoutons) {
         if (request.buttons.Contains(bouton)) {

@@ -812,7 +812,7 @@ bool TEcranArDeLa::EssaiOuverture()
     courante.OuvreBase();
     Analyse::Etape("Ouverture de la base");
     progress.Next();
-    session::PassageCorrectifs::Execute(courante);
+    session::PassageCorrectifs::Execute(courante, &progress);
     Analyse::Etape("Passage des correctifs");
     progress.Next();
     MetAJourTitre();

@@ -183,6 +183,7 @@ TEST_P(BaseConfig, TheClosingLineNamesTheBaseOfTheConfiguration)
     EXPECT_THAT(content,
                 ::testing::HasSubstr("DEConnexion à la base ArDeLa : Lys (BASE-SUID-1) de type  par " +
                                      session_.User));
+    EXPECT_THAT(content, ::testing::HasSubstr("TContexteUtilisateur.Create UserId="));
 }
 
 TEST_P(BaseConfig, TheConfigurationFollowsTheFiscalYearOfTheContext)
