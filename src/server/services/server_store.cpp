@@ -1,5 +1,6 @@
 #include "server/services/server_store.h"
 
+#include "server/registry/connectee.h"
 #include "session/services/record_a_traiter.h"
 
 namespace ardela::server {
@@ -21,7 +22,8 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
     static const auto model = std::make_shared<const data::TSQLModel>(
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
-            &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass()},
+            &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
+            &TSQLConnectee::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

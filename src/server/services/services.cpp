@@ -9,6 +9,7 @@
 #include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
+#include "server/services/services_session.h"
 #include "session/services/record_a_traiter.h"
 #include "session/services/suivi_tache.h"
 
@@ -198,10 +199,11 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("PointerEcritures", PointerEcritures);
     registry.Register("GenereCompta", GenereCompta);
     for (const char* later : {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
-                              "ContactAssistance", "SetVivant", "SetFinSession"}) {
+                              "ContactAssistance"}) {
         registry.RegisterNonDisponible(later);
     }
     RegisterDirectoryServices(registry);
+    RegisterSessionServices(registry);
 }
 
 } // namespace ardela::server

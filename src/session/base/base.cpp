@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_session.h"
 #include "data/files/db_file_provider.h"
+#include "data/model/qd_table_with_perso.h"
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/checked_cast.h"
@@ -13,6 +14,7 @@
 #include "foundation/platform/program_folders.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
+#include "session/contexts/choix_contexte.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
@@ -150,6 +152,16 @@ void TBase::AfterCreate()
 {
     const auto trace = Trace("AfterCreate");
     FConnexion->FileProvider().SetTableName("fichiertexte");
+    // the base's tables carry the user-defined fields that its table formats declare
+    FConnexion->OnCreateTable = [this](data::TQDConnectionCustom&, const std::string& tableName,
+                                       bool etat) -> std::shared_ptr<data::IQDTable> {
+        if (etat) {
+            throw EBase(" TBase.CreateTable Utilisation fonction Etat");
+        }
+        auto table = std::make_shared<data::TQDTableWithPerso>(*FConnexion, RestClient());
+        table->SetTableName(tableName);
+        return table;
+    };
     auto& rest = RestClient();
     // on the HTTP kind the session names the user; a local base has no session, so its user is
     // the row of the connection's logon
@@ -192,6 +204,10 @@ TBase::~TBase()
     FValide = false;
     signer_.reset();
     FServices.reset();
+    if (FConnexion) {
+        // a kept connection outlives the base that made its tables
+        FConnexion->OnCreateTable = nullptr;
+    }
     if (FConnexion && !FGardeConnection && FConnexion->CanDisconnect()) {
         FConnexion->Disconnect();
     }
@@ -227,7 +243,67 @@ bool TBase::OuvreBase()
         data::TSQLPlanAnalytiqueBase::VerifieCompteExiste(*plan, RestClient(), AnneeExercice(),
                                                           "Compte analytique par défaut", "9999");
     }
+    SignaleVivant();
     return true;
+}
+
+namespace {
+TBase::TDemandeSecteur& DemandeSecteur()
+{
+    static TBase::TDemandeSecteur demande;
+    return demande;
+}
+} // namespace
+
+void TBase::SetDemandeSecteur(TDemandeSecteur demande)
+{
+    DemandeSecteur() = std::move(demande);
+}
+
+TID TBase::SecteurAskToUser(const std::string& aDesc)
+{
+    const std::string description = aDesc.empty() ? "Sur quel secteur voulez-vous l'attribuer ?" : aDesc;
+    return TChoixContexte::ExecuteModeSaisie(InfoConfig().Entier("SecteurDefautComptaSectorise"),
+                                             SecteurCourant(), SecteurNombre(), [&]() -> TID {
+                                                 if (!DemandeSecteur()) {
+                                                     throw EBase("Aucun choix de secteur n'est possible ici");
+                                                 }
+                                                 return DemandeSecteur()(*this, description);
+                                             });
+}
+
+void TBase::SignaleVivant()
+{
+    const auto* user = Utilisateur();
+    if (!FValide || user == nullptr) {
+        return;
+    }
+    try {
+        fIdConnectee = FServices->SetVivant(user->SUID, InfoConfig().Base_SUID(), FVersionExe,
+                                            static_cast<int>(fIdConnectee));
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TBase.SignaleVivant", e);
+        }
+    }
+}
+
+void TBase::FinSession()
+{
+    const auto* user = Utilisateur();
+    if (fIdConnectee == 0 || user == nullptr) {
+        return;
+    }
+    try {
+        FServices->SetFinSession(user->SUID, InfoConfig().Base_SUID(), FVersionExe,
+                                 static_cast<int>(fIdConnectee));
+    } catch (const std::exception& e) {
+        // the registry expires the session on its own
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TBase.FinSession", e);
+        }
+    }
+    fIdConnectee = 0;
 }
 
 void TBase::ChargeInfo()
@@ -307,6 +383,9 @@ data::TQDConnection& TBase::ConnexionBaseParametrage()
 void TBase::FermeBase()
 {
     const auto trace = Trace("FermeBase");
+    if (FValide) {
+        FinSession();
+    }
     LogDeconnexion();
     DechargeInfo();
     LogInfo("TBase.FermeBase - 1");

@@ -1,5 +1,7 @@
 #include "ui/session/connection_dialog.h"
 
+#include "ui/support/remote_assist_form.h"
+
 #include "data/connection/qd_session.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
@@ -463,11 +465,9 @@ void TConnexionForm::MotDePasseOublie()
 
 void TConnexionForm::PriseEnMainADistance()
 {
-    // the page of the remote assistance, opened by the desktop: nothing is downloaded nor run here
-    const auto& adresse = session::ReglagesConnexion().AdresseAssistance;
-    if (!adresse.empty()) {
-        Interaction().OpenUrl(adresse);
-    }
+    // the remote-assistance window, which opens the page of the assistance: nothing is
+    // downloaded nor run here
+    TRemoteAssistForm::Execute(this);
 }
 
 void TConnexionForm::ActiverLog()

@@ -1,5 +1,7 @@
 #include "ui/session/session_startup.h"
 
+#include "ui/members/ecran_info_rgpd.h"
+
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
@@ -19,6 +21,7 @@
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/pre_filtre_etat_qt.h"
 #include "ui/reports/qt_report_renderer.h"
+#include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/nouvel_exercice_form.h"
@@ -63,6 +66,10 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const PreFiltreEtatQt preFiltreEtat;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
+    session::TBase::SetDemandeSecteur([](session::TBase& base, const std::string& description) {
+        return TDialogChoixSecteurForm::DemandeUnSecteur(&base.RestClient(), base.ContexteUtilisateur(),
+                                                         description);
+    });
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
     for (const auto& valeur : ligne.ValeursF) {
@@ -82,6 +89,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
         fenetre.SetPreparationExercice(PreparationExerciceArdela());
+        fenetre.SetInformationRGPD([&fenetre](session::TBase& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
         QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {
             fenetre.showNormal();
             fenetre.raise();
@@ -93,6 +101,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         instances->SetMainForm(nullptr);
     }
     session::LibereGestionnaires();
+    session::TBase::SetDemandeSecteur({});
     return code;
 }
 

@@ -329,6 +329,8 @@ void TEcranArDeLa::ConnecteActions()
         });
     }
 
+    ConnecteOutils();
+
     // what the program does not have yet is not offered
     for (const char* nom : {"actVerifSauvegarde",
                             "ActionNouvelExercice",
@@ -337,15 +339,11 @@ void TEcranArDeLa::ConnecteActions()
                             "ActionEXportFEc",
                             "AdminImportFEC",
                             "ActionImportPersonne",
-                            "ActionGestionTablePersonneFamille",
-                            "ActionReinitChampTable",
                             "ActionGenererRecuFiscaux",
                             "ActionAdminExportFileFromSignedArchive",
                             "ActionUtilitaireGestionImmobilisation",
                             "ActionUtilitaireEmprunt",
                             "ActionUtilMutualisation",
-                            "ActionEditEtatRecapInventaireBien",
-                            "ActionEditEtatRecapAlienation",
                             "ActionDepenseavecTiers",
                             "ActionTEcranCadrePaiementFacture",
                             "ActionAffectionResultat",

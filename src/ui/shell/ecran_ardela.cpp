@@ -240,6 +240,11 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
         }
     });
     LogInfo("TEcranArDeLa.FormCreate - 2");
+    connect(&vivant_, &QTimer::timeout, this, [this] {
+        if (FBaseCourante) {
+            FBaseCourante->SignaleVivant();
+        }
+    });
     MetAJourTitre();
     resize(1024, 700);
 }
@@ -853,6 +858,7 @@ void TEcranArDeLa::SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::T
 void TEcranArDeLa::ApresOuverture()
 {
     inactivite_->Start();
+    vivant_.start(session::TBase::kIntervalleVivantMs);
     auto& base = *FBaseCourante;
     if (base.IsMembreAssistance()) {
         if (!FGestionAssistance) {
@@ -860,6 +866,8 @@ void TEcranArDeLa::ApresOuverture()
         }
         FGestionAssistance->AddMenu(menus_->Menu(QStringLiteral("Assistance (niv1)")),
                                     menus_->Menu(QStringLiteral("Assistance (niv2)")));
+        AjouteMenuBaseParametrage();
+        GereVisibiliteMenuByTypeBase();
     }
     if (instances_ != nullptr) {
         const auto* session = base.Session();
@@ -872,6 +880,9 @@ void TEcranArDeLa::ApresOuverture()
     }
     if (auto* log = foundation::TArdelaLogManager::Instance()) {
         log->SetEmailUtilisateurCourant(base.NomUtilisateur());
+    }
+    if (informationRGPD_) {
+        base.AfficherEcranRGPD(informationRGPD_);
     }
     ModeExecute(ActionEcran(kEcranAccueil));
 }
@@ -901,6 +912,7 @@ void TEcranArDeLa::ActionFermerBaseExecute()
 {
     LogEntree("TEcranArDeLa.ActionFermerBaseExecute");
     inactivite_->Stop();
+    vivant_.stop();
     if (FBaseCourante && instances_ != nullptr) {
         instances_->CloseBase();
     }

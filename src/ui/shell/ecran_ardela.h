@@ -11,11 +11,13 @@
 #include "ui/shell/ligne_commande.h"
 #include "ui/shell/menus_ecran.h"
 #include "ui/shell/nouvel_exercice_form.h"
+#include "ui/session/gestion_base_param.h"
 #include "ui/support/gestion_assistance.h"
 #include "ui/support/menu_aide.h"
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -113,6 +115,8 @@ public:
     void SetCloturation(Cloturation cloturation);
     // The new fiscal year is offered once the preparation of a year is given.
     void SetPreparationExercice(PreparationExercice preparation);
+    // The GDPR information screen, shown after an opening when the base says it is due.
+    void SetInformationRGPD(std::function<void(session::TBase&)> affiche) { informationRGPD_ = std::move(affiche); }
 
     // Screens.
     void ModeExecute(QAction* Sender);
@@ -208,6 +212,11 @@ private:
     void CreeActions();
     // Connects the handlers that the program has; the other actions stay absent.
     void ConnecteActions();
+    // The items whose work is a window of the program: the user-defined fields, the field reset,
+    // the annexes edited in the generic record form.
+    void ConnecteOutils();
+    // For a member of the support team: the reference base's administration menu, made once.
+    void AjouteMenuBaseParametrage();
     // Runs a handler, showing what it raised; an abort is silent.
     void Execute(const std::function<void()>& handler);
     void TraiteMessage(const MessageEcran& message);
@@ -233,6 +242,8 @@ private:
     PreparationExercice preparationExercice_;
     std::unique_ptr<TMenuAide> FGestionAide;
     std::unique_ptr<TGestionAssistance> FGestionAssistance;
+    std::unique_ptr<TGestionBaseParam> gestionBaseParam_;
+    std::function<void(session::TBase&)> informationRGPD_;
 
     int FCountFermeEcran = 0;
     std::uint8_t FEcranActif = kAucunEcran;
@@ -245,6 +256,8 @@ private:
     TFrameCadreDetail* cadreEnCours_ = nullptr;
 
     std::unique_ptr<Inactivite> inactivite_;
+    // the open base's sign of life to the server's registry of connected users
+    QTimer vivant_;
     Instances* instances_ = nullptr;
     std::string domaineServeurTest_;
     bool premierAffichage_ = true;

@@ -357,8 +357,8 @@ void TMenusEcran::CreeMenus()
                 item->setProperty(kItem, true);
                 actions_["SeparateurAssistance"] = item;
             }
-        } else if (std::string(titre).starts_with("Assistance")) {
-            // filled by the support toolbox at the opening of a base
+        } else if (std::string(titre).starts_with("Assistance") || std::string(titre).starts_with("Gestion")) {
+            // filled by the support toolbox and the reference base's menu at the opening of a base
             QMenu* assistance = barre->addMenu(Q(titre));
             menus_[Q(titre)] = assistance;
             item = assistance->menuAction();
@@ -508,7 +508,7 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     }
     // the support menus, once the toolbox filled them
     bool assistance = false;
-    for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)"}) {
+    for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)", "Gestion \"BaseParametrage\""}) {
         QMenu* menu = Menu(Q(titre));
         const bool rempli = ouverte && etat.MembreAssistance && !menu->actions().isEmpty();
         menu->menuAction()->setVisible(rempli);
