@@ -2,8 +2,8 @@
 #include "foundation/core/date_time.h"
 #include "foundation/platform/process_util.h"
 #include "foundation/platform/program_folders.h"
-#include "testing/foundation/scoped_env.h"
 #include "session/services/suivi_tache.h"
+#include "testing/foundation/scoped_env.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,5 @@
 #include "accounting/saisie/compta_lignes.h"
 
-#include "foundation/format/number_text.h"
-
 #include "accounting/saisie/echange_multiligne.h"
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/gere_saisie.h"
@@ -13,6 +11,7 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
+#include "foundation/format/number_text.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"

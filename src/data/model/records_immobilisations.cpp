@@ -118,7 +118,9 @@ ARDELA_DEFINE_PERSISTENT(TSQLEmprunt)
     c.Add("CompteRembAssurance", &C::CompteRembAssurance).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("CompteRembInteret", &C::CompteRembInteret).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("CompteInterneEmprunt", &C::CompteInterneEmprunt).Size(kLargeurNumeroCompte).Tag(compte);
-    c.Add("CompteInterneRembAssurance", &C::CompteInterneRembAssurance).Size(kLargeurNumeroCompte).Tag(compte);
+    c.Add("CompteInterneRembAssurance", &C::CompteInterneRembAssurance)
+        .Size(kLargeurNumeroCompte)
+        .Tag(compte);
     c.Add("CompteInterneRembInteret", &C::CompteInterneRembInteret).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("DatePret", &C::DatePret);
     c.Add("DateAnniversaire", &C::DateAnniversaire);

@@ -198,8 +198,8 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("GenereEcritures", GenereEcritures);
     registry.Register("PointerEcritures", PointerEcritures);
     registry.Register("GenereCompta", GenereCompta);
-    for (const char* later : {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
-                              "ContactAssistance"}) {
+    for (const char* later :
+         {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance"}) {
         registry.RegisterNonDisponible(later);
     }
     RegisterDirectoryServices(registry);

@@ -58,7 +58,8 @@ std::function<void(const data::TCourrielAssistance&)> TBase::EnvoiAssistance() c
     return [envoi = envoiMail_](const data::TCourrielAssistance& courriel) {
         // the error is in the audit trail already: a mail that fails must not hide it
         try {
-            envoi->EnvoiMailDepuisAssistance(courriel.Sujet, courriel.Corps, Reglages().AdresseAssistance, false);
+            envoi->EnvoiMailDepuisAssistance(courriel.Sujet, courriel.Corps, Reglages().AdresseAssistance,
+                                             false);
         } catch (const std::exception& e) {
             if (auto* log = foundation::TArdelaLogManager::Instance()) {
                 log->LogActionErreur("TBase.EnvoiAssistance", e);

@@ -46,8 +46,8 @@ TContexteUtilisateur::TContexteUtilisateur(data::TSQLRest* aClient, TID UserID, 
     : FClient(aClient), FUserID(UserID), FDroits(std::make_unique<TSQLDroitsSecteur>()), FReadOnly(ReadOnly),
       FMembreAssistance(&TSQLProprietaire::_IsMembreAssistance)
 {
-    const auto trace = Trace("Create UserId=" + std::to_string(UserID) +
-                             " ReadOnly=" + (ReadOnly ? "True" : "False"));
+    const auto trace =
+        Trace("Create UserId=" + std::to_string(UserID) + " ReadOnly=" + (ReadOnly ? "True" : "False"));
 }
 
 TContexteUtilisateur::~TContexteUtilisateur() = default;

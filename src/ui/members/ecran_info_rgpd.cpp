@@ -91,10 +91,10 @@ TEcranInfoRGPD::TEcranInfoRGPD(session::TBase& Base, QWidget* parent) : QDialog(
         couleurs->addWidget(pastille, rang, 1);
         return pastille;
     };
-    pnlCouleurObligatoire = ligne(0, "Couleur des champs de saisies obligatoires",
-                                  Pastille(this, CouleurWindows(obligatoire)));
-    pnlCouleurNominative = ligne(1, "Couleur des champs de saisies nominatives",
-                                 Pastille(this, CouleurWindows(nominative)));
+    pnlCouleurObligatoire =
+        ligne(0, "Couleur des champs de saisies obligatoires", Pastille(this, CouleurWindows(obligatoire)));
+    pnlCouleurNominative =
+        ligne(1, "Couleur des champs de saisies nominatives", Pastille(this, CouleurWindows(nominative)));
     pnlCouleurNominativeObligatoire = ligne(2, "Couleur des champs de saisies nominatives ET obligatoire",
                                             Pastille(this, CouleurWindows(les2)));
     Panel1 = ligne(3, "Couleur des champs qui ne doivent pas contenir d'informations nominatives",

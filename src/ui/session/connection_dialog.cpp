@@ -1,17 +1,18 @@
 #include "ui/session/connection_dialog.h"
 
-#include "ui/support/remote_assist_form.h"
-
 #include "data/connection/qd_session.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/build_version.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
+#include "foundation/text/version.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/server_list.h"
 #include "session/login/uri_serveur.h"
 #include "ui/session/local_server_login.h"
+#include "ui/support/remote_assist_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -282,6 +283,26 @@ void TConnexionForm::cbbExit()
     fCurrentUser = cbbLogin->currentIndex();
 }
 
+void TConnexionForm::SignaleNouvelleVersion(session::TBaseManager& serveur)
+{
+    // the packages of the system install the program: the user is told, nothing is downloaded
+    try {
+        const auto version = serveur.Version();
+        if (!version.NumeroVersionLast.empty() &&
+            foundation::CompareVersionStr(version.NumeroVersionLast, foundation::build::kFileVersion) > 0) {
+            Interaction().ShowMessage(
+                "Une nouvelle version d'ArDeLa est disponible : " + version.NumeroVersionLast +
+                " (version installée : " + foundation::build::kFileVersion +
+                ").\rMettez à jour le logiciel par les mises à jour de votre système.");
+        }
+    } catch (const std::exception& e) {
+        // the login goes on: the check comes back at the next connection
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TConnexionForm.SignaleNouvelleVersion", e);
+        }
+    }
+}
+
 void TConnexionForm::Connecter()
 {
     Disconnect();
@@ -321,6 +342,9 @@ void TConnexionForm::Connecter()
     } catch (const std::exception& e) {
         Interaction().ShowMessage(e.what());
         return;
+    }
+    if (uriTexte != session::kLocalServerUri) {
+        SignaleNouvelleVersion(multi.GetBaseManager(0));
     }
     try {
         const bool avecBases = multi.ListeBase(lignes_, S(edtFiltre->text())) > 0;

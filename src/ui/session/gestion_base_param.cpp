@@ -57,8 +57,8 @@ TGestionBaseParam::TGestionBaseParam(TAccesBaseParametrage acces, QWidget* fenet
                       [](auto& admin) { admin.ChangeDateOuvertureTessora(foundation::Date()); });
     actMessages = Basedeparametrage1->addAction(QStringLiteral("Gestion des messages de l'écran acceuil"));
     connect(actMessages, &QAction::triggered, this, [this] { AfficheMessages(); });
-    actEcranTableFormat = Basedeparametrage1->addAction(QStringLiteral("Gestion de l'affichage des champs (") +
-                                                        kQ + "TableFormat" + kQ + ")");
+    actEcranTableFormat = Basedeparametrage1->addAction(
+        QStringLiteral("Gestion de l'affichage des champs (") + kQ + "TableFormat" + kQ + ")");
     actEcranTableFormat->setData(kEcranTableFormat);
     actEcranTableFormat->setVisible(static_cast<bool>(acces_.OuvreEcran));
     connect(actEcranTableFormat, &QAction::triggered, this, [this] {

@@ -1,7 +1,5 @@
 #include "ui/session/session_startup.h"
 
-#include "ui/members/ecran_info_rgpd.h"
-
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
@@ -18,6 +16,7 @@
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
+#include "ui/members/ecran_info_rgpd.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/pre_filtre_etat_qt.h"
 #include "ui/reports/qt_report_renderer.h"
@@ -45,6 +44,22 @@ void RegisterLogin()
 std::unique_ptr<IServeursConnexion> UserServerList()
 {
     return std::make_unique<ServerListConnexion>(foundation::TCommonArDeLa::CheminServerJson());
+}
+
+void RegisterProgramScreens(FabriqueCadres& fabrique)
+{
+    RegisterShellFrames(fabrique);
+    RegisterUtilMutualisation(fabrique);
+    RegisterGereImmobilisations(fabrique);
+    RegisterGereEmprunt(fabrique);
+    RegisterCadreEtat(fabrique);
+    RegisterEcranCadrePaiementFacture(fabrique);
+}
+
+void EquipeFenetre(TEcranArDeLa& fenetre)
+{
+    fenetre.SetPreparationExercice(PreparationExerciceArdela());
+    fenetre.SetInformationRGPD([&fenetre](session::TBase& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
 }
 
 int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
@@ -80,16 +95,10 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     int code = 0;
     {
         FabriqueCadres fabrique;
-        RegisterShellFrames(fabrique);
-        RegisterUtilMutualisation(fabrique);
-        RegisterGereImmobilisations(fabrique);
-        RegisterGereEmprunt(fabrique);
-        RegisterCadreEtat(fabrique);
-        RegisterEcranCadrePaiementFacture(fabrique);
+        RegisterProgramScreens(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
-        fenetre.SetPreparationExercice(PreparationExerciceArdela());
-        fenetre.SetInformationRGPD([&fenetre](session::TBase& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
+        EquipeFenetre(fenetre);
         QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {
             fenetre.showNormal();
             fenetre.raise();

@@ -69,10 +69,9 @@ void TEcranArDeLa::ConnecteOutils()
     using data::TDroitAdmin;
     relie("ActionGestionTablePersonneFamille", [this] {
         auto* base = Base();
-        if (base == nullptr ||
-            !session::TVerifDroit::TestDroitAdmin(*base, {TDroitAdmin::daGestionChampPerso},
-                                                  std::string(kFonction) +
-                                                      "ActionGestionTablePersonneFamilleExecute")) {
+        if (base == nullptr || !session::TVerifDroit::TestDroitAdmin(
+                                   *base, {TDroitAdmin::daGestionChampPerso},
+                                   std::string(kFonction) + "ActionGestionTablePersonneFamilleExecute")) {
             return;
         }
         {
@@ -101,10 +100,9 @@ void TEcranArDeLa::ConnecteOutils()
     relie("ActionEditEtatRecapInventaireBien", [this] {
         auto* base = Base();
         if (base == nullptr ||
-            !session::TVerifDroit::TestDroitCompta(*base, {TDroitCompta::dcLecture},
-                                                   std::string(kFonction) +
-                                                       "ActionEditEtatRecapInventaireBienExecute",
-                                                   true)) {
+            !session::TVerifDroit::TestDroitCompta(
+                *base, {TDroitCompta::dcLecture},
+                std::string(kFonction) + "ActionEditEtatRecapInventaireBienExecute", true)) {
             return;
         }
         const CrochetFermeEcran crochet(*this, true);
@@ -116,10 +114,9 @@ void TEcranArDeLa::ConnecteOutils()
     });
     relie("ActionEditEtatRecapAlienation", [this] {
         auto* base = Base();
-        if (base == nullptr ||
-            !session::TVerifDroit::TestDroitCompta(*base, {TDroitCompta::dcLecture},
-                                                   std::string(kFonction) + "ActionEditEtatRecapAlienationExecute",
-                                                   true)) {
+        if (base == nullptr || !session::TVerifDroit::TestDroitCompta(
+                                   *base, {TDroitCompta::dcLecture},
+                                   std::string(kFonction) + "ActionEditEtatRecapAlienationExecute", true)) {
             return;
         }
         const CrochetFermeEcran crochet(*this, true);
@@ -137,7 +134,8 @@ void TEcranArDeLa::AjouteMenuBaseParametrage()
     }
     TAccesBaseParametrage acces;
     acces.ConnectionBP = [this]() -> data::TQDConnection* {
-        return FBaseCourante && FBaseCourante->Valide() ? &FBaseCourante->ConnexionBaseParametrage() : nullptr;
+        return FBaseCourante && FBaseCourante->Valide() ? &FBaseCourante->ConnexionBaseParametrage()
+                                                        : nullptr;
     };
     acces.ModelArDeLa = [this]() -> const data::TSQLModel* {
         return FBaseCourante ? FBaseCourante->Connection().Model.get() : nullptr;
@@ -148,7 +146,8 @@ void TEcranArDeLa::AjouteMenuBaseParametrage()
     // the item carries the number of its screen, as a screen's action does
     acces.OuvreEcran = [this](int) { ModeExecute(gestionBaseParam_->actEcranTableFormat); };
     gestionBaseParam_ = std::make_unique<TGestionBaseParam>(std::move(acces), this);
-    gestionBaseParam_->actEcranTableFormat->setProperty("Tag", gestionBaseParam_->actEcranTableFormat->data());
+    gestionBaseParam_->actEcranTableFormat->setProperty("Tag",
+                                                        gestionBaseParam_->actEcranTableFormat->data());
     gestionBaseParam_->AddMenu(menus_->Menu(QStringLiteral("Gestion \"BaseParametrage\"")));
 }
 

@@ -5,13 +5,13 @@
 // closes bases. Also the table of the screens and the messages of the screens.
 
 #include "data/model/sql_droits_secteur.h"
+#include "ui/session/gestion_base_param.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/shell/inactivite.h"
 #include "ui/shell/instances.h"
 #include "ui/shell/ligne_commande.h"
 #include "ui/shell/menus_ecran.h"
 #include "ui/shell/nouvel_exercice_form.h"
-#include "ui/session/gestion_base_param.h"
 #include "ui/support/gestion_assistance.h"
 #include "ui/support/menu_aide.h"
 
@@ -116,7 +116,10 @@ public:
     // The new fiscal year is offered once the preparation of a year is given.
     void SetPreparationExercice(PreparationExercice preparation);
     // The GDPR information screen, shown after an opening when the base says it is due.
-    void SetInformationRGPD(std::function<void(session::TBase&)> affiche) { informationRGPD_ = std::move(affiche); }
+    void SetInformationRGPD(std::function<void(session::TBase&)> affiche)
+    {
+        informationRGPD_ = std::move(affiche);
+    }
 
     // Screens.
     void ModeExecute(QAction* Sender);

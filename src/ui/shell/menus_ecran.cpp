@@ -357,7 +357,8 @@ void TMenusEcran::CreeMenus()
                 item->setProperty(kItem, true);
                 actions_["SeparateurAssistance"] = item;
             }
-        } else if (std::string(titre).starts_with("Assistance") || std::string(titre).starts_with("Gestion")) {
+        } else if (std::string(titre).starts_with("Assistance") ||
+                   std::string(titre).starts_with("Gestion")) {
             // filled by the support toolbox and the reference base's menu at the opening of a base
             QMenu* assistance = barre->addMenu(Q(titre));
             menus_[Q(titre)] = assistance;
@@ -520,6 +521,10 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
         montre("ActionImportPersonne", true);
         montre("AdminImportFEC", false);
         montre("actRGPD", type == 16);
+        // the portal's pages, which a local base has not
+        for (const char* nom : {"ActionMessageAssistance", "AdminGestionParamDefaut"}) {
+            montre(nom, etat.Portail);
+        }
         if (type != 13) {
             for (const char* nom : {"ActionEditEtatRecapInventaireBien", "ActionEditEtatRecapAlienation",
                                     "ActionPublicationArdelaUnion", "ActionImportKELVRADon"}) {

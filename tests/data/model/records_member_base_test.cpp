@@ -4,9 +4,9 @@
 #include "data/model/registration.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/orm/sql_table_indexes.h"
-#include "foundation/core/error_ardela.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/checked_cast.h"
+#include "foundation/core/error_ardela.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

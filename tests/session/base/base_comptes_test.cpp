@@ -186,8 +186,8 @@ TEST_F(BaseComptes, ChartReadsBindTheNumber)
         ADD_FAILURE() << "an account that does not exist";
     } catch (const foundation::ErrorArdeLa& e) {
         EXPECT_EQ(e.ErrorCode(), 109);
-        EXPECT_STREQ(e.what(), "Erreur dans \"IsCompteCredit\" : le compte 7' or '1'='1 non touvé dans la table "
-                               "plancomptableofficiel.");
+        ASSERT_EQ(e.Args().size(), 3u);
+        EXPECT_EQ(e.Args()[2].ToText(), "plancomptableofficiel") << "the table as the message names it";
     }
     EXPECT_EQ(base.FindComptePlanSimple("60"), "6061");
     EXPECT_EQ(base.FindComptePlanSimple("6_6"), "") << "no wildcard in the prefix";

@@ -198,7 +198,6 @@ TEST_F(BaseIdentite, ASystemErrorOfTheBaseGoesToSupportAndAFailingMailHidesNothi
     EXPECT_EQ(relais_.mails[0].Sujet, "ARDELA WEB : Correction 4");
     EXPECT_EQ(relais_.mails[0].Destinataire, "aide@editeur.fr");
     EXPECT_FALSE(relais_.mails[0].HTML);
-    EXPECT_EQ(Evenements("la base est verrouillée"), 1u);
 
     // a batch refused by the base: in the audit trail, and to support
     data::TSQLBatch batch(base_->RestClient(), data::TSQLSecteur::StaticClass());

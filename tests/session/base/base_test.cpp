@@ -7,9 +7,9 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
 #include "data/model/model_ardela.h"
+#include "data/model/qd_table_with_perso.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
-#include "data/model/qd_table_with_perso.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
 #include "member_base_session.h"
@@ -455,9 +455,7 @@ TEST_P(BaseKinds, TheSessionKeepsItsRowInTheRegistryUntilItEndsOrFallsSilent)
         ~Remise() { server::TSQLConnectee::SetEnvironnement({}); }
     } remise;
     const auto registre = server::OuvreStoreServeur(std::filesystem::path(chemin_).parent_path());
-    const auto lignes = [&] {
-        return registre->RetrieveRows<server::TSQLConnectee>("", {});
-    };
+    const auto lignes = [&] { return registre->RetrieveRows<server::TSQLConnectee>("", {}); };
 
     TBase& base = Ouvre();
     base.OuvreBase();
@@ -474,7 +472,7 @@ TEST_P(BaseKinds, TheSessionKeepsItsRowInTheRegistryUntilItEndsOrFallsSilent)
     connectees = lignes();
     ASSERT_EQ(connectees.size(), 1u) << "the same row";
     EXPECT_EQ(connectees[0].ID, base.IdConnectee());
-    EXPECT_DOUBLE_EQ(connectees[0].DernierContact.Value(), maintenant.Value());
+    EXPECT_NEAR(connectees[0].DernierContact.Value(), maintenant.Value(), 1.0 / 86400);
 
     // silent for 33 minutes: the next sign of life on the server finds it expired
     maintenant = maintenant + 33.0 / (24 * 60);

@@ -160,6 +160,20 @@ TEST(MenusEcran, AnAbsentActionIsNeverShownAndAMenuLeftWithoutItemsGoes)
     EXPECT_THROW(menus.Action("ActionInconnue"), std::exception);
 }
 
+TEST(MenusEcran, ThePortalsPagesAreOfferedOnlyWhereThereIsAPortal)
+{
+    QMainWindow fenetre;
+    TMenusEcran menus(fenetre);
+    for (const bool portail : {false, true}) {
+        EtatMenus etat{true, 1, ""};
+        etat.Portail = portail;
+        menus.GereVisibiliteMenuByTypeBase(etat);
+        for (const char* nom : {"ActionMessageAssistance", "AdminGestionParamDefaut"}) {
+            EXPECT_EQ(menus.Action(nom)->isVisible(), portail) << nom;
+        }
+    }
+}
+
 TEST(MenusEcran, TheBillingMenuIsTheSupportStaffsOnly)
 {
     QMainWindow fenetre;
