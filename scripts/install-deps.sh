@@ -17,6 +17,8 @@ packages=(
   liblua5.4-dev libxlsxwriter-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the text of the PDF files the report tests write
+  poppler-utils
 )
 
 missing=()

@@ -148,10 +148,14 @@ def devises():
 
 def constantes():
     rows = []
+    names = set()
     for ordre, (serie, rest) in enumerate(read_list("constantes.tsv"), 1):
         fields = rest.split("|")
         if len(fields) != 4 or not serie.isdigit() or not fields[0] or not fields[3]:
             sys.exit(f"constant of series {serie}: series, tab, name|value|string value|text expected")
+        if fields[0].lower() in names or len(fields[0]) > 20:
+            sys.exit(f"constant {fields[0]}: a name of at most 20 characters, used once")
+        names.add(fields[0].lower())
         rows.append({
             "ID": ordre,
             "Constante": fields[0],
@@ -164,15 +168,19 @@ def constantes():
     write_table("Constante", rows)
 
 
-def parametres():
+def parametres(extra):
     rows = []
-    for ordre, (ecran, rest) in enumerate(read_list("parametres.tsv"), 1):
+    settings = []
+    for ecran, rest in read_list("parametres.tsv"):
         fields = rest.split("|")
         if len(fields) != 2 or not fields[0]:
             sys.exit(f"setting of screen {ecran}: screen, tab, object|value expected")
+        settings.append((ecran, fields[0], fields[1], 0))
+    for ordre, (ecran, objet, valeur, type_base) in enumerate(settings + extra, 1):
+        fields = (objet, valeur)
         rows.append({
             "ID": ordre,
-            "IdTypeBase": 0,
+            "IdTypeBase": type_base,
             "NomEcran": ecran,
             "NomObjet": fields[0],
             "NomPropriete": None,
@@ -200,6 +208,231 @@ def mots_clefs(accounts):
                             for i, (number, couple) in enumerate(liens, 1)])
 
 
+def read_tsv(name):
+    """The lines of a list as lists of fields (comments and blank lines left out)."""
+    path = LISTS / name
+    lines = []
+    for line in path.read_text(encoding="utf-8").splitlines():
+        if line.strip() and not line.startswith("#"):
+            lines.append(line.split("\t"))
+    return path, lines
+
+
+def blocks(name):
+    """The blocks of a list: "[head<TAB>…]" then the lines of the block."""
+    path, lines = read_tsv(name)
+    out = []
+    for fields in lines:
+        if fields[0].startswith("["):
+            head = "\t".join(fields)
+            if not head.endswith("]"):
+                sys.exit(f"{path}: {head}: a block head ends with ]")
+            out.append((head[1:-1].split("\t"), []))
+        elif not out:
+            sys.exit(f"{path}: a line before the first block")
+        else:
+            out[-1][1].append(fields)
+    return out
+
+
+def flag(text):
+    if text not in ("0", "1"):
+        sys.exit(f"flag {text!r}: 0 or 1 expected")
+    return int(text)
+
+
+def types_base():
+    path, lines = read_tsv("types-base.tsv")
+    header = lines[0]
+    rows = []
+    for fields in lines[1:]:
+        fields += [""] * (len(header) - len(fields))
+        row = dict(zip(header, fields))
+        rows.append({
+            "ID": int(row["ID"]),
+            "Nom": row["Nom"],
+            "Directorie": row["Directorie"],
+            "Creable": flag(row["Creable"]),
+            "Ouvrable": flag(row["Ouvrable"]),
+            "IsTypePlanAssoc": flag(row["IsTypePlanAssoc"]),
+            "UtiliseToutChampTerminauxPO": flag(row["UtiliseToutChampTerminauxPO"]),
+            "AutoriserCompteNonOfficiel": flag(row["AutoriserCompteNonOfficiel"]),
+            "CheminExportDocument": row["CheminExportDocument"],
+        })
+    if not rows:
+        sys.exit(f"{path}: no base type")
+    write_table("TypeBase", rows)
+    return [row["ID"] for row in rows]
+
+
+def terminal_accounts(accounts, prefixes, where):
+    """The terminal accounts of the chart under the prefixes, each of which must be an account."""
+    numbers = [number for number, _ in accounts]
+    found = []
+    for prefix in prefixes:
+        if prefix not in numbers:
+            sys.exit(f"{where}: {prefix} is not an account of the chart")
+        found += [n for n in numbers if n.startswith(prefix) and not any(
+            o != n and o.startswith(n) for o in numbers)]
+    return sorted(set(found))
+
+
+def plan_interne(accounts, types):
+    path, lines = read_tsv("plan-interne.tsv")
+    internes = []
+    for fields in lines:
+        if len(fields) != 3 or not re.fullmatch(r"[0-9]+", fields[0]):
+            sys.exit(f"{path}: {fields}: number, title, official prefixes expected")
+        internes.append((fields[0], fields[1], fields[2].split()))
+    numbers = [number for number, _, _ in internes]
+    rows, liens, linked = [], [], {}
+    for ordre, (number, title, prefixes) in enumerate(sorted(internes), 1):
+        parent = number[:-1]
+        if parent and parent not in numbers:
+            sys.exit(f"internal account {number}: its parent {parent} is missing")
+        terminal = not any(o != number and o.startswith(number) for o in numbers)
+        if terminal != bool(prefixes):
+            sys.exit(f"internal account {number}: a terminal account, and only one, gathers official accounts")
+        rows.append({
+            "ID": ordre,
+            "IdTypeBase": 0,
+            "Numero": number,
+            "Intitule": title,
+            "Credit": int(number[0] == "7" or number.startswith("87")),
+            "ComptePere": parent,
+            "CompteTerminal": int(terminal),
+            "Ordre": ordre,
+            "Niveau": len(number),
+            "Comptable": 1,
+        })
+        for officiel in terminal_accounts(accounts, prefixes, f"internal account {number}"):
+            if officiel in linked:
+                sys.exit(f"official account {officiel} gathered by {linked[officiel]} and {number}")
+            linked[officiel] = number
+            for type_base in types:
+                liens.append({"ID": len(liens) + 1, "NumeroPlanInterne": number,
+                              "NumeroPlanOfficiel": officiel, "IdTypeBase": type_base})
+    write_table("PlanInterne", rows)
+    write_table("LienCompteInterne", liens)
+
+
+def plan_lucratif(accounts, types):
+    """The chart of profit-making activities; answers the setting of their accounts."""
+    path, lines = read_tsv("plan-lucratif.tsv")
+    if not lines or not re.fullmatch(r"[0-9]{4}", lines[0][0]):
+        sys.exit(f"{path}: the year of the chart first")
+    exercice = int(lines[0][0])
+    rows, comptes = [], []
+    for fields in lines[1:]:
+        if len(fields) != 3 or not re.fullmatch(r"[A-Z]", fields[0]):
+            sys.exit(f"{path}: {fields}: a capital letter, title, official prefixes expected")
+        terminal_accounts(accounts, fields[2].split(), f"activity {fields[0]}")
+        comptes.append(fields[0] + "=" + ";".join(fields[2].split()))
+        for type_base in types:
+            rows.append({"ID": len(rows) + 1, "Exercice": exercice, "IdTypeBase": type_base,
+                         "Numero": fields[0], "Intitule": fields[1]})
+    write_table("PlanLucratif", rows)
+    return [("Lucratif", "Comptes", "\\n".join(comptes), type_base) for type_base in types]
+
+
+def table_format():
+    """The field labels; answers the ID of each "table.field"."""
+    rows, ids = [], {}
+    for head, lines in blocks("champs.tsv"):
+        table = head[0]
+        for fields in lines:
+            if len(fields) not in (2, 3) or not fields[0] or not fields[1]:
+                sys.exit(f"field of {table}: {fields}: field, label, flags expected")
+            flags = fields[2] if len(fields) == 3 else ""
+            if set(flags) - set("RNC"):
+                sys.exit(f"field {table}.{fields[0]}: flags among R, N, C expected")
+            key = f"{table}.{fields[0]}".lower()
+            if key in ids:
+                sys.exit(f"field {table}.{fields[0]} given twice")
+            ids[key] = len(rows) + 1
+            rows.append({
+                "ID": len(rows) + 1,
+                "NomTable": table,
+                "FieldName": fields[0],
+                "DisplayLabel": fields[1],
+                "Required": int("R" in flags),
+                "Comptable": int("C" in flags),
+                "InformationNominative": int("N" in flags),
+                "AAfficher": 1,
+            })
+    write_table("TableFormat", rows)
+    return ids, {f"{r['NomTable']}.{r['FieldName']}".lower(): r["DisplayLabel"] for r in rows}
+
+
+def categories(name, table):
+    path, lines = read_tsv(name)
+    rows = []
+    for fields in lines:
+        if len(fields) != 3 or int(fields[0]) != len(rows) + 1:
+            sys.exit(f"{path}: {fields}: ID (from 1), name, description expected")
+        rows.append({"ID": int(fields[0]), "Nom": fields[1], "Description": fields[2]})
+    write_table(table, rows)
+    return len(rows)
+
+
+def rgpd(formats, labels):
+    cnil = categories("rgpd-categories-cnil.tsv", "RGPDCategorieCNIL")
+    r90 = categories("rgpd-categories-r90.tsv", "RGPDCategorieR90")
+    categorie_rows, donnees, ids = [], [], {}
+    for head, lines in blocks("rgpd-donnees.tsv"):
+        if len(head) != 2 or not head[1].isdigit():
+            sys.exit(f"GDPR table {head}: table, tab, retention in days expected")
+        categorie_rows.append({"ID": len(categorie_rows) + 1, "Nom": head[0], "DureeConservation": int(head[1])})
+        for fields in lines:
+            key = f"{head[0]}.{fields[0]}".lower()
+            if len(fields) != 6 or key not in formats or set(fields[3]) - set("NSO"):
+                sys.exit(f"GDPR item {key}: a field of champs.tsv, purpose, origin, flags, two categories")
+            if not 1 <= int(fields[4]) <= cnil or not 1 <= int(fields[5]) <= r90:
+                sys.exit(f"GDPR item {key}: unknown category")
+            ids[key] = len(donnees) + 1
+            donnees.append({
+                "ID": len(donnees) + 1,
+                "IDRGPDCategorieDonnee": len(categorie_rows),
+                "NomChamp": fields[0],
+                "NomChampAffichage": labels[key],
+                "Finalite": fields[1],
+                "Origine": fields[2],
+                "IsNominative": int("N" in fields[3]),
+                "IsSensible": int("S" in fields[3]),
+                "IsObligatoire": int("O" in fields[3]),
+                "IdRGPDCategorieR90": int(fields[5]),
+                "IdRGPDCategorieCnil": int(fields[4]),
+                "IdTableFormat": formats[key],
+                "IsPersonnalise": 0,
+                "TypeChamp": 0,  # ftc_Natif
+            })
+    write_table("RGPDCategorieDonnee", categorie_rows)
+    write_table("RGPDDonneeBP", donnees)
+    columns = ("Finalite", "CatPersonneConcerne", "DureeConservation", "CatDestInterne", "CatDestExterne",
+               "CatDestSousTraitant", "TransfertHorsUE", "ControleAcces", "MesureTracabilite",
+               "MesureProtection", "SauvegardeDonnees", "ChiffrementDonnees", "ControleSousTraitant",
+               "MesureSecuAutre", "Commentaire")
+    traitements, liens = [], []
+    for head, lines in blocks("rgpd-traitements.tsv"):
+        row = {"ID": len(traitements) + 1, "NomTraitement": head[0], "NomLogiciel": "ArDeLa"}
+        row.update({column: "" for column in columns})
+        for fields in lines:
+            if len(fields) != 2 or (fields[0] not in columns and fields[0] != "Donnees"):
+                sys.exit(f"processing {head[0]}: {fields[0]}: a column of the register expected")
+            if fields[0] == "Donnees":
+                for key in fields[1].lower().split():
+                    if key not in ids:
+                        sys.exit(f"processing {head[0]}: {key} is no GDPR item")
+                    liens.append({"ID": len(liens) + 1, "IdRGPDTraitement": row["ID"], "IdRGPDDonnee": ids[key]})
+            else:
+                row[fields[0]] = fields[1]
+        if not row["Finalite"]:
+            sys.exit(f"processing {head[0]}: its purpose is missing")
+        traitements.append(row)
+    write_table("RGPDTraitementBP", traitements)
+    write_table("RGPDTraitementDonnee", liens)
+
+
 # The mark that starts a blob in the transfer format, before its Base64.
 BLOB_MARK = "\ufff0"
 IMAGE_REPORT = 41
@@ -211,7 +444,7 @@ def etats():
     rows = []
     folders = {}
 
-    def row(name, parent, is_file, kind=0, accounting=False, description="", content=b""):
+    def row(name, parent, is_file, kind=0, accounting=False, description="", content=b"", changed=""):
         rows.append({
             "ID": len(rows) + 1,
             "IdPere": parent,
@@ -229,6 +462,8 @@ def etats():
             "IsFichierInit": int(bool(content)),
             "TypeBase": "0",
         })
+        if changed:
+            rows[-1]["DateDerniereModifFichier"] = changed
         return len(rows)
 
     path = LISTS / "etats.tsv"
@@ -236,9 +471,9 @@ def etats():
         if not line.strip() or line.startswith("#"):
             continue
         fields = line.split("\t")
-        if len(fields) != 5 or not fields[2].isdigit():
-            sys.exit(f"{path}:{number}: file, name, kind, accounting, description expected")
-        source, name, kind, accounting, description = fields
+        if len(fields) != 6 or not fields[2].isdigit() or not re.fullmatch(r"\d{4}-\d{2}-\d{2}", fields[5]):
+            sys.exit(f"{path}:{number}: file, name, kind, accounting, description, date expected")
+        source, name, kind, accounting, description, changed = fields
         parent = 0
         parts = name.split("\\")
         for depth in range(1, len(parts)):
@@ -247,7 +482,7 @@ def etats():
                 folders[folder] = row(folder, parent, False)
             parent = folders[folder]
         row(name, parent, True, int(kind), accounting == "1", description,
-            (LISTS / "etats" / source).read_bytes())
+            (LISTS / "etats" / source).read_bytes(), changed + "T00:00:00")
     write_table("Etats", rows)
 
 
@@ -284,7 +519,11 @@ def main():
     accounts = plan_officiel()
     devises()
     constantes()
-    parametres()
+    types = types_base()
+    plan_interne(accounts, types)
+    parametres(plan_lucratif(accounts, types))
+    formats, labels = table_format()
+    rgpd(formats, labels)
     mots_clefs(accounts)
     etats()
     if args.check:

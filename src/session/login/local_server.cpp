@@ -62,10 +62,11 @@ std::string LitFichier(const std::string& file)
     return bytes.str();
 }
 
-// The fiscal years and the official chart of a base, from the reference chart read into a
-// base of its own beside it.
-void CopiePlanOfficiel(data::TSQLRestLocal& base, data::TID exercice, const std::string& referenceChart,
-                       const std::string& dossier)
+// The official chart of a base's fiscal year, and its internal chart when the folder of the
+// reference chart holds one ("PlanInterne.json" beside it), from the reference rows of every base
+// type and of the base's, read into a base of their own beside it.
+void CopiePlans(data::TSQLRestLocal& base, data::TID exercice, std::int64_t typeBase,
+                const std::string& referenceChart, const std::string& dossier)
 {
     const std::string fichier = dossier + "reference.S3DB";
     const foundation::ScopeGuard efface([&] {
@@ -74,11 +75,19 @@ void CopiePlanOfficiel(data::TSQLRestLocal& base, data::TID exercice, const std:
     });
     auto reference = data::TQDConnection::CreateLocal(fichier);
     reference->Model = std::make_shared<const data::TSQLModel>(
-        std::vector<const foundation::ClassDescriptor*>{&TSQLPlanOfficielComplet::StaticClass()}, "BP");
+        std::vector<const foundation::ClassDescriptor*>{&TSQLPlanOfficielComplet::StaticClass(),
+                                                        &TSQLPlanInterne::StaticClass()},
+        "BP");
     reference->Connect();
     ImportTableFichier(*reference, referenceChart, true, true, nullptr);
+    const std::string planInterne = (fs::path(referenceChart).parent_path() / "PlanInterne.json").string();
+    if (fs::is_regular_file(planInterne)) {
+        ImportTableFichier(*reference, planInterne, true, true, nullptr);
+    }
     const auto comptes = reference->RestClient()->RetrieveList(TSQLPlanOfficielComplet::StaticClass(),
                                                                "IdTypeBase=? ORDER BY Ordre", {Value(0)});
+    const auto internes = reference->RestClient()->RetrieveList(
+        TSQLPlanInterne::StaticClass(), "IdTypeBase IN (0, ?) ORDER BY Ordre", {Value(typeBase)});
     reference->Disconnect();
     if (comptes.empty()) {
         throw ELocalServer("Le plan comptable de référence \"" + referenceChart + "\" est vide");
@@ -110,6 +119,21 @@ void CopiePlanOfficiel(data::TSQLRestLocal& base, data::TID exercice, const std:
         compte.IdSoldeCreditMoins = source.IdSoldeCreditMoins;
         compte.IdSoldeDebitPlus = source.IdSoldeDebitPlus;
         compte.IdSoldeDebitMoins = source.IdSoldeDebitMoins;
+        base.Add(compte);
+    }
+    for (const auto& ligne : internes) {
+        const auto& source = static_cast<const TSQLPlanInterne&>(*ligne);
+        data::TSQLPlanComptableInterne compte;
+        compte.Exercice.value = exercice;
+        compte.Numero = source.Numero;
+        compte.ComptePere = source.ComptePere;
+        compte.CompteTerminal = source.CompteTerminal;
+        compte.Niveau = source.Niveau;
+        compte.Ordre = source.Ordre;
+        compte.Intitule = source.Intitule;
+        compte.Credit = source.Credit;
+        compte.Comptable = source.Comptable;
+        compte.Visible = true;
         base.Add(compte);
     }
     transaction.Commit();
@@ -273,7 +297,7 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     exercice.InitDefaut(debut, fin);
     exercice.ID = annee;
     base.Add(exercice, true, true);
-    CopiePlanOfficiel(base, exercice.ID, referenceChart, folder_);
+    CopiePlans(base, exercice.ID, kDemoTypeBase, referenceChart, folder_);
     // a base without a type is not configured: the program refuses to open it
     data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Base.TypeBase", 0, 0, "", "",
                                 Value(std::int64_t{kDemoTypeBase}));

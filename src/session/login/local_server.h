@@ -45,8 +45,8 @@ public:
     // Makes the folder with its directory, its first user and a demonstration base "Demo" with
     // its first fiscal year (the current calendar year), every right on sector 1 for the user
     // and the official chart read from `referenceChart` (a transfer file of the reference
-    // chart). Raises ELocalServer when it exists or the logon or the password is refused;
-    // nothing is left behind when it fails.
+    // chart), with the internal chart of "PlanInterne.json" when its folder holds one. Raises ELocalServer
+    // when it exists or the logon or the password is refused; nothing is left behind when it fails.
     void Create(const std::string& logon, const std::string& password,
                 const std::string& referenceChart) const;
     // Installs for the process the salt of its users' passwords and the key that signs its

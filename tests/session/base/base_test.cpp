@@ -476,11 +476,13 @@ TEST_P(BaseKinds, TheSessionKeepsItsRowInTheRegistryUntilItEndsOrFallsSilent)
 
     // silent for 33 minutes: the next sign of life on the server finds it expired
     maintenant = maintenant + 33.0 / (24 * 60);
-    const TID ancienne = base.IdConnectee();
+    const std::string ancienne = connectees[0].SessionID;
     base.SignaleVivant();
     connectees = lignes();
     ASSERT_EQ(connectees.size(), 1u);
-    EXPECT_NE(connectees[0].ID, ancienne) << "the expired row went, a new session came";
+    EXPECT_NE(connectees[0].SessionID, ancienne) << "the expired row went, a new session came";
+    EXPECT_NEAR(connectees[0].PremierContact.Value(), maintenant.Value(), 1.0 / 86400);
+    EXPECT_EQ(connectees[0].ID, base.IdConnectee());
 
     base.FermeBase();
     EXPECT_TRUE(lignes().empty()) << "the session's end";

@@ -15,6 +15,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ardela::session {
@@ -80,6 +81,14 @@ TEST_F(LocalServerTest, MakesTheDirectoryItsUserAndTheDemonstrationBase)
         base.RetrieveList(data::TSQLPlanComptableOfficiel::StaticClass(), "Exercice=?", {Value(exercice.ID)})
             .size(),
         322U);
+    // the internal chart of the reference folder, whose accounts the shipped links name
+    const auto internes =
+        base.RetrieveRows<data::TSQLPlanComptableInterne>("Exercice=? ORDER BY Ordre", {Value(exercice.ID)});
+    ASSERT_EQ(internes.size(), 27U);
+    EXPECT_EQ(internes.front().Numero, "6");
+    EXPECT_TRUE(std::any_of(internes.begin(), internes.end(), [](const auto& compte) {
+        return compte.Numero == "756" && compte.Credit && compte.CompteTerminal && compte.ComptePere == "75";
+    }));
     EXPECT_THAT(Files(), ::testing::UnorderedElementsAre("ardela.S3DB", "demo.S3DB", "ServeurLocal.json"));
     EXPECT_EQ(std::filesystem::status(Folder() + "ServeurLocal.json").permissions() &
                   (std::filesystem::perms::group_all | std::filesystem::perms::others_all),

@@ -6,6 +6,7 @@
 #include "foundation/text/text_codec.h"
 #include "session/reference/base_update_from_base_parametrage.h"
 #include "session/reference/donnees_reference.h"
+#include "session/reference/gestion_constante.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
@@ -125,7 +126,7 @@ TEST(ReferenceDataTest, AFreshReferenceBaseFromTheShippedDataHoldsTheChartWithEv
     }
 }
 
-TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEntriesAndTheCostSharing)
+TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEntriesAndTheBank)
 {
     ardela::testing::TempFolder folder;
     ardela::testing::ScriptedInteraction interaction;
@@ -154,6 +155,10 @@ TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEn
         {TEtatDefaut::C_DEFAUT_ETAT_MUTUALISATION_FACTURE, "Comptabilité\\Demande de remboursement.fr3",
          "demande-remboursement.fr3"},
         {TEtatDefaut::C_DEFAUT_ETAT_DEVIS, "Comptabilité\\Devis.fr3", "devis.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_RAPPROCHEMENT, "Comptabilité\\Etat de rapprochement.fr3",
+         "rapprochement.fr3"},
+        {TEtatDefaut::C_DEFAUT_ETAT_BORDEREAU, "Comptabilité\\Bordereau de remise de chèques.fr3",
+         "bordereau.fr3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nom);
@@ -165,6 +170,7 @@ TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEn
         EXPECT_EQ(ligne.IdPere, dossier.ID);
         EXPECT_TRUE(ligne.IsFichier && ligne.IsFichierInit && !ligne.Desactive);
         EXPECT_EQ(ligne.TypeBase, "0");
+        EXPECT_GT(foundation::DecodeDate(ligne.DateDerniereModifFichier).Year, 2020) << "the template's date";
         rest.RetrieveBlobFields(ligne);
         const std::string texte(ligne.Fichier.begin(), ligne.Fichier.end());
         EXPECT_EQ(texte, ReadFile(sources / c.source)) << "the template as it is typed";
@@ -197,6 +203,159 @@ TEST(ReferenceDataTest, EveryShippedFileIsATransferFileOfAReferenceTable)
         }
     }
     EXPECT_GE(files, 3U);
+}
+
+// The tables that docs/reference-data.md lists as shipped empty, each with its reason.
+std::set<std::string> TablesSaidEmpty()
+{
+    const std::string doc = ReadFile(kReference.parent_path().parent_path() / "docs" / "reference-data.md");
+    const auto debut = doc.find("## Tables shipped empty");
+    EXPECT_NE(debut, std::string::npos);
+    std::set<std::string> tables;
+    std::istringstream lignes(doc.substr(debut == std::string::npos ? doc.size() : debut));
+    std::string ligne;
+    std::getline(lignes, ligne);
+    while (std::getline(lignes, ligne) && !ligne.starts_with("## ")) {
+        if (ligne.starts_with("- `")) {
+            const auto fin = ligne.find('`', 3);
+            EXPECT_NE(ligne.find(": ", fin), std::string::npos) << "a reason is given: " << ligne;
+            tables.insert(ligne.substr(3, fin - 3));
+        }
+    }
+    return tables;
+}
+
+TEST(ReferenceDataTest, EveryTableOfTheReferenceBaseHoldsRowsOrTheDocSaysWhyNot)
+{
+    ardela::testing::TempFolder folder;
+    ardela::testing::ScriptedInteraction interaction;
+    const auto fichier = (folder.path() / "BP.s3db").string();
+    CreeBaseParametrage(fichier, kReference.string());
+    auto connection = data::TQDConnection::CreateLocal(fichier);
+    connection->Model = CreateModelBaseParametrage("BP");
+    connection->Connect();
+    const auto vides = TablesSaidEmpty();
+    const auto& model = *connection->Model;
+    std::set<std::string> tables;
+    for (std::size_t t = 0; t < model.TablesCount(); ++t) {
+        const std::string table = model.Props(t).SQLTableName();
+        SCOPED_TRACE(table);
+        tables.insert(table);
+        if (model.NoCreateMissingTable(t)) {
+            // held by the server only: a base made from the model has no such table
+            EXPECT_TRUE(vides.contains(table));
+            continue;
+        }
+        foundation::Value lignes;
+        ASSERT_TRUE(connection->TryValueFromSQL("SELECT COUNT(*) FROM " + table, {}, lignes));
+        const bool vide = lignes.ToInt64Or(0) == 0;
+        EXPECT_EQ(vide, vides.contains(table))
+            << (vide ? "empty, and the doc does not say why" : "shipped, yet the doc says it is empty");
+    }
+    for (const auto& table : vides) {
+        EXPECT_TRUE(tables.contains(table)) << table << " is no table of the reference base";
+    }
+}
+
+TEST(ReferenceDataTest, TheInternalChartGathersEveryIncomeAndChargeAccountOnceAndTheActivitiesLeadToTheChart)
+{
+    std::map<std::string, bool> terminal;
+    for (const auto& account : Rows("PlanOfficielComplet")) {
+        terminal[account.at("Numero").get<std::string>()] = account.at("CompteTerminal").get<int>() != 0;
+    }
+    std::map<std::string, std::string> internes;
+    for (const auto& interne : Rows("PlanInterne")) {
+        internes[interne.at("Numero").get<std::string>()] = interne.at("ComptePere").get<std::string>();
+    }
+    for (const auto& [numero, pere] : internes) {
+        EXPECT_TRUE(pere.empty() || internes.contains(pere)) << numero;
+    }
+    std::map<std::string, std::string> liens;
+    for (const auto& lien : Rows("LienCompteInterne")) {
+        const auto officiel = lien.at("NumeroPlanOfficiel").get<std::string>();
+        EXPECT_TRUE(terminal[officiel]) << officiel << " is a terminal account of the chart";
+        EXPECT_TRUE(internes.contains(lien.at("NumeroPlanInterne").get<std::string>())) << lien;
+        EXPECT_TRUE(liens.emplace(officiel, lien.at("NumeroPlanInterne").get<std::string>()).second)
+            << officiel << " leads to one internal account";
+    }
+    // every terminal account of the income statement can carry an internal account
+    for (const auto& [numero, estTerminal] : terminal) {
+        if (estTerminal && (numero.starts_with('6') || numero.starts_with('7') || numero.starts_with("86") ||
+                            numero.starts_with("87"))) {
+            EXPECT_TRUE(liens.contains(numero)) << numero;
+        }
+    }
+    const auto activites = Rows("PlanLucratif");
+    ASSERT_FALSE(activites.empty());
+    std::string comptes;
+    for (const auto& parametre : Rows("Parametre")) {
+        if (parametre.at("NomEcran") == "Lucratif") {
+            comptes = nlohmann::json::parse(parametre.at("Valeur").get<std::string>()).get<std::string>();
+        }
+    }
+    for (const auto& activite : activites) {
+        EXPECT_THAT(comptes, ::testing::HasSubstr(activite.at("Numero").get<std::string>() + "=")) << comptes;
+    }
+}
+
+TEST(ReferenceDataTest, EveryGdprItemDescribesALabelledFieldAndEveryProcessingUsesItems)
+{
+    std::map<std::int64_t, std::string> formats;
+    for (const auto& format : Rows("TableFormat")) {
+        EXPECT_FALSE(format.at("DisplayLabel").get<std::string>().empty()) << format;
+        formats[format.at("ID").get<std::int64_t>()] =
+            format.at("NomTable").get<std::string>() + "-" + format.at("FieldName").get<std::string>();
+    }
+    std::map<std::int64_t, std::string> categories;
+    for (const auto& categorie : Rows("RGPDCategorieDonnee")) {
+        categories[categorie.at("ID").get<std::int64_t>()] = categorie.at("Nom").get<std::string>();
+    }
+    const auto cnil = Rows("RGPDCategorieCNIL").size();
+    std::set<std::int64_t> donnees;
+    for (const auto& donnee : Rows("RGPDDonneeBP")) {
+        SCOPED_TRACE(donnee.dump());
+        // the index of the display flags is "category-field", that of the field labels "table-field"
+        EXPECT_EQ(categories.at(donnee.at("IDRGPDCategorieDonnee").get<std::int64_t>()) + "-" +
+                      donnee.at("NomChamp").get<std::string>(),
+                  formats.at(donnee.at("IdTableFormat").get<std::int64_t>()));
+        EXPECT_LE(donnee.at("IdRGPDCategorieCnil").get<std::size_t>(), cnil);
+        donnees.insert(donnee.at("ID").get<std::int64_t>());
+    }
+    std::map<std::int64_t, int> parTraitement;
+    for (const auto& lien : Rows("RGPDTraitementDonnee")) {
+        EXPECT_TRUE(donnees.contains(lien.at("IdRGPDDonnee").get<std::int64_t>())) << lien;
+        ++parTraitement[lien.at("IdRGPDTraitement").get<std::int64_t>()];
+    }
+    for (const auto& traitement : Rows("RGPDTraitementBP")) {
+        EXPECT_GT(parTraitement[traitement.at("ID").get<std::int64_t>()], 0) << traitement;
+        EXPECT_FALSE(traitement.at("Finalite").get<std::string>().empty()) << traitement;
+    }
+}
+
+TEST(ReferenceDataTest, TheConstantsThatTheScreensReadByNameGiveTheOrdinalsOfTheirEnumerations)
+{
+    ardela::testing::TempFolder folder;
+    ardela::testing::ScriptedInteraction interaction;
+    const auto fichier = (folder.path() / "BP.s3db").string();
+    CreeBaseParametrage(fichier, kReference.string());
+    auto connection = data::TQDConnection::CreateLocal(fichier);
+    connection->Model = CreateModelBaseParametrage("BP");
+    connection->Connect();
+    TGestionConstante constantes(*connection);
+    using foundation::TFormeDon;
+    using foundation::TNatureDon;
+    const std::pair<const char*, std::int64_t> cases[] = {
+        {"DeclDon", static_cast<std::int64_t>(TFormeDon::fdDeclDon)},
+        {"Liquide", static_cast<std::int64_t>(TNatureDon::ndLiquide)},
+        {"Cheque", static_cast<std::int64_t>(TNatureDon::ndCheque)},
+        {"Virement", static_cast<std::int64_t>(TNatureDon::ndVirement)},
+        {"Autre", static_cast<std::int64_t>(TNatureDon::ndAutre)},
+        {"statusApprouvee", static_cast<std::int64_t>(foundation::TStatusSaisie::statusApprouvee)},
+        {"MultiLigneDevis", static_cast<std::int64_t>(foundation::TMultiLigneType::MultiLigneDevis)},
+    };
+    for (const auto& [nom, valeur] : cases) {
+        EXPECT_EQ(constantes.Valeur(nom), valeur) << nom << ": found once, with its ordinal";
+    }
 }
 
 TEST(ReferenceDataTest, EveryKeywordLeadsThroughItsPairToAnAccountOfTheChart)

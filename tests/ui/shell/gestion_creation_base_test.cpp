@@ -81,8 +81,10 @@ protected:
         RegisterShellFrames(fabrique);
         window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
         auto& base = *window_->Base();
-        // the reference base's types, one internal account and one list
+        // the reference base's types, one internal account and one list, in place of the shipped ones
         auto& bp = base.RestBaseParametrage();
+        bp.Execute("DELETE FROM TypeBase");
+        bp.Execute("DELETE FROM PlanInterne");
         for (const auto& [id, nom, creable] :
              {std::tuple{13, "Paroisse", true}, std::tuple{16, "Association", true},
               std::tuple{99, "Ancien", false}}) {

@@ -62,7 +62,10 @@ TEST_P(MenusEcranTest, TheMenusFollowTheTypeOfTheOpenBase)
     const auto& cas = GetParam();
     // the rule sets every item again: what an earlier base showed does not stay
     menus_.GereVisibiliteMenuByTypeBase({true, 13, TMenusEcran::kSUIDBrenmoor});
-    menus_.GereVisibiliteMenuByTypeBase(cas.Etat);
+    // a base served with its portal, whose page is the only item of "A&ide" here
+    EtatMenus etat = cas.Etat;
+    etat.Portail = etat.BaseOuverte;
+    menus_.GereVisibiliteMenuByTypeBase(etat);
     EXPECT_EQ(Hauts(menus_), cas.Hauts);
     for (const char* nom : cas.Montres) {
         EXPECT_TRUE(menus_.Action(nom)->isVisible()) << nom;

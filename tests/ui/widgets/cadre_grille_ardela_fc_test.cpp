@@ -371,8 +371,14 @@ protected:
         return champs;
     }
 
+    // Makes the report of that name the one proposed for the kind, in place of the shipped one.
     void EtatParDefaut(E etat, const std::string& nom)
     {
+        auto& reference = base_->RestBaseParametrage();
+        for (const auto& livre : reference.RetrieveRows<session::TSQLEtats>(
+                 "Defaut=?", {foundation::Value(static_cast<std::int64_t>(etat))})) {
+            reference.Delete(session::TSQLEtats::StaticClass(), livre.ID);
+        }
         session::TSQLEtats ligne;
         ligne.Nom = nom;
         ligne.Defaut = static_cast<std::int32_t>(etat);
@@ -399,7 +405,8 @@ TEST_F(ListeFC, AListTakesItsColumnsFromTheBaseSettingsAndItsReportsFromTheRefer
     EXPECT_EQ(personnes->Vue(), TVueGrille::GridFichier);
     EXPECT_EQ(personnes->GroupModel().DateGrouping(), TGridDateGrouping::Year);
     EXPECT_EQ(personnes->EtatEnveloppe(), "LCourrier\\Enveloppe personne");
-    EXPECT_EQ(personnes->EtatEtiquette(), "") << "no default report of that kind";
+    EXPECT_EQ(personnes->EtatEtiquette(), "LFichier\\Personnes\\Etiquettes personnes.fr3")
+        << "the shipped one";
 
     const auto saisies = Liste(K::gcCompta, "CadreRecette");
     EXPECT_EQ(saisies->ChampsInitiaux(),

@@ -29,11 +29,17 @@ protected:
                                                     {E::C_DEFAUT_ETAT_ETIQUETTE_P, "Etiquette personne"},
                                                     {E::C_DEFAUT_ETAT_ENVELOPPE_G, "Enveloppe groupe"},
                                                     {E::C_DEFAUT_ETAT_ETIQUETTE_G, "Etiquette groupe"}}) {
+            // the report of the kind replaces the one the reference base ships
+            auto& reference = base_->RestBaseParametrage();
+            for (const auto& livre : reference.RetrieveRows<session::TSQLEtats>(
+                     "Defaut=?", {foundation::Value(static_cast<std::int64_t>(etat))})) {
+                reference.Delete(session::TSQLEtats::StaticClass(), livre.ID);
+            }
             session::TSQLEtats ligne;
             ligne.Nom = nom;
             ligne.Defaut = static_cast<std::int32_t>(etat);
             ligne.IsFichier = true;
-            base_->RestBaseParametrage().Add(ligne);
+            reference.Add(ligne);
         }
         dialog_.SetBase(base_.get());
     }
