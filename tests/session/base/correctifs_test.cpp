@@ -75,8 +75,9 @@ TEST_F(CorrectifPlanInterne, TheOpenYearsAreMadeAgainAndEachUserIsToldOnce)
 {
     TypeBase(13);
     TBase& base = Ouvre();
-    foundation::TProgress progress(1);
+    // the titles outlive the progress, which reports once more when it goes
     std::vector<std::string> titres;
+    foundation::TProgress progress(1);
     progress.SetOnProgress([&](int, int, const std::string& message) {
         if (titres.empty() || titres.back() != message) {
             titres.push_back(message);
