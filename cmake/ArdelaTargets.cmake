@@ -71,14 +71,62 @@ function(ardela_check_engine_includes folder)
   endforeach()
 endfunction()
 
+# Inside an engine folder, the sub-folders in their order from the bottom up: a file of a
+# sub-folder includes only its own sub-folder and those before it, so that the sub-folders build
+# on each other without a cycle. The configure step fails on an include that goes up, and on a
+# sub-folder that the order does not name. Files directly in the folder are outside the order.
+function(ardela_check_subfolder_order folder)
+  set(order ${ARGN})
+  list(JOIN order " < " orderText)
+  set(root "${CMAKE_CURRENT_SOURCE_DIR}")
+  file(GLOB children RELATIVE "${root}/${folder}" "${root}/${folder}/*")
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY "${root}/${folder}/${child}" AND NOT child IN_LIST order)
+      message(SEND_ERROR "${folder}/${child} is not in the order of the sub-folders of ${folder}: ${orderText}.")
+    endif()
+  endforeach()
+  file(GLOB_RECURSE files CONFIGURE_DEPENDS "${root}/${folder}/*/*.h" "${root}/${folder}/*/*.cpp")
+  foreach(f IN LISTS files)
+    file(RELATIVE_PATH inside "${root}/${folder}" "${f}")
+    string(REGEX MATCH "^[^/]+" sub "${inside}")
+    list(FIND order "${sub}" rank)
+    file(RELATIVE_PATH shown "${CMAKE_SOURCE_DIR}" "${f}")
+    get_filename_component(here "${f}" DIRECTORY)
+    file(STRINGS "${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+    foreach(line IN LISTS lines)
+      string(REGEX MATCH "\"([^\"]+)\"" written "${line}")
+      set(included "${CMAKE_MATCH_1}")
+      if(included MATCHES "^\\." OR EXISTS "${here}/${included}")
+        get_filename_component(resolved "${here}/${included}" ABSOLUTE)
+      else()
+        get_filename_component(resolved "${root}/${included}" ABSOLUTE)
+      endif()
+      file(RELATIVE_PATH target "${root}/${folder}" "${resolved}")
+      if(NOT target MATCHES "^([^/.][^/]*)/")
+        continue()
+      endif()
+      set(other "${CMAKE_MATCH_1}")
+      list(FIND order "${other}" otherRank)
+      if(otherRank GREATER rank)
+        message(SEND_ERROR "${shown} includes ${written}, a sub-folder above ${folder}/${sub}: the sub-folders "
+                           "of ${folder} from the bottom up are ${orderText}.")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # One static library per engine folder, built from every source of the folder. A folder
 # without sources yet gives an interface library so that the link order stays declared.
 # COMPONENTS names sub-folders that build as libraries of their own (ardela_component_library),
-# left out of the folder's library.
+# left out of the folder's library. SUBFOLDERS gives the order of the sub-folders, checked by
+# ardela_check_subfolder_order.
 function(ardela_engine_library name folder)
-  cmake_parse_arguments(ARG "" "" "LINKS;COMPONENTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LINKS;COMPONENTS;SUBFOLDERS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
   ardela_check_engine_includes("${folder}")
+  if(ARG_SUBFOLDERS)
+    ardela_check_subfolder_order("${folder}" ${ARG_SUBFOLDERS})
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   foreach(component IN LISTS ARG_COMPONENTS)
     list(FILTER sources EXCLUDE REGEX "^${dir}/${component}/")

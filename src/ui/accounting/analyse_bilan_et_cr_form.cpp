@@ -8,6 +8,8 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/rights/verif_droit.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QButtonGroup>
@@ -32,26 +34,9 @@ using accounting::QuoiCalculer;
 
 constexpr const char* kNomGrille = "AnalyseBilanEtCR";
 
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
 std::string Montant(foundation::Money montant)
 {
     return foundation::FormatCurr("### ### ##0.00 €", montant, foundation::FrenchFormatSettings());
-}
-
-// A handler's failure is shown to the user, not lost in the event loop.
-std::function<void()> Garde(std::function<void()> action)
-{
-    return [action = std::move(action)] {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            foundation::AfficheException(e);
-        }
-    };
 }
 
 } // namespace
@@ -71,7 +56,7 @@ TAnalyseBilanEtCR::TAnalyseBilanEtCR(session::TBase& Base, QWidget* parent)
     colonne->addLayout(bas);
     ListeCase = new QComboBox(this);
     for (const auto& box : fAnalyse->ListeCase()) {
-        ListeCase->addItem(Q(box));
+        ListeCase->addItem(ToQString(box));
     }
     // a box is chosen by the user, none beforehand
     ListeCase->setCurrentIndex(-1);
@@ -120,9 +105,9 @@ TAnalyseBilanEtCR::TAnalyseBilanEtCR(session::TBase& Base, QWidget* parent)
     Button3->setEnabled(false);
     bas->addWidget(Button3);
 
-    connect(Button1, &QPushButton::clicked, this, Garde([this] { Button1Click(); }));
-    connect(Button2, &QPushButton::clicked, this, Garde([this] { Button2Click(); }));
-    connect(Button3, &QPushButton::clicked, this, Garde([this] { Button3Click(); }));
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { Button1Click(); }));
+    connect(Button2, &QPushButton::clicked, this, Guarded([this] { Button2Click(); }));
+    connect(Button3, &QPushButton::clicked, this, Guarded([this] { Button3Click(); }));
 }
 
 TAnalyseBilanEtCR::~TAnalyseBilanEtCR()
@@ -153,11 +138,11 @@ void TAnalyseBilanEtCR::Button1Click()
         throw EAnalyseBilanEtCR("Choisissez la case à calculer dans la liste.");
     }
     const auto totaux = fAnalyse->CalculCase(ListeCase->currentText().toStdString(), Quoi(), nullptr);
-    EdSoldeCreditPlus->setText(Q(Montant(totaux.SoldeCreditPlus)));
-    EdSoldeCreditMoins->setText(Q(Montant(totaux.SoldeCreditMoins)));
-    EdSoldeDebitPlus->setText(Q(Montant(totaux.SoldeDebitPlus)));
-    EdSoldeDebitMoins->setText(Q(Montant(totaux.SoldeDebitMoins)));
-    EdSolde->setText(Q(Montant(totaux.Solde())));
+    EdSoldeCreditPlus->setText(ToQString(Montant(totaux.SoldeCreditPlus)));
+    EdSoldeCreditMoins->setText(ToQString(Montant(totaux.SoldeCreditMoins)));
+    EdSoldeDebitPlus->setText(ToQString(Montant(totaux.SoldeDebitPlus)));
+    EdSoldeDebitMoins->setText(ToQString(Montant(totaux.SoldeDebitMoins)));
+    EdSolde->setText(ToQString(Montant(totaux.Solde())));
     AfficheGrille();
 }
 

@@ -11,6 +11,8 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "session/base/base.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QDate>
@@ -29,21 +31,6 @@ namespace {
 using foundation::Money;
 using foundation::TDateTime;
 using foundation::Value;
-
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
-// A button's work, its failure shown to the person.
-void Garde(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
-}
 
 } // namespace
 
@@ -86,8 +73,8 @@ TCadrePaiementFactures::TCadrePaiementFactures(QWidget* owner) : TFrameCadreDeta
     disposition->addWidget(Panel10);
 
     connect(BtEnregistrePaiement, &QPushButton::clicked, this,
-            [this] { Garde([this] { EnregistrePaiement(); }); });
-    connect(BtMarquePayee, &QPushButton::clicked, this, [this] { Garde([this] { MarquePayee(); }); });
+            [this] { RunHandler([this] { EnregistrePaiement(); }); });
+    connect(BtMarquePayee, &QPushButton::clicked, this, [this] { RunHandler([this] { MarquePayee(); }); });
 }
 
 TCadrePaiementFactures::~TCadrePaiementFactures() = default;
@@ -139,13 +126,14 @@ void TCadrePaiementFactures::RafraichitInformations()
         }
         return;
     }
-    Label1->setText(Q(FTable->FieldValue("Libelle").ToTextOr("")));
+    Label1->setText(ToQString(FTable->FieldValue("Libelle").ToTextOr("")));
     const auto numero = FTable->FieldValue("Numero").ToInt64();
-    Label2->setText(Q("A payer par \"" + accounting::IntituleContrePartieMultiligne(*fBase, numero) + "\""));
+    Label2->setText(
+        ToQString("A payer par \"" + accounting::IntituleContrePartieMultiligne(*fBase, numero) + "\""));
     Label3->setText(
-        Q("Montant : " + foundation::FormatCurr("# ### ##0.00 €",
-                                                FTable->FieldValue("TotalCredit").ToMoneyOr(Money()),
-                                                foundation::FrenchFormatSettings())));
+        ToQString("Montant : " + foundation::FormatCurr("# ### ##0.00 €",
+                                                        FTable->FieldValue("TotalCredit").ToMoneyOr(Money()),
+                                                        foundation::FrenchFormatSettings())));
 }
 
 TDateTime TCadrePaiementFactures::DateOperation() const

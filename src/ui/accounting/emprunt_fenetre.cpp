@@ -17,6 +17,7 @@
 #include "ui/accounting/immobilisation_champs.h"
 #include "ui/accounting/ligne_en_saisie.h"
 #include "ui/accounting/selecteur_compte_interne.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/members/adresse.h"
 #include "ui/reports/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -28,15 +29,11 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMenuBar>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableView>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ardela::ui {
@@ -78,21 +75,10 @@ QButtonGroup* Radios(QWidget* page, QFormLayout* champs, const char* caption,
     return groupe;
 }
 
-void Boutons(QWidget* page, QBoxLayout* disposition, std::initializer_list<QAction*> actions)
-{
-    auto* ligne = new QHBoxLayout;
-    for (QAction* a : actions) {
-        auto* b = new QToolButton(page);
-        b->setDefaultAction(a);
-        ligne->addWidget(b);
-    }
-    disposition->addLayout(ligne);
-}
-
 } // namespace
 
 TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
-    : QWidget(owner), FBase(Base),
+    : TEditeurMaitreDetail(owner, Base, "Gestion des emprunts"),
       saisieEmprunt_(std::make_unique<LigneEnSaisie>(
           data::TSQLEmprunt::StaticClass(),
           std::initializer_list<const char*>{
@@ -100,12 +86,8 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
               "Preteur_coderue", "Preteur_routage", "Preteur_codepostal", "Preteur_ville",
               "CompteInterneEmprunt", "CompteInterneRembInteret", "CompteInterneRembAssurance"}))
 {
-    setWindowTitle(QStringLiteral("Gestion des emprunts"));
     const auto action = [this](const char* caption, void (TGereEmprunt::*handler)()) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
-        connect(a, &QAction::triggered, this,
-                [this, handler] { Execute([this, handler] { (this->*handler)(); }); });
-        return a;
+        return Action(caption, [this, handler] { (this->*handler)(); });
     };
     ActionNouveau = action("Nouveau", &TGereEmprunt::Nouveau);
     ActionValider = action("Valider", &TGereEmprunt::Valider);
@@ -120,18 +102,16 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
     ActionImprimer = action("Imprimer", &TGereEmprunt::Imprimer);
     ActionImprimer->setVisible(false);
 
-    auto* disposition = new QVBoxLayout(this);
-    auto* menus = new QMenuBar(this);
-    fAide = std::make_unique<TMenuAide>(&FBase, menus->addMenu(QStringLiteral("Aide")),
-                                        session::TypeEcranAide::ea_Emprunt, this);
-    disposition->setMenuBar(menus);
-    Boutons(this, disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer, ActionImprimer});
-    fGrilleEmprunt = new TCadreGrille_ArDeLaFC(&FBase, this);
-    fGrilleEmprunt->SetChampsInitiaux("Preteur_Nom,DateAnniversaire,Montant");
+    AjouteAide(session::TypeEcranAide::ea_Emprunt);
+    Boutons(this, Disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer, ActionImprimer});
+    fGrilleEmprunt = Grille(this, "Preteur_Nom,DateAnniversaire,Montant");
     fGrilleEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
-    disposition->addWidget(fGrilleEmprunt);
+    emprunts_ = std::make_unique<ListeMaitreDetail>(
+        FBase, fGrilleEmprunt, "Emprunt", "emprunt", [this] { ScrollEmprunt(); },
+        Traitant([this] { ScrollEmprunt(); }));
+    Disposition->addWidget(fGrilleEmprunt);
     Onglets = new QTabWidget(this);
-    disposition->addWidget(Onglets);
+    Disposition->addWidget(Onglets);
     PagePreteur = CreePagePreteur();
     PagePret = CreePagePret();
     PageComptable = CreePageComptable();
@@ -153,11 +133,7 @@ TGereEmprunt::~TGereEmprunt() = default;
 
 std::optional<std::int64_t> TGereEmprunt::Execute(session::TBase& Base, QWidget* parent)
 {
-    return MontreModal(parent, [&](QWidget* owner, const std::function<void(std::int64_t)>& voir) {
-        auto* fenetre = new TGereEmprunt(owner, Base);
-        fenetre->VoirMultiligne = voir;
-        return fenetre;
-    });
+    return Montre<TGereEmprunt>(Base, parent);
 }
 
 QWidget* TGereEmprunt::CreePagePreteur()
@@ -183,8 +159,8 @@ QWidget* TGereEmprunt::CreePagePreteur()
     EditNatureGarantie = ligne("Nature de la garantie :", 150);
     EditMontantDiffere = new QLineEdit(page);
     LabelMontantDiffere = new QLabel(
-        Texte("Montant différé au " +
-              foundation::DateToStr(FBase.FinExercice(), foundation::FrenchFormatSettings()) + " :"),
+        ToQString("Montant différé au " +
+                  foundation::DateToStr(FBase.FinExercice(), foundation::FrenchFormatSettings()) + " :"),
         page);
     champs->addRow(LabelMontantDiffere, EditMontantDiffere);
     connect(EditMontantDiffere, &QLineEdit::textEdited, this, [this] { Modifie(false); });
@@ -257,7 +233,7 @@ QWidget* TGereEmprunt::CreePageComptable()
         // the internal account follows the official one chosen while the loan is edited
         connect(officiel, &QLineEdit::editingFinished, this, [this, officiel, selection = gere.get()] {
             if (etatEmprunt_ != Etat::Consultation) {
-                Execute([&] { selection->CompteOfficielQuitte(Texte(officiel)); });
+                Traite([&] { selection->CompteOfficielQuitte(Texte(officiel)); });
             }
         });
         return gere;
@@ -287,10 +263,12 @@ QWidget* TGereEmprunt::CreePagePlan()
     Boutons(page, disposition,
             {ActionNouvelleLigne, ActionValiderLigne, ActionAnnulerLigne, ActionEffacerLigne,
              ActionEffacerLignes, ActionCalculPlan});
-    fGrilleLigneEmprunt = new TCadreGrille_ArDeLaFC(&FBase, page);
-    fGrilleLigneEmprunt->SetChampsInitiaux(
-        "DateOperation,MontantCapital,MontantInteret,MontantAssurance,capitalrestant");
+    fGrilleLigneEmprunt =
+        Grille(page, "DateOperation,MontantCapital,MontantInteret,MontantAssurance,capitalrestant");
     fGrilleLigneEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
+    lignes_ = std::make_unique<ListeMaitreDetail>(
+        FBase, fGrilleLigneEmprunt, "LigneEmprunt", "ligneemprunt", [this] { ScrollLigne(); },
+        Traitant([this] { ScrollLigne(); }));
     disposition->addWidget(fGrilleLigneEmprunt);
     auto* champs = new QFormLayout;
     disposition->addLayout(champs);
@@ -307,49 +285,15 @@ QWidget* TGereEmprunt::CreePagePlan()
     return page;
 }
 
-void TGereEmprunt::Execute(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        Erreur(e.what());
-    }
-    MetAJourActions();
-}
-
 void TGereEmprunt::ChargeEmprunts(std::int32_t Numero)
 {
-    auto table = FBase.Connection().CreateMemory("SELECT * FROM Emprunt ORDER BY Numero", {});
-    if (fGrilleEmprunt->DataSet() == nullptr) {
-        fGrilleEmprunt->Connect("Emprunt", table.get(), "emprunt", false);
-        connect(fGrilleEmprunt->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { Execute([this] { ScrollEmprunt(); }); });
-    } else {
-        fGrilleEmprunt->SetDataset(table.get());
-    }
-    fEmprunt = std::move(table);
-    if (!AllerA(*fGrilleEmprunt, "Numero", Numero) && fGrilleEmprunt->RecordCount() > 0) {
-        fGrilleEmprunt->SetFocusedRowIndex(0);
-    }
-    ScrollEmprunt();
+    emprunts_->Charge("SELECT * FROM Emprunt ORDER BY Numero", {}, Numero);
 }
 
 void TGereEmprunt::ChargeLignes(std::int32_t Numero)
 {
-    auto table = FBase.Connection().CreateMemory(
-        "SELECT * FROM LigneEmprunt WHERE NEmprunt=:n ORDER BY DateOperation", {Value(emprunt_.Numero)});
-    if (fGrilleLigneEmprunt->DataSet() == nullptr) {
-        fGrilleLigneEmprunt->Connect("LigneEmprunt", table.get(), "ligneemprunt", false);
-        connect(fGrilleLigneEmprunt->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                this, [this] { Execute([this] { ScrollLigne(); }); });
-    } else {
-        fGrilleLigneEmprunt->SetDataset(table.get());
-    }
-    FLigneEmprunt = std::move(table);
-    if (!AllerA(*fGrilleLigneEmprunt, "Numero", Numero) && fGrilleLigneEmprunt->RecordCount() > 0) {
-        fGrilleLigneEmprunt->SetFocusedRowIndex(0);
-    }
-    ScrollLigne();
+    lignes_->Charge("SELECT * FROM LigneEmprunt WHERE NEmprunt=:n ORDER BY DateOperation",
+                    {Value(emprunt_.Numero)}, Numero);
 }
 
 void TGereEmprunt::ScrollEmprunt()
@@ -358,10 +302,7 @@ void TGereEmprunt::ScrollEmprunt()
         return;
     }
     emprunt_ = data::TSQLEmprunt();
-    const auto numero = fGrilleEmprunt->FieldValue("Numero");
-    if (!numero.IsNull() && fGrilleEmprunt->FocusedRecordIndex() >= 0) {
-        FBase.RestClient().Retrieve("Numero=?", {numero}, emprunt_);
-    }
+    emprunts_->Relit(emprunt_);
     AfficheEmprunt();
     ChargeLignes(0);
     if (Onglets->currentWidget() == PageEcritures) {
@@ -375,10 +316,7 @@ void TGereEmprunt::ScrollLigne()
         return;
     }
     ligne_ = data::TSQLLigneEmprunt();
-    const auto numero = fGrilleLigneEmprunt->FieldValue("Numero");
-    if (!numero.IsNull() && fGrilleLigneEmprunt->FocusedRecordIndex() >= 0) {
-        FBase.RestClient().Retrieve("Numero=?", {numero}, ligne_);
-    }
+    lignes_->Relit(ligne_);
     AfficheLigne();
 }
 
@@ -386,10 +324,10 @@ void TGereEmprunt::AfficheEmprunt()
 {
     affichage_ = true;
     const auto& e = emprunt_;
-    EditPreteurNom->setText(Texte(e.Preteur_nom));
+    EditPreteurNom->setText(ToQString(e.Preteur_nom));
     saisieEmprunt_->Charge(e, etatEmprunt_ != Etat::Consultation);
     Adresse->Refresh();
-    EditNatureGarantie->setText(Texte(e.NatureGarantie));
+    EditNatureGarantie->setText(ToQString(e.NatureGarantie));
     EditMontantDiffere->setText(TexteMontant(e.MontantDiffere));
     EditDatePret->setText(TexteDate(e.DatePret));
     EditMontant->setText(TexteMontant(e.Montant));
@@ -403,16 +341,16 @@ void TGereEmprunt::AfficheEmprunt()
     Coche(GroupeAssurance, e.TypeAssurance == "Pourcentage" ? "% Annuel" : e.TypeAssurance);
     EditAssuranceFixe->setText(TexteMontant(e.MontantAssuranceFixe));
     EditPourcentageAssurance->setText(TexteMontant(e.PourcentageAssurance));
-    EditCompteEmprunt->setText(Texte(e.CompteEmprunt));
-    EditCompteRembInteret->setText(Texte(e.CompteRembInteret));
-    EditCompteRembAssurance->setText(Texte(e.CompteRembAssurance));
+    EditCompteEmprunt->setText(ToQString(e.CompteEmprunt));
+    EditCompteRembInteret->setText(ToQString(e.CompteRembInteret));
+    EditCompteRembAssurance->setText(ToQString(e.CompteRembAssurance));
     GereCompteInterneemprunt->Positionne(e.CompteEmprunt);
     GereCompteInternerembinteret->Positionne(e.CompteRembInteret);
     // the insurance's internal accounts are those of the official insurance account
     GereCompteInternerembassurance->Positionne(e.CompteRembAssurance);
-    EditAnalytique1->setText(Texte(e.CodeAnalytique1));
-    EditAnalytique2->setText(Texte(e.CodeAnalytique2));
-    EditAnalytique3->setText(Texte(e.CodeAnalytique3));
+    EditAnalytique1->setText(ToQString(e.CodeAnalytique1));
+    EditAnalytique2->setText(ToQString(e.CodeAnalytique2));
+    EditAnalytique3->setText(ToQString(e.CodeAnalytique3));
     AppliqueTypeInteret();
     affichage_ = false;
 }
@@ -636,8 +574,7 @@ void TGereEmprunt::CalculPlan()
 void TGereEmprunt::ChangePage(int index)
 {
     QWidget* page = Onglets->widget(index);
-    delete fCadreEcritureEmprunt;
-    fCadreEcritureEmprunt = nullptr;
+    FermeCadreEcriture();
     const auto revient = [this] {
         const QSignalBlocker bloque(Onglets);
         Onglets->setCurrentWidget(FLasPage);
@@ -648,34 +585,26 @@ void TGereEmprunt::ChangePage(int index)
         return;
     }
     if ((page == PagePlan || page == PageEcritures) && etatEmprunt_ == Etat::Insertion) {
-        Execute([this] { Valider(); });
+        Traite([this] { Valider(); });
         if (etatEmprunt_ != Etat::Consultation) {
             revient();
             return;
         }
     }
     if (page == PageEcritures && emprunt_.ID != 0) {
-        fCadreEcritureEmprunt =
-            new TCadreEcriture(page, emprunt_.Numero, FBase, accounting::TTypeCadreEcriture::CadreEmprunt);
-        fCadreEcritureEmprunt->FActionList = [this] { MetAJourActions(); };
-        fCadreEcritureEmprunt->VoirMultiligne = VoirMultiligne;
-        page->layout()->addWidget(fCadreEcritureEmprunt);
+        OuvreCadreEcriture(page, emprunt_.Numero, accounting::TTypeCadreEcriture::CadreEmprunt);
     }
     FLasPage = page;
 }
 
 bool TGereEmprunt::SelectionneEmprunt(std::int32_t Numero)
 {
-    const bool trouve = AllerA(*fGrilleEmprunt, "Numero", Numero);
-    ScrollEmprunt();
-    return trouve;
+    return emprunts_->Selectionne(Numero);
 }
 
 bool TGereEmprunt::SelectionneLigne(std::int32_t Numero)
 {
-    const bool trouve = AllerA(*fGrilleLigneEmprunt, "Numero", Numero);
-    ScrollLigne();
-    return trouve;
+    return lignes_->Selectionne(Numero);
 }
 
 void TGereEmprunt::Imprimer()

@@ -4,10 +4,8 @@
 // hand or computed as constant annuities, and the entries frame of the selected loan.
 
 #include "data/model/records_immobilisations.h"
+#include "ui/accounting/editeur_maitre_detail.h"
 
-#include <QWidget>
-
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,13 +17,6 @@ class QLineEdit;
 class QRadioButton;
 class QTabWidget;
 
-namespace ardela::data {
-class TQDMemoryTable;
-}
-namespace ardela::session {
-class TBase;
-}
-
 namespace ardela::ui {
 
 class FabriqueCadres;
@@ -33,16 +24,11 @@ class FabriqueCadres;
 class LigneEnSaisie;
 class SelecteurCompteInterne;
 class TAdresse;
-class TCadreEcriture;
-class TMenuAide;
-class TCadreGrille_ArDeLaFC;
 
-class TGereEmprunt : public QWidget {
+class TGereEmprunt : public TEditeurMaitreDetail {
     Q_OBJECT
 
 public:
-    enum class Etat { Consultation, Edition, Insertion };
-
     TGereEmprunt(QWidget* owner, session::TBase& Base);
     ~TGereEmprunt() override;
 
@@ -50,20 +36,13 @@ public:
     // The multi-line entry that the user asks to see closes it and is answered.
     static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
 
-    // Asks for a multi-line entry to be shown; by default the window closes and Execute answers it.
-    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
-
     bool SelectionneEmprunt(std::int32_t Numero);
     bool SelectionneLigne(std::int32_t Numero);
     const data::TSQLEmprunt& Emprunt() const { return emprunt_; }
     const data::TSQLLigneEmprunt& Ligne() const { return ligne_; }
     Etat EtatEmprunt() const { return etatEmprunt_; }
     Etat EtatLigne() const { return etatLigne_; }
-    TCadreEcriture* CadreEcriture() const { return fCadreEcritureEmprunt; }
-    // Re-evaluates what each action allows.
-    void MetAJourActions();
-    // The items of the "Aide" menu.
-    TMenuAide& Aide() const { return *fAide; }
+    void MetAJourActions() override;
 
     QTabWidget* Onglets = nullptr;
     QWidget* PagePreteur = nullptr;
@@ -156,11 +135,9 @@ private:
     void CalculPlan();
     void Imprimer();
     void ChangePage(int index);
-    void Execute(const std::function<void()>& handler);
 
-    session::TBase& FBase;
-    std::unique_ptr<data::TQDMemoryTable> fEmprunt;
-    std::unique_ptr<data::TQDMemoryTable> FLigneEmprunt;
+    std::unique_ptr<ListeMaitreDetail> emprunts_;
+    std::unique_ptr<ListeMaitreDetail> lignes_;
     // The loan's columns that data-aware controls edit.
     std::unique_ptr<LigneEnSaisie> saisieEmprunt_;
     data::TSQLEmprunt emprunt_;
@@ -169,8 +146,6 @@ private:
     Etat etatLigne_ = Etat::Consultation;
     bool affichage_ = false;
     QWidget* FLasPage = nullptr;
-    TCadreEcriture* fCadreEcritureEmprunt = nullptr;
-    std::unique_ptr<TMenuAide> fAide;
 };
 
 // Offers the window as the utility of its menu action.

@@ -13,6 +13,7 @@
 #include "foundation/platform/program_folders.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reports/fast_report.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/widgets/grid_dataset_model.h"
 
 #include <QFormLayout>
@@ -38,16 +39,6 @@ namespace {
 using foundation::Money;
 
 constexpr std::int32_t kDureeMaxFacturable = 9000;
-
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
-std::string S(const QLineEdit* edit)
-{
-    return edit->text().toStdString();
-}
 
 std::string Tarif(Money montant)
 {
@@ -231,8 +222,8 @@ void TFacturaTool::tsFacturationShow()
     lstStructures->clear();
     fClientDB->FacturationLoadData();
     for (const auto& structure : fClientDB->FactStructs()) {
-        auto* item =
-            new QListWidgetItem(Q(std::to_string(structure.ID) + " - " + structure.Nom), lstStructures);
+        auto* item = new QListWidgetItem(ToQString(std::to_string(structure.ID) + " - " + structure.Nom),
+                                         lstStructures);
         item->setData(Qt::UserRole, QVariant::fromValue<qlonglong>(structure.ID));
     }
     modeleInterventions_->SetDataSet(nullptr);
@@ -256,16 +247,16 @@ std::optional<data::TSQLStructure> TFacturaTool::StructureChoisie()
 
 void TFacturaTool::AfficheStructure(const data::TSQLStructure& structure)
 {
-    edtNTiers->setText(Q(structure.NumCompteTiers));
-    edtCheminClient->setText(Q(structure.CheminDossierClient));
-    edtCourrielInfogerance->setText(Q(structure.EmailInfogerance));
-    edtCourrielCorrespondant->setText(Q(structure.EmailCorrespondant));
-    edtCourrielFacturation->setText(Q(structure.EmailFacturation));
-    edtCourrielStructure->setText(Q(structure.Email));
-    edtTarifDeplacement->setText(Q(Tarif(structure.TarifDeplacement)));
-    edtTarifForfaitaire->setText(Q(Tarif(structure.TarifForfaitaire)));
-    edtTarifHoraireHF->setText(Q(Tarif(structure.TarifHoraireHF)));
-    edtTarifHoraire->setText(Q(Tarif(structure.TarifHoraire)));
+    edtNTiers->setText(ToQString(structure.NumCompteTiers));
+    edtCheminClient->setText(ToQString(structure.CheminDossierClient));
+    edtCourrielInfogerance->setText(ToQString(structure.EmailInfogerance));
+    edtCourrielCorrespondant->setText(ToQString(structure.EmailCorrespondant));
+    edtCourrielFacturation->setText(ToQString(structure.EmailFacturation));
+    edtCourrielStructure->setText(ToQString(structure.Email));
+    edtTarifDeplacement->setText(ToQString(Tarif(structure.TarifDeplacement)));
+    edtTarifForfaitaire->setText(ToQString(Tarif(structure.TarifForfaitaire)));
+    edtTarifHoraireHF->setText(ToQString(Tarif(structure.TarifHoraireHF)));
+    edtTarifHoraire->setText(ToQString(Tarif(structure.TarifHoraire)));
 }
 
 void TFacturaTool::lstStructuresClick()
@@ -301,16 +292,16 @@ void TFacturaTool::btnEditInfosStructureClick()
     if (!structure) {
         return;
     }
-    structure->EmailInfogerance = S(edtCourrielInfogerance);
-    structure->EmailCorrespondant = S(edtCourrielCorrespondant);
-    structure->EmailFacturation = S(edtCourrielFacturation);
-    structure->Email = S(edtCourrielStructure);
-    structure->TarifDeplacement = foundation::StrToCurr(S(edtTarifDeplacement));
-    structure->TarifForfaitaire = foundation::StrToCurr(S(edtTarifForfaitaire));
-    structure->TarifHoraireHF = foundation::StrToCurr(S(edtTarifHoraireHF));
-    structure->TarifHoraire = foundation::StrToCurr(S(edtTarifHoraire));
-    structure->NumCompteTiers = S(edtNTiers);
-    structure->CheminDossierClient = S(edtCheminClient);
+    structure->EmailInfogerance = ToStdString(edtCourrielInfogerance->text());
+    structure->EmailCorrespondant = ToStdString(edtCourrielCorrespondant->text());
+    structure->EmailFacturation = ToStdString(edtCourrielFacturation->text());
+    structure->Email = ToStdString(edtCourrielStructure->text());
+    structure->TarifDeplacement = foundation::StrToCurr(ToStdString(edtTarifDeplacement->text()));
+    structure->TarifForfaitaire = foundation::StrToCurr(ToStdString(edtTarifForfaitaire->text()));
+    structure->TarifHoraireHF = foundation::StrToCurr(ToStdString(edtTarifHoraireHF->text()));
+    structure->TarifHoraire = foundation::StrToCurr(ToStdString(edtTarifHoraire->text()));
+    structure->NumCompteTiers = ToStdString(edtNTiers->text());
+    structure->CheminDossierClient = ToStdString(edtCheminClient->text());
     try {
         fClientDB->Client().Update(*structure);
         Message("Mise à jour des information de la structure ok");
@@ -346,10 +337,10 @@ void TFacturaTool::btnFactGoClick()
                 Message("Ce client ne possède aucun tarif, facturation annulée");
                 return;
             }
-            if (structure->NumCompteTiers != S(edtNTiers) ||
-                structure->CheminDossierClient != S(edtCheminClient)) {
-                structure->NumCompteTiers = S(edtNTiers);
-                structure->CheminDossierClient = S(edtCheminClient);
+            if (structure->NumCompteTiers != ToStdString(edtNTiers->text()) ||
+                structure->CheminDossierClient != ToStdString(edtCheminClient->text())) {
+                structure->NumCompteTiers = ToStdString(edtNTiers->text());
+                structure->CheminDossierClient = ToStdString(edtCheminClient->text());
                 fClientDB->Client().Update(*structure);
             }
             bool facturee = false;

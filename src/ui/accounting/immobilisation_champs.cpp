@@ -4,6 +4,7 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QCompleter>
@@ -25,11 +26,6 @@ const foundation::TFormatSettings& Francais()
 
 } // namespace
 
-QString Texte(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
 std::string Texte(const QLineEdit* edit)
 {
     return edit->text().trimmed().toStdString();
@@ -37,13 +33,13 @@ std::string Texte(const QLineEdit* edit)
 
 QString TexteDate(foundation::TDateTime date)
 {
-    return date.IsNoDate() ? QString() : Texte(foundation::DateToStr(date, Francais()));
+    return date.IsNoDate() ? QString() : ToQString(foundation::DateToStr(date, Francais()));
 }
 
 QString TexteMontant(foundation::Money montant)
 {
     // the exact amount, so that a value read back and saved again is unchanged
-    return montant.IsZero() ? QString() : Texte(montant.ToString(Francais()));
+    return montant.IsZero() ? QString() : ToQString(montant.ToString(Francais()));
 }
 
 QString TexteTaux(double taux)
@@ -104,8 +100,8 @@ void ProposeComptes(QLineEdit* edit, const std::vector<accounting::CompteIntitul
     auto* modele = new QStandardItemModel(static_cast<int>(comptes.size()), 2, edit);
     for (int i = 0; i < static_cast<int>(comptes.size()); ++i) {
         const auto& compte = comptes[static_cast<std::size_t>(i)];
-        modele->setItem(i, 0, new QStandardItem(Texte(compte.Numero)));
-        modele->setItem(i, 1, new QStandardItem(Texte(compte.Intitule)));
+        modele->setItem(i, 0, new QStandardItem(ToQString(compte.Numero)));
+        modele->setItem(i, 1, new QStandardItem(ToQString(compte.Intitule)));
     }
     auto* completer = new QCompleter(modele, edit);
     completer->setCompletionColumn(0);

@@ -27,7 +27,7 @@ class TCadreGrille_ArDeLaFC;
 
 namespace champs {
 
-QString Texte(const std::string& texte);
+// The text typed, without blanks around it.
 std::string Texte(const QLineEdit* edit);
 QString TexteDate(foundation::TDateTime date);
 QString TexteMontant(foundation::Money montant);

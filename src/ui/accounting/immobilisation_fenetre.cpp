@@ -19,6 +19,7 @@
 #include "ui/accounting/ligne_en_saisie.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/reports/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
@@ -30,7 +31,6 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,7 +38,6 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,16 +79,12 @@ int Cle(const QComboBox* combo)
 } // namespace
 
 TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& Base)
-    : QWidget(owner), FBase(Base),
+    : TEditeurMaitreDetail(owner, Base, "Gestion des immobilisations"),
       saisieComposante_(std::make_unique<LigneEnSaisie>(
           data::TSQLComposante::StaticClass(), std::initializer_list<const char*>{"CompteInterneImmo"}))
 {
-    setWindowTitle(QStringLiteral("Gestion des immobilisations"));
     const auto action = [this](const char* caption, void (TGereImmobilisationsV2::*handler)()) {
-        auto* a = new QAction(QString::fromUtf8(caption), this);
-        connect(a, &QAction::triggered, this,
-                [this, handler] { Execute([this, handler] { (this->*handler)(); }); });
-        return a;
+        return Action(caption, [this, handler] { (this->*handler)(); });
     };
     ActionNouvelleImmo = action("Nouvelle", &TGereImmobilisationsV2::NouvelleImmobilisation);
     ActionValiderImmo = action("Valider", &TGereImmobilisationsV2::ValiderImmobilisation);
@@ -101,26 +96,21 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
     ActionEffacerComposante = action("Effacer", &TGereImmobilisationsV2::EffacerComposante);
     ActionCalculerTableau = action("Calculer Tableau", &TGereImmobilisationsV2::CalculerTableau);
 
-    auto* disposition = new QVBoxLayout(this);
-    auto* menus = new QMenuBar(this);
-    MenuEtats = menus->addMenu(QStringLiteral("Etats"));
+    MenuEtats = Menus->addMenu(QStringLiteral("Etats"));
     ActionImprimerImmobilisation = MenuEtats->addAction(QStringLiteral("Imprimer l'immobilisation  :"));
     ActionImprimerTableau =
         MenuEtats->addAction(QStringLiteral("Imprimer le tableau des immobilisations annuelles"));
     connect(MenuEtats, &QMenu::aboutToShow, this,
-            [this] { ActionImprimerImmobilisation->setText(Texte("Imprimer \"" + immo_.Nom + "\"")); });
+            [this] { ActionImprimerImmobilisation->setText(ToQString("Imprimer \"" + immo_.Nom + "\"")); });
     connect(ActionImprimerImmobilisation, &QAction::triggered, this,
-            [this] { Execute([this] { ImprimerImmobilisation(); }); });
-    connect(ActionImprimerTableau, &QAction::triggered, this,
-            [this] { Execute([this] { ImprimerTableau(); }); });
+            Traitant([this] { ImprimerImmobilisation(); }));
+    connect(ActionImprimerTableau, &QAction::triggered, this, Traitant([this] { ImprimerTableau(); }));
     ActionExportCSV =
-        menus->addMenu(QStringLiteral("Export"))->addAction(QStringLiteral("Immobilisation (format csv)"));
-    connect(ActionExportCSV, &QAction::triggered, this, [this] { Execute([this] { ExporteCSV(); }); });
-    fAide = std::make_unique<TMenuAide>(&FBase, menus->addMenu(QStringLiteral("Aide")),
-                                        session::TypeEcranAide::ea_Immobilisation, this);
-    disposition->setMenuBar(menus);
+        Menus->addMenu(QStringLiteral("Export"))->addAction(QStringLiteral("Immobilisation (format csv)"));
+    connect(ActionExportCSV, &QAction::triggered, this, Traitant([this] { ExporteCSV(); }));
+    AjouteAide(session::TypeEcranAide::ea_Immobilisation);
     Onglets = new QTabWidget(this);
-    disposition->addWidget(Onglets);
+    Disposition->addWidget(Onglets);
     PageImmobilisation = CreePageImmobilisation();
     PageComposante = CreePageComposante();
     PageTableau = new QWidget(Onglets);
@@ -128,16 +118,19 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
     auto* calcul = new QToolButton(PageTableau);
     calcul->setDefaultAction(ActionCalculerTableau);
     tableau->addWidget(calcul);
-    GrilleTableau = new TCadreGrille_ArDeLaFC(&FBase, PageTableau);
-    GrilleTableau->SetChampsInitiaux(
-        "DateDebut,DateOperation,ValeurAchat,Taux,ValeurAmmortissment,ValeurResiduel,NumeroSaisie");
+    GrilleTableau =
+        Grille(PageTableau,
+               "DateDebut,DateOperation,ValeurAchat,Taux,ValeurAmmortissment,ValeurResiduel,NumeroSaisie");
+    tableau_ = std::make_unique<ListeMaitreDetail>(
+        FBase, GrilleTableau, "LigneImmobilisation", "ligneimmobilisation", [this] { AfficheLigneTableau(); },
+        [this] { AfficheLigneTableau(); });
     tableau->addWidget(GrilleTableau);
     auto* saisie = new QFormLayout;
     tableau->addLayout(saisie);
     EditAmortissementAnnuel = new QLineEdit(PageTableau);
     saisie->addRow(QStringLiteral("Amortissement annuel"), EditAmortissementAnnuel);
     connect(EditAmortissementAnnuel, &QLineEdit::returnPressed, this,
-            [this] { Execute([this] { SaisitAmortissement(); }); });
+            Traitant([this] { SaisitAmortissement(); }));
     PageEcritures = new QWidget(Onglets);
     new QVBoxLayout(PageEcritures);
     PageEcrituresToutes = new QWidget(Onglets);
@@ -160,29 +153,21 @@ TGereImmobilisationsV2::~TGereImmobilisationsV2() = default;
 
 std::optional<std::int64_t> TGereImmobilisationsV2::Execute(session::TBase& Base, QWidget* parent)
 {
-    return MontreModal(parent, [&](QWidget* owner, const std::function<void(std::int64_t)>& voir) {
-        auto* fenetre = new TGereImmobilisationsV2(owner, Base);
-        fenetre->VoirMultiligne = voir;
-        return fenetre;
-    });
+    return Montre<TGereImmobilisationsV2>(Base, parent);
 }
 
 QWidget* TGereImmobilisationsV2::CreePageImmobilisation()
 {
     auto* page = new QWidget(Onglets);
     auto* disposition = new QHBoxLayout(page);
-    GrilleImmobilisation = new TCadreGrille_ArDeLaFC(&FBase, page);
-    GrilleImmobilisation->SetChampsInitiaux("Numero,Nom,Lieu,ValeurAchat,Sortie");
+    GrilleImmobilisation = Grille(page, "Numero,Nom,Lieu,ValeurAchat,Sortie");
+    immobilisations_ = std::make_unique<ListeMaitreDetail>(
+        FBase, GrilleImmobilisation, "Immobilisation", "immobilisation", [this] { ScrollImmobilisation(); },
+        Traitant([this] { ScrollImmobilisation(); }));
     disposition->addWidget(GrilleImmobilisation, 1);
     auto* droite = new QVBoxLayout;
     disposition->addLayout(droite, 1);
-    auto* boutons = new QHBoxLayout;
-    for (QAction* a : {ActionNouvelleImmo, ActionValiderImmo, ActionAnnulerImmo, ActionEffacerImmo}) {
-        auto* b = new QToolButton(page);
-        b->setDefaultAction(a);
-        boutons->addWidget(b);
-    }
-    droite->addLayout(boutons);
+    Boutons(page, droite, {ActionNouvelleImmo, ActionValiderImmo, ActionAnnulerImmo, ActionEffacerImmo});
     auto* champs = new QFormLayout;
     droite->addLayout(champs);
     EditNom = new QLineEdit(page);
@@ -218,19 +203,16 @@ QWidget* TGereImmobilisationsV2::CreePageComposante()
 {
     auto* page = new QWidget(Onglets);
     auto* disposition = new QHBoxLayout(page);
-    GrilleComposante = new TCadreGrille_ArDeLaFC(&FBase, page);
-    GrilleComposante->SetChampsInitiaux("Numero,Nom,DateAchat,ValeurAchat");
+    GrilleComposante = Grille(page, "Numero,Nom,DateAchat,ValeurAchat");
+    composantes_ = std::make_unique<ListeMaitreDetail>(
+        FBase, GrilleComposante, "Composante", "composante", [this] { ScrollComposante(); },
+        Traitant([this] { ScrollComposante(); }));
     disposition->addWidget(GrilleComposante, 1);
     auto* droite = new QVBoxLayout;
     disposition->addLayout(droite, 1);
-    auto* boutons = new QHBoxLayout;
-    for (QAction* a : {ActionNouvelleComposante, ActionValiderComposante, ActionAnnulerComposante,
-                       ActionEffacerComposante}) {
-        auto* b = new QToolButton(page);
-        b->setDefaultAction(a);
-        boutons->addWidget(b);
-    }
-    droite->addLayout(boutons);
+    Boutons(page, droite,
+            {ActionNouvelleComposante, ActionValiderComposante, ActionAnnulerComposante,
+             ActionEffacerComposante});
     auto* champs = new QFormLayout;
     droite->addLayout(champs);
     const auto ligne = [&](const char* caption, int longueur) {
@@ -288,8 +270,7 @@ QWidget* TGereImmobilisationsV2::CreePageComposante()
                                                                      "CompteInterneImmo", labelInterne, page);
     champs->addRow(labelInterne, GereCompteInterneImmo->Combo());
     connect(GereCompteInterneImmo->Combo(), &QComboBox::activated, this, [this] { Modifie(true); });
-    connect(EditCompteImmo, &QLineEdit::editingFinished, this,
-            [this] { Execute([this] { QuitteCompteImmo(); }); });
+    connect(EditCompteImmo, &QLineEdit::editingFinished, this, Traitant([this] { QuitteCompteImmo(); }));
     EditCompteDebit = ligne("Compte de dotation (68) :", 20);
     EditCompteCredit = ligne("Compte d'amortissement (28) :", 20);
     EditAnalytique1 = ligne("Code analytique 1 :", 20);
@@ -317,67 +298,22 @@ void TGereImmobilisationsV2::ExporteCSV()
     session::TVirtuelBaseMemoire::GetExportImmo(FBase)->SaveToCSV(*choisi, nullptr);
 }
 
-void TGereImmobilisationsV2::Execute(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const std::exception& e) {
-        foundation::Interaction().MessageDialog(
-            {e.what(), foundation::DialogType::Error, foundation::kButtonsOk});
-    }
-    MetAJourActions();
-}
-
 void TGereImmobilisationsV2::ChargeImmobilisations(std::int32_t Numero)
 {
-    auto table = FBase.Connection().CreateMemory("SELECT * FROM Immobilisation ORDER BY Numero", {});
-    if (GrilleImmobilisation->DataSet() == nullptr) {
-        GrilleImmobilisation->Connect("Immobilisation", table.get(), "immobilisation", false);
-        connect(GrilleImmobilisation->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                this, [this] { Execute([this] { ScrollImmobilisation(); }); });
-    } else {
-        GrilleImmobilisation->SetDataset(table.get());
-    }
-    FTable = std::move(table);
-    if (!AllerA(*GrilleImmobilisation, "Numero", Numero) && GrilleImmobilisation->RecordCount() > 0) {
-        GrilleImmobilisation->SetFocusedRowIndex(0);
-    }
-    ScrollImmobilisation();
+    immobilisations_->Charge("SELECT * FROM Immobilisation ORDER BY Numero", {}, Numero);
 }
 
 void TGereImmobilisationsV2::ChargeComposantes(std::int32_t Numero)
 {
-    auto table = FBase.Connection().CreateMemory(
-        "SELECT * FROM Composante WHERE Numero_immobilisation=:n ORDER BY Numero", {Value(immo_.Numero)});
-    if (GrilleComposante->DataSet() == nullptr) {
-        GrilleComposante->Connect("Composante", table.get(), "composante", false);
-        connect(GrilleComposante->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { Execute([this] { ScrollComposante(); }); });
-    } else {
-        GrilleComposante->SetDataset(table.get());
-    }
-    FComposante = std::move(table);
-    if (!AllerA(*GrilleComposante, "Numero", Numero) && GrilleComposante->RecordCount() > 0) {
-        GrilleComposante->SetFocusedRowIndex(0);
-    }
-    ScrollComposante();
+    composantes_->Charge("SELECT * FROM Composante WHERE Numero_immobilisation=:n ORDER BY Numero",
+                         {Value(immo_.Numero)}, Numero);
 }
 
 void TGereImmobilisationsV2::ChargeTableau()
 {
-    auto table =
-        FBase.Connection().CreateMemory("SELECT * FROM LigneImmobilisation WHERE (NImmobilisation=:i) and "
-                                        "(NComposante=:c) ORDER BY DateDebut",
-                                        {Value(immo_.Numero), Value(composante_.Numero)});
-    if (GrilleTableau->DataSet() == nullptr) {
-        GrilleTableau->Connect("LigneImmobilisation", table.get(), "ligneimmobilisation", false);
-        connect(GrilleTableau->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-                [this] { AfficheLigneTableau(); });
-    } else {
-        GrilleTableau->SetDataset(table.get());
-    }
-    FLigneImmo = std::move(table);
-    AfficheLigneTableau();
+    tableau_->Charge("SELECT * FROM LigneImmobilisation WHERE (NImmobilisation=:i) and "
+                     "(NComposante=:c) ORDER BY DateDebut",
+                     {Value(immo_.Numero), Value(composante_.Numero)}, std::nullopt);
 }
 
 void TGereImmobilisationsV2::ScrollImmobilisation()
@@ -386,16 +322,13 @@ void TGereImmobilisationsV2::ScrollImmobilisation()
         return;
     }
     immo_ = data::TSQLImmobilisation();
-    const auto numero = GrilleImmobilisation->FieldValue("Numero");
-    if (!numero.IsNull() && GrilleImmobilisation->FocusedRecordIndex() >= 0) {
-        FBase.RestClient().Retrieve("Numero=?", {numero}, immo_);
-    }
+    immobilisations_->Relit(immo_);
     etatImmo_ = Etat::Consultation;
     FImmobilisationEffacable =
         immo_.ID != 0 && accounting::ImmobilisationEffacable(FBase.RestClient(), immo_.Numero);
     AfficheImmobilisation();
     Onglets->setTabText(Onglets->indexOf(PageEcritures),
-                        Texte("Ecritures d'amortissement pour : " + immo_.Nom));
+                        ToQString("Ecritures d'amortissement pour : " + immo_.Nom));
     ChargeComposantes(0);
 }
 
@@ -405,10 +338,7 @@ void TGereImmobilisationsV2::ScrollComposante()
         return;
     }
     composante_ = data::TSQLComposante();
-    const auto numero = GrilleComposante->FieldValue("Numero");
-    if (!numero.IsNull() && GrilleComposante->FocusedRecordIndex() >= 0) {
-        FBase.RestClient().Retrieve("Numero=?", {numero}, composante_);
-    }
+    composantes_->Relit(composante_);
     etatComposante_ = Etat::Consultation;
     FComposanteEffacable =
         composante_.ID != 0 && accounting::ComposanteEffacable(FBase.RestClient(), composante_.Numero);
@@ -419,19 +349,19 @@ void TGereImmobilisationsV2::ScrollComposante()
 void TGereImmobilisationsV2::AfficheImmobilisation()
 {
     affichage_ = true;
-    EditNom->setText(Texte(immo_.Nom));
-    EditLieu->setText(Texte(immo_.Lieu));
+    EditNom->setText(ToQString(immo_.Nom));
+    EditLieu->setText(ToQString(immo_.Lieu));
     Selectionne(ComboTypeImmo, immo_.TypeImmo);
     EditValeurAchat->setText(TexteMontant(immo_.ValeurAchat));
-    EditCommentaire->setPlainText(Texte(immo_.Commentaire));
+    EditCommentaire->setPlainText(ToQString(immo_.Commentaire));
     CheckSortie->setChecked(immo_.Sortie);
     const auto resume = accounting::Resume(FBase, immo_.Numero);
     const auto montant = [](Money m) {
         return foundation::FormatFloat("### ### ##0.00 €", m.ToDouble(), Francais());
     };
-    LabelResume->setText(Texte("Au " + foundation::DateToStr(FBase.DebutExercice(), Francais()) +
-                               "\nValeur restante à amortir " + montant(resume.ValeurRestante) +
-                               "\nValeur à amortir sur l'exercice " + montant(resume.ValeurAAmortir)));
+    LabelResume->setText(ToQString("Au " + foundation::DateToStr(FBase.DebutExercice(), Francais()) +
+                                   "\nValeur restante à amortir " + montant(resume.ValeurRestante) +
+                                   "\nValeur à amortir sur l'exercice " + montant(resume.ValeurAAmortir)));
     ComboTypeImmo->setEnabled(FImmobilisationEffacable || etatImmo_ == Etat::Insertion);
     affichage_ = false;
 }
@@ -440,7 +370,7 @@ void TGereImmobilisationsV2::AfficheComposante()
 {
     affichage_ = true;
     const auto& c = composante_;
-    EditNomComposante->setText(Texte(c.Nom));
+    EditNomComposante->setText(ToQString(c.Nom));
     EditDateAchat->setText(TexteDate(c.DateAchat));
     EditValeurComposante->setText(TexteMontant(c.ValeurAchat));
     Selectionne(ComboMethode, c.TypeImmobilisation1);
@@ -451,14 +381,14 @@ void TGereImmobilisationsV2::AfficheComposante()
     Selectionne(ComboMethode2, c.TypeImmobilisation2);
     SpinDuree2->setValue(c.Duree2);
     GroupeTroisPeriodes->setVisible(immo_.TypeImmo == data::kTypeImmoTroisPeriodes);
-    EditCompteImmo->setText(Texte(c.CompteImmo));
+    EditCompteImmo->setText(ToQString(c.CompteImmo));
     saisieComposante_->Charge(c, etatComposante_ != Etat::Consultation);
     GereCompteInterneImmo->Positionne(c.CompteImmo);
-    EditCompteDebit->setText(Texte(c.CompteDebit));
-    EditCompteCredit->setText(Texte(c.CompteCredit));
-    EditAnalytique1->setText(Texte(c.CodeAnalytique1));
-    EditAnalytique2->setText(Texte(c.CodeAnalytique2));
-    EditAnalytique3->setText(Texte(c.CodeAnalytique3));
+    EditCompteDebit->setText(ToQString(c.CompteDebit));
+    EditCompteCredit->setText(ToQString(c.CompteCredit));
+    EditAnalytique1->setText(ToQString(c.CodeAnalytique1));
+    EditAnalytique2->setText(ToQString(c.CodeAnalytique2));
+    EditAnalytique3->setText(ToQString(c.CodeAnalytique3));
     // the method and duration of a component with posted entries stay as they are
     const bool modifiable = FComposanteEffacable || etatComposante_ == Etat::Insertion;
     for (QWidget* w : std::initializer_list<QWidget*>{EditDateAchat, EditValeurComposante, ComboMethode,
@@ -675,8 +605,7 @@ void TGereImmobilisationsV2::CalculerTableau()
 void TGereImmobilisationsV2::ChangePage(int index)
 {
     QWidget* page = Onglets->widget(index);
-    delete fCadreEcritureImmo;
-    fCadreEcritureImmo = nullptr;
+    FermeCadreEcriture();
     // the page of the unsaved data comes back without being left again
     const auto revient = [this](QWidget* retour, const char* message) {
         Message(message);
@@ -695,11 +624,7 @@ void TGereImmobilisationsV2::ChangePage(int index)
     if (page == PageEcritures || page == PageEcrituresToutes) {
         const std::optional<std::int32_t> une =
             page == PageEcritures ? std::optional<std::int32_t>(immo_.Numero) : std::nullopt;
-        fCadreEcritureImmo =
-            new TCadreEcriture(page, une, FBase, accounting::TTypeCadreEcriture::CadreImmobilisation);
-        fCadreEcritureImmo->FActionList = [this] { MetAJourActions(); };
-        fCadreEcritureImmo->VoirMultiligne = VoirMultiligne;
-        page->layout()->addWidget(fCadreEcritureImmo);
+        OuvreCadreEcriture(page, une, accounting::TTypeCadreEcriture::CadreImmobilisation);
     }
     if (page == PageTableau) {
         ChargeTableau();
@@ -733,11 +658,11 @@ void TGereImmobilisationsV2::AfficheLigneTableau()
                              composante_.TypeImmobilisation1 == data::kMethodeExceptionnelle &&
                              FComposanteEffacable && ligne >= 0 && ligne + 1 < GrilleTableau->RecordCount();
     EditAmortissementAnnuel->setEnabled(saisissable);
-    EditAmortissementAnnuel->setText(ligne < 0
-                                         ? QString()
-                                         : Texte(GrilleTableau->FieldValueIndex(ligne, "ValeurAmmortissment")
-                                                     .ToMoney()
-                                                     .ToString(Francais())));
+    EditAmortissementAnnuel->setText(
+        ligne < 0 ? QString()
+                  : ToQString(GrilleTableau->FieldValueIndex(ligne, "ValeurAmmortissment")
+                                  .ToMoney()
+                                  .ToString(Francais())));
 }
 
 void TGereImmobilisationsV2::SaisitAmortissement()
@@ -772,16 +697,12 @@ void TGereImmobilisationsV2::ImprimerTableau()
 
 bool TGereImmobilisationsV2::SelectionneImmobilisation(std::int32_t Numero)
 {
-    const bool trouve = AllerA(*GrilleImmobilisation, "Numero", Numero);
-    ScrollImmobilisation();
-    return trouve;
+    return immobilisations_->Selectionne(Numero);
 }
 
 bool TGereImmobilisationsV2::SelectionneComposante(std::int32_t Numero)
 {
-    const bool trouve = AllerA(*GrilleComposante, "Numero", Numero);
-    ScrollComposante();
-    return trouve;
+    return composantes_->Selectionne(Numero);
 }
 
 void TGereImmobilisationsV2::MetAJourActions()

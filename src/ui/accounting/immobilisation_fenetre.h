@@ -4,10 +4,8 @@
 // computed and stored, and the entries frame for one asset or for all of them.
 
 #include "data/model/records_immobilisations.h"
+#include "ui/accounting/editeur_maitre_detail.h"
 
-#include <QWidget>
-
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,39 +19,24 @@ class QMenu;
 class QPlainTextEdit;
 class QTabWidget;
 
-namespace ardela::data {
-class TQDMemoryTable;
-}
-namespace ardela::session {
-class TBase;
-}
-
 namespace ardela::ui {
 
 class FabriqueCadres;
 
 class LigneEnSaisie;
 class SelecteurCompteInterne;
-class TCadreEcriture;
-class TMenuAide;
 class TRecordChangeFrame;
-class TCadreGrille_ArDeLaFC;
 
-class TGereImmobilisationsV2 : public QWidget {
+class TGereImmobilisationsV2 : public TEditeurMaitreDetail {
     Q_OBJECT
 
 public:
-    enum class Etat { Consultation, Edition, Insertion };
-
     TGereImmobilisationsV2(QWidget* owner, session::TBase& Base);
     ~TGereImmobilisationsV2() override;
 
     // The window of the main window's action: shown modally over `parent`, freed once closed.
     // The multi-line entry that the user asks to see closes it and is answered.
     static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
-
-    // Asks for a multi-line entry to be shown; by default the window closes and Execute answers it.
-    std::function<void(std::int64_t NumeroMultiligne)> VoirMultiligne;
 
     // Moves to the asset of that number; false when there is none.
     bool SelectionneImmobilisation(std::int32_t Numero);
@@ -64,10 +47,7 @@ public:
     Etat EtatComposante() const { return etatComposante_; }
     bool FImmobilisationEffacable = false;
     bool FComposanteEffacable = false;
-    // Present while one of the "Ecritures" tabs is shown.
-    TCadreEcriture* CadreEcriture() const { return fCadreEcritureImmo; }
-    // Re-evaluates what each action allows.
-    void MetAJourActions();
+    void MetAJourActions() override;
     // "Immobilisation (format csv)": the assets and their components into a CSV file chosen by
     // the user.
     void ExporteCSV();
@@ -75,9 +55,6 @@ public:
     // previewed.
     void ImprimerImmobilisation();
     void ImprimerTableau();
-
-    // The items of the "Aide" menu.
-    TMenuAide& Aide() const { return *fAide; }
 
     QAction* ActionExportCSV = nullptr;
     // The items of the "Etats" menu; the first is captioned with the asset's name when it opens.
@@ -169,13 +146,10 @@ private:
     void ChangePage(int index);
     void AfficheHistorique();
     void Modifie(bool composante);
-    // Runs the handler; an error of the base is shown rather than lost in the event loop.
-    void Execute(const std::function<void()>& handler);
 
-    session::TBase& FBase;
-    std::unique_ptr<data::TQDMemoryTable> FTable;
-    std::unique_ptr<data::TQDMemoryTable> FComposante;
-    std::unique_ptr<data::TQDMemoryTable> FLigneImmo;
+    std::unique_ptr<ListeMaitreDetail> immobilisations_;
+    std::unique_ptr<ListeMaitreDetail> composantes_;
+    std::unique_ptr<ListeMaitreDetail> tableau_;
     // The component's columns that data-aware controls edit.
     std::unique_ptr<LigneEnSaisie> saisieComposante_;
     data::TSQLImmobilisation immo_;
@@ -183,8 +157,6 @@ private:
     Etat etatImmo_ = Etat::Consultation;
     Etat etatComposante_ = Etat::Consultation;
     bool affichage_ = false;
-    TCadreEcriture* fCadreEcritureImmo = nullptr;
-    std::unique_ptr<TMenuAide> fAide;
 };
 
 // Offers the window as the utility of its menu action.

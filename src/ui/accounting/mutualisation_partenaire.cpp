@@ -4,6 +4,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "session/base/base.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/widgets/spin_angle_edit.h"
 
 #include <QComboBox>
@@ -14,20 +15,6 @@
 #include <QPushButton>
 
 namespace ardela::ui {
-
-namespace {
-
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
-std::string S(const QString& texte)
-{
-    return texte.toStdString();
-}
-
-} // namespace
 
 TPartenaireMutualisation::TPartenaireMutualisation(QWidget* parent) : QFrame(parent)
 {
@@ -112,25 +99,25 @@ void TPartenaireMutualisation::Connect(session::TBase& Base)
     const auto familles = Base.Connection().CreateMemory(
         "SELECT Numero,Intitule  From famille WHERE IsEntreprise=:Is", {foundation::Value(true)});
     for (familles->First(); !familles->Eof(); familles->Next()) {
-        CbFamille->addItem(Q(familles->FieldValue("Intitule").ToTextOr("")),
+        CbFamille->addItem(ToQString(familles->FieldValue("Intitule").ToTextOr("")),
                            QVariant::fromValue<qlonglong>(familles->FieldValue("Numero").ToInt64Or(0)));
     }
     BtSupprimer->setProperty("Tag", i);
     EdPourcentage->SetValue(m.GetPourcentage(i));
     CbFamille->setCurrentIndex(
         std::max(0, CbFamille->findData(QVariant::fromValue<qlonglong>(m.GetNumeroFamille(i)))));
-    EdBanque->setText(Q(m.GetCompteBanque(i)));
-    LbCompteTiers->setText(Q(m.GetCompteTiers(i)));
-    LbFondRoulement->setText(Q(m.GetFondRoulement(i)));
-    EdAbrege->setText(Q(m.GetAbrege(i)));
-    EdAna1->setText(Q(m.GetAna1(i)));
-    EdAna2->setText(Q(m.GetAna2(i)));
-    LbTitre->setText(Q("Partenaire de mutualisation n° " + std::to_string(i)));
+    EdBanque->setText(ToQString(m.GetCompteBanque(i)));
+    LbCompteTiers->setText(ToQString(m.GetCompteTiers(i)));
+    LbFondRoulement->setText(ToQString(m.GetFondRoulement(i)));
+    EdAbrege->setText(ToQString(m.GetAbrege(i)));
+    EdAna1->setText(ToQString(m.GetAna1(i)));
+    EdAna2->setText(ToQString(m.GetAna2(i)));
+    LbTitre->setText(ToQString("Partenaire de mutualisation n° " + std::to_string(i)));
     if (fPivot) {
         LbTitre->setText(QStringLiteral("Information sur le Support"));
         CbFamille->hide();
         const auto* secteur = Base.Secteur();
-        LbFamille->setText(secteur != nullptr ? Q(secteur->NomStructureOfficiel) : QString());
+        LbFamille->setText(secteur != nullptr ? ToQString(secteur->NomStructureOfficiel) : QString());
         LbBanque->setText(QStringLiteral("Banque du support (pas de la mutualisation)"));
         EdAbrege->setText(QStringLiteral("SUPPORT"));
         EdAbrege->setReadOnly(true);
@@ -148,12 +135,12 @@ void TPartenaireMutualisation::Sauve()
     const int i = FNumeroFichier;
     m.SetNumeroFamille(i, CbFamille->currentData().toLongLong());
     m.SetPourcentage(i, EdPourcentage->Value());
-    m.SetAbrege(i, S(EdAbrege->text()));
-    m.SetCompteBanque(i, S(EdBanque->text()));
-    m.SetCompteTiers(i, S(LbCompteTiers->text()));
-    m.SetFondRoulement(i, S(LbFondRoulement->text()));
-    m.SetAna1(i, S(EdAna1->text()));
-    m.SetAna2(i, S(EdAna2->text()));
+    m.SetAbrege(i, ToStdString(EdAbrege->text()));
+    m.SetCompteBanque(i, ToStdString(EdBanque->text()));
+    m.SetCompteTiers(i, ToStdString(LbCompteTiers->text()));
+    m.SetFondRoulement(i, ToStdString(LbFondRoulement->text()));
+    m.SetAna1(i, ToStdString(EdAna1->text()));
+    m.SetAna2(i, ToStdString(EdAna2->text()));
 }
 
 std::vector<std::string> TPartenaireMutualisation::VerifierValeursPartenaire()
@@ -176,7 +163,7 @@ std::vector<std::string> TPartenaireMutualisation::VerifierValeursPartenaire()
         texte += (texte.empty() ? "" : "\n") + erreur;
     }
     Indicateur->setText(erreurs.empty() ? QString() : QStringLiteral("!"));
-    Indicateur->setToolTip(Q(texte));
+    Indicateur->setToolTip(ToQString(texte));
     FEnErreur = !erreurs.empty();
     return erreurs;
 }

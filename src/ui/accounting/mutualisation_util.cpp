@@ -19,6 +19,8 @@
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
 #include "ui/exchange/send_mail_form.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -54,11 +56,6 @@ using foundation::Value;
 constexpr int kMaxPartenaires = 9;
 constexpr const char* kFormatMontant = "# ### ###.## €";
 
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
 std::string Montant(Money montant)
 {
     return foundation::FormatCurr(kFormatMontant, montant, foundation::FrenchFormatSettings());
@@ -82,9 +79,10 @@ void RemplitListeComptes(QComboBox& liste, session::TBase& Base, const char* rac
         {Value(racine), Value(Base.AnneeExercice()), Value(true)});
     for (comptes->First(); !comptes->Eof(); comptes->Next()) {
         const std::string numero = comptes->FieldValue("Numero").ToTextOr("");
-        liste.addItem(Q(numero + " - " + comptes->FieldValue("Intitule").ToTextOr("")), Q(numero));
+        liste.addItem(ToQString(numero + " - " + comptes->FieldValue("Intitule").ToTextOr("")),
+                      ToQString(numero));
     }
-    liste.setCurrentIndex(std::max(0, liste.findData(Q(choisi))));
+    liste.setCurrentIndex(std::max(0, liste.findData(ToQString(choisi))));
 }
 
 } // namespace
@@ -186,26 +184,17 @@ TUtilMutualisation::TUtilMutualisation(session::TBase& Base, QWidget* parent) : 
     PageControl1->addTab(parametres, QStringLiteral("Paramètres"));
     PageControl1->addTab(new QWidget(PageControl1), QStringLiteral("Gestion des sorties"));
 
-    const auto garde = [](std::function<void()> action) {
-        return [action = std::move(action)] {
-            try {
-                action();
-            } catch (const std::exception& e) {
-                foundation::AfficheException(e);
-            }
-        };
-    };
-    connect(PageControl1, &QTabWidget::currentChanged, this, garde([this] {
+    connect(PageControl1, &QTabWidget::currentChanged, this, Guarded([this] {
                 const int nouveau = PageControl1->currentIndex();
                 PageControl1Changing(ongletCourant_);
                 ongletCourant_ = nouveau;
                 PageControl1Change(nouveau);
             }));
-    connect(BtAjoute, &QPushButton::clicked, this, garde([this] { AjoutePartenaireClick(); }));
-    connect(btn1, &QPushButton::clicked, this, garde([this] { btn1Click(); }));
-    connect(BtGenere, &QPushButton::clicked, this, garde([this] { GenereFacturationClick(); }));
-    connect(Button1, &QPushButton::clicked, this, garde([this] { ExporteRecapitulatif(true); }));
-    connect(Button3, &QPushButton::clicked, this, garde([this] { ExporteRecapitulatif(false); }));
+    connect(BtAjoute, &QPushButton::clicked, this, Guarded([this] { AjoutePartenaireClick(); }));
+    connect(btn1, &QPushButton::clicked, this, Guarded([this] { btn1Click(); }));
+    connect(BtGenere, &QPushButton::clicked, this, Guarded([this] { GenereFacturationClick(); }));
+    connect(Button1, &QPushButton::clicked, this, Guarded([this] { ExporteRecapitulatif(true); }));
+    connect(Button3, &QPushButton::clicked, this, Guarded([this] { ExporteRecapitulatif(false); }));
     connect(CbBanque, &QComboBox::currentIndexChanged, this, [this] { VerifierValeurs(); });
     connect(CbCaisse, &QComboBox::currentIndexChanged, this, [this] { VerifierValeurs(); });
 }
@@ -228,7 +217,7 @@ void TUtilMutualisation::Connect()
         PageControl1->setCurrentIndex(ongAMutualiser);
     }
     ongletCourant_ = ongAMutualiser;
-    TypeGeneration->setText(Q(FBase.GetLibelleDerniereGeneration(false, false)));
+    TypeGeneration->setText(ToQString(FBase.GetLibelleDerniereGeneration(false, false)));
     FSurPlanInterne = true;
     ChargeParametres({});
     PageControl1Change(ongAMutualiser);
@@ -275,7 +264,7 @@ TPartenaireMutualisation* TUtilMutualisation::CreePanneau(int Index)
 {
     QWidget* hote = Index == 0 ? ZoneSupport : ListePartenaires->parentWidget();
     auto* panneau = new TPartenaireMutualisation(hote);
-    panneau->setObjectName(Q("PartenaireMutualisation" + std::to_string(Index)));
+    panneau->setObjectName(ToQString("PartenaireMutualisation" + std::to_string(Index)));
     if (Index == 0) {
         ZoneSupport->layout()->addWidget(panneau);
     } else {
@@ -304,7 +293,8 @@ TPartenaireMutualisation* TUtilMutualisation::Panneau(int Index) const
 
 void TUtilMutualisation::AfficheNombre()
 {
-    LbNombre->setText(Q("Nombre de structures partenaires : " + std::to_string(FMutual->NbPartenaire())));
+    LbNombre->setText(
+        ToQString("Nombre de structures partenaires : " + std::to_string(FMutual->NbPartenaire())));
 }
 
 void TUtilMutualisation::VerifierValeurs()
@@ -391,7 +381,7 @@ void TUtilMutualisation::SupprimePartenaire(int Index)
     FMutual->SupprimePartenaire(Index);
     for (int j = Index; j < NombrePanneaux(); ++j) {
         auto* suivant = Panneau(j);
-        suivant->setObjectName(Q("PartenaireMutualisation" + std::to_string(j)));
+        suivant->setObjectName(ToQString("PartenaireMutualisation" + std::to_string(j)));
         suivant->SetNumeroFichier(j);
         suivant->Connect(FBase);
     }
@@ -407,7 +397,7 @@ void TUtilMutualisation::btn1Click()
         // "/USERS/" then the user's key up to the next "/"
         const std::string nom =
             fichier.nomfichier.substr(std::min<std::size_t>(7, fichier.nomfichier.size()));
-        cles << Q(nom.substr(0, nom.find('/')));
+        cles << ToQString(nom.substr(0, nom.find('/')));
     }
     const QString cle = TDialogComboBoxString::Input(QStringLiteral("Reprise des informations de sélection"),
                                                      QStringLiteral("Sélectionnez le compte"), cles);
@@ -510,14 +500,14 @@ void TUtilMutualisation::RemplitEcritures(int Page)
     auto& arbre = *Arbres[Page];
     arbre.clear();
     for (const auto& [compte, noeud] : noeuds) {
-        auto* haut = new QTreeWidgetItem(
-            &arbre, {Q(compte + " : " + intitules[compte] + " (Montant=" + Montant(noeud.Total) + ")")});
+        auto* haut = new QTreeWidgetItem(&arbre, {ToQString(compte + " : " + intitules[compte] +
+                                                            " (Montant=" + Montant(noeud.Total) + ")")});
         for (const auto& texte : noeud.Lignes) {
-            new QTreeWidgetItem(haut, {Q(texte)});
+            new QTreeWidgetItem(haut, {ToQString(texte)});
         }
     }
-    Totaux[Page]->setText(Q("TOTAL DEPENSE = " + Montant(depenses) + "   " + "TOTAL RECETTE = " +
-                            Montant(recettes) + "   " + "SOLDE = " + Montant(recettes - depenses)));
+    Totaux[Page]->setText(ToQString("TOTAL DEPENSE = " + Montant(depenses) + "   " + "TOTAL RECETTE = " +
+                                    Montant(recettes) + "   " + "SOLDE = " + Montant(recettes - depenses)));
 }
 
 void TUtilMutualisation::InitPageFacturation()

@@ -11,6 +11,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
+#include "ui/foundation/qt_text.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -30,11 +31,6 @@ using foundation::SameText;
 using foundation::Value;
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The form's follower of the dataset: every change of its data.
 class Suivi : public data::TDataLink {
@@ -57,7 +53,7 @@ TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
                                                QWidget* parent)
     : QDialog(parent), fConnection(aConnection), fSQLRecordClass(aTable), FPisteAudit(aPisteAudit)
 {
-    setWindowTitle(Q(vCaption));
+    setWindowTitle(ToQString(vCaption));
     fTable = data::CreateTable(fConnection, data::TSQLRecord::SQLTableNameOf(aTable));
     fTable->Open();
 
@@ -89,10 +85,11 @@ TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
             continue;
         }
         auto* editeur = new QLineEdit(page);
-        editeur->setObjectName(Q(field.Name));
+        editeur->setObjectName(ToQString(field.Name));
         const auto libelle = libelles.find(foundation::Majuscule(field.Name));
         champs->addRow(
-            Q(libelle != libelles.end() && !libelle->second.empty() ? libelle->second : field.Name), editeur);
+            ToQString(libelle != libelles.end() && !libelle->second.empty() ? libelle->second : field.Name),
+            editeur);
         Editeurs.emplace(field.Name, editeur);
         connect(editeur, &QLineEdit::textEdited, this, [this, name = field.Name](const QString& text) {
             try {
@@ -105,7 +102,7 @@ TAutoEditiontable_Form::TAutoEditiontable_Form(data::TQDConnection& aConnection,
             }
         });
     }
-    pgc1->addTab(page, Q(vCaption));
+    pgc1->addTab(page, ToQString(vCaption));
     layout->addWidget(pgc1);
     auto* bas = new QHBoxLayout;
     btnQuitter = new QPushButton(QStringLiteral("QUITTER"), this);
@@ -179,11 +176,12 @@ void TAutoEditiontable_Form::FillGrid()
     PanelGrille->setColumnCount(static_cast<int>(fields.size()));
     PanelGrille->setRowCount(fTable->RecordCount());
     for (std::size_t f = 0; f < fields.size(); ++f) {
-        PanelGrille->setHorizontalHeaderItem(static_cast<int>(f), new QTableWidgetItem(Q(fields[f].Name)));
+        PanelGrille->setHorizontalHeaderItem(static_cast<int>(f),
+                                             new QTableWidgetItem(ToQString(fields[f].Name)));
         for (int r = 0; r < fTable->RecordCount(); ++r) {
             PanelGrille->setItem(
                 r, static_cast<int>(f),
-                new QTableWidgetItem(Q(fTable->CellAt(r, static_cast<int>(f)).ToTextOr(""))));
+                new QTableWidgetItem(ToQString(fTable->CellAt(r, static_cast<int>(f)).ToTextOr(""))));
         }
     }
     if (fTable->RecNo() > 0) {
@@ -195,7 +193,7 @@ void TAutoEditiontable_Form::FillGrid()
 void TAutoEditiontable_Form::ShowRow()
 {
     for (const auto& [name, editeur] : Editeurs) {
-        const QString text = Q(fTable->FieldValue(name).ToTextOr(""));
+        const QString text = ToQString(fTable->FieldValue(name).ToTextOr(""));
         if (editeur->text() != text) {
             editeur->setText(text);
         }

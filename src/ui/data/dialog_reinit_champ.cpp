@@ -7,6 +7,7 @@
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
 #include "ui/foundation/form_progress.h"
+#include "ui/foundation/qt_text.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,11 +28,6 @@ using data::TFieldType;
 using foundation::SameText;
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 // The value panel of a field type; -1 for a type the wizard cannot set.
 int PanneauDe(TFieldType type)
@@ -180,7 +176,7 @@ void TDialogReinitChamp::Remplit(QListWidget& liste, const std::vector<data::Fie
 {
     liste.clear();
     for (const auto& c : choix) {
-        liste.addItem(Q(c.Text));
+        liste.addItem(ToQString(c.Text));
     }
 }
 
@@ -208,8 +204,8 @@ bool TDialogReinitChamp::QuitteChoixTable()
     Remplit(*ListeRecopieMeme, champs_);
     Remplit(*ListeRecopieAutre, champsAutre_);
     Remplit(*ListeChamps, champs_);
-    tableChamp_->setText(Q(FTableDest));
-    ChoixAutre->setText(Q("Recopier le contenu d'un champ de la table \"" + FTableRecopie + "\""));
+    tableChamp_->setText(ToQString(FTableDest));
+    ChoixAutre->setText(ToQString("Recopier le contenu d'un champ de la table \"" + FTableRecopie + "\""));
     return true;
 }
 
@@ -231,7 +227,7 @@ bool TDialogReinitChamp::EntreValeur()
               ") n'est pas géré correctement. Contacter l'assistance.");
         return false;
     }
-    tableValeur_->setText(Q(FTableDest + " : " + FChampDestination->DisplayLabel));
+    tableValeur_->setText(ToQString(FTableDest + " : " + FChampDestination->DisplayLabel));
     for (std::size_t i = 0; i < panneaux_.size(); ++i) {
         panneaux_[i]->setVisible(static_cast<int>(i) == panneau);
     }
@@ -281,7 +277,7 @@ void TDialogReinitChamp::Suivant()
     if (page + 1 == 3) {
         QStringList lignes;
         for (const auto& ligne : Resume()) {
-            lignes << Q(ligne);
+            lignes << ToQString(ligne);
         }
         resume_->setText(lignes.join(QLatin1Char('\n')));
         BtTerminer->hide();

@@ -7,6 +7,7 @@
 #include "session/base/info_technique_base.h"
 #include "session/login/reglages_connexion.h"
 #include "session/services/relais_mail.h"
+#include "ui/foundation/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -22,20 +23,6 @@
 #include <filesystem>
 
 namespace ardela::ui {
-
-namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
-} // namespace
 
 TSendMailForm::TSendMailForm(session::TBase* Base, QWidget* parent) : QDialog(parent), FBase(Base)
 {
@@ -178,7 +165,7 @@ void TSendMailForm::AddAttachementFile(const std::string& St)
         throw session::EEnvoiMail("Le fichier " + St + " n'existe pas");
     }
     fListeFile.push_back(St);
-    ListFile->addItem(Q(std::filesystem::path(St).filename().string()));
+    ListFile->addItem(ToQString(std::filesystem::path(St).filename().string()));
 }
 
 void TSendMailForm::ActiveInfoOrdi()
@@ -189,62 +176,62 @@ void TSendMailForm::ActiveInfoOrdi()
 
 std::string TSendMailForm::Expediteur() const
 {
-    return S(EditFrom->text());
+    return ToStdString(EditFrom->text());
 }
 
 void TSendMailForm::SetExpediteur(const std::string& value)
 {
-    EditFrom->setText(Q(value));
+    EditFrom->setText(ToQString(value));
 }
 
 std::string TSendMailForm::Destinataire() const
 {
-    return S(EditTo->text());
+    return ToStdString(EditTo->text());
 }
 
 void TSendMailForm::SetDestinataire(const std::string& value)
 {
-    EditTo->setText(Q(value));
+    EditTo->setText(ToQString(value));
 }
 
 std::string TSendMailForm::CopieA() const
 {
-    return S(CarbonCopy->text());
+    return ToStdString(CarbonCopy->text());
 }
 
 void TSendMailForm::SetCopieA(const std::string& value)
 {
-    CarbonCopy->setText(Q(value));
+    CarbonCopy->setText(ToQString(value));
 }
 
 std::string TSendMailForm::Sujet() const
 {
-    return S(EditSubject->text());
+    return ToStdString(EditSubject->text());
 }
 
 void TSendMailForm::SetSujet(const std::string& value)
 {
-    EditSubject->setText(Q(value));
+    EditSubject->setText(ToQString(value));
 }
 
 std::string TSendMailForm::Texte() const
 {
-    return S(MemoBody->toPlainText());
+    return ToStdString(MemoBody->toPlainText());
 }
 
 void TSendMailForm::SetTexte(const std::string& value)
 {
-    MemoBody->setPlainText(Q(value));
+    MemoBody->setPlainText(ToQString(value));
 }
 
 std::string TSendMailForm::Signature() const
 {
-    return S(MemoSignature->toPlainText());
+    return ToStdString(MemoSignature->toPlainText());
 }
 
 void TSendMailForm::SetSignature(const std::string& value)
 {
-    MemoSignature->setPlainText(Q(value));
+    MemoSignature->setPlainText(ToQString(value));
 }
 
 bool TSendMailForm::CopieAExpediteur() const

@@ -1,5 +1,7 @@
 #include "ui/foundation/qt_interaction.h"
 
+#include "ui/foundation/qt_text.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -17,11 +19,6 @@ using foundation::Answer;
 using foundation::Button;
 
 namespace {
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 const QString kTitre = QStringLiteral("ArDeLa");
 // the caption of the questions, as the program has always titled them
@@ -105,7 +102,7 @@ Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
     QMessageBox box(Icone(request.type),
                     request.type == foundation::DialogType::Confirmation ? kTitreConfirmation : kTitre,
-                    Q(LignesQt(request.text)), QMessageBox::NoButton, QApplication::activeWindow());
+                    ToQString(LignesQt(request.text)), QMessageBox::NoButton, QApplication::activeWindow());
     std::vector<std::pair<QAbstractButton*, Button>> boutons;
     for (const auto& [bouton, standard] : kBoutons) {
         if (request.buttons.Contains(bouton)) {
@@ -129,15 +126,15 @@ Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
 
 void QtInteraction::ShowMessage(const std::string& text)
 {
-    QMessageBox::information(QApplication::activeWindow(), kTitre, Q(LignesQt(text)));
+    QMessageBox::information(QApplication::activeWindow(), kTitre, ToQString(LignesQt(text)));
 }
 
 std::optional<std::string> QtInteraction::InputBox(const foundation::InputRequest& request)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(
-        QApplication::activeWindow(), Q(request.caption), Q(LignesQt(request.prompt)),
-        request.masked ? QLineEdit::Password : QLineEdit::Normal, Q(request.defaultValue), &ok);
+        QApplication::activeWindow(), ToQString(request.caption), ToQString(LignesQt(request.prompt)),
+        request.masked ? QLineEdit::Password : QLineEdit::Normal, ToQString(request.defaultValue), &ok);
     if (!ok) {
         return std::nullopt;
     }
@@ -147,20 +144,22 @@ std::optional<std::string> QtInteraction::InputBox(const foundation::InputReques
 std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoiceRequest& request)
 {
     QWidget* parent = QApplication::activeWindow();
-    const QString dossier = Q(request.initialFolder);
+    const QString dossier = ToQString(request.initialFolder);
     QString choisi;
     switch (request.mode) {
     case foundation::FileChoiceRequest::Mode::Open:
-        choisi = QFileDialog::getOpenFileName(parent, Q(request.title), dossier, Q(FiltreQt(request.filter)));
+        choisi = QFileDialog::getOpenFileName(parent, ToQString(request.title), dossier,
+                                              ToQString(FiltreQt(request.filter)));
         break;
     case foundation::FileChoiceRequest::Mode::Save:
-        choisi = QFileDialog::getSaveFileName(parent, Q(request.title),
-                                              dossier.isEmpty() ? Q(request.defaultName)
-                                                                : dossier + "/" + Q(request.defaultName),
-                                              Q(FiltreQt(request.filter)));
+        choisi =
+            QFileDialog::getSaveFileName(parent, ToQString(request.title),
+                                         dossier.isEmpty() ? ToQString(request.defaultName)
+                                                           : dossier + "/" + ToQString(request.defaultName),
+                                         ToQString(FiltreQt(request.filter)));
         break;
     case foundation::FileChoiceRequest::Mode::Folder:
-        choisi = QFileDialog::getExistingDirectory(parent, Q(request.title), dossier);
+        choisi = QFileDialog::getExistingDirectory(parent, ToQString(request.title), dossier);
         break;
     }
     if (choisi.isEmpty()) {
@@ -172,7 +171,7 @@ std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoic
 void QtInteraction::OpenUrl(const std::string& url)
 {
     // a local document is opened as a file, never read as a command
-    const QUrl adresse = QUrl::fromUserInput(Q(url));
+    const QUrl adresse = QUrl::fromUserInput(ToQString(url));
     if (!adresse.isValid() || !QDesktopServices::openUrl(adresse)) {
         ShowMessage("Impossible d'ouvrir \"" + url + "\"");
     }

@@ -4,6 +4,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
+#include "ui/foundation/run_handler.h"
 
 #include <QFocusEvent>
 #include <QFormLayout>
@@ -32,7 +33,7 @@ DBComboSaisie::DBComboSaisie(QWidget* parent) : QComboBox(parent)
     // the lists only propose: what is typed stays as typed
     setCompleter(nullptr);
     const auto ecrit = [this](const QString& texte) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(texte.toStdString())); });
     };
     connect(lineEdit(), &QLineEdit::textEdited, this, ecrit);
     connect(this, &QComboBox::textActivated, this, ecrit);
@@ -109,9 +110,8 @@ TAdresse::TAdresse(QWidget* parent) : QWidget(parent)
         connect(combo->lineEdit(), &QLineEdit::textEdited, this, &TAdresse::Change);
         connect(combo, &QComboBox::textActivated, this, &TAdresse::Change);
     }
-    connect(NCodePostal, &DBComboSaisie::Quitte, this,
-            [this] { SignaleErreurs([this] { NCodePostalExit(); }); });
-    connect(NVille, &DBComboSaisie::Quitte, this, [this] { SignaleErreurs([this] { NVilleExit(); }); });
+    connect(NCodePostal, &DBComboSaisie::Quitte, this, [this] { RunHandler([this] { NCodePostalExit(); }); });
+    connect(NVille, &DBComboSaisie::Quitte, this, [this] { RunHandler([this] { NVilleExit(); }); });
     Pays = ligne("Pays :");
     CodeRue = new DBLineEdit(groupe);
     Routage = new DBLineEdit(groupe);

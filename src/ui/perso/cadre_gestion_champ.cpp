@@ -6,6 +6,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "session/reference/table_format.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 
@@ -156,10 +157,10 @@ TCadreGestionChamp::TCadreGestionChamp(QWidget* AOwner, int numeroErgo,
     }
     PMSaisie->setChecked(true);
     toutrealigner1 = PopupMenu1->addAction(QString::fromUtf8("Tout réaligner"));
-    connect(PMSaisie, &QAction::triggered, this, [this] { SignaleErreurs([this] { PMSaisieClick(); }); });
-    connect(PMDesigne, &QAction::triggered, this, [this] { SignaleErreurs([this] { PMDesigneClick(); }); });
+    connect(PMSaisie, &QAction::triggered, this, [this] { RunHandler([this] { PMSaisieClick(); }); });
+    connect(PMDesigne, &QAction::triggered, this, [this] { RunHandler([this] { PMDesigneClick(); }); });
     connect(toutrealigner1, &QAction::triggered, this,
-            [this] { SignaleErreurs([this] { toutrealigner1Click(); }); });
+            [this] { RunHandler([this] { toutrealigner1Click(); }); });
     for (QWidget* zone : {static_cast<QWidget*>(this), contenu_}) {
         zone->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(zone, &QWidget::customContextMenuRequested, this, [this, zone](QPoint point) {

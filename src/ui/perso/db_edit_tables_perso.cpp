@@ -14,6 +14,8 @@
 #include "session/base/base.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/table_format.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/perso/edit_enum.h"
 #include "ui/perso/perso_editeurs.h"
 
@@ -58,19 +60,9 @@ bool AvecMessage(int entree)
            entree == kEntreeListe;
 }
 
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
-std::string S(const QString& texte)
-{
-    return texte.toStdString();
-}
-
 void Choisit(QComboBox& liste, const std::string& texte)
 {
-    liste.setCurrentIndex(liste.findText(Q(texte), Qt::MatchFixedString));
+    liste.setCurrentIndex(liste.findText(ToQString(texte), Qt::MatchFixedString));
 }
 
 } // namespace
@@ -204,7 +196,7 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
     formulaire->addRow(drapeaux);
     categorieCNIL_ = new QComboBox(edition_);
     for (const auto& [id, nom] : services_.CategoriesCNIL) {
-        categorieCNIL_->addItem(Q(nom), QVariant::fromValue<qlonglong>(id));
+        categorieCNIL_->addItem(ToQString(nom), QVariant::fromValue<qlonglong>(id));
     }
     formulaire->addRow(QString::fromUtf8("Catégorie CNIL"), categorieCNIL_);
 
@@ -215,14 +207,14 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
         b->setObjectName(texte);
         boutons->addWidget(b);
         connect(b, &QPushButton::clicked, this,
-                [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
+                [this, action] { RunHandler([this, action] { (this->*action)(); }); });
         return b;
     };
     nouveau_ = bouton("Nouveau", &TDBEditTablesPerso::NouveauClick);
     valider_ = new QPushButton("Valider", this);
     valider_->setObjectName("Valider");
     boutons->addWidget(valider_);
-    connect(valider_, &QPushButton::clicked, this, [this] { SignaleErreurs([this] { ValiderClick(); }); });
+    connect(valider_, &QPushButton::clicked, this, [this] { RunHandler([this] { ValiderClick(); }); });
     annuler_ = bouton("Annuler", &TDBEditTablesPerso::AnnulerClick);
     effacer_ = bouton("Effacer", &TDBEditTablesPerso::EffacerClick);
     fermer_ = new QPushButton("FERMER", this);
@@ -237,7 +229,7 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
              {ajouteValeurs_, &TDBEditTablesPerso::AjouteValeursExistantesClick}}) {
         const auto action = lien.second;
         connect(lien.first, &QPushButton::clicked, this,
-                [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
+                [this, action] { RunHandler([this, action] { (this->*action)(); }); });
     }
 
     const std::vector<std::pair<QWidget*, const char*>> noms{{nomChamp_, "NomChamp"},
@@ -270,14 +262,14 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
 
     connect(listeTables_, &QListWidget::currentRowChanged, this, [this] {
         if (!fAffichageEnCours) {
-            SignaleErreurs([this] { ListeTablesChange(); });
+            RunHandler([this] { ListeTablesChange(); });
         }
     });
     connect(listeChamps_, &QListWidget::itemClicked, this,
-            [this] { SignaleErreurs([this] { ListeChampsClick(); }); });
+            [this] { RunHandler([this] { ListeChampsClick(); }); });
     connect(libelle_, &QLineEdit::textChanged, this, [this](const QString& texte) {
         if (!fAffichageEnCours && fChampCourant && fChampCourant->FieldName.empty()) {
-            nomChamp_->setText(Q(NomChampInterne(S(texte))));
+            nomChamp_->setText(ToQString(NomChampInterne(ToStdString(texte))));
         }
         Change();
     });
@@ -344,11 +336,11 @@ void TDBEditTablesPerso::ListeTablesChange()
     fAffichageEnCours = true;
     listeChamps_->clear();
     for (const auto& definition : ListeCourante()) {
-        listeChamps_->addItem(Q(definition->DisplayLabel));
+        listeChamps_->addItem(ToQString(definition->DisplayLabel));
     }
     ergo_->clear();
     for (const std::string& nom : session::GetErgoList(*services_.Rest, TableCourante(), kErgoDefaut)) {
-        ergo_->addItem(Q(nom));
+        ergo_->addItem(ToQString(nom));
     }
     ergo_->setCurrentIndex(0);
     fAffichageEnCours = false;
@@ -377,16 +369,16 @@ void TDBEditTablesPerso::AfficheChamp()
 {
     fAffichageEnCours = true;
     const data::TSQLTableFormat& champ = *fChampCourant;
-    nomChamp_->setText(Q(champ.FieldName));
-    libelle_->setText(Q(champ.DisplayLabel));
+    nomChamp_->setText(ToQString(champ.FieldName));
+    libelle_->setText(ToQString(champ.DisplayLabel));
     typeChamp_->setCurrentIndex(typeChamp_->findData(EntreeDe(champ)));
     fChampCourantMemo = champ.Memo;
     DefaultValue(champ.DefaultExpression);
     comptable_->setChecked(champ.Comptable);
     nonModifiable_->setChecked(champ.NonModifiable);
-    commentaire_->setText(Q(champ.Commentaire));
-    if (!champ.Ergo.empty() && ergo_->findText(Q(champ.Ergo), Qt::MatchFixedString) < 0) {
-        ergo_->addItem(Q(champ.Ergo));
+    commentaire_->setText(ToQString(champ.Commentaire));
+    if (!champ.Ergo.empty() && ergo_->findText(ToQString(champ.Ergo), Qt::MatchFixedString) < 0) {
+        ergo_->addItem(ToQString(champ.Ergo));
     }
     if (champ.Ergo.empty()) {
         ergo_->setCurrentIndex(0);
@@ -396,7 +388,7 @@ void TDBEditTablesPerso::AfficheChamp()
     pasDeTest_->setChecked(champ.TypeMessage == data::TTypeMessage::TMessage_Non);
     avertissement_->setChecked(champ.TypeMessage == data::TTypeMessage::TMessage_Avertissement);
     bloquant_->setChecked(champ.TypeMessage == data::TTypeMessage::TMessage_Bloquant);
-    texteMessage_->setText(Q(champ.TexteMessage));
+    texteMessage_->setText(ToQString(champ.TexteMessage));
     RemplitChampsControle();
     dependance_->setChecked(champ.ActifIfCheck > 0);
     champControle_->setCurrentIndex(-1);
@@ -407,7 +399,7 @@ void TDBEditTablesPerso::AfficheChamp()
         }
     }
     const data::TSQLRGPDDonnee& rgpd = *fChampCourantRGPD;
-    finalite_->setText(Q(rgpd.Finalite));
+    finalite_->setText(ToQString(rgpd.Finalite));
     isNominative_->setChecked(rgpd.IsNominative);
     isSensible_->setChecked(rgpd.IsSensible);
     isObligatoire_->setChecked(rgpd.IsObligatoire);
@@ -430,8 +422,8 @@ void TDBEditTablesPerso::RemplitChampsControle()
         const auto& definition = static_cast<const data::TSQLTableFormat&>(*row);
         const int entree = EntreeDe(definition);
         if ((entree == kEntreeCoche || entree == kEntreeListe) &&
-            !foundation::SameText(definition.DisplayLabel, S(libelle_->text()))) {
-            champControle_->addItem(Q(definition.DisplayLabel),
+            !foundation::SameText(definition.DisplayLabel, ToStdString(libelle_->text()))) {
+            champControle_->addItem(ToQString(definition.DisplayLabel),
                                     QVariant::fromValue<qlonglong>(definition.ID));
         }
     }
@@ -471,15 +463,15 @@ void TDBEditTablesPerso::DefaultValue(const std::string& valeur)
         // The first line names the image: a blank stands in its place.
         defautListe_->addItem(" ");
         for (const std::string& ligne : LitListeValeurs(fChampCourantMemo).Valeurs) {
-            defautListe_->addItem(Q(ligne));
+            defautListe_->addItem(ToQString(ligne));
         }
-        const int choisi = valeur.empty() ? -1 : defautListe_->findText(Q(valeur), Qt::MatchExactly);
+        const int choisi = valeur.empty() ? -1 : defautListe_->findText(ToQString(valeur), Qt::MatchExactly);
         defautListe_->setCurrentIndex(choisi < 0 ? 0 : choisi);
         defautListe_->show();
         break;
     }
     default:
-        defautTexte_->setText(Q(valeur));
+        defautTexte_->setText(ToQString(valeur));
         defautTexte_->show();
         break;
     }
@@ -499,9 +491,9 @@ std::string TDBEditTablesPerso::DefaultValue() const
         return foundation::DateToISO8601(foundation::EncodeDate(date.year(), date.month(), date.day()));
     }
     case kEntreeListe:
-        return defautListe_->currentIndex() <= 0 ? std::string() : S(defautListe_->currentText());
+        return defautListe_->currentIndex() <= 0 ? std::string() : ToStdString(defautListe_->currentText());
     default:
-        return S(defautTexte_->text());
+        return ToStdString(defautTexte_->text());
     }
 }
 
@@ -575,7 +567,7 @@ std::int64_t TDBEditTablesPerso::IdCategorieDonnee()
 
 bool TDBEditTablesPerso::ValiderClick()
 {
-    if (foundation::Trim(S(finalite_->text())).empty()) {
+    if (foundation::Trim(ToStdString(finalite_->text())).empty()) {
         Message("Il est obligatoire de remplir la finalité du champ");
         return false;
     }
@@ -587,7 +579,7 @@ bool TDBEditTablesPerso::ValiderClick()
     data::TSQLRGPDDonnee rgpd = ancienRGPD;
     const int entree = EntreeChoisie();
 
-    champ.DisplayLabel = S(libelle_->text());
+    champ.DisplayLabel = ToStdString(libelle_->text());
     if (champ.FieldName.empty()) {
         champ.FieldName = NomChampInterne(champ.DisplayLabel);
     }
@@ -597,9 +589,9 @@ bool TDBEditTablesPerso::ValiderClick()
     champ.DefaultExpression = DefaultValue();
     champ.Comptable = comptable_->isChecked();
     champ.NonModifiable = nonModifiable_->isChecked();
-    champ.Ergo = S(ergo_->currentText());
+    champ.Ergo = ToStdString(ergo_->currentText());
     champ.Memo = fChampCourantMemo;
-    champ.Commentaire = S(commentaire_->text());
+    champ.Commentaire = ToStdString(commentaire_->text());
     champ.TypeMessage = data::TTypeMessage::TMessage_Non;
     champ.TexteMessage.clear();
     if (AvecMessage(entree)) {
@@ -608,12 +600,12 @@ bool TDBEditTablesPerso::ValiderClick()
         } else if (bloquant_->isChecked()) {
             champ.TypeMessage = data::TTypeMessage::TMessage_Bloquant;
         }
-        champ.TexteMessage = S(texteMessage_->text());
+        champ.TexteMessage = ToStdString(texteMessage_->text());
     }
     champ.ActifIfCheck = dependance_->isChecked() && champControle_->currentIndex() >= 0
                              ? champControle_->currentData().toLongLong()
                              : 0;
-    rgpd.Finalite = S(finalite_->text());
+    rgpd.Finalite = ToStdString(finalite_->text());
     rgpd.IsNominative = isNominative_->isChecked();
     rgpd.IsSensible = isSensible_->isChecked();
     rgpd.IsObligatoire = isObligatoire_->isChecked();
@@ -699,18 +691,18 @@ bool TDBEditTablesPerso::ValiderClick()
     TDefinitions& liste = ListeCourante();
     if (nouveau) {
         liste.push_back(std::make_unique<data::TSQLTableFormat>(champ));
-        listeChamps_->addItem(Q(champ.DisplayLabel));
+        listeChamps_->addItem(ToQString(champ.DisplayLabel));
         listeChamps_->setCurrentRow(listeChamps_->count() - 1);
         topLabelMax_ = champ.TopLabel + 41;
     } else {
         for (std::size_t i = 0; i < liste.size(); ++i) {
             if (liste[i]->ID == champ.ID) {
                 *liste[i] = champ;
-                listeChamps_->item(static_cast<int>(i))->setText(Q(champ.DisplayLabel));
+                listeChamps_->item(static_cast<int>(i))->setText(ToQString(champ.DisplayLabel));
             }
         }
     }
-    nomChamp_->setText(Q(champ.FieldName));
+    nomChamp_->setText(ToQString(champ.FieldName));
     isModifiedListeChamps_ = true;
     isModifiedChamp_ = false;
     MiseAJour();
@@ -758,8 +750,8 @@ void TDBEditTablesPerso::NouvelErgoClick()
     if (!nom || nom->empty()) {
         return;
     }
-    if (ergo_->findText(Q(*nom), Qt::MatchFixedString) < 0) {
-        ergo_->addItem(Q(*nom));
+    if (ergo_->findText(ToQString(*nom), Qt::MatchFixedString) < 0) {
+        ergo_->addItem(ToQString(*nom));
     }
     Choisit(*ergo_, *nom);
 }

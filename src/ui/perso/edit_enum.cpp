@@ -2,6 +2,7 @@
 
 #include "foundation/files/file_provider.h"
 #include "foundation/messages/interaction.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/perso/perso_definitions.h"
 #include "ui/perso/perso_editeurs.h"
 
@@ -26,7 +27,7 @@ TEditEnum::TEditEnum(QWidget* parent) : QDialog(parent)
         b->setObjectName(nom);
         grille->addWidget(b, ligne, 1);
         connect(b, &QPushButton::clicked, this,
-                [this, action] { SignaleErreurs([this, action] { (this->*action)(); }); });
+                [this, action] { RunHandler([this, action] { (this->*action)(); }); });
         return b;
     };
     monter_ = bouton("Monter la valeur", "Monter", 0, &TEditEnum::MonterClick);

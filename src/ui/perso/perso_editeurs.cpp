@@ -2,6 +2,7 @@
 
 #include "foundation/core/date_time.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "ui/foundation/run_handler.h"
 
 #include <QAbstractItemView>
 #include <QFileInfo>
@@ -21,15 +22,6 @@ QString Texte(const foundation::Value& valeur)
 }
 
 } // namespace
-
-void SignaleErreurs(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
-}
 
 QSize DelegueBandes::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -143,7 +135,7 @@ void DBLienChamp::DataSetDestroyed(data::TQDCustomDataSet& /*dataSet*/)
 DBLineEdit::DBLineEdit(QWidget* parent) : QLineEdit(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& texte) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(texte.toStdString())); });
     });
 }
 
@@ -156,7 +148,7 @@ DBMemo::DBMemo(QWidget* parent) : QPlainTextEdit(parent)
 {
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (!affichage_) {
-            SignaleErreurs([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
+            RunHandler([this] { Ecrit(foundation::Value(toPlainText().toStdString())); });
         }
     });
 }
@@ -171,7 +163,7 @@ void DBMemo::Affiche()
 DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent)
 {
     connect(this, &QCheckBox::clicked, this, [this](bool coche) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(coche)); });
+        RunHandler([&] { Ecrit(foundation::Value(coche)); });
         emit Coche();
     });
 }
@@ -191,7 +183,7 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
         if (affichage_) {
             return;
         }
-        SignaleErreurs([&] {
+        RunHandler([&] {
             Ecrit(date <= kDateVide
                       ? foundation::Value::Null()
                       : foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
@@ -231,7 +223,7 @@ TMDBComboBox::TMDBComboBox(QWidget* parent) : QComboBox(parent)
 {
     setItemDelegate(new DelegueBandes(this, [this]() -> const QPixmap& { return FPicture; }));
     connect(this, &QComboBox::activated, this, [this](int index) {
-        SignaleErreurs([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
+        RunHandler([&] { Ecrit(foundation::Value(itemText(index).toStdString())); });
         emit Change();
     });
 }
@@ -253,7 +245,7 @@ void TMDBComboBox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Period) {
         bool ecrit = false;
-        SignaleErreurs([&] { ecrit = Ecrit(foundation::Value::Null()); });
+        RunHandler([&] { ecrit = Ecrit(foundation::Value::Null()); });
         if (ecrit) {
             Affiche();
             emit Change();

@@ -20,10 +20,6 @@
 // row, the dataset going into edit first.
 namespace ardela::ui {
 
-// Runs what a control's signal asks and shows its failure to the user: an exception must not
-// leave a Qt slot.
-void SignaleErreurs(const std::function<void()>& action);
-
 // Items of fixed height drawn over a picture cut into equal horizontal bands, one per item:
 // item i shows band i up to x = 52 and its text at x = 54; without picture its text is at x = 4.
 class DelegueBandes : public QStyledItemDelegate {

@@ -10,6 +10,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_tree.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/reports/cadre_tree_report.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -228,19 +229,16 @@ const session::TReportNodedata* TCadreEtat::EtatCharge()
 
 void TCadreEtat::Visualiser()
 {
-    try {
+    RunHandler([&] {
         if (EtatCharge() != nullptr) {
             commandes_->Visualise(*Base());
         }
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    });
 }
 
 void TCadreEtat::ExporterPDF()
 {
-    try {
+    RunHandler([&] {
         const auto* noeud = FCadreTreeReport->SelectedNode();
         if (noeud == nullptr || noeud->TypeData != session::TReportTypeData::rtFichier || !commandes_) {
             return;
@@ -253,10 +251,7 @@ void TCadreEtat::ExporterPDF()
         if (fichier && EtatCharge() != nullptr) {
             commandes_->ExportePDF(*Base(), *fichier);
         }
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    });
 }
 
 void RegisterCadreEtat(FabriqueCadres& fabrique)

@@ -4,6 +4,7 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/widgets/frm_rv_simple_editor.h"
 
 #include <QCheckBox>
@@ -88,15 +89,15 @@ TAfficheLogMessage::TAfficheLogMessage(data::TSQLRest& fRest, session::TTestMemb
     page->addLayout(navigation);
     resize(800, 600);
 
-    connect(btnFirst, &QPushButton::clicked, this, [this] { Execute([this] { AfficheRow(1); }); });
+    connect(btnFirst, &QPushButton::clicked, this, [this] { RunHandler([this] { AfficheRow(1); }); });
     connect(btnPrevious, &QPushButton::clicked, this,
-            [this] { Execute([this] { AfficheRow(numeroCourant_ - 1); }); });
+            [this] { RunHandler([this] { AfficheRow(numeroCourant_ - 1); }); });
     connect(btnNext, &QPushButton::clicked, this,
-            [this] { Execute([this] { AfficheRow(numeroCourant_ + 1); }); });
+            [this] { RunHandler([this] { AfficheRow(numeroCourant_ + 1); }); });
     connect(btnLast, &QPushButton::clicked, this,
-            [this] { Execute([this] { AfficheRow(fListeMessage.Nombre()); }); });
+            [this] { RunHandler([this] { AfficheRow(fListeMessage.Nombre()); }); });
     connect(btnAjoute, &QPushButton::clicked, this, [this] {
-        Execute([this] {
+        RunHandler([this] {
             SauveMessageCourant();
             fListeMessage.Ajoute();
             AfficheRow(fListeMessage.Nombre());
@@ -199,15 +200,6 @@ void TAfficheLogMessage::MetAJourBoutons()
          std::initializer_list<QWidget*>{cbTypeMessage, edtNumeroVersion, cbTypeBase, EdtDate, cbb1, edt1,
                                          chkFondamentalFichier, chkFondamentalCompta, EDITOR, btn1}) {
         controle->setEnabled(avecMessage);
-    }
-}
-
-void TAfficheLogMessage::Execute(const std::function<void()>& travail)
-{
-    try {
-        travail();
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
     }
 }
 

@@ -65,8 +65,6 @@ private:
     void SauveMessageCourant();
     void Remplit(const session::TMessageAccueil& message);
     void MetAJourBoutons();
-    // Runs a button's work; its error is shown.
-    void Execute(const std::function<void()>& travail);
 
     session::TListeMessagesAccueil fListeMessage;
     std::size_t numeroCourant_ = 0;

@@ -11,6 +11,8 @@
 #include "session/login/reglages_connexion.h"
 #include "session/login/server_list.h"
 #include "session/login/uri_serveur.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/session/local_server_login.h"
 #include "ui/support/remote_assist_form.h"
 
@@ -41,16 +43,6 @@ using foundation::TSynLogInfo;
 
 namespace {
 
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
-std::string S(const QString& text)
-{
-    return text.toStdString();
-}
-
 void Journal(const std::string& text)
 {
     if (auto* log = TArdelaLogManager::Instance()) {
@@ -68,16 +60,6 @@ QPushButton* Lien(const QString& caption, QWidget* parent)
 
 } // namespace
 
-template <class F>
-void TConnexionForm::Protege(F&& rule)
-{
-    try {
-        rule();
-    } catch (const std::exception& e) {
-        Interaction().ShowMessage(e.what());
-    }
-}
-
 TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWidget* parent)
     : QDialog(parent), FServers(std::move(servers))
 {
@@ -90,7 +72,7 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
     // this program has no web version of its own
     lblVersion1 = new QLabel(QStringLiteral("Version ArDeLa-Web : "), informations);
     Version2 = new QLabel(QStringLiteral("Version de cette interface : ") +
-                              Q(foundation::TCommonArDeLa::VersionSoft()),
+                              ToQString(foundation::TCommonArDeLa::VersionSoft()),
                           informations);
     auto* infoLayout = new QVBoxLayout(informations);
     infoLayout->addWidget(lUtilisateur);
@@ -167,14 +149,14 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
 
     connect(cbbServeurs, &QComboBox::currentIndexChanged, this, [this] { ChoixServeur(); });
     connect(cbbLogin, &QComboBox::currentTextChanged, this, [this] { ChoixLogin(); });
-    connect(btnConnecter, &QPushButton::clicked, this, [this] { Protege([this] { Connecter(); }); });
+    connect(btnConnecter, &QPushButton::clicked, this, [this] { RunHandler([this] { Connecter(); }); });
     connect(btnDeconnecter, &QPushButton::clicked, this, [this] { SeDeconnecter(); });
-    connect(btnOuvrir, &QPushButton::clicked, this, [this] { Protege([this] { Ouvrir(); }); });
-    connect(edtFiltre, &QLineEdit::textChanged, this, [this] { Protege([this] { FiltreChange(); }); });
+    connect(btnOuvrir, &QPushButton::clicked, this, [this] { RunHandler([this] { Ouvrir(); }); });
+    connect(edtFiltre, &QLineEdit::textChanged, this, [this] { RunHandler([this] { FiltreChange(); }); });
     connect(btnEditerListe, &QPushButton::clicked, this, [this] {
         if (FServers->Editer(this)) {
             RemplitServeurs();
-            Protege([this] { FServers->Save(); });
+            RunHandler([this] { FServers->Save(); });
         }
     });
     connect(btnMotDePasseOublie, &QPushButton::clicked, this, [this] { MotDePasseOublie(); });
@@ -214,8 +196,8 @@ void TConnexionForm::showEvent(QShowEvent* event)
     const auto& reglages = session::ReglagesConnexion();
     txtAide->setHtml(
         QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au <b>%1</b></p><p>ou <b>%2</b></p>")
-            .arg(Q(reglages.TelephoneAssistance).toHtmlEscaped(),
-                 Q(reglages.EmailAssistance).toHtmlEscaped()));
+            .arg(ToQString(reglages.TelephoneAssistance).toHtmlEscaped(),
+                 ToQString(reglages.EmailAssistance).toHtmlEscaped()));
     QDialog::showEvent(event);
 }
 
@@ -235,7 +217,7 @@ void TConnexionForm::RemplitServeurs()
     for (int i = 0; i < FServers->Count(); ++i) {
         const auto name = FServers->Name(i);
         Journal("Serveur " + name);
-        cbbServeurs->addItem(Q(name));
+        cbbServeurs->addItem(ToQString(name));
         if (name == FServers->LastServer()) {
             choisi = i;
         }
@@ -254,7 +236,7 @@ void TConnexionForm::ChoixServeur()
         return;
     }
     for (const auto& email : FServers->Logins(serveur)) {
-        cbbLogin->addItem(Q(email));
+        cbbLogin->addItem(ToQString(email));
     }
     chkEnregistrer->setChecked(false);
     edPassword->clear();
@@ -266,10 +248,10 @@ void TConnexionForm::ChoixLogin()
 {
     const int serveur = ServeurCourant();
     const auto login = cbbLogin->count() > 0 && serveur >= 0
-                           ? FServers->FindLogin(serveur, S(cbbLogin->currentText()))
+                           ? FServers->FindLogin(serveur, ToStdString(cbbLogin->currentText()))
                            : std::nullopt;
     chkEnregistrer->setChecked(login && !login->Password.empty());
-    edPassword->setText(login ? Q(login->Password) : QString());
+    edPassword->setText(login ? ToQString(login->Password) : QString());
 }
 
 void TConnexionForm::cbbExit()
@@ -311,11 +293,11 @@ void TConnexionForm::Connecter()
         return;
     }
     const auto uriTexte = FServers->URI(serveur);
-    const auto email = S(cbbLogin->currentText());
+    const auto email = ToStdString(cbbLogin->currentText());
     std::unique_ptr<data::TQDSession> nouvelle;
     if (uriTexte == session::kLocalServerUri) {
         // the local server is made on its first use, with the logon typed as its first user
-        nouvelle = LocalServerSession(FServers->Name(serveur), email, S(edPassword->text()));
+        nouvelle = LocalServerSession(FServers->Name(serveur), email, ToStdString(edPassword->text()));
         if (!nouvelle) {
             return;
         }
@@ -331,7 +313,7 @@ void TConnexionForm::Connecter()
         nouvelle->Port = uri->Port;
         nouvelle->HTTPS = uri->HTTPS;
         nouvelle->User = email;
-        nouvelle->Password = S(edPassword->text());
+        nouvelle->Password = ToStdString(edPassword->text());
     }
     auto& sessions = session::GetSessionManager();
     auto& multi = session::GetMultiBaseManager();
@@ -347,7 +329,7 @@ void TConnexionForm::Connecter()
         SignaleNouvelleVersion(multi.GetBaseManager(0));
     }
     try {
-        const bool avecBases = multi.ListeBase(lignes_, S(edtFiltre->text())) > 0;
+        const bool avecBases = multi.ListeBase(lignes_, ToStdString(edtFiltre->text())) > 0;
         RemplitListe();
         btnOuvrir->setEnabled(avecBases);
         if (!avecBases) {
@@ -357,13 +339,14 @@ void TConnexionForm::Connecter()
         }
         FListeBaseUpdate = false;
         const auto ancien = FServers->FindLogin(serveur, email);
-        TLoginConnexion login{email, chkEnregistrer->isChecked() ? S(edPassword->text()) : std::string(),
+        TLoginConnexion login{email,
+                              chkEnregistrer->isChecked() ? ToStdString(edPassword->text()) : std::string(),
                               ancien ? ancien->Base : std::string()};
         FServers->AddLogins(serveur, login);
-        const auto trouve = lstListeBases->findItems(Q(login.Base), Qt::MatchExactly);
+        const auto trouve = lstListeBases->findItems(ToQString(login.Base), Qt::MatchExactly);
         lstListeBases->setCurrentRow(trouve.isEmpty() ? 0 : lstListeBases->row(trouve.front()));
         AfficheListe(true);
-        lUtilisateur->setText(QStringLiteral("Utilisateur : ") + Q(email));
+        lUtilisateur->setText(QStringLiteral("Utilisateur : ") + ToQString(email));
         FServers->SetLastServer(FServers->Name(serveur));
         FServers->Save();
     } catch (...) {
@@ -421,7 +404,7 @@ void TConnexionForm::RemplitListe()
         [](const session::TLigneBase& a, const session::TLigneBase& b) { return a.Texte < b.Texte; });
     lstListeBases->clear();
     for (const auto& ligne : lignes_) {
-        lstListeBases->addItem(Q(ligne.Texte));
+        lstListeBases->addItem(ToQString(ligne.Texte));
     }
 }
 
@@ -448,7 +431,7 @@ void TConnexionForm::Ouvrir()
     }
     const int serveur = ServeurCourant();
     if (serveur >= 0) {
-        if (auto login = FServers->FindLogin(serveur, S(cbbLogin->currentText()))) {
+        if (auto login = FServers->FindLogin(serveur, ToStdString(cbbLogin->currentText()))) {
             login->Base = base->Titre;
             FServers->AddLogins(serveur, *login);
         }
@@ -464,7 +447,7 @@ void TConnexionForm::FiltreChange()
     FListeBaseUpdate = true;
     try {
         session::TBaseManager::ListeBaseClear(lignes_);
-        session::GetMultiBaseManager().ListeBase(lignes_, S(edtFiltre->text()));
+        session::GetMultiBaseManager().ListeBase(lignes_, ToStdString(edtFiltre->text()));
         RemplitListe();
         lstListeBases->setCurrentRow(lignes_.empty() ? -1 : 0);
     } catch (...) {

@@ -116,9 +116,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    // Runs a rule for a control: its error is shown, never let into the event loop.
-    template <class F>
-    void Protege(F&& rule);
     void AfficheListe(bool liste);
     void RemplitListe();
     int ServeurCourant() const;

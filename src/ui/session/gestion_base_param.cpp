@@ -4,6 +4,7 @@
 #include "foundation/core/error.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "ui/foundation/form_progress.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/session/affiche_log_message.h"
 
 #include <QAction>
@@ -150,22 +151,18 @@ void TGestionBaseParam::AddMenu(QMenu* Menu)
 
 void TGestionBaseParam::Lance(const std::function<void(session::AdminBaseParametrage&)>& action)
 {
-    try {
+    RunHandler([&] {
         session::AdminBaseParametrage admin(ConnectionDe(acces_), acces_.EstMembreAssistance,
                                             acces_.Reglages);
         action(admin);
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    });
 }
 
 void TGestionBaseParam::AfficheMessages()
 {
-    try {
+    RunHandler([&] {
         TAfficheLogMessage::Affiche(*ConnectionDe(acces_).RestClient(), acces_.EstMembreAssistance, fenetre_);
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    });
 }
 
 } // namespace ardela::ui

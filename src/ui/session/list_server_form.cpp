@@ -1,5 +1,7 @@
 #include "ui/session/list_server_form.h"
 
+#include "ui/foundation/qt_text.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -17,11 +19,6 @@ namespace ardela::ui {
 namespace {
 
 const char* const kAdresseInvalide = "L'adresse du serveur n'est pas valide";
-
-QString Qt8(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
 
 } // namespace
 
@@ -109,7 +106,7 @@ void TListServerForm::AjouteServeur(const session::TServer* server)
         added->Name = "Nouveau serveur " + std::to_string(lstServers->count() + 1);
     }
     servers_.push_back(std::move(added));
-    lstServers->addItem(Qt8(servers_.back()->Name));
+    lstServers->addItem(ToQString(servers_.back()->Name));
     lstServers->setCurrentRow(lstServers->count() - 1);
 }
 
@@ -136,8 +133,8 @@ session::TServer* TListServerForm::Selected() const
 void TListServerForm::ShowSelected()
 {
     const auto* server = Selected();
-    edNom->setText(server ? Qt8(server->Name) : QString());
-    edURI->setText(server ? Qt8(server->URI) : QString());
+    edNom->setText(server ? ToQString(server->Name) : QString());
+    edURI->setText(server ? ToQString(server->URI) : QString());
     addressError_->setVisible(false);
 }
 

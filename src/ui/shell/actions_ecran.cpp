@@ -23,6 +23,7 @@
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/accounting/factura_tool.h"
 #include "ui/foundation/form_progress.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
 #include "ui/shell/ecran_ardela.h"
 
@@ -215,23 +216,12 @@ void KelvrapartirdIntervention1Click(TEcranArDeLa& ecran)
 
 } // namespace
 
-void TEcranArDeLa::Execute(const std::function<void()>& handler)
-{
-    try {
-        handler();
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
-}
-
 void TEcranArDeLa::ConnecteActions()
 {
     auto& menus = *menus_;
     const auto relie = [this, &menus](const char* nom, std::function<void()> handler) {
         QAction* action = menus.Action(nom);
-        connect(action, &QAction::triggered, this,
-                [this, handler = std::move(handler)] { Execute(handler); });
+        connect(action, &QAction::triggered, this, Guarded(std::move(handler)));
     };
     relie("ActionOuvrirBase", [this] { ActionOuvrirBaseExecute(); });
     relie("ActionFermerBase", [this] { ActionFermerBaseExecute(); });
@@ -289,7 +279,7 @@ void TEcranArDeLa::ConnecteActions()
     relie("UnenouvelleinstancedeArDeLa1",
           [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });
     connect(menus.Menu(QStringLiteral("P&lan")), &QMenu::aboutToShow, this,
-            [this] { Execute([this] { MenuPlanClick(); }); });
+            [this] { RunHandler([this] { MenuPlanClick(); }); });
 
     // the accounting utilities share their checks: their accounting rights, an editable sector,
     // and the window run inside a bracket

@@ -12,6 +12,7 @@
 #include "ui/data/auto_edition_table_form.h"
 #include "ui/data/dialog_reinit_champ.h"
 #include "ui/foundation/form_progress.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/perso/db_edit_tables_perso.h"
 #include "ui/shell/ecran_ardela.h"
 
@@ -63,8 +64,7 @@ void TEcranArDeLa::ConnecteOutils()
     auto& menus = *menus_;
     const auto relie = [this, &menus](const char* nom, std::function<void()> handler) {
         QAction* action = menus.Action(nom);
-        connect(action, &QAction::triggered, this,
-                [this, handler = std::move(handler)] { Execute(handler); });
+        connect(action, &QAction::triggered, this, Guarded(std::move(handler)));
     };
     using data::TDroitAdmin;
     relie("ActionGestionTablePersonneFamille", [this] {

@@ -24,6 +24,8 @@
 #include "ui/exchange/send_mail_form.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/patience_auto.h"
+#include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/session/connection_dialog.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/shell/gestion_creation_base.h"
@@ -73,11 +75,6 @@ DroitsEcran Plan(const char* fonction)
              TDroitCompta::dcSuppression},
             {TDroitAdmin::daGestionPlan},
             fonction};
-}
-
-QString Q(const std::string& text)
-{
-    return QString::fromStdString(text);
 }
 
 void LogEntree(const std::string& text)
@@ -403,12 +400,7 @@ bool TEcranArDeLa::event(QEvent* e)
         return true;
     }
     const Occupe occupe(*this);
-    try {
-        TraiteMessage(message);
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& ex) {
-        foundation::AfficheException(ex);
-    }
+    RunHandler([&] { TraiteMessage(message); });
     return true;
 }
 
@@ -536,12 +528,7 @@ void TEcranArDeLa::AddExceptionReport(std::vector<std::string>& Lines)
 
 void TEcranArDeLa::ModeExecute(QAction* Sender)
 {
-    try {
-        ModeExecuteInterne(Sender, {});
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    RunHandler([&] { ModeExecuteInterne(Sender, {}); });
 }
 
 void TEcranArDeLa::FermeEcran()
@@ -846,7 +833,7 @@ void TEcranArDeLa::SetInstances(Instances* instances)
 void TEcranArDeLa::SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::TAvertissement avertit)
 {
     inactivite_ = std::make_unique<Inactivite>(
-        *this, [this] { return Q(fCurrentCaption); },
+        *this, [this] { return ToQString(fCurrentCaption); },
         [this] {
             // the base is closed and the logout audited before the program ends
             fFermetureForceeOnTimeOut = true;
@@ -949,7 +936,7 @@ void TEcranArDeLa::ActionFermerBaseExecute()
 
 void TEcranArDeLa::ActionChangerContexteExecute()
 {
-    try {
+    RunHandler([&] {
         const CrochetFermeEcran crochet(*this, true);
         FLastEcran = kEcranAccueil;
         auto& contexte = FBaseCourante->ContexteUtilisateur();
@@ -959,10 +946,7 @@ void TEcranArDeLa::ActionChangerContexteExecute()
                                              this)) {
             FBaseCourante->MetAJourContexteAndCo(exercice, secteur, false, nullptr);
         }
-    } catch (const foundation::EAbort&) {
-    } catch (const std::exception& e) {
-        foundation::AfficheException(e);
-    }
+    });
 }
 
 void TEcranArDeLa::MetAJourTitre()
@@ -987,7 +971,7 @@ void TEcranArDeLa::MetAJourTitre()
         titre += " - MODE DEBUG ACTIVE";
     }
     fCurrentCaption = titre;
-    setWindowTitle(Q(titre));
+    setWindowTitle(ToQString(titre));
 }
 
 } // namespace ardela::ui

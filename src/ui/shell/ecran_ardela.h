@@ -220,8 +220,6 @@ private:
     void ConnecteOutils();
     // For a member of the support team: the reference base's administration menu, made once.
     void AjouteMenuBaseParametrage();
-    // Runs a handler, showing what it raised; an abort is silent.
-    void Execute(const std::function<void()>& handler);
     void TraiteMessage(const MessageEcran& message);
     void OuvreEcranEtCharge(int Numero, std::int64_t Numero2);
     void AttendCadre(int Numero);

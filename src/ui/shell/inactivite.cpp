@@ -108,16 +108,19 @@ TDialogTimeOut::TDialogTimeOut(QWidget* parent)
     disposition->addWidget(boutons);
 }
 
+void TDialogTimeOut::Montre(QWidget* fenetre)
+{
+    TDialogTimeOut dialogue;
+    if (fenetre != nullptr) {
+        dialogue.adjustSize();
+        dialogue.move(fenetre->frameGeometry().center() - dialogue.rect().center());
+    }
+    dialogue.exec();
+}
+
 void TDialogTimeOut::execute(QWidget* fenetre)
 {
-    {
-        TDialogTimeOut dialogue;
-        if (fenetre != nullptr) {
-            dialogue.adjustSize();
-            dialogue.move(fenetre->frameGeometry().center() - dialogue.rect().center());
-        }
-        dialogue.exec();
-    }
+    Montre(fenetre);
     QCoreApplication::exit(0);
 }
 

@@ -66,6 +66,8 @@ public:
     // Shows the dialog modally, centred on `fenetre` (when given), then ends the program's event
     // loops with exit code 0, so that the program finishes normally.
     static void execute(QWidget* fenetre);
+    // The dialog of execute, without the end of the program.
+    static void Montre(QWidget* fenetre);
 
     QLabel* Label1 = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "foundation/core/error.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "ui/foundation/menu_utils.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QAction>
@@ -126,11 +127,6 @@ constexpr auto kActionsComptables = std::to_array<const char*>({
     "ActionAffectionResultat",
 });
 
-QString Q(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
 } // namespace
 
 TMenusEcran::TMenusEcran(QMainWindow& fenetre) : fenetre_(fenetre)
@@ -144,8 +140,8 @@ TMenusEcran::TMenusEcran(QMainWindow& fenetre) : fenetre_(fenetre)
 QAction* TMenusEcran::Cree(const char* nom, const QString& caption, const char* categorie)
 {
     auto* action = new QAction(caption, &fenetre_);
-    action->setObjectName(Q(nom));
-    action->setProperty("Categorie", Q(categorie));
+    action->setObjectName(ToQString(nom));
+    action->setProperty("Categorie", ToQString(categorie));
     action->setProperty(kPresente, true);
     actions_[nom] = action;
     return action;
@@ -159,19 +155,20 @@ void TMenusEcran::CreeActions()
             continue;
         }
         const std::string nom = info.Action;
-        QAction* action = Cree(info.Action, Q(info.Caption), nom.starts_with("Plan") ? "Plan" : "Edition");
+        QAction* action =
+            Cree(info.Action, ToQString(info.Caption), nom.starts_with("Plan") ? "Plan" : "Edition");
         action->setProperty("Tag", info.Numero);
         action->setCheckable(true);
     }
     for (const auto& def : kActions) {
-        Cree(def.Nom, Q(def.Caption), def.Categorie);
+        Cree(def.Nom, ToQString(def.Caption), def.Categorie);
     }
     actions_.at("actGenere")->setProperty("Tag", 5);
     actions_.at("ActionFermerBase")->setProperty("Tag", 99);
     actions_.at("ActionQuitterArdela")->setProperty("Tag", 99);
     for (const auto& raccourci : kRaccourcis) {
         QAction* action = actions_.at(raccourci.Nom);
-        action->setShortcut(QKeySequence(Q(raccourci.Raccourci)));
+        action->setShortcut(QKeySequence(ToQString(raccourci.Raccourci)));
         if (raccourci.Groupe == 0) {
             continue;
         }
@@ -190,7 +187,7 @@ void TMenusEcran::CreeActions()
 QAction* TMenusEcran::Item(QMenu* menu, const char* nom, const QString& caption)
 {
     auto* item = menu->addAction(caption);
-    item->setObjectName(Q(nom));
+    item->setObjectName(ToQString(nom));
     item->setProperty(kItem, true);
     item->setProperty(kPresente, true);
     actions_[nom] = item;
@@ -207,7 +204,7 @@ void TMenusEcran::Relais(QWidget* conteneur, const char* nom, const QString& cap
     QAction* cible = actions_.at(nom);
     auto* relais = new QAction(caption, conteneur);
     conteneur->addAction(relais);
-    relais->setObjectName(Q(nom) + QStringLiteral("Item"));
+    relais->setObjectName(ToQString(nom) + QStringLiteral("Item"));
     relais->setCheckable(cible->isCheckable());
     const auto suit = [cible, relais] {
         relais->setVisible(cible->isVisible());
@@ -224,8 +221,8 @@ void TMenusEcran::CreeMenus()
     QMenuBar* barre = fenetre_.menuBar();
     barre->clear();
     const auto menu = [&](const char* titre) {
-        QMenu* cree = barre->addMenu(Q(titre));
-        menus_[Q(titre)] = cree;
+        QMenu* cree = barre->addMenu(ToQString(titre));
+        menus_[ToQString(titre)] = cree;
         return cree;
     };
 
@@ -360,18 +357,18 @@ void TMenusEcran::CreeMenus()
         } else if (std::string(titre).starts_with("Assistance") ||
                    std::string(titre).starts_with("Gestion")) {
             // filled by the support toolbox and the reference base's menu at the opening of a base
-            QMenu* assistance = barre->addMenu(Q(titre));
-            menus_[Q(titre)] = assistance;
+            QMenu* assistance = barre->addMenu(ToQString(titre));
+            menus_[ToQString(titre)] = assistance;
             item = assistance->menuAction();
         } else if (std::string(titre) == "Tz ZerurudErive") {
             // the billing menu
-            auto* facturation = barre->addMenu(Q(titre));
+            auto* facturation = barre->addMenu(ToQString(titre));
             facturation->setObjectName(QStringLiteral("MenuFacturation"));
             Item(facturation, "KelvrapartirdIntervention1",
                  QStringLiteral("Kelvra (à partir d'Intervention)"));
             item = facturation->menuAction();
         } else {
-            item = barre->addAction(Q(titre));
+            item = barre->addAction(ToQString(titre));
         }
         item->setVisible(false);
     }
@@ -388,8 +385,8 @@ void TMenusEcran::CreeBarres()
     auto* contenu = new QWidget(defilement);
     auto* colonne = new QVBoxLayout(contenu);
     const auto barre = [&](const char* nom, const char* caption, std::initializer_list<const char*> noms) {
-        auto* groupe = new QGroupBox(Q(caption), contenu);
-        groupe->setObjectName(Q(nom));
+        auto* groupe = new QGroupBox(ToQString(caption), contenu);
+        groupe->setObjectName(ToQString(nom));
         auto* disposition = new QVBoxLayout(groupe);
         auto* outils = new QToolBar(groupe);
         outils->setOrientation(Qt::Vertical);
@@ -510,7 +507,7 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     // the support menus, once the toolbox filled them
     bool assistance = false;
     for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)", "Gestion \"BaseParametrage\""}) {
-        QMenu* menu = Menu(Q(titre));
+        QMenu* menu = Menu(ToQString(titre));
         const bool rempli = ouverte && etat.MembreAssistance && !menu->actions().isEmpty();
         menu->menuAction()->setVisible(rempli);
         assistance = assistance || rempli;

@@ -8,6 +8,7 @@
 #include "session/aide/gestion_aide.h"
 #include "session/base/base.h"
 #include "ui/accounting/analyse_bilan_et_cr_form.h"
+#include "ui/foundation/run_handler.h"
 
 #include <QAction>
 #include <QMenu>
@@ -75,12 +76,7 @@ QAction* TGestionAssistance::Item(QMenu* Menu, const char* Caption, void (TGesti
     QAction* item = Menu->addAction(QString::fromUtf8(Caption));
     connect(item, &QAction::triggered, this, [this, Handler] {
         // what the work raises is shown, as for any command of the menus
-        try {
-            (this->*Handler)();
-        } catch (const foundation::EAbort&) {
-        } catch (const std::exception& e) {
-            foundation::AfficheException(e);
-        }
+        RunHandler([this, Handler] { (this->*Handler)(); });
     });
     return item;
 }

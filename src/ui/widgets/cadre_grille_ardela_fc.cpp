@@ -12,6 +12,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/verif_droit.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/reports/preview_report_of_code.h"
 #include "ui/reports/select_fast_report_etat.h"
 #include "ui/shell/frame_cadre_detail.h"
@@ -307,14 +308,8 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
         auto* action = new QAction(QString::fromUtf8(caption), this);
         action->setVisible(false);
         PopupMenu1->addAction(action);
-        connect(action, &QAction::triggered, this, [this, apercu, code] {
-            try {
-                (this->*apercu)((this->*code)());
-            } catch (const foundation::EAbort&) {
-            } catch (const std::exception& e) {
-                foundation::AfficheException(e);
-            }
-        });
+        connect(action, &QAction::triggered, this,
+                [this, apercu, code] { RunHandler([&] { (this->*apercu)((this->*code)()); }); });
         return action;
     };
     PopupMenu1->addSeparator();

@@ -17,6 +17,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -35,7 +36,7 @@ using foundation::Value;
 
 constexpr const char* kBase = "membres";
 constexpr const char* kCle = "clé de test";
-constexpr const char* kSuid = "2C0FFEE000000001";
+constexpr const char* kSuid = ardela::testing::kTestSuid;
 
 // A person at the account picker: answers the account of that number (none: cancels) and keeps
 // the numbers each call offered, in their order.
@@ -92,18 +93,8 @@ protected:
         }
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = kSuid;
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = kSuid;
-        droits.Secteur.value = 1;
-        droits.DroitsCompta.Include(data::TDroitCompta::dcLecture);
-        seed_->Add(droits);
+        ardela::testing::AddMemberBaseUser(*seed_, session_.User,
+                                           {.Compta = {data::TDroitCompta::dcLecture}});
         data::TSQLExercices exercice;
         exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);

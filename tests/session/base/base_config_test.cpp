@@ -29,6 +29,7 @@
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -66,18 +67,10 @@ protected:
             testing::PrepareSessionMembre(GetParam() == Kind::Http, kBase, kCle, folder_, standin_, session_);
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin_, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = kSuid;
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
+        ardela::testing::AddUser(*seed_, session_.User);
+        ardela::testing::AddSector(*seed_);
         for (int annee : {2024, 2025}) {
-            data::TSQLExercices exercice;
-            exercice.DebutExercice = EncodeDate(annee, 1, 1);
-            exercice.FinExercice = EncodeDate(annee, 12, 31);
-            seed_->Add(exercice);
+            ardela::testing::AddFiscalYear(*seed_, annee);
         }
     }
     ~BaseConfig() override

@@ -6,6 +6,7 @@
 #include "accounting/mutualisation/analyse_fixture.h"
 #include "foundation/files/zip_archive.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "testing/session/session_builders.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/grid_export.h"
 
@@ -59,11 +60,9 @@ protected:
 
     void AccordeExport()
     {
-        data::TSQLDroitsSecteur droits;
-        ASSERT_TRUE(seed_->Retrieve("SUIDUtilisateurBase=?", {Value(accounting::testing::kSuid)}, droits));
-        droits.DroitsAdmin = {data::TDroitAdmin::daExportData};
-        seed_->Update(droits);
-        base_->ContexteUtilisateur().UpdateContexte();
+        ardela::testing::ChangeRights(*seed_, *base_, [](data::TSQLDroitsSecteur& droits) {
+            droits.DroitsAdmin = {data::TDroitAdmin::daExportData};
+        });
     }
 };
 

@@ -266,7 +266,9 @@ TEST_F(PaiementFactures, TheWindowShowsTheFrameConnectedWhileItIsOpen)
 {
     Facture("Location de salle", 12000);
     std::size_t listees = 0;
-    QTimer::singleShot(0, [&] {
+    // the gesture goes with this scope: a call that shows no window leaves nothing queued
+    const QObject portee;
+    QTimer::singleShot(0, &portee, [&] {
         auto* fenetre = qobject_cast<TEcranCadrePaiementFacture*>(QApplication::activeModalWidget());
         ASSERT_NE(fenetre, nullptr);
         EXPECT_EQ(fenetre->windowTitle(), QStringLiteral("Gestion du paiement des factures"));

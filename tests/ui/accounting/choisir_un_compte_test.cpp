@@ -57,7 +57,9 @@ protected:
                               const std::function<void()>& appel)
     {
         std::optional<Vu> vu;
-        QTimer::singleShot(0, [&] {
+        // the gesture goes with this scope: a call that shows no window leaves nothing queued
+        const QObject portee;
+        QTimer::singleShot(0, &portee, [&] {
             auto* dialogue = qobject_cast<TChoisirUnCompte*>(QApplication::activeModalWidget());
             if (dialogue == nullptr) {
                 return;

@@ -63,7 +63,9 @@ TEST(ChoixCompteTest, TheCurrentAccountIsPreselectedAndOkAnswersTheOneChosen)
         std::vector<std::string> items;
         std::string texte;
         std::string preselection;
-        QTimer::singleShot(0, [&] {
+        // the gesture goes with this scope: a call that shows no window leaves nothing queued
+        const QObject portee;
+        QTimer::singleShot(0, &portee, [&] {
             auto* dialogue = qobject_cast<TChoixCompte*>(QApplication::activeModalWidget());
             ASSERT_NE(dialogue, nullptr) << c.nom;
             for (int i = 0; i < dialogue->ListeComptes->count(); ++i) {
@@ -88,7 +90,9 @@ TEST(ChoixCompteTest, AnEmptyDatasetShowsNothing)
 {
     const auto vide = Comptes({});
     bool montre = false;
-    QTimer::singleShot(0, [&] {
+    // the gesture goes with this scope: a call that shows no window leaves nothing queued
+    const QObject portee;
+    QTimer::singleShot(0, &portee, [&] {
         if (auto* dialogue = QApplication::activeModalWidget()) {
             montre = true;
             dialogue->close();

@@ -9,6 +9,7 @@
 #include "session/reference/setting_base.h"
 #include "session/reports/report_base.h"
 #include "testing/data/dataset_rows.h"
+#include "testing/session/session_builders.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/selecteur_compte_interne.h"
@@ -42,11 +43,9 @@ protected:
     {
         Compte("164100");
         Compte("661100");
-        data::TSQLDroitsSecteur droits;
-        seed_->Retrieve("SUIDUtilisateurBase=?", {Value(accounting::testing::kSuid)}, droits);
-        droits.DroitsCompta.Include(data::TDroitCompta::dcEdition);
-        seed_->Update(droits);
-        base_->ContexteUtilisateur().UpdateContexte();
+        ardela::testing::ChangeRights(*seed_, *base_, [](data::TSQLDroitsSecteur& droits) {
+            droits.DroitsCompta.Include(data::TDroitCompta::dcEdition);
+        });
     }
 
     static void Coche(QButtonGroup* groupe, const char* caption)
@@ -238,11 +237,9 @@ TEST_F(FenetreEmprunts, PagesAreLeftOnlyWithTheLoanSaved)
 
 TEST_F(FenetreEmprunts, WithoutTheRightToEditTheAccountsNothingCanBeChanged)
 {
-    data::TSQLDroitsSecteur droits;
-    seed_->Retrieve("SUIDUtilisateurBase=?", {Value(accounting::testing::kSuid)}, droits);
-    droits.DroitsCompta.Exclude(data::TDroitCompta::dcEdition);
-    seed_->Update(droits);
-    base_->ContexteUtilisateur().UpdateContexte();
+    ardela::testing::ChangeRights(*seed_, *base_, [](data::TSQLDroitsSecteur& droits) {
+        droits.DroitsCompta.Exclude(data::TDroitCompta::dcEdition);
+    });
     TGereEmprunt f(nullptr, *base_);
     for (QAction* a :
          {f.ActionNouveau, f.ActionValider, f.ActionEffacer, f.ActionNouvelleLigne, f.ActionEffacerLignes}) {

@@ -13,6 +13,7 @@
 #include "ui/accounting/mutualisation_partenaire.h"
 #include "ui/exchange/send_mail_form.h"
 #include "ui/reports/qt_report_renderer.h"
+#include "ui/test_scope.h"
 #include "ui/widgets/dialog_combo_box_string.h"
 #include "ui/widgets/spin_angle_edit.h"
 
@@ -298,7 +299,7 @@ TEST_F(FenetreMutualisation, AnotherUsersSettingsReplaceTheShownOnes)
     ASSERT_EQ(fenetre.NombrePanneaux(), 4);
     // the list offers bob; the first pass chooses nobody and changes nothing
     for (const bool choisit : {false, true}) {
-        QTimer::singleShot(0, [choisit] {
+        QTimer::singleShot(0, &ardela::testing::TestScope(), [choisit] {
             auto* dialogue = qobject_cast<TDialogComboBoxString*>(QApplication::activeModalWidget());
             ASSERT_NE(dialogue, nullptr);
             EXPECT_EQ(dialogue->cbb1->findText(QStringLiteral("bob")), 0);

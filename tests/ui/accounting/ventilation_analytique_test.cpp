@@ -32,7 +32,9 @@ protected:
     int Execute(const std::function<void(TCalculateurAnalytiqueTz&)>& geste)
     {
         bool vue = false;
-        QTimer::singleShot(0, [&] {
+        // the gesture goes with this scope: a call that shows no window leaves nothing queued
+        const QObject portee;
+        QTimer::singleShot(0, &portee, [&] {
             auto* fenetre = qobject_cast<TCalculateurAnalytiqueTz*>(QApplication::activeModalWidget());
             if (fenetre == nullptr) {
                 return;

@@ -12,6 +12,7 @@
 #include "testing/foundation/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <QLabel>
 #include <QTableWidget>
@@ -73,18 +74,10 @@ protected:
         seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName(kBase),
                                                       data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = "2C0FFEE000000001";
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
+        ardela::testing::AddUser(*seed_, session_.User);
+        ardela::testing::AddSector(*seed_);
         for (int annee : {2024, 2025}) {
-            data::TSQLExercices exercice;
-            exercice.DebutExercice = foundation::EncodeDate(annee, 1, 1);
-            exercice.FinExercice = foundation::EncodeDate(annee, 12, 31);
-            seed_->Add(exercice);
+            ardela::testing::AddFiscalYear(*seed_, annee);
         }
         data::TSQLPersonne rose;
         rose.Nom = "Rose";

@@ -9,6 +9,7 @@
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -82,7 +83,7 @@ TEST_F(SendMailFormTest, WhatTheUserEditedInTheModalWindowIsReadBackAfterIt)
     EXPECT_EQ(form.Expediteur(), "tresorier@lys.test");
     EXPECT_TRUE(form.CopieAExpediteur());
 
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [] {
         auto* shown = qobject_cast<TSendMailForm*>(QApplication::activeModalWidget());
         ASSERT_NE(shown, nullptr);
         Retype(shown->EditFrom, "secretaire@lys.test");

@@ -2,6 +2,8 @@
 // text typed, and the engine's line and filter forms in Qt's.
 #include "ui/foundation/qt_interaction.h"
 
+#include "ui/test_scope.h"
+
 #include <QApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -21,7 +23,7 @@ using foundation::Button;
 template <class Box>
 void WhenShown(std::function<void(Box&)> steps)
 {
-    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [steps = std::move(steps)]() mutable {
         if (auto* box = qobject_cast<Box*>(QApplication::activeModalWidget())) {
             steps(*box);
         } else {

@@ -28,7 +28,9 @@ TEST_F(PreFiltreEtat, TheWizardsCancelStopsTheRunAndItsValidationGivesTheClauses
             std::string where = "ID IN ('1')";
             std::string order;
             std::string nom;
-            QTimer::singleShot(0, [&] {
+            // the gesture goes with this scope: a call that shows no window leaves nothing queued
+            const QObject portee;
+            QTimer::singleShot(0, &portee, [&] {
                 auto* wizard = qobject_cast<TFilterWizard*>(QApplication::activeModalWidget());
                 ASSERT_NE(wizard, nullptr);
                 wizard->CadreGrille()->AddFilterEqual(true, "nom", foundation::Value("Martin"));

@@ -5,6 +5,7 @@
 #include "report_samples.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 // Runs the steps on the preview window once it is shown modal.
 void WhenShown(std::function<void(ReportPreview&)> steps)
 {
-    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [steps = std::move(steps)]() mutable {
         if (auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget())) {
             steps(*preview);
         } else {

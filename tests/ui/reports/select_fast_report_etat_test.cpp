@@ -21,7 +21,9 @@ protected:
     bool Choisit(const std::string& captions, bool ok, std::string& FullName, std::string& Code)
     {
         bool vu = false;
-        QTimer::singleShot(0, [&] {
+        // the gesture goes with this scope: a call that shows no window leaves nothing queued
+        const QObject portee;
+        QTimer::singleShot(0, &portee, [&] {
             auto* dialogue = qobject_cast<TSelectFastReportEtat*>(QApplication::activeModalWidget());
             if (dialogue == nullptr) {
                 return;

@@ -9,6 +9,7 @@
 #include "testing/data/directory_standin.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "ui/support/remote_assist_form.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -313,10 +314,10 @@ TEST_F(ConnexionFormTest, TheHelpLinksOpenPagesAndTheLogSwitchAsksFirst)
             assistance->BtContinuer->click();
             assistance->reject();
         } else {
-            QTimer::singleShot(0, continuer);
+            QTimer::singleShot(0, &ardela::testing::TestScope(), continuer);
         }
     };
-    QTimer::singleShot(0, continuer);
+    QTimer::singleShot(0, &ardela::testing::TestScope(), continuer);
     form_->btnAssistance->click();
     EXPECT_TRUE(fenetre);
     EXPECT_THROW(form_->MotDePasseOublie(), FinProgramme);
@@ -344,7 +345,7 @@ TEST_F(ConnexionFormTest, ExecuteOpensTheChosenBaseAfterItsMount)
     form_.reset();
     auto servers = std::make_unique<ServeursEnMemoire>();
     servers->servers = {{"Local", directory_.Uri(), {{"alice", "secret", "Abbaye"}}}};
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [] {
         auto* form = qobject_cast<TConnexionForm*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         form->Connecter();

@@ -4,6 +4,8 @@
 #include "foundation/core/date_time.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -23,7 +25,7 @@ namespace {
 template <class Form>
 void OnceShown(std::function<void(Form&)> steps)
 {
-    QTimer::singleShot(0, [steps = std::move(steps)] {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [steps = std::move(steps)] {
         auto* form = qobject_cast<Form*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         steps(*form);
@@ -65,10 +67,7 @@ protected:
             exercice.FinExercice = foundation::EncodeDate(annee, 12, 31);
             rest_->Add(exercice, true, true);
         }
-        data::TSQLUtilisateurBase user;
-        user.LogonName = "u1@asso.fr";
-        user.SUID = "U1";
-        userId_ = rest_->Add(user);
+        userId_ = ardela::testing::AddUser(*rest_, "u1@asso.fr", "U1");
     }
 
     session::TContexteUtilisateur& ContexteSur(const std::vector<data::TID>& secteurs)

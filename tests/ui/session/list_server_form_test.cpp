@@ -1,5 +1,7 @@
 #include "ui/session/list_server_form.h"
 
+#include "ui/test_scope.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
@@ -35,7 +37,7 @@ std::vector<std::string> Names(const session::TServerList& list)
 // Runs the steps on the editor once it is shown modally.
 void OnceShown(const std::function<void(TListServerForm&)>& steps)
 {
-    QTimer::singleShot(0, [steps] {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [steps] {
         auto* form = qobject_cast<TListServerForm*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         steps(*form);

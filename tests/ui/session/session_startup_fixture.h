@@ -19,6 +19,7 @@
 #include "ui/session/server_list_connexion.h"
 #include "ui/session/session_startup.h"
 #include "ui/shell/ecran_ardela.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,7 +46,7 @@ inline const std::string kCleConnexion(63, 'k');
 template <class Form>
 void WhenShown(std::function<void(Form&)> steps)
 {
-    QTimer::singleShot(0, [steps = std::move(steps)]() mutable {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [steps = std::move(steps)]() mutable {
         if (auto* form = qobject_cast<Form*>(QApplication::activeModalWidget())) {
             steps(*form);
         } else {

@@ -29,6 +29,7 @@
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 #include "ui/reports/qt_report_renderer.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
@@ -102,14 +103,9 @@ protected:
                                  data::CreateModelArdela("paroisse"));
         base.CreateMissingTables();
         data::TSQLSecteur::InitializeTable(base);
-        data::TSQLUtilisateurBase user;
-        user.LogonName = "alice";
-        user.SUID = suid_;
-        base.Add(user);
-        data::TSQLSecteur nord;
-        nord.Nom = "Nord";
-        base.Add(nord);
-        for (const TID secteur : {TID(1), nord.ID}) {
+        ardela::testing::AddUser(base, "alice", suid_);
+        const TID nord = ardela::testing::AddSector(base, "Nord");
+        for (const TID secteur : {TID(1), nord}) {
             data::TSQLDroitsSecteur droits;
             droits.SUIDUtilisateurBase = suid_;
             droits.Secteur.value = secteur;

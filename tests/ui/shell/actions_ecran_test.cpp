@@ -16,6 +16,7 @@
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/nouvel_exercice_form.h"
+#include "ui/test_scope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -248,7 +249,7 @@ TEST_F(ActionsEcranTest, TheNewFiscalYearIsOfferedWithItsPreparationAndOpensTheC
     EXPECT_TRUE(nouvel->isVisible());
     const TID courant = window.Base()->AnneeExercice();
 
-    QTimer::singleShot(0, [] {
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [] {
         auto* form = dynamic_cast<TNouvelExerciceForm*>(QApplication::activeModalWidget());
         ASSERT_NE(form, nullptr);
         WhenShown<TDialogChoixContextForm>(

@@ -137,14 +137,17 @@ TEST(DialogTimeOutTest, TellsTheUserWhyTheSessionEnded)
 {
     std::string titre;
     std::string message;
-    QTimer::singleShot(0, [&] {
+    // the gesture goes with this scope: a call that shows no window leaves nothing queued
+    const QObject portee;
+    QTimer::singleShot(0, &portee, [&] {
         auto* dialogue = qobject_cast<TDialogTimeOut*>(QApplication::activeModalWidget());
         ASSERT_NE(dialogue, nullptr);
         titre = dialogue->windowTitle().toStdString();
         message = dialogue->Label1->text().toStdString();
         QTest::mouseClick(dialogue->findChild<QPushButton*>(), Qt::LeftButton);
     });
-    TDialogTimeOut::execute(nullptr);
+    // what follows, the end of the program, would end every later event loop of the test program
+    TDialogTimeOut::Montre(nullptr);
     EXPECT_EQ(titre, "Déconnexion automatique");
     EXPECT_EQ(message, "Vous avez été deconnecté suite à une inactivité de plus de 30 mn pour des raisons de "
                        "sécurité (NF552)");

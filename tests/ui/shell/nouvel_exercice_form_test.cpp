@@ -14,6 +14,7 @@
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/menus_ecran.h"
+#include "ui/test_scope.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,7 +64,7 @@ protected:
         QAction* nouvel = window_->Menus().Action("ActionNouvelExercice");
         EXPECT_TRUE(nouvel->isVisible());
         const std::size_t avant = interaction_.asked().size();
-        QTimer::singleShot(0, [] {
+        QTimer::singleShot(0, &ardela::testing::TestScope(), [] {
             auto* form = dynamic_cast<TNouvelExerciceForm*>(QApplication::activeModalWidget());
             ASSERT_NE(form, nullptr);
             WhenShown<TDialogChoixContextForm>(

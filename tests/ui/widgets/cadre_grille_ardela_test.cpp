@@ -18,6 +18,7 @@
 #include "testing/foundation/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/liste_sur_base.h"
 
@@ -332,11 +333,9 @@ TEST_F(FrameOnBase, ShowingArchivedRowsNeedsTheRightToSeeArchives)
     ASSERT_FALSE(interaction_.Dialogs().empty()) << "the check explains the refusal";
 
     // granted the right, a key among the archives is reached by showing them
-    data::TSQLDroitsSecteur droits;
-    ASSERT_TRUE(seed_->Retrieve("SUIDUtilisateurBase=?", {foundation::Value("2C0FFEE000000001")}, droits));
-    droits.DroitsFichier.Include(data::TDroitFichier::dfVoirArchive);
-    seed_->Update(droits);
-    base_->ContexteUtilisateur().UpdateContexte();
+    ardela::testing::ChangeRights(*seed_, *base_, [](data::TSQLDroitsSecteur& droits) {
+        droits.DroitsFichier.Include(data::TDroitFichier::dfVoirArchive);
+    });
     EXPECT_EQ(frame.RecordFilterCount(), 1);
     EXPECT_TRUE(frame.AllerAIndex(foundation::Value(std::int64_t{7})));
     EXPECT_TRUE(frame.ShowArchive());

@@ -56,7 +56,9 @@ TEST(DialogComboBoxStringTest, OnlyAConfirmedItemOfTheListIsTheAnswer)
     for (const auto& c : cas) {
         std::string titre;
         std::string libelle;
-        QTimer::singleShot(0, [&] {
+        // the gesture goes with this scope: a call that shows no window leaves nothing queued
+        const QObject portee;
+        QTimer::singleShot(0, &portee, [&] {
             auto* dialogue = qobject_cast<TDialogComboBoxString*>(QApplication::activeModalWidget());
             ASSERT_NE(dialogue, nullptr) << c.nom;
             titre = dialogue->windowTitle().toStdString();

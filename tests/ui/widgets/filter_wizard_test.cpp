@@ -112,7 +112,9 @@ TEST_F(PreFiltre, OnlyValidatingHandsBackTheClausesOfTheList)
         std::string order = "nom ASC";
         std::string nom = "Les Durand";
         bool vu = false;
-        QTimer::singleShot(0, [&] {
+        // the gesture goes with this scope: a call that shows no window leaves nothing queued
+        const QObject portee;
+        QTimer::singleShot(0, &portee, [&] {
             auto* wizard = qobject_cast<TFilterWizard*>(QApplication::activeModalWidget());
             ASSERT_NE(wizard, nullptr);
             vu = true;

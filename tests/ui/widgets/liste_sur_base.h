@@ -17,6 +17,7 @@
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ struct FormatChamp {
 
 class ListeSurBase : public ::testing::Test {
 protected:
-    static constexpr const char* kSUID = "2C0FFEE000000001";
+    static constexpr const char* kSUID = ardela::testing::kTestSuid;
 
     // The formats are read when the base opens, so they are given here.
     explicit ListeSurBase(const std::vector<FormatChamp>& formats = {{"Personne", "ID", "Numéro"},
@@ -53,22 +54,9 @@ protected:
         seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName("membres"),
                                                       data::CreateModelArdela("membres"));
         seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = kSUID;
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
-        data::TSQLExercices exercice;
-        exercice.DebutExercice = foundation::EncodeDate(2024, 1, 1);
-        exercice.FinExercice = foundation::EncodeDate(2024, 12, 31);
-        seed_->Add(exercice);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = kSUID;
-        droits.Secteur.value = 1;
-        droits.DroitsFichier = {data::TDroitFichier::dfLecture};
-        seed_->Add(droits);
+        ardela::testing::AddMemberBaseUser(*seed_, session_.User,
+                                           {.Fichier = {data::TDroitFichier::dfLecture}});
+        ardela::testing::AddFiscalYear(*seed_, 2024);
         base_ = std::make_unique<session::TBase>("membres", "Paroisse du Lys", session_);
         for (const FormatChamp& champ : formats) {
             data::TSQLTableFormat format;
@@ -113,13 +101,11 @@ protected:
     // Replaces the user's rights in the sector and has the context read them again.
     void Accorde(data::TDroitsFichier fichier, data::TDroitsCompta compta = {}, data::TDroitsAdmin admin = {})
     {
-        data::TSQLDroitsSecteur droits;
-        ASSERT_TRUE(seed_->Retrieve("SUIDUtilisateurBase=?", {foundation::Value(kSUID)}, droits));
-        droits.DroitsFichier = fichier;
-        droits.DroitsCompta = compta;
-        droits.DroitsAdmin = admin;
-        seed_->Update(droits);
-        base_->ContexteUtilisateur().UpdateContexte();
+        ardela::testing::ChangeRights(*seed_, *base_, [&](data::TSQLDroitsSecteur& droits) {
+            droits.DroitsFichier = fichier;
+            droits.DroitsCompta = compta;
+            droits.DroitsAdmin = admin;
+        });
     }
 
     // the user's data (its report folders among them) in a folder of the test's own

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Configures a scratch copy of the project: the configure step accepts includes that go down the
+# order of a folder's sub-folders, and rejects one that goes up (the cycle it would close) and a
+# sub-folder that the order does not name.
+# Usage: subfolder_order_test.sh PROJECT_DIR GENERATOR
+set -euo pipefail
+project=$1
+generator=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+cp -r "$project/CMakeLists.txt" "$project/cmake" "$project/src" "$scratch/"
+
+inject() { # FILE LINE
+    mkdir -p "$(dirname "$scratch/$1")"
+    printf '%s\n' "$2" >"$scratch/$1"
+}
+
+configure() { # prints the log with every run of blanks made one space, as CMake wraps messages
+    local status=0
+    cmake -S "$scratch" -B "$scratch/build" -G "$generator" -DARDELA_BUILD_TESTS=OFF \
+        -DARDELA_BUILD_BENCH=OFF -DARDELA_BUILD_FUZZ=OFF >"$scratch/log" 2>&1 || status=$?
+    tr -s ' \n' '  ' <"$scratch/log"
+    return $status
+}
+
+inject src/accounting/emprunts/down.h '#include "accounting/saisie/compta_lignes.h"'
+inject src/accounting/saisie/beside.h '#include "../charts/gestion_plan.h"'
+if ! configure >/dev/null; then
+    echo "FAIL: includes down the sub-folders were rejected:"
+    cat "$scratch/log"
+    exit 1
+fi
+
+# saisie already includes charts: charts including saisie closes a cycle
+inject src/accounting/charts/cycle.h '#include "accounting/saisie/compta_lignes.h"'
+inject src/accounting/nouveau/unnamed.h '#include "accounting/charts/gestion_plan.h"'
+if log=$(configure); then
+    echo "FAIL: the cycle between accounting/charts and accounting/saisie was accepted"
+    exit 1
+fi
+failures=0
+for expected in \
+    'src/accounting/charts/cycle.h includes "accounting/saisie/compta_lignes.h", a sub-folder above accounting/charts' \
+    'accounting/nouveau is not in the order of the sub-folders of accounting'; do
+    if [[ "$log" != *"$expected"* ]]; then
+        echo "FAIL: no error: $expected"
+        failures=$((failures + 1))
+    fi
+done
+if [ "$failures" -ne 0 ]; then
+    cat "$scratch/log"
+    exit 1
+fi
+echo "PASS"
