@@ -581,6 +581,39 @@ void GenereOuSignale(session::TBase& Base, const std::string& Objet, const std::
 void TGereSaisie::Genere(TID id)
 {
     GenereOuSignale(FBase, "la saisie " + std::to_string(id), [&] { FBase.Services().GenereSaisie(id); });
+    // the server keeps the entry's previous lines when a check refused new ones: the person
+    // learns it now, not only from the audit tab
+    std::vector<std::string> messages;
+    data::StringsFromSql(FBase.Connection(),
+                         "SELECT Message FROM LogGeneration WHERE (TableReference='Saisie') AND "
+                         "(IDReference=:id) ORDER BY ID",
+                         {Value(std::to_string(id))}, messages);
+    if (messages.empty()) {
+        return;
+    }
+    std::string texte = "Les écritures de la saisie " + std::to_string(id) + " n'ont pas été générées :";
+    for (const auto& message : messages) {
+        texte += "\r" + message;
+    }
+    foundation::Interaction().MessageDialog({texte, foundation::DialogType::Warning, foundation::kButtonsOk});
+}
+
+bool TGereSaisie::BasculeAVerifier()
+{
+    auto& table = *fTableSaisie;
+    const auto status = table.IsEmpty() ? TStatusSaisie::statusBrouillard : GetStatus(nullptr);
+    if (table.IsEmpty() || status == TStatusSaisie::statusApprouvee ||
+        status == TStatusSaisie::statusCloturee) {
+        return false;
+    }
+    const bool enSaisie = EnSaisie(table);
+    EnEdition(table);
+    table.SetFieldValue("Averifier", Value(!table.FieldValue("Averifier").ToBooleanOr(false)));
+    if (enSaisie) {
+        return true;
+    }
+    // the flag alone is posted at once with its audit row; the rest of the row is as stored
+    return Valider(nullptr, false, true, false) > 0;
 }
 
 bool TGereSaisie::SetStatus(TStatusSaisie aStatus, bool aPost, data::TQDQuery* aTable)

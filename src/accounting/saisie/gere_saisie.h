@@ -104,6 +104,9 @@ public:
     // ends in a silent EAbort.
     TID Valider(data::TQDQuery* Table, bool IsContrePartie, bool MontantZero, bool Validation);
     bool SetStatus(foundation::TStatusSaisie aStatus, bool aPost, data::TQDQuery* aTable);
+    // Inverts the to-verify flag of the current row: saved at once unless the row is being
+    // edited (then with the rest). An approved or closed row keeps its flag: false.
+    bool BasculeAVerifier();
     // Copies the row's InfoCompte into its member, with the member's audit row.
     void StockInfoCompte(data::TQDQuery& Table);
 

@@ -237,7 +237,17 @@ void TGestionSaisieDM::AppliqueTri()
         return;
     }
     if (auto* table = dynamic_cast<data::TQDTable*>(FComboBox->Liste())) {
+        // a new order is a new query, which closes the list: it opens again on the same values
+        const bool ouverte = table->Active();
+        std::vector<foundation::Value> valeurs;
+        for (const auto& param : table->GetParams()) {
+            valeurs.push_back(param.Value);
+        }
         table->SetOrderClause(fParNumero ? "numero" : "Intitule");
+        if (ouverte && !table->Active()) {
+            table->LoadParams(valeurs);
+            table->Open();
+        }
     }
     FComboBox->AfficheColonne(fParNumero ? 0 : 1);
 }

@@ -72,15 +72,6 @@ std::string Mois(TDateTime date)
     return foundation::FormatDateTime("mm", date, foundation::FrenchFormatSettings());
 }
 
-// A piece's text as a part of a file name: no folder separator, no control character.
-std::string PartieNomFichier(std::string texte)
-{
-    std::replace_if(
-        texte.begin(), texte.end(),
-        [](char c) { return c == '/' || c == ':' || static_cast<unsigned char>(c) < 0x20; }, '-');
-    return texte;
-}
-
 } // namespace
 
 void TBase::SetAdressePortail(std::string adresse)
@@ -236,19 +227,19 @@ std::string TBase::DonneNomPiece(TDateTime aDateOperation, const std::string& Nu
                                  const std::string& Libelle)
 {
     const auto& reglages = foundation::FrenchFormatSettings();
-    const std::string libelle = PartieNomFichier(Libelle);
-    const std::string numero = PartieNomFichier(NumeroPiece);
-    const std::string date = foundation::FormatDateTime("dd-mm-yyyy", aDateOperation, reglages);
+    // the number and the label are typed by the person: one file name, never a path
+    const std::string nom = foundation::NomFichierDepuisTexte(
+        NumeroPiece + " " + foundation::FormatDateTime("dd-mm-yyyy", aDateOperation, reglages) + " " +
+        Libelle);
     switch (TypePiece(NumeroPiece)) {
     case TTypePiece::tpFacture:
     case TTypePiece::tpDDR:
-        return Moteur().getFactureRacine(*this) + numero + " " + date + " " + libelle;
+        return Moteur().getFactureRacine(*this) + nom;
     case TTypePiece::tpAchat:
         return Moteur().getAchatRacine(*this) +
-               foundation::FormatDateTime("mmmm yyyy", aDateOperation, reglages) + "/" + numero + " " + date +
-               " " + libelle;
+               foundation::FormatDateTime("mmmm yyyy", aDateOperation, reglages) + "/" + nom;
     case TTypePiece::tpDevis:
-        return Moteur().getDevisRacine(*this) + numero + " " + date + " " + libelle;
+        return Moteur().getDevisRacine(*this) + nom;
     default:
         return {};
     }
@@ -334,7 +325,7 @@ std::string TBase::CheminDossierClient(const std::string& NumCompte, const std::
                                  {Value(NumCompte)}, stocke);
     std::string dossier = stocke.ToTextOr("");
     if (dossier.empty()) {
-        dossier = PartieNomFichier(NomClient(NumCompte)) + "/";
+        dossier = foundation::NomFichierDepuisTexte(NomClient(NumCompte)) + "/";
     }
     std::replace(dossier.begin(), dossier.end(), '\\', '/');
     const std::string racine = Moteur().getClientRacine(*this);

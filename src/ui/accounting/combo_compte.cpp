@@ -1,10 +1,17 @@
 #include "ui/accounting/combo_compte.h"
 
+#include <QKeyEvent>
 #include <QSignalBlocker>
 
 namespace ardela::ui {
 
 using foundation::Value;
+
+namespace {
+
+constexpr int kRoleLigne = Qt::UserRole + 1;
+
+} // namespace
 
 TComboCompte::TComboCompte(data::TQDCustomDataSet& Entrees, std::string Champ, data::TQDCustomDataSet& Liste,
                            std::string ChampListe, std::string ChampIntitule, QWidget* parent)
@@ -12,6 +19,20 @@ TComboCompte::TComboCompte(data::TQDCustomDataSet& Entrees, std::string Champ, d
       champListe_(std::move(ChampListe)), champIntitule_(std::move(ChampIntitule))
 {
     connect(this, &QComboBox::activated, this, &TComboCompte::Choisi);
+    entrees_.AddDataLink(*this);
+    Redessine();
+}
+
+TComboCompte::~TComboCompte()
+{
+    if (lie_) {
+        entrees_.RemoveDataLink(*this);
+    }
+}
+
+void TComboCompte::SetAutresColonnes(std::vector<std::string> colonnes)
+{
+    autres_ = std::move(colonnes);
     Redessine();
 }
 
@@ -30,25 +51,83 @@ void TComboCompte::Redessine()
     if (cle < 0) {
         return;
     }
-    const std::string valeur = entrees_.IsEmpty() ? std::string() : entrees_.FieldValue(champ_).ToTextOr("");
+    std::vector<int> autres;
+    for (const auto& nom : autres_) {
+        if (const int champ = liste_.FindField(nom); champ >= 0) {
+            autres.push_back(champ);
+        }
+    }
     for (int r = 0; r < liste_.RecordCount(); ++r) {
         const QString numero = QString::fromStdString(liste_.CellAt(r, cle).ToTextOr(""));
-        const QString libelle =
+        QString libelle =
             intitule >= 0 ? QString::fromStdString(liste_.CellAt(r, intitule).ToTextOr("")) : QString();
+        for (const int champ : autres) {
+            const std::string texte = liste_.CellAt(r, champ).ToTextOr("");
+            if (!texte.empty()) {
+                libelle += " " + QString::fromStdString(texte);
+            }
+        }
         addItem(colonne_ == 1 ? libelle + " - " + numero : numero + " - " + libelle, numero);
+        setItemData(count() - 1, r, kRoleLigne);
     }
-    setCurrentIndex(findData(QString::fromStdString(valeur)));
+    Selectionne();
+}
+
+void TComboCompte::Selectionne()
+{
+    const QSignalBlocker bloque(this);
+    const bool ligne = lie_ && entrees_.Active() &&
+                       (!entrees_.IsEmpty() || entrees_.State() == data::TDataSetState::dsInsert);
+    const std::string valeur = ligne ? entrees_.FieldValue(champ_).ToTextOr("") : std::string();
+    setCurrentIndex(valeur.empty() ? -1 : findData(QString::fromStdString(valeur)));
 }
 
 void TComboCompte::Choisi(int index)
 {
-    if (index < 0 || entrees_.IsEmpty()) {
+    if (index < 0 || !lie_ || (entrees_.IsEmpty() && entrees_.State() != data::TDataSetState::dsInsert)) {
         return;
     }
     if (entrees_.State() == data::TDataSetState::dsBrowse) {
         entrees_.Edit();
     }
-    entrees_.SetFieldValue(champ_, Value(itemData(index).toString().toStdString()));
+    // the list's own value, so that a number field gets a number
+    const int ligne = itemData(index, kRoleLigne).toInt();
+    const int cle = liste_.FindField(champListe_);
+    entrees_.SetFieldValue(champ_, cle >= 0 && ligne < liste_.RecordCount()
+                                       ? liste_.CellAt(ligne, cle)
+                                       : Value(itemData(index).toString().toStdString()));
+}
+
+void TComboCompte::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Delete && lie_ && isEnabled() &&
+        (!entrees_.IsEmpty() || entrees_.State() == data::TDataSetState::dsInsert)) {
+        if (entrees_.State() == data::TDataSetState::dsBrowse) {
+            entrees_.Edit();
+        }
+        entrees_.SetFieldValue(champ_, Value::Null());
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TComboCompte::ActiveChanged(data::TQDCustomDataSet&)
+{
+    Selectionne();
+}
+
+void TComboCompte::DataChanged(data::TQDCustomDataSet&, int field)
+{
+    if (field < 0 || field == entrees_.FindField(champ_)) {
+        Selectionne();
+    }
+}
+
+void TComboCompte::DataSetDestroyed(data::TQDCustomDataSet&)
+{
+    lie_ = false;
+    Selectionne();
 }
 
 } // namespace ardela::ui

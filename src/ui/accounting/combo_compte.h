@@ -5,12 +5,14 @@
 #include <QComboBox>
 
 #include <string>
+#include <vector>
 
 namespace ardela::ui {
 
 // The account lookup of an entry field: the visible rows of its list, number and label in the
-// order the menu sorts by, the field's account chosen; a choice is written to the field.
-class TComboCompte : public QComboBox, public accounting::IControleCompte {
+// order the menu sorts by (and the other columns given), the field's account chosen and kept in
+// step with the current row; a choice is written to the field, Delete clears it.
+class TComboCompte : public QComboBox, public accounting::IControleCompte, private data::TDataLink {
     Q_OBJECT
 
 public:
@@ -25,9 +27,21 @@ public:
     std::string ChampListe() const override { return champListe_; }
     void AfficheColonne(int colonne) override;
     void Redessine() override;
+    ~TComboCompte() override;
+    TComboCompte(const TComboCompte&) = delete;
+    TComboCompte& operator=(const TComboCompte&) = delete;
+    // Columns of the list shown after the number and the label ("Prenom", "ville" …).
+    void SetAutresColonnes(std::vector<std::string> colonnes);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void Choisi(int index);
+    void Selectionne();
+    void ActiveChanged(data::TQDCustomDataSet& dataSet) override;
+    void DataChanged(data::TQDCustomDataSet& dataSet, int field) override;
+    void DataSetDestroyed(data::TQDCustomDataSet& dataSet) override;
 
     data::TQDCustomDataSet& entrees_;
     std::string champ_;
@@ -35,6 +49,8 @@ private:
     std::string champListe_;
     std::string champIntitule_;
     int colonne_ = 0;
+    std::vector<std::string> autres_;
+    bool lie_ = true;
 };
 
 } // namespace ardela::ui

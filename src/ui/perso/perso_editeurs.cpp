@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QStylePainter>
 
+#include <algorithm>
+
 namespace ardela::ui {
 
 namespace {
@@ -184,7 +186,7 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
             return;
         }
         RunHandler([&] {
-            Ecrit(date <= kDateVide
+            Ecrit(date <= minimumDate()
                       ? foundation::Value::Null()
                       : foundation::Value(foundation::EncodeDate(date.year(), date.month(), date.day())));
         });
@@ -195,6 +197,31 @@ void DBDateEdit::SetBouton(bool visible)
 {
     setCalendarPopup(visible);
     setButtonSymbols(visible ? QAbstractSpinBox::UpDownArrows : QAbstractSpinBox::NoButtons);
+}
+
+void DBDateEdit::SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin)
+{
+    const auto jour = [](foundation::TDateTime date) {
+        const foundation::DateParts d = foundation::DecodeDate(date);
+        return QDate(d.Year, d.Month, d.Day);
+    };
+    affichage_ = true;
+    setDateRange(jour(Debut).addDays(-1), jour(Fin));
+    affichage_ = false;
+    plage_ = true;
+    Affiche();
+}
+
+void DBDateEdit::focusInEvent(QFocusEvent* event)
+{
+    QDateEdit::focusInEvent(event);
+    const auto* dataSet = DataSource();
+    const bool edition = dataSet != nullptr && (dataSet->State() == data::TDataSetState::dsEdit ||
+                                                dataSet->State() == data::TDataSetState::dsInsert);
+    // the blank takes no typed digit: the person starts from today instead
+    if (plage_ && edition && isEnabled() && Vide()) {
+        setDate(std::clamp(QDate::currentDate(), minimumDate().addDays(1), maximumDate()));
+    }
 }
 
 bool DBDateEdit::DateVide(const foundation::Value& valeur)
@@ -211,10 +238,50 @@ void DBDateEdit::Affiche()
     affichage_ = true;
     const foundation::Value valeur = Valeur();
     if (DateVide(valeur)) {
-        setDate(kDateVide);
+        setDate(minimumDate());
     } else {
         const foundation::DateParts jour = foundation::DecodeDate(valeur.ToDateTime());
         setDate(QDate(jour.Year, jour.Month, jour.Day));
+    }
+    affichage_ = false;
+}
+
+DBComboTexte::DBComboTexte(QWidget* parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::editTextChanged, this, [this](const QString& texte) {
+        if (!affichage_) {
+            RunHandler([&] { Ecrit(foundation::Value(texte.toStdString())); });
+        }
+    });
+}
+
+void DBComboTexte::SetItems(const std::vector<std::string>& items)
+{
+    affichage_ = true;
+    clear();
+    for (const auto& item : items) {
+        addItem(QString::fromStdString(item));
+    }
+    affichage_ = false;
+    Affiche();
+}
+
+int DBComboTexte::LongueurMax() const
+{
+    const auto* dataSet = DataSource();
+    const int champ = dataSet != nullptr ? dataSet->FindField(DataField()) : -1;
+    return champ >= 0 ? dataSet->FieldDefs()[static_cast<std::size_t>(champ)].Size : 0;
+}
+
+void DBComboTexte::Affiche()
+{
+    affichage_ = true;
+    const int longueur = LongueurMax();
+    lineEdit()->setMaxLength(longueur > 0 ? longueur : 32767);
+    if (!Ecriture()) {
+        setEditText(Texte(Valeur()));
     }
     affichage_ = false;
 }

@@ -2,6 +2,7 @@
 
 #include "data/datasets/field_type.h"
 #include "data/datasets/qd_custom_dataset.h"
+#include "foundation/core/date_time.h"
 #include "foundation/core/value.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 // The data-aware editors of the panels of user-defined fields: each shows one field of a
 // dataset, named as the dataset names it ("fp_…"), and writes what is typed into the current
@@ -120,9 +122,35 @@ public:
 
     // The calendar button, taken away in design mode.
     void SetBouton(bool visible);
+    // Only the days from Debut to Fin can be chosen (a fiscal year); the blank stays below them,
+    // and entering a blank date being edited proposes today, kept inside the days.
+    void SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin);
+
     // The shown date is the blank one.
     bool Vide() const { return date() <= minimumDate(); }
     static bool DateVide(const foundation::Value& valeur);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void Affiche() override;
+    bool affichage_ = false;
+    bool plage_ = false;
+};
+
+// A text field typed freely or taken from a list of usual texts; it takes no more characters
+// than the field holds, read again whenever the dataset changes state.
+class DBComboTexte : public QComboBox, public DBLienChamp {
+    Q_OBJECT
+public:
+    explicit DBComboTexte(QWidget* parent = nullptr);
+    DBComboTexte(const DBComboTexte&) = delete;
+    DBComboTexte& operator=(const DBComboTexte&) = delete;
+
+    void SetItems(const std::vector<std::string>& items);
+    // The field's size; 0 when it sets none.
+    int LongueurMax() const;
 
 private:
     void Affiche() override;

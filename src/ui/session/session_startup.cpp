@@ -3,6 +3,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
+#include "session/aide/aide_imputation.h"
 #include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
@@ -13,6 +14,7 @@
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
+#include "ui/accounting/recette_depense.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
@@ -27,6 +29,9 @@
 #include "ui/widgets/html_balloon_hint.h"
 
 #include <QApplication>
+
+#include <cstdlib>
+#include <string>
 
 namespace ardela::ui {
 
@@ -46,6 +51,31 @@ std::unique_ptr<IServeursConnexion> UserServerList()
     return std::make_unique<ServerListConnexion>(foundation::TCommonArDeLa::CheminServerJson());
 }
 
+namespace {
+
+// The knowledge base of the account help search, "host" or "host:port" (plain HTTP); unset, the
+// search says it is not available.
+void ReglageAideImputation()
+{
+    const char* valeur = std::getenv("ARDELA_AIDE_IMPUTATION");
+    if (valeur == nullptr || *valeur == '\0') {
+        return;
+    }
+    session::TReglagesAideImputation reglages;
+    std::string hote = valeur;
+    if (const auto deuxPoints = hote.rfind(':'); deuxPoints != std::string::npos) {
+        const std::string port = hote.substr(deuxPoints + 1);
+        if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoi(port) > 0 && std::stoi(port) <= 65535) {
+            reglages.Port = std::stoi(port);
+            hote.resize(deuxPoints);
+        }
+    }
+    reglages.Hote = hote;
+    session::SetReglagesAideImputation(reglages);
+}
+
+} // namespace
 void RegisterProgramScreens(FabriqueCadres& fabrique)
 {
     RegisterShellFrames(fabrique);
@@ -54,6 +84,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterGereEmprunt(fabrique);
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterRecetteDepense(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)
@@ -85,6 +116,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         return TDialogChoixSecteurForm::DemandeUnSecteur(&base.RestClient(), base.ContexteUtilisateur(),
                                                          description);
     });
+    ReglageAideImputation();
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
     for (const auto& valeur : ligne.ValeursF) {

@@ -255,12 +255,13 @@ TEcranArDeLa::~TEcranArDeLa()
         if (FGestionAssistance) {
             FGestionAssistance->FermeFenetres();
         }
+        // the screen goes first: its engines still write the person's choices into the base
+        if (auto* cadre = std::exchange(cadreEnCours_, nullptr)) {
+            const std::unique_ptr<TFrameCadreDetail> libere(cadre);
+            cadre->DeConnect(true);
+        }
         if (auto base = std::move(FBaseCourante)) {
             base->FermeBase();
-        }
-        if (auto* cadre = std::exchange(cadreEnCours_, nullptr)) {
-            cadre->DeConnect(fFermetureForceeOnTimeOut);
-            delete cadre;
         }
     } catch (const std::exception& e) {
         if (auto* log = foundation::TArdelaLogManager::Instance()) {
@@ -540,10 +541,20 @@ void TEcranArDeLa::FermeCadreCourant()
 {
     if (auto* cadre = cadreEnCours_) {
         const TPatienceAuto patience(QStringLiteral("Déconnexion du cadre, veuillez patienter ..."), this);
-        // the frame goes whatever its disconnection raises
-        const std::unique_ptr<TFrameCadreDetail> libere(cadre);
+        try {
+            cadre->DeConnect(fFermetureForceeOnTimeOut);
+        } catch (const foundation::EAbort&) {
+            // the person kept the screen over its pending edit: it stays as it is
+            throw;
+        } catch (...) {
+            // the frame goes whatever else its disconnection raises
+            cadreEnCours_ = nullptr;
+            cadre->removeDefaultMenu();
+            delete cadre;
+            throw;
+        }
         cadreEnCours_ = nullptr;
-        cadre->DeConnect(fFermetureForceeOnTimeOut);
+        const std::unique_ptr<TFrameCadreDetail> libere(cadre);
         cadre->removeDefaultMenu();
     }
     Coche(FEcranActif, false);
@@ -898,6 +909,10 @@ void TEcranArDeLa::EcritInfoTechnique()
 void TEcranArDeLa::ActionFermerBaseExecute()
 {
     LogEntree("TEcranArDeLa.ActionFermerBaseExecute");
+    // a screen kept by its person over a pending edit keeps the base open too
+    if (FBaseCourante && FBaseCourante->Valide()) {
+        FermeEcran();
+    }
     inactivite_->Stop();
     vivant_.stop();
     if (FBaseCourante && instances_ != nullptr) {

@@ -85,6 +85,9 @@ public:
     // The main window gives its "Editio&n" and "Action" menus at creation.
     void SetMenus(QMenu* Edition, QMenu* Action);
     bool Connecter() const { return FConnecter; }
+    // The main window's menus given at creation; none before.
+    QMenu* MenuEdition() const { return FMenuEdition; }
+    QMenu* MenuAction() const { return FMenuAction; }
     session::TBase* Base() const { return FBase; }
     // The objects the frame made for the main window's menus that still exist.
     std::vector<QObject*> ObjetsMenus() const;

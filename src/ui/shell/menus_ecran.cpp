@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -410,6 +411,9 @@ void TMenusEcran::CreeBarres()
     barre("XPBarAutre", "Autre", {"actEtat", "actTache", "actTableau", "actPointeuse", "actRGPD"});
     colonne->addStretch();
     defilement->setWidget(contenu);
+    // a wide screen beside the bars never cuts their captions
+    defilement->setMinimumWidth(contenu->sizeHint().width() +
+                                defilement->verticalScrollBar()->sizeHint().width());
     dock->setWidget(defilement);
     fenetre_.addDockWidget(Qt::LeftDockWidgetArea, dock);
 }

@@ -162,3 +162,41 @@ TEST(FormatFloat, AmountsKeepTheirExactDigits)
 
 } // namespace
 } // namespace ardela::foundation
+
+namespace ardela::foundation {
+namespace {
+
+using ardela::testing::Fr;
+
+// The masks that the accounting screens write, over amounts of every sign and size: the digits
+// fill the groups from the right, the blanks between groups stay, an empty "#" writes nothing, a
+// half rounds away from zero, and a number longer than the mask keeps all its digits in front.
+TEST(FormatCurr, TheScreensMasksAsATable)
+{
+    struct Cas {
+        const char* masque;
+        const char* montant;
+        const char* texte;
+    };
+    const Cas cas[] = {
+        {"# ### ##0.00 €", "0", "  0,00 €"},
+        {"# ### ##0.00 €", "-1234,5", "- 1 234,50 €"},
+        {"# ### ##0.00 €", "1234567,89", "1 234 567,89 €"},
+        {"# ### ##0.00 €", "123456789012,34", "123456 789 012,34 €"},
+        {"# ### #00.00 €", "7", "  07,00 €"},
+        {"# ### #00.00 €", "-0,5", "-  00,50 €"},
+        {"### ### ###0.00 €", "0,004", "  0,00 €"},
+        {"### ### ###0.00 €", "9876543,21", " 987 6543,21 €"},
+        {"##0 %", "45", "45 %"},
+        {"##0 %", "0", "0 %"},
+        {"##0 %", "-12,5", "-13 %"},
+        {"##0 %", "1234", "1234 %"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(std::string(c.masque) + " " + c.montant);
+        EXPECT_EQ(FormatCurr(c.masque, Money::Parse(c.montant), Fr()), c.texte);
+    }
+}
+
+} // namespace
+} // namespace ardela::foundation

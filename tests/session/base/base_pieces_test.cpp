@@ -145,6 +145,9 @@ TEST_F(BasePieces, FileNamesOfScannedPiecesStayInsideTheirRoot)
     EXPECT_EQ(base.DonneNomPiece(date, "Z1", "Autre"), "");
     EXPECT_EQ(base.DonneNomPiece(date, "A03-08/../../x", "../../etc/passwd"),
               racine + "Achats/mars 2024/A03-08-..-..-x 05-03-2024 ..-..-etc-passwd");
+    // the other separator and control characters make no folder nor a broken name either
+    EXPECT_EQ(base.DonneNomPiece(date, "A03-08", "..\\..\\x\tfin\r\n"),
+              racine + "Achats/mars 2024/A03-08 05-03-2024 ..-..-x-fin--");
     EXPECT_EQ(TBase::NomFichierFactureNormaliseCLient(date, "Cotisation", "FA0001"),
               "2024-03-05 FA0001 Cotisation");
 }

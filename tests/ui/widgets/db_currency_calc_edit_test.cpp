@@ -286,3 +286,50 @@ TEST_F(AmountEditTest, AReadOnlyEditOrDatasetTakesNoTyping)
 
 } // namespace
 } // namespace ardela::ui
+
+namespace ardela::ui {
+namespace {
+
+// What typing gives the row, in both entry modes: signs, zero, digit groups (the blanks are not
+// taken), a second decimal comma and an amount longer than any the field can hold, both refused
+// with the row left as it was.
+TEST_F(AmountEditTest, TypedAmountsAsATable)
+{
+    struct Cas {
+        bool virgule;
+        const char* tape;
+        const char* affiche; // the text once typed
+        const char* montant; // empty: refused
+    };
+    const Cas cas[] = {
+        {true, "-12,50", "-12,50", "-12.50"},
+        {true, "0", "0", "0"},
+        {true, "1 234,56", "1234,56", "1234.56"},
+        {true, "1.234,5", "1,234,5", ""},
+        {true, "123456789012345678901234", "123456789012345678901234", ""},
+        {false, "-1250", "-1250", "-12.50"},
+        {false, "0", "0", "0"},
+        {false, "1 234 56", "123456", "1234.56"},
+        {false, "123456789012345678901234", "123456789012345678901234", ""},
+    };
+    Focus(QEvent::FocusIn);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.tape);
+        edit_->SetSaisieVirgule(c.virgule);
+        const Money avant = Montant();
+        edit_->selectAll();
+        QTest::keyClicks(edit_, c.tape);
+        EXPECT_EQ(Texte(), c.affiche);
+        if (c.montant[0] == '\0') {
+            EXPECT_ANY_THROW(edit_->UpdateRecord());
+            EXPECT_EQ(Montant(), avant) << "the row keeps its amount";
+        } else {
+            edit_->UpdateRecord();
+            EXPECT_EQ(Montant(), Money::Parse(c.montant));
+        }
+        table_.Cancel();
+    }
+}
+
+} // namespace
+} // namespace ardela::ui

@@ -1,0 +1,89 @@
+#pragma once
+
+// What every screen of the accounting and members subsystems does the same way, without a
+// display: its lock and edit modes, the question asked when it closes over a pending edit, the
+// sector of a new row, and the moves of its list that it posts to itself.
+
+#include "data/orm/sql_record.h"
+
+#include <deque>
+#include <functional>
+#include <string>
+
+namespace ardela::session {
+
+class TBase;
+
+using data::TID;
+
+// A move of the screen's list asked before the current handler returned: to the row of a key,
+// or to the last row.
+struct MouvementListe {
+    bool Dernier = false;
+    TID ID = 0;
+};
+
+// The screen's state machine. Locked: browsing, the editors disabled and the list enabled;
+// editing: one row, the other way round. Entering an edit unlocks, a successful save or a cancel
+// locks. The screen gives the row's state and its save and cancel.
+class ControleurEcran {
+public:
+    static constexpr const char* kQuestionSecteur = "Sur quel secteur voulez-vous enregistrer cette saisie ?";
+    static constexpr const char* kRefusSecteur = "Action impossible sur ce secteur. Annulation en cours.";
+
+    // Asks the person for a sector with that question; 0 when cancelled.
+    using DemandeSecteur = std::function<TID(const std::string& question)>;
+
+    explicit ControleurEcran(TBase& Base) : base_(Base) {}
+    virtual ~ControleurEcran() = default;
+    ControleurEcran(const ControleurEcran&) = delete;
+    ControleurEcran& operator=(const ControleurEcran&) = delete;
+
+    TBase& Base() const { return base_; }
+    bool Verrouille() const { return verrouille_; }
+    // Switches the mode only on a change; the view follows through OnVerrouillage.
+    void SetVerrouille(bool Value);
+    std::function<void(bool Verrouille)> OnVerrouillage;
+
+    // The row is being edited or inserted, and whether it was inserted.
+    virtual bool EnSaisie() const = 0;
+    virtual bool EnInsertion() const = 0;
+    // Typed into since the edit began.
+    virtual bool Modifie() const = 0;
+    // Saves the pending edit; false when the row stays in edit with a message shown.
+    virtual bool Valide() = 0;
+    virtual void Annule() = 0;
+
+    // The closing over a pending edit: a forced close (inactivity) cancels without asking;
+    // otherwise question 103, Yes saves (a refused save keeps the screen), No cancels, Cancel
+    // keeps the screen. True when the screen may close.
+    bool PeutFermer(bool Forcee);
+
+    // The sector of a new row: the context's when it may be edited, else the person's choice
+    // (through Demande); 0, the refusal shown, for a choice of 1 or less.
+    TID SecteurNouvelleLigne(const DemandeSecteur& Demande) const;
+
+    // The moves are handled once the current handler is done; OnMouvement tells the view that
+    // one waits, and the view calls TraiteMouvements from its event loop.
+    void Charge(TID ID);
+    void Last();
+    std::function<void()> OnMouvement;
+    bool MouvementEnAttente() const { return !mouvements_.empty(); }
+    // Runs the waiting moves in order, through AllerA; none while not connected.
+    void TraiteMouvements();
+
+    bool Connecte() const { return connecte_; }
+    void SetConnecte(bool Value) { connecte_ = Value; }
+
+protected:
+    // Moves the list; false when no row has that key.
+    virtual bool AllerA(const MouvementListe& Mouvement) = 0;
+
+private:
+    TBase& base_;
+    bool verrouille_ = true;
+    bool connecte_ = false;
+    std::deque<MouvementListe> mouvements_;
+};
+
+} // namespace ardela::session

@@ -1,0 +1,888 @@
+#include "ui/accounting/recette_depense.h"
+
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/qd_memory_table.h"
+#include "data/datasets/qd_query.h"
+#include "data/model/records_accounting.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
+#include "session/base/base.h"
+#include "session/config/info_config.h"
+#include "ui/accounting/combo_compte.h"
+#include "ui/accounting/ecran_aide_imputation.h"
+#include "ui/accounting/menu_comptes.h"
+#include "ui/data/record_change_frame.h"
+#include "ui/perso/perso_editeurs.h"
+#include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
+#include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/widgets/db_currency_calc_edit.h"
+#include "ui/widgets/dialog_combo_box_string.h"
+#include "ui/widgets/label_clignotant.h"
+#include "ui/widgets/vortan_group_box.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace ardela::ui {
+
+namespace {
+
+using accounting::ControleurRecetteDepense;
+using foundation::TTypeOperation;
+using foundation::Value;
+
+QString Q(const std::string& texte)
+{
+    return QString::fromStdString(texte);
+}
+
+// The screen's own request to move its list once the current handler is done.
+constexpr int kMsgMouvement = kMsgVoirSaisie;
+
+QLabel* Etiquette(const QString& texte, QWidget* parent)
+{
+    auto* label = new QLabel(texte, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+} // namespace
+
+// Follows the entry table: a scroll runs the after-scroll step, any change of the row or of its
+// state refreshes what depends on it.
+class TRecetteDepense::Suivi : private data::TDataLink {
+public:
+    Suivi(TRecetteDepense& ecran, data::TQDCustomDataSet& table) : ecran_(ecran), table_(table)
+    {
+        table_.AddDataLink(*this);
+        table_.AfterScroll = [this](data::TQDCustomDataSet& t) {
+            if (!t.ControlsDisabled()) {
+                ecran_.Rafraichit();
+            }
+        };
+    }
+    ~Suivi() override
+    {
+        table_.AfterScroll = {};
+        table_.RemoveDataLink(*this);
+    }
+    Suivi(const Suivi&) = delete;
+    Suivi& operator=(const Suivi&) = delete;
+
+private:
+    void ActiveChanged(data::TQDCustomDataSet&) override { ecran_.Rafraichit(); }
+    void DataChanged(data::TQDCustomDataSet& dataSet, int field) override
+    {
+        if (!dataSet.ControlsDisabled()) {
+            if (field == dataSet.FindField("CodeArticle") || field == dataSet.FindField("ModePaiement")) {
+                ecran_.ChangementCompte();
+            }
+            ecran_.Rafraichit();
+        }
+    }
+    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
+
+    TRecetteDepense& ecran_;
+    data::TQDCustomDataSet& table_;
+};
+
+TRecetteDepense::TRecetteDepense(QWidget* owner, TTypeOperation TypeUtilisation)
+    : TFrameCadreDetail(owner), type_(TypeUtilisation)
+{
+    setObjectName(QStringLiteral("RecetteDepense"));
+    CreeActions();
+    auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
+    boutons->setContentsMargins(6, 5, 6, 5);
+    const auto bouton = [&](const QString& texte, QAction* action) {
+        auto* b = new QPushButton(texte, PanelBoutton);
+        boutons->addWidget(b);
+        if (action != nullptr) {
+            connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        }
+        return b;
+    };
+    BNouveau = bouton(QStringLiteral("Nouveau"), ActionNouveau);
+    BValider = bouton(QStringLiteral("Valider"), ActionValider);
+    BAnnuler = bouton(QStringLiteral("Annuler"), ActionAnnuler);
+    SBEffacer = bouton(QStringLiteral("Effacer"), nullptr);
+    connect(SBEffacer, &QPushButton::clicked, this, [this] {
+        (controleur_ && controleur_->BoutonRestaurer() ? ActionRestaurer : ActionSupprimer)->trigger();
+    });
+    BDeverouiller = bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
+    boutons->addStretch();
+    BAide = bouton(QStringLiteral("Aide"), nullptr);
+    connect(BAide, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+}
+
+TRecetteDepense::~TRecetteDepense()
+{
+    Delie();
+}
+
+void TRecetteDepense::CreeActions()
+{
+    const auto cree = [this](const QString& caption, const QString& hint, const QString& raccourci) {
+        auto* action = new QAction(caption, this);
+        action->setToolTip(hint);
+        if (!raccourci.isEmpty()) {
+            action->setShortcut(QKeySequence(raccourci));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+        return action;
+    };
+    ActionNouveau =
+        cree(QStringLiteral("Nouveau"), QStringLiteral("Ajouter une écriture"), QStringLiteral("Ctrl+N"));
+    ActionSupprimer = cree(QStringLiteral("Effacer"), QStringLiteral("Supprimer l'écriture courante"),
+                           QStringLiteral("Ctrl+Del"));
+    ActionRestaurer = cree(QStringLiteral("Restaurer"), QStringLiteral("Restaure l'écriture courante"), {});
+    ActionDeverouiller =
+        cree(QStringLiteral("Dévérouiller"),
+             QStringLiteral("Dévérouiller la ligne comptable pour la modifier"), QStringLiteral("Ctrl+D"));
+    ActionAVerifier =
+        cree(QStringLiteral("Marquer la saisie comme devant être vérifiée"),
+             QStringLiteral("Marquer la saisie comme devant être vérifiée"), QStringLiteral("Ctrl+W"));
+    ActionValidationComptable =
+        cree(QStringLiteral("Bloquer les modifications (Validation comptable)"),
+             QStringLiteral("Empêche la modification de la saisie (validation comptable)"), {});
+    ActionRangerPiece = cree(QStringLiteral("Ranger pièce"), QStringLiteral("Ranger pièce"), {});
+    ActionOuvrirPiece = cree(QStringLiteral("Ouvrir pièce"), QStringLiteral("Ouvrir pièce"), {});
+    connect(ActionNouveau, &QAction::triggered, this, [this] { Nouveau(); });
+    connect(ActionValider, &QAction::triggered, this, [this] { Valider(); });
+    connect(ActionAnnuler, &QAction::triggered, this, [this] { Supprimer(); });
+    connect(ActionSupprimer, &QAction::triggered, this, [this] { Supprimer(); });
+    connect(ActionRestaurer, &QAction::triggered, this, [this] {
+        Action("TRecetteDepense.ActionRestaurerExecute", [this] { controleur_->Restaurer(); });
+    });
+    connect(ActionDeverouiller, &QAction::triggered, this, [this] { Deverouiller(); });
+    connect(ActionAVerifier, &QAction::triggered, this, [this] { AVerifier(); });
+    connect(ActionValidationComptable, &QAction::triggered, this, [this] { ValidationComptable(); });
+    connect(ActionRangerPiece, &QAction::triggered, this, [this] { RangerPiece(); });
+    connect(ActionOuvrirPiece, &QAction::triggered, this, [this] { OuvrirPiece(); });
+}
+
+void TRecetteDepense::Action(const char* nom, const std::function<void()>& travail)
+{
+    if (!controleur_) {
+        return;
+    }
+    setEnabled(false);
+    const foundation::ScopeGuard reactive([this] {
+        setEnabled(true);
+        Rafraichit();
+    });
+    try {
+        travail();
+    } catch (const foundation::EAbort&) {
+        // the engine told the person already
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur(nom, e);
+        } else {
+            foundation::AfficheException(e);
+        }
+    }
+}
+
+void TRecetteDepense::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+{
+    if (Connecter()) {
+        DeConnect(false);
+    }
+    TFrameCadreDetail::Connect(Base, InfoComplementaire);
+    controleur_ = std::make_unique<ControleurRecetteDepense>(*Base, type_);
+    controleur_->OnVerrouillage = [this](bool verrouille) { AppliqueVerrouillage(verrouille); };
+    controleur_->OnMouvement = [this] {
+        QCoreApplication::postEvent(this, new MessageEcran(kMsgMouvement, 0, 0));
+    };
+    auto* disposition = new QVBoxLayout(PanelCadreGrille);
+    disposition->setContentsMargins(4, 4, 4, 4);
+    Pages = new QTabWidget(PanelCadreGrille);
+    Pages->setObjectName(QStringLiteral("Pages"));
+    Pages->addTab(CreePageNormale(), QStringLiteral("Normale"));
+    Pages->addTab(CreePageAvancee(), QStringLiteral("Avancée"));
+    Pages->addTab(CreePageInformation(), QStringLiteral("Information"));
+    Pages->addTab(CreePageAudit(), QStringLiteral("Audit"));
+    connect(Pages, &QTabWidget::currentChanged, this, [this] { RafraichitAudit(); });
+    ConstruitGrille();
+    disposition->addWidget(FCadreGrille.get(), 1);
+    disposition->addWidget(Pages);
+    Lie();
+    controleur_->Connect();
+    Pages->setCurrentIndex(0);
+    SetConnecter(true);
+    Rafraichit();
+}
+
+QWidget* TRecetteDepense::CreePageNormale()
+{
+    auto& gere = controleur_->Gere();
+    auto& table = gere.TableSaisie();
+    auto* page = new QWidget(Pages);
+    auto* grille = new QGridLayout(page);
+    grille->setContentsMargins(6, 6, 6, 6);
+    grille->setHorizontalSpacing(6);
+    grille->setVerticalSpacing(4);
+    const bool virement = type_ == TTypeOperation::C_OPERATION_VIREMENT;
+    int ligne = 0;
+
+    DateOperation = new DBDateEdit(page);
+    DateOperation->setObjectName(QStringLiteral("DateOperation"));
+    grille->addWidget(Etiquette(QStringLiteral("Date de l'opération :"), page), ligne, 0);
+    grille->addWidget(DateOperation, ligne, 1);
+    MontantEuro = new TDBCurrencyCalcEdit(page);
+    MontantEuro->setObjectName(QStringLiteral("MontantEuro"));
+    LabelVirgule = new QLabel(page);
+    grille->addWidget(Etiquette(QStringLiteral("Montant :"), page), ligne, 2);
+    auto* montant = new QHBoxLayout;
+    montant->addWidget(MontantEuro, 1);
+    montant->addWidget(LabelVirgule);
+    grille->addLayout(montant, ligne, 3);
+    ++ligne;
+
+    Libelle = new DBComboTexte(page);
+    Libelle->setObjectName(QStringLiteral("Libelle"));
+    grille->addWidget(Etiquette(QStringLiteral("Libellé :"), page), ligne, 0);
+    grille->addWidget(Libelle, ligne, 1, 1, 3);
+    ++ligne;
+
+    const auto aide = [&](TComboCompte* combo) {
+        auto* b = new QToolButton(page);
+        b->setText(QStringLiteral("?"));
+        b->setToolTip(QStringLiteral("Aide à l'imputation"));
+        connect(b, &QToolButton::clicked, this, [this, combo] {
+            Action("TRecetteDepense.AideImputation",
+                   [this, combo] { TEcranAideImputation::Execute(*this->Base(), combo, this); });
+        });
+        return b;
+    };
+    const auto compte = [&](TComboCompte*& combo, const char* nom, const char* champ,
+                            data::TQDCustomDataSet* liste, const QString& caption, QToolButton** bouton) {
+        combo = new TComboCompte(table, champ, *liste, "Numero", "Intitule", page);
+        combo->setObjectName(QString::fromUtf8(nom));
+        combo->setMinimumContentsLength(16);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        grille->addWidget(Etiquette(caption, page), ligne, 0);
+        auto* rangee = new QHBoxLayout;
+        rangee->addWidget(combo, 1);
+        if (bouton != nullptr) {
+            *bouton = aide(combo);
+            rangee->addWidget(*bouton);
+        }
+        grille->addLayout(rangee, ligne, 1, 1, 3);
+        ++ligne;
+    };
+    compte(CodeArticleOff, "CodeArticleOff", "CodeArticle", gere.TablePosteOff(),
+           virement ? QStringLiteral("Compte \"Source\" :")
+                    : QStringLiteral("Poste (affectation sur plan comptable officiel) :"),
+           &AideCompte);
+    if (gere.GereCompteInterne() != nullptr) {
+        liensInternes_ = Base()->TableLienOfficielInterne();
+        compte(CodeArticleInterne, "CodeArticleInterne", "CompteInterne", liensInternes_.get(),
+               QStringLiteral("Poste (affectation sur plan comptable interne) :"), nullptr);
+    }
+    compte(ModePai, "ModePai", "ModePaiement", gere.TableTresorerie(),
+           virement ? QStringLiteral("Compte \"Destination\" :") : QStringLiteral("Trésorerie :"),
+           &AideTresorerie);
+
+    NumPiece = new DBLineEdit(page);
+    NumPiece->setObjectName(QStringLiteral("NumPiece"));
+    grille->addWidget(Etiquette(QStringLiteral("N° de pièce :"), page), ligne, 0);
+    grille->addWidget(NumPiece, ligne, 1);
+    auto* etat = new QHBoxLayout;
+    Status = new QLabel(page);
+    Status->setObjectName(QStringLiteral("Status"));
+    Secteur = new QLabel(page);
+    Secteur->setObjectName(QStringLiteral("Secteur"));
+    VerifierLabel = new TLabelClignotant(QStringLiteral("A vérifier"), page);
+    VerifierLabel->setObjectName(QStringLiteral("VerifierLabel"));
+    VerifierLabel->setStyleSheet(QStringLiteral("color: #C00000; font-weight: bold;"));
+    VerifierLabel->hide();
+    etat->addWidget(Status);
+    etat->addSpacing(12);
+    etat->addWidget(Secteur);
+    etat->addSpacing(12);
+    etat->addWidget(VerifierLabel);
+    etat->addStretch();
+    grille->addLayout(etat, ligne, 2, 1, 2);
+    ++ligne;
+
+    if (auto* membres = gere.TableAdherent();
+        membres != nullptr && type_ != TTypeOperation::C_OPERATION_VIREMENT) {
+        Adherents = new TComboCompte(table, "Adherent", *membres, "Numero", "Nom", page);
+        Adherents->setObjectName(QStringLiteral("Adherents"));
+        Adherents->SetAutresColonnes({"Prenom", "adresse1", "ville"});
+        Adherents->view()->setMinimumWidth(400);
+        LabelAdherent = Etiquette(QStringLiteral("Adhérent :"), page);
+        grille->addWidget(LabelAdherent, ligne, 0);
+        grille->addWidget(Adherents, ligne, 1, 1, 3);
+        ++ligne;
+    }
+    InfoCompte = new DBLineEdit(page);
+    InfoCompte->setObjectName(QStringLiteral("InfoCompte"));
+    LabelInfoCompte = Etiquette(QStringLiteral("Information bordereau :"), page);
+    grille->addWidget(LabelInfoCompte, ligne, 0);
+    grille->addWidget(InfoCompte, ligne, 1, 1, 3);
+    ++ligne;
+    Libre1 = new DBComboTexte(page);
+    Libre1->setObjectName(QStringLiteral("Libre1"));
+    grille->addWidget(Etiquette(QStringLiteral("Information libre :"), page), ligne, 0);
+    grille->addWidget(Libre1, ligne, 1, 1, 3);
+    ++ligne;
+
+    Lanalytique = new TVortanGroupBox(page);
+    Lanalytique->setObjectName(QStringLiteral("Lanalytique"));
+    Lanalytique->SetCaption(QStringLiteral("Analytique"));
+    auto* ana = new QGridLayout(Lanalytique);
+    for (int i = 0; i < 3; ++i) {
+        std::string nom;
+        try {
+            nom = Base()->getC_LABEL_PLAN_ANALYTIQUES(static_cast<foundation::TPlanAnalytiques>(i));
+        } catch (const std::exception&) {
+            nom = "Analytique " + std::to_string(i + 1);
+        }
+        auto* label = Etiquette(Q(nom + " :"), Lanalytique);
+        LabelsAnalytique.push_back(label);
+        auto* liste = gere.PlanAnalytique(i + 1);
+        TComboCompte* combo = nullptr;
+        if (liste != nullptr) {
+            combo = new TComboCompte(table, "CodeAnalytique" + std::to_string(i + 1), *liste, "Numero",
+                                     "Intitule", Lanalytique);
+            combo->setObjectName(Q("CodeAnalytique" + std::to_string(i + 1)));
+            ana->addWidget(label, i, 0);
+            ana->addWidget(combo, i, 1);
+        }
+        CodeAnalytique.push_back(combo);
+    }
+    grille->addWidget(Lanalytique, ligne, 0, 1, 4);
+    ++ligne;
+    JvDBMutualisation = new DBCheckBox(page);
+    JvDBMutualisation->setText(QStringLiteral("Mutualisée le :"));
+    DateMutualisation = new QLabel(page);
+    auto* mutualisation = new QHBoxLayout;
+    mutualisation->addWidget(JvDBMutualisation);
+    mutualisation->addWidget(DateMutualisation);
+    mutualisation->addStretch();
+    grille->addLayout(mutualisation, ligne, 1, 1, 3);
+    grille->setColumnStretch(1, 2);
+    grille->setColumnStretch(3, 1);
+    return page;
+}
+
+QWidget* TRecetteDepense::CreePageAvancee()
+{
+    auto* page = new QWidget(Pages);
+    auto* disposition = new QVBoxLayout(page);
+    auto* groupe = new TVortanGroupBox(page);
+    groupe->SetCaption(QStringLiteral("Comptabilité spécifique (BNC ou BA)"));
+    groupe->setToolTip(
+        QStringLiteral("<b>BNC (Bénéfices Non Commerciaux) : </b><br>le régime des activité libérales sous "
+                       "forme<br>individuelle."
+                       "<br><b>BA (Bénéfices Agricoles) :</b><br>le régime des activités agricoles."));
+    auto* grille = new QGridLayout(groupe);
+    DateReglement = new DBDateEdit(groupe);
+    ModeReglement = new DBComboTexte(groupe);
+    ModeReglement->SetItems({"Espéce", "Chéque", "Virement", "Carte bancaire", "Autre"});
+    MontantDevise = new TDBCurrencyCalcEdit(groupe);
+    Devise = new DBLineEdit(groupe);
+    grille->addWidget(Etiquette(QStringLiteral("Date de règlement :"), groupe), 0, 0);
+    grille->addWidget(DateReglement, 0, 1);
+    grille->addWidget(Etiquette(QStringLiteral("Mode de règlement :"), groupe), 0, 2);
+    grille->addWidget(ModeReglement, 0, 3);
+    grille->addWidget(Etiquette(QStringLiteral("Montant en devise :"), groupe), 1, 0);
+    grille->addWidget(MontantDevise, 1, 1);
+    grille->addWidget(Etiquette(QStringLiteral("Devise :"), groupe), 1, 2);
+    grille->addWidget(Devise, 1, 3);
+    disposition->addWidget(groupe);
+    disposition->addStretch();
+    return page;
+}
+
+QWidget* TRecetteDepense::CreePageInformation()
+{
+    auto* page = new QWidget(Pages);
+    auto* grille = new QGridLayout(page);
+    Releve = new DBLineEdit(page);
+    DateValeur = new DBDateEdit(page);
+    OpPointer = new DBCheckBox(page);
+    OpPointer->setText(QStringLiteral("Pointée"));
+    grille->addWidget(Etiquette(QStringLiteral("Relevé :"), page), 0, 0);
+    grille->addWidget(Releve, 0, 1);
+    grille->addWidget(Etiquette(QStringLiteral("Date de valeur :"), page), 1, 0);
+    grille->addWidget(DateValeur, 1, 1);
+    grille->addWidget(OpPointer, 2, 1);
+    grille->setRowStretch(3, 1);
+    grille->setColumnStretch(2, 1);
+    // the bank reconciliation's data, set by the reconciliation screen only
+    for (QWidget* w : {static_cast<QWidget*>(Releve), static_cast<QWidget*>(DateValeur),
+                       static_cast<QWidget*>(OpPointer)}) {
+        w->setEnabled(false);
+    }
+    return page;
+}
+
+QWidget* TRecetteDepense::CreePageAudit()
+{
+    auto* page = new QWidget(Pages);
+    page->setObjectName(QStringLiteral("tsAudit"));
+    auto* disposition = new QVBoxLayout(page);
+    pgcAudit = new QTabWidget(page);
+    pgcAudit->setObjectName(QStringLiteral("pgcAudit"));
+    pageHistorique_ = new QWidget(pgcAudit);
+    new QVBoxLayout(pageHistorique_);
+    pageEcritures_ = new QWidget(pgcAudit);
+    new QVBoxLayout(pageEcritures_);
+    pageMessages_ = new QWidget(pgcAudit);
+    new QVBoxLayout(pageMessages_);
+    pgcAudit->addTab(pageHistorique_, QStringLiteral("Historique"));
+    pgcAudit->addTab(pageEcritures_, QStringLiteral("Ecritures"));
+    pgcAudit->addTab(pageMessages_, QStringLiteral("Messages"));
+    connect(pgcAudit, &QTabWidget::currentChanged, this, [this] { RafraichitAudit(); });
+    disposition->addWidget(pgcAudit);
+    return page;
+}
+
+void TRecetteDepense::ConstruitGrille()
+{
+    auto* base = Base();
+    FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(base, PanelCadreGrille);
+    FCadreGrille->SetConfiguration(TGrilleConfiguration::gcCompta);
+    FCadreGrille->SetExportDirDefault(base->CheminExportDefault());
+    FCadreGrille->AddLookupField("Adherent", controleur_->Gere().GetAdherentLookup());
+    FCadreGrille->Connect("Saisie", &controleur_->Table(),
+                          std::string("Cadre") + ControleurRecetteDepense::Donnees(type_).SuffixeGrille,
+                          false);
+    FCadreGrille->SetShowSupprime(base->InfoConfig().Booleen("VoirComptaSupprime"));
+    if (base->Droits().DroitsCompta.Contains(data::TDroitCompta::dcEdition)) {
+        connect(FCadreGrille->DBView(), &QAbstractItemView::doubleClicked, ActionDeverouiller,
+                [this] { ActionDeverouiller->trigger(); });
+    }
+}
+
+void TRecetteDepense::Lie()
+{
+    auto& gere = controleur_->Gere();
+    auto& table = gere.TableSaisie();
+    const auto lie = [&](auto* editeur, const char* champ) {
+        if (editeur != nullptr) {
+            editeur->SetDataSource(&table);
+            editeur->SetDataField(champ);
+        }
+    };
+    lie(DateOperation, "DateOperation");
+    DateOperation->SetPlage(Base()->DebutExercice(), Base()->FinExercice());
+    lie(Libelle, "Libelle");
+    lie(MontantEuro, "Montant");
+    MontantEuro->SetDisplayFormat(accounting::TModeSaisieMontant::kFormatAffichage);
+    lie(NumPiece, "Numeropiece");
+    lie(InfoCompte, "InfoCompte");
+    lie(Libre1, "Libre");
+    lie(JvDBMutualisation, "Mutualisation");
+    lie(DateReglement, "DateReglement");
+    lie(ModeReglement, "ModeReglement");
+    lie(MontantDevise, "MontantDevise");
+    lie(Devise, "Devise");
+    lie(Releve, "Releve");
+    lie(DateValeur, "DateValeur");
+    lie(OpPointer, "Pointer");
+    std::vector<std::string> lignes;
+    Base()->LoadFromFile(lignes, controleur_->FichierIntitules());
+    Libelle->SetItems(lignes);
+    Base()->LoadFromFile(lignes, controleur_->FichierInfoCompl());
+    Libre1->SetItems(lignes);
+
+    gere.InitComposantCommun(CodeArticleOff, CodeArticleInterne, ModePai, CodeAnalytique[0],
+                             CodeAnalytique[1], CodeAnalytique[2], true);
+    // the keeper filters the very links that the internal-account lookup lists
+    if (auto* interne = gere.GereCompteInterne(); interne != nullptr && liensInternes_) {
+        interne->SetTablePosteInterne(liensInternes_);
+    }
+    for (TComboCompte* combo : {CodeArticleOff, CodeArticleInterne, ModePai, CodeAnalytique[0],
+                                CodeAnalytique[1], CodeAnalytique[2]}) {
+        if (auto* module = combo != nullptr ? gere.PopupMenu(combo) : nullptr) {
+            menus_.push_back(std::make_unique<TMenuComptes>(*module, combo));
+            // the accounts are offered from the start, not only once the menu's timer fired
+            module->UpdateDataSet();
+        }
+    }
+    if (auto* mode = gere.ModeMontant()) {
+        MontantEuro->SetSaisieVirgule(mode->AvecVirgule());
+        menuMontant_ = std::make_unique<TMenuMontant>(*mode, MontantEuro, LabelVirgule);
+        connect(menuMontant_->ItemVirgule(), &QAction::triggered, this,
+                [this, mode] { MontantEuro->SetSaisieVirgule(mode->AvecVirgule()); });
+    }
+    // the member lookup needs the accounting edit right
+    if (Adherents != nullptr && !Base()->ContexteUtilisateur().EditerCompta()) {
+        Adherents->setEnabled(false);
+    }
+    editeurs_.clear();
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             DateOperation, Libelle, CodeArticleOff, CodeArticleInterne, ModePai, MontantEuro, NumPiece,
+             Adherents, InfoCompte, Libre1, Lanalytique, JvDBMutualisation, DateReglement, ModeReglement,
+             MontantDevise, Devise, AideCompte, AideTresorerie}) {
+        if (w != nullptr) {
+            editeurs_.push_back(w);
+        }
+    }
+    suivi_ = std::make_unique<Suivi>(*this, table);
+}
+
+void TRecetteDepense::Delie()
+{
+    suivi_.reset();
+    menus_.clear();
+    menuMontant_.reset();
+}
+
+void TRecetteDepense::DeConnect(bool Forcee)
+{
+    if (!Connecter() || !controleur_) {
+        return;
+    }
+    // a base already closed takes no save: the pending edit is cancelled
+    if (!controleur_->DeConnect(Forcee || !Base()->Valide())) {
+        // the person keeps the screen with its edit
+        throw foundation::EAbort();
+    }
+    if (FCadreGrille && Base()->Valide()) {
+        try {
+            Base()->InfoConfig().SetBooleen("VoirComptaSupprime", FCadreGrille->ShowSupprime());
+        } catch (const std::exception& e) {
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->LogActionErreur("TRecetteDepense.DeConnect", e);
+            }
+        }
+    }
+    Delie();
+    hide();
+    SetConnecter(false);
+}
+
+void TRecetteDepense::AddDefaultMenu()
+{
+    TFrameCadreDetail::AddDefaultMenu();
+    auto* edition = MenuEdition();
+    auto* action = MenuAction();
+    if (FCadreGrille && edition != nullptr && action != nullptr) {
+        FCadreGrille->AddMenuEdition(*this, *edition);
+        FCadreGrille->AddMenuAction(*this, *action);
+    }
+    if (edition != nullptr) {
+        for (QAction* a :
+             {ActionNouveau, ActionValider, ActionAnnuler, ActionSupprimer, ActionDeverouiller}) {
+            CreateMenuFromAction(a, edition);
+        }
+        AddSeparteur(edition);
+        if (type_ == TTypeOperation::C_OPERATION_RECETTE || type_ == TTypeOperation::C_OPERATION_DEPENSE) {
+            AddDetailAction(QStringLiteral("Aller au champ adhérent"), {}, edition, Adherents,
+                            QStringLiteral("Ctrl+A"));
+        }
+        AddDetailAction(QStringLiteral("Aller au champ montant"), {}, edition, MontantEuro,
+                        QStringLiteral("Ctrl+M"));
+        AddDetailAction(QStringLiteral("Aller au champ libellé"), {}, edition, Libelle,
+                        QStringLiteral("Ctrl+L"));
+    }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        for (QAction* a :
+             {ActionAVerifier, ActionValidationComptable, ActionRangerPiece, ActionOuvrirPiece}) {
+            CreateMenuFromAction(a, action);
+        }
+    }
+}
+
+void TRecetteDepense::Charge(std::int64_t Numero)
+{
+    if (controleur_) {
+        controleur_->Charge(Numero);
+    }
+}
+
+bool TRecetteDepense::event(QEvent* e)
+{
+    if (e->type() == static_cast<QEvent::Type>(kMsgMouvement)) {
+        if (controleur_ && Connecter()) {
+            Action("TRecetteDepense.WMMouvement", [this] {
+                controleur_->TraiteMouvements();
+                if (FCadreGrille && !controleur_->Table().IsEmpty()) {
+                    FCadreGrille->AllerAIndex(controleur_->Table().FieldValue("ID"));
+                }
+            });
+        }
+        return true;
+    }
+    return TFrameCadreDetail::event(e);
+}
+
+void TRecetteDepense::Nouveau()
+{
+    Action("TRecetteDepense.ActionNouveauExecute", [this] {
+        const auto demande =
+            DemandeSecteur ? DemandeSecteur : [this](const std::string& question) -> session::TID {
+            std::vector<std::pair<std::string, session::TID>> secteurs;
+            for (const session::TID id : Base()->ContexteUtilisateur().GetSecteurIDAutorise()) {
+                if (id > 1) {
+                    secteurs.emplace_back(Base()->SecteurNameByID(id), id);
+                }
+            }
+            std::vector<std::string> noms;
+            for (const auto& s : secteurs) {
+                noms.push_back(s.first);
+            }
+            QStringList liste;
+            for (const auto& nom : noms) {
+                liste.push_back(Q(nom));
+            }
+            const QString choisi =
+                TDialogComboBoxString::Input(QStringLiteral("Secteur"), Q(question), liste);
+            const auto trouve = std::find(noms.begin(), noms.end(), choisi.toStdString());
+            return trouve != noms.end() && !choisi.isEmpty()
+                       ? secteurs[static_cast<std::size_t>(trouve - noms.begin())].second
+                       : 0;
+        };
+        if (FCadreGrille) {
+            FCadreGrille->DeFiltre();
+        }
+        if (controleur_->Nouveau(demande)) {
+            Pages->setCurrentIndex(0);
+        }
+    });
+    Libelle->setFocus();
+    Libelle->lineEdit()->setCursorPosition(0);
+}
+
+void TRecetteDepense::Valider()
+{
+    Action("TRecetteDepense.ActionValiderExecute", [this] {
+        controleur_->MontantSansQuestion = !MontantEuro->isEnabled() || !MontantEuro->isVisible();
+        if (FCadreGrille) {
+            FCadreGrille->BeginUpdate();
+        }
+        const foundation::ScopeGuard fin([this] {
+            if (FCadreGrille) {
+                FCadreGrille->EndUpdate();
+            }
+        });
+        controleur_->Valider();
+    });
+    Pages->setCurrentIndex(0);
+    if (BNouveau->isEnabled()) {
+        BNouveau->setFocus();
+    }
+}
+
+void TRecetteDepense::Supprimer()
+{
+    Action("TRecetteDepense.ActionSupprimerExecute", [this] {
+        const bool annulation = controleur_->EnSaisie();
+        controleur_->Supprimer();
+        if (annulation) {
+            ChangementCompte();
+        }
+    });
+}
+
+void TRecetteDepense::Deverouiller()
+{
+    Action("TRecetteDepense.ActionDeverouillerExecute", [this] {
+        if (controleur_->Deverouiller()) {
+            Pages->setCurrentIndex(0);
+            controleur_->Gere().UpdateComboCmptInterne();
+        }
+    });
+    Libelle->setFocus();
+}
+
+void TRecetteDepense::AVerifier()
+{
+    Action("TRecetteDepense.ActionAVerifierExecute", [this] { controleur_->AVerifier(); });
+}
+
+void TRecetteDepense::ValidationComptable()
+{
+    Action("TRecetteDepense.ActionValidationComptableExecute",
+           [this] { controleur_->ValidationComptable(); });
+}
+
+void TRecetteDepense::RangerPiece()
+{
+    Action("TRecetteDepense.RangePieceClick", [this] { controleur_->RangerPiece(); });
+}
+
+void TRecetteDepense::OuvrirPiece()
+{
+    Action("TRecetteDepense.ActionOuvrirPieceExecute", [this] {
+        const std::string piece = controleur_->PieceCourante();
+        if (!piece.empty()) {
+            foundation::Interaction().OpenUrl(QUrl::fromLocalFile(Q(piece)).toString().toStdString());
+        }
+    });
+}
+
+void TRecetteDepense::AppliqueVerrouillage(bool Verrouille)
+{
+    for (QWidget* w : editeurs_) {
+        w->setEnabled(!Verrouille);
+    }
+    if (Libre1 != nullptr && !Verrouille) {
+        Libre1->setEnabled(Base()->ContexteUtilisateur().EditerCompta() &&
+                           (controleur_->EnInsertion() || controleur_->Gere().IsModifiable(nullptr)));
+    }
+    if (Adherents != nullptr && !Base()->ContexteUtilisateur().EditerCompta()) {
+        Adherents->setEnabled(false);
+    }
+    if (FCadreGrille) {
+        FCadreGrille->setEnabled(Verrouille);
+    }
+    if (auto* interne = controleur_->Gere().GereCompteInterne(); interne != nullptr && !Verrouille) {
+        interne->Enable();
+    }
+    for (auto& menu : menus_) {
+        menu->EtatChange();
+    }
+}
+
+void TRecetteDepense::ChangementCompte()
+{
+    if (!controleur_) {
+        return;
+    }
+    auto& gere = controleur_->Gere();
+    gere.AutoLibelle();
+    const bool nominatif = gere.IsCourantDonNominatif(nullptr) || gere.IsCourantNominatif(nullptr);
+    if (Adherents != nullptr) {
+        Adherents->setVisible(nominatif);
+        LabelAdherent->setVisible(nominatif);
+    }
+    LabelInfoCompte->setText(nominatif ? QStringLiteral("Adhérent et information bordereau :")
+                                       : QStringLiteral("Information bordereau :"));
+    gere.UpdateComboCmptInterne();
+    std::string lucratif;
+    const bool analytique = !controleur_->Table().IsEmpty() || controleur_->EnInsertion()
+                                ? gere.IsCourantAnalytique(lucratif, nullptr)
+                                : false;
+    Lanalytique->setVisible(analytique);
+    JvDBMutualisation->setVisible(analytique && Base()->UtiliseMutualisation());
+    DateMutualisation->setVisible(JvDBMutualisation->isVisible());
+}
+
+void TRecetteDepense::Rafraichit()
+{
+    if (!controleur_ || rafraichit_) {
+        return;
+    }
+    rafraichit_ = true;
+    const foundation::ScopeGuard fin([this] { rafraichit_ = false; });
+    auto& c = *controleur_;
+    const auto actions = c.Actions();
+    ActionNouveau->setEnabled(actions.Nouveau);
+    ActionSupprimer->setEnabled(actions.Effacer || c.EnSaisie());
+    ActionRestaurer->setEnabled(actions.Restaurer);
+    ActionDeverouiller->setEnabled(actions.Deverouiller);
+    ActionValider->setEnabled(actions.Valider);
+    ActionAnnuler->setEnabled(actions.Valider);
+    ActionValidationComptable->setEnabled(actions.ValidationComptable);
+    ActionAVerifier->setEnabled(actions.AVerifier);
+    ActionAVerifier->setText(Q(c.CaptionAVerifier()));
+    const bool restaurer = c.BoutonRestaurer();
+    SBEffacer->setText(restaurer ? QStringLiteral("Restaurer") : QStringLiteral("Effacer"));
+    SBEffacer->setEnabled(restaurer ? actions.Restaurer : ActionSupprimer->isEnabled());
+    BNouveau->setEnabled(actions.Nouveau);
+    BValider->setEnabled(actions.Valider);
+    BAnnuler->setEnabled(actions.Valider);
+    BDeverouiller->setEnabled(actions.Deverouiller);
+    const bool ligne = !c.Table().IsEmpty() && !c.EnInsertion();
+    ActionRangerPiece->setEnabled(ligne && actions.Deverouiller);
+    ActionOuvrirPiece->setEnabled(ligne && !c.EnSaisie() && !c.PieceCourante().empty());
+    Status->setText(Q(c.TexteStatus()));
+    Secteur->setText(Q(c.TexteSecteur()));
+    const bool verifier = c.AVerifierAffiche();
+    VerifierLabel->setVisible(verifier);
+    VerifierLabel->SetClignote(verifier);
+    const Value mutualise = c.Table().IsEmpty() ? Value::Null() : c.Table().FieldValue("DateMutualisation");
+    DateMutualisation->setText(mutualise.HoldsNoValue() ? QStringLiteral("(Non Mutualisée)")
+                                                        : Q("(" + mutualise.ToTextOr("") + ")"));
+    if (!c.EnSaisie()) {
+        ChangementCompte();
+    }
+    RafraichitAudit();
+}
+
+void TRecetteDepense::RafraichitAudit()
+{
+    if (!controleur_ || Pages == nullptr || Pages->currentWidget() != Pages->widget(3)) {
+        return;
+    }
+    auto& c = *controleur_;
+    auto* base = Base();
+    pgcAudit->setTabVisible(2, c.MessagesVisibles());
+    const TID id = c.Table().IsEmpty() || c.EnInsertion() ? 0 : c.Table().FieldValue("ID").ToInt64Or(0);
+    QWidget* page = pgcAudit->currentWidget();
+    if (page == pageHistorique_) {
+        if (FHistorique == nullptr) {
+            FHistorique = new TRecordChangeFrame(pageHistorique_, *base);
+            FHistorique->SetTableName("saisie");
+            pageHistorique_->layout()->addWidget(FHistorique);
+        }
+        if (FHistorique->id() == id) {
+            FHistorique->SetId(0);
+        }
+        FHistorique->SetId(id);
+    } else if (page == pageEcritures_) {
+        if (!FCadreGrille_Ecriture) {
+            fEcriture = data::CreateTable(base->Connection(), "Ecriture", "Exercice=:exo",
+                                          {Value(base->AnneeExercice())});
+            FCadreGrille_Ecriture = std::make_unique<TCadreGrille_ArDeLaFC>(base, pageEcritures_);
+            FCadreGrille_Ecriture->SetConfiguration(TGrilleConfiguration::gcEcriture);
+            FCadreGrille_Ecriture->SetChampsInitiaux(
+                "Numero,DateOperation,Compte,Libelle,MontantDebit,MontantCredit,Journal");
+            pageEcritures_->layout()->addWidget(FCadreGrille_Ecriture.get());
+            FCadreGrille_Ecriture->Connect("ecriture", fEcriture.get(), "CadreEcriture_Ecriture", false);
+        }
+        fEcriture->Refresh();
+        fEcriture->SetFilter(c.FiltreEcritures());
+        fEcriture->SetFiltered(true);
+    } else if (page == pageMessages_) {
+        fCadreLog.reset();
+        fLog = data::CreateTable(base->Connection(), "LogGeneration", c.FiltreMessages(),
+                                 {Value(base->AnneeExercice()), Value(base->SecteurCourant())});
+        fCadreLog = std::make_unique<TCadreGrille_ArDeLaFC>(base, pageMessages_);
+        fCadreLog->SetConfiguration(TGrilleConfiguration::gcLoGMessageGeneration);
+        fCadreLog->SetChampsInitiaux("Message,NiveauErreur");
+        pageMessages_->layout()->addWidget(fCadreLog.get());
+        fCadreLog->Connect("LogGeneration", fLog.get(), "CadreLogGeneration", false);
+    }
+}
+
+void RegisterRecetteDepense(FabriqueCadres& fabrique)
+{
+    const std::pair<int, TTypeOperation> ecrans[] = {{3, TTypeOperation::C_OPERATION_RECETTE},
+                                                     {4, TTypeOperation::C_OPERATION_DEPENSE},
+                                                     {8, TTypeOperation::C_OPERATION_VIREMENT}};
+    for (const auto& ecran : ecrans) {
+        const TTypeOperation kind = ecran.second;
+        fabrique.Enregistre(
+            ecran.first, [kind](QWidget* owner) { return std::make_unique<TRecetteDepense>(owner, kind); });
+    }
+}
+
+} // namespace ardela::ui

@@ -1,0 +1,167 @@
+#pragma once
+
+#include "accounting/saisie/controleur_recette_depense.h"
+#include "ui/shell/ecran_ardela.h"
+#include "ui/shell/frame_cadre_detail.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace ardela::data {
+class TQDMemoryTable;
+class TQDTable;
+} // namespace ardela::data
+
+namespace ardela::ui {
+
+class DBCheckBox;
+class DBComboTexte;
+class DBDateEdit;
+class DBLineEdit;
+class FabriqueCadres;
+class TCadreGrille_ArDeLaFC;
+class TComboCompte;
+class TDBCurrencyCalcEdit;
+class TLabelClignotant;
+class TMenuComptes;
+class TMenuMontant;
+class TMenuAide;
+class TRecordChangeFrame;
+class TVortanGroupBox;
+
+// Screens 3, 4 and 8 of the main window: receipts, expenses and transfers, one frame over the
+// entry engine whose rules are those of its controller. The list of the kind's entries above,
+// the current one's editors below, the audit tab beside them.
+class TRecetteDepense : public TFrameCadreDetail, public ICadreCharge {
+    Q_OBJECT
+public:
+    TRecetteDepense(QWidget* owner, foundation::TTypeOperation TypeUtilisation);
+    ~TRecetteDepense() override;
+
+    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    // Raises a silent abort when the person keeps the screen (question 103, Cancel).
+    void DeConnect(bool Forcee) override;
+    void AddDefaultMenu() override;
+    void Charge(std::int64_t Numero) override;
+
+    foundation::TTypeOperation TypeUtilisation() const { return type_; }
+    accounting::ControleurRecetteDepense* Controleur() const { return controleur_.get(); }
+    // The sector of a new entry when the context is on all sectors; tests answer in its place.
+    std::function<session::TID(const std::string& question)> DemandeSecteur;
+
+    // What the actions do, as the buttons and the menus run them.
+    void Nouveau();
+    void Valider();
+    void Supprimer();
+    void Deverouiller();
+    void AVerifier();
+    void ValidationComptable();
+    void RangerPiece();
+    void OuvrirPiece();
+    // Everything that follows the current row and the mode.
+    void Rafraichit();
+
+    QTabWidget* Pages = nullptr;
+    QTabWidget* pgcAudit = nullptr;
+    DBDateEdit* DateOperation = nullptr;
+    DBComboTexte* Libelle = nullptr;
+    TComboCompte* CodeArticleOff = nullptr;
+    TComboCompte* CodeArticleInterne = nullptr;
+    TComboCompte* ModePai = nullptr;
+    TComboCompte* Adherents = nullptr;
+    std::vector<TComboCompte*> CodeAnalytique;
+    TDBCurrencyCalcEdit* MontantEuro = nullptr;
+    QLabel* LabelVirgule = nullptr;
+    DBLineEdit* NumPiece = nullptr;
+    DBLineEdit* InfoCompte = nullptr;
+    QLabel* LabelInfoCompte = nullptr;
+    QLabel* LabelAdherent = nullptr;
+    DBComboTexte* Libre1 = nullptr;
+    TVortanGroupBox* Lanalytique = nullptr;
+    std::vector<QLabel*> LabelsAnalytique;
+    DBCheckBox* JvDBMutualisation = nullptr;
+    QLabel* DateMutualisation = nullptr;
+    DBDateEdit* DateReglement = nullptr;
+    DBComboTexte* ModeReglement = nullptr;
+    TDBCurrencyCalcEdit* MontantDevise = nullptr;
+    DBLineEdit* Devise = nullptr;
+    DBLineEdit* Releve = nullptr;
+    DBDateEdit* DateValeur = nullptr;
+    DBCheckBox* OpPointer = nullptr;
+    QLabel* Status = nullptr;
+    QLabel* Secteur = nullptr;
+    TLabelClignotant* VerifierLabel = nullptr;
+    QToolButton* AideCompte = nullptr;
+    QToolButton* AideTresorerie = nullptr;
+    QPushButton* BNouveau = nullptr;
+    QPushButton* BValider = nullptr;
+    QPushButton* BAnnuler = nullptr;
+    QPushButton* SBEffacer = nullptr;
+    QPushButton* BDeverouiller = nullptr;
+    QPushButton* BAide = nullptr;
+
+    QAction* ActionNouveau = nullptr;
+    QAction* ActionSupprimer = nullptr;
+    QAction* ActionRestaurer = nullptr;
+    QAction* ActionDeverouiller = nullptr;
+    QAction* ActionAVerifier = nullptr;
+    QAction* ActionValidationComptable = nullptr;
+    QAction* ActionRangerPiece = nullptr;
+    QAction* ActionOuvrirPiece = nullptr;
+
+    TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
+    TCadreGrille_ArDeLaFC* CadreGrilleEcriture() const { return FCadreGrille_Ecriture.get(); }
+    TCadreGrille_ArDeLaFC* CadreLog() const { return fCadreLog.get(); }
+    TRecordChangeFrame* Historique() const { return FHistorique; }
+
+protected:
+    bool event(QEvent* e) override;
+
+private:
+    class Suivi;
+    QWidget* CreePageNormale();
+    QWidget* CreePageAvancee();
+    QWidget* CreePageInformation();
+    QWidget* CreePageAudit();
+    void CreeActions();
+    void Lie();
+    void Delie();
+    void ConstruitGrille();
+    void AppliqueVerrouillage(bool Verrouille);
+    void ChangementCompte();
+    void RafraichitAudit();
+    // An action's work with the screen disabled; a failure is reported under that name.
+    void Action(const char* nom, const std::function<void()>& travail);
+
+    foundation::TTypeOperation type_;
+    std::unique_ptr<accounting::ControleurRecetteDepense> controleur_;
+    std::unique_ptr<Suivi> suivi_;
+    std::shared_ptr<data::TQDMemoryTable> liensInternes_;
+    std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
+    std::shared_ptr<data::TQDTable> fEcriture;
+    std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille_Ecriture;
+    std::shared_ptr<data::TQDTable> fLog;
+    std::unique_ptr<TCadreGrille_ArDeLaFC> fCadreLog;
+    TRecordChangeFrame* FHistorique = nullptr;
+    std::vector<std::unique_ptr<TMenuComptes>> menus_;
+    std::unique_ptr<TMenuMontant> menuMontant_;
+    std::vector<QWidget*> editeurs_;
+    QWidget* pageEcritures_ = nullptr;
+    QWidget* pageMessages_ = nullptr;
+    QWidget* pageHistorique_ = nullptr;
+    bool rafraichit_ = false;
+};
+
+// Screens 3, 4 and 8 under their numbers.
+void RegisterRecetteDepense(FabriqueCadres& fabrique);
+
+} // namespace ardela::ui
