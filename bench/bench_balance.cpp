@@ -4,6 +4,7 @@
 // libsqlite3 on the same rows with nothing written.
 
 #include "accounting/generation/parametre_generation.h"
+#include "bench_folder.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
@@ -17,7 +18,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace ardela::server {
 namespace {
@@ -59,10 +59,7 @@ data::TSQLParametreGeneration Demande()
 // kLignes lines spread over the accounts and the days; answers its path.
 std::string Remplit()
 {
-    const auto path = (std::filesystem::temp_directory_path() /
-                       ("ardela-bench-" + std::to_string(getpid()) + "-balance.s3db"))
-                          .string();
-    std::filesystem::remove(path);
+    const std::string path = bench::ProcessFolder().File("balance.s3db");
     data::TSQLRestLocal base(path, data::CreateModelArdela("bench"));
     base.CreateMissingTables();
     data::TSQLExercices exercice;
@@ -95,7 +92,8 @@ std::string Remplit()
     Check(sqlite3_prepare_v2(
               db,
               "INSERT INTO Ecriture (Numero,NumeroSaisie,Compte,CompteInterne,MontantDebit,"
-              "MontantCredit,Journal,DateOperation,Exercice,Secteur) VALUES (?,?,?,?,?,?,?,?,?,?)",
+              "MontantCredit,Journal,DateOperation,Exercice,Secteur,CodeAnalytique1,CodeAnalytique2,"
+              "CodeAnalytique3) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)",
               -1, &insert, nullptr),
           db);
     for (int i = 0; i < kLignes; ++i) {
@@ -103,17 +101,20 @@ std::string Remplit()
         const std::string numeroCompte = i % 2 == 0 ? CompteDe(i / 2) : "512000";
         const std::string date = foundation::DateToISO8601(kPremierJour + static_cast<double>(i % 365));
         const double montant = foundation::Money::FromCents(1000 + i / 2).ToDouble();
-        sqlite3_bind_text(insert, 1, numero.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 2, i / 2 + 1);
-        sqlite3_bind_text(insert, 3, numeroCompte.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, i % 2 == 0 ? "I1" : "", -1, SQLITE_STATIC);
-        sqlite3_bind_double(insert, 5, i % 2 == 0 ? montant : 0);
-        sqlite3_bind_double(insert, 6, i % 2 == 0 ? 0 : montant);
-        sqlite3_bind_text(insert, 7, "BQ", -1, SQLITE_STATIC);
-        sqlite3_bind_text(insert, 8, date.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 9, 2024);
-        sqlite3_bind_int64(insert, 10, 1);
-        sqlite3_bind_text(insert, 11, i % 2 == 0 ? "9999" : "", -1, SQLITE_STATIC);
+        // every bind checked: a placeholder the statement lacks must stop the bench
+        Check(sqlite3_bind_text(insert, 1, numero.c_str(), -1, SQLITE_TRANSIENT), db);
+        Check(sqlite3_bind_int64(insert, 2, i / 2 + 1), db);
+        Check(sqlite3_bind_text(insert, 3, numeroCompte.c_str(), -1, SQLITE_TRANSIENT), db);
+        Check(sqlite3_bind_text(insert, 4, i % 2 == 0 ? "I1" : "", -1, SQLITE_STATIC), db);
+        Check(sqlite3_bind_double(insert, 5, i % 2 == 0 ? montant : 0), db);
+        Check(sqlite3_bind_double(insert, 6, i % 2 == 0 ? 0 : montant), db);
+        Check(sqlite3_bind_text(insert, 7, "BQ", -1, SQLITE_STATIC), db);
+        Check(sqlite3_bind_text(insert, 8, date.c_str(), -1, SQLITE_TRANSIENT), db);
+        Check(sqlite3_bind_int64(insert, 9, 2024), db);
+        Check(sqlite3_bind_int64(insert, 10, 1), db);
+        for (int code = 11; code <= 13; ++code) {
+            Check(sqlite3_bind_text(insert, code, i % 2 == 0 ? "9999" : "", -1, SQLITE_STATIC), db);
+        }
         Check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }
@@ -122,14 +123,11 @@ std::string Remplit()
     return path;
 }
 
-// The base of both benchmarks, built once and removed with the program.
+// The base of both benchmarks, built once in the process's folder.
 const std::string& Chemin()
 {
-    static const struct Base {
-        std::string path = Remplit();
-        ~Base() { std::filesystem::remove(path); }
-    } base;
-    return base.path;
+    static const std::string path = Remplit();
+    return path;
 }
 
 void BM_BalanceExercice(benchmark::State& state)
@@ -152,7 +150,7 @@ void BM_PlainGroupBy(benchmark::State& state)
 {
     RegisterServerLayer();
     sqlite3* db = nullptr;
-    sqlite3_open(Chemin().c_str(), &db);
+    Check(sqlite3_open(Chemin().c_str(), &db), db);
     // the sector bound, as the server binds it
     const std::string where = "(" + accounting::GetEcritureWhere(Demande(), {}) + ") AND (Secteur IN (?))";
     std::int64_t somme = 0;
@@ -166,7 +164,10 @@ void BM_PlainGroupBy(benchmark::State& state)
                 "SUM(CAST(ROUND(MontantCredit * 10000) AS INTEGER)) FROM Ecriture WHERE " +
                 where + " AND (" + colonne + " <> '') GROUP BY " + colonne;
             Check(sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr), db);
-            sqlite3_bind_int64(statement, 1, 1);
+            if (sqlite3_bind_parameter_count(statement) != 1) {
+                throw std::runtime_error("the sector is the one parameter of " + sql);
+            }
+            Check(sqlite3_bind_int64(statement, 1, 1), db);
             while (sqlite3_step(statement) == SQLITE_ROW) {
                 somme += sqlite3_column_int64(statement, 1) + sqlite3_column_int64(statement, 2);
             }

@@ -1,6 +1,7 @@
 // The server's generation of the ledger lines of 100 000 simple entries (two signed lines each)
 // against a plain libsqlite3 loop inserting the same 200 000 rows into the same table.
 
+#include "bench_folder.h"
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
@@ -14,7 +15,6 @@
 #include <sqlite3.h>
 
 #include <filesystem>
-#include <unistd.h>
 
 namespace ardela::server {
 namespace {
@@ -27,10 +27,9 @@ const foundation::TDateTime kPremierJour = foundation::EncodeDate(2024, 1, 1);
 
 std::string NouveauChemin(const char* name)
 {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("ardela-bench-" + std::to_string(getpid()) + "-" + name + ".s3db");
+    const std::string path = bench::ProcessFolder().File(std::string(name) + ".s3db");
     std::filesystem::remove(path);
-    return path.string();
+    return path;
 }
 
 std::string CompteDe(int i)
@@ -85,8 +84,8 @@ void BM_GenereEcritures(benchmark::State& state)
     const std::string ids = Remplit(base);
     const TServeurContexte contexte{
         [] { return std::make_unique<data::THmacSignatureService>("clé du banc"); },
-        std::filesystem::temp_directory_path(), VersionDeCeServeur()};
-    const TServiceRequest request{"bench", {{"Table", "Saisie"}, {"IDs", ids}}, {}, {}};
+        bench::ProcessFolder().Path(), VersionDeCeServeur()};
+    const TServiceRequest request{"bench", {{"Table", "Saisie"}, {"IDs", ids}}, {}, {}, {}};
     for (auto _ : state) {
         state.PauseTiming();
         base.Execute("DELETE FROM Ecriture");
@@ -109,7 +108,8 @@ void Check(int rc, sqlite3* db)
 
 void Texte(sqlite3_stmt* statement, int index, const std::string& text)
 {
-    sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    Check(sqlite3_bind_text(statement, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT),
+          sqlite3_db_handle(statement));
 }
 
 // Two rows per entry into the same table with its indexes, one prepared statement, no signing.
@@ -143,16 +143,16 @@ void BM_PlainInsertLignes(benchmark::State& state)
             for (int position = 1; position <= 2; ++position) {
                 const bool debit = position == 1;
                 Texte(insert, 1, std::to_string(i + 1) + "-" + std::to_string(position));
-                sqlite3_bind_int64(insert, 2, i + 1);
+                Check(sqlite3_bind_int64(insert, 2, i + 1), db);
                 Texte(insert, 3, debit ? "512000" : compte);
                 Texte(insert, 4, debit ? compte : "512000");
-                sqlite3_bind_double(insert, 5, debit ? montant : 0);
-                sqlite3_bind_double(insert, 6, debit ? 0 : montant);
+                Check(sqlite3_bind_double(insert, 5, debit ? montant : 0), db);
+                Check(sqlite3_bind_double(insert, 6, debit ? 0 : montant), db);
                 Texte(insert, 7, "BQ");
                 Texte(insert, 8, libelle);
                 Texte(insert, 9, date);
-                sqlite3_bind_int64(insert, 10, 2024);
-                sqlite3_bind_int64(insert, 11, 1);
+                Check(sqlite3_bind_int64(insert, 10, 2024), db);
+                Check(sqlite3_bind_int64(insert, 11, 1), db);
                 Check(sqlite3_step(insert), db);
                 sqlite3_reset(insert);
             }

@@ -1,5 +1,7 @@
 // Reads of one record by ID through the in-process store and through the stand-in server over
-// loopback, in one run: the cost of the HTTP kind per ORM call.
+// loopback, in one run: the cost of the HTTP kind per ORM call, beside curl fetching an answer
+// of the same size from a server that does nothing else (the floor of HTTP on loopback).
+#include "bench_folder.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/record_ardela.h"
@@ -9,11 +11,13 @@
 #include "standin_users.h"
 
 #include <benchmark/benchmark.h>
+#include <curl/curl.h>
+#include <httplib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
+#include <thread>
 
 namespace ardela::data {
 
@@ -41,13 +45,6 @@ using namespace ardela::data;
 
 constexpr int kReads = 10000;
 double localRate = 0;
-
-struct Folder {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("ardela-bench-" + std::to_string(std::random_device()()));
-    Folder() { std::filesystem::create_directories(path); }
-    ~Folder() { std::filesystem::remove_all(path); }
-};
 
 std::shared_ptr<const TSQLModel> BenchModel()
 {
@@ -82,8 +79,8 @@ double ReadRate(benchmark::State& state, TSQLRest& rest)
 
 void BM_ReadByIdLocal(benchmark::State& state)
 {
-    Folder folder;
-    TSQLRestLocal rest((folder.path / "bench.s3db").string(), BenchModel());
+    const ardela::bench::PrivateFolder folder;
+    TSQLRestLocal rest((folder.Path() / "bench.s3db").string(), BenchModel());
     rest.CreateMissingTables();
     localRate = ReadRate(state, rest);
 }
@@ -91,10 +88,10 @@ BENCHMARK(BM_ReadByIdLocal)->Iterations(kReads)->Unit(benchmark::kMillisecond)->
 
 void BM_ReadByIdHttp(benchmark::State& state)
 {
-    Folder folder;
-    std::ofstream(folder.path / "bench.s3db");
-    ardela::standin::StandinUsers(folder.path).Add("bench", "secret");
-    ardela::standin::StandinServer server(folder.path, [](const std::string&) { return BenchModel(); });
+    const ardela::bench::PrivateFolder folder;
+    std::ofstream(folder.Path() / "bench.s3db");
+    ardela::standin::StandinUsers(folder.Path()).Add("bench", "secret");
+    ardela::standin::StandinServer server(folder.Path(), [](const std::string&) { return BenchModel(); });
     const int port = server.Start();
     auto connection =
         TQDConnection::CreateDirect(TProtocol::SynopseHTTP, port, "bench", "secret", "bench", "127.0.0.1");
@@ -108,5 +105,50 @@ void BM_ReadByIdHttp(benchmark::State& state)
     server.Stop();
 }
 BENCHMARK(BM_ReadByIdHttp)->Iterations(kReads)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the stand-in answers for the record of AddOne, so that the bare server sends as many bytes.
+constexpr std::string_view kRowAnswer =
+    R"({"ID":1,"Created":"2026-12-27T23:00:00","Modified":"2026-12-27T23:00:00",)"
+    R"("Libelle":"Don de l'été","Montant":123.45,"DateEcriture":""})";
+
+std::size_t Collect(char* data, std::size_t size, std::size_t count, void* out)
+{
+    static_cast<std::string*>(out)->append(data, size * count);
+    return size * count;
+}
+
+// curl on one kept-alive handle against a cpp-httplib server answering a fixed body.
+void BM_ReadByIdCurlBareServer(benchmark::State& state)
+{
+    httplib::Server server;
+    // the transport settings of the stand-in
+    server.set_tcp_nodelay(true);
+    server.set_keep_alive_max_count(1000);
+    server.Get("/bench/BenchLigne/1", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(kRowAnswer), "application/json");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    std::thread listener([&server] { server.listen_after_bind(); });
+    CURL* curl = curl_easy_init();
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/bench/BenchLigne/1";
+    std::string body;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        body.clear();
+        if (curl_easy_perform(curl) != CURLE_OK || body.size() != kRowAnswer.size()) {
+            state.SkipWithError("bare server unreachable");
+            break;
+        }
+    }
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    state.counters["reads_per_s"] = static_cast<double>(state.iterations()) / elapsed.count();
+    curl_easy_cleanup(curl);
+    server.stop();
+    listener.join();
+}
+BENCHMARK(BM_ReadByIdCurlBareServer)->Iterations(kReads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

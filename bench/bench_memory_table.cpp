@@ -1,5 +1,6 @@
 // A memory table against SQLite ":memory:" on the same 1,000,000-row CSV file: load, sort on
 // two columns, filter. Each pair runs side by side in one program.
+#include "bench_folder.h"
 #include "data/csv/csv_reader.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/sql/sqlite_database.h"
@@ -20,11 +21,11 @@ using namespace ardela::data;
 
 constexpr int kRows = 1'000'000;
 
-// The file, written once per run in the temporary folder.
+// The file, written once per run in the process's own folder.
 const std::string& CsvFile()
 {
     static const std::string path = [] {
-        const auto file = std::filesystem::temp_directory_path() / "ardela-bench-memory-table.csv";
+        const auto file = ardela::bench::ProcessFolder().File("memory-table.csv");
         static const char* noms[] = {"Martin",  "Bernard",  "Dubois",   "Thomas",  "Robert",
                                      "Richard", "Petit",    "Durand",   "Leroy",   "Moreau",
                                      "Simon",   "Laurent",  "Lefebvre", "Michel",  "Garcia",
@@ -43,7 +44,7 @@ const std::string& CsvFile()
                 << (next() % 5000) << "\";\"" << (next() % 100) << "\";\"" << villes[next() % 7] << "\";\""
                 << (next() % 100000) << ',' << (next() % 100) << "\"\r\n";
         }
-        return file.string();
+        return file;
     }();
     return path;
 }

@@ -1,6 +1,7 @@
 // The ORM against a plain libsqlite3 loop doing the same work: a batch insert of ledger-like
 // rows, and reading them back as a JSON result table.
 
+#include "bench_folder.h"
 #include "data/orm/record_ardela.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
@@ -11,7 +12,6 @@
 
 #include <charconv>
 #include <filesystem>
-#include <unistd.h>
 
 namespace ardela::data {
 namespace {
@@ -50,10 +50,9 @@ std::shared_ptr<const TSQLModel> BenchModel()
 
 std::string FreshPath(const char* name)
 {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("ardela-bench-" + std::to_string(getpid()) + "-" + name + ".s3db");
+    const std::string path = bench::ProcessFolder().File(std::string(name) + ".s3db");
     std::filesystem::remove(path);
-    return path.string();
+    return path;
 }
 
 const foundation::TDateTime kFirstDay = foundation::EncodeDate(2024, 1, 1);
@@ -135,16 +134,24 @@ void FillPlain(sqlite3* db)
         const std::string compte = CompteOf(i);
         const std::string libelle = LibelleOf(i);
         const std::string date = foundation::DateToISO8601(kFirstDay + static_cast<double>(i % 365));
-        sqlite3_bind_text(insert, 1, now.c_str(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, now.c_str(), static_cast<int>(now.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 3, 2024);
-        sqlite3_bind_text(insert, 4, compte.c_str(), static_cast<int>(compte.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, libelle.c_str(), static_cast<int>(libelle.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_double(insert, 6, foundation::Money::FromCents(i % 2 == 0 ? 1000 + i : 0).ToDouble());
-        sqlite3_bind_double(insert, 7, foundation::Money::FromCents(i % 2 == 0 ? 0 : 1000 + i).ToDouble());
-        sqlite3_bind_text(insert, 8, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 9, i);
-        sqlite3_bind_int64(insert, 10, i % 3 == 0 ? 1 : 0);
+        Check(sqlite3_bind_text(insert, 1, now.c_str(), static_cast<int>(now.size()), SQLITE_TRANSIENT), db);
+        Check(sqlite3_bind_text(insert, 2, now.c_str(), static_cast<int>(now.size()), SQLITE_TRANSIENT), db);
+        Check(sqlite3_bind_int64(insert, 3, 2024), db);
+        Check(sqlite3_bind_text(insert, 4, compte.c_str(), static_cast<int>(compte.size()), SQLITE_TRANSIENT),
+              db);
+        Check(
+            sqlite3_bind_text(insert, 5, libelle.c_str(), static_cast<int>(libelle.size()), SQLITE_TRANSIENT),
+            db);
+        Check(sqlite3_bind_double(insert, 6,
+                                  foundation::Money::FromCents(i % 2 == 0 ? 1000 + i : 0).ToDouble()),
+              db);
+        Check(sqlite3_bind_double(insert, 7,
+                                  foundation::Money::FromCents(i % 2 == 0 ? 0 : 1000 + i).ToDouble()),
+              db);
+        Check(sqlite3_bind_text(insert, 8, date.c_str(), static_cast<int>(date.size()), SQLITE_TRANSIENT),
+              db);
+        Check(sqlite3_bind_int64(insert, 9, i), db);
+        Check(sqlite3_bind_int64(insert, 10, i % 3 == 0 ? 1 : 0), db);
         Check(sqlite3_step(insert), db);
         sqlite3_reset(insert);
     }

@@ -101,11 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         params.emplace_back(service.params[i], field(i + 1));
     }
     const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        service.name, {"root", params, {}, field(service.params.size() + 1)}, *server.annuaire,
+        service.name, {"root", params, {}, field(service.params.size() + 1), {}}, *server.annuaire,
         server.contexte);
     switch (answer.Status) {
     case 200:
     case 400:
+    case 401:
     case 403:
     case 404:
         break;

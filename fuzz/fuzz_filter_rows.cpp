@@ -1,10 +1,9 @@
-// Hostile filters over typed rows: evaluating one raises nothing but EFilterExpression, and a
-// filter that compiles against the table accepts the rows the evaluator accepts. The first byte
-// chooses the options.
+// Hostile filters over typed rows: evaluating one raises nothing but EFilterExpression, and the
+// filter compiled against the table's positions accepts the rows that it accepts when its fields
+// are found by name. The first byte chooses the options.
 #include "data/datasets/qd_row_table.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_parser.h"
-#include "data/filters/qd_compiled_filter.h"
 #include "testing/data/filter_rows.h"
 
 #include <cstddef>
@@ -83,11 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EFilterExpression&) {
         return 0;
     }
-    if (const auto compiled = TQDCompiledFilter::Compile(*tree, table, options)) {
-        for (int r = 0; r < table.RowCount(); ++r) {
-            if (compiled->Accepts(table, r) != accepted[static_cast<std::size_t>(r)]) {
-                __builtin_trap();
-            }
+    // the same program bound to the table's positions, as datasets run it
+    const FilterProgram program(*tree, options, [&](std::string_view name) { return table.FindField(name); });
+    for (int r = 0; r < table.RowCount(); ++r) {
+        if (program.Accepts(table.Row(r)) != accepted[static_cast<std::size_t>(r)]) {
+            __builtin_trap();
         }
     }
     return 0;

@@ -6,6 +6,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"
@@ -36,6 +37,17 @@ struct Server {
             (folder.path() / "membres.s3db").string(),
             std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("membres")));
         base->CreateMissingTables();
+        // the session's user, who holds every right: the requests reach the handlers
+        data::TSQLUtilisateurBase utilisateur;
+        utilisateur.ID = 7;
+        utilisateur.LogonName = "fuzz";
+        utilisateur.SUID = "SUIDFUZZ";
+        base->Add(utilisateur, true, true);
+        data::TSQLDroitsSecteur droits;
+        droits.SUIDUtilisateurBase = utilisateur.SUID;
+        droits.Secteur.value = 1;
+        droits.InitToutDroit();
+        base->Add(droits);
         data::TSQLExercices exercice;
         exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
         base->Add(exercice, true, true);
@@ -109,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const data::TID id = server.base->Add(demande);
     const std::string parametre = field(7) == "-" || fields.size() <= 7 ? std::to_string(id) : field(7);
     const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        "GenereCompta", {"membres", {{"IDParametreGeneration", parametre}}, {}, {}}, *server.base,
+        "GenereCompta", {"membres", {{"IDParametreGeneration", parametre}}, {}, "fuzz", {}}, *server.base,
         server.contexte);
     server::AttendGenerationsEnCours();
     if (answer.Status != 200 && answer.Status != 400) {

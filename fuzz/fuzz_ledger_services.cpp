@@ -4,6 +4,7 @@
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
+#include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"
@@ -34,6 +35,17 @@ struct Server {
         base = std::make_unique<data::TSQLRestLocal>(
             ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("membres")));
         base->CreateMissingTables();
+        // the session's user, who holds every right: the requests reach the handlers
+        data::TSQLUtilisateurBase utilisateur;
+        utilisateur.ID = 7;
+        utilisateur.LogonName = "fuzz";
+        utilisateur.SUID = "SUIDFUZZ";
+        base->Add(utilisateur, true, true);
+        data::TSQLDroitsSecteur droits;
+        droits.SUIDUtilisateurBase = utilisateur.SUID;
+        droits.Secteur.value = 1;
+        droits.InitToutDroit();
+        base->Add(droits);
         data::TSQLExercices exercice;
         exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
         base->Add(exercice, true, true);
@@ -120,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         params.emplace_back(service.params[i], field(i + 1));
     }
     const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        service.name, {"membres", params, {}, {}}, *server.base, server.contexte);
+        service.name, {"membres", params, {}, "fuzz", {}}, *server.base, server.contexte);
     switch (answer.Status) {
     case 200:
     case 400:

@@ -1,17 +1,33 @@
 // Hostile JSON from outside (a server's answer, a base, a file): the bounded reader either gives a
 // document or the discarded value, never a crash; a document it gives reads back from its own text.
+// The one-pass reader of result tables sees the members and items that the document holds.
 #include "data/stores/outside_json.h"
 #include "small_stack.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     ardela::fuzzing::LimitStackToOneMegabyte();
     return 0;
 }
+
+namespace {
+
+// The items of the result table, kept in order.
+class Items : public ardela::data::IOutsideJsonItems {
+public:
+    void Clear() override { items.clear(); }
+    void Add(ardela::data::OutsideJsonItem&& item) override { items.push_back(std::move(item)); }
+
+    std::vector<ardela::data::OutsideJsonItem> items;
+};
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,6 +39,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!ordered.is_discarded() && ardela::data::ParseOutsideOrderedJson(ordered.dump()) != ordered) {
         __builtin_trap();
+    }
+    Items read;
+    const auto table = ardela::data::ReadOutsideResultTable(text, read);
+    if (table.Object != plain.is_object()) {
+        __builtin_trap();
+    }
+    if (!table.Object) {
+        return 0;
+    }
+    const bool hasValues = plain.contains("values");
+    if (table.FieldCount.has_value() != plain.contains("fieldCount") || table.HasValues != hasValues ||
+        table.ValuesIsArray != (hasValues && plain["values"].is_array())) {
+        __builtin_trap();
+    }
+    if (table.FieldCount && table.FieldCount->type() != plain["fieldCount"].type() &&
+        (table.FieldCount->is_primitive() || plain["fieldCount"].is_primitive())) {
+        __builtin_trap();
+    }
+    if (table.ValuesIsArray) {
+        const auto& values = plain["values"];
+        if (values.size() != read.items.size()) {
+            __builtin_trap();
+        }
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            using Kind = ardela::data::OutsideJsonItem::Kind;
+            const Kind kind = read.items[i].kind;
+            const bool same = values[i].is_null()      ? kind == Kind::Null
+                              : values[i].is_boolean() ? kind == Kind::Boolean
+                              : values[i].is_string()  ? kind == Kind::Text && read.items[i].text == values[i]
+                              : values[i].is_number()  ? kind == Kind::Integer || kind == Kind::Real
+                                                       : kind == Kind::Container;
+            if (!same) {
+                __builtin_trap();
+            }
+        }
     }
     return 0;
 }

@@ -13,6 +13,8 @@ packages=(
   nlohmann-json3-dev libpugixml-dev libcurl4-openssl-dev libcpp-httplib-dev
   # windows, printing, PDF, charts
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libxkbcommon-dev
+  # Qt's own texts in French; the desktop folder's name and help links in the browser
+  qt6-translations-l10n xdg-utils xdg-user-dirs
   # report scripts, spreadsheets
   liblua5.4-dev libxlsxwriter-dev
   # tests and benchmarks

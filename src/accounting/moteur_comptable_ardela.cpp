@@ -35,15 +35,16 @@ void MoteurComptableArdela::DecodeCompteOfficiel(data::TSQLRest& Rest,
     Perso = TGestionPlanServer(Rest).IsComptePerso(NumCpt) ? perso : -1;
 }
 
-void MoteurComptableArdela::PrepareAllPlans(session::TBase& Base, session::TContexteComptableCustom& Contexte,
-                                            bool DropBefore, foundation::TProgress* Progress)
+void MoteurComptableArdela::PrepareAllPlans(session::IBaseComptable& Base,
+                                            session::TContexteComptableCustom& Contexte, bool DropBefore,
+                                            foundation::TProgress* Progress)
 {
     TGestionPlanServer serveur(Base.RestClient(), &Base.PisteAuditDataset().Signer());
     serveur.PrepareAllPlans(Contexte, DropBefore, Progress);
 }
 
 std::unique_ptr<data::TQDMemoryTable>
-MoteurComptableArdela::BalanceV9Bis(session::TBase& Base, const std::string& RacinePlanComptable,
+MoteurComptableArdela::BalanceV9Bis(session::IBaseComptable& Base, const std::string& RacinePlanComptable,
                                     foundation::TProgress* Progress, bool IsUtilisateurComptable)
 {
     // Only a user with the accounting rights gets the rows.
@@ -87,7 +88,7 @@ std::string MoteurComptableArdela::GetEcritureWhere(data::TSQLRest& Rest, sessio
     return accounting::GetEcritureWhere(Rest, ID, Prefix);
 }
 
-void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, session::TID Exercice,
+void MoteurComptableArdela::CreateFromBaseParametrage(session::IBaseComptable& Base, session::TID Exercice,
                                                       const std::vector<session::TID>& ListeSecteur,
                                                       const std::vector<session::TID>& ListeUtilisateur,
                                                       data::TSQLBatch& Batch, foundation::TProgress* Progress)
@@ -97,7 +98,7 @@ void MoteurComptableArdela::CreateFromBaseParametrage(session::TBase& Base, sess
 }
 
 std::unique_ptr<session::IGestionPlanServerEx>
-MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
+MoteurComptableArdela::GestionPlanServerEx(session::IBaseComptable& Base)
 {
     // the base type as the chart server reads it, from the base's own configuration
     return std::make_unique<TPlansDepuisReference>(
@@ -106,7 +107,7 @@ MoteurComptableArdela::GestionPlanServerEx(session::TBase& Base)
         &Base.PisteAuditDataset().Signer());
 }
 
-std::string MoteurComptableArdela::AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan)
+std::string MoteurComptableArdela::AddCompte(session::IBaseComptable& Base, foundation::TPlanAnalytiques Plan)
 {
     return accounting::AddCompte(Base, Plan);
 }
@@ -121,32 +122,32 @@ std::unique_ptr<foundation::TDiskFileProvider> Documents(const std::string& doss
 
 } // namespace
 
-std::string MoteurComptableArdela::getFactureRacine(session::TBase& Base)
+std::string MoteurComptableArdela::getFactureRacine(session::IBaseComptable& Base)
 {
     return session::getFactureRacine(Base, *Documents(FDossierDocuments));
 }
 
-std::string MoteurComptableArdela::getAchatRacine(session::TBase& Base)
+std::string MoteurComptableArdela::getAchatRacine(session::IBaseComptable& Base)
 {
     return session::getAchatRacine(Base, *Documents(FDossierDocuments));
 }
 
-std::string MoteurComptableArdela::getDevisRacine(session::TBase& Base)
+std::string MoteurComptableArdela::getDevisRacine(session::IBaseComptable& Base)
 {
     return session::getDevisRacine(Base, *Documents(FDossierDocuments));
 }
 
-std::string MoteurComptableArdela::getClientRacine(session::TBase& Base)
+std::string MoteurComptableArdela::getClientRacine(session::IBaseComptable& Base)
 {
     return session::getClientRacine(Base, *Documents(FDossierDocuments));
 }
 
-std::string MoteurComptableArdela::getCheminSourcePiece(session::TBase& Base)
+std::string MoteurComptableArdela::getCheminSourcePiece(session::IBaseComptable& Base)
 {
     return session::getCheminSourcePiece(Base);
 }
 
-void MoteurComptableArdela::setCheminSourcePiece(session::TBase& Base, const std::string& Folder)
+void MoteurComptableArdela::setCheminSourcePiece(session::IBaseComptable& Base, const std::string& Folder)
 {
     session::setCheminSourcePiece(Base, Folder);
 }

@@ -16,9 +16,9 @@ public:
 
     void DecodeCompteOfficiel(data::TSQLRest& Rest, session::TContexteComptableCustom& Contexte, bool UseRef,
                               std::int64_t& Perso, std::string& Officiel, const std::string& NumCpt) override;
-    void PrepareAllPlans(session::TBase& Base, session::TContexteComptableCustom& Contexte, bool DropBefore,
-                         foundation::TProgress* Progress) override;
-    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase& Base,
+    void PrepareAllPlans(session::IBaseComptable& Base, session::TContexteComptableCustom& Contexte,
+                         bool DropBefore, foundation::TProgress* Progress) override;
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::IBaseComptable& Base,
                                                        const std::string& RacinePlanComptable,
                                                        foundation::TProgress* Progress,
                                                        bool IsUtilisateurComptable) override;
@@ -35,18 +35,19 @@ public:
                                  foundation::TPeriodeGeneration Periode) override;
     foundation::TNiveauErreur Execute(data::TSQLRest& Rest, session::TID ID) override;
     std::string GetEcritureWhere(data::TSQLRest& Rest, session::TID ID, const std::string& Prefix) override;
-    void CreateFromBaseParametrage(session::TBase& Base, session::TID Exercice,
+    void CreateFromBaseParametrage(session::IBaseComptable& Base, session::TID Exercice,
                                    const std::vector<session::TID>& ListeSecteur,
                                    const std::vector<session::TID>& ListeUtilisateur, data::TSQLBatch& Batch,
                                    foundation::TProgress* Progress) override;
-    std::unique_ptr<session::IGestionPlanServerEx> GestionPlanServerEx(session::TBase& Base) override;
-    std::string AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan) override;
-    std::string getFactureRacine(session::TBase& Base) override;
-    std::string getAchatRacine(session::TBase& Base) override;
-    std::string getDevisRacine(session::TBase& Base) override;
-    std::string getClientRacine(session::TBase& Base) override;
-    std::string getCheminSourcePiece(session::TBase& Base) override;
-    void setCheminSourcePiece(session::TBase& Base, const std::string& Folder) override;
+    std::unique_ptr<session::IGestionPlanServerEx>
+    GestionPlanServerEx(session::IBaseComptable& Base) override;
+    std::string AddCompte(session::IBaseComptable& Base, foundation::TPlanAnalytiques Plan) override;
+    std::string getFactureRacine(session::IBaseComptable& Base) override;
+    std::string getAchatRacine(session::IBaseComptable& Base) override;
+    std::string getDevisRacine(session::IBaseComptable& Base) override;
+    std::string getClientRacine(session::IBaseComptable& Base) override;
+    std::string getCheminSourcePiece(session::IBaseComptable& Base) override;
+    void setCheminSourcePiece(session::IBaseComptable& Base, const std::string& Folder) override;
 
 private:
     std::string FDossierDocuments;

@@ -3,6 +3,7 @@
 #include "accounting/moteur_comptable_ardela.h"
 
 #include "data/audit/piste_audit_dataset.h"
+#include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
@@ -13,6 +14,7 @@
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/login/local_server.h"
 #include "session/reference/base_update_from_base_parametrage.h"
 #include "testing/data/process_state.h"

@@ -29,10 +29,10 @@ public:
         Officiel = NumCpt.substr(0, 6);
         Perso = NumCpt.size() > 6 ? std::stoll(NumCpt.substr(6)) : -1;
     }
-    void PrepareAllPlans(session::TBase&, session::TContexteComptableCustom&, bool,
+    void PrepareAllPlans(session::IBaseComptable&, session::TContexteComptableCustom&, bool,
                          foundation::TProgress*) override
     {}
-    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase&, const std::string&,
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::IBaseComptable&, const std::string&,
                                                        foundation::TProgress*, bool) override
     {
         return std::make_unique<data::TQDMemoryTable>();
@@ -57,21 +57,21 @@ public:
     }
     foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
     std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return "(1=1)"; }
-    void CreateFromBaseParametrage(session::TBase&, data::TID, const std::vector<data::TID>&,
+    void CreateFromBaseParametrage(session::IBaseComptable&, data::TID, const std::vector<data::TID>&,
                                    const std::vector<data::TID>&, data::TSQLBatch&,
                                    foundation::TProgress*) override
     {}
-    std::unique_ptr<session::IGestionPlanServerEx> GestionPlanServerEx(session::TBase&) override
+    std::unique_ptr<session::IGestionPlanServerEx> GestionPlanServerEx(session::IBaseComptable&) override
     {
         return nullptr;
     }
-    std::string AddCompte(session::TBase&, foundation::TPlanAnalytiques) override { return {}; }
-    std::string getFactureRacine(session::TBase&) override { return factures; }
-    std::string getAchatRacine(session::TBase&) override { return achats; }
-    std::string getDevisRacine(session::TBase&) override { return devis; }
-    std::string getClientRacine(session::TBase&) override { return clients; }
-    std::string getCheminSourcePiece(session::TBase&) override { return {}; }
-    void setCheminSourcePiece(session::TBase&, const std::string&) override {}
+    std::string AddCompte(session::IBaseComptable&, foundation::TPlanAnalytiques) override { return {}; }
+    std::string getFactureRacine(session::IBaseComptable&) override { return factures; }
+    std::string getAchatRacine(session::IBaseComptable&) override { return achats; }
+    std::string getDevisRacine(session::IBaseComptable&) override { return devis; }
+    std::string getClientRacine(session::IBaseComptable&) override { return clients; }
+    std::string getCheminSourcePiece(session::IBaseComptable&) override { return {}; }
+    void setCheminSourcePiece(session::IBaseComptable&, const std::string&) override {}
 };
 
 } // namespace ardela::accounting::testing

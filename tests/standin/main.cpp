@@ -2,8 +2,12 @@
 // application server on 127.0.0.1, over HTTPS when given a certificate; --control serves the
 // /_control/ requests of docs/protocol.md, which take no session.
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
+// ardela-standin --root DIR --unlock NAME: lifts the lock of a logon that too many refused logins
+// locked out, as an administrator of the server does.
 #include "data/model/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/files/file_util.h"
+#include "server/directory/directory_services.h"
 #include "standin_server.h"
 #include "standin_users.h"
 
@@ -20,7 +24,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: ardela-standin --root DIR [--port N] [--cert PEM --key PEM] [--control]\n"
-    "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n";
+    "       ardela-standin --root DIR --add-user NAME   (password on stdin)\n"
+    "       ardela-standin --root DIR --unlock NAME\n";
 
 int AddUser(const std::string& root, const std::string& name)
 {
@@ -28,6 +33,7 @@ int AddUser(const std::string& root, const std::string& name)
     ardela::foundation::ScopedWipe wipe(password);
     std::getline(std::cin, password);
     ardela::standin::StandinUsers(root).Add(name, password);
+    ardela::server::LeveBlocage(root, name);
     return 0;
 }
 
@@ -40,6 +46,8 @@ int Serve(const std::string& root, int port,
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // what the saves of a killed stand-in left in its folder (its bases' restores, its files)
+    ardela::foundation::PurgeFichiersTemporairesEcriture(root);
     ardela::standin::StandinServer server(root, {}, tls);
     server.ServeControl(control);
     const int bound = server.Start(port);
@@ -67,7 +75,7 @@ int main(int argc, char** argv)
     const auto known = [&] {
         for (const auto& [name, value] : options) {
             if (name != "--root" && name != "--port" && name != "--cert" && name != "--key" &&
-                name != "--add-user") {
+                name != "--add-user" && name != "--unlock") {
                 return false;
             }
         }
@@ -83,6 +91,10 @@ int main(int argc, char** argv)
         const std::string& root = options["--root"];
         if (options.contains("--add-user")) {
             return AddUser(root, options["--add-user"]);
+        }
+        if (options.contains("--unlock")) {
+            ardela::server::LeveBlocage(root, options["--unlock"]);
+            return 0;
         }
         std::optional<ardela::standin::StandinServer::TlsFiles> tls;
         if (options.contains("--cert")) {

@@ -13,9 +13,11 @@
 #include "foundation/text/text_case.h"
 #include "foundation/work/listener_thread.h"
 #include "server/directory/directory_services.h"
+#include "server/services/relais_mail_serveur.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/services/relais_mail.h"
+#include "standin_deadline.h"
 #include "standin_mail.h"
 #include "standin_services.h"
 #include "standin_signature.h"
@@ -24,11 +26,15 @@
 #include <httplib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace ardela::standin {
 
@@ -48,7 +54,17 @@ constexpr data::TID kIdLimit = data::TID{1} << 58;
 // More threads than a handful of idle or slow clients, which the short time-outs then drop.
 constexpr int kThreads = 64;
 constexpr time_t kReadTimeoutSeconds = 2;
+// Connections waiting for a thread; beyond, the listener waits before it accepts another.
+constexpr std::size_t kQueuedConnections = 256;
 constexpr time_t kKeepAliveSeconds = 5;
+// The calls kept for the tests and /_control/calls: the last ones only, so that a stand-in left
+// running does not grow without bound.
+constexpr std::size_t kRecordedCalls = 10000;
+// Reads of records share one read transaction while they follow each other: it ends after this
+// long without a read, or this long after it began, so that a writer of another connection
+// waits little.
+constexpr std::chrono::milliseconds kReadIdle{10};
+constexpr std::chrono::milliseconds kReadHold{100};
 
 // A request the stand-in refuses before touching a base.
 struct BadRequest : std::runtime_error {
@@ -247,8 +263,10 @@ struct StandinServer::State {
         Service service;
         bool needsSession;
     };
+    // A session serves the root it logged in on only.
     struct Session {
         std::string user;
+        std::string root;
         std::chrono::steady_clock::time_point lastUse;
     };
 
@@ -262,15 +280,26 @@ struct StandinServer::State {
     bool stopping = false;
     std::map<std::string, std::unique_ptr<data::TSQLRestLocal>> bases;
     std::map<std::string, Registered> services;
-    std::vector<RecordedCall> calls;
+    std::deque<RecordedCall> calls; // the last kRecordedCalls
     std::map<std::string, Fault> faults;
     std::map<std::string, std::vector<GenerationStep>> generationFaults;
     // The generation requests being stepped, by root and row ID: the steps and the next one.
     std::map<std::pair<std::string, data::TID>, std::pair<std::vector<GenerationStep>, std::size_t>>
         generations;
     std::map<std::string, Session> sessions;
+    // Who wrote each row of the mail relay (root, table, ID): a session's user, or the connection
+    // of a client without one; each reads and changes its own rows only.
+    std::map<std::tuple<std::string, std::string, data::TID>, std::string> relayOwners;
     std::chrono::seconds timeout{3600};
     bool control = false;
+    HeaderDeadline deadline;
+    std::chrono::milliseconds headerDeadline{10000};
+    // The base whose read transaction is held, none in autocommit (see kReadIdle).
+    data::TSQLRestLocal* reading = nullptr;
+    std::chrono::steady_clock::time_point readingSince;
+    std::chrono::steady_clock::time_point lastRead;
+    std::condition_variable readHeld;
+    std::thread readCloser;
 
     State(StandinServer& standin, ModelFactory factory, const std::optional<TlsFiles>& tls)
         : owner(standin), models(factory ? std::move(factory) : DefaultModel), users(standin.Root())
@@ -313,6 +342,56 @@ struct StandinServer::State {
             sqlite3_set_authorizer(base->DB().Handle(), Authorize, nullptr);
         }
         return base.get();
+    }
+
+    // A read of records: inside the held read transaction of its base. SQLite then takes its
+    // shared lock once for many reads instead of locking and checking the file for each; while
+    // it is held no other connection can commit, so what is read is never stale.
+    void HoldRead(data::TSQLRestLocal& base)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (reading != nullptr && (reading != &base || now - readingSince > kReadHold)) {
+            EndRead();
+        }
+        if (reading == nullptr && !base.InTransaction()) {
+            base.DB().Begin();
+            reading = &base;
+            readingSince = now;
+            readHeld.notify_all();
+        }
+        lastRead = now;
+    }
+
+    // Back to autocommit before anything that writes or hands the base out.
+    void EndRead()
+    {
+        if (reading != nullptr) {
+            data::TSQLRestLocal* base = std::exchange(reading, nullptr);
+            base->DB().Commit();
+        }
+    }
+
+    // The thread that ends a held read transaction once the reads stop.
+    void CloseIdleReads()
+    {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            if (reading == nullptr) {
+                readHeld.wait(lock);
+                continue;
+            }
+            const auto fin = std::min(lastRead + kReadIdle, readingSince + kReadHold);
+            if (std::chrono::steady_clock::now() < fin) {
+                readHeld.wait_until(lock, fin);
+                continue;
+            }
+            try {
+                EndRead();
+            } catch (const std::exception&) {
+                // a read-only transaction that does not commit holds nothing to keep
+                reading = nullptr;
+            }
+        }
     }
 
     // Applies a fault of the path; true when the request is answered by it.
@@ -392,15 +471,16 @@ struct StandinServer::State {
         base.Update(row, {"Status", "Progression", "NiveauErreurGeneration"});
     }
 
-    // The user of the request's session, none when it has no valid one.
+    // The user of the request's session on the request's root, none when it has no valid one.
     std::optional<std::string> SessionUser(const httplib::Request& request)
     {
+        const auto segments = Segments(request.path);
         const std::string header = request.get_header_value("Authorization");
         if (!header.starts_with("Bearer ")) {
             return std::nullopt;
         }
         const auto found = sessions.find(header.substr(7));
-        if (found == sessions.end()) {
+        if (found == sessions.end() || segments.empty() || found->second.root != segments[0]) {
             return std::nullopt;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -450,6 +530,9 @@ struct StandinServer::State {
         const auto params = request.has_header("X-ArDeLa-Parametres")
                                 ? ParamsOf(request.get_header_value("X-ArDeLa-Parametres"))
                                 : ParamsOf(QueryOf(request));
+        if (calls.size() == kRecordedCalls) {
+            calls.pop_front();
+        }
         calls.push_back({request.method, request.path, MaskedParams(params), request.remote_port});
         if (Faulted(lock, request.path, params, response)) {
             return;
@@ -457,6 +540,8 @@ struct StandinServer::State {
         try {
             Answer(response, Route(request, params));
         } catch (const BadRequest& e) {
+            Answer(response, ServiceAnswer::Error(400, e.what()));
+        } catch (const server::ERequeteService& e) {
             Answer(response, ServiceAnswer::Error(400, e.what()));
         } catch (const nlohmann::json::exception& e) {
             Answer(response, ServiceAnswer::Error(400, std::string("Requête JSON invalide : ") + e.what()));
@@ -478,16 +563,22 @@ struct StandinServer::State {
             return ServiceAnswer::Error(404, "Base " + root + " inconnue");
         }
         ServiceCall call{request.method, root, name, params, request.body, {}};
+        // the row of a stepped generation request is written on its read
+        if (request.method == "GET" && base->Model().GetTableIndex(name) >= 0 &&
+            &PropsOf(base->Model(), name).Table() != &data::TSQLParametreGeneration::StaticClass()) {
+            HoldRead(*base);
+        } else {
+            EndRead();
+        }
         if (name == "TimeStamp") {
             return ServiceAnswer::Text(foundation::DateTimeToISO8601(foundation::Now()));
         }
         // the users of "users.json"; the others are those of the base, checked by the server
         if (name == "GetHassPassword" && users.Knows(call.Param("LogonName"))) {
-            const auto hash = users.HashOf(call.Param("LogonName"), call.Param("Password"));
-            return hash ? ServiceAnswer::Text(*hash) : ServiceAnswer::Error(403, "Utilisateur refusé");
+            return StandinLogon(*base, call.Param("LogonName"), call.Param("Password"));
         }
         if (name == "Auth" && request.method == "POST") {
-            return Login(*base, request.body);
+            return Login(*base, root, request.body);
         }
         const auto registered = services.find(name);
         const auto user = SessionUser(request);
@@ -496,11 +587,26 @@ struct StandinServer::State {
         }
         call.User = user.value_or(std::string());
         if (name == "Auth" && request.method == "DELETE") {
-            sessions.erase(request.get_header_value("Authorization").substr(7));
+            if (user) {
+                sessions.erase(request.get_header_value("Authorization").substr(7));
+            }
             return ServiceAnswer::Result(true);
         }
+        if (IsMailRelay(*base)) {
+            if (auto refused = RelayRefusal(*base, request, segments, call, user)) {
+                return *refused;
+            }
+        }
         if (base->Model().GetTableIndex(name) >= 0) {
-            return Records(*base, request, segments);
+            auto answer = Records(*base, request, segments);
+            if (IsMailRelay(*base) && request.method == "POST" && answer.Status == 201) {
+                relayOwners[{root, name, ordered_json::parse(answer.Body).at("ID").get<data::TID>()}] =
+                    RelayOwner(request, user);
+            }
+            if (IsMailRelay(*base) && request.method == "GET" && segments.size() == 2) {
+                return OwnRows(root, name, answer, RelayOwner(request, user));
+            }
+            return answer;
         }
         if (name == "Tables") {
             return ServiceAnswer::Result(base->TableNames());
@@ -522,17 +628,128 @@ struct StandinServer::State {
         return ServeurService(owner.Root(), call, *base);
     }
 
-    ServiceAnswer Login(data::TSQLRestLocal& base, const std::string& body)
+    // The central mail relay's root: its model is the relay's, without users.
+    static bool IsMailRelay(data::TSQLRestLocal& base)
+    {
+        return base.Model().GetTableIndex(session::TSQLMail::StaticClass()) >= 0 &&
+               !data::HasAuthUserTable(base.Model());
+    }
+
+    static std::string RelayOwner(const httplib::Request& request, const std::optional<std::string>& user)
+    {
+        return user ? "session " + *user
+                    : "client " + request.remote_addr + ":" + std::to_string(request.remote_port);
+    }
+
+    bool Owns(const std::string& root, const std::string& table, data::TID id,
+              const std::string& writer) const
+    {
+        const auto found = relayOwners.find({root, table, id});
+        return found != relayOwners.end() && found->second == writer;
+    }
+
+    // What the relay refuses before the request runs: a row of another writer (as if there were
+    // none), SQL, batches, a list without a session, and a line break in a header of the mail.
+    std::optional<ServiceAnswer> RelayRefusal(data::TSQLRestLocal& base, const httplib::Request& request,
+                                              const std::vector<std::string>& segments,
+                                              const ServiceCall& call, const std::optional<std::string>& user)
+    {
+        const std::string& root = segments[0];
+        const std::string& name = segments[1];
+        const std::string writer = RelayOwner(request, user);
+        if (name == "Batch" || name == "Execute" || name == "Query") {
+            return ServiceAnswer::Error(403, "Requête refusée par le relais de courriel");
+        }
+        if (name == "envoiMail") {
+            const std::string id = call.Param("ID");
+            if (!id.empty() &&
+                std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                id.size() < 19 && !Owns(root, "Mail", std::stoll(id), writer)) {
+                return ServiceAnswer::Error(404, "Mail " + id + " inconnu");
+            }
+            return std::nullopt;
+        }
+        if (base.Model().GetTableIndex(name) < 0) {
+            return std::nullopt;
+        }
+        if (segments.size() >= 3) {
+            if (!Owns(root, name, IdOf(segments[2]), writer)) {
+                return ServiceAnswer::Error(404, "Enregistrement introuvable");
+            }
+        } else if (request.method == "GET" && !user) {
+            return ServiceAnswer::Error(403, "Le relais de courriel ne montre ses mails qu'à une session");
+        }
+        if (request.method == "POST" || request.method == "PUT") {
+            if (segments.size() == 4) {
+                return std::nullopt; // the bytes of an attachment
+            }
+            const auto& props = PropsOf(base.Model(), name);
+            auto record = data::TSQLRecord::CreateOf(props.Table());
+            RestWire::Fill(ParseBody(request.body), props, *record);
+            if (const auto* mail = dynamic_cast<const session::TSQLMail*>(record.get())) {
+                server::VerifieEnTetesMail(*mail);
+            } else if (const auto* piece = dynamic_cast<const session::TSQLPiece*>(record.get())) {
+                server::VerifieEnTeteMail("NomFichier", piece->NomFichier);
+                if (request.method == "POST" && !Owns(root, "Mail", piece->IDMail.value, writer)) {
+                    return ServiceAnswer::Error(404,
+                                                "Mail " + std::to_string(piece->IDMail.value) + " inconnu");
+                }
+            }
+        }
+        return std::nullopt;
+    }
+
+    // The rows of a list that the caller wrote.
+    ServiceAnswer OwnRows(const std::string& root, const std::string& table, ServiceAnswer answer,
+                          const std::string& writer) const
+    {
+        ordered_json rows = ordered_json::array();
+        for (auto& row : ordered_json::parse(answer.Body)) {
+            if (Owns(root, table, row.at("ID").get<data::TID>(), writer)) {
+                rows.push_back(std::move(row));
+            }
+        }
+        answer.Body = rows.dump();
+        return answer;
+    }
+
+    // The hash of a user of "users.json" for its password; refusals count as the server's do.
+    ServiceAnswer StandinLogon(data::TSQLRestLocal& base, const std::string& user,
+                               const std::string& password)
+    {
+        if (server::EstBloque(owner.Root(), user)) {
+            return ServiceAnswer::Error(403, "Compte bloqué");
+        }
+        const auto hash = users.HashOf(user, password);
+        if (!hash) {
+            server::CompteRefus(base, owner.Root(), user);
+            return ServiceAnswer::Error(403, "Utilisateur refusé");
+        }
+        server::LeveBlocage(owner.Root(), user);
+        return ServiceAnswer::Text(*hash);
+    }
+
+    ServiceAnswer Login(data::TSQLRestLocal& base, const std::string& root, const std::string& body)
     {
         const auto json = ParseBody(body);
         const auto user = json.at("UserName").get<std::string>();
         const auto& hash = json.at("PasswordHashed").get_ref<const std::string&>();
-        if (users.Knows(user) ? !users.Accepts(user, hash)
-                              : !server::AccepteConnexion(base, owner.Root(), user, hash)) {
+        bool accepted = false;
+        if (!users.Knows(user)) {
+            accepted = server::AccepteConnexion(base, owner.Root(), user, hash);
+        } else if (!server::EstBloque(owner.Root(), user)) {
+            accepted = users.Accepts(user, hash);
+            if (accepted) {
+                server::LeveBlocage(owner.Root(), user);
+            } else {
+                server::CompteRefus(base, owner.Root(), user);
+            }
+        }
+        if (!accepted) {
             return ServiceAnswer::Error(403, "Utilisateur refusé");
         }
         const std::string token = foundation::ChaineAleatoire(40);
-        sessions[token] = {user, std::chrono::steady_clock::now()};
+        sessions[token] = {user, root, std::chrono::steady_clock::now()};
         return ServiceAnswer::Result(
             ordered_json{{"Session", token}, {"Timeout", timeout.count()}, {"UserName", user}});
     }
@@ -683,14 +900,18 @@ StandinServer::StandinServer(std::filesystem::path root, ModelFactory models,
     state_->server->Delete(".*", handler);
     state_->server->set_pre_routing_handler(
         [this](const httplib::Request& request, httplib::Response& response) {
+            state_->deadline.Begun(request.remote_addr, request.remote_port);
             if (state_->Admits(request)) {
                 return httplib::Server::HandlerResponse::Unhandled;
             }
             Answer(response, ServiceAnswer::Error(413, "Requête trop volumineuse"));
             return httplib::Server::HandlerResponse::Handled;
         });
+    state_->server->set_post_routing_handler([this](const httplib::Request& request, httplib::Response&) {
+        state_->deadline.Ended(request.remote_addr, request.remote_port);
+    });
     state_->server->set_payload_max_length(kMaxBody);
-    state_->server->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    state_->server->new_task_queue = [] { return new BoundedPool(kThreads, kQueuedConnections); };
     state_->server->set_read_timeout(kReadTimeoutSeconds, 0);
     state_->server->set_keep_alive_max_count(1000);
     state_->server->set_keep_alive_timeout(kKeepAliveSeconds);
@@ -719,7 +940,9 @@ int StandinServer::Start(int port)
     if (port_ <= 0) {
         throw data::EQDConnection("Port " + std::to_string(port) + " indisponible pour le serveur de test");
     }
+    state_->deadline.Start(port_, state_->headerDeadline);
     state_->listener.Start([&http] { http.listen_after_bind(); }, [&http] { http.stop(); });
+    state_->readCloser = std::thread([this] { state_->CloseIdleReads(); });
     return port_;
 }
 
@@ -730,7 +953,20 @@ void StandinServer::Stop()
         state_->stopping = true;
     }
     state_->held.notify_all();
+    state_->readHeld.notify_all();
     state_->listener.Stop();
+    state_->deadline.Stop();
+    if (state_->readCloser.joinable()) {
+        state_->readCloser.join();
+    }
+    std::lock_guard lock(state_->mutex);
+    state_->EndRead();
+}
+
+void StandinServer::SetHeaderDeadline(std::chrono::milliseconds deadline)
+{
+    state_->headerDeadline = deadline;
+    state_->deadline.SetDeadline(deadline);
 }
 
 void StandinServer::ServeControl(bool on)
@@ -742,7 +978,7 @@ void StandinServer::ServeControl(bool on)
 std::vector<RecordedCall> StandinServer::Calls() const
 {
     std::lock_guard lock(state_->mutex);
-    return state_->calls;
+    return {state_->calls.begin(), state_->calls.end()};
 }
 
 void StandinServer::Reset()
@@ -784,6 +1020,7 @@ void StandinServer::SetSessionTimeout(std::chrono::seconds timeout)
 data::TSQLRestLocal* StandinServer::Base(const std::string& root)
 {
     std::lock_guard lock(state_->mutex);
+    state_->EndRead();
     return state_->Base(root);
 }
 

@@ -106,7 +106,7 @@ public:
     // Answers the /_control/ requests of docs/protocol.md; off by default, as they need no session.
     void ServeControl(bool on);
 
-    // The calls received, their password parameters masked.
+    // The last 10,000 calls received, in order, their password parameters masked.
     std::vector<RecordedCall> Calls() const;
     // Forgets the calls and the faults.
     void Reset();
@@ -117,6 +117,8 @@ public:
     // Ends every session: the next request of a client answers 401.
     void ExpireSessions();
     void SetSessionTimeout(std::chrono::seconds timeout);
+    // The time a connection has to send a request's headers (10 s by default).
+    void SetHeaderDeadline(std::chrono::milliseconds deadline);
 
     // The base of a root, opened on first use; none when its file does not exist.
     data::TSQLRestLocal* Base(const std::string& root);

@@ -15,7 +15,7 @@ ServiceAnswer ServeurService(const std::filesystem::path& root, const ServiceCal
         [signature = StandinSignature(root)] { return signature.Signataire(); }, root,
         server::VersionDeCeServeur()};
     const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        call.Name, {call.Root, call.Params, call.Body, call.User}, base, contexte);
+        call.Name, {call.Root, call.Params, call.Body, call.User, {}}, base, contexte);
     return {answer.Status, answer.Body, answer.ContentType};
 }
 

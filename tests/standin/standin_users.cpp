@@ -3,6 +3,7 @@
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/files/file_util.h"
 #include "foundation/text/random_text.h"
+#include "server/directory/verificateur.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
@@ -57,6 +58,17 @@ std::string HashFor(const nlohmann::json& user, const std::string& password)
     return Sha256Hex(salted);
 }
 
+void Save(const std::filesystem::path& file, const nlohmann::json& users)
+{
+    // private from the file's creation
+    foundation::EcritFichierSur(file.string(), users.dump(2), 0600);
+}
+
+bool SameText(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.data(), b.data(), a.size()) == 0;
+}
+
 } // namespace
 
 void StandinUsers::Add(const std::string& logonName, const std::string& password) const
@@ -70,10 +82,11 @@ void StandinUsers::Add(const std::string& logonName, const std::string& password
         }
     }
     nlohmann::json user = {{"LogonName", logonName}, {"Salt", foundation::ChaineAleatoire(16)}};
-    user["PasswordHashed"] = HashFor(user, password);
+    std::string hash = HashFor(user, password);
+    foundation::ScopedWipe wipe(hash);
+    user["Verificateur"] = server::CalculeVerificateur(hash);
     list.push_back(std::move(user));
-    // The hashes are what the login accepts: private from the file's creation.
-    foundation::EcritFichierSur(file_.string(), users.dump(2), 0600);
+    Save(file_, users);
 }
 
 bool StandinUsers::Knows(const std::string& logonName) const
@@ -84,29 +97,38 @@ bool StandinUsers::Knows(const std::string& logonName) const
 std::optional<std::string> StandinUsers::HashOf(const std::string& logonName,
                                                 const std::string& password) const
 {
-    const auto users = Load(file_);
+    auto users = Load(file_);
     const auto* user = Find(users, logonName);
     if (user == nullptr) {
         return std::nullopt;
     }
     const std::string hash = HashFor(*user, password);
-    const auto& stored = user->at("PasswordHashed").get_ref<const std::string&>();
-    if (hash.size() != stored.size() || CRYPTO_memcmp(hash.data(), stored.data(), hash.size()) != 0) {
+    if (user->contains("Verificateur")) {
+        if (!server::VerifieSecret(user->at("Verificateur").get<std::string>(), hash)) {
+            return std::nullopt;
+        }
+        return hash;
+    }
+    // a file of older stand-ins keeps the hash itself: checked once, then replaced by its verifier
+    if (!user->contains("PasswordHashed") || !SameText(hash, user->at("PasswordHashed").get<std::string>())) {
         return std::nullopt;
     }
-    return stored;
+    for (auto& entry : users["users"]) {
+        if (entry.at("LogonName") == logonName) {
+            entry.erase("PasswordHashed");
+            entry["Verificateur"] = server::CalculeVerificateur(hash);
+        }
+    }
+    Save(file_, users);
+    return hash;
 }
 
 bool StandinUsers::Accepts(const std::string& logonName, const std::string& passwordHashed) const
 {
     const auto users = Load(file_);
     const auto* user = Find(users, logonName);
-    if (user == nullptr) {
-        return false;
-    }
-    const auto& stored = user->at("PasswordHashed").get_ref<const std::string&>();
-    return stored.size() == passwordHashed.size() &&
-           CRYPTO_memcmp(stored.data(), passwordHashed.data(), stored.size()) == 0;
+    return user != nullptr && user->contains("Verificateur") &&
+           server::VerifieSecret(user->at("Verificateur").get<std::string>(), passwordHashed);
 }
 
 } // namespace ardela::standin

@@ -7,8 +7,9 @@
 namespace ardela::standin {
 
 // The users of the stand-in, in "users.json" under its root:
-// {"users":[{"LogonName":…,"Salt":…,"PasswordHashed":hex SHA-256 of Salt + password}]}.
-// This hashing is the stand-in's own; the client only carries the hash it is given.
+// {"users":[{"LogonName":…,"Salt":…,"Verificateur":the server's verifier of the hash}]}, the hash
+// being the hex SHA-256 of Salt + password. This hashing is the stand-in's own; the client only
+// carries the hash it is given, and the file holds no value that a login accepts.
 class StandinUsers {
 public:
     explicit StandinUsers(std::filesystem::path root) : file_(std::move(root) / "users.json") {}
@@ -16,9 +17,10 @@ public:
     // Adds the user or gives it a new password.
     void Add(const std::string& logonName, const std::string& password) const;
     bool Knows(const std::string& logonName) const;
-    // The user's hash when the password is right, none otherwise.
+    // The user's hash when the password is right, none otherwise. An entry of an older file,
+    // which held the hash itself, gets its verifier then.
     std::optional<std::string> HashOf(const std::string& logonName, const std::string& password) const;
-    // Whether the hash is the user's, compared in constant time.
+    // Whether the hash is the user's, checked against its verifier.
     bool Accepts(const std::string& logonName, const std::string& passwordHashed) const;
 
 private:

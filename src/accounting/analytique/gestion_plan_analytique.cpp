@@ -1,8 +1,11 @@
 #include "accounting/analytique/gestion_plan_analytique.h"
 
+#include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/edit_guard.h"
 #include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
@@ -12,7 +15,9 @@
 #include "foundation/platform/common_ardela.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
 
 #include <algorithm>
@@ -112,11 +117,11 @@ std::string Majuscules(std::string texte)
 
 } // namespace
 
-TGestionPlanAnalytique::TGestionPlanAnalytique(session::TBase& aBase, TPlanAnalytiques aType)
+TGestionPlanAnalytique::TGestionPlanAnalytique(session::IBaseComptable& aBase, TPlanAnalytiques aType)
     : FBase(aBase), FSQLRest(aBase.RestClient()), FTypePlan(aType)
 {}
 
-TGestionPlanAnalytique::TGestionPlanAnalytique(session::TBase& aBase, const std::string& aTypeStr)
+TGestionPlanAnalytique::TGestionPlanAnalytique(session::IBaseComptable& aBase, const std::string& aTypeStr)
     : TGestionPlanAnalytique(aBase, PlanDeNom(aTypeStr))
 {}
 
@@ -227,26 +232,20 @@ std::string TGestionPlanAnalytique::AddCompte(TPlanAnalytiques aType)
         foundation::TypesBaseAnalytiqueParCompteInterne().contains(FBase.TypeBaseNum())) {
         typeActivite = DemandeTypeActivite(libellePlan);
     }
-    plan.Append();
-    try {
-        for (const auto& champ : plan.FieldDefs()) {
-            if (champ.DataType == data::TFieldType::ftFloat ||
-                champ.DataType == data::TFieldType::ftCurrency) {
-                plan.SetFieldValue(champ.Name, Value(0.0));
-            }
+    data::EditGuard ajout(plan, data::EditGuard::Mode::Insert);
+    for (const auto& champ : plan.FieldDefs()) {
+        if (champ.DataType == data::TFieldType::ftFloat || champ.DataType == data::TFieldType::ftCurrency) {
+            plan.SetFieldValue(champ.Name, Value(0.0));
         }
-        plan.SetFieldValue("Numero", Value(numero));
-        plan.SetFieldValue("Intitule", Value(*intitule));
-        plan.SetFieldValue("Visible", Value(true));
-        plan.SetFieldValue("Exercice", Value(FBase.AnneeExercice()));
-        if (typeActivite) {
-            plan.SetFieldValue("TypeActivite", Value(*typeActivite));
-        }
-        plan.Post();
-    } catch (...) {
-        plan.Cancel();
-        throw;
     }
+    plan.SetFieldValue("Numero", Value(numero));
+    plan.SetFieldValue("Intitule", Value(*intitule));
+    plan.SetFieldValue("Visible", Value(true));
+    plan.SetFieldValue("Exercice", Value(FBase.AnneeExercice()));
+    if (typeActivite) {
+        plan.SetFieldValue("TypeActivite", Value(*typeActivite));
+    }
+    ajout.Post();
     AjouteCompteUsers(aType, numero);
     return numero;
 }
@@ -327,7 +326,7 @@ std::int64_t TGestionPlanAnalytique::DelCompte(const std::string& aNumero)
     return DelCompte(FTypePlan, aNumero, false);
 }
 
-void TGestionPlanAnalytique::EffaceCompteSurExercice(session::TBase& aBase, TPlanAnalytiques aType)
+void TGestionPlanAnalytique::EffaceCompteSurExercice(session::IBaseComptable& aBase, TPlanAnalytiques aType)
 {
     TGestionPlanAnalytique gestion(aBase, aType);
     const auto comptes = aBase.RestClient().RetrieveList(TablePartagee(aType), "Exercice=?",
@@ -337,7 +336,8 @@ void TGestionPlanAnalytique::EffaceCompteSurExercice(session::TBase& aBase, TPla
     }
 }
 
-void TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(session::TBase& aBase, TPlanAnalytiques aType)
+void TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(session::IBaseComptable& aBase,
+                                                            TPlanAnalytiques aType)
 {
     auto& contexte = aBase.ContexteComptable();
     const std::string clause = contexte.GetWhereClause(session::TContexteWhereClauseSet{
@@ -345,7 +345,7 @@ void TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(session::TBase& aBas
     data::EmptyTable(aBase.Connection(), Nom(TableUtilisateur(aType)), clause);
 }
 
-void TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(session::TBase& aBase)
+void TGestionPlanAnalytique::DelCompte_UsersSecteurExercice(session::IBaseComptable& aBase)
 {
     for (const TPlanAnalytiques plan : kPlans) {
         DelCompte_UsersSecteurExercice(aBase, plan);
@@ -444,7 +444,7 @@ void TGestionPlanAnalytique::UpdComptes_User(TPlanAnalytiques aType, foundation:
     }
 }
 
-std::string AddCompte(session::TBase& Base, TPlanAnalytiques Plan)
+std::string AddCompte(session::IBaseComptable& Base, TPlanAnalytiques Plan)
 {
     return TGestionPlanAnalytique(Base, Plan).AddCompte(Plan);
 }

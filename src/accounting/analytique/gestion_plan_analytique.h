@@ -20,7 +20,7 @@ class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -35,9 +35,9 @@ public:
 // with their uses, and the users' copies kept in step. Main thread only.
 class TGestionPlanAnalytique {
 public:
-    TGestionPlanAnalytique(session::TBase& aBase, foundation::TPlanAnalytiques aType);
+    TGestionPlanAnalytique(session::IBaseComptable& aBase, foundation::TPlanAnalytiques aType);
     // The chart whose shared table has that name (case ignored); any other name gives the places.
-    TGestionPlanAnalytique(session::TBase& aBase, const std::string& aTypeStr);
+    TGestionPlanAnalytique(session::IBaseComptable& aBase, const std::string& aTypeStr);
     ~TGestionPlanAnalytique();
     TGestionPlanAnalytique(const TGestionPlanAnalytique&) = delete;
     TGestionPlanAnalytique& operator=(const TGestionPlanAnalytique&) = delete;
@@ -57,11 +57,12 @@ public:
                            bool ForceEffacement);
     std::int64_t DelCompte(const std::string& aNumero);
     // Every account of the chart in the base's year, forced.
-    static void EffaceCompteSurExercice(session::TBase& aBase, foundation::TPlanAnalytiques aType);
+    static void EffaceCompteSurExercice(session::IBaseComptable& aBase, foundation::TPlanAnalytiques aType);
     // The copies of every user of the base's sector and year; the next chart preparation makes
     // them again.
-    static void DelCompte_UsersSecteurExercice(session::TBase& aBase, foundation::TPlanAnalytiques aType);
-    static void DelCompte_UsersSecteurExercice(session::TBase& aBase);
+    static void DelCompte_UsersSecteurExercice(session::IBaseComptable& aBase,
+                                               foundation::TPlanAnalytiques aType);
+    static void DelCompte_UsersSecteurExercice(session::IBaseComptable& aBase);
     // Gives the dataset's current account the new code in the year's entries and ledger lines,
     // the copies and the chart, each table all or nothing and the chart last; false when the code
     // exists or a table could not be changed (renumbering again finishes the work). A code that is
@@ -86,13 +87,13 @@ private:
     std::string DemandeTypeActivite(const std::string& Libelle);
     void EnvoieBatch(data::TSQLBatch& batch, const std::string& quoi);
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     data::TSQLRest& FSQLRest;
     foundation::TPlanAnalytiques FTypePlan;
     std::array<std::shared_ptr<data::TQDTable>, 3> FPlanAna;
 };
 
 // `TGestionPlanAnalytique.AddCompte` on a chart of the open base, for the accounting engine.
-std::string AddCompte(session::TBase& Base, foundation::TPlanAnalytiques Plan);
+std::string AddCompte(session::IBaseComptable& Base, foundation::TPlanAnalytiques Plan);
 
 } // namespace ardela::accounting

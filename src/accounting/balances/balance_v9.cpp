@@ -5,7 +5,7 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 namespace ardela::accounting {
 
@@ -203,7 +203,7 @@ std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(data::TQDConnection& Connecti
     return table;
 }
 
-std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase& Base,
+std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::IBaseComptable& Base,
                                                    const std::string& RacinePlanComptable,
                                                    foundation::TProgress* Progress, bool RempliTable)
 {

@@ -18,7 +18,7 @@ class TQDMemoryTable;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -47,7 +47,7 @@ std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(data::TQDConnection& Connecti
                                                    TID Utilisateur, TID Secteur,
                                                    foundation::TProgress* Progress, bool RempliTable);
 // The same for the open base's context: its fiscal year, user and sector.
-std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::TBase& Base,
+std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(session::IBaseComptable& Base,
                                                    const std::string& RacinePlanComptable,
                                                    foundation::TProgress* Progress, bool RempliTable);
 

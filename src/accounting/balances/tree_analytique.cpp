@@ -8,8 +8,9 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 namespace ardela::accounting {
 
@@ -65,7 +66,7 @@ std::string FiltreCodeEtCompte(int Plan, const std::string& Code, const std::str
     return "(" + ColonneAnalytique(Plan) + " like " + Motif(Code) + ") and " + FiltreCompte(Compte);
 }
 
-TContexteAnalytique ContexteAnalytique(session::TBase& Base, int Plan)
+TContexteAnalytique ContexteAnalytique(session::IBaseComptable& Base, int Plan)
 {
     const auto index = static_cast<session::TPlanAnalytiques>(Index(Plan));
     auto& contexte = Base.ContexteComptable();

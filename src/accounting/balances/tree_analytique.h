@@ -24,7 +24,7 @@ class TQDMemoryTable;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -41,7 +41,7 @@ struct TContexteAnalytique {
 };
 
 // The context of the open base for analytic chart Plan (0 to 2).
-TContexteAnalytique ContexteAnalytique(session::TBase& Base, int Plan);
+TContexteAnalytique ContexteAnalytique(session::IBaseComptable& Base, int Plan);
 
 // "codeanalytique1" to "codeanalytique3"; raises for another chart index.
 std::string ColonneAnalytique(int Plan);

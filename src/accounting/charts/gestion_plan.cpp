@@ -9,8 +9,9 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/log/ardela_log_manager.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ TGestionPlan::TGestionPlan(data::TSQLRest& SQLRest, data::TSQLRest& BaseParam, i
     : TGestionPlanServerEx(SQLRest, BaseParam, IdTypeBase, aSigner), FContexte(Contexte)
 {}
 
-TGestionPlan::TGestionPlan(session::TBase& ABase)
+TGestionPlan::TGestionPlan(session::IBaseComptable& ABase)
     : TGestionPlan(ABase.RestClient(), ABase.RestBaseParametrage(), ABase.TypeBaseNum(),
                    ABase.ContexteComptable(), &ABase.PisteAuditDataset().Signer())
 {}
@@ -400,7 +401,7 @@ void TGestionPlan::FusionneArborescence(const std::string& Parent)
     DeplaceComptePO(FContexte, comptes.front(), Parent, true, true);
 }
 
-void TGestionPlan::NouvelleBase(session::TBase& ABase)
+void TGestionPlan::NouvelleBase(session::IBaseComptable& ABase)
 {
     TGestionPlan(ABase).NouvelleBase();
 }
@@ -413,7 +414,7 @@ void TGestionPlan::NouvelleBase()
                        {{"e", session::InlineValue(FContexte.GetExerciceID())}}));
 }
 
-void TGestionPlan::UpdateVisibleNotReference(session::TBase& Base)
+void TGestionPlan::UpdateVisibleNotReference(session::IBaseComptable& Base)
 {
     TGestionPlan(Base).UpdateVisibleNotReference();
 }

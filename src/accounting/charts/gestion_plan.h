@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -31,7 +31,7 @@ public:
     TGestionPlan(data::TSQLRest& SQLRest, data::TSQLRest& BaseParam, int IdTypeBase,
                  session::TContexteComptableCustom& Contexte, data::ISignatureService* aSigner);
     // Over the open base, its accounting context and its reference base.
-    explicit TGestionPlan(session::TBase& ABase);
+    explicit TGestionPlan(session::IBaseComptable& ABase);
 
     using TGestionPlanServer::CompteTerminal;
     using TGestionPlanServer::CompteVisible;
@@ -82,11 +82,11 @@ public:
     void FusionneArborescence(const std::string& Parent);
     // The first ordering of a new base's charts: the users' copies ordered, and only the terminal
     // accounts of the internal chart visible.
-    static void NouvelleBase(session::TBase& ABase);
+    static void NouvelleBase(session::IBaseComptable& ABase);
     void NouvelleBase();
     // The official accounts the model lacks, and the personal accounts whose parent it lacks, are
     // visible exactly when they are terminal.
-    static void UpdateVisibleNotReference(session::TBase& Base);
+    static void UpdateVisibleNotReference(session::IBaseComptable& Base);
     void UpdateVisibleNotReference();
     std::string GetIntituleCompte(const data::ClassDescriptor& Table, const std::string& Numero);
     void SetComptePere(const std::string& Numero, const std::string& Pere);

@@ -7,7 +7,7 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 namespace ardela::accounting {
 
@@ -44,7 +44,7 @@ void CopieEmprunt(const data::TSQLEmprunt& emprunt, TTreeDataType_Emp& data)
     data.Preteur_nom = emprunt.Preteur_nom;
 }
 
-void AjouteNoeudEmprunt(session::TBase& Base, NoeudEcriture& Noeud, const data::TSQLEmprunt& emprunt,
+void AjouteNoeudEmprunt(session::IBaseComptable& Base, NoeudEcriture& Noeud, const data::TSQLEmprunt& emprunt,
                         TDateTime Maintenant)
 {
     Noeud.Nom = emprunt.Preteur_nom + " - " + Date(emprunt.DateAnniversaire);
@@ -73,7 +73,7 @@ void AjouteNoeudEmprunt(session::TBase& Base, NoeudEcriture& Noeud, const data::
 
 } // namespace
 
-std::unique_ptr<NoeudEcriture> ConstruitArbreEmprunt(session::TBase& Base,
+std::unique_ptr<NoeudEcriture> ConstruitArbreEmprunt(session::IBaseComptable& Base,
                                                      std::optional<std::int32_t> NumeroEmprunt,
                                                      foundation::TDateTime Maintenant)
 {
@@ -94,25 +94,25 @@ std::unique_ptr<NoeudEcriture> ConstruitArbreEmprunt(session::TBase& Base,
     return racine;
 }
 
-bool PeutPasserEmpruntInitial(session::TBase& Base, const TTreeDataType_Emp& Emprunt)
+bool PeutPasserEmpruntInitial(session::IBaseComptable& Base, const TTreeDataType_Emp& Emprunt)
 {
     return Emprunt.LigneSaisie.empty() && Emprunt.DatePret >= Base.DebutExercice() &&
            Emprunt.DatePret <= Base.FinExercice();
 }
 
-bool PeutPasserRemboursement(session::TBase& Base, const TTreeDataType_Emp& Remboursement)
+bool PeutPasserRemboursement(session::IBaseComptable& Base, const TTreeDataType_Emp& Remboursement)
 {
     return Remboursement.LigneSaisie.empty() && Remboursement.DateOperation >= Base.DebutExercice() &&
            Remboursement.DateOperation < Base.FinExercice();
 }
 
-bool PeutEffacerRemboursement(session::TBase& Base, const TTreeDataType_Emp& Remboursement)
+bool PeutEffacerRemboursement(session::IBaseComptable& Base, const TTreeDataType_Emp& Remboursement)
 {
     return !Remboursement.LigneSaisie.empty() && Remboursement.DateOperation >= Base.DebutExercice() &&
            Remboursement.DateOperation < Base.FinExercice();
 }
 
-bool PasseEmpruntInitial(session::TBase& Base, TTreeDataType_Emp& Emprunt, std::string& CompteBanque,
+bool PasseEmpruntInitial(session::IBaseComptable& Base, TTreeDataType_Emp& Emprunt, std::string& CompteBanque,
                          const TChoixBanque& Choix)
 {
     const auto deja = [&](const std::string& numero) {
@@ -145,7 +145,7 @@ bool PasseEmpruntInitial(session::TBase& Base, TTreeDataType_Emp& Emprunt, std::
         deja, Emprunt.LigneSaisie);
 }
 
-bool EffaceEmpruntInitial(session::TBase& Base, TTreeDataType_Emp& Emprunt)
+bool EffaceEmpruntInitial(session::IBaseComptable& Base, TTreeDataType_Emp& Emprunt)
 {
     if (Emprunt.LigneSaisie.empty() ||
         !EffaceEcriture(Base, {"Emprunt", "NumeroSaisieInitial", Numero(Emprunt.NumeroEmp), {}},
@@ -156,8 +156,8 @@ bool EffaceEmpruntInitial(session::TBase& Base, TTreeDataType_Emp& Emprunt)
     return true;
 }
 
-bool PasseRemboursement(session::TBase& Base, TTreeDataType_Emp& Remboursement, std::string& CompteBanque,
-                        const TChoixBanque& Choix)
+bool PasseRemboursement(session::IBaseComptable& Base, TTreeDataType_Emp& Remboursement,
+                        std::string& CompteBanque, const TChoixBanque& Choix)
 {
     const auto deja = [&](const std::string& numero) {
         return "Le remboursement du " + Date(Remboursement.DateOperation) + " est déjà enregistré " + numero +
@@ -194,7 +194,7 @@ bool PasseRemboursement(session::TBase& Base, TTreeDataType_Emp& Remboursement, 
         deja, Remboursement.LigneSaisie, CompteBanque);
 }
 
-bool EffaceRemboursement(session::TBase& Base, TTreeDataType_Emp& Remboursement)
+bool EffaceRemboursement(session::IBaseComptable& Base, TTreeDataType_Emp& Remboursement)
 {
     if (Remboursement.LigneSaisie.empty() ||
         !EffaceEcriture(Base, {"LigneEmprunt", "NumeroSaisie", Numero(Remboursement.NumeroRemb), {}},

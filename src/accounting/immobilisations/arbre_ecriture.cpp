@@ -5,7 +5,7 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "foundation/core/variant_list.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <algorithm>
 
@@ -15,7 +15,7 @@ using foundation::Value;
 
 namespace {
 
-std::string NumeroStocke(session::TBase& Base, const CibleNumero& Cible)
+std::string NumeroStocke(session::IBaseComptable& Base, const CibleNumero& Cible)
 {
     return Base.Connection()
         .ValueFromSQL("SELECT " + Cible.Colonne + " FROM " + Cible.Table + " WHERE Numero=:Numero",
@@ -23,7 +23,7 @@ std::string NumeroStocke(session::TBase& Base, const CibleNumero& Cible)
         .ToTextOr("");
 }
 
-void Ecrit(session::TBase& Base, const CibleNumero& Cible, const std::string& Numero,
+void Ecrit(session::IBaseComptable& Base, const CibleNumero& Cible, const std::string& Numero,
            const std::string& Banque)
 {
     foundation::TVariantList champs;
@@ -88,7 +88,7 @@ void SommeEnfants(NoeudEcriture& Parent)
     Parent.Icone = Parent.Data->fErreur;
 }
 
-bool PosteEcriture(session::TBase& Base, const CibleNumero& Cible, TComptaLignes& Builder,
+bool PosteEcriture(session::IBaseComptable& Base, const CibleNumero& Cible, TComptaLignes& Builder,
                    const std::function<void(TComptaLignes&)>& Remplit,
                    const std::function<std::string(const std::string&)>& DejaMessage, std::string& Numero,
                    const std::string& CompteBanque)
@@ -118,7 +118,7 @@ bool PosteEcriture(session::TBase& Base, const CibleNumero& Cible, TComptaLignes
     return true;
 }
 
-bool EffaceEcriture(session::TBase& Base, const CibleNumero& Cible, const std::string& Numero,
+bool EffaceEcriture(session::IBaseComptable& Base, const CibleNumero& Cible, const std::string& Numero,
                     foundation::TSaisieProprietaire Proprietaire)
 {
     data::ConnectionTransaction transaction(Base.Connection());

@@ -17,7 +17,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -132,14 +132,14 @@ using TChoixBanque = std::function<std::optional<std::string>()>;
 // and into `Numero`, in one transaction; true when posted. When the row already holds a number,
 // the text `DejaMessage` makes of it is shown and `Numero` receives it, nothing posted. A builder
 // failure is shown and nothing is written. `Remplit` adds the lines to the builder.
-bool PosteEcriture(session::TBase& Base, const CibleNumero& Cible, TComptaLignes& Builder,
+bool PosteEcriture(session::IBaseComptable& Base, const CibleNumero& Cible, TComptaLignes& Builder,
                    const std::function<void(TComptaLignes&)>& Remplit,
                    const std::function<std::string(const std::string&)>& DejaMessage, std::string& Numero,
                    const std::string& CompteBanque = {});
 
 // Erases the entry of that owner and clears the number in the row; false when the builder
 // refused (the number stays).
-bool EffaceEcriture(session::TBase& Base, const CibleNumero& Cible, const std::string& Numero,
+bool EffaceEcriture(session::IBaseComptable& Base, const CibleNumero& Cible, const std::string& Numero,
                     foundation::TSaisieProprietaire Proprietaire);
 
 // The bank account given, or the one the user chooses; none when cancelled.

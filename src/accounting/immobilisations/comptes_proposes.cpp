@@ -4,8 +4,9 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/orm/sql_record.h"
 #include "data/sql/sql_like.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 namespace ardela::accounting {
 
@@ -25,7 +26,7 @@ std::string Motif(std::string filtre)
 
 } // namespace
 
-std::vector<CompteIntitule> ComptesProposes(session::TBase& Base, const std::string& Filtre,
+std::vector<CompteIntitule> ComptesProposes(session::IBaseComptable& Base, const std::string& Filtre,
                                             const std::vector<std::string>& Exclus)
 {
     auto& contexte = Base.ContexteComptable();
@@ -47,22 +48,22 @@ std::vector<CompteIntitule> ComptesProposes(session::TBase& Base, const std::str
     return comptes;
 }
 
-std::vector<CompteIntitule> ComptesImmobilisation(session::TBase& Base)
+std::vector<CompteIntitule> ComptesImmobilisation(session::IBaseComptable& Base)
 {
     return ComptesProposes(Base, "2*", {"28*", "29*"});
 }
 
-std::vector<CompteIntitule> ComptesAmortissement(session::TBase& Base)
+std::vector<CompteIntitule> ComptesAmortissement(session::IBaseComptable& Base)
 {
     return ComptesProposes(Base, "28*");
 }
 
-std::vector<CompteIntitule> ComptesDotation(session::TBase& Base)
+std::vector<CompteIntitule> ComptesDotation(session::IBaseComptable& Base)
 {
     return ComptesProposes(Base, "68*");
 }
 
-std::vector<CompteIntitule> ComptesEmprunt(session::TBase& Base, const std::string& Cle)
+std::vector<CompteIntitule> ComptesEmprunt(session::IBaseComptable& Base, const std::string& Cle)
 {
     const std::string filtre = Base.GetParametreBaseParametrage("Emprunt", Cle);
     return ComptesProposes(Base, filtre.empty() ? "*" : filtre);

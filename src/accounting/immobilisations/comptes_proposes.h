@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -20,15 +20,15 @@ struct CompteIntitule {
 };
 
 // A filter without "*" matches its own number only; neither "%" nor "_" acts as a wildcard.
-std::vector<CompteIntitule> ComptesProposes(session::TBase& Base, const std::string& Filtre,
+std::vector<CompteIntitule> ComptesProposes(session::IBaseComptable& Base, const std::string& Filtre,
                                             const std::vector<std::string>& Exclus = {});
 
 // The asset account (class 2, not 28 or 29), the depreciation account (28) and the expense (68).
-std::vector<CompteIntitule> ComptesImmobilisation(session::TBase& Base);
-std::vector<CompteIntitule> ComptesAmortissement(session::TBase& Base);
-std::vector<CompteIntitule> ComptesDotation(session::TBase& Base);
+std::vector<CompteIntitule> ComptesImmobilisation(session::IBaseComptable& Base);
+std::vector<CompteIntitule> ComptesAmortissement(session::IBaseComptable& Base);
+std::vector<CompteIntitule> ComptesDotation(session::IBaseComptable& Base);
 // The loan, interest or insurance account named by the reference base for the base's type
 // ("CompteCapital", "CompteInteret", "CompteAssurance"); every account when it names none.
-std::vector<CompteIntitule> ComptesEmprunt(session::TBase& Base, const std::string& Cle);
+std::vector<CompteIntitule> ComptesEmprunt(session::IBaseComptable& Base, const std::string& Cle);
 
 } // namespace ardela::accounting

@@ -8,7 +8,8 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_numerotation.h"
 
 namespace ardela::accounting {
 
@@ -22,7 +23,7 @@ std::string Date(TDateTime date)
     return foundation::DateToStr(date, foundation::FrenchFormatSettings());
 }
 
-data::TSQLComposante LitComposante(session::TBase& Base, std::int32_t Numero)
+data::TSQLComposante LitComposante(session::IBaseComptable& Base, std::int32_t Numero)
 {
     data::TSQLComposante composante;
     if (!Base.RestClient().Retrieve("Numero=?", {Value(Numero)}, composante)) {
@@ -31,7 +32,7 @@ data::TSQLComposante LitComposante(session::TBase& Base, std::int32_t Numero)
     return composante;
 }
 
-void AjouteComposante(session::TBase& Base, NoeudEcriture& Immo,
+void AjouteComposante(session::IBaseComptable& Base, NoeudEcriture& Immo,
                       const data::TSQLImmobilisation& immobilisation, const data::TSQLComposante& composante)
 {
     auto data = InitData(TTtreeType::Composante, Base.DebutExercice());
@@ -74,7 +75,7 @@ void AjouteComposante(session::TBase& Base, NoeudEcriture& Immo,
     VerifieNoeud(Base, noeud, TDateTime());
 }
 
-void AjouteNoeudImmobilisation(session::TBase& Base, NoeudEcriture& Noeud,
+void AjouteNoeudImmobilisation(session::IBaseComptable& Base, NoeudEcriture& Noeud,
                                const data::TSQLImmobilisation& immobilisation)
 {
     Noeud.Nom = immobilisation.Nom;
@@ -118,7 +119,7 @@ int ParImmobilisation(NoeudEcriture& Noeud, foundation::TProgress* Progress,
 
 } // namespace
 
-std::unique_ptr<NoeudEcriture> ConstruitArbreImmobilisation(session::TBase& Base,
+std::unique_ptr<NoeudEcriture> ConstruitArbreImmobilisation(session::IBaseComptable& Base,
                                                             std::optional<std::int32_t> NumeroImmobilisation)
 {
     const auto immobilisations =
@@ -147,23 +148,23 @@ bool PeutPasserAmortissement(const TTreeDataType_Immo& Composante)
            !Composante.fValeurAmmortissment.IsZero();
 }
 
-bool PeutEffacerAmortissement(session::TBase& Base, const TTreeDataType_Immo& Composante)
+bool PeutEffacerAmortissement(session::IBaseComptable& Base, const TTreeDataType_Immo& Composante)
 {
     return TComptaLignes::IsEffacable(Base, Composante.LigneSaisie);
 }
 
-bool PeutPasserAchat(session::TBase& Base, const TTreeDataType_Immo& Composante)
+bool PeutPasserAchat(session::IBaseComptable& Base, const TTreeDataType_Immo& Composante)
 {
     return Composante.NumeroSaisieInitial.empty() && !Composante.fValeurAchat.IsZero() &&
            Composante.fDateAchat >= Base.DebutExercice() && Composante.fDateAchat <= Base.FinExercice();
 }
 
-bool PeutEffacerAchat(session::TBase& Base, const TTreeDataType_Immo& Composante)
+bool PeutEffacerAchat(session::IBaseComptable& Base, const TTreeDataType_Immo& Composante)
 {
     return TComptaLignes::IsEffacable(Base, Composante.NumeroSaisieInitial);
 }
 
-bool PasseAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
+bool PasseAmortissement(session::IBaseComptable& Base, TTreeDataType_Immo& Composante)
 {
     const auto deja = [&](const std::string& numero) {
         return "L'écriture d'amortissement de la composante " + Composante.Nom + " est déjà enregistrée " +
@@ -183,10 +184,11 @@ bool PasseAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
         return false;
     }
     const TDateTime date = Base.FinExercice();
-    TComptaLignes builder(
-        "Amortissement " + EntreGuillemets(Composante.Nom) + " achat du " + Date(Composante.fDateAchat),
-        foundation::TSaisieProprietaire::spComposanteAmort, date, Base,
-        Base.NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation, date, Composante.NumeroComp));
+    TComptaLignes builder("Amortissement " + EntreGuillemets(Composante.Nom) + " achat du " +
+                              Date(Composante.fDateAchat),
+                          foundation::TSaisieProprietaire::spComposanteAmort, date, Base,
+                          Base.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation,
+                                                                   date, Composante.NumeroComp));
     return PosteEcriture(
         Base, {"LigneImmobilisation", "NumeroSaisie", Composante.NumeroLigneImmobilisation, {}}, builder,
         [&](TComptaLignes& b) {
@@ -199,7 +201,7 @@ bool PasseAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
         deja, Composante.LigneSaisie);
 }
 
-bool PasseAchat(session::TBase& Base, TTreeDataType_Immo& Composante, std::string& CompteBanque,
+bool PasseAchat(session::IBaseComptable& Base, TTreeDataType_Immo& Composante, std::string& CompteBanque,
                 const TChoixBanque& Choix)
 {
     const auto deja = [&](const std::string& numero) {
@@ -218,8 +220,9 @@ bool PasseAchat(session::TBase& Base, TTreeDataType_Immo& Composante, std::strin
     const auto composante = LitComposante(Base, Composante.NumeroComp);
     TComptaLignes builder("Achat " + EntreGuillemets(Composante.Nom) + " du " + Date(composante.DateAchat),
                           foundation::TSaisieProprietaire::spComposanteAchat, composante.DateAchat, Base,
-                          Base.NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation,
-                                                    composante.DateAchat, Composante.NumeroComp));
+                          Base.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation,
+                                                                   composante.DateAchat,
+                                                                   Composante.NumeroComp));
     return PosteEcriture(
         Base, {"Composante", "NumeroSaisieInitial", Composante.NumeroComp, {}}, builder,
         [&](TComptaLignes& b) {
@@ -230,7 +233,7 @@ bool PasseAchat(session::TBase& Base, TTreeDataType_Immo& Composante, std::strin
         deja, Composante.NumeroSaisieInitial);
 }
 
-bool EffaceAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
+bool EffaceAmortissement(session::IBaseComptable& Base, TTreeDataType_Immo& Composante)
 {
     if (Composante.LigneSaisie.empty() ||
         !EffaceEcriture(Base,
@@ -242,14 +245,14 @@ bool EffaceAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante)
     return true;
 }
 
-int PasseAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress)
+int PasseAmortissements(session::IBaseComptable& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress)
 {
     return ParImmobilisation(Noeud, Progress, [&](TTreeDataType_Immo& c) {
         return !c.fValeurAmmortissment.IsZero() && PasseAmortissement(Base, c);
     });
 }
 
-int EffaceAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress)
+int EffaceAmortissements(session::IBaseComptable& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress)
 {
     return ParImmobilisation(Noeud, Progress,
                              [&](TTreeDataType_Immo& c) { return EffaceAmortissement(Base, c); });
@@ -262,7 +265,7 @@ std::vector<TTreeDataType_Immo*> ComposantesSous(NoeudEcriture& Noeud)
     return donnees;
 }
 
-std::string TitreGroupeAmortissement(session::TBase& Base, TDateTime Date)
+std::string TitreGroupeAmortissement(session::IBaseComptable& Base, TDateTime Date)
 {
     const auto annee = [](TDateTime d) { return std::to_string(foundation::YearOf(d)); };
     if (foundation::YearOf(Base.DebutExercice()) == foundation::YearOf(Base.FinExercice())) {

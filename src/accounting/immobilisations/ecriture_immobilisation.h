@@ -15,37 +15,38 @@ namespace ardela::foundation {
 class TProgress;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
 
 // One asset (by its number) or all of them: under a root "Toutes" when there are two or more.
-std::unique_ptr<NoeudEcriture> ConstruitArbreImmobilisation(session::TBase& Base,
+std::unique_ptr<NoeudEcriture> ConstruitArbreImmobilisation(session::IBaseComptable& Base,
                                                             std::optional<std::int32_t> NumeroImmobilisation);
 
 bool PeutPasserAmortissement(const TTreeDataType_Immo& Composante);
-bool PeutEffacerAmortissement(session::TBase& Base, const TTreeDataType_Immo& Composante);
-bool PeutPasserAchat(session::TBase& Base, const TTreeDataType_Immo& Composante);
-bool PeutEffacerAchat(session::TBase& Base, const TTreeDataType_Immo& Composante);
+bool PeutEffacerAmortissement(session::IBaseComptable& Base, const TTreeDataType_Immo& Composante);
+bool PeutPasserAchat(session::IBaseComptable& Base, const TTreeDataType_Immo& Composante);
+bool PeutEffacerAchat(session::IBaseComptable& Base, const TTreeDataType_Immo& Composante);
 
 // The year's depreciation entry of a component; false when nothing was posted.
-bool PasseAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante);
+bool PasseAmortissement(session::IBaseComptable& Base, TTreeDataType_Immo& Composante);
 // The purchase entry, credited on the bank account given or chosen (kept for the next one).
-bool PasseAchat(session::TBase& Base, TTreeDataType_Immo& Composante, std::string& CompteBanque,
+bool PasseAchat(session::IBaseComptable& Base, TTreeDataType_Immo& Composante, std::string& CompteBanque,
                 const TChoixBanque& Choix);
-bool EffaceAmortissement(session::TBase& Base, TTreeDataType_Immo& Composante);
+bool EffaceAmortissement(session::IBaseComptable& Base, TTreeDataType_Immo& Composante);
 
 // The batches of an asset or of the root: the depreciation of every component whose year's
 // depreciation is not 0, or the erasing of every posted one, asset by asset; the progress (when
 // given) advances once per asset with its name. Answer how many entries were posted or erased.
-int PasseAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress);
-int EffaceAmortissements(session::TBase& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress);
+int PasseAmortissements(session::IBaseComptable& Base, NoeudEcriture& Noeud, foundation::TProgress* Progress);
+int EffaceAmortissements(session::IBaseComptable& Base, NoeudEcriture& Noeud,
+                         foundation::TProgress* Progress);
 
 // The components under a node (itself when it is one), in the tree's order.
 std::vector<TTreeDataType_Immo*> ComposantesSous(NoeudEcriture& Noeud);
 
 // The title of the group of actions of a node dated `Date`.
-std::string TitreGroupeAmortissement(session::TBase& Base, foundation::TDateTime Date);
+std::string TitreGroupeAmortissement(session::IBaseComptable& Base, foundation::TDateTime Date);
 
 } // namespace ardela::accounting

@@ -4,6 +4,7 @@
 #include "data/model/records_immobilisations.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 
 #include <cmath>
@@ -287,34 +288,33 @@ void EnregistreTableauAmortissement(data::TSQLRest& Rest, const TTableauLigneImm
         "ID");
     data::TScopedTransaction transaction(Rest);
     std::vector<data::TID> ajoutees;
-    try {
-        for (std::size_t i = 1; i < Tableau.size(); ++i) {
-            const TLigneImmo& ligne = Tableau[i];
-            data::TSQLLigneImmobilisation row;
-            row.Nimmobilisation = NImmobilisation;
-            row.Ncomposante = NComposante;
-            row.DateDebut = ligne.DebutPeriode;
-            row.DateOperation = ligne.FinPeriode;
-            row.ValeurAchat = ligne.ValeurInitial;
-            row.ValeurResiduel = ligne.ValeurResiduel;
-            row.ValeurAmmortissment = ligne.AmortissementAnnuel;
-            row.Taux = ligne.TauxAnnuel;
-            row.Duree = ligne.DureeRestante;
-            ajoutees.push_back(AjouteNumeroteParID(Rest, row, row.Numero, -static_cast<std::int32_t>(i)));
-        }
-        for (const auto& ancienne : anciennes) {
-            Rest.Delete(data::TSQLLigneImmobilisation::StaticClass(), ancienne->ID);
-        }
-    } catch (...) {
+    foundation::ScopeGuard defait([&] {
         if (!transaction.Covered()) {
             // No transaction holds the writes: the lines added go, the stored ones stay.
             for (const data::TID id : ajoutees) {
                 Rest.Delete(data::TSQLLigneImmobilisation::StaticClass(), id);
             }
         }
-        throw;
+    });
+    for (std::size_t i = 1; i < Tableau.size(); ++i) {
+        const TLigneImmo& ligne = Tableau[i];
+        data::TSQLLigneImmobilisation row;
+        row.Nimmobilisation = NImmobilisation;
+        row.Ncomposante = NComposante;
+        row.DateDebut = ligne.DebutPeriode;
+        row.DateOperation = ligne.FinPeriode;
+        row.ValeurAchat = ligne.ValeurInitial;
+        row.ValeurResiduel = ligne.ValeurResiduel;
+        row.ValeurAmmortissment = ligne.AmortissementAnnuel;
+        row.Taux = ligne.TauxAnnuel;
+        row.Duree = ligne.DureeRestante;
+        ajoutees.push_back(AjouteNumeroteParID(Rest, row, row.Numero, -static_cast<std::int32_t>(i)));
+    }
+    for (const auto& ancienne : anciennes) {
+        Rest.Delete(data::TSQLLigneImmobilisation::StaticClass(), ancienne->ID);
     }
     transaction.Commit();
+    defait.Dismiss();
 }
 
 } // namespace ardela::accounting

@@ -6,7 +6,7 @@
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 namespace ardela::accounting {
 
@@ -70,7 +70,7 @@ std::optional<std::string> PrepareMethode(std::int32_t Methode, double& Duree, d
 }
 
 template <class T>
-void AjouteOuMetAJour(session::TBase& Base, const std::string& table, T& row)
+void AjouteOuMetAJour(session::IBaseComptable& Base, const std::string& table, T& row)
 {
     data::ConnectionTransaction transaction(Base.Connection());
     auto& rest = Base.RestClient();
@@ -182,7 +182,7 @@ bool ComposanteEffacable(data::TSQLRest& Rest, std::int32_t Numero)
     return AucuneSaisie(Rest, "NComposante", Numero);
 }
 
-void EnregistreImmobilisation(session::TBase& Base, data::TSQLImmobilisation& Immobilisation)
+void EnregistreImmobilisation(session::IBaseComptable& Base, data::TSQLImmobilisation& Immobilisation)
 {
     if (auto manque = ValeurManquanteImmobilisation(Immobilisation)) {
         throw EImmobilisation(*manque);
@@ -190,12 +190,12 @@ void EnregistreImmobilisation(session::TBase& Base, data::TSQLImmobilisation& Im
     AjouteOuMetAJour(Base, "Immobilisation", Immobilisation);
 }
 
-void EnregistreComposante(session::TBase& Base, data::TSQLComposante& Composante)
+void EnregistreComposante(session::IBaseComptable& Base, data::TSQLComposante& Composante)
 {
     AjouteOuMetAJour(Base, "Composante", Composante);
 }
 
-void EffaceImmobilisation(session::TBase& Base, const data::TSQLImmobilisation& Immobilisation)
+void EffaceImmobilisation(session::IBaseComptable& Base, const data::TSQLImmobilisation& Immobilisation)
 {
     auto& rest = Base.RestClient();
     if (!ImmobilisationEffacable(rest, Immobilisation.Numero)) {
@@ -215,7 +215,7 @@ void EffaceImmobilisation(session::TBase& Base, const data::TSQLImmobilisation& 
     transaction.Commit();
 }
 
-void EffaceComposante(session::TBase& Base, const data::TSQLComposante& Composante)
+void EffaceComposante(session::IBaseComptable& Base, const data::TSQLComposante& Composante)
 {
     auto& rest = Base.RestClient();
     data::ConnectionTransaction transaction(Base.Connection());
@@ -253,7 +253,7 @@ void SaisitAmortissementExceptionnel(data::TSQLRest& Rest, std::int32_t NImmobil
     transaction.Commit();
 }
 
-ResumeImmobilisation Resume(session::TBase& Base, std::int32_t Numero)
+ResumeImmobilisation Resume(session::IBaseComptable& Base, std::int32_t Numero)
 {
     const std::string where = "(NImmobilisation=:NImmobilisation) and (DateOperation=:DateOperation)";
     const std::vector<Value> valeurs{Value(Numero), Value(Base.FinExercice())};

@@ -15,7 +15,7 @@ namespace ardela::data {
 class TSQLRest;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -50,13 +50,13 @@ bool ImmobilisationEffacable(data::TSQLRest& Rest, std::int32_t Numero);
 bool ComposanteEffacable(data::TSQLRest& Rest, std::int32_t Numero);
 
 // Adds or updates the row with its audit record, all or nothing.
-void EnregistreImmobilisation(session::TBase& Base, data::TSQLImmobilisation& Immobilisation);
-void EnregistreComposante(session::TBase& Base, data::TSQLComposante& Composante);
+void EnregistreImmobilisation(session::IBaseComptable& Base, data::TSQLImmobilisation& Immobilisation);
+void EnregistreComposante(session::IBaseComptable& Base, data::TSQLComposante& Composante);
 // The asset with its components and lines, and its audit record, in one transaction; refused
 // with EImmobilisation while one of its depreciation entries is posted.
-void EffaceImmobilisation(session::TBase& Base, const data::TSQLImmobilisation& Immobilisation);
+void EffaceImmobilisation(session::IBaseComptable& Base, const data::TSQLImmobilisation& Immobilisation);
 // The component with its lines and its audit record; the window asks first when entries exist.
-void EffaceComposante(session::TBase& Base, const data::TSQLComposante& Composante);
+void EffaceComposante(session::IBaseComptable& Base, const data::TSQLComposante& Composante);
 
 // The exceptional method: the amount typed on a line of the stored table (by its position from 0
 // in date order), capped to the value left before it; each later line keeps its amount within
@@ -70,6 +70,6 @@ struct ResumeImmobilisation {
     foundation::Money ValeurRestante;
     foundation::Money ValeurAAmortir;
 };
-ResumeImmobilisation Resume(session::TBase& Base, std::int32_t Numero);
+ResumeImmobilisation Resume(session::IBaseComptable& Base, std::int32_t Numero);
 
 } // namespace ardela::accounting

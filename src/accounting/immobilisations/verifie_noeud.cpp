@@ -6,7 +6,7 @@
 #include "foundation/format/format.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <algorithm>
 
@@ -36,7 +36,8 @@ const char* TablePlan(PlanVerifie Plan)
     return "PlanComptableOfficiel";
 }
 
-std::optional<std::string> Intitule(session::TBase& Base, const std::string& Compte, PlanVerifie Plan)
+std::optional<std::string> Intitule(session::IBaseComptable& Base, const std::string& Compte,
+                                    PlanVerifie Plan)
 {
     const Value intitule = Base.Connection().ValueFromSQL(
         std::string("SELECT Intitule FROM ") + TablePlan(Plan) + " WHERE Numero=:Numero LIMIT 1",
@@ -47,8 +48,8 @@ std::optional<std::string> Intitule(session::TBase& Base, const std::string& Com
     return intitule.ToTextOr("");
 }
 
-void VerifieCompte(session::TBase& Base, TTreeDataType& Data, const std::string& Compte, PlanVerifie Plan,
-                   const std::string& Description)
+void VerifieCompte(session::IBaseComptable& Base, TTreeDataType& Data, const std::string& Compte,
+                   PlanVerifie Plan, const std::string& Description)
 {
     if (Compte.empty()) {
         Data.ListeErreur.push_back("Le compte " + Description + " n'est pas initialisé");
@@ -57,7 +58,7 @@ void VerifieCompte(session::TBase& Base, TTreeDataType& Data, const std::string&
     }
 }
 
-void VerifieAnalytiques(session::TBase& Base, TTreeDataType& Data)
+void VerifieAnalytiques(session::IBaseComptable& Base, TTreeDataType& Data)
 {
     const struct {
         std::string& code;
@@ -87,7 +88,7 @@ std::string Date(TDateTime date)
     return foundation::DateToStr(date, foundation::FrenchFormatSettings());
 }
 
-void VerifieSoldeEmprunt(session::TBase& Base, TTreeDataType_Emp& Data)
+void VerifieSoldeEmprunt(session::IBaseComptable& Base, TTreeDataType_Emp& Data)
 {
     const Money restant = Base.Connection().SUM(
         "MontantCapital", "LigneEmprunt",
@@ -107,7 +108,7 @@ void VerifieSoldeEmprunt(session::TBase& Base, TTreeDataType_Emp& Data)
     Data.ListeErreur.push_back("   Différence = " + Montant(restant - solde));
 }
 
-void Verifie(session::TBase& Base, TTreeDataType& Data, TDateTime Maintenant)
+void Verifie(session::IBaseComptable& Base, TTreeDataType& Data, TDateTime Maintenant)
 {
     switch (Data.DataType) {
     case TTtreeType::Emprunt: {
@@ -153,7 +154,7 @@ void Verifie(session::TBase& Base, TTreeDataType& Data, TDateTime Maintenant)
 
 } // namespace
 
-std::string AfficheCompte(session::TBase& Base, const std::string& Compte, PlanVerifie Plan)
+std::string AfficheCompte(session::IBaseComptable& Base, const std::string& Compte, PlanVerifie Plan)
 {
     if (Compte.empty()) {
         return "Erreur compte non initialisé";
@@ -165,7 +166,7 @@ std::string AfficheCompte(session::TBase& Base, const std::string& Compte, PlanV
     return Compte + " : " + *intitule;
 }
 
-void VerifieNoeud(session::TBase& Base, NoeudEcriture& Noeud, TDateTime Maintenant)
+void VerifieNoeud(session::IBaseComptable& Base, NoeudEcriture& Noeud, TDateTime Maintenant)
 {
     auto& data = *Noeud.Data;
     data.ListeErreur.clear();
@@ -188,7 +189,7 @@ void PropageErreur(NoeudEcriture& Noeud, int Niveau)
     }
 }
 
-void VerifieEmprunt(session::TBase& Base, NoeudEcriture& Emprunt, TDateTime Maintenant)
+void VerifieEmprunt(session::IBaseComptable& Base, NoeudEcriture& Emprunt, TDateTime Maintenant)
 {
     VerifieNoeud(Base, Emprunt, Maintenant);
     int niveau = Emprunt.Data->fErreur;
@@ -210,7 +211,7 @@ void VerifieEmprunt(session::TBase& Base, NoeudEcriture& Emprunt, TDateTime Main
     }
 }
 
-void BasculeIgnoreErreur(session::TBase& Base, NoeudEcriture& Remboursement, TDateTime Maintenant)
+void BasculeIgnoreErreur(session::IBaseComptable& Base, NoeudEcriture& Remboursement, TDateTime Maintenant)
 {
     auto& data = static_cast<TTreeDataType_Emp&>(*Remboursement.Data);
     foundation::TVariantList champs;

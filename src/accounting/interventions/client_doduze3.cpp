@@ -5,6 +5,7 @@
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
 
 #include <cstdlib>
 #include <set>
@@ -211,11 +212,10 @@ void TClientDoduzE3::FactUpdateDataInterventions(data::TID IDStructure)
 
 void TClientDoduzE3::FactUpdateDataStructures()
 {
-    try {
+    {
+        foundation::ScopeGuard annule([&] { fFactInters.clear(); });
         FactUpdateDataInterventions(0);
-    } catch (...) {
-        fFactInters.clear();
-        throw;
+        annule.Dismiss();
     }
     std::set<data::TID> ids;
     for (const auto& intervention : fFactInters) {

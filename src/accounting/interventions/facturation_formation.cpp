@@ -2,6 +2,7 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "data/orm/sql_batch.h"
+#include "data/stores/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/format.h"
@@ -9,6 +10,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <algorithm>
 #include <array>
@@ -105,7 +107,7 @@ TReglagesServeurInterventions ServeurFacturationFormation(const std::string& Adr
     return reglages;
 }
 
-TFacturationFormation::TFacturationFormation(session::TBase& Base, data::TSQLRest& Serveur)
+TFacturationFormation::TFacturationFormation(session::IBaseComptable& Base, data::TSQLRest& Serveur)
     : FBase(Base), FServeur(Serveur)
 {}
 
@@ -175,10 +177,11 @@ std::string TFacturationFormation::Execute(foundation::TDateTime Maintenant, fou
     }
 
     // The invoice number is taken only once there is something to bill.
-    const auto numero = FBase.NumeroPieceCreer(foundation::TTypePiece::tpFacture, Maintenant);
-    TComptaLignes facture(session::TBase::LibelleFactureNormalise(Maintenant, kLibelleClient, numero),
-                          foundation::TSaisieProprietaire::spDefault, Maintenant, FBase,
-                          FBase.NumeroPieceNormalise(foundation::TTypePiece::tpFacture, Maintenant, numero));
+    const auto numero = FBase.Numerotation().NumeroPieceCreer(foundation::TTypePiece::tpFacture, Maintenant);
+    TComptaLignes facture(
+        session::TBase::LibelleFactureNormalise(Maintenant, kLibelleClient, numero),
+        foundation::TSaisieProprietaire::spDefault, Maintenant, FBase,
+        FBase.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpFacture, Maintenant, numero));
     facture.ForceGenere = true;
     facture.Numerofacture = numero;
     Money total;

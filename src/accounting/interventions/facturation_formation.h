@@ -16,7 +16,7 @@ namespace ardela::foundation {
 class TProgress;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -51,7 +51,7 @@ class TFacturationFormation {
 public:
     static constexpr data::TID kStructure = 265;
 
-    TFacturationFormation(session::TBase& Base, data::TSQLRest& Serveur);
+    TFacturationFormation(session::IBaseComptable& Base, data::TSQLRest& Serveur);
 
     // Bills the interventions of the calendar year of Maintenant; the number of the posted entry,
     // empty when there was nothing to bill. A task of another kind of service is shown and left
@@ -59,7 +59,7 @@ public:
     std::string Execute(foundation::TDateTime Maintenant, foundation::TProgress* Progress);
 
 private:
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     data::TSQLRest& FServeur;
 };
 

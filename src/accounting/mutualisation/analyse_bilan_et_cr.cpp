@@ -6,8 +6,9 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void DoubleAffectation(const std::string& numero, const std::string& avant, cons
 
 } // namespace
 
-TAnalyseBilanEtCR::TAnalyseBilanEtCR(session::TBase& Base, data::TSQLRest& RestBP)
+TAnalyseBilanEtCR::TAnalyseBilanEtCR(session::IBaseComptable& Base, data::TSQLRest& RestBP)
 {
     auto& contexte = Base.ContexteComptable();
     for (const auto& ligne : Base.RestClient().RetrieveRows<data::TSQLPlanComptableOfficielUser>(

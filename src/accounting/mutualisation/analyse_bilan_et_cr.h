@@ -16,7 +16,7 @@ class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -32,7 +32,7 @@ class TAnalyseBilanEtCR {
 public:
     // The boxes come from the reference base's mapping, the accounts and their mapping from the
     // user's official chart of the open base's context.
-    TAnalyseBilanEtCR(session::TBase& Base, data::TSQLRest& RestBP);
+    TAnalyseBilanEtCR(session::IBaseComptable& Base, data::TSQLRest& RestBP);
     ~TAnalyseBilanEtCR();
 
     // Every box the mapping names, in order.

@@ -6,8 +6,9 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 #include <map>
 
@@ -37,7 +38,7 @@ using Vue = std::map<std::string, Sommes>;
 
 enum class Colonne { Compte, CompteInterne };
 
-Vue LitVue(session::TBase& Base, Colonne Par, std::int64_t Exercice, bool Mutualisees)
+Vue LitVue(session::IBaseComptable& Base, Colonne Par, std::int64_t Exercice, bool Mutualisees)
 {
     std::string where = "(Mutualisation=?) and (Exercice=?) and (DateMutualisation is ";
     where += Mutualisees ? "not null)" : "null)";
@@ -154,7 +155,7 @@ void Reel(LigneBalance& Ligne, const data::TSQLPlanComptable& Compte)
 
 } // namespace
 
-std::unique_ptr<TQDMemoryTable> BalanceMutualisationPCG(session::TBase& Base)
+std::unique_ptr<TQDMemoryTable> BalanceMutualisationPCG(session::IBaseComptable& Base)
 {
     auto& contexte = Base.ContexteComptable();
     const std::int64_t exercice = Base.AnneeExercice();
@@ -175,7 +176,7 @@ std::unique_ptr<TQDMemoryTable> BalanceMutualisationPCG(session::TBase& Base)
     return table;
 }
 
-std::unique_ptr<TQDMemoryTable> BalanceMutualisationPCI(session::TBase& Base)
+std::unique_ptr<TQDMemoryTable> BalanceMutualisationPCI(session::IBaseComptable& Base)
 {
     auto& contexte = Base.ContexteComptable();
     const std::int64_t exercice = Base.AnneeExercice();
@@ -220,7 +221,8 @@ std::unique_ptr<TQDMemoryTable> BalanceMutualisationPCI(session::TBase& Base)
     return table;
 }
 
-std::unique_ptr<TQDMemoryTable> RepaymentSummary(session::TBase& Base, TObjetMutualisation& Mutualisation)
+std::unique_ptr<TQDMemoryTable> RepaymentSummary(session::IBaseComptable& Base,
+                                                 TObjetMutualisation& Mutualisation)
 {
     static const char* const kMontants[] = {"Reel_Solde", "Ensemble_Mutualise_Solde",
                                             "Ensemble_NonMutualise_Solde", "Ensemble_Solde",

@@ -11,7 +11,7 @@ class TQDMemoryTable;
 }
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -22,15 +22,15 @@ inline constexpr const char* kBalanceMutualisationPCG = "BalanceMutualisationPCG
 inline constexpr const char* kBalanceMutualisationPCI = "BalanceMutualisationPCI";
 
 // Every account of the user's official chart of the context, by number; the caller owns it.
-std::unique_ptr<data::TQDMemoryTable> BalanceMutualisationPCG(session::TBase& Base);
+std::unique_ptr<data::TQDMemoryTable> BalanceMutualisationPCG(session::IBaseComptable& Base);
 // The terminal accounts of the user's internal chart of the context, by tree order, with the
 // previous year's shared figures and the budgets.
-std::unique_ptr<data::TQDMemoryTable> BalanceMutualisationPCI(session::TBase& Base);
+std::unique_ptr<data::TQDMemoryTable> BalanceMutualisationPCI(session::IBaseComptable& Base);
 
 // The rows of the repayment summary: the internal accounts with shared balances (expenses with
 // their sign reversed), the partners' repayments, then what each party was already asked and
 // what it still has to repay. Recomputes the amounts of Mutualisation first.
-std::unique_ptr<data::TQDMemoryTable> RepaymentSummary(session::TBase& Base,
+std::unique_ptr<data::TQDMemoryTable> RepaymentSummary(session::IBaseComptable& Base,
                                                        TObjetMutualisation& Mutualisation);
 
 } // namespace ardela::accounting

@@ -11,7 +11,8 @@
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/reference/setting_base.h"
 
 #include <cmath>
@@ -77,8 +78,8 @@ Money Solde(data::TSQLRest& Rest, const std::string& Where, std::vector<Value> V
 
 } // namespace
 
-TObjetMutualisation::TObjetMutualisation(session::TBase& Base, const std::string& UserKey)
-    : fBq(&Base.Bloquefile(kFichier, false)), FBase(&Base)
+TObjetMutualisation::TObjetMutualisation(session::IBaseComptable& Base, const std::string& UserKey)
+    : fBq(&Base.Fichiers().Bloquefile(kFichier, false)), FBase(&Base)
 {
     if (UserKey.empty()) {
         return;
@@ -91,7 +92,7 @@ TObjetMutualisation::TObjetMutualisation(session::TBase& Base, const std::string
     }
 }
 
-bool TObjetMutualisation::EstUneBaseUtilisantLaMutualisation(session::TBase& Base)
+bool TObjetMutualisation::EstUneBaseUtilisantLaMutualisation(session::IBaseComptable& Base)
 {
     return TObjetMutualisation(Base).NbPartenaire() > 0;
 }

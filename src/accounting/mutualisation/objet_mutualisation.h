@@ -16,7 +16,7 @@ class TBloqueFile;
 }
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -32,9 +32,9 @@ class TObjetMutualisation {
 public:
     // With a user key, the settings of that user's text file "/USERS/<key>/Mutualisation"
     // replace the base's.
-    TObjetMutualisation(session::TBase& Base, const std::string& UserKey = {});
+    TObjetMutualisation(session::IBaseComptable& Base, const std::string& UserKey = {});
 
-    static bool EstUneBaseUtilisantLaMutualisation(session::TBase& Base);
+    static bool EstUneBaseUtilisantLaMutualisation(session::IBaseComptable& Base);
     // Writes the settings back to the base's file store, where the next opening reads them.
     void Enregistre();
 
@@ -129,7 +129,7 @@ private:
     void NommeCompte(int Index, const std::string& Compte);
 
     foundation::TBloqueFile* fBq;
-    session::TBase* FBase;
+    session::IBaseComptable* FBase;
     Money FTotalRemboursementPivot;
     Money FTotalRemboursementPartenaire;
     Money FTotalRembourser;

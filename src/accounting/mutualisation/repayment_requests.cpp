@@ -12,6 +12,7 @@
 #include "foundation/work/progress.h"
 #include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
+#include "session/base/role_comptable.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ Value Rang(TTypeOperation o)
 
 } // namespace
 
-RepaymentRequests::RepaymentRequests(session::TBase& Base, TObjetMutualisation& Mutualisation)
+RepaymentRequests::RepaymentRequests(session::IBaseComptable& Base, TObjetMutualisation& Mutualisation)
     : FBase(Base), FMutual(Mutualisation)
 {}
 
@@ -93,8 +94,10 @@ void RepaymentRequests::GenereVirement(TDateTime D, Money Montant)
 void RepaymentRequests::GenereDemande(int Index, TDateTime D, Money Montant, const std::string& Etat)
 {
     const TDateTime aujourdhui = FBase.Maintenant();
-    const std::int64_t numero = FBase.NumeroPieceCreer(foundation::TTypePiece::tpDDR, aujourdhui);
-    const std::string piece = FBase.NumeroPieceNormalise(foundation::TTypePiece::tpDDR, aujourdhui, numero);
+    const std::int64_t numero =
+        FBase.Numerotation().NumeroPieceCreer(foundation::TTypePiece::tpDDR, aujourdhui);
+    const std::string piece =
+        FBase.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpDDR, aujourdhui, numero);
     const std::string libelle =
         session::TBase::LibelleFactureNormalise(aujourdhui, FMutual.GetNom(Index), numero);
 
@@ -127,7 +130,7 @@ void RepaymentRequests::GenereDemande(int Index, TDateTime D, Money Montant, con
     if (!EnvoiEmail) {
         return;
     }
-    const std::string adresse = FBase.CourrielClient(FMutual.GetCompteTiers(Index));
+    const std::string adresse = FBase.Numerotation().CourrielClient(FMutual.GetCompteTiers(Index));
     if (adresse.empty()) {
         foundation::Interaction().ShowMessage("Pas de courriel initialisé pour " + FMutual.GetNom(Index) +
                                               ". Faites l'envoi manuellement");

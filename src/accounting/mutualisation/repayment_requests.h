@@ -16,7 +16,7 @@ class TProgress;
 }
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -35,7 +35,7 @@ struct RepaymentMail {
 
 class RepaymentRequests {
 public:
-    RepaymentRequests(session::TBase& Base, TObjetMutualisation& Mutualisation);
+    RepaymentRequests(session::IBaseComptable& Base, TObjetMutualisation& Mutualisation);
 
     // "Générer l'écriture de \"virement interne\" de remboursement du support".
     bool VirementInterne = true;
@@ -69,7 +69,7 @@ private:
                        const std::string& Etat);
     std::vector<std::int64_t> DateSaisies(foundation::TDateTime D);
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     TObjetMutualisation& FMutual;
     std::vector<std::int64_t> demandes_;
     std::vector<std::string> documents_;

@@ -5,7 +5,9 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 #include <algorithm>
 #include <vector>
@@ -114,7 +116,7 @@ std::map<std::string, Money> Cumule(const std::map<std::string, Money>& mois,
 
 } // namespace
 
-TSourcePrevisionnel SourcePrevisionnel(session::TBase& Base, bool AjouterReel)
+TSourcePrevisionnel SourcePrevisionnel(session::IBaseComptable& Base, bool AjouterReel)
 {
     TSourcePrevisionnel source;
     source.DebutExercice = Base.DebutExercice();
@@ -206,7 +208,7 @@ void InitTQDMemoryTablePrevisionnel_Detail(data::TSQLRest& Rest, const TSourcePr
     }
 }
 
-void InitTQDMemoryTablePrevisionnel_Detail(session::TBase& Base, TDateTime Debut, TDateTime Fin,
+void InitTQDMemoryTablePrevisionnel_Detail(session::IBaseComptable& Base, TDateTime Debut, TDateTime Fin,
                                            bool AjouterReel, std::unique_ptr<TQDMemoryTable>& Table,
                                            foundation::TProgress* Progress)
 {

@@ -21,7 +21,7 @@ class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -45,7 +45,7 @@ struct TSourcePrevisionnel {
     std::map<std::string, std::string> Intitules;
 };
 
-TSourcePrevisionnel SourcePrevisionnel(session::TBase& Base, bool AjouterReel);
+TSourcePrevisionnel SourcePrevisionnel(session::IBaseComptable& Base, bool AjouterReel);
 
 // The leading columns, the month before Debut when AjouterReel, then one per month before Fin.
 std::unique_ptr<data::TQDMemoryTable> CreateTQDMemoryTablePrevisionnel_Detail(TDateTime Debut, TDateTime Fin,
@@ -57,7 +57,7 @@ void InitTQDMemoryTablePrevisionnel_Detail(data::TSQLRest& Rest, const TSourcePr
                                            TDateTime Debut, TDateTime Fin, bool AjouterReel,
                                            std::unique_ptr<data::TQDMemoryTable>& Table,
                                            foundation::TProgress* Progress = nullptr);
-void InitTQDMemoryTablePrevisionnel_Detail(session::TBase& Base, TDateTime Debut, TDateTime Fin,
+void InitTQDMemoryTablePrevisionnel_Detail(session::IBaseComptable& Base, TDateTime Debut, TDateTime Fin,
                                            bool AjouterReel, std::unique_ptr<data::TQDMemoryTable>& Table,
                                            foundation::TProgress* Progress = nullptr);
 

@@ -10,7 +10,7 @@ namespace {
 
 class ChoisirUnCompteHeadless : public IChoisirUnCompte {
 public:
-    std::optional<TCompteChoisi> ChoisiUnCompte(session::TBase& /*ABase*/,
+    std::optional<TCompteChoisi> ChoisiUnCompte(session::IBaseComptable& /*ABase*/,
                                                 data::TQDCustomDataSet& /*Source*/) override
     {
         throw foundation::EInteraction("Choix d'un compte impossible sans interface");
@@ -37,8 +37,8 @@ IChoisirUnCompte* InstallChoisirUnCompte(IChoisirUnCompte* choix)
     return Installe().exchange(choix);
 }
 
-bool ChoisiUnCompte(session::TBase& ABase, data::TQDCustomDataSet& Source, std::string& LibelleChoisi,
-                    std::string& CompteChoisi)
+bool ChoisiUnCompte(session::IBaseComptable& ABase, data::TQDCustomDataSet& Source,
+                    std::string& LibelleChoisi, std::string& CompteChoisi)
 {
     if (Source.IsEmpty()) {
         return false;

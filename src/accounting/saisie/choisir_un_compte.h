@@ -6,7 +6,7 @@
 #include <string>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -24,7 +24,7 @@ public:
     virtual ~IChoisirUnCompte() = default;
     // The row of Source (columns Numero and Intitule, one row at least) the person chose; none
     // when cancelled. Source is left on the row it was on.
-    virtual std::optional<TCompteChoisi> ChoisiUnCompte(session::TBase& ABase,
+    virtual std::optional<TCompteChoisi> ChoisiUnCompte(session::IBaseComptable& ABase,
                                                         data::TQDCustomDataSet& Source) = 0;
 };
 
@@ -45,7 +45,7 @@ private:
 
 // False at once, nothing shown, when Source has no row, and false when the person cancels;
 // else the chosen account and its title are written back.
-bool ChoisiUnCompte(session::TBase& ABase, data::TQDCustomDataSet& Source, std::string& LibelleChoisi,
-                    std::string& CompteChoisi);
+bool ChoisiUnCompte(session::IBaseComptable& ABase, data::TQDCustomDataSet& Source,
+                    std::string& LibelleChoisi, std::string& CompteChoisi);
 
 } // namespace ardela::accounting

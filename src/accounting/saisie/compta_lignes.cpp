@@ -5,6 +5,7 @@
 #include "accounting/saisie/gere_saisie.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/edit_guard.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
@@ -15,6 +16,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
+#include "session/base/role_numerotation.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/services/client_rest_service_ardela.h"
 
@@ -72,7 +74,7 @@ void Signale(const std::string& texte)
 } // namespace
 
 TComptaLignes::TComptaLignes(const std::string& Libelle, foundation::TSaisieProprietaire Proprietaire,
-                             foundation::TDateTime DateOperation, session::TBase& Base,
+                             foundation::TDateTime DateOperation, session::IBaseComptable& Base,
                              const std::string& NumeroPiece)
     : fProprietaire(Proprietaire), fLibelle(Libelle), fDateOperation(DateOperation), fBase(Base),
       FNumeroPiece(NumeroPiece)
@@ -258,9 +260,9 @@ TID TComptaLignes::GenereSimple(TTypeOperation Type)
     }
     if (!DateValeur.IsNoDate()) {
         auto& table = saisie.TableSaisie();
-        table.Edit();
+        data::EditGuard edition(table);
         table.SetFieldValue("DateValeur", Value(DateValeur));
-        table.Post();
+        edition.Post();
     }
     return numero;
 }
@@ -269,9 +271,9 @@ TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
 {
     const auto date = foundation::DateOf(fDateOperation);
     if (FNumeroPiece.empty()) {
-        FNumeroPiece =
-            fBase.NumeroPieceNormalise(foundation::TTypePiece::tpAchat, date,
-                                       fBase.NumeroPieceCreer(foundation::TTypePiece::tpAchat, date));
+        FNumeroPiece = fBase.Numerotation().NumeroPieceNormalise(
+            foundation::TTypePiece::tpAchat, date,
+            fBase.Numerotation().NumeroPieceCreer(foundation::TTypePiece::tpAchat, date));
     }
     TID numero = 0;
     {
@@ -458,7 +460,7 @@ void TComptaLignes::DeComposeNumeroEcriture(const std::string& NumeroEcriture, i
     }
 }
 
-bool TComptaLignes::IsEffacable(session::TBase& Base, const std::string& NumeroLigne)
+bool TComptaLignes::IsEffacable(session::IBaseComptable& Base, const std::string& NumeroLigne)
 {
     if (NumeroLigne.empty()) {
         return false;
@@ -470,7 +472,7 @@ bool TComptaLignes::IsEffacable(session::TBase& Base, const std::string& NumeroL
     return exercice == Base.AnneeExercice();
 }
 
-bool TComptaLignes::EffaceLigne(session::TBase& Base, const std::string& NumeroLigne,
+bool TComptaLignes::EffaceLigne(session::IBaseComptable& Base, const std::string& NumeroLigne,
                                 foundation::TSaisieProprietaire Proprietaire)
 {
     int exercice = 0;

@@ -4,7 +4,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/error.h"
 #include "foundation/core/money.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <optional>
 #include <string>
@@ -52,7 +52,8 @@ struct TFormeCompta {
 class TComptaLignes {
 public:
     TComptaLignes(const std::string& Libelle, foundation::TSaisieProprietaire Proprietaire,
-                  foundation::TDateTime DateOperation, session::TBase& Base, const std::string& NumeroPiece);
+                  foundation::TDateTime DateOperation, session::IBaseComptable& Base,
+                  const std::string& NumeroPiece);
 
     bool Add(bool Debit, const std::string& Compte, foundation::Money Montant, const std::string& Ana1,
              const std::string& Ana2, const std::string& Ana3, bool Mutualise, TID Adherent, int NatureDon,
@@ -79,10 +80,10 @@ public:
 
     static void DeComposeNumeroEcriture(const std::string& NumeroEcriture, int& Exercice,
                                         foundation::TTypeOperation& TypeOperation, TID& NumLigne);
-    static bool IsEffacable(session::TBase& Base, const std::string& NumeroLigne);
+    static bool IsEffacable(session::IBaseComptable& Base, const std::string& NumeroLigne);
     // Deletes what the module of that owner posted in the current fiscal year; false, with a
     // message, for anything else.
-    static bool EffaceLigne(session::TBase& Base, const std::string& NumeroLigne,
+    static bool EffaceLigne(session::IBaseComptable& Base, const std::string& NumeroLigne,
                             foundation::TSaisieProprietaire Proprietaire);
 
     const std::vector<TLigneCompta>& Lignes() const { return fLignes; }
@@ -120,7 +121,7 @@ private:
     foundation::TSaisieProprietaire fProprietaire;
     std::string fLibelle;
     foundation::TDateTime fDateOperation;
-    session::TBase& fBase;
+    session::IBaseComptable& fBase;
     std::string FNumeroPiece;
     TID FLastNumero = 0;
     bool FGenereError = false;

@@ -1,6 +1,7 @@
 #include "accounting/saisie/controleur_recette_depense.h"
 
 #include "accounting/saisie/champs_saisie.h"
+#include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"

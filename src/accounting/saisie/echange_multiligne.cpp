@@ -41,7 +41,7 @@ std::string ListeEntiers(const std::vector<TID>& ListNumero)
 }
 
 template <typename T>
-foundation::Collection<T> Lis(session::TBase& Base, const std::string& where)
+foundation::Collection<T> Lis(session::IBaseComptable& Base, const std::string& where)
 {
     foundation::Collection<T> rows;
     for (auto& record : Base.RestClient().RetrieveList(T::StaticClass(), where, {})) {
@@ -51,7 +51,7 @@ foundation::Collection<T> Lis(session::TBase& Base, const std::string& where)
 }
 
 // The date a pasted header takes in the open fiscal year; one inside the closed period is refused.
-TDateTime DateDansExercice(session::TBase& Base, TDateTime date)
+TDateTime DateDansExercice(session::IBaseComptable& Base, TDateTime date)
 {
     if (date < Base.DebutExercice() || date > Base.FinExercice()) {
         date = foundation::DateOf(Base.Maintenant());
@@ -66,7 +66,7 @@ TDateTime DateDansExercice(session::TBase& Base, TDateTime date)
     return date;
 }
 
-void VerifieCompte(session::TBase& Base, const std::string& compte)
+void VerifieCompte(session::IBaseComptable& Base, const std::string& compte)
 {
     if (compte.empty()) {
         return;
@@ -79,7 +79,7 @@ void VerifieCompte(session::TBase& Base, const std::string& compte)
 }
 
 // The entry checks of the open base on a row that comes from elsewhere.
-void VerifieLigne(session::TBase& Base, const data::TSQLSaisie& ligne)
+void VerifieLigne(session::IBaseComptable& Base, const data::TSQLSaisie& ligne)
 {
     if (ligne.Montant.Raw() % 100 != 0 || ligne.MontantDevise.Raw() % 100 != 0) {
         throw EGereMultiligne("Un montant a plus de deux décimales : " + ligne.Libelle);
@@ -100,7 +100,7 @@ void CopieEntete(const data::TSQLMultiligne& source, data::TQDCustomDataSet& tab
     }
 }
 
-TID AjouteEntete(TGereMultiligne& Gere, session::TBase& Base, const data::TSQLMultiligne& source)
+TID AjouteEntete(TGereMultiligne& Gere, session::IBaseComptable& Base, const data::TSQLMultiligne& source)
 {
     auto& table = Gere.TableMultiLigne();
     TGereMultiligne::AjouteEnregistrementTableMultiLigne(Base, table, Base.SecteurCourant());
@@ -127,8 +127,8 @@ TID AjouteEntete(TGereMultiligne& Gere, session::TBase& Base, const data::TSQLMu
     }
 }
 
-void AjouteLignes(session::TBase& Base, const TMemTableList& liste, const data::TSQLMultiligne& source,
-                  TID entete, const data::TQDCustomDataSet& table)
+void AjouteLignes(session::IBaseComptable& Base, const TMemTableList& liste,
+                  const data::TSQLMultiligne& source, TID entete, const data::TQDCustomDataSet& table)
 {
     const TDateTime date = table.FieldValue("DateOperation").ToDateTimeOr({});
     const Value piece = table.FieldValue("NumeroPiece");
@@ -178,7 +178,8 @@ void RegisterEchangeMultiligne()
     foundation::RegisterClass<data::TSQLSaisie>();
 }
 
-std::unique_ptr<TMemTableList> SaveToPersistent(session::TBase& Base, const std::vector<TID>& ListNumero)
+std::unique_ptr<TMemTableList> SaveToPersistent(session::IBaseComptable& Base,
+                                                const std::vector<TID>& ListNumero)
 {
     auto liste = std::make_unique<TMemTableList>();
     if (ListNumero.empty()) {
@@ -196,7 +197,7 @@ std::unique_ptr<TMemTableList> SaveToPersistent(session::TBase& Base, const std:
     return liste;
 }
 
-bool LoadFromPersistent(TGereMultiligne& Gere, session::TBase& Base, const foundation::Persistent* p)
+bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base, const foundation::Persistent* p)
 {
     const auto* liste = dynamic_cast<const TMemTableList*>(p);
     if (liste == nullptr || liste->multiligne.empty()) {
@@ -224,7 +225,7 @@ bool LoadFromPersistent(TGereMultiligne& Gere, session::TBase& Base, const found
     return true;
 }
 
-void SaveToBinFile(session::TBase& Base, const std::vector<TID>& ListNumero,
+void SaveToBinFile(session::IBaseComptable& Base, const std::vector<TID>& ListNumero,
                    foundation::TArDeLaBinFile& BinFile)
 {
     auto* header = BinFile.Header();
@@ -235,7 +236,8 @@ void SaveToBinFile(session::TBase& Base, const std::vector<TID>& ListNumero,
     BinFile.SetItems(kItem, SaveToPersistent(Base, ListNumero));
 }
 
-bool LoadFromBinFile(TGereMultiligne& Gere, session::TBase& Base, foundation::TArDeLaBinFile* BinFile)
+bool LoadFromBinFile(TGereMultiligne& Gere, session::IBaseComptable& Base,
+                     foundation::TArDeLaBinFile* BinFile)
 {
     if (BinFile == nullptr || BinFile->Header() == nullptr ||
         BinFile->Header()->DataType != foundation::TArDeLaBinFileDataType::abfMultiligne) {

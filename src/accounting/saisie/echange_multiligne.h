@@ -26,16 +26,19 @@ void RegisterEchangeMultiligne();
 
 // The entries of those numbers, their deleted rows left out and their rows of status 0; the
 // base is not changed.
-std::unique_ptr<TMemTableList> SaveToPersistent(session::TBase& Base, const std::vector<TID>& ListNumero);
+std::unique_ptr<TMemTableList> SaveToPersistent(session::IBaseComptable& Base,
+                                                const std::vector<TID>& ListNumero);
 
 // Adds the entries of the list to the open base as new draft entries of the current fiscal year
 // and sector, all or none, then asks their ledger lines. False, nothing done, when p is not a
 // list of multi-line entries. A row the base's entry checks refuse raises and leaves nothing.
-bool LoadFromPersistent(TGereMultiligne& Gere, session::TBase& Base, const foundation::Persistent* p);
+bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base,
+                        const foundation::Persistent* p);
 
-void SaveToBinFile(session::TBase& Base, const std::vector<TID>& ListNumero,
+void SaveToBinFile(session::IBaseComptable& Base, const std::vector<TID>& ListNumero,
                    foundation::TArDeLaBinFile& BinFile);
 // True only when the file holds a multi-line item and it was imported.
-bool LoadFromBinFile(TGereMultiligne& Gere, session::TBase& Base, foundation::TArDeLaBinFile* BinFile);
+bool LoadFromBinFile(TGereMultiligne& Gere, session::IBaseComptable& Base,
+                     foundation::TArDeLaBinFile* BinFile);
 
 } // namespace ardela::accounting

@@ -7,6 +7,7 @@
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/edit_guard.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
@@ -16,7 +17,12 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
+#include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_etats.h"
+#include "session/base/role_numerotation.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/reports/code_etat.h"
 #include "session/reports/report_base.h"
@@ -25,6 +31,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 namespace ardela::accounting {
 
@@ -81,21 +88,21 @@ std::string RemplaceSansCasse(const std::string& texte, const std::string& ancie
 }
 
 // A batch whose automatic transactions never commit a transaction opened around it.
-std::unique_ptr<data::TSQLBatch> Lot(session::TBase& Base, const foundation::ClassDescriptor& classe)
+std::unique_ptr<data::TSQLBatch> Lot(session::IBaseComptable& Base, const foundation::ClassDescriptor& classe)
 {
     auto& rest = Base.RestClient();
     const bool ouverte = rest.InTransaction() || Base.Connection().InTransaction();
     return std::make_unique<data::TSQLBatch>(rest, classe, ouverte ? 0 : kLignesParTransaction);
 }
 
-void Envoie(session::TBase& Base, data::TSQLBatch& batch, const std::string& What)
+void Envoie(session::IBaseComptable& Base, data::TSQLBatch& batch, const std::string& What)
 {
     if (!Base.EnvoieBatchAvecPisteAudit(batch, What)) {
         throw EGereMultiligne("Erreur lors de l'enregistrement " + What);
     }
 }
 
-std::vector<std::unique_ptr<data::TSQLRecord>> Lignes(session::TBase& Base, TID Ventilation)
+std::vector<std::unique_ptr<data::TSQLRecord>> Lignes(session::IBaseComptable& Base, TID Ventilation)
 {
     return Base.RestClient().RetrieveList(data::TSQLSaisie::StaticClass(), "ventilation=? ORDER BY ID",
                                           {Value(Ventilation)});
@@ -106,7 +113,7 @@ data::TSQLSaisie& EnSaisie(data::TSQLRecord& record)
     return dynamic_cast<data::TSQLSaisie&>(record);
 }
 
-bool StatusEst(session::TBase& Base, TID Numero, TStatusSaisie status)
+bool StatusEst(session::IBaseComptable& Base, TID Numero, TStatusSaisie status)
 {
     Value compte;
     Base.Connection().TryValueFromSQL("SELECT count(*) FROM multiligne WHERE ID=:n and status=:d",
@@ -114,7 +121,7 @@ bool StatusEst(session::TBase& Base, TID Numero, TStatusSaisie status)
     return compte.ToInt64Or(0) == 1;
 }
 
-std::int64_t Compte(session::TBase& Base, const std::string& sql, const std::vector<Value>& params)
+std::int64_t Compte(session::IBaseComptable& Base, const std::string& sql, const std::vector<Value>& params)
 {
     Value compte;
     Base.Connection().TryValueFromSQL(sql, params, compte);
@@ -134,7 +141,7 @@ bool DossierPret(const std::filesystem::path& dossier)
 
 } // namespace
 
-TGereMultiligne::TGereMultiligne(session::TBase& aBase)
+TGereMultiligne::TGereMultiligne(session::IBaseComptable& aBase)
     : FBase(aBase), FConnection(aBase.Connection()),
       // the opening balance of the year is listed whatever its sector
       fTableMultiligne(data::CreateTable(
@@ -142,8 +149,7 @@ TGereMultiligne::TGereMultiligne(session::TBase& aBase)
           FBase.ContexteComptable().SaisieWhere() +
               " OR ((TypeMultiligne=7)and(Exercice=" + std::to_string(FBase.AnneeExercice()) + "))"))
 {
-    BeginUpdate();
-    const foundation::ScopeGuard fin([this] { EndUpdate(); });
+    const foundation::UpdateGuard<TGereMultiligne> fin(*this);
     if (auto* moteur = session::TBase::MoteurComptable()) {
         fAchatRacine = moteur->getAchatRacine(FBase);
     }
@@ -199,7 +205,7 @@ bool TGereMultiligne::ExistANouveau()
                   {Value(Rang(TMultiLigneType::MultiLigneANouveau)), Value(FBase.AnneeExercice())}) > 0;
 }
 
-void TGereMultiligne::AjouteEnregistrementTableMultiLigne(session::TBase& ABase,
+void TGereMultiligne::AjouteEnregistrementTableMultiLigne(session::IBaseComptable& ABase,
                                                           data::TQDCustomDataSet& Table, TID aSecteur)
 {
     if (!Table.Active()) {
@@ -314,11 +320,11 @@ void TGereMultiligne::NouveauFacture(TMultiLigneType Typ, TID aSecteur)
         intitule.clear();
     }
     const auto piece = TypePiece(Typ);
-    const std::int64_t numero = FBase.NumeroPieceCreer(piece, date);
+    const std::int64_t numero = FBase.Numerotation().NumeroPieceCreer(piece, date);
     if (Typ == TMultiLigneType::MultiLigneFacture) {
         table.SetFieldValue("NumeroFacture", Value(numero));
     }
-    table.SetFieldValue("NumeroPiece", Value(FBase.NumeroPieceNormalise(piece, date, numero)));
+    table.SetFieldValue("NumeroPiece", Value(FBase.Numerotation().NumeroPieceNormalise(piece, date, numero)));
     table.SetFieldValue("Libelle", Value(session::TBase::LibelleFactureNormalise(
                                              date, intitule, table.FieldValue("NumeroFacture").ToInt64Or(0)) +
                                          " : "));
@@ -362,7 +368,16 @@ bool TGereMultiligne::Valider(bool ReleveModifie, bool InfoCompteModifie, bool L
     IsNewRecord = table.State() == data::TDataSetState::dsInsert;
     auto& piste = FBase.PisteAuditDataset();
     TID numero = 0;
-    try {
+    // a row the base took back is shown again as the base holds it; what was typed stays
+    foundation::ScopeGuard relit([&] {
+        if (IsNewRecord && Entier(table, "ID") > 0 && EnEditionLike(table)) {
+            table.Cancel();
+        }
+        if (table.State() == data::TDataSetState::dsBrowse) {
+            table.Refresh();
+        }
+    });
+    {
         data::ConnectionTransaction transaction(FConnection);
         data::TChangementAudite changement(piste);
         if (IsNewRecord) {
@@ -376,35 +391,27 @@ bool TGereMultiligne::Valider(bool ReleveModifie, bool InfoCompteModifie, bool L
         }
         changement.Valide();
         transaction.Commit();
-    } catch (...) {
-        // a row the base took back is shown again as the base holds it; what was typed stays
-        if (IsNewRecord && Entier(table, "ID") > 0 && EnEditionLike(table)) {
-            table.Cancel();
-        }
-        if (table.State() == data::TDataSetState::dsBrowse) {
-            table.Refresh();
-        }
-        throw;
     }
+    relit.Dismiss();
     if (!IsNewRecord) {
         Genere(numero);
     }
     return true;
 }
 
-TID TGereMultiligne::PosteNouvelEntete(session::TBase& Base, data::TQDCustomDataSet& Table)
+TID TGereMultiligne::PosteNouvelEntete(session::IBaseComptable& Base, data::TQDCustomDataSet& Table)
 {
     Table.Post();
     // the number of a header is its ID, known once the base gave it
     const TID numero = Entier(Table, "ID");
-    Table.Edit();
+    data::EditGuard edition(Table);
     Table.SetFieldValue("Numero", Value(numero));
-    Table.Post();
+    edition.Post();
     Base.PisteAuditDataset().RecordAdd(kTableMultiligne, Table, "");
     return numero;
 }
 
-void TGereMultiligne::MetAJourEcritureMultiLigne(session::TBase& Base, TID aNumero,
+void TGereMultiligne::MetAJourEcritureMultiLigne(session::IBaseComptable& Base, TID aNumero,
                                                  const std::string& NumeroPiece, TDateTime DateOperation,
                                                  TMultiLigneType aTyper, const data::TQDCustomDataSet& Entete,
                                                  const Value& Libre, const Value& InfoCompte,
@@ -456,7 +463,7 @@ void TGereMultiligne::AnnuleModification()
     }
 }
 
-void TGereMultiligne::EffaceMultiligne(session::TBase& Base, TID ID)
+void TGereMultiligne::EffaceMultiligne(session::IBaseComptable& Base, TID ID)
 {
     if (IsCloturer(Base, ID)) {
         throw ErrorArdeLa(148);
@@ -479,7 +486,7 @@ void TGereMultiligne::EffaceMultiligne(session::TBase& Base, TID ID)
     transaction.Commit();
 }
 
-void TGereMultiligne::EffaceMultilignes(session::TBase& Base, const std::string& Where,
+void TGereMultiligne::EffaceMultilignes(session::IBaseComptable& Base, const std::string& Where,
                                         const std::vector<Value>& Params)
 {
     const auto vue = data::CreateViewField(Base.Connection(), "numero", kTableMultiligne, Where, Params);
@@ -498,7 +505,7 @@ void TGereMultiligne::EffaceCourant()
     Refresh();
 }
 
-void TGereMultiligne::RestaureMultiligne(session::TBase& Base, TID aIDMultiLigne)
+void TGereMultiligne::RestaureMultiligne(session::IBaseComptable& Base, TID aIDMultiLigne)
 {
     if (IsCloturer(Base, aIDMultiLigne)) {
         throw ErrorArdeLa(148);
@@ -557,7 +564,7 @@ bool TGereMultiligne::IsModifiable() const
     return !fTableMultiligne->IsEmpty() && GetStatus() == TStatusSaisie::statusBrouillard;
 }
 
-bool TGereMultiligne::IsModifiable(session::TBase& Base, TID aNumero)
+bool TGereMultiligne::IsModifiable(session::IBaseComptable& Base, TID aNumero)
 {
     return StatusEst(Base, aNumero, TStatusSaisie::statusBrouillard);
 }
@@ -567,7 +574,7 @@ bool TGereMultiligne::IsCloturer() const
     return !fTableMultiligne->IsEmpty() && GetStatus() == TStatusSaisie::statusCloturee;
 }
 
-bool TGereMultiligne::IsCloturer(session::TBase& Base, TID aNumero)
+bool TGereMultiligne::IsCloturer(session::IBaseComptable& Base, TID aNumero)
 {
     return StatusEst(Base, aNumero, TStatusSaisie::statusCloturee);
 }
@@ -601,22 +608,18 @@ bool TGereMultiligne::SwitchAVerifier()
     if (table.IsEmpty()) {
         return false;
     }
-    const bool enEdition = EnEditionLike(table);
     data::ConnectionTransaction transaction(FConnection);
-    if (!enEdition) {
-        table.Edit();
+    // a header being typed keeps its change for the typist's own save
+    std::optional<data::EditGuard> edition;
+    if (!EnEditionLike(table)) {
+        edition.emplace(table);
     }
     const bool valeur = !table.FieldValue("AVerifier").ToBooleanOr(false);
     table.SetFieldValue("AVerifier", Value(valeur));
     FConnection.ExecSQL("Update saisie set AVerifier=:AVerifier where Ventilation=:numero",
                         {Value(valeur), Value(Numero())});
-    if (!enEdition) {
-        try {
-            table.Post();
-        } catch (...) {
-            table.Cancel();
-            throw;
-        }
+    if (edition) {
+        edition->Post();
     }
     transaction.Commit();
     return true;
@@ -660,19 +663,12 @@ void TGereMultiligne::ModifieCourantEcriture(bool /*Depointer*/)
     int nbCredit = 0;
     CalculCourantEcriture(debit, credit, nbDebit, nbCredit);
     auto& table = *fTableMultiligne;
-    if (table.State() == data::TDataSetState::dsBrowse) {
-        table.Edit();
-    }
+    data::EditGuard edition(table);
     table.SetFieldValue("TotalCredit", Value(credit));
     table.SetFieldValue("TotalDebit", Value(debit));
     table.SetFieldValue("NbLigneDebit", Value(nbDebit));
     table.SetFieldValue("NbLigneCredit", Value(nbCredit));
-    try {
-        table.Post();
-    } catch (...) {
-        table.Cancel();
-        throw;
-    }
+    edition.Post();
 }
 
 std::string TGereMultiligne::DonneFiltreMormotDesEcrituresLieeAUneMultiLigne(data::TSQLRest& aRest,
@@ -714,8 +710,7 @@ std::int64_t TGereMultiligne::GetCountSaisiePointee()
 void TGereMultiligne::SetTyper(TMultiLigneType Value)
 {
     auto& table = *fTableMultiligne;
-    BeginUpdate();
-    const foundation::ScopeGuard fin([this] { EndUpdate(); });
+    const foundation::UpdateGuard<TGereMultiligne> fin(*this);
     const bool edite = table.State() == data::TDataSetState::dsBrowse;
     if (edite) {
         table.Edit();
@@ -764,48 +759,44 @@ bool TGereMultiligne::CanConvert2Facture() const
 void TGereMultiligne::Convert2Facture()
 {
     auto& table = *fTableMultiligne;
-    BeginUpdate();
-    const foundation::ScopeGuard fin([this] { EndUpdate(); });
+    const foundation::UpdateGuard<TGereMultiligne> fin(*this);
     const TID numero = Numero();
     {
         data::ConnectionTransaction transaction(FConnection);
         auto& piste = FBase.PisteAuditDataset();
         data::TChangementAudite changement(piste);
-        table.Edit();
+        data::EditGuard edition(table);
         SetTyper(TMultiLigneType::MultiLigneFacture);
         const TDateTime date = AujourdhuiDansExercice();
         table.SetFieldValue("DateOperation", Value(date));
-        const std::int64_t facture = FBase.NumeroPieceCreer(foundation::TTypePiece::tpFacture, date);
+        const std::int64_t facture =
+            FBase.Numerotation().NumeroPieceCreer(foundation::TTypePiece::tpFacture, date);
         table.SetFieldValue("NumeroFacture", Value(facture));
         const std::string libre = Texte(table, "Libre");
         const std::string devis = "Devis n° " + Texte(table, "NumeroPiece");
         table.SetFieldValue("Libre", Value(libre.empty() ? devis : libre + " (" + devis + ")"));
         const std::string piece =
-            FBase.NumeroPieceNormalise(foundation::TTypePiece::tpFacture, date, facture);
+            FBase.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpFacture, date, facture);
         table.SetFieldValue("NumeroPiece", Value(piece));
-        try {
-            piste.RecordUpdate(kTableMultiligne, table, "");
-            table.Post();
-            auto batch = Lot(FBase, data::TSQLSaisie::StaticClass());
-            for (const auto& record : Lignes(FBase, numero)) {
-                auto& ligne = EnSaisie(*record);
-                ligne.DateOperation = date;
-                ligne.NumeroPiece = piece;
-                batch->Update(ligne, {"DateOperation", "NumeroPiece"});
-            }
-            Envoie(FBase, *batch, "[TGereMultiligne.Convert2Facture]");
-            changement.Valide();
-            transaction.Commit();
-        } catch (...) {
-            if (EnEditionLike(table)) {
-                table.Cancel();
-            } else {
-                // the base took the header back
-                transaction.Rollback();
-                table.Refresh();
-            }
-            throw;
+        piste.RecordUpdate(kTableMultiligne, table, "");
+        edition.Post();
+        // the header is posted: a failure now makes the base take it back, and the table shows
+        // again what the base holds
+        foundation::ScopeGuard relit([&] {
+            transaction.Rollback();
+            table.Refresh();
+        });
+        auto batch = Lot(FBase, data::TSQLSaisie::StaticClass());
+        for (const auto& record : Lignes(FBase, numero)) {
+            auto& ligne = EnSaisie(*record);
+            ligne.DateOperation = date;
+            ligne.NumeroPiece = piece;
+            batch->Update(ligne, {"DateOperation", "NumeroPiece"});
         }
+        Envoie(FBase, *batch, "[TGereMultiligne.Convert2Facture]");
+        changement.Valide();
+        transaction.Commit();
+        relit.Dismiss();
     }
     Genere(numero);
 }
@@ -905,8 +896,8 @@ void TGereMultiligne::FormeNatureDon(int& FormeDon, int& NatureDon)
     NatureDon = std::max(NatureDon, 0);
 }
 
-void TGereMultiligne::AppliqueFormeNatureDon(session::TBase& Base, TID ID, foundation::TFormeDon FormeDon,
-                                             foundation::TNatureDon NatureDon)
+void TGereMultiligne::AppliqueFormeNatureDon(session::IBaseComptable& Base, TID ID,
+                                             foundation::TFormeDon FormeDon, foundation::TNatureDon NatureDon)
 {
     auto batch = Lot(Base, data::TSQLSaisie::StaticClass());
     for (const auto& record : Lignes(Base, ID)) {
@@ -926,9 +917,9 @@ void TGereMultiligne::MAJNomPieceComptableCourante()
         return;
     }
     const auto& table = *fTableMultiligne;
-    const std::filesystem::path nom(FBase.DonneNomPiece(table.FieldValue("DateOperation").ToDateTimeOr({}),
-                                                        Texte(table, "NumeroPiece"),
-                                                        Texte(table, "Libelle")));
+    const std::filesystem::path nom(
+        FBase.Numerotation().DonneNomPiece(table.FieldValue("DateOperation").ToDateTimeOr({}),
+                                           Texte(table, "NumeroPiece"), Texte(table, "Libelle")));
     // a label never takes the search out of the root of the pieces
     const auto relatif =
         nom.lexically_normal().lexically_relative(std::filesystem::path(fAchatRacine).lexically_normal());
@@ -947,7 +938,7 @@ void TGereMultiligne::MAJNomPieceComptableCourante()
     }
 }
 
-bool isInitRacines(session::TBase& Base)
+bool isInitRacines(session::IBaseComptable& Base)
 {
     auto* moteur = session::TBase::MoteurComptable();
     return moteur != nullptr && !moteur->getAchatRacine(Base).empty() &&
@@ -963,12 +954,13 @@ std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isd
     std::string nomEtat = NomEtat;
     std::unique_ptr<foundation::TFileProvider> magasin;
     std::unique_ptr<foundation::TFileProvider> modeles;
-    if (!session::ExpandCodeFileName(FBase, nomEtat, magasin, modeles)) {
+    if (!session::ExpandCodeFileName(FBase.Etats(), nomEtat, magasin, modeles)) {
         foundation::Interaction().ShowMessage("Initialisez les états par défaut");
         return {};
     }
     // a module of its own: the reports screen keeps the template and filter it had
-    session::TReportBase rapport(FBase, false);
+    const auto module = FBase.Etats().CreateReport(false);
+    auto& rapport = *module;
     rapport.SetFilter("Numero like '" + std::to_string(Numero()) + "'");
     if (!rapport.LoadFromFileProvider(magasin.get(), modeles.get(), false, nomEtat)) {
         foundation::Interaction().ShowMessage("Initialisez les états par défaut");
@@ -983,17 +975,21 @@ std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isd
                                 {Value(Numero()), Value(Rang(TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT))},
                                 client);
     const std::string compte = client.ToTextOr("");
-    const std::filesystem::path chemin(FBase.DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
+    const std::filesystem::path chemin(
+        FBase.Numerotation().DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
     // the customer's name and the piece number are typed text: they make one file name only
-    const std::string nomClient = foundation::NomFichierDepuisTexte(
-        session::TBase::NomFichierFactureNormaliseCLient(date, FBase.NomClient(compte), piece) + ".pdf");
+    const std::string nomClient =
+        foundation::NomFichierDepuisTexte(session::TBase::NomFichierFactureNormaliseCLient(
+                                              date, FBase.Numerotation().NomClient(compte), piece) +
+                                          ".pdf");
     if (chemin == ".pdf" || !DossierPret(chemin.parent_path())) {
         return {};
     }
     if (!rapport.ExportPDF(chemin.string(), true)) {
         throw EGereMultiligne("Impossible d'écrire le fichier " + chemin.string());
     }
-    const std::filesystem::path dossier(FBase.CheminDossierClient(compte, Isdevis ? "Devis" : "Facture"));
+    const std::filesystem::path dossier(
+        FBase.Numerotation().CheminDossierClient(compte, Isdevis ? "Devis" : "Facture"));
     if (!DossierPret(dossier)) {
         return {};
     }
@@ -1004,7 +1000,7 @@ std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isd
     return chemin.string();
 }
 
-TID TGereMultiligne::AjouterLigneBordereau(session::TBase& Base, const std::string& Libelle,
+TID TGereMultiligne::AjouterLigneBordereau(session::IBaseComptable& Base, const std::string& Libelle,
                                            TID NumeroPersonne, const data::TQDCustomDataSet& Informations,
                                            bool IsRecuFixe, const std::string& ChampCodeArticle,
                                            const std::string& ChampMontant)
@@ -1084,8 +1080,8 @@ std::optional<TTypeOperation> TGereMultiligne::CoteContrePartie(TMultiLigneType 
     }
 }
 
-TID CreeMultiligneBordereau(session::TBase& Base, const std::string& Libelle, const std::string& Compte,
-                            TDateTime DateOperation)
+TID CreeMultiligneBordereau(session::IBaseComptable& Base, const std::string& Libelle,
+                            const std::string& Compte, TDateTime DateOperation)
 {
     constexpr std::string_view kMarque = "%NUMERO%";
     const auto avecNumero = [&](TID numero) {
@@ -1121,7 +1117,7 @@ TID CreeMultiligneBordereau(session::TBase& Base, const std::string& Libelle, co
     return numero;
 }
 
-std::string CompteContrePartieMultiligne(session::TBase& Base, TID Num)
+std::string CompteContrePartieMultiligne(session::IBaseComptable& Base, TID Num)
 {
     Value compte;
     Base.Connection().TryValueFromSQL(
@@ -1130,7 +1126,7 @@ std::string CompteContrePartieMultiligne(session::TBase& Base, TID Num)
     return compte.ToTextOr("");
 }
 
-std::string IntituleContrePartieMultiligne(session::TBase& Base, TID Num)
+std::string IntituleContrePartieMultiligne(session::IBaseComptable& Base, TID Num)
 {
     auto& contexte = Base.ContexteComptable();
     Value intitule;

@@ -7,7 +7,7 @@
 #include "foundation/core/error.h"
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <functional>
 #include <memory>
@@ -30,7 +30,7 @@ public:
 // totals and conversions. The rows themselves are edited through TGereSaisie. Main thread only.
 class TGereMultiligne {
 public:
-    explicit TGereMultiligne(session::TBase& aBase);
+    explicit TGereMultiligne(session::IBaseComptable& aBase);
     ~TGereMultiligne();
     TGereMultiligne(const TGereMultiligne&) = delete;
     TGereMultiligne& operator=(const TGereMultiligne&) = delete;
@@ -56,8 +56,8 @@ public:
     void Refresh();
     bool ExistANouveau();
 
-    static void AjouteEnregistrementTableMultiLigne(session::TBase& ABase, data::TQDCustomDataSet& Table,
-                                                    TID aSecteur);
+    static void AjouteEnregistrementTableMultiLigne(session::IBaseComptable& ABase,
+                                                    data::TQDCustomDataSet& Table, TID aSecteur);
     // A header of a simple kind; kinds 3, 6 and 8 raise.
     void Nouveau(foundation::TMultiLigneType Typ, TID aSecteur);
     // Kind 3 duplicates the current header (its label in FAncLibelle), 6 and 8 make an invoice
@@ -70,27 +70,27 @@ public:
     void AnnuleModification();
     // Posts the header being inserted, numbers it by its ID and records it in the trail; the
     // caller holds the transaction.
-    static TID PosteNouvelEntete(session::TBase& Base, data::TQDCustomDataSet& Table);
+    static TID PosteNouvelEntete(session::IBaseComptable& Base, data::TQDCustomDataSet& Table);
     static void
-    MetAJourEcritureMultiLigne(session::TBase& Base, TID aNumero, const std::string& NumeroPiece,
+    MetAJourEcritureMultiLigne(session::IBaseComptable& Base, TID aNumero, const std::string& NumeroPiece,
                                foundation::TDateTime DateOperation, foundation::TMultiLigneType aTyper,
                                const data::TQDCustomDataSet& Entete, const foundation::Value& Libre,
                                const foundation::Value& InfoCompte, const foundation::Value& Releve);
 
     // The whole entry or nothing of it: an approved or closed entry raises.
-    static void EffaceMultiligne(session::TBase& Base, TID ID);
-    static void EffaceMultilignes(session::TBase& Base, const std::string& Where,
+    static void EffaceMultiligne(session::IBaseComptable& Base, TID ID);
+    static void EffaceMultilignes(session::IBaseComptable& Base, const std::string& Where,
                                   const std::vector<foundation::Value>& Params);
     void EffaceCourant();
-    static void RestaureMultiligne(session::TBase& Base, TID aIDMultiLigne);
+    static void RestaureMultiligne(session::IBaseComptable& Base, TID aIDMultiLigne);
     void RestaureCourant();
 
     foundation::TStatusSaisie GetStatus() const;
     std::string GetStatusDisplayLabel() const;
     bool IsModifiable() const;
-    static bool IsModifiable(session::TBase& Base, TID aNumero);
+    static bool IsModifiable(session::IBaseComptable& Base, TID aNumero);
     bool IsCloturer() const;
-    static bool IsCloturer(session::TBase& Base, TID aNumero);
+    static bool IsCloturer(session::IBaseComptable& Base, TID aNumero);
     // The header's status and, when asked, its rows'; a batch that fails raises.
     bool SetStatus(foundation::TStatusSaisie aStatus, bool aPropageToSaisie);
     bool SwitchAVerifier();
@@ -118,7 +118,7 @@ public:
     bool haveLockedLine();
     // The donation form and nature the entry's donation rows carry, 0 when none.
     void FormeNatureDon(int& FormeDon, int& NatureDon);
-    static void AppliqueFormeNatureDon(session::TBase& Base, TID ID, foundation::TFormeDon FormeDon,
+    static void AppliqueFormeNatureDon(session::IBaseComptable& Base, TID ID, foundation::TFormeDon FormeDon,
                                        foundation::TNatureDon NatureDon);
 
     void MAJNomPieceComptableCourante();
@@ -128,9 +128,10 @@ public:
     std::string RangeFactureDD(const std::string& NomEtat, bool Isdevis);
 
     // Adds a donation row from the current row of Informations to its deposit slip; its number.
-    static TID AjouterLigneBordereau(session::TBase& Base, const std::string& Libelle, TID NumeroPersonne,
-                                     const data::TQDCustomDataSet& Informations, bool IsRecuFixe,
-                                     const std::string& ChampCodeArticle, const std::string& ChampMontant);
+    static TID AjouterLigneBordereau(session::IBaseComptable& Base, const std::string& Libelle,
+                                     TID NumeroPersonne, const data::TQDCustomDataSet& Informations,
+                                     bool IsRecuFixe, const std::string& ChampCodeArticle,
+                                     const std::string& ChampMontant);
 
     static foundation::TTypePiece TypePiece(foundation::TMultiLigneType Type);
     // The side of the row that stands against the others; none for the kinds without one.
@@ -142,7 +143,7 @@ private:
     foundation::TDateTime AujourdhuiDansExercice() const;
     void Genere(TID aNumero);
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     data::TQDConnection& FConnection;
     std::shared_ptr<data::TQDTable> fTableMultiligne;
     int FcountUpdate = 0;
@@ -154,14 +155,14 @@ private:
 };
 
 // The purchase, invoice, client and quote folders where the documents are filed are all set.
-bool isInitRacines(session::TBase& Base);
+bool isInitRacines(session::IBaseComptable& Base);
 
 // A new deposit slip on the treasury account, its label's "%NUMERO%" its number; the number.
-TID CreeMultiligneBordereau(session::TBase& Base, const std::string& Libelle, const std::string& Compte,
-                            foundation::TDateTime DateOperation);
+TID CreeMultiligneBordereau(session::IBaseComptable& Base, const std::string& Libelle,
+                            const std::string& Compte, foundation::TDateTime DateOperation);
 
 // The debit counterpart account of entry Num, empty when none; and its title.
-std::string CompteContrePartieMultiligne(session::TBase& Base, TID Num);
-std::string IntituleContrePartieMultiligne(session::TBase& Base, TID Num);
+std::string CompteContrePartieMultiligne(session::IBaseComptable& Base, TID Num);
+std::string IntituleContrePartieMultiligne(session::IBaseComptable& Base, TID Num);
 
 } // namespace ardela::accounting

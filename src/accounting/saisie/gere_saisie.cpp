@@ -2,8 +2,10 @@
 
 #include "accounting/saisie/champs_saisie.h"
 #include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/edit_guard.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
@@ -15,7 +17,12 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
+#include "session/base/base.h"
+#include "session/base/comptes_lucratif_list.h"
 #include "session/base/moteur_comptable.h"
+#include "session/base/role_numerotation.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
@@ -91,7 +98,8 @@ std::string ChampRefuse(const std::string& message)
     return "\"" + champ + "\"";
 }
 
-TGereSaisie::TGereSaisie(session::TBase& Base, TTypeOperation VTypeUtilisation, TGereSaisieOptions Options)
+TGereSaisie::TGereSaisie(session::IBaseComptable& Base, TTypeOperation VTypeUtilisation,
+                         TGereSaisieOptions Options)
     : FBase(Base)
 {
     if (auto* moteur = session::TBase::MoteurComptable()) {
@@ -316,7 +324,7 @@ void TGereSaisie::EndUpdate()
     }
 }
 
-bool TGereSaisie::IsNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet)
+bool TGereSaisie::IsNominatif(session::IBaseComptable& Base, const data::TQDCustomDataSet& DataSet)
 {
     switch (OrigineDe(DataSet)) {
     case TTypeOperation::C_OPERATION_RECETTE:
@@ -332,7 +340,7 @@ bool TGereSaisie::IsNominatif(session::TBase& Base, const data::TQDCustomDataSet
     }
 }
 
-bool TGereSaisie::IsDonNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet)
+bool TGereSaisie::IsDonNominatif(session::IBaseComptable& Base, const data::TQDCustomDataSet& DataSet)
 {
     switch (OrigineDe(DataSet)) {
     case TTypeOperation::C_OPERATION_RECETTE:
@@ -540,7 +548,13 @@ void TGereSaisie::ValideOuSignale(data::TQDQuery& table, bool IsContrePartie)
     auto& piste = FBase.PisteAuditDataset();
     const bool nouveau = table.State() == data::TDataSetState::dsInsert;
     bool poste = false;
-    try {
+    // the base took the row back: the table shows again what the base holds
+    foundation::ScopeGuard relit([&] {
+        if (poste) {
+            table.Refresh();
+        }
+    });
+    {
         data::TChangementAudite changement(piste);
         StockInfoCompte(table);
         if (!nouveau) {
@@ -552,19 +566,15 @@ void TGereSaisie::ValideOuSignale(data::TQDQuery& table, bool IsContrePartie)
             piste.RecordAdd(kTableSaisie, table, "");
         }
         changement.Valide();
-    } catch (...) {
-        // the base took the row back: the table shows again what the base holds
-        if (poste) {
-            table.Refresh();
-        }
-        throw;
     }
+    relit.Dismiss();
     if (!IsContrePartie) {
         MetAjourMontantContreEcriture();
     }
 }
 
-void GenereOuSignale(session::TBase& Base, const std::string& Objet, const std::function<void()>& Generation)
+void GenereOuSignale(session::IBaseComptable& Base, const std::string& Objet,
+                     const std::function<void()>& Generation)
 {
     try {
         Generation();
@@ -1009,15 +1019,10 @@ void TGereSaisie::VerifieTotauxMultiligne(data::TQDCustomDataSet& TableMultiLign
             rest.Update(ligne, {"Montant"});
         }
     }
-    EnEdition(TableMultiLigne);
+    data::EditGuard edition(TableMultiLigne);
     TableMultiLigne.SetFieldValue("TotalDebit", Value(debit));
     TableMultiLigne.SetFieldValue("TotalCredit", Value(credit));
-    try {
-        TableMultiLigne.Post();
-    } catch (...) {
-        TableMultiLigne.Cancel();
-        throw;
-    }
+    edition.Post();
 }
 
 void TGereSaisie::MetAjourMontantContreEcriture()
@@ -1041,16 +1046,11 @@ void TGereSaisie::MetAjourMontantContreEcriture()
                                        {Value(*FNumeroMultiligne), Value(Rang(origine))}, somme);
     auto& bis = *fTableSaisieBis;
     bis.First();
-    bis.Edit();
+    data::EditGuard edition(bis);
     bis.SetFieldValue("Ventilation", Value(*FNumeroMultiligne));
     bis.SetFieldValue("Origine", Value(Rang(origine)));
     bis.SetFieldValue("Montant", Value(somme.ToMoneyOr({})));
-    try {
-        bis.Post();
-    } catch (...) {
-        bis.Cancel();
-        throw;
-    }
+    edition.Post();
 }
 
 bool TGereSaisie::EffaceCourant(bool Muet)
@@ -1081,7 +1081,7 @@ bool TGereSaisie::EffaceCourant(bool Muet)
     return true;
 }
 
-void TGereSaisie::EffaceSaisie(session::TBase& Base, TID ID)
+void TGereSaisie::EffaceSaisie(session::IBaseComptable& Base, TID ID)
 {
     if (IsCloturer(Base, ID)) {
         throw ErrorArdeLa(147);
@@ -1101,7 +1101,8 @@ void TGereSaisie::EffaceSaisie(session::TBase& Base, TID ID)
 
 namespace {
 
-std::vector<TID> IDsDe(session::TBase& Base, const std::string& Where, const std::vector<Value>& Params)
+std::vector<TID> IDsDe(session::IBaseComptable& Base, const std::string& Where,
+                       const std::vector<Value>& Params)
 {
     const auto vue = data::CreateViewField(Base.Connection(), "ID", "Saisie", Where, Params);
     std::vector<TID> ids;
@@ -1113,7 +1114,7 @@ std::vector<TID> IDsDe(session::TBase& Base, const std::string& Where, const std
 
 } // namespace
 
-void TGereSaisie::EffaceSaisies(session::TBase& Base, const std::string& Where,
+void TGereSaisie::EffaceSaisies(session::IBaseComptable& Base, const std::string& Where,
                                 const std::vector<Value>& Params)
 {
     for (const TID id : IDsDe(Base, Where, Params)) {
@@ -1121,7 +1122,7 @@ void TGereSaisie::EffaceSaisies(session::TBase& Base, const std::string& Where,
     }
 }
 
-void TGereSaisie::RestaureSaisies(session::TBase& Base, const std::string& Where,
+void TGereSaisie::RestaureSaisies(session::IBaseComptable& Base, const std::string& Where,
                                   const std::vector<Value>& Params, bool aGenere)
 {
     for (const TID id : IDsDe(Base, Where, Params)) {
@@ -1131,22 +1132,22 @@ void TGereSaisie::RestaureSaisies(session::TBase& Base, const std::string& Where
 
 void TGereSaisie::ClearPointerDataset(data::TQDCustomDataSet& Dataset)
 {
-    const bool enSaisie = EnSaisie(Dataset);
-    EnEdition(Dataset);
-    for (const char* champ : {"releve", "DateValeur", "DatePointage"}) {
-        if (Dataset.FindField(champ) >= 0) {
-            Dataset.SetFieldValue(champ, Value::Null());
+    const auto efface = [&Dataset] {
+        for (const char* champ : {"releve", "DateValeur", "DatePointage"}) {
+            if (Dataset.FindField(champ) >= 0) {
+                Dataset.SetFieldValue(champ, Value::Null());
+            }
         }
+        Dataset.SetFieldValue("Pointer", Value(false));
+    };
+    // a row being typed keeps its change for the typist's own save
+    if (EnSaisie(Dataset)) {
+        efface();
+        return;
     }
-    Dataset.SetFieldValue("Pointer", Value(false));
-    if (!enSaisie) {
-        try {
-            Dataset.Post();
-        } catch (...) {
-            Dataset.Cancel();
-            throw;
-        }
-    }
+    data::EditGuard edition(Dataset);
+    efface();
+    edition.Post();
 }
 
 void TGereSaisie::ClearPointerSQLRecord(data::TSQLSaisieBase& rec)
@@ -1168,7 +1169,7 @@ bool TGereSaisie::IsNotInitCerfaEnregistrementCourant(data::TQDQuery* Table) con
     return IsNotInitCerfa(table.FieldValue("FormeDon")) || IsNotInitCerfa(table.FieldValue("NatureDon"));
 }
 
-void TGereSaisie::GetListReleve(session::TBase& ABase, const std::string& Compte,
+void TGereSaisie::GetListReleve(session::IBaseComptable& ABase, const std::string& Compte,
                                 std::vector<std::string>& List)
 {
     List.clear();
@@ -1208,9 +1209,10 @@ bool TGereSaisie::UpdateInfoCompteAdherent()
         return false;
     }
     if (foundation::Trim(info.ToTextOr("")).empty() &&
-        !connexion.TryValueFromSQL("SELECT Titre || ' ' || Prenom || ' ' || Nom FROM " + TablePersonne() +
-                                       " WHERE ID = :id",
-                                   {adherent}, info)) {
+        !connexion.TryValueFromSQL(
+            "SELECT coalesce(Titre,'') || ' ' || coalesce(Prenom,'') || ' ' || coalesce(Nom,'') FROM " +
+                TablePersonne() + " WHERE ID = :id",
+            {adherent}, info)) {
         return false;
     }
     const std::string texte = info.ToTextOr("");
@@ -1238,9 +1240,11 @@ std::string TGereSaisie::UpdateHintAdherent(const Value& Numero)
         return {};
     }
     Value hint;
-    FBase.Connection().TryValueFromSQL("SELECT Nom || ' ' || Prenom || ' - ' || Numero FROM " +
-                                           TablePersonne() + " WHERE numero=:n",
-                                       {Numero}, hint);
+    // a name part left NULL would make the whole text NULL
+    FBase.Connection().TryValueFromSQL(
+        "SELECT coalesce(Nom,'') || ' ' || coalesce(Prenom,'') || ' - ' || Numero FROM " + TablePersonne() +
+            " WHERE numero=:n",
+        {Numero}, hint);
     return hint.ToTextOr("");
 }
 
@@ -1292,7 +1296,7 @@ void TGereSaisie::AutoLibelle()
     }
 }
 
-void TGereSaisie::ClearCompteInterne(session::TBase& Base, const std::string& CompteOfficiel,
+void TGereSaisie::ClearCompteInterne(session::IBaseComptable& Base, const std::string& CompteOfficiel,
                                      const std::string& CompteInterne, const std::string& Commentaire)
 {
     auto& connexion = Base.Connection();
@@ -1303,10 +1307,10 @@ void TGereSaisie::ClearCompteInterne(session::TBase& Base, const std::string& Co
                                    {Value(CompteOfficiel), Value(CompteInterne)});
     while (!table->IsEmpty()) {
         table->First();
-        table->Edit();
+        data::EditGuard edition(*table);
         table->SetFieldValue("compteinterne", Value::Null());
         piste.RecordUpdate(kTableSaisie, *table, Commentaire);
-        table->Post();
+        edition.Post();
         table->Refresh();
     }
     changement.Valide();
@@ -1336,7 +1340,7 @@ bool TGereSaisie::RestaureCourant(bool Muet)
     return true;
 }
 
-void TGereSaisie::RestaureSaisie(session::TBase& Base, TID ID, bool aGenere)
+void TGereSaisie::RestaureSaisie(session::IBaseComptable& Base, TID ID, bool aGenere)
 {
     if (IsCloturer(Base, ID)) {
         throw ErrorArdeLa(147);
@@ -1410,7 +1414,7 @@ bool TGereSaisie::IsModifiable(data::TQDQuery* Table) const
 
 namespace {
 
-bool StatusEst(session::TBase& Base, TID Numero, TStatusSaisie status)
+bool StatusEst(session::IBaseComptable& Base, TID Numero, TStatusSaisie status)
 {
     Value compte;
     Base.Connection().TryValueFromSQL("SELECT count(*) FROM Saisie WHERE ID=:n and status=:d",
@@ -1420,7 +1424,7 @@ bool StatusEst(session::TBase& Base, TID Numero, TStatusSaisie status)
 
 } // namespace
 
-bool TGereSaisie::IsModifiable(session::TBase& Base, TID Numero)
+bool TGereSaisie::IsModifiable(session::IBaseComptable& Base, TID Numero)
 {
     return StatusEst(Base, Numero, TStatusSaisie::statusBrouillard);
 }
@@ -1431,7 +1435,7 @@ bool TGereSaisie::IsCloturer(data::TQDQuery* Table) const
     return !table.IsEmpty() && GetStatus(Table) == TStatusSaisie::statusCloturee;
 }
 
-bool TGereSaisie::IsCloturer(session::TBase& Base, TID Numero)
+bool TGereSaisie::IsCloturer(session::IBaseComptable& Base, TID Numero)
 {
     return StatusEst(Base, Numero, TStatusSaisie::statusCloturee);
 }
@@ -1464,7 +1468,7 @@ void TGereSaisie::UpdateNumeroPiece()
     UpdateNumeroPiece(FBase, *fTableSaisie, foundation::TTypePiece::tpAchat);
 }
 
-void TGereSaisie::UpdateNumeroPiece(session::TBase& ABase, data::TQDCustomDataSet& Dataset,
+void TGereSaisie::UpdateNumeroPiece(session::IBaseComptable& ABase, data::TQDCustomDataSet& Dataset,
                                     foundation::TTypePiece typePiece)
 {
     if (!EnSaisie(Dataset) || !EstVide(Dataset.FieldValue("Numeropiece"))) {
@@ -1476,8 +1480,9 @@ void TGereSaisie::UpdateNumeroPiece(session::TBase& ABase, data::TQDCustomDataSe
         return;
     }
     const TDateTime date = Dataset.FieldValue("DateOperation").ToDateTimeOr({});
-    Dataset.SetFieldValue("Numeropiece", Value(ABase.NumeroPieceNormalise(
-                                             typePiece, date, ABase.NumeroPieceCreer(typePiece, date))));
+    Dataset.SetFieldValue("Numeropiece",
+                          Value(ABase.Numerotation().NumeroPieceNormalise(
+                              typePiece, date, ABase.Numerotation().NumeroPieceCreer(typePiece, date))));
 }
 
 std::string TGereSaisie::NomPieceComptableCourante()
@@ -1486,9 +1491,9 @@ std::string TGereSaisie::NomPieceComptableCourante()
         return {};
     }
     const auto& table = *fTableSaisie;
-    const std::filesystem::path nom(FBase.DonneNomPiece(table.FieldValue("DateOperation").ToDateTimeOr({}),
-                                                        Texte(table, "NumeroPiece"),
-                                                        Texte(table, "Libelle")));
+    const std::filesystem::path nom(
+        FBase.Numerotation().DonneNomPiece(table.FieldValue("DateOperation").ToDateTimeOr({}),
+                                           Texte(table, "NumeroPiece"), Texte(table, "Libelle")));
     // a label never takes the search out of the root of the pieces
     const auto relatif =
         nom.lexically_normal().lexically_relative(std::filesystem::path(fRacinePiece).lexically_normal());
@@ -1561,7 +1566,7 @@ bool TGereSaisie::AllerAuNumero(TID Numero)
     return fTableSaisie->Locate("ID", {Value(Numero)});
 }
 
-bool TGereSaisie::GetOrigine(session::TBase& ABase, TID Numero, TTypeOperation& Origine)
+bool TGereSaisie::GetOrigine(session::IBaseComptable& ABase, TID Numero, TTypeOperation& Origine)
 {
     Value valeur;
     if (!ABase.Connection().TryValueFromSQL("SELECT Origine FROM Saisie WHERE ID=:n", {Value(Numero)},

@@ -8,7 +8,7 @@
 #include "foundation/core/enum_set.h"
 #include "foundation/core/error.h"
 #include "foundation/core/money.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <functional>
 #include <map>
@@ -32,7 +32,8 @@ std::string ChampRefuse(const std::string& message);
 
 // Runs the generation of saved entries' ledger lines; a failure is shown, kept in the trail
 // and ends in a silent EAbort.
-void GenereOuSignale(session::TBase& Base, const std::string& Objet, const std::function<void()>& Generation);
+void GenereOuSignale(session::IBaseComptable& Base, const std::string& Objet,
+                     const std::function<void()>& Generation);
 
 enum class TGereSaisieOption : std::uint8_t { gsoDropdown };
 constexpr TGereSaisieOption LastMember(TGereSaisieOption)
@@ -72,7 +73,7 @@ struct TLigneMultiligne {
 // the audit trail and the request of their ledger lines, and their life cycle. Main thread only.
 class TGereSaisie {
 public:
-    TGereSaisie(session::TBase& Base, foundation::TTypeOperation VTypeUtilisation,
+    TGereSaisie(session::IBaseComptable& Base, foundation::TTypeOperation VTypeUtilisation,
                 TGereSaisieOptions Options = {});
     ~TGereSaisie();
     TGereSaisie(const TGereSaisie&) = delete;
@@ -145,13 +146,13 @@ public:
 
     // Deletion and restoration; an entry keeps its row, its status says what it is.
     bool EffaceCourant(bool Muet);
-    static void EffaceSaisie(session::TBase& Base, TID ID);
+    static void EffaceSaisie(session::IBaseComptable& Base, TID ID);
     // Every entry of the program's where-clause, one by one.
-    static void EffaceSaisies(session::TBase& Base, const std::string& Where,
+    static void EffaceSaisies(session::IBaseComptable& Base, const std::string& Where,
                               const std::vector<foundation::Value>& Params);
     bool RestaureCourant(bool Muet);
-    static void RestaureSaisie(session::TBase& Base, TID ID, bool aGenere);
-    static void RestaureSaisies(session::TBase& Base, const std::string& Where,
+    static void RestaureSaisie(session::IBaseComptable& Base, TID ID, bool aGenere);
+    static void RestaureSaisies(session::IBaseComptable& Base, const std::string& Where,
                                 const std::vector<foundation::Value>& Params, bool aGenere);
 
     // Undoes a bank reconciliation on a row.
@@ -160,21 +161,21 @@ public:
     static bool IsNotInitCerfa(const foundation::Value& Champ);
     bool IsNotInitCerfaEnregistrementCourant(data::TQDQuery* Table) const;
     // The distinct statements of the context's entries on the account, latest first.
-    static void GetListReleve(session::TBase& ABase, const std::string& Compte,
+    static void GetListReleve(session::IBaseComptable& ABase, const std::string& Compte,
                               std::vector<std::string>& List);
 
     bool ModifiableCourant();
     bool IsModifiable(data::TQDQuery* Table) const;
-    static bool IsModifiable(session::TBase& Base, TID Numero);
+    static bool IsModifiable(session::IBaseComptable& Base, TID Numero);
     bool IsCloturer(data::TQDQuery* Table) const;
-    static bool IsCloturer(session::TBase& Base, TID Numero);
+    static bool IsCloturer(session::IBaseComptable& Base, TID Numero);
     foundation::TStatusSaisie GetStatus(data::TQDQuery* Table) const;
     foundation::TSaisieProprietaire Proprietaire() const;
     std::string GetStatusDisplayLabel(data::TQDQuery* Table) const;
 
     // The purchase number of the row being edited when it has none.
     void UpdateNumeroPiece();
-    static void UpdateNumeroPiece(session::TBase& ABase, data::TQDCustomDataSet& Dataset,
+    static void UpdateNumeroPiece(session::IBaseComptable& ABase, data::TQDCustomDataSet& Dataset,
                                   foundation::TTypePiece typePiece);
     // The scanned file of the row's piece, empty when there is none.
     std::string NomPieceComptableCourante();
@@ -187,8 +188,8 @@ public:
     bool IsCourantAnalytique(std::string& TypCodeArticle, data::TQDQuery* Table);
     bool IsCourantNominatif(data::TQDQuery* Table);
     bool IsCourantDonNominatif(data::TQDQuery* Table);
-    static bool IsNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet);
-    static bool IsDonNominatif(session::TBase& Base, const data::TQDCustomDataSet& DataSet);
+    static bool IsNominatif(session::IBaseComptable& Base, const data::TQDCustomDataSet& DataSet);
+    static bool IsDonNominatif(session::IBaseComptable& Base, const data::TQDCustomDataSet& DataSet);
 
     // The account and treasury usages of a screen kind (and multi-line type).
     static std::pair<SetComboCompte, SetComboCompte> UsagesComptes(foundation::TTypeOperation Kind,
@@ -223,13 +224,13 @@ public:
     void AutoLibelle();
     // Clears the internal account of the entries on that pair of accounts, each change in the
     // trail with the comment; all of them or none.
-    static void ClearCompteInterne(session::TBase& Base, const std::string& CompteOfficiel,
+    static void ClearCompteInterne(session::IBaseComptable& Base, const std::string& CompteOfficiel,
                                    const std::string& CompteInterne, const std::string& Commentaire);
 
     void Refresh(TID Numero);
     bool AllerAuNumero(TID Numero);
 
-    static bool GetOrigine(session::TBase& ABase, TID Numero, foundation::TTypeOperation& Origine);
+    static bool GetOrigine(session::IBaseComptable& ABase, TID Numero, foundation::TTypeOperation& Origine);
     static std::string BuildTypeOperationWhere(foundation::TTypeOperationSet TypeOperations);
     static std::string DonneFiltreMormotDesEcrituresLieeAUneSaisie(TID aSaisieID, const std::string& Champ);
 
@@ -243,7 +244,7 @@ private:
     void RemplitLigne(const TLigneMultiligne& Ligne);
     foundation::Money SommeOrigine(TID Ventilation, foundation::TTypeOperation Origine) const;
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     std::shared_ptr<data::TQDTable> fTableSaisie;
     std::unique_ptr<data::TQDQuery> fTableSaisieBis;
     std::shared_ptr<data::TQDTable> fPlanComptableSimpleOff;

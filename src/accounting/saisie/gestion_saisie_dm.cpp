@@ -3,7 +3,9 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_query.h"
 #include "foundation/core/scope_guard.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
+#include "session/config/info_config.h"
 
 namespace ardela::accounting {
 
@@ -28,7 +30,7 @@ TGestionSaisieDM::TGestionSaisieDM() = default;
 std::unique_ptr<TGestionSaisieDM> TGestionSaisieDM::CreatePopumenu(SetComboCompte AnUsage,
                                                                    IControleCompte* AComboBox,
                                                                    const std::string& ANomEcran,
-                                                                   session::TBase& Base)
+                                                                   session::IBaseComptable& Base)
 {
     auto module = std::make_unique<TGestionSaisieDM>();
     module->LoadFromBF(ANomEcran, Base);
@@ -37,19 +39,19 @@ std::unique_ptr<TGestionSaisieDM> TGestionSaisieDM::CreatePopumenu(SetComboCompt
     return module;
 }
 
-void TGestionSaisieDM::LoadFromBF(const std::string& NomEcran, session::TBase& Base)
+void TGestionSaisieDM::LoadFromBF(const std::string& NomEcran, session::IBaseComptable& Base)
 {
     FNomEcran = NomEcran;
-    const auto& config = Base.InfoConfig();
+    const auto& config = Base.Fichiers().InfoConfig();
     fVisibles = config.Compta_ParamEcran(NomEcran, "Visible", true);
     fOperationCourante = config.Compta_ParamEcran(NomEcran, "OD", true);
     fTiers = config.Compta_ParamEcran(NomEcran, "TIERS", false);
     fParNumero = config.Compta_ParamEcran(NomEcran, "TRI", true);
 }
 
-void TGestionSaisieDM::SaveToBF(session::TBase& Base) const
+void TGestionSaisieDM::SaveToBF(session::IBaseComptable& Base) const
 {
-    auto& config = Base.InfoConfig();
+    auto& config = Base.Fichiers().InfoConfig();
     if (FMenusVisible) {
         config.setCompta_ParamEcran(FNomEcran, "Visible", fVisibles);
     }

@@ -15,7 +15,7 @@ class TQDMemoryTable;
 }
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -87,10 +87,10 @@ public:
     static std::unique_ptr<TGestionSaisieDM> CreatePopumenu(SetComboCompte AnUsage,
                                                             IControleCompte* AComboBox,
                                                             const std::string& ANomEcran,
-                                                            session::TBase& Base);
+                                                            session::IBaseComptable& Base);
 
-    void LoadFromBF(const std::string& NomEcran, session::TBase& Base);
-    void SaveToBF(session::TBase& Base) const;
+    void LoadFromBF(const std::string& NomEcran, session::IBaseComptable& Base);
+    void SaveToBF(session::IBaseComptable& Base) const;
 
     SetComboCompte Usage() const { return FUsage; }
     void SetUsage(SetComboCompte Value);
@@ -144,7 +144,7 @@ private:
 // no longer offered is cleared.
 class TGereCompteInterne {
 public:
-    explicit TGereCompteInterne(session::TBase& Base) : fBase(Base) {}
+    explicit TGereCompteInterne(session::IBaseComptable& Base) : fBase(Base) {}
 
     // The links between official and internal accounts ("Numero", "NumeroPlanOfficiel").
     void SetTablePosteInterne(std::shared_ptr<data::TQDCustomDataSet> Table)
@@ -160,7 +160,7 @@ public:
     void Check();
 
 private:
-    session::TBase& fBase;
+    session::IBaseComptable& fBase;
     std::shared_ptr<data::TQDCustomDataSet> FTablePosteInterne;
     IControleCompte* FCompteInterne = nullptr;
 };

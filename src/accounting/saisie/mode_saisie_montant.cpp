@@ -1,24 +1,27 @@
 #include "accounting/saisie/mode_saisie_montant.h"
 
 #include "foundation/format/format.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/config/config_keys.h"
+#include "session/config/info_config.h"
 
 namespace ardela::accounting {
 
 using foundation::Value;
 
-TModeSaisieMontant TModeSaisieMontant::Charge(session::TBase& Base)
+TModeSaisieMontant TModeSaisieMontant::Charge(session::IBaseComptable& Base)
 {
-    return TModeSaisieMontant(Base.InfoConfig()
+    return TModeSaisieMontant(Base.Fichiers()
+                                  .InfoConfig()
                                   .GetValue(kCleConfiguration, session::ConfigScope::User, Value(false))
                                   .ToBooleanOr(false));
 }
 
-void TModeSaisieMontant::Enregistre(session::TBase& Base) const
+void TModeSaisieMontant::Enregistre(session::IBaseComptable& Base) const
 {
-    Base.InfoConfig().SetValeur(kCleConfiguration, session::ConfigScope::User, "TGereSaisie",
-                                Value(FSaisieVirguleMontant));
+    Base.Fichiers().InfoConfig().SetValeur(kCleConfiguration, session::ConfigScope::User, "TGereSaisie",
+                                           Value(FSaisieVirguleMontant));
 }
 
 std::string TModeSaisieMontant::Libelle(const foundation::TFormatSettings& Settings) const

@@ -5,7 +5,7 @@
 #include <string>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -21,8 +21,8 @@ public:
     explicit TModeSaisieMontant(bool avecVirgule = false) : FSaisieVirguleMontant(avecVirgule) {}
 
     // The person's setting, read and written.
-    static TModeSaisieMontant Charge(session::TBase& Base);
-    void Enregistre(session::TBase& Base) const;
+    static TModeSaisieMontant Charge(session::IBaseComptable& Base);
+    void Enregistre(session::IBaseComptable& Base) const;
 
     bool AvecVirgule() const { return FSaisieVirguleMontant; }
     void Bascule() { FSaisieVirguleMontant = !FSaisieVirguleMontant; }

@@ -6,7 +6,7 @@
 #include "foundation/core/error_ardela.h"
 #include "foundation/format/number_text.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 namespace ardela::accounting {
 
@@ -113,7 +113,7 @@ std::string LibelleHorsForfait(const std::string& LLibelle, TDateTime D, TDateTi
     return foundation::Trim(LLibelle) + kMois.at(trimestre) + std::to_string(annee);
 }
 
-TCalculateurAnalytiqueTz::TCalculateurAnalytiqueTz(session::TBase& Base, TGereSaisie& GereSaisie,
+TCalculateurAnalytiqueTz::TCalculateurAnalytiqueTz(session::IBaseComptable& Base, TGereSaisie& GereSaisie,
                                                    const std::string& LLibelle, TDateTime DateOperation,
                                                    TID NumeroMultiligne, const std::string& NumeroFacture,
                                                    const std::string& ContrePartie,

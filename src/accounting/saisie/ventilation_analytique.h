@@ -13,7 +13,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -69,10 +69,10 @@ std::string LibelleHorsForfait(const std::string& LLibelle, foundation::TDateTim
 // label and amounts shown and the period written to the header.
 class TCalculateurAnalytiqueTz {
 public:
-    TCalculateurAnalytiqueTz(session::TBase& Base, TGereSaisie& GereSaisie, const std::string& LLibelle,
-                             foundation::TDateTime DateOperation, TID NumeroMultiligne,
-                             const std::string& NumeroFacture, const std::string& ContrePartie,
-                             const std::string& NumeroPiece);
+    TCalculateurAnalytiqueTz(session::IBaseComptable& Base, TGereSaisie& GereSaisie,
+                             const std::string& LLibelle, foundation::TDateTime DateOperation,
+                             TID NumeroMultiligne, const std::string& NumeroFacture,
+                             const std::string& ContrePartie, const std::string& NumeroPiece);
 
     // Prepares the label, the amounts and the period for the kind at that index.
     void TypeVentilationExit(int Index);
@@ -96,7 +96,7 @@ private:
     // The user field of the customer family, empty when the invoice's account has no family.
     foundation::Value ChampFamille(const std::string& Champ) const;
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     TGereSaisie& FGereSaisie;
     foundation::TDateTime FDateOperation;
     TID FNumeroMultiligne;

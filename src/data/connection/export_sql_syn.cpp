@@ -14,6 +14,7 @@ namespace ardela::data {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr std::size_t kTailleInstruction = 8u << 20;
 
 std::string Hex(const std::string& bytes)
 {
@@ -93,9 +94,9 @@ std::string TExportSQLSyn::Value(std::size_t row, std::size_t field) const
     case TSQLDBFieldType::ftInt64:
     case TSQLDBFieldType::ftDouble:
         if (FFieldType[field] != TSQLDBFieldType::ftUTF8 && FFieldType[field] != TSQLDBFieldType::ftDate) {
-            return cell.text;
+            return cell.NumberText();
         }
-        break;
+        return QuoteSqlText(cell.NumberText());
     default:
         break;
     }
@@ -120,15 +121,21 @@ void TExportSQLSyn::WriteCreate(std::ostream& out) const
 
 void TExportSQLSyn::WriteRows(std::ostream& out, std::size_t first, std::size_t last, bool split) const
 {
-    out << InsertHeader();
+    std::string header = InsertHeader();
+    out << header;
+    std::size_t taille = header.size();
     Progress(1);
     const auto perInsert = static_cast<std::size_t>(std::max(DumpOptions.MaxInsert, 0));
     for (std::size_t i = first; i < last; ++i) {
-        out << Row(i);
+        const std::string row = Row(i);
+        out << row;
+        taille += row.size() + 3;
         Progress(static_cast<int>(i + 1));
         const bool more = i + 1 < last;
-        if (split && perInsert >= 1 && (i + 1) % perInsert == 0 && more) {
-            out << std::string(";") + kLineEnd << InsertHeader();
+        // A statement stays far below what a restore reads, whatever its rows hold.
+        if (more && ((split && perInsert >= 1 && (i + 1) % perInsert == 0) || taille >= kTailleInstruction)) {
+            out << std::string(";") + kLineEnd << header;
+            taille = header.size();
         } else if (more) {
             out << std::string(",") + kLineEnd;
         }

@@ -37,6 +37,7 @@ std::unique_ptr<TSQLRest> CreateLocalRest(TQDConnection& connection, std::shared
 {
     auto rest = std::make_unique<TSQLRestLocal>(connection.DataBase, std::move(model));
     rest->CreateMissingTables();
+    rest->SetSessionUser(connection.User);
     return rest;
 }
 

@@ -17,24 +17,47 @@ namespace {
 
 constexpr std::string_view kBlobMark = "\xEF\xBF\xB0"; // U+FFF0
 
-Value CellOf(const nlohmann::json& cell)
-{
-    if (cell.is_number_integer()) {
-        return Value(cell.get<std::int64_t>());
+// The items as values, in order: numbers, texts and blobs; null and anything else Null.
+class ValueItems : public IOutsideJsonItems {
+public:
+    // `most`: at most that many items, so that they are never moved while they are read.
+    explicit ValueItems(std::size_t most)
+    {
+        values_.reserve(most);
+        texts_.reserve(most);
     }
-    if (cell.is_number()) {
-        return Value(cell.get<double>());
-    }
-    if (cell.is_string()) {
-        const auto& text = cell.get_ref<const std::string&>();
-        if (text.starts_with(kBlobMark)) {
-            const std::string bytes = foundation::Base64Decode(text.substr(kBlobMark.size()));
-            return Value(foundation::Bytes(bytes.begin(), bytes.end()));
+    void Clear() override { values_.clear(); }
+    void Add(OutsideJsonItem&& item) override
+    {
+        switch (item.kind) {
+        case OutsideJsonItem::Kind::Integer:
+            values_.emplace_back(item.integer);
+            break;
+        case OutsideJsonItem::Kind::Real:
+            values_.emplace_back(item.real);
+            break;
+        case OutsideJsonItem::Kind::Text:
+            if (item.text.starts_with(kBlobMark)) {
+                const std::string bytes =
+                    foundation::Base64Decode(std::string_view(item.text).substr(kBlobMark.size()));
+                values_.emplace_back(foundation::Bytes(bytes.begin(), bytes.end()));
+            } else {
+                values_.emplace_back(std::move(item.text));
+            }
+            break;
+        default:
+            values_.push_back(Value::Null());
         }
-        return Value(text);
+        texts_.push_back(item.kind == OutsideJsonItem::Kind::Text);
     }
-    return Value::Null();
-}
+    std::vector<Value>& Values() { return values_; }
+    // Whether the item was a JSON string (a column name must be one).
+    bool WasText(std::size_t i) const { return texts_[i]; }
+
+private:
+    std::vector<Value> values_;
+    std::vector<bool> texts_;
+};
 
 // The type that the column's values show; texts as wide as their longest value, at least 254.
 TQDFieldDef ColumnOf(std::string name, const std::vector<std::vector<Value>>& rows, std::size_t column)
@@ -74,27 +97,29 @@ bool IsIdentifierChar(char c)
 // Reads the table; nlohmann's errors on members of another type are left to the caller.
 TQDAnswer ReadAnswerOf(const std::string& json)
 {
-    const auto table = ParseOutsideJson(json);
-    if (!table.is_object() || !table.contains("fieldCount") || !table.contains("values") ||
-        !table["values"].is_array()) {
+    ValueItems items(static_cast<std::size_t>(std::count(json.begin(), json.end(), ',')) + 1);
+    const auto table = ReadOutsideResultTable(json, items);
+    if (!table.Object || !table.FieldCount || !table.HasValues || !table.ValuesIsArray) {
         throw EQDConnection("Réponse incorrecte du serveur : " + json.substr(0, 200));
     }
-    const auto columns = table["fieldCount"].get<std::size_t>();
-    const auto& values = table["values"];
+    const auto columns = table.FieldCount->get<std::size_t>();
+    auto& values = items.Values();
     TQDAnswer answer;
     if (columns == 0) {
         return answer;
     }
+    answer.Rows.reserve(values.size() / columns);
     for (std::size_t i = columns; i + columns <= values.size(); i += columns) {
-        std::vector<Value> row;
-        row.reserve(columns);
-        for (std::size_t c = 0; c < columns; ++c) {
-            row.push_back(CellOf(values[i + c]));
-        }
-        answer.Rows.push_back(std::move(row));
+        answer.Rows.emplace_back(
+            std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(i)),
+            std::make_move_iterator(values.begin() + static_cast<std::ptrdiff_t>(i + columns)));
     }
     for (std::size_t c = 0; c < columns && c < values.size(); ++c) {
-        answer.Columns.push_back(ColumnOf(values[c].get<std::string>(), answer.Rows, c));
+        if (!items.WasText(c) || !values[c].IsText()) {
+            throw EQDConnection("Réponse du serveur illisible : le nom de la colonne " +
+                                std::to_string(c + 1) + " n'est pas un texte");
+        }
+        answer.Columns.push_back(ColumnOf(*values[c].Get<std::string>(), answer.Rows, c));
     }
     return answer;
 }

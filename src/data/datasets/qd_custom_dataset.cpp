@@ -43,10 +43,17 @@ TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
         if (!filtered_ || (!parser_ && !OnFilterRecord)) {
             return;
         }
-        filteringRow_ = row;
-        const foundation::ScopeGuard done([this] { filteringRow_ = -1; });
-        accept = !parser_ || (compiled_ ? compiled_->Accepts(rows_, row) : parser_->Evaluate());
+        if (parser_) {
+            if (!program_) {
+                program_.emplace(parser_->Expression(), parserOptions_,
+                                 [this](std::string_view name) { return rows_.FindField(name); });
+            }
+            accept = program_->Accepts(rows_.Row(row));
+        }
         if (OnFilterRecord) {
+            // the event reads the row being filtered through the dataset's fields
+            filteringRow_ = row;
+            const foundation::ScopeGuard done([this] { filteringRow_ = -1; });
             OnFilterRecord(*this, accept);
         }
     };
@@ -170,10 +177,7 @@ void TQDCustomDataSet::EnsureIndex() const
         return;
     }
     indexDirty_ = false;
-    compiled_.reset();
-    if (filtered_ && parser_ && index_.Changed()) {
-        compiled_ = TQDCompiledFilter::Compile(parser_->Expression(), rows_, parserOptions_);
-    }
+    program_.reset();
     index_.Rebuild(false);
     if (pendingRow_ >= 0) {
         cursor_ = index_.indexFromRow(pendingRow_);
@@ -319,6 +323,12 @@ const Value& TQDCustomDataSet::CellAt(int position, int field) const
 {
     EnsureIndex();
     return rows_.Cell(index_.GetItems(position), field);
+}
+
+std::span<const Value> TQDCustomDataSet::RecordCells(int position) const
+{
+    EnsureIndex();
+    return rows_.Row(index_.GetItems(position));
 }
 
 Value TQDCustomDataSet::OldValue(int field) const
@@ -536,6 +546,7 @@ void TQDCustomDataSet::SetFilter(const std::string& text)
     auto parser = text.empty() ? nullptr : std::make_unique<TQDExprParser>(*this, text, FilterSettings);
     filter_ = text;
     parser_ = std::move(parser);
+    program_.reset();
     parserOptions_ = FilterSettings;
     if (Active() && filtered_) {
         Resync(CurrentRow());

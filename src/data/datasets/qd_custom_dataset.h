@@ -3,7 +3,6 @@
 #include "data/datasets/qd_row_table.h"
 #include "data/datasets/syn_index.h"
 #include "data/filters/filter_expression_eval.h"
-#include "data/filters/qd_compiled_filter.h"
 #include "data/filters/qd_expr_parser.h"
 #include "foundation/core/value.h"
 #include "foundation/core/variant_list.h"
@@ -92,6 +91,8 @@ public:
     const foundation::Value& Cell(int field) const;
     // A cell of the visible row at that position (from 0), without moving the cursor.
     const foundation::Value& CellAt(int position, int field) const;
+    // The cells of the record at that position, in field order.
+    std::span<const foundation::Value> RecordCells(int position) const;
     // The value before the edit began (Null for a row being inserted).
     foundation::Value OldValue(int field) const;
     // Only while editing or inserting; the value is converted to the field's type.
@@ -220,8 +221,9 @@ private:
     bool filtered_ = false;
     std::unique_ptr<TQDExprParser> parser_;
     FilterOptions parserOptions_;
-    // The parser's filter compiled against the current fields, when its shape allows.
-    mutable std::optional<TQDCompiledFilter> compiled_;
+    // The parser's filter compiled against the current fields, made at the first row it tests
+    // after each change of the rows.
+    mutable std::optional<FilterProgram> program_;
     TQDCustomDataSet* master_ = nullptr;
     std::string masterFields_;
     std::vector<TQDCustomDataSet*> details_;

@@ -1,6 +1,7 @@
 #include "data/files/sauvegarde_sql.h"
 
-#include "data/connection/qd_connection_custom.h"
+#include "data/connection/qd_connection.h"
+#include "data/files/restauration_sql.h"
 #include "foundation/files/file_util.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/text_case.h"
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace ardela::data {
 
@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 constexpr char kSectionInformation[] = "INFORMATION";
 constexpr char kCleType[] = "typeSauvegarde";
 constexpr char kTypeSQL[] = "SQL";
-constexpr char kPointSauvegarde[] = "restauration_script";
 const std::string kMarqueUtf8 = "\xEF\xBB\xBF";
 
 // The scripts directly in the folder, by name without regard to case: a table's script name
@@ -39,14 +38,22 @@ std::vector<std::string> ScriptsTries(const std::string& dossier)
 // take for the ANSI of older scripts: with the mark, every accent comes back as it was.
 void MarqueUtf8(const std::string& script)
 {
-    std::string texte;
-    {
-        std::ifstream in(script, std::ios::binary);
-        texte.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(script, std::ios::binary);
+    std::string debut(kMarqueUtf8.size(), '\0');
+    in.read(debut.data(), static_cast<std::streamsize>(debut.size()));
+    debut.resize(static_cast<std::size_t>(in.gcount()));
+    if (debut == kMarqueUtf8) {
+        return;
     }
-    if (texte.rfind(kMarqueUtf8, 0) != 0) {
-        foundation::EcritFichierSur(script, kMarqueUtf8 + texte, 0600);
-    }
+    foundation::EcritFichierSur(
+        script,
+        [&](std::ostream& out) {
+            out << kMarqueUtf8 << debut;
+            if (in.peek() != std::char_traits<char>::eof()) {
+                out << in.rdbuf();
+            }
+        },
+        0600);
 }
 
 } // namespace
@@ -143,23 +150,25 @@ bool TSauvegardeSQL::Restaure(int Version, std::vector<std::string>* Info)
 
 bool TSauvegardeSQL::RestoreFromSQL(std::vector<std::string>* Info)
 {
-    if (FConnection == nullptr) {
+    auto* connection = dynamic_cast<TQDConnection*>(FConnection);
+    if (connection == nullptr) {
         throw foundation::TVortanSauvegardeException("TSauvegardeSQL.RestoreFromSQL : aucune connexion", 0);
+    }
+    // The scripts come from a file: they rebuild a scratch base beside the connection's one,
+    // which replaces it only once they all ran, so a hostile or broken backup changes nothing.
+    if (connection->QDProtocol() != TProtocol::SynopseLocal) {
+        throw foundation::TVortanSauvegardeException("Une sauvegarde ne se restaure que dans une base locale",
+                                                     0);
     }
     const auto scripts = ScriptsTries(TempDir());
     auto etapes = foundation::TProgress::CreateSubProgress(FProgressSQL.get(),
                                                            static_cast<std::uint32_t>(scripts.size()), "");
     bool tout = true;
-    ConnectionTransaction transaction(*FConnection);
+    RestoreScratchBase base(connection->DataBase);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
-        // A script that fails half-way leaves nothing of its table behind.
-        FConnection->ExecSQL(std::string("SAVEPOINT ") + kPointSauvegarde);
         try {
-            FConnection->ExecSQLFileDirect((fs::path(TempDir()) / scripts[i]).string());
-            FConnection->ExecSQL(std::string("RELEASE ") + kPointSauvegarde);
+            base.ExecuteScript((fs::path(TempDir()) / scripts[i]).string());
         } catch (const std::exception& e) {
-            FConnection->ExecSQL(std::string("ROLLBACK TO ") + kPointSauvegarde);
-            FConnection->ExecSQL(std::string("RELEASE ") + kPointSauvegarde);
             if (Info == nullptr) {
                 throw foundation::TVortanSauvegardeException(scripts[i] + " invalid", 0);
             }
@@ -172,7 +181,20 @@ bool TSauvegardeSQL::RestoreFromSQL(std::vector<std::string>* Info)
         }
         etapes->SetPosition(static_cast<std::uint32_t>(i + 1));
     }
-    transaction.Commit();
+    // The base is closed while its file is replaced, then opened again on the new one.
+    const auto model = connection->Model;
+    connection->Disconnect();
+    const auto reouvre = [&] {
+        connection->Model = model;
+        connection->Connect();
+    };
+    try {
+        base.Valide();
+    } catch (...) {
+        reouvre();
+        throw;
+    }
+    reouvre();
     return tout;
 }
 

@@ -141,25 +141,27 @@ std::optional<Value> TextAs(const std::string& text, ValueKind kind)
     }
 }
 
-std::partial_ordering CompareTexts(const std::string& a, const std::string& b, bool foldCase)
+std::partial_ordering CompareTextWithScalar(const std::string& text, const FilterTextReadings* readings,
+                                            const Value& scalar, bool foldCase)
 {
-    return CompareFilterTexts(a, b, foldCase);
-}
-
-std::partial_ordering CompareTextWithScalar(const std::string& text, const Value& scalar, bool foldCase)
-{
-    if (const auto converted = TextAs(text, scalar.Kind())) {
+    const std::optional<Value> read = readings ? std::nullopt : TextAs(text, scalar.Kind());
+    const std::optional<Value>& converted = readings ? readings->As(scalar.Kind()) : read;
+    if (converted) {
         return CompareNumbers(*converted, scalar);
     }
-    return CompareTexts(text, scalar.ToText(), foldCase);
+    return CompareFilterTexts(text, scalar.ToText(), foldCase);
 }
 
-} // namespace
-
-std::optional<std::partial_ordering> CompareFilterValues(const Value& left, const Value& right, bool foldCase)
+// A blob or a JSON document needs its plain form; every other value is compared as it is.
+bool NeedsPlain(const Value& value)
 {
-    const Value a = Plain(left);
-    const Value b = Plain(right);
+    return value.Kind() == ValueKind::Blob || value.Kind() == ValueKind::Json;
+}
+
+std::optional<std::partial_ordering> ComparePlain(const Value& a, const Value& b, bool foldCase,
+                                                  const FilterTextReadings* readingsA,
+                                                  const FilterTextReadings* readingsB)
+{
     if (a.HoldsNoValue() || b.HoldsNoValue()) {
         return std::nullopt;
     }
@@ -168,13 +170,49 @@ std::optional<std::partial_ordering> CompareFilterValues(const Value& left, cons
     if (scalarA && scalarB) {
         return CompareNumbers(a, b);
     }
-    if (a.IsText() && scalarB) {
-        return CompareTextWithScalar(*a.Get<std::string>(), b, foldCase);
+    const std::string* textA = a.Get<std::string>();
+    const std::string* textB = b.Get<std::string>();
+    if (textA && scalarB) {
+        return CompareTextWithScalar(*textA, readingsA, b, foldCase);
     }
-    if (b.IsText() && scalarA) {
-        return 0 <=> CompareTextWithScalar(*b.Get<std::string>(), a, foldCase);
+    if (textB && scalarA) {
+        return 0 <=> CompareTextWithScalar(*textB, readingsB, a, foldCase);
     }
-    return CompareTexts(a.ToText(), b.ToText(), foldCase);
+    if (textA && textB) {
+        return CompareFilterTexts(*textA, *textB, foldCase);
+    }
+    return CompareFilterTexts(a.ToText(), b.ToText(), foldCase);
+}
+
+} // namespace
+
+FilterTextReadings::FilterTextReadings(const std::string& text)
+    : number_(NumberOfText(text)), amount_(TextAs(text, ValueKind::Money)),
+      date_(TextAs(text, ValueKind::DateTime)), boolean_(TextAs(text, ValueKind::Boolean))
+{}
+
+const std::optional<Value>& FilterTextReadings::As(ValueKind kind) const
+{
+    switch (kind) {
+    case ValueKind::Money:
+        return amount_;
+    case ValueKind::DateTime:
+        return date_;
+    case ValueKind::Boolean:
+        return boolean_;
+    default:
+        return number_;
+    }
+}
+
+std::optional<std::partial_ordering> CompareFilterValues(const Value& left, const Value& right, bool foldCase,
+                                                         const FilterTextReadings* readingsA,
+                                                         const FilterTextReadings* readingsB)
+{
+    if (NeedsPlain(left) || NeedsPlain(right)) {
+        return ComparePlain(Plain(left), Plain(right), foldCase, nullptr, nullptr);
+    }
+    return ComparePlain(left, right, foldCase, readingsA, readingsB);
 }
 
 std::optional<std::string> FilterTextOf(const Value& value)

@@ -3,6 +3,10 @@
 #include "data/filters/filter_expression_compare.h"
 #include "data/filters/filter_expression_text.h"
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace ardela::data {
 
 using foundation::Money;
@@ -10,137 +14,270 @@ using foundation::Value;
 
 namespace {
 
-// NOT keeps unknown unknown.
-Value Inverted(std::optional<bool> truth)
+const Value& NullValue()
 {
-    return truth ? Value(!*truth) : Value::Null();
+    static const Value null = Value::Null();
+    return null;
 }
 
-class FilterEvaluator {
-public:
-    FilterEvaluator(const IFilterRow& row, const FilterOptions& options) : row_(row), options_(options) {}
+const Value& ConditionValue(std::optional<bool> truth)
+{
+    static const Value yes(true);
+    static const Value no(false);
+    return truth ? (*truth ? yes : no) : NullValue();
+}
 
-    Value Evaluate(const FilterNode& node) const
-    {
-        switch (node.Kind) {
-        case FilterNodeKind::Literal:
-            return node.Literal;
-        case FilterNodeKind::Field:
-            return FieldValue(node);
-        case FilterNodeKind::Not:
-            return Inverted(Condition(*node.Children[0]));
-        case FilterNodeKind::And:
-            return Connective(node, false);
-        case FilterNodeKind::Or:
-            return Connective(node, true);
-        case FilterNodeKind::Compare:
-            return Comparison(node);
-        case FilterNodeKind::Like:
-            return Like(node);
-        case FilterNodeKind::In:
-            return In(node);
-        case FilterNodeKind::IsNull:
-            return Value(Evaluate(*node.Children[0]).HoldsNoValue() != node.Negated);
-        }
-        return Value::Null();
+std::optional<bool> Inverted(std::optional<bool> truth)
+{
+    return truth ? std::optional<bool>(!*truth) : std::nullopt;
+}
+
+// The text that LIKE and prefixes read: a text in place, any other value as its text; unknown
+// for null.
+template <class Test>
+std::optional<bool> OnText(const Value& value, Test test)
+{
+    if (const auto* text = value.Get<std::string>()) {
+        return test(std::string_view(*text));
     }
-
-private:
-    Value FieldValue(const FilterNode& field) const
-    {
-        if (!row_.HasField(field.Name)) {
-            throw UnknownFieldError(field);
-        }
-        Value value = row_.FieldValue(field.Name);
-        return value.IsUnassigned() ? Value::Null() : value;
+    const auto text = FilterTextOf(value);
+    if (!text) {
+        return std::nullopt;
     }
+    return test(std::string_view(*text));
+}
 
-    std::optional<bool> Condition(const FilterNode& node) const { return FilterTruthOf(Evaluate(node)); }
-
-    // AND and OR with SQL's unknown: the deciding value wins over unknown.
-    Value Connective(const FilterNode& node, bool deciding) const
-    {
-        bool decided = false;
-        bool unknown = false;
-        for (const FilterNodePtr& child : node.Children) {
-            const std::optional<bool> truth = Condition(*child);
-            decided = decided || truth == deciding;
-            unknown = unknown || !truth;
-        }
-        if (decided) {
-            return Value(deciding);
-        }
-        return unknown ? Value::Null() : Value(!deciding);
+bool Holds(std::partial_ordering order, CompareOperator op)
+{
+    switch (op) {
+    case CompareOperator::Equal:
+        return order == 0;
+    case CompareOperator::NotEqual:
+        return order != 0 && order != std::partial_ordering::unordered;
+    case CompareOperator::Less:
+        return order < 0;
+    case CompareOperator::LessOrEqual:
+        return order <= 0;
+    case CompareOperator::Greater:
+        return order > 0;
+    case CompareOperator::GreaterOrEqual:
+        return order >= 0;
     }
-
-    Value Comparison(const FilterNode& node) const
-    {
-        const Value left = Evaluate(*node.Children[0]);
-        const bool notEqual = node.Operator == CompareOperator::NotEqual;
-        if (const auto prefix = FilterPrefixOf(node, options_)) {
-            const auto text = FilterTextOf(left);
-            if (!text) {
-                return Value::Null();
-            }
-            return Value(StartsWithFilterText(*text, *prefix, options_.CaseInsensitive) != notEqual);
-        }
-        const auto order = CompareFilterValues(left, Evaluate(*node.Children[1]), options_.CaseInsensitive);
-        if (!order) {
-            return Value::Null();
-        }
-        switch (node.Operator) {
-        case CompareOperator::Equal:
-            return Value(*order == 0);
-        case CompareOperator::NotEqual:
-            return Value(*order != 0 && *order != std::partial_ordering::unordered);
-        case CompareOperator::Less:
-            return Value(*order < 0);
-        case CompareOperator::LessOrEqual:
-            return Value(*order <= 0);
-        case CompareOperator::Greater:
-            return Value(*order > 0);
-        case CompareOperator::GreaterOrEqual:
-            return Value(*order >= 0);
-        }
-        return Value::Null();
-    }
-
-    Value Like(const FilterNode& node) const
-    {
-        const auto text = FilterTextOf(Evaluate(*node.Children[0]));
-        if (!text) {
-            return Value::Null();
-        }
-        return Value(MatchesLikePattern(*text, node.Pattern, options_.CaseInsensitive) != node.Negated);
-    }
-
-    // x IN (a, b): true when x equals one, unknown when none does but one comparison is unknown.
-    Value In(const FilterNode& node) const
-    {
-        const Value left = Evaluate(*node.Children[0]);
-        bool found = false;
-        bool unknown = false;
-        for (std::size_t i = 1; i < node.Children.size(); ++i) {
-            const auto order =
-                CompareFilterValues(left, Evaluate(*node.Children[i]), options_.CaseInsensitive);
-            found = found || (order && *order == 0);
-            unknown = unknown || !order;
-        }
-        if (found) {
-            return Value(!node.Negated);
-        }
-        return unknown ? Value::Null() : Value(node.Negated);
-    }
-
-    const IFilterRow& row_;
-    const FilterOptions& options_;
-};
+    return false;
+}
 
 } // namespace
 
+struct FilterProgram::Node {
+    const FilterNode* source = nullptr;
+    // copied from the source, which lies elsewhere in memory
+    FilterNodeKind kind = FilterNodeKind::Literal;
+    CompareOperator op = CompareOperator::Equal;
+    bool negated = false;
+    const Value* literal = nullptr;
+    int field = -1;                               // Field: the position of its cell
+    std::unique_ptr<FilterTextReadings> readings; // a text literal
+    std::optional<std::u32string> prefix;         // Compare: "= 'text*'"
+    std::unique_ptr<FilterLikePattern> like;      // Like
+    std::vector<std::size_t> children;
+};
+
+FilterProgram::FilterProgram(const FilterNode& expression, const FilterOptions& options,
+                             const std::function<int(std::string_view)>& fieldPosition)
+    : options_(options)
+{
+    Compile(expression, fieldPosition);
+}
+
+FilterProgram::FilterProgram(FilterProgram&&) noexcept = default;
+FilterProgram& FilterProgram::operator=(FilterProgram&&) noexcept = default;
+FilterProgram::~FilterProgram() = default;
+
+std::size_t FilterProgram::Compile(const FilterNode& node,
+                                   const std::function<int(std::string_view)>& fieldPosition)
+{
+    const std::size_t index = nodes_.size();
+    nodes_.emplace_back();
+    nodes_[index].source = &node;
+    nodes_[index].kind = node.Kind;
+    nodes_[index].op = node.Operator;
+    nodes_[index].negated = node.Negated;
+    nodes_[index].literal = &node.Literal;
+    switch (node.Kind) {
+    case FilterNodeKind::Field:
+        nodes_[index].field = fieldPosition(node.Name);
+        if (nodes_[index].field < 0 && unknownField_ == nullptr) {
+            unknownField_ = &node;
+        }
+        break;
+    case FilterNodeKind::Literal:
+        if (const auto* text = node.Literal.Get<std::string>()) {
+            nodes_[index].readings = std::make_unique<FilterTextReadings>(*text);
+        }
+        break;
+    case FilterNodeKind::Compare:
+        if (const auto prefix = FilterPrefixOf(node, options_)) {
+            nodes_[index].prefix = FilterCharacters(*prefix, options_.CaseInsensitive);
+        }
+        break;
+    case FilterNodeKind::Like:
+        nodes_[index].like = std::make_unique<FilterLikePattern>(node.Pattern, options_.CaseInsensitive);
+        break;
+    default:
+        break;
+    }
+    for (const FilterNodePtr& child : node.Children) {
+        const std::size_t compiled = Compile(*child, fieldPosition);
+        nodes_[index].children.push_back(compiled);
+    }
+    return index;
+}
+
+void FilterProgram::CheckFields() const
+{
+    if (unknownField_ != nullptr) {
+        throw UnknownFieldError(*unknownField_);
+    }
+}
+
+Value FilterProgram::Evaluate(std::span<const Value> cells) const
+{
+    CheckFields();
+    return Operand(0, cells);
+}
+
+bool FilterProgram::Accepts(std::span<const Value> cells) const
+{
+    CheckFields();
+    return Truth(0, cells).value_or(false);
+}
+
+const FilterTextReadings* FilterProgram::Readings(std::size_t node) const
+{
+    return nodes_[node].readings.get();
+}
+
+const Value& FilterProgram::Operand(std::size_t index, std::span<const Value> cells) const
+{
+    const Node& node = nodes_[index];
+    switch (node.kind) {
+    case FilterNodeKind::Literal:
+        return *node.literal;
+    case FilterNodeKind::Field: {
+        const Value& cell = cells[static_cast<std::size_t>(node.field)];
+        return cell.IsUnassigned() ? NullValue() : cell;
+    }
+    default:
+        return ConditionValue(Truth(index, cells));
+    }
+}
+
+std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Value> cells) const
+{
+    const Node& node = nodes_[index];
+    switch (node.kind) {
+    case FilterNodeKind::Literal:
+    case FilterNodeKind::Field:
+        return FilterTruthOf(Operand(index, cells));
+    case FilterNodeKind::Not:
+        return Inverted(Truth(node.children[0], cells));
+    case FilterNodeKind::And:
+    case FilterNodeKind::Or: {
+        // SQL's unknown: the deciding value wins over unknown. The fields are bound, so no
+        // operand is left to raise and the walk may stop at the deciding one.
+        const bool deciding = node.kind == FilterNodeKind::Or;
+        bool unknown = false;
+        for (const std::size_t child : node.children) {
+            const std::optional<bool> truth = Truth(child, cells);
+            if (truth == deciding) {
+                return deciding;
+            }
+            unknown = unknown || !truth;
+        }
+        return unknown ? std::nullopt : std::optional<bool>(!deciding);
+    }
+    case FilterNodeKind::Compare:
+        return Comparison(node, cells);
+    case FilterNodeKind::Like: {
+        const FilterLikePattern& like = *node.like;
+        return OnText(Operand(node.children[0], cells),
+                      [&](std::string_view text) { return like.Matches(text) != node.negated; });
+    }
+    case FilterNodeKind::In:
+        return In(node, cells);
+    case FilterNodeKind::IsNull:
+        return Operand(node.children[0], cells).HoldsNoValue() != node.negated;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> FilterProgram::Comparison(const Node& node, std::span<const Value> cells) const
+{
+    const Value& left = Operand(node.children[0], cells);
+    const CompareOperator op = node.op;
+    if (node.prefix) {
+        const bool fold = options_.CaseInsensitive;
+        return OnText(left, [&](std::string_view text) {
+            return StartsWithFilterCharacters(text, *node.prefix, fold) != (op == CompareOperator::NotEqual);
+        });
+    }
+    const Value& right = Operand(node.children[1], cells);
+    // the usual pairs first, which need no reading of one side as the other's kind
+    const foundation::ValueKind leftKind = left.Kind();
+    const foundation::ValueKind rightKind = right.Kind();
+    if (leftKind == foundation::ValueKind::Null || rightKind == foundation::ValueKind::Null) {
+        return std::nullopt;
+    }
+    if (leftKind == foundation::ValueKind::Int64 && rightKind == foundation::ValueKind::Int64) {
+        return Holds(*left.Get<std::int64_t>() <=> *right.Get<std::int64_t>(), op);
+    }
+    if (leftKind == foundation::ValueKind::Text && rightKind == foundation::ValueKind::Text) {
+        return Holds(
+            CompareFilterTexts(*left.Get<std::string>(), *right.Get<std::string>(), options_.CaseInsensitive),
+            op);
+    }
+    const auto order = CompareFilterValues(left, right, options_.CaseInsensitive, Readings(node.children[0]),
+                                           Readings(node.children[1]));
+    if (!order) {
+        return std::nullopt;
+    }
+    return Holds(*order, op);
+}
+
+// x IN (a, b): true when x equals one, unknown when none does but one comparison is unknown.
+std::optional<bool> FilterProgram::In(const Node& node, std::span<const Value> cells) const
+{
+    const Value& left = Operand(node.children[0], cells);
+    const FilterTextReadings* leftReadings = Readings(node.children[0]);
+    bool unknown = false;
+    for (std::size_t i = 1; i < node.children.size(); ++i) {
+        const std::size_t item = node.children[i];
+        const auto order = CompareFilterValues(left, Operand(item, cells), options_.CaseInsensitive,
+                                               leftReadings, Readings(item));
+        if (order && *order == 0) {
+            return !node.negated;
+        }
+        unknown = unknown || !order;
+    }
+    return unknown ? std::nullopt : std::optional<bool>(node.negated);
+}
+
 Value EvaluateFilter(const FilterNode& node, const IFilterRow& row, const FilterOptions& options)
 {
-    return FilterEvaluator(row, options).Evaluate(node);
+    std::vector<std::string_view> names;
+    const FilterProgram program(node, options, [&](std::string_view name) {
+        if (!row.HasField(name)) {
+            return -1;
+        }
+        names.push_back(name);
+        return static_cast<int>(names.size() - 1);
+    });
+    std::vector<Value> cells;
+    cells.reserve(names.size());
+    for (const std::string_view name : names) {
+        cells.push_back(row.FieldValue(name));
+    }
+    return program.Evaluate(cells);
 }
 
 std::optional<bool> FilterTruthOf(const Value& value)

@@ -2,10 +2,15 @@
 
 #include "data/filters/filter_expression.h"
 
+#include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace ardela::data {
+
+class FilterLikePattern;
+class FilterTextReadings;
 
 // The current row as a filter sees it. Datasets and memory tables implement it; field names
 // should be matched without regard to ASCII case, as datasets find their fields.
@@ -14,6 +19,40 @@ public:
     virtual ~IFilterRow() = default;
     virtual bool HasField(std::string_view name) const = 0;
     virtual foundation::Value FieldValue(std::string_view name) const = 0;
+};
+
+// A filter compiled once for rows of one shape: literal texts read as every kind they may meet,
+// LIKE patterns and "text*" prefixes decoded, fields bound to the positions of the row's cells.
+// A row is then tested on its cells in place, without copying a value or allocating a text.
+class FilterProgram {
+public:
+    // `fieldPosition` gives a field's position among a row's cells, -1 when rows lack it.
+    FilterProgram(const FilterNode& expression, const FilterOptions& options,
+                  const std::function<int(std::string_view name)>& fieldPosition);
+    FilterProgram(FilterProgram&&) noexcept;
+    FilterProgram& operator=(FilterProgram&&) noexcept;
+    ~FilterProgram();
+
+    // The value of the expression on a row; Null stands for SQL's unknown. A field the rows lack
+    // raises EFilterExpression on the first row, whatever the values.
+    foundation::Value Evaluate(std::span<const foundation::Value> cells) const;
+    // Whether the row passes: unknown does not.
+    bool Accepts(std::span<const foundation::Value> cells) const;
+
+private:
+    struct Node;
+
+    std::size_t Compile(const FilterNode& node, const std::function<int(std::string_view)>& fieldPosition);
+    void CheckFields() const;
+    const foundation::Value& Operand(std::size_t node, std::span<const foundation::Value> cells) const;
+    std::optional<bool> Truth(std::size_t node, std::span<const foundation::Value> cells) const;
+    std::optional<bool> Comparison(const Node& node, std::span<const foundation::Value> cells) const;
+    std::optional<bool> In(const Node& node, std::span<const foundation::Value> cells) const;
+    const FilterTextReadings* Readings(std::size_t node) const;
+
+    std::vector<Node> nodes_; // the root first, each node before its children
+    const FilterNode* unknownField_ = nullptr;
+    FilterOptions options_;
 };
 
 // The value of the expression on the row; Null stands for SQL's unknown. Every field of the

@@ -1,5 +1,9 @@
 #include "data/model/records_member_base.h"
 
+#include "data/orm/sql_table_indexes.h"
+#include "data/orm/syn_filtre_validation.h"
+#include "foundation/text/trim.h"
+
 namespace ardela::data {
 
 namespace {
@@ -82,6 +86,11 @@ std::string TSQLFamille::GetChampNonAnonymisable() const
     return TSQLTableWithPersoAndAdresse::GetChampNonAnonymisable() + ";Numero;IsEntreprise;Siren";
 }
 
+std::string TSQLFamille::GetTzJson()
+{
+    return ExchangeObject(*this);
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLPersonne)
 {
     using C = TSQLPersonne;
@@ -127,6 +136,63 @@ std::string TSQLPersonne::GetChampNonAnonymisable() const
 {
     return TSQLTableWithPersoAndAdresse::GetChampNonAnonymisable() +
            ";Numero;Famille;Cerfafamille;PasRecufiscal";
+}
+
+std::string TSQLPersonne::GetTzJson()
+{
+    return ExchangeObject(*this);
+}
+
+std::string TSQLPersonne::NomCompletEnLigne() const
+{
+    std::string nom;
+    for (const std::string* partie : {&Titre, &Prenom, &Nom}) {
+        if (!partie->empty()) {
+            nom += (nom.empty() ? "" : " ") + *partie;
+        }
+    }
+    return foundation::Trim(nom);
+}
+
+std::string TSQLPersonne::AdresseCompleteEnLigne() const
+{
+    std::string adresse;
+    for (const std::string* ligne : {&Adresse1, &Adresse2, &Adresse3, &Lieudit}) {
+        if (!ligne->empty()) {
+            adresse += *ligne + " ";
+        }
+    }
+    adresse += " - " + CodePostal + " " + Ville;
+    if (!Pays.empty()) {
+        adresse += " - " + Pays;
+    }
+    return foundation::Trim(adresse);
+}
+
+void RegisterMemberBaseRecords()
+{
+    for (const ClassDescriptor* table : {&TSQLPersonne::StaticClass(), &TSQLFamille::StaticClass()}) {
+        TSQLTableIndexes::AddEgalID(*table, "Numero");
+        TSQLTableIndexes::Add(*table, {"Numero"}, true);
+    }
+    for (const char* field : {"DateNaissance", "Nom", "Ville", "pasrecufiscal"}) {
+        TSQLTableIndexes::Add(TSQLPersonne::StaticClass(), {field});
+    }
+    for (const char* field :
+         {"ClasserSous", "Intitule", "SIREN", "CompteTiers", "SousDossierCompta", "Ville"}) {
+        TSQLTableIndexes::Add(TSQLFamille::StaticClass(), {field});
+    }
+    TSynFilterRegistry::AddTrimNonVoid(TSQLPersonne::StaticClass(), {"Nom"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLFamille::StaticClass(), {"Intitule"});
+
+    TSQLTableIndexes::Add(TSQLActe::StaticClass(), {"Numero"}, true);
+    TSQLTableIndexes::Add(TSQLAfaire::StaticClass(), {"Numero"}, true);
+    for (const char* field : {"DateOperation", "DateRappel", "TypeAction"}) {
+        TSQLTableIndexes::Add(TSQLAfaire::StaticClass(), {field});
+    }
+    TSynFilterRegistry::AddTrimNonVoid(TSQLActe::StaticClass(), {"Personne", "TypeActe"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLLien::StaticClass(),
+                                       {"Lien", "Numero", "PersonneDestinataire", "PersonneOrigine"});
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
@@ -238,17 +304,87 @@ ARDELA_DEFINE_PERSISTENT(TSQLLogGeneration)
 #define ARDELA_DEFINE_TABLE_CLASS(Self)                                                                      \
     ARDELA_DEFINE_PERSISTENT(Self) {}
 
-ARDELA_DEFINE_TABLE_CLASS(TSQLActe)
-ARDELA_DEFINE_TABLE_CLASS(TSQLAfaire)
+ARDELA_DEFINE_PERSISTENT(TSQLActe)
+{
+    using C = TSQLActe;
+    c.Add("Numero", &C::Numero);
+    c.Add("Dateacte", &C::Dateacte);
+    c.Add("Lieu", &C::Lieu).Size(100);
+    c.Add("Memo", &C::Memo);
+    c.Add("Personne", &C::Personne);
+    c.Add("TypeActe", &C::TypeActe).Size(100);
+    c.Add("version", &C::version);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLAfaire)
+{
+    using C = TSQLAfaire;
+    c.Add("Numero", &C::Numero);
+    c.Add("DateOperation", &C::DateOperation);
+    c.Add("DateRappel", &C::DateRappel);
+    c.Add("Detail", &C::Detail);
+    c.Add("Fait", &C::Fait);
+    c.Add("Libelle", &C::Libelle).Size(100);
+    c.Add("TypeAction", &C::TypeAction);
+    c.Add("version", &C::version);
+}
 ARDELA_DEFINE_TABLE_CLASS(TSQLGroupeperiode)
 ARDELA_DEFINE_TABLE_CLASS(TSQLGroupepresence)
 ARDELA_DEFINE_TABLE_CLASS(TSQLGroupes)
 ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDon)
 ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDonSynthese)
 ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLien)
-ARDELA_DEFINE_TABLE_CLASS(TSQLMailing)
-ARDELA_DEFINE_TABLE_CLASS(TSQLMailingcontact)
+ARDELA_DEFINE_PERSISTENT(TSQLLien)
+{
+    using C = TSQLLien;
+    c.Add("Numero", &C::Numero);
+    c.Add("CodeLien", &C::CodeLien);
+    c.Add("Lien", &C::Lien).Size(100);
+    c.Add("Memo", &C::Memo);
+    c.Add("PersonneDestinataire", &C::PersonneDestinataire);
+    c.Add("PersonneOrigine", &C::PersonneOrigine);
+    c.Add("Pool", &C::Pool);
+    c.Add("Valide", &C::Valide);
+    c.Add("version", &C::version);
+}
+ARDELA_DEFINE_PERSISTENT(TSQLMailing)
+{
+    using C = TSQLMailing;
+    c.Add("Numero", &C::Numero);
+    c.Add("DateCreation", &C::DateCreation);
+    c.Add("DateDernierEnvoi", &C::DateDernierEnvoi);
+    c.Add("Expediteur", &C::Expediteur).Size(299);
+    c.Add("Fichiersjoints", &C::Fichiersjoints);
+    c.Add("MailingPersonnalise", &C::MailingPersonnalise);
+    c.Add("NombreEnvoiCourriel", &C::NombreEnvoiCourriel);
+    c.Add("NbCourrielEnCoursEnvoi", &C::NbCourrielEnCoursEnvoi);
+    c.Add("Sujet", &C::Sujet).Size(299);
+    c.Add("Corps", &C::Corps);
+    c.Add("TypeMailing", &C::TypeMailing);
+    c.Add("version", &C::version);
+    c.Add("AskRecepisse", &C::AskRecepisse);
+    c.Add("AddURLDesincription", &C::AddURLDesincription);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLMailingcontact)
+{
+    using C = TSQLMailingcontact;
+    c.Add("Numero", &C::Numero);
+    c.Add("Libelle", &C::Libelle).Size(299);
+    c.Add("Adresse", &C::Adresse).Size(299);
+    c.Add("Courriel", &C::Courriel).Size(299);
+    c.Add("DateEnvoi", &C::DateEnvoi);
+    c.Add("Envoye", &C::Envoye);
+    c.Add("Erreur", &C::Erreur).Size(299);
+    c.Add("NumeroFamille", &C::NumeroFamille);
+    c.Add("NumeroMailing", &C::NumeroMailing);
+    c.Add("NumeroPersonne", &C::NumeroPersonne);
+    c.Add("version", &C::version);
+    c.Add("StatusErreur", &C::StatusErreur);
+    c.Add("ErreurJson", &C::ErreurJson);
+    c.Add("Clef", &C::Clef);
+    c.Add("AttenteAvEnvoi", &C::AttenteAvEnvoi);
+}
 ARDELA_DEFINE_PERSISTENT(TSQLParametrageWeb)
 {
     using C = TSQLParametrageWeb;
@@ -277,7 +413,28 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementDonnee)
 }
 ARDELA_DEFINE_TABLE_CLASS(TSQLPointage)
 ARDELA_DEFINE_TABLE_CLASS(TSQLTache)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLogFichier)
-ARDELA_DEFINE_TABLE_CLASS(TSQLLieuxVie)
+ARDELA_DEFINE_PERSISTENT(TSQLLogFichier)
+{
+    using C = TSQLLogFichier;
+    c.Add("TypeLog", &C::TypeLog);
+    c.Add("DateCreationEntree", &C::DateCreationEntree);
+    c.Add("TableReference", &C::TableReference);
+    c.Add("IDReference", &C::IDReference);
+    c.Add("StatusErreur", &C::StatusErreur);
+    c.Add("Complement", &C::Complement);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLLieuxVie)
+{
+    using C = TSQLLieuxVie;
+    c.Add("Titre", &C::Titre);
+    c.Add("Adresse1", &C::Adresse1);
+    c.Add("Adresse2", &C::Adresse2);
+    c.Add("Adresse3", &C::Adresse3);
+    c.Add("Lieudit", &C::Lieudit);
+    c.Add("CodePostal", &C::CodePostal);
+    c.Add("Ville", &C::Ville);
+    c.Add("Pays", &C::Pays);
+}
 
 } // namespace ardela::data

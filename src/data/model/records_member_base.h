@@ -115,6 +115,8 @@ public:
     std::int32_t NombreMembre = 0;
 
     std::string GetChampNonAnonymisable() const override;
+    // The exchange object of the family: {"NomTable":"Famille","Valeur":{...}}.
+    std::string GetTzJson();
 };
 
 class TSQLPersonne : public TSQLTableWithPersoAndAdresse {
@@ -173,7 +175,17 @@ public:
     std::string InfoBanque;
 
     std::string GetChampNonAnonymisable() const override;
+    // The exchange object of the person: {"NomTable":"Personne","Valeur":{...}}.
+    std::string GetTzJson();
+    // Title, first name and surname, the empty ones left out.
+    std::string NomCompletEnLigne() const;
+    // The address lines each followed by a blank, " - ", postal code and town, " - " and the
+    // country when there is one; trimmed.
+    std::string AdresseCompleteEnLigne() const;
 };
+
+// The indexes, the required names and the numbers held equal to the IDs of the member tables.
+void RegisterMemberBaseRecords();
 
 // A request for whole-base work that the server runs and follows in this row.
 class TSQLParametreGeneration : public TSQLArDeLaRecord {
@@ -289,15 +301,55 @@ class TSQLRGPDDonnee : public TSQLArDeLaRecord {
     std::int64_t IdRGPDCategorieR90 = 1;
 };
 
-ARDELA_TABLE_CLASS(TSQLActe, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLAfaire, TSQLArDeLaRecord);
+// An act recorded for a person.
+class TSQLActe : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLActe, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0;
+    foundation::TNullableDateTime Dateacte;
+    std::string Lieu;
+    std::string Memo;
+    RecordId<TSQLPersonne> Personne;
+    std::string TypeActe;
+    foundation::TRecordVersion version;
+};
+
+// A to-do item.
+class TSQLAfaire : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLAfaire, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0;
+    foundation::TNullableDateTime DateOperation;
+    foundation::TNullableDateTime DateRappel;
+    std::string Detail;
+    bool Fait = false;
+    std::string Libelle;
+    std::int32_t TypeAction = 0;
+    foundation::TRecordVersion version;
+};
 ARDELA_TABLE_CLASS(TSQLGroupeperiode, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLGroupepresence, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLGroupes, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLHistoriqueDon, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLien, TSQLArDeLaRecord);
+// A link from one person to another; links made together share their pool.
+class TSQLLien : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLLien, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0;
+    std::int32_t CodeLien = 0;
+    std::string Lien;
+    std::string Memo;
+    RecordId<TSQLPersonne> PersonneDestinataire;
+    RecordId<TSQLPersonne> PersonneOrigine;
+    std::int64_t Pool = 0;
+    bool Valide = false;
+    foundation::TRecordVersion version;
+};
 // A finding of the server's generation about one row (an entry, a person, an account).
 class TSQLLogGeneration : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLLogGeneration, TSQLArDeLaRecord)
@@ -315,8 +367,48 @@ public:
     std::int64_t Exercice = 0;
     std::int64_t Secteur = 0;
 };
-ARDELA_TABLE_CLASS(TSQLMailing, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLMailingcontact, TSQLArDeLaRecord);
+// One letter or e-mail sent to many recipients.
+class TSQLMailing : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLMailing, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
+    TDateTime DateCreation;
+    foundation::TNullableDateTime DateDernierEnvoi;
+    std::string Expediteur;
+    std::string Fichiersjoints;
+    bool MailingPersonnalise = false;
+    std::int32_t NombreEnvoiCourriel = 0;
+    std::int32_t NbCourrielEnCoursEnvoi = 0;
+    std::string Sujet;
+    std::string Corps;
+    std::int32_t TypeMailing = 2;
+    foundation::TRecordVersion version;
+    bool AskRecepisse = false;
+    bool AddURLDesincription = false;
+};
+
+// One recipient of a mailing.
+class TSQLMailingcontact : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLMailingcontact, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0;
+    std::string Libelle;
+    std::string Adresse;
+    std::string Courriel;
+    foundation::TNullableDateTime DateEnvoi;
+    bool Envoye = false;
+    std::string Erreur;
+    RecordId<TSQLFamille> NumeroFamille;
+    RecordId<TSQLMailing> NumeroMailing;
+    RecordId<TSQLPersonne> NumeroPersonne;
+    foundation::TRecordVersion version;
+    foundation::TNiveauErreur StatusErreur = foundation::TNiveauErreur::neNone;
+    std::string ErreurJson;
+    std::string Clef;
+    std::int64_t AttenteAvEnvoi = 0;
+};
 // Per-user column settings of a web list; declared in the model, read and written by the web
 // program only.
 class TSQLParametrageWeb : public TSQLArDeLaRecord {
@@ -351,7 +443,40 @@ public:
 };
 ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
 ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLogFichier, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLLieuxVie, TSQLArDeLaRecord);
+// The kind of an entry of the error log of persons and families.
+enum class TTypeTypeLogFichier : std::uint8_t { tlf_EmailMailing, tl_fInconnu };
+constexpr TTypeTypeLogFichier LastMember(TTypeTypeLogFichier)
+{
+    return TTypeTypeLogFichier::tl_fInconnu;
+}
+ARDELA_ENUM_INFO(TTypeTypeLogFichier, "tlf_EmailMailing", "tl_fInconnu")
+
+// An entry of the error log of a person or family row (today: a failed e-mail of a mailing).
+class TSQLLogFichier : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLLogFichier, TSQLArDeLaRecord)
+
+public:
+    TTypeTypeLogFichier TypeLog = TTypeTypeLogFichier::tlf_EmailMailing;
+    TDateTime DateCreationEntree;
+    std::string TableReference;
+    std::int64_t IDReference = 0;
+    foundation::TNiveauErreur StatusErreur = foundation::TNiveauErreur::neNone;
+    std::string Complement; // for an e-mail: the mailing contact's ID
+};
+
+// A titled address of a person's life.
+class TSQLLieuxVie : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLLieuxVie, TSQLArDeLaRecord)
+
+public:
+    std::string Titre;
+    std::string Adresse1;
+    std::string Adresse2;
+    std::string Adresse3;
+    std::string Lieudit;
+    std::string CodePostal;
+    std::string Ville;
+    std::string Pays;
+};
 
 } // namespace ardela::data

@@ -63,6 +63,7 @@ void RegisterTableRules()
     TSynFilterRegistry::AddTrimNonVoid(TSQLDroitsSecteur::StaticClass(), {"SUIDUtilisateurBase"});
 
     RegisterAccountingRecords();
+    RegisterMemberBaseRecords();
     RegisterImmobilisationRecords();
     RegisterConfigRecords();
     RegisterDirectoryRecords();

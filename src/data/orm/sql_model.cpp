@@ -72,6 +72,21 @@ std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
     // Declared indexes first: one that covers a reference column under the same name keeps
     // its uniqueness.
     std::vector<std::string> statements;
+    for (const auto& field : TSQLTableIndexes::EgalIDOf(*table_)) {
+        const auto* column = Find(field);
+        if (column == nullptr) {
+            throw EQDConnection("Colonne " + field + " inconnue dans la table " + sqlTableName_);
+        }
+        const std::string& c = column->Name();
+        const std::string fix = "UPDATE " + sqlTableName_ + " SET " + c + "=NEW.ID WHERE ID=NEW.ID; END";
+        statements.push_back("UPDATE " + sqlTableName_ + " SET " + c + "=ID WHERE " + c + " IS NOT ID");
+        statements.push_back("CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
+                             "Ajout AFTER INSERT ON " + sqlTableName_ + " WHEN NEW." + c +
+                             " IS NOT NEW.ID BEGIN " + fix);
+        statements.push_back("CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
+                             "Modif AFTER UPDATE ON " + sqlTableName_ + " WHEN NEW." + c +
+                             " IS NOT NEW.ID BEGIN " + fix);
+    }
     for (const auto& index : TSQLTableIndexes::Of(*table_)) {
         std::vector<const TSQLColumn*> columns;
         for (const auto& field : index.fields) {

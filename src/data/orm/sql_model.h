@@ -29,8 +29,9 @@ public:
     const TSQLColumn* VersionColumn() const { return version_; }
 
     std::string CreateTableSQL() const;
-    // The indexes the class declares, then one per reference column and one on the version
-    // column, each named "NDX" + table + its columns; raises on a declared column the table lacks.
+    // The columns held equal to the ID brought in line and their triggers; then the indexes the
+    // class declares, one per reference column and one on the version column, each named "NDX" +
+    // table + its columns. Raises on a declared column the table lacks.
     std::vector<std::string> CreateIndexSQL() const;
     // Positions of the named columns ("ID" skipped), or of every column when none is named;
     // raises on a name the table lacks.

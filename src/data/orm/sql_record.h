@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/orm/sql_id.h"
 #include "foundation/descriptors/descriptor.h"
 
 #include <cstdint>
@@ -10,7 +11,6 @@ namespace ardela::data {
 
 class TSQLRest;
 
-using TID = std::int64_t;
 using foundation::ClassDescriptor;
 using foundation::PropertyDescriptor;
 

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace ardela::data {
 
 namespace {
@@ -18,66 +20,96 @@ constexpr std::string_view kBlobMark = "\xEF\xBF\xB0"; // U+FFF0, as the result 
     throw EQDConnection("Résultat de requête illisible");
 }
 
-TSQLTable::Cell CellOf(const nlohmann::json& value)
-{
-    if (value.is_null()) {
-        return {};
+// The items as cells, texts as they came (names and blobs are told apart once the column count
+// is known); an item that no cell can hold marks the table unreadable.
+class CellItems : public IOutsideJsonItems {
+public:
+    explicit CellItems(std::vector<TSQLTable::Cell>& cells) : cells_(cells) {}
+
+    void Clear() override
+    {
+        cells_.clear();
+        unreadable_ = false;
     }
-    if (value.is_number_integer()) {
-        return {false, TSQLDBFieldType::ftInt64, value.dump()};
+    void Add(OutsideJsonItem&& item) override
+    {
+        TSQLTable::Cell& cell = cells_.emplace_back();
+        cell.null = false;
+        switch (item.kind) {
+        case OutsideJsonItem::Kind::Null:
+            cell.null = true;
+            break;
+        case OutsideJsonItem::Kind::Integer:
+            cell.type = TSQLDBFieldType::ftInt64;
+            cell.integer = item.integer;
+            break;
+        case OutsideJsonItem::Kind::Real:
+            cell.type = TSQLDBFieldType::ftDouble;
+            cell.real = item.real;
+            break;
+        case OutsideJsonItem::Kind::Text:
+            cell.type = TSQLDBFieldType::ftUTF8;
+            cell.text = std::move(item.text);
+            break;
+        default:
+            unreadable_ = true;
+        }
     }
-    if (value.is_number()) {
-        return {false, TSQLDBFieldType::ftDouble, value.dump()};
-    }
-    if (!value.is_string()) {
-        Unreadable();
-    }
-    const auto& text = value.get_ref<const std::string&>();
-    if (text.starts_with(kBlobMark)) {
-        return {false, TSQLDBFieldType::ftBlob,
-                foundation::Base64Decode(std::string_view(text).substr(kBlobMark.size()))};
-    }
-    return {false, TSQLDBFieldType::ftUTF8, text};
-}
+    bool Unreadable() const { return unreadable_; }
+
+private:
+    std::vector<TSQLTable::Cell>& cells_;
+    bool unreadable_ = false;
+};
 
 } // namespace
 
+std::string TSQLTable::Cell::NumberText() const
+{
+    return type == TSQLDBFieldType::ftDouble ? nlohmann::json(real).dump() : std::to_string(integer);
+}
+
 TSQLTable TSQLTable::FromJson(const std::string& json)
 {
-    const auto document = ParseOutsideJson(json);
-    if (!document.is_object() || !document.contains("fieldCount") || !document.contains("values") ||
-        !document["fieldCount"].is_number_unsigned() || !document["values"].is_array()) {
+    TSQLTable table;
+    auto& values = table.cells_;
+    // at most one item per comma: the cells are never moved while they are read
+    values.reserve(static_cast<std::size_t>(std::count(json.begin(), json.end(), ',')) + 1);
+    CellItems items(values);
+    const auto document = ReadOutsideResultTable(json, items);
+    if (!document.Object || !document.FieldCount || !document.HasValues ||
+        !document.FieldCount->is_number_unsigned() || !document.ValuesIsArray || items.Unreadable()) {
         Unreadable();
     }
-    const auto fields = document["fieldCount"].get<std::size_t>();
-    const auto& values = document["values"];
+    const auto fields = document.FieldCount->get<std::size_t>();
     if (values.size() < fields || (fields == 0 && !values.empty()) ||
         (fields > 0 && values.size() % fields != 0)) {
         Unreadable();
     }
-    if (document.contains("rowCount")) {
-        const auto& rows = document["rowCount"];
-        if (!rows.is_number_unsigned() ||
-            (fields > 0 && rows.get<std::size_t>() != values.size() / fields - 1)) {
+    if (const auto& rows = document.RowCount) {
+        if (!rows->is_number_unsigned() ||
+            (fields > 0 && rows->get<std::size_t>() != values.size() / fields - 1)) {
             Unreadable();
         }
     }
-    TSQLTable table;
+    for (std::size_t i = 0; i < fields; ++i) {
+        if (values[i].null || values[i].type != TSQLDBFieldType::ftUTF8) {
+            Unreadable();
+        }
+        table.names_.push_back(std::move(values[i].text));
+    }
+    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(fields));
     table.types_.assign(fields, TSQLDBFieldType::ftUnknown);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        if (i < fields) {
-            if (!values[i].is_string()) {
-                Unreadable();
-            }
-            table.names_.push_back(values[i].get<std::string>());
-            continue;
+        auto& cell = values[i];
+        if (cell.type == TSQLDBFieldType::ftUTF8 && cell.text.starts_with(kBlobMark)) {
+            cell.type = TSQLDBFieldType::ftBlob;
+            cell.text = foundation::Base64Decode(std::string_view(cell.text).substr(kBlobMark.size()));
         }
-        auto cell = CellOf(values[i]);
         auto& type = table.types_[i % fields];
         if (type == TSQLDBFieldType::ftUnknown && !cell.null) {
             type = cell.type;
         }
-        table.cells_.push_back(std::move(cell));
     }
     return table;
 }

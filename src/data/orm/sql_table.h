@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,14 +11,19 @@ namespace ardela::data {
 enum class TSQLDBFieldType { ftUnknown, ftNull, ftInt64, ftDouble, ftCurrency, ftDate, ftUTF8, ftBlob };
 
 // The rows of a query as the ORM's result table hands them: the column names, and for each
-// cell the kind the store held it as with its text (numbers as written by the store) or bytes.
+// cell the kind the store held it as with its number, its text or its bytes.
 class TSQLTable {
 public:
     struct Cell {
         bool null = true;
         // ftNull, ftInt64, ftDouble, ftUTF8 or ftBlob.
         TSQLDBFieldType type = TSQLDBFieldType::ftNull;
-        std::string text; // the bytes of a blob
+        std::string text;         // the bytes of a blob
+        std::int64_t integer = 0; // ftInt64
+        double real = 0;          // ftDouble
+
+        // A number as the store's JSON writes it (a floating number keeps its point).
+        std::string NumberText() const;
     };
 
     // Reads the not-expanded JSON result table ({"fieldCount":..,"values":[..],"rowCount":..});

@@ -13,6 +13,12 @@ TClassRegistry<TSQLIndexDeclaration>& Registry()
     return registry;
 }
 
+TClassRegistry<std::string>& EgalIDRegistry()
+{
+    static TClassRegistry<std::string> registry;
+    return registry;
+}
+
 } // namespace
 
 void TSQLTableIndexes::Add(const ClassDescriptor& table, std::vector<std::string> fields, bool unique)
@@ -24,6 +30,17 @@ std::vector<TSQLIndexDeclaration> TSQLTableIndexes::Of(const ClassDescriptor& ta
 {
     RegisterDataLayer();
     return Registry().Of(table);
+}
+
+void TSQLTableIndexes::AddEgalID(const ClassDescriptor& table, std::string field)
+{
+    EgalIDRegistry().Add(table, std::move(field));
+}
+
+std::vector<std::string> TSQLTableIndexes::EgalIDOf(const ClassDescriptor& table)
+{
+    RegisterDataLayer();
+    return EgalIDRegistry().Of(table);
 }
 
 } // namespace ardela::data

@@ -21,6 +21,12 @@ public:
     // Those of the class and of its ancestors, ancestors first. Runs the data
     // layer's registration first (RegisterDataLayer), so that its tables' own are never missed.
     static std::vector<TSQLIndexDeclaration> Of(const ClassDescriptor& table);
+
+    // A column that always equals the row's ID, whatever path inserts or updates the row
+    // (ORM, dataset, batch, plain SQL): opening a base brings the rows in line, before the
+    // indexes, and keeps them so by triggers.
+    static void AddEgalID(const ClassDescriptor& table, std::string field);
+    static std::vector<std::string> EgalIDOf(const ClassDescriptor& table);
 };
 
 } // namespace ardela::data

@@ -1,12 +1,13 @@
 #include "data/sql/sqlite_database.h"
 
 #include "data/connection/qd_exceptions.h"
-#include "data/sql/sql_placeholders.h"
+#include "data/sql/sql_script_splitter.h"
 
 #include <sqlite3.h>
 
-#include <cctype>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <utility>
 
 namespace ardela::data {
@@ -15,6 +16,8 @@ namespace {
 
 // The cache is bounded: a program that builds texts on the fly must not grow it for ever.
 constexpr std::size_t kStatementCacheSize = 10000;
+// How long a statement waits for a base that another connection writes.
+constexpr std::chrono::milliseconds kAttenteVerrou{15000};
 
 std::string ErrorText(sqlite3* db, int rc)
 {
@@ -123,8 +126,19 @@ void SqliteStatement::BindText(int index, std::string_view text, bool borrow)
 
 bool SqliteStatement::Step()
 {
-    const int rc = sqlite3_step(stmt_);
+    int rc = sqlite3_step(stmt_);
+    // Outside a transaction, a statement that met a lock SQLite will not wait for (its rule
+    // against two writers waiting on each other) has done nothing yet: it runs again for a
+    // bounded time, so that a busy base delays a save and never fails it at once.
+    const auto fin = std::chrono::steady_clock::now() + kAttenteVerrou;
+    while ((rc & 0xFF) == SQLITE_BUSY && !stepped_ && sqlite3_get_autocommit(db_) != 0 &&
+           std::chrono::steady_clock::now() < fin) {
+        sqlite3_reset(stmt_);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        rc = sqlite3_step(stmt_);
+    }
     if (rc == SQLITE_ROW) {
+        stepped_ = true;
         return true;
     }
     if (rc == SQLITE_DONE) {
@@ -135,6 +149,7 @@ bool SqliteStatement::Step()
 
 void SqliteStatement::Reset()
 {
+    stepped_ = false;
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
 }
@@ -192,7 +207,7 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool mustExist) : path_(
         throw EQDConnection("Impossible d'ouvrir la base " + path + " : " + message, rc);
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, 5000);
+    sqlite3_busy_timeout(db_, static_cast<int>(kAttenteVerrou.count()));
 }
 
 SqliteDatabase::~SqliteDatabase()
@@ -259,7 +274,9 @@ std::int64_t SqliteDatabase::LastInsertRowId() const
 
 void SqliteDatabase::Begin()
 {
-    Execute("BEGIN DEFERRED TRANSACTION");
+    // The write lock is taken at once, waiting while another writer holds it: a transaction
+    // that read first and then wants to write could only fail, never wait.
+    Execute("BEGIN IMMEDIATE TRANSACTION");
 }
 
 void SqliteDatabase::Commit()
@@ -372,50 +389,10 @@ std::vector<std::string> SqliteDatabase::ColumnNames(const std::string& table)
 std::vector<std::string> SplitSqlScript(std::string_view script)
 {
     std::vector<std::string> statements;
-    std::string current;
-    bool holdsCode = false;
-    const auto end = [&] {
-        if (holdsCode) {
-            const auto first = current.find_first_not_of(" \t\r\n");
-            statements.push_back(current.substr(first));
-        }
-        current.clear();
-        holdsCode = false;
-    };
-    for (const auto& token : SqlPlaceholders::Tokenize(script)) {
-        switch (token.kind) {
-        case SqlToken::Kind::Code:
-            for (const char c : token.text) {
-                current.push_back(c);
-                // a ";" inside the body of a trigger does not end it: SQLite says when it is whole
-                if (c == ';' && (!holdsCode || sqlite3_complete(current.c_str()) != 0)) {
-                    end();
-                } else if (std::isspace(static_cast<unsigned char>(c)) == 0 && c != ';') {
-                    holdsCode = true;
-                }
-            }
-            break;
-        case SqlToken::Kind::Placeholder:
-            current += ":" + token.text;
-            holdsCode = true;
-            break;
-        case SqlToken::Kind::Inline:
-            current += ":(" + token.text + "):";
-            holdsCode = true;
-            break;
-        case SqlToken::Kind::Literal:
-            current += token.text;
-            holdsCode = true;
-            break;
-        case SqlToken::Kind::LineComment:
-        case SqlToken::Kind::BlockComment:
-            if (holdsCode) {
-                current += token.text;
-            }
-            break;
-        }
-    }
-    end();
+    SqlScriptSplitter splitter;
+    const auto keep = [&](std::string&& statement) { statements.push_back(std::move(statement)); };
+    splitter.Feed(script, keep);
+    splitter.Finish(keep);
     return statements;
 }
 

@@ -52,6 +52,7 @@ private:
 
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool stepped_ = false; // a row came since the last reset
 };
 
 // One SQLite file opened in the process, with a cache of prepared statements.

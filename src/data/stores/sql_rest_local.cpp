@@ -284,15 +284,51 @@ TID TSQLRestLocal::Add(TSQLRecord& record, bool sendData, bool forceID)
     return record.ID;
 }
 
+void TSQLRestLocal::RefuseCopiePerimee(const TSQLRecordProperties& props, const TSQLRecord& record)
+{
+    const auto* version = props.VersionColumn();
+    if (version == nullptr) {
+        return;
+    }
+    const auto stocke = db_.ValueOf(
+        "SELECT " + version->Name() + " FROM " + props.SQLTableName() + " WHERE ID=?", {record.ID});
+    if (!stocke) {
+        return; // the update itself reports the missing row
+    }
+    const auto* courant = std::get_if<std::int64_t>(&*stocke);
+    const std::int64_t enBase = courant != nullptr ? *courant : 0;
+    // another connection may have numbered further than this one knows
+    versionMax_ = std::max(versionMax_, enBase);
+    const auto lu = version->ToSql(record);
+    const auto* copie = std::get_if<std::int64_t>(&lu);
+    if (copie != nullptr && *copie > 0 && *copie != enBase) {
+        throw EQDConnection("L'enregistrement " + std::to_string(record.ID) + " de la table " +
+                                props.SQLTableName() +
+                                " a été modifié par un autre utilisateur depuis que vous l'avez lu : "
+                                "rechargez-le avant de l'enregistrer",
+                            kCodeCopiePerimee);
+    }
+}
+
 void TSQLRestLocal::Update(TSQLRecord& record, const std::vector<std::string>& fields)
 {
     const std::size_t table = TableIndexOf(record.ClassType());
     const auto& props = Model().Props(table);
+    // A whole copy read before another save of the row would undo that save without a word;
+    // the program's writes of chosen columns write only those. A write that names the version
+    // (the HTTP kind's whole record) carries the copy's.
+    SqliteTransaction transaction(db_);
+    const auto* version = props.VersionColumn();
+    if (fields.empty() ||
+        (version != nullptr && std::find(fields.begin(), fields.end(), version->Name()) != fields.end())) {
+        RefuseCopiePerimee(props, record);
+    }
     record.ComputeFieldsBeforeWrite(*this);
     Row row = RowOf(record, props, fields, false);
     const std::string now = StampText();
     Stamp(props, false, row, now);
     UpdateRow(table, row, record.ID);
+    transaction.Commit();
     CopyStamps(props, row, record);
 }
 

@@ -9,6 +9,9 @@
 
 namespace ardela::data {
 
+// The code of the refusal of a save from a copy of a row that another save changed since.
+constexpr int kCodeCopiePerimee = 409;
+
 // The in-process ORM over one SQLite file (statement kind 7, `SynopseLocal`).
 class TSQLRestLocal : public TSQLRest {
 public:
@@ -50,7 +53,14 @@ public:
     foundation::TDateTime ServerTimestamp() override;
     std::vector<std::string> TableNames() override { return db_.TableNames(); }
 
+    // The logon that the connection was opened for: the in-process server's session user, whose
+    // rights its handlers check as a server checks those of a session. Empty: no session.
+    void SetSessionUser(std::string logon) { sessionUser_ = std::move(logon); }
+    const std::string& SessionUser() const { return sessionUser_; }
+
 private:
+    std::string sessionUser_;
+
     // The columns and values of one write; the stamp columns take the stamp text when bound.
     struct Row {
         Row() = default;
@@ -76,6 +86,9 @@ private:
     const std::string& InsertSQL(std::size_t table, const std::vector<std::size_t>& columns, bool forcedID);
     TID Insert(std::size_t table, const Row& row, TID forcedID);
     void UpdateRow(std::size_t table, const Row& row, TID id);
+    // Refuses (kCodeCopiePerimee) the update of a row of a versioned table from a copy read
+    // before the row's last write.
+    void RefuseCopiePerimee(const TSQLRecordProperties& props, const TSQLRecord& record);
     bool DeleteRow(std::size_t table, TID id);
     void NoteDeleted(std::size_t table, TID id);
     void ReadVersionMax();

@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <ostream>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -224,9 +227,41 @@ fs::path SaveTarget(const std::string& fileName)
     return path;
 }
 
+struct NoteTemporaires {
+    std::mutex mutex;
+    std::function<void(const std::string&)> note;
+    std::set<std::string> notes;
+};
+
+NoteTemporaires& Notes()
+{
+    static NoteTemporaires notes;
+    return notes;
+}
+
+void NoteDossier(const fs::path& folder)
+{
+    auto& notes = Notes();
+    std::function<void(const std::string&)> note;
+    std::string nom = folder.empty() ? fs::current_path().string() : fs::absolute(folder).string();
+    {
+        const std::lock_guard lock(notes.mutex);
+        if (!notes.note || !notes.notes.insert(nom).second) {
+            return;
+        }
+        note = notes.note;
+    }
+    try {
+        note(nom);
+    } catch (...) {
+        // the purge of a later start misses this folder; the save itself goes on
+    }
+}
+
 // Creates the temporary beside `target` with `mode` from the start; the descriptor, or -errno.
 int CreateTemporary(const fs::path& target, mode_t mode, std::string& temporary)
 {
+    NoteDossier(target.parent_path());
     const std::string name = target.filename().string().substr(0, kTemporaryNameRoom);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = (target.parent_path() / ("." + name + std::string(kTemporaryMark) +
@@ -518,6 +553,46 @@ void EcritFichierSur(const std::string& fileName, const std::function<void(std::
     }
 }
 
+std::string CreeTemporaireEcriture(const std::string& fileName, mode_t mode)
+{
+    std::string temporary;
+    const int fd = CreateTemporary(fs::path(fileName), mode, temporary);
+    if (fd < 0) {
+        throw TVortanErreur::ExceptionGetLastError(-fd, kUnit, "CreeTemporaireEcriture", fileName);
+    }
+    ::close(fd);
+    return temporary;
+}
+
+void PlaceTemporaireEcriture(const std::string& temporary, const std::string& fileName)
+{
+    int error = 0;
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    if (error == 0 && ::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        error = errno;
+    }
+    if (error == 0) {
+        error = SyncFolder(fs::path(fileName).parent_path());
+    }
+    if (error != 0) {
+        throw TVortanErreur::ExceptionGetLastError(error, kUnit, "PlaceTemporaireEcriture", fileName);
+    }
+}
+
+void SetNoteDossierTemporaire(std::function<void(const std::string&)> note)
+{
+    auto& notes = Notes();
+    const std::lock_guard lock(notes.mutex);
+    notes.note = std::move(note);
+    notes.notes.clear();
+}
+
 bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner)
 {
     const std::size_t mark = name.rfind(kTemporaryMark);
@@ -539,13 +614,13 @@ bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner)
     return true;
 }
 
-int PurgeFichiersTemporairesEcriture(const std::string& dossier)
+int PurgeFichiersTemporairesEcriture(const std::string& dossier, bool sousDossiers)
 {
     int count = 0;
     for (const FolderEntry& entry : ReadFolder(dossier)) {
         pid_t owner = 0;
         if (entry.folder) {
-            count += PurgeFichiersTemporairesEcriture(entry.path);
+            count += sousDossiers ? PurgeFichiersTemporairesEcriture(entry.path) : 0;
             continue;
         }
         if (!S_ISREG(entry.mode) || !EstFichierTemporaireEcriture(entry.name, &owner)) {

@@ -60,11 +60,22 @@ enum class ExistingFile { Replace, Refuse };
 std::error_code WriteFileBeside(const std::string& fileName, const std::function<void(std::ostream&)>& write,
                                 mode_t mode = 0644, ExistingFile existing = ExistingFile::Replace);
 
+// For a writer that fills its file by other means (a base that SQLite writes): an empty
+// temporary beside `fileName`, named as the temporaries of EcritFichierSur so that the purges
+// know it, and then its placing over `fileName` (flushed, renamed, the folder flushed; a final
+// symbolic link is replaced, never followed). Both raise TVortanErreur.
+std::string CreeTemporaireEcriture(const std::string& fileName, mode_t mode = 0600);
+void PlaceTemporaireEcriture(const std::string& temporary, const std::string& fileName);
+
 // Whether a name is that of a temporary of EcritFichierSur, and the process that wrote it.
 bool EstFichierTemporaireEcriture(const std::string& name, pid_t* owner = nullptr);
-// Deletes, below a folder, the temporaries that writers killed before their rename left
-// (those of running processes stay). Symbolic links are never followed. Returns the count.
-int PurgeFichiersTemporairesEcriture(const std::string& dossier);
+// Deletes, below a folder (in it alone without `sousDossiers`), the temporaries that writers
+// killed before their rename left (those of running processes stay). Symbolic links are never
+// followed. Returns the count.
+int PurgeFichiersTemporairesEcriture(const std::string& dossier, bool sousDossiers = true);
+// Called with its folder the first time this process writes a temporary there, so that the
+// folders of the saves are known to the next start's purge. Empty: nothing is noted.
+void SetNoteDossierTemporaire(std::function<void(const std::string&)> note);
 
 // Removes `count` bytes at `position` (from 0) inside a file.
 void SupprimeOctetsFichier(const std::string& fileName, std::int64_t position, std::int64_t count);

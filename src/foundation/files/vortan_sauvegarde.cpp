@@ -63,6 +63,35 @@ TVortanSauvegardeException Corrompu(const std::string& nom)
     return Erreur(7, "fichier " + nom + " corrompu");
 }
 
+// What one opening of an archive may write out: a backup of text compresses some tens of times
+// at most, a bomb (kilobytes that inflate to gigabytes) a thousand times.
+constexpr std::int64_t kExpansionLibre = 16 << 20;
+constexpr std::int64_t kRatioExpansionMax = 200;
+constexpr std::int64_t kTailleMaxExtraite = std::int64_t{4} << 30;
+constexpr int kCodeRefus = 8;
+
+TVortanSauvegardeException Refuse(const std::string& nom, const std::string& raison)
+{
+    return Erreur(kCodeRefus, "fichier " + nom + " refusé : " + raison);
+}
+
+// No part of the target below the destination may be a symbolic link: an extraction never
+// writes where a link points.
+void RefuseLiens(const std::string& destination, const std::string& relatif, const std::string& nom)
+{
+    std::string chemin = destination;
+    std::size_t debut = 0;
+    while (debut <= relatif.size()) {
+        const auto fin = std::min(relatif.find('/', debut), relatif.size());
+        chemin += (debut == 0 ? "" : "/") + relatif.substr(debut, fin - debut);
+        struct stat info {};
+        if (::lstat(chemin.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
+            throw Refuse(nom, "la destination contient un lien symbolique (" + chemin + ")");
+        }
+        debut = fin + 1;
+    }
+}
+
 int NiveauZlib(int niveau)
 {
     switch (std::clamp(niveau, 0, 3)) {
@@ -346,6 +375,7 @@ public:
         in.seekg(0, std::ios::end);
         taille = static_cast<std::int64_t>(in.tellg());
         in.seekg(0);
+        resteAExtraire = std::min(kTailleMaxExtraite, kExpansionLibre + kRatioExpansionMax * taille);
     }
     // Exactly `n` bytes at `position`, or a damaged archive.
     void Lit(std::int64_t position, char* buffer, std::size_t n, const std::string& nom)
@@ -362,6 +392,8 @@ public:
 
     std::ifstream in;
     std::int64_t taille = 0;
+    // What this opening may still write out (see kRatioExpansionMax).
+    std::int64_t resteAExtraire = 0;
 };
 
 TVortanSauvegarde::TVortanSauvegarde() : FProgress(std::make_unique<TProgress>(0)) {}
@@ -516,7 +548,9 @@ void TVortanSauvegarde::LitEntete(std::istream& in, std::int64_t taille)
         if (!in.read(comprime.data(), longueur)) {
             throw Erreur(6, "Entete erronee");
         }
-        std::istringstream texte(ZlibInflate(comprime, kTailleMaxEntete));
+        std::istringstream texte(
+            ZlibInflate(comprime, static_cast<std::size_t>(std::min<std::int64_t>(
+                                      kTailleMaxEntete, kExpansionLibre + kRatioExpansionMax * longueur))));
         TBloqueFile entete;
         entete.LoadFromStream(texte);
         const std::int64_t tailleEntete = longueur + static_cast<std::int64_t>(kTailleFixe);
@@ -789,6 +823,7 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
 {
     const std::string nom = version.Owner->Nom;
     const std::string cible = Cible(nom);
+    RefuseLiens(FDirectorie, cible.substr(FDirectorie.size()), nom);
     if (!overwrite && fs::exists(cible)) {
         return;
     }
@@ -831,6 +866,12 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
                 if (taille < 0 || longueurFlux < 0) {
                     throw Corrompu(nom);
                 }
+                if (taille > lecteur.resteAExtraire) {
+                    throw Refuse(nom, "il se décompresserait en " + std::to_string(taille) +
+                                          " octets, au-delà de ce que cette archive peut contenir (" +
+                                          std::to_string(lecteur.resteAExtraire) + " octets)");
+                }
+                lecteur.resteAExtraire -= taille;
                 position += 4;
                 z_stream flux{};
                 if (inflateInit(&flux) != Z_OK) {
@@ -881,8 +922,13 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
                 }
             },
             0600);
-    } catch (const std::exception&) {
+    } catch (const TVortanSauvegardeException& e) {
         // The partial target never replaces a file: the writer drops it.
+        if (e.code() == kCodeRefus) {
+            throw;
+        }
+        throw Corrompu(nom);
+    } catch (const std::exception&) {
         throw Corrompu(nom);
     }
 }

@@ -11,8 +11,10 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -104,6 +106,53 @@ void RemoveAbandonedInstance(const std::string& folder, const std::string& lockP
 
 // What earlier runs left: the folders of instances that no longer run, their locks, and loose
 // files. The folders of running instances stay untouched.
+// The folders where this program's saves wrote temporaries, one a line: each start purges there
+// what killed saves left, and keeps only the folders that still hold a live writer's.
+void PurgeDossiersNotes(const std::string& journal)
+{
+    std::ifstream in(journal);
+    std::set<std::string> restent;
+    for (std::string dossier; std::getline(in, dossier);) {
+        struct stat info {};
+        if (dossier.empty() || ::lstat(dossier.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            continue; // gone, or a link put in its place: never followed
+        }
+        PurgeFichiersTemporairesEcriture(dossier, false);
+        for (const auto& entry :
+             fs::directory_iterator(dossier, fs::directory_options::skip_permission_denied)) {
+            if (EstFichierTemporaireEcriture(entry.path().filename().string())) {
+                restent.insert(dossier);
+                break;
+            }
+        }
+    }
+    in.close();
+    std::string texte;
+    for (const auto& dossier : restent) {
+        texte += dossier + "\n";
+    }
+    try {
+        EcritFichierSur(journal, texte, 0600);
+    } catch (const std::exception&) {
+        // the next start reads the old list again
+    }
+}
+
+void NoteDossierEcriture(const std::string& journal, const std::string& dossier)
+{
+    if (dossier.find('\n') != std::string::npos) {
+        return;
+    }
+    const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return;
+    }
+    const std::string ligne = dossier + "\n";
+    // one write of a short line: lines of two processes never mix
+    [[maybe_unused]] const auto ecrits = ::write(fd, ligne.data(), ligne.size());
+    ::close(fd);
+}
+
 void PurgeSharedTemp(const std::string& shared)
 {
     std::error_code error;
@@ -210,11 +259,16 @@ void InitialiseDossiersProgramme()
     fs::create_directories(shared);
     PurgeSharedTemp(shared);
     PurgeFichiersTemporairesEcriture(folders.parentUserData);
+    const std::string journal = folders.userData + "DossiersEcriture.txt";
+    PurgeDossiersNotes(journal);
+    SetNoteDossierTemporaire(
+        [journal](const std::string& dossier) { NoteDossierEcriture(journal, dossier); });
     CreateInstanceTemp(folders, shared);
 }
 
 void FinaliseDossiersProgramme()
 {
+    SetNoteDossierTemporaire({});
     Folders& folders = State();
     if (folders.instanceLockFd >= 0) {
         VideDossierSansErreur(folders.temp, false, true, "*.*");

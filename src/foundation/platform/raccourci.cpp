@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace ardela::foundation {
 
@@ -56,6 +57,49 @@ std::string FileUrl(const std::string& path)
     return url;
 }
 
+// A program's path as one argument of an "Exec=" line: quoted, with the characters the
+// quotes keep special escaped, and "%" doubled so that it is no field code.
+std::string ExecArgument(const std::string& path)
+{
+    std::string argument = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') {
+            argument += '\\';
+        } else if (c == '%') {
+            argument += '%';
+        }
+        argument += c;
+    }
+    return argument + "\"";
+}
+
+// The desktop folder the user's "user-dirs.dirs" names, as `xdg-user-dir DESKTOP` reads it:
+// an absolute path or one from "$HOME/", quoted.
+std::string DossierBureauDesReglages(const std::string& home)
+{
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path dossier = config != nullptr && config[0] == '/'
+                                              ? std::filesystem::path(config)
+                                              : std::filesystem::path(home) / ".config";
+    std::ifstream fichier(dossier / "user-dirs.dirs");
+    std::string ligne;
+    std::string trouve;
+    while (std::getline(fichier, ligne)) {
+        const std::string cle = "XDG_DESKTOP_DIR=\"";
+        if (ligne.rfind(cle, 0) != 0 || ligne.size() < cle.size() + 1 || ligne.back() != '"') {
+            continue;
+        }
+        std::string valeur = ligne.substr(cle.size(), ligne.size() - cle.size() - 1);
+        if (valeur.rfind("$HOME/", 0) == 0) {
+            valeur = home + valeur.substr(5);
+        }
+        if (!valeur.empty() && valeur[0] == '/') {
+            trouve = valeur; // the last line wins, as when the file is sourced
+        }
+    }
+    return trouve;
+}
+
 } // namespace
 
 std::string DossierBureau()
@@ -63,8 +107,24 @@ std::string DossierBureau()
     if (const char* desktop = std::getenv("XDG_DESKTOP_DIR"); desktop != nullptr && desktop[0] == '/') {
         return AvecSeparateurFinal(desktop);
     }
-    const char* home = std::getenv("HOME");
-    return AvecSeparateurFinal(home != nullptr ? home : "") + "Desktop/";
+    const char* env = std::getenv("HOME");
+    const std::string home = env != nullptr ? env : "";
+    if (const std::string reglage = DossierBureauDesReglages(home); !reglage.empty()) {
+        return AvecSeparateurFinal(reglage);
+    }
+    return AvecSeparateurFinal(home) + "Desktop/";
+}
+
+std::string CreerLanceurBureau(const std::string& programme, const std::string& nom, const std::string& icone)
+{
+    const std::string fichier = DossierBureau() + nom + ".desktop";
+    const std::string entry = "[Desktop Entry]\nType=Application\nName=" + EntryValue(nom) +
+                              "\nExec=" + EntryValue(ExecArgument(programme)) +
+                              "\nIcon=" + EntryValue(icone) + "\nTerminal=false\n";
+    std::filesystem::create_directories(std::filesystem::path(fichier).parent_path());
+    // desktops start only the launchers their owner may run
+    EcritFichierSur(fichier, entry, 0755);
+    return fichier;
 }
 
 void CreerRaccourci(const std::string& cible, const std::string& nomLien, const std::string& description)
@@ -78,11 +138,6 @@ void CreerRaccourci(const std::string& cible, const std::string& nomLien, const 
                               "\nComment=" + EntryValue(description) + "\nURL=" + FileUrl(cible) + "\n";
     std::filesystem::create_directories(std::filesystem::path(fileName).parent_path());
     EcritFichierSur(fileName, entry);
-}
-
-void CreerRaccourciBureau(const std::string& cible, const std::string& nom)
-{
-    CreerRaccourci(cible, DossierBureau() + nom + ".desktop", "");
 }
 
 } // namespace ardela::foundation

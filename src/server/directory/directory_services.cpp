@@ -7,6 +7,7 @@
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/text/text_case.h"
 #include "server/directory/jet_vkr.h"
+#include "server/directory/verificateur.h"
 #include "server/services/server_store.h"
 
 #include <nlohmann/json.hpp>
@@ -51,27 +52,17 @@ std::optional<data::TSQLUtilisateur> UtilisateurDe(data::TSQLRest& annuaire, con
     return utilisateur;
 }
 
-// The attempts are counted per logon, whatever its letter case, in the server's store: a
-// logon of any base is locked out alike.
-std::string Cle(const std::string& logonName)
-{
-    std::string cle = logonName;
-    std::transform(cle.begin(), cle.end(), cle.begin(), foundation::LowerAscii);
-    return cle;
-}
-
 TSQLTentativeConnexion Compte(data::TSQLRestLocal& store, const std::string& logonName)
 {
     TSQLTentativeConnexion compte;
-    if (!store.Retrieve("LogonName=?", {Value(Cle(logonName))}, compte)) {
-        compte.LogonName = Cle(logonName);
+    if (!store.Retrieve("LogonName=?", {Value(CleDeLogon(logonName))}, compte)) {
+        compte.LogonName = CleDeLogon(logonName);
+    }
+    // a lock whose time is over is lifted: the count starts again
+    if (compte.Nombre > 0 && foundation::Now() - compte.Derniere > kDureeBlocage) {
+        compte.Nombre = 0;
     }
     return compte;
-}
-
-int Tentatives(const std::filesystem::path& dossier, const std::string& logonName)
-{
-    return Compte(*OuvreStoreServeur(dossier), logonName).Nombre;
 }
 
 void EcritCompte(data::TSQLRestLocal& store, TSQLTentativeConnexion& compte)
@@ -79,7 +70,7 @@ void EcritCompte(data::TSQLRestLocal& store, TSQLTentativeConnexion& compte)
     if (compte.ID == 0) {
         store.Add(compte);
     } else {
-        store.Update(compte, {"Nombre"});
+        store.Update(compte, {"Nombre", "Derniere"});
     }
 }
 
@@ -96,34 +87,41 @@ void EcritCompteAnnuaire(data::TSQLRestLocal& base, const std::string& logonName
     }
 }
 
-void OublieTentatives(data::TSQLRestLocal& base, const std::filesystem::path& dossier,
-                      const std::string& logonName)
+std::optional<TSQLIdentifiant> IdentifiantDe(data::TSQLRestLocal& store, const std::string& logonName)
 {
-    const auto store = OuvreStoreServeur(dossier);
-    auto compte = Compte(*store, logonName);
-    if (compte.Nombre != 0) {
-        compte.Nombre = 0;
-        EcritCompte(*store, compte);
+    TSQLIdentifiant identifiant;
+    if (!store.Retrieve("LogonName=?", {Value(CleDeLogon(logonName))}, identifiant)) {
+        return std::nullopt;
     }
-    EcritCompteAnnuaire(base, logonName, 0);
+    return identifiant;
 }
 
-// The row of the logon in the first user table of the base's model; logons compare exactly,
-// as the login does.
-std::unique_ptr<data::TSQLAuthUser> UtilisateurAuth(data::TSQLRestLocal& base, const std::string& logonName)
+void EcritIdentifiant(data::TSQLRestLocal& store, const std::string& logonName, const std::string& jeton)
 {
-    const auto& model = base.Model();
-    for (std::size_t t = 0; t < model.TablesCount(); ++t) {
-        const auto& table = model.Props(t).Table();
-        if (table.InheritsFrom(data::TSQLAuthUser::StaticClass())) {
-            auto user = foundation::CheckedOwnerCast<data::TSQLAuthUser>(data::TSQLRecord::CreateOf(table));
-            if (base.Retrieve("LogonName=?", {Value(logonName)}, *user)) {
-                return user;
-            }
-            return nullptr;
-        }
+    auto identifiant = IdentifiantDe(store, logonName).value_or(TSQLIdentifiant());
+    identifiant.LogonName = CleDeLogon(logonName);
+    identifiant.Verificateur = CalculeVerificateur(jeton);
+    if (identifiant.ID == 0) {
+        store.Add(identifiant);
+    } else {
+        store.Update(identifiant, {"Verificateur"});
     }
-    return nullptr;
+}
+
+// What an accepted login leaves: a verifier of today's cost, no credential in the base's row (a
+// value that any user of the base can read), and the count started again.
+void Accepte(data::TSQLRestLocal& base, const std::filesystem::path& dossier, data::TSQLAuthUser& utilisateur,
+             const std::string& verificateur, const std::string& jeton)
+{
+    if (VerificateurAffaibli(verificateur)) {
+        EcritIdentifiant(*OuvreStoreServeur(dossier), utilisateur.LogonName, jeton);
+    }
+    if (!utilisateur.PasswordHashHexa.empty()) {
+        utilisateur.PasswordHashHexa.clear();
+        base.Update(utilisateur, {"PasswordHashHexa"});
+    }
+    LeveBlocage(dossier, utilisateur.LogonName);
+    EcritCompteAnnuaire(base, utilisateur.LogonName, 0);
 }
 
 bool MemesTextes(const std::string& a, const std::string& b)
@@ -149,60 +147,61 @@ void JournaliseRefus(data::TSQLRestLocal& base, const TServeurContexte& contexte
     }
 }
 
-// Counts one attempt of the logon and answers the count as plain decimal text.
+// The count of refused logins of the logon, as plain decimal text. The server counts them itself
+// at each refusal: a call without a session only reads the count, one of a session counts one
+// attempt more, as the protocol's client does.
 TServiceAnswer SetTentativeConnexion(const TServiceRequest& request, data::TSQLRestLocal& base,
                                      const TServeurContexte& contexte)
 {
     const std::string logonName = Texte(request, "LogonName");
-    const auto store = OuvreStoreServeur(contexte.Dossier);
-    auto compte = Compte(*store, logonName);
-    ++compte.Nombre;
-    EcritCompte(*store, compte);
-    EcritCompteAnnuaire(base, logonName, compte.Nombre);
-    return {200, std::to_string(compte.Nombre), kTexte};
+    if (request.User.empty()) {
+        return {200, std::to_string(Compte(*OuvreStoreServeur(contexte.Dossier), logonName).Nombre), kTexte};
+    }
+    return {200, std::to_string(CompteRefus(base, contexte.Dossier, logonName)), kTexte};
 }
 
-// The hash of the password when it is the logon's and the logon is not locked out; the
-// whole body is the hash.
+// The value that the login carries when the password is the logon's and the logon is not locked
+// out; the whole body is that value. A logon whose row still holds the hash of older servers
+// is accepted once against it, and gets its verifier then.
 TServiceAnswer GetHassPassword(const TServiceRequest& request, data::TSQLRestLocal& base,
                                const TServeurContexte& contexte)
 {
     const std::string logonName = Texte(request, "LogonName");
-    if (Tentatives(contexte.Dossier, logonName) > kTentativesPermises) {
+    if (EstBloque(contexte.Dossier, logonName)) {
         return TServiceAnswer::Error(403, kBloque);
     }
     const auto utilisateur = UtilisateurAuth(base, logonName);
     std::string password = request.Param("Password");
     foundation::ScopedWipe wipe(password);
-    if (!utilisateur || password.empty() ||
-        !MemesTextes(data::TSQLUtilisateurBase::ComputeHashedPassword(password),
-                     utilisateur->PasswordHashHexa)) {
+    std::string jeton;
+    std::string verificateur;
+    if (utilisateur && !password.empty()) {
+        jeton = JetonDeConnexion(logonName, password);
+        const auto store = OuvreStoreServeur(contexte.Dossier);
+        if (const auto identifiant = IdentifiantDe(*store, logonName)) {
+            verificateur = VerifieSecret(identifiant->Verificateur, jeton) ? identifiant->Verificateur : "";
+        } else if (!utilisateur->PasswordHashHexa.empty() &&
+                   MemesTextes(data::TSQLUtilisateurBase::ComputeHashedPassword(password),
+                               utilisateur->PasswordHashHexa)) {
+            verificateur = "-"; // none yet: made at once below
+        }
+    }
+    foundation::ScopedWipe wipeJeton(jeton);
+    if (verificateur.empty()) {
+        CompteRefus(base, contexte.Dossier, logonName);
         JournaliseRefus(base, contexte, logonName, utilisateur.get());
         return TServiceAnswer::Error(403, kRefuse);
     }
-    OublieTentatives(base, contexte.Dossier, logonName);
-    return {200, utilisateur->PasswordHashHexa, kTexte};
+    Accepte(base, contexte.Dossier, *utilisateur, verificateur, jeton);
+    return {200, jeton, kTexte};
 }
 
-std::vector<TID> BasesNonArchivees(data::TSQLRest& annuaire)
-{
-    std::vector<TID> ids;
-    for (const auto& row :
-         annuaire.RetrieveList(data::TSQLBase::StaticClass(), "Archive=0 ORDER BY ID", {}, "ID")) {
-        ids.push_back(row->ID);
-    }
-    return ids;
-}
-
-// The user's bases as a where-clause of inline IDs, which the client reads as data. In process
-// (no session: the person at the machine opens the folder's files anyway) every base that is
-// not archived.
+// The session user's bases as a where-clause of inline IDs, which the client reads as data.
 TServiceAnswer GetDbListReq(const TServiceRequest& request, data::TSQLRestLocal& base,
                             const TServeurContexte&)
 {
     auto& annuaire = Annuaire(base, "GetDbListReq");
-    return TServiceAnswer::Result(data::TSQLBase::WhereOfBaseIds(
-        request.User.empty() ? BasesNonArchivees(annuaire) : BasesAutorisees(annuaire, request.User)));
+    return TServiceAnswer::Result(data::TSQLBase::WhereOfBaseIds(BasesAutorisees(annuaire, request.User)));
 }
 
 // Makes ready the file of a base of the directory in the server's folder; the name is an
@@ -216,11 +215,9 @@ TServiceAnswer MonterBDD(const TServiceRequest& request, data::TSQLRestLocal& ba
     if (!annuaire.Retrieve("DBName=?", {Value(dbName)}, entree)) {
         return TServiceAnswer::Error(404, "Base inconnue : " + dbName);
     }
-    if (!request.User.empty()) {
-        const auto autorisees = BasesAutorisees(annuaire, request.User);
-        if (std::find(autorisees.begin(), autorisees.end(), entree.ID) == autorisees.end()) {
-            return TServiceAnswer::Error(403, "Base non autorisée : " + dbName);
-        }
+    const auto autorisees = BasesAutorisees(annuaire, request.User);
+    if (std::find(autorisees.begin(), autorisees.end(), entree.ID) == autorisees.end()) {
+        return TServiceAnswer::Error(403, "Base non autorisée : " + dbName);
     }
     // a link could lead out of the folder: only the folder's own files are mounted, named as the
     // stand-in names them or as a local session (the local server) opens them
@@ -263,11 +260,8 @@ TServiceAnswer SetJetLog(const TServiceRequest& request, data::TSQLRestLocal& ba
     if (!evenement.INF.empty() && !nlohmann::json::parse(evenement.INF, nullptr, false).is_object()) {
         throw ERequeteService("Evènement du journal illisible : l'information n'est pas un objet JSON");
     }
-    if (!request.User.empty() && !evenement.OPE_NID.empty()) {
-        const auto utilisateur = UtilisateurDe(annuaire, request.User);
-        if (!utilisateur || utilisateur->SUID != evenement.OPE_NID) {
-            return TServiceAnswer::Error(403, "Evènement du journal d'un autre opérateur");
-        }
+    if (!evenement.OPE_NID.empty() && evenement.OPE_NID != request.Utilisateur.SUID) {
+        return TServiceAnswer::Error(403, "Evènement du journal d'un autre opérateur");
     }
     const auto signataire = contexte.Signataire();
     JetJournalVKR journal(annuaire, *signataire);
@@ -306,25 +300,62 @@ std::vector<TID> BasesAutorisees(data::TSQLRest& annuaire, const std::string& lo
 bool AccepteConnexion(data::TSQLRestLocal& base, const std::filesystem::path& dossier,
                       const std::string& logonName, const std::string& passwordHashed)
 {
-    if (Tentatives(dossier, logonName) > kTentativesPermises) {
+    if (EstBloque(dossier, logonName)) {
         return false;
     }
     const auto utilisateur = UtilisateurAuth(base, logonName);
-    if (!utilisateur || utilisateur->PasswordHashHexa.empty() ||
-        !MemesTextes(utilisateur->PasswordHashHexa, passwordHashed)) {
+    const auto identifiant =
+        utilisateur ? IdentifiantDe(*OuvreStoreServeur(dossier), logonName) : std::nullopt;
+    if (!identifiant || !VerifieSecret(identifiant->Verificateur, passwordHashed)) {
+        CompteRefus(base, dossier, logonName);
         return false;
     }
-    OublieTentatives(base, dossier, logonName);
+    Accepte(base, dossier, *utilisateur, identifiant->Verificateur, passwordHashed);
     return true;
+}
+
+bool EstBloque(const std::filesystem::path& dossier, const std::string& logonName)
+{
+    return Compte(*OuvreStoreServeur(dossier), logonName).Nombre > kTentativesPermises;
+}
+
+int CompteRefus(data::TSQLRestLocal& base, const std::filesystem::path& dossier, const std::string& logonName)
+{
+    const auto store = OuvreStoreServeur(dossier);
+    auto compte = Compte(*store, logonName);
+    ++compte.Nombre;
+    compte.Derniere = foundation::Now();
+    EcritCompte(*store, compte);
+    EcritCompteAnnuaire(base, logonName, compte.Nombre);
+    return compte.Nombre;
+}
+
+void LeveBlocage(const std::filesystem::path& dossier, const std::string& logonName)
+{
+    const auto store = OuvreStoreServeur(dossier);
+    auto compte = Compte(*store, logonName);
+    if (compte.ID != 0 && compte.Nombre != 0) {
+        compte.Nombre = 0;
+        EcritCompte(*store, compte);
+    }
+}
+
+void EnregistreMotDePasse(const std::filesystem::path& dossier, const std::string& logonName,
+                          const std::string& password)
+{
+    std::string jeton = JetonDeConnexion(logonName, password);
+    foundation::ScopedWipe wipe(jeton);
+    EcritIdentifiant(*OuvreStoreServeur(dossier), logonName, jeton);
+    LeveBlocage(dossier, logonName);
 }
 
 void RegisterDirectoryServices(TServiceRegistry& registry)
 {
-    registry.RegisterSansSession("SetTentativeConnexion", SetTentativeConnexion);
-    registry.RegisterSansSession("GetHassPassword", GetHassPassword);
-    registry.Register("GetDbListReq", GetDbListReq);
-    registry.Register("MonterBDD", MonterBDD);
-    registry.Register("SetJetLog", SetJetLog);
+    registry.Register("SetTentativeConnexion", SetTentativeConnexion, TAutorisation::SansSession());
+    registry.Register("GetHassPassword", GetHassPassword, TAutorisation::SansSession());
+    registry.Register("GetDbListReq", GetDbListReq, TAutorisation::Utilisateur());
+    registry.Register("MonterBDD", MonterBDD, TAutorisation::Utilisateur());
+    registry.Register("SetJetLog", SetJetLog, TAutorisation::Utilisateur());
 }
 
 } // namespace ardela::server

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/core/date_time.h"
 #include "server/services/service_registry.h"
 
 #include <filesystem>
@@ -12,8 +13,10 @@ class TSQLRest;
 
 namespace ardela::server {
 
-// More attempts than this since the last accepted password lock the logon out.
+// More refused logins than this since the last accepted one lock the logon out, for a time
+// after the last of them (or until an administrator lifts the lock).
 inline constexpr int kTentativesPermises = 5;
+inline constexpr double kDureeBlocage = 15.0 / (24 * 60); // days: 15 minutes
 
 // The services of the directory of bases that the login calls: the count of logon attempts
 // (`SetTentativeConnexion`), the password hash (`GetHassPassword`), both served without a
@@ -26,10 +29,23 @@ void RegisterDirectoryServices(TServiceRegistry& registry);
 // an unknown, inactive or archived user.
 std::vector<data::TID> BasesAutorisees(data::TSQLRest& annuaire, const std::string& logonName);
 
-// Whether the hash is that of the logon's row of the base's user table, compared in constant
-// time, and the logon is not locked out; an accepted logon starts its count again. For a server
-// that checks its logins itself (the stand-in).
+// Whether the value that the login carries is the credential of a logon of the base's user table
+// and the logon is not locked out, checked against the server's verifier of the logon (a value
+// read from a base is none); an accepted login starts the count again, a refused one counts.
+// For a server that checks its logins itself (the stand-in).
 bool AccepteConnexion(data::TSQLRestLocal& base, const std::filesystem::path& dossier,
                       const std::string& logonName, const std::string& passwordHashed);
+
+// The lock of the logon: more refused logins than allowed, the last less than kDureeBlocage ago.
+bool EstBloque(const std::filesystem::path& dossier, const std::string& logonName);
+// Counts one refused login of the logon (and copies the count into its directory row when the
+// base is the directory); answers the count.
+int CompteRefus(data::TSQLRestLocal& base, const std::filesystem::path& dossier,
+                const std::string& logonName);
+// What an administrator of the server does for a locked-out logon: the count starts again.
+void LeveBlocage(const std::filesystem::path& dossier, const std::string& logonName);
+// Gives the logon the password: the server's verifier of its login value is made, the lock lifted.
+void EnregistreMotDePasse(const std::filesystem::path& dossier, const std::string& logonName,
+                          const std::string& password);
 
 } // namespace ardela::server

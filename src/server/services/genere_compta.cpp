@@ -13,10 +13,16 @@
 #include "server/services/genere_ecritures.h"
 #include "session/contexts/contexte_comptable.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <mutex>
 #include <set>
+#include <sys/file.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ardela::server {
 
@@ -34,10 +40,12 @@ public:
     using foundation::Error::Error;
 };
 
-// Entries sent to the ledger handler per call: each call commits, so the client sees the
-// progress between two of them.
+// Entries sent to the ledger handler per call, all inside the generation's one transaction.
 constexpr std::size_t kSaisiesParAppel = 500;
 constexpr int kFinEcritures = 80;
+constexpr char kGenerationInterrompue[] =
+    "La génération a été interrompue avant sa fin (arrêt du serveur) : ses écritures et ses soldes "
+    "sont ceux d'avant, relancez-la";
 constexpr int kFinBalanceN = 90;
 constexpr int kFinBalanceNMoins1 = 99;
 
@@ -122,6 +130,12 @@ public:
         return true;
     }
 
+    bool EnCours(TID id)
+    {
+        const std::lock_guard lock(mutex_);
+        return enCours_.contains(id);
+    }
+
     void AttendTout()
     {
         std::vector<std::pair<TID, std::thread>> threads;
@@ -140,6 +154,45 @@ private:
     std::mutex mutex_;
     std::set<TID> enCours_;
     std::vector<std::pair<TID, std::thread>> threads_;
+};
+
+// The mark that a worker of some process runs a request: a lock on a file of the server's folder,
+// which the system lifts when the process dies, however it dies. A request left `sgEnCours`
+// whose file nobody locks has lost its worker.
+class VerrouGeneration {
+public:
+    VerrouGeneration(const TServeurContexte& contexte, const std::string& racine, TID id)
+    {
+        const auto dossier = contexte.Dossier / "Serveur" / "Generations";
+        std::filesystem::create_directories(dossier);
+        chemin_ = (dossier / (racine + "-" + std::to_string(id) + ".verrou")).string();
+        fd_ = ::open(chemin_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0) {
+            throw foundation::Error("Verrou de la génération " + std::to_string(id) +
+                                    " impossible : " + std::strerror(errno));
+        }
+    }
+    ~VerrouGeneration()
+    {
+        if (tenu_) {
+            ::unlink(chemin_.c_str());
+        }
+        ::close(fd_);
+    }
+    VerrouGeneration(const VerrouGeneration&) = delete;
+    VerrouGeneration& operator=(const VerrouGeneration&) = delete;
+
+    // Takes the lock without waiting: false when a live worker holds it.
+    bool Prend()
+    {
+        tenu_ = ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+        return tenu_;
+    }
+
+private:
+    std::string chemin_;
+    int fd_ = -1;
+    bool tenu_ = false;
 };
 
 // The sectors of `ListeSecteurs`, which the client wrote: only "(Secteur = N)" terms joined by
@@ -371,14 +424,23 @@ private:
                                    " est clôturé : ses écritures ne sont plus générées");
         }
         const auto secteurs = SecteursDe(param_.ListeSecteurs);
-        GenereEcrituresDeLaPeriode(secteurs);
         const auto utilisateur = param_.Utilisateur.value;
         // the stored request names its sectors in its list: one sector has its own copy, several
         // the general sector's
         const TID secteur = param_.Secteur.value > 0 ? param_.Secteur.value
                             : secteurs.size() == 1   ? secteurs.front()
                                                      : 1;
-        Balance(param_, utilisateur, secteur, secteurs, true);
+        {
+            // The lines of the whole period and the balances made from them are one transaction:
+            // a failure or a crash leaves the old lines and their balances, never half of them.
+            data::SqliteTransaction lignes(base_.DB());
+            GenereEcrituresDeLaPeriode(secteurs);
+            Balance(param_, utilisateur, secteur, secteurs, true);
+            param_.Progression = kFinEcritures;
+            Ecrit({"Progression", "MessageComplet"});
+            lignes.Commit();
+        }
+        Observe(id_, kFinEcritures);
         Avance(kFinBalanceN);
         data::TSQLExercices precedente;
         if (base_.Retrieve(annee.ID - 1, precedente)) {
@@ -418,8 +480,6 @@ private:
             multilignes = Identifiants(
                 base_.DB(), "SELECT ID FROM " + multiligne + " WHERE " + where + " ORDER BY ID", values);
         }
-        const std::size_t total = saisies.size() + multilignes.size();
-        std::size_t faits = 0;
         const auto signataire = contexte_.Signataire();
         const auto envoie = [&](const std::string& table, const std::vector<TID>& ids) {
             for (std::size_t debut = 0; debut < ids.size(); debut += kSaisiesParAppel) {
@@ -432,13 +492,10 @@ private:
                 if (echecs > 0) {
                     throw foundation::Error(TexteEchecSignature(echecs));
                 }
-                faits += fin - debut;
-                Avance(static_cast<int>(faits * kFinEcritures / total));
             }
         };
         envoie(saisie, saisies);
         envoie(multiligne, multilignes);
-        Avance(kFinEcritures);
 
         foundation::TCountNvErreur compte{};
         for (const auto& [table, filtre] : {std::pair{saisie, filtreSaisies}, std::pair{multiligne, where}}) {
@@ -587,11 +644,11 @@ void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contex
     Generation(base, contexte, id).Execute();
 }
 
-TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
-                            const TServeurContexte& contexte)
+namespace {
+
+data::TSQLParametreGeneration DemandeDe(const TServiceRequest& request, data::TSQLRestLocal& base)
 {
     const TID id = Entier(request, "IDParametreGeneration");
-    const bool formeForce = !request.Param("ForceALL").empty();
     data::TSQLParametreGeneration param;
     bool trouvee = false;
     try {
@@ -603,6 +660,38 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
     if (!trouvee) {
         throw ERequeteService("Demande de génération " + std::to_string(id) + " introuvable");
     }
+    return param;
+}
+
+} // namespace
+
+std::vector<TID> SecteursDeLaDemande(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    const auto param = DemandeDe(request, base);
+    std::vector<TID> secteurs;
+    try {
+        secteurs = SecteursDe(param.ListeSecteurs);
+    } catch (const ERefusGeneration&) {
+        // the run refuses such a list before any work, and ends the request in error: the rights
+        // are those of its sector
+    }
+    if (param.Secteur.value > 0) {
+        secteurs.push_back(param.Secteur.value);
+    }
+    return secteurs;
+}
+
+TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
+                            const TServeurContexte& contexte)
+{
+    auto param = DemandeDe(request, base);
+    const TID id = param.ID;
+    const bool formeForce = !request.Param("ForceALL").empty();
+    // the balances go to the copies of the request's user: a session runs its own requests only
+    if (param.Utilisateur.value != request.Utilisateur.ID) {
+        return TServiceAnswer::Error(403, "Demande de génération " + std::to_string(id) +
+                                              " d'un autre utilisateur");
+    }
     const std::string chemin = base.DB().Path();
     if (chemin.empty() || chemin == ":memory:") {
         // a second connection would open another, empty base
@@ -613,14 +702,20 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
     // a failure of this call
     auto connexion = std::make_shared<data::TSQLRestLocal>(
         chemin, std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(racine)), true);
+    TermineGenerationsInterrompues(base, contexte);
+    // held by the worker from before the request shows running to after its end is written
+    auto verrou = std::make_shared<VerrouGeneration>(contexte, racine, id);
     const auto enCours = [&] {
+        if (!verrou->Prend()) {
+            throw foundation::Error("La génération " + std::to_string(id) + " est déjà en cours");
+        }
         param.Status = TStatusGeneration::sgEnCours;
         param.Progression = 0;
         param.ErrorMessage.clear();
         accounting::InitMessageComplet(param, {}, {});
         base.Update(param, {"Status", "Progression", "ErrorMessage", "MessageComplet"});
     };
-    const bool lance = Travaux::Instance().Lance(id, enCours, [connexion, contexte, id] {
+    const bool lance = Travaux::Instance().Lance(id, enCours, [connexion, contexte, id, verrou] {
         try {
             ExecuteGeneration(*connexion, contexte, id);
         } catch (const std::exception& e) {
@@ -631,6 +726,32 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
         return TServiceAnswer::Error(409, "La génération " + std::to_string(id) + " est déjà en cours");
     }
     return formeForce ? TServiceAnswer::Result(1) : TServiceAnswer::Result("");
+}
+
+void TermineGenerationsInterrompues(data::TSQLRestLocal& base, const TServeurContexte& contexte)
+{
+    const std::string table = NomTable(data::TSQLParametreGeneration::StaticClass());
+    if (base.Model().GetTableIndex(table) < 0) {
+        return; // a base without requests (the back office, the reference base)
+    }
+    const auto enCours = static_cast<std::int64_t>(TStatusGeneration::sgEnCours);
+    for (const TID id : Identifiants(base.DB(), "SELECT ID FROM " + table + " WHERE Status=?", {enCours})) {
+        if (Travaux::Instance().EnCours(id)) {
+            continue;
+        }
+        VerrouGeneration verrou(contexte, base.Model().Root(), id);
+        if (!verrou.Prend()) {
+            continue; // another process's worker runs it
+        }
+        // the worker writes its end before it lets the lock go: still running now is dead
+        data::SqliteTransaction transaction(base.DB());
+        const auto status = base.DB().ValueOf("SELECT Status FROM " + table + " WHERE ID=?", {id});
+        if (status && std::get_if<std::int64_t>(&*status) != nullptr &&
+            std::get<std::int64_t>(*status) == enCours) {
+            Termine(base, id, kGenerationInterrompue);
+        }
+        transaction.Commit();
+    }
 }
 
 void AttendGenerationsEnCours()

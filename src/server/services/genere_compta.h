@@ -26,9 +26,18 @@ namespace ardela::server {
 TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal& base,
                             const TServeurContexte& contexte);
 
+// The sectors of the stored request that `GenereCompta` names (its list and its sector), the row
+// read from the base: the rights of the session are checked on them.
+std::vector<data::TID> SecteursDeLaDemande(const TServiceRequest& request, data::TSQLRestLocal& base);
+
 // Runs the request on the caller's thread to its end: `sgValide`, or `sgErreur` (a refused
 // request) or `sgException` (a failure of the work) with its message, never a success.
 void ExecuteGeneration(data::TSQLRestLocal& base, const TServeurContexte& contexte, data::TID id);
+
+// Ends in error (`sgException`, with its message) every request of the base left running by a
+// worker that died with its process, so that its client is told: called when a server first
+// serves a base and before each new request.
+void TermineGenerationsInterrompues(data::TSQLRestLocal& base, const TServeurContexte& contexte);
 
 // Waits until the workers that this process started have ended.
 void AttendGenerationsEnCours();

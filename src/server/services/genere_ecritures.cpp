@@ -622,6 +622,19 @@ std::vector<data::TID> IdentifiantsDe(const TServiceRequest& request)
     return identifiants;
 }
 
+std::vector<data::TID> SecteursDesSaisies(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    const Entrees entrees = EntreesDe(base, Texte(request, "Table"), IdentifiantsDe(request));
+    std::set<data::TID> secteurs;
+    for (const auto& saisie : entrees.Saisies) {
+        secteurs.insert(saisie.Secteur.value);
+    }
+    for (const auto& entete : entrees.Multilignes) {
+        secteurs.insert(entete.Secteur.value);
+    }
+    return {secteurs.begin(), secteurs.end()};
+}
+
 int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire, const std::string& table,
                  const std::vector<data::TID>& ids)
 {

@@ -20,6 +20,10 @@ int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire,
 // What a generation says when the lines of `echecs` entries could not be signed.
 std::string TexteEchecSignature(int echecs);
 
+// The sectors of the entries that a generation names, each entry read from the base (an unknown
+// table or ID refused as GenereLignes refuses it): the rights of the session are checked on them.
+std::vector<data::TID> SecteursDesSaisies(const TServiceRequest& request, data::TSQLRestLocal& base);
+
 // The identifiers of the parameter `IDs`: a JSON array of whole numbers, refused otherwise.
 std::vector<data::TID> IdentifiantsDe(const TServiceRequest& request);
 

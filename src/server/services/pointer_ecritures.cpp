@@ -94,6 +94,19 @@ Pointage PointageDe(const TServiceRequest& request)
 
 } // namespace
 
+std::vector<TID> SecteursDesLignes(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    std::set<TID> secteurs;
+    for (const TID id : IdentifiantsDe(request)) {
+        data::TSQLEcriture ligne;
+        if (!base.Retrieve(id, ligne)) {
+            throw ERequeteService("Ecriture " + std::to_string(id) + " introuvable");
+        }
+        secteurs.insert(ligne.Secteur.value);
+    }
+    return {secteurs.begin(), secteurs.end()};
+}
+
 TServiceAnswer PointerEcritures(const TServiceRequest& request, data::TSQLRestLocal& base,
                                 const TServeurContexte&)
 {

@@ -9,4 +9,8 @@ namespace ardela::server {
 TServiceAnswer PointerEcritures(const TServiceRequest& request, data::TSQLRestLocal& base,
                                 const TServeurContexte& contexte);
 
+// The sectors of the ledger lines that a pointing names (an unknown line refused): the rights of
+// the session are checked on them.
+std::vector<data::TID> SecteursDesLignes(const TServiceRequest& request, data::TSQLRestLocal& base);
+
 } // namespace ardela::server

@@ -9,6 +9,13 @@ ARDELA_DEFINE_PERSISTENT(TSQLTentativeConnexion)
 {
     c.Add("LogonName", &TSQLTentativeConnexion::LogonName);
     c.Add("Nombre", &TSQLTentativeConnexion::Nombre);
+    c.Add("Derniere", &TSQLTentativeConnexion::Derniere);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLIdentifiant)
+{
+    c.Add("LogonName", &TSQLIdentifiant::LogonName);
+    c.Add("Verificateur", &TSQLIdentifiant::Verificateur);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
@@ -23,7 +30,7 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
-            &TSQLConnectee::StaticClass()},
+            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

@@ -2,6 +2,7 @@
 
 #include "data/orm/record_ardela.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
 
 #include <filesystem>
 #include <memory>
@@ -18,13 +19,25 @@ public:
     std::int64_t Value = 0;
 };
 
-// The logon attempts counted for a logon (lower-cased) since its last accepted password.
+// The refused logins counted for a logon (lower-cased) since its last accepted one, and when
+// the last was refused: the lock that they make ends some time after it.
 class TSQLTentativeConnexion : public data::TSQLRecord {
     ARDELA_PERSISTENT(TSQLTentativeConnexion, data::TSQLRecord)
 
 public:
     std::string LogonName;
     std::int32_t Nombre = 0;
+    foundation::TDateTime Derniere;
+};
+
+// The credential of a logon (lower-cased) for every base of the server: the verifier of the
+// value that its login carries (server/directory/verificateur.h), kept where no root reaches.
+class TSQLIdentifiant : public data::TSQLRecord {
+    ARDELA_PERSISTENT(TSQLIdentifiant, data::TSQLRecord)
+
+public:
+    std::string LogonName;
+    std::string Verificateur;
 };
 
 // The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):

@@ -1,16 +1,23 @@
 #include "server/services/service_registry.h"
 
 #include "data/audit/signature_service.h"
+#include "data/model/records_directory.h"
 #include "data/model/registration.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/checked_cast.h"
 #include "foundation/platform/build_version.h"
 #include "foundation/text/regex.h"
+#include "server/directory/directory_services.h"
+#include "server/services/genere_compta.h"
+#include "session/rights/droits_secteur.h"
 #include "session/services/service_local.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <mutex>
+#include <set>
 
 namespace ardela::server {
 
@@ -91,43 +98,201 @@ TServiceRegistry& TServiceRegistry::Instance()
     return registry;
 }
 
-void TServiceRegistry::Register(const std::string& name, TServiceHandler handler)
+TAutorisation TAutorisation::SansSession()
 {
-    handlers_[name] = std::move(handler);
+    return {TNiveau::SansSession, {}, {}, {}};
 }
 
-void TServiceRegistry::RegisterSansSession(const std::string& name, TServiceHandler handler)
+TAutorisation TAutorisation::Session()
 {
-    Register(name, std::move(handler));
-    sansSession_.insert(name);
+    return {TNiveau::Session, {}, {}, {}};
+}
+
+TAutorisation TAutorisation::Utilisateur()
+{
+    return {TNiveau::Utilisateur, {}, {}, {}};
+}
+
+TAutorisation TAutorisation::Admin(data::TDroitAdmin droit)
+{
+    TAutorisation autorisation;
+    autorisation.Droits.Admin = data::TDroitsAdmin{droit};
+    return autorisation;
+}
+
+TAutorisation TAutorisation::Specifique(data::TDroitSpecifique droit)
+{
+    TAutorisation autorisation;
+    autorisation.Droits.Specifique = data::TDroitsSpecifique{droit};
+    return autorisation;
+}
+
+std::unique_ptr<data::TSQLAuthUser> UtilisateurAuth(data::TSQLRestLocal& base, const std::string& logonName)
+{
+    const auto& model = base.Model();
+    for (std::size_t t = 0; t < model.TablesCount(); ++t) {
+        const auto& table = model.Props(t).Table();
+        if (table.InheritsFrom(data::TSQLAuthUser::StaticClass())) {
+            auto user = foundation::CheckedOwnerCast<data::TSQLAuthUser>(data::TSQLRecord::CreateOf(table));
+            if (!logonName.empty() && base.Retrieve("LogonName=?", {foundation::Value(logonName)}, *user)) {
+                return user;
+            }
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+
+template <typename E>
+std::string Premier(foundation::EnumSet<E> manque, const std::string& (*texte)(E))
+{
+    for (int n = 0; n <= static_cast<int>(LastMember(E{})); ++n) {
+        if (manque.Contains(static_cast<E>(n))) {
+            return texte(static_cast<E>(n));
+        }
+    }
+    return {};
+}
+
+// The first right of the sets that the effective rights lack, in the order of the client's
+// list (administration, accounting, file, specific); empty when they hold what is needed.
+std::string DroitManquant(const TDroitsRequis& requis, const data::TSQLDroitsSecteur& droits)
+{
+    if (requis.UnSeul) {
+        const bool un = !(requis.Admin & droits.DroitsAdmin).Empty() ||
+                        !(requis.Compta & droits.DroitsCompta).Empty() ||
+                        !(requis.Fichier & droits.DroitsFichier).Empty() ||
+                        !(requis.Specifique & droits.DroitsSpecifique).Empty();
+        if (un) {
+            return {};
+        }
+    }
+    for (std::string manque :
+         {Premier(requis.Admin - droits.DroitsAdmin, session::GetTextDroitAdmin),
+          Premier(requis.Compta - droits.DroitsCompta, session::GetTextDroitCompta),
+          Premier(requis.Fichier - droits.DroitsFichier, session::GetTextDroitFichier),
+          Premier(requis.Specifique - droits.DroitsSpecifique, session::GetTextDroitSpecifique)}) {
+        if (!manque.empty()) {
+            return manque;
+        }
+    }
+    return {};
+}
+
+// The session's user and rights for the service, from the session and the base only: none
+// when the session is admitted, else the refusal.
+std::optional<TServiceAnswer> Refus(const std::string& name, const TAutorisation& autorisation,
+                                    TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    using TNiveau = TAutorisation::TNiveau;
+    request.Utilisateur = {};
+    if (autorisation.Niveau == TNiveau::SansSession) {
+        return std::nullopt;
+    }
+    if (request.User.empty()) {
+        return TServiceAnswer::Error(401, "Le service " + name + " demande une session");
+    }
+    if (autorisation.Niveau == TNiveau::Session) {
+        return std::nullopt;
+    }
+    const auto utilisateur = UtilisateurAuth(base, request.User);
+    const auto* annuaire = dynamic_cast<const data::TSQLUtilisateur*>(utilisateur.get());
+    if (!utilisateur || (annuaire != nullptr && (!annuaire->IsActive || annuaire->Archive))) {
+        return TServiceAnswer::Error(403, "Utilisateur inconnu de la base " + base.Model().Root());
+    }
+    auto* membre = dynamic_cast<data::TSQLUtilisateurBase*>(utilisateur.get());
+    request.Utilisateur = {utilisateur->ID,
+                           membre != nullptr     ? membre->SUID
+                           : annuaire != nullptr ? annuaire->SUID
+                                                 : std::string(),
+                           utilisateur->LogonName};
+    if (autorisation.Niveau == TNiveau::Utilisateur) {
+        return std::nullopt;
+    }
+    if (membre == nullptr || base.Model().GetTableIndex(data::TSQLDroitsSecteur::StaticClass()) < 0) {
+        throw ERequeteService("Le service " + name + " se demande sur une base de membres");
+    }
+    const TDroitsRequis requis =
+        autorisation.DroitsSelon ? autorisation.DroitsSelon(request) : autorisation.Droits;
+    auto secteurs = autorisation.Secteurs ? autorisation.Secteurs(request, base) : std::vector<data::TID>();
+    if (secteurs.empty()) {
+        secteurs.push_back(1);
+    }
+    const auto groupes = membre->GetGroupes();
+    for (data::TID secteur : secteurs) {
+        secteur = std::max<data::TID>(secteur, 1); // a row of no sector is of the general one
+        const auto droits = session::DroitsSecteur::UpdateDroits(base, membre->SUID, groupes, secteur);
+        if (const auto manque = DroitManquant(requis, droits); !manque.empty()) {
+            return TServiceAnswer::Error(403, "Droit insuffisant (secteur " + std::to_string(secteur) +
+                                                  ") : " + manque);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+void TServiceRegistry::Register(const std::string& name, TServiceHandler handler, TAutorisation autorisation)
+{
+    services_[name] = {std::move(handler), std::move(autorisation)};
 }
 
 bool TServiceRegistry::SansSession(const std::string& name) const
 {
-    return sansSession_.contains(name);
+    const auto found = services_.find(name);
+    return found != services_.end() &&
+           found->second.Autorisation.Niveau == TAutorisation::TNiveau::SansSession;
 }
 
-void TServiceRegistry::RegisterNonDisponible(const std::string& name)
+void TServiceRegistry::RegisterNonDisponible(const std::string& name, TAutorisation autorisation)
 {
-    Register(name, [name](const TServiceRequest&, data::TSQLRestLocal&, const TServeurContexte&) {
-        return TServiceAnswer::Error(501, "Service " + name + " non disponible sur ce serveur");
-    });
+    Register(
+        name,
+        [name](const TServiceRequest&, data::TSQLRestLocal&, const TServeurContexte&) {
+            return TServiceAnswer::Error(501, "Service " + name + " non disponible sur ce serveur");
+        },
+        std::move(autorisation));
 }
 
 bool TServiceRegistry::Contains(const std::string& name) const
 {
-    return handlers_.contains(name);
+    return services_.contains(name);
 }
 
-TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, const TServiceRequest& request,
+namespace {
+
+// The first request that a server process serves on a base is its start for that base: the
+// generation requests whose workers died with an earlier process end in error there.
+void TermineGenerationsAuPremierService(data::TSQLRestLocal& base, const TServeurContexte& contexte)
+{
+    static std::mutex mutex;
+    static std::set<std::string> vues;
+    {
+        const std::lock_guard lock(mutex);
+        if (!vues.insert(base.DB().Path()).second) {
+            return;
+        }
+    }
+    TermineGenerationsInterrompues(base, contexte);
+}
+
+} // namespace
+
+TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, TServiceRequest request,
                                           data::TSQLRestLocal& base, const TServeurContexte& contexte) const
 {
-    const auto found = handlers_.find(name);
-    if (found == handlers_.end()) {
+    const auto found = services_.find(name);
+    if (found == services_.end()) {
         return TServiceAnswer::Error(404, "Service " + name + " inconnu");
     }
     try {
-        return found->second(request, base, contexte);
+        TermineGenerationsAuPremierService(base, contexte);
+        if (auto refus = Refus(name, found->second.Autorisation, request, base)) {
+            return *refus;
+        }
+        return found->second.Handler(request, base, contexte);
     } catch (const ERequeteService& e) {
         return TServiceAnswer::Error(400, e.what());
     } catch (const nlohmann::json::exception& e) {
@@ -139,14 +304,15 @@ TServiceAnswer TServiceRegistry::Dispatch(const std::string& name, const TServic
 
 namespace {
 
-// The in-process server of a local base: the folder of its file is the server's folder.
+// The in-process server of a local base: the folder of its file is the server's folder, its
+// session user the logon the connection was opened for.
 data::THttpAnswer ServiceLocal(data::TSQLRestLocal& base, const std::string& service,
                                const data::THttpParams& params, const std::string& body)
 {
     TServeurContexte contexte{data::SignatureServiceLocale,
                               std::filesystem::path(base.DB().Path()).parent_path(), VersionDeCeServeur()};
     const TServiceAnswer answer = TServiceRegistry::Instance().Dispatch(
-        service, {base.Model().Root(), params, body, {}}, base, contexte);
+        service, {base.Model().Root(), params, body, base.SessionUser(), {}}, base, contexte);
     return {answer.Status, answer.Body};
 }
 
@@ -159,6 +325,10 @@ void RegisterServerLayer()
         data::RegisterDataLayer();
         RegisterServices(TServiceRegistry::Instance());
         session::SetServiceLocal(ServiceLocal);
+        session::SetMotDePasseLocal(
+            [](const std::string& dossier, const std::string& logon, const std::string& password) {
+                EnregistreMotDePasse(dossier, logon, password);
+            });
     });
 }
 

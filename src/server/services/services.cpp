@@ -1,11 +1,14 @@
 // The handlers of the named services that the server carries out itself, and the names of those
 // whose work belongs to engines built later, which answer 501 until then.
 #include "data/audit/signature_service.h"
+#include "data/model/records_config.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/util_synopse.h"
+#include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
+#include "server/services/numero_piece.h"
 #include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
@@ -14,8 +17,6 @@
 #include "session/services/suivi_tache.h"
 
 #include <nlohmann/json.hpp>
-
-#include <fstream>
 
 namespace ardela::server {
 
@@ -42,18 +43,13 @@ TServiceAnswer SignatureFromSignatureChaine(const TServiceRequest& request, data
         contexte.Signataire()->SignatureFromSignatureChaine(static_cast<int>(version), chaine));
 }
 
-// Writes the file whole beside its final place, then moves it there: never half a file.
+// Writes the file whole beside its final place, then moves it there: never half a file, and a
+// temporary that a killed server leaves is one the purges know.
 void EcritFichier(const std::filesystem::path& file, const std::string& bytes)
 {
-    const auto partial = std::filesystem::path(file.string() + ".partiel");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            throw foundation::Error("Écriture impossible : " + file.filename().string());
-        }
+    if (foundation::WriteFileBeside(file.string(), [&](std::ostream& out) { out << bytes; })) {
+        throw foundation::Error("Écriture impossible : " + file.filename().string());
     }
-    std::filesystem::rename(partial, file);
 }
 
 // Signs the file with the server's signer and keeps it, with its signature beside it, in the
@@ -68,6 +64,11 @@ TServiceAnswer SignFile(const TServiceRequest& request, data::TSQLRestLocal& bas
     const std::string structure = Identifiant(request, "SUIDStructure");
     if (request.Body.empty()) {
         throw ERequeteService("Fichier vide");
+    }
+    // the folder of the base's own organisation only, as its configuration names it
+    if (structure !=
+        data::TSQLConfig::GetValue(base, "Structure.SUID", foundation::Value(std::string())).ToText()) {
+        return TServiceAnswer::Error(403, "Structure " + structure + " d'une autre base");
     }
     const std::string signature = contexte.Signataire()->SignatureFromSignatureChaine(0, request.Body);
     const auto folder = contexte.Dossier / "Serveur" / "FichiersSignes" / structure;
@@ -84,9 +85,8 @@ TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal&,
 {
     session::TSQLATraiter job;
     job.FromJson(Objet(request, "ATraiter"));
-    Texte(request, "SUIDUtilisateur");
-    if (static_cast<int>(job.TypeTraitement) > static_cast<int>(LastMember(job.TypeTraitement))) {
-        throw ERequeteService("Type de traitement inconnu");
+    if (Texte(request, "SUIDUtilisateur") != request.Utilisateur.SUID) {
+        return TServiceAnswer::Error(403, "Traitement demandé pour un autre utilisateur");
     }
     data::TID id = 0;
     if (!session::TSQLATraiter::Add(*OuvreStoreServeur(contexte.Dossier), job.TypeTraitement,
@@ -123,6 +123,7 @@ TServiceAnswer SetQuestionnaire(const TServiceRequest& request, data::TSQLRestLo
     session::TSQLReponseQuestion reponse;
     reponse.FromJson(Objet(request, "Questionnaire"));
     reponse.ID = 0;
+    reponse.SUIDUtilisateur = request.Utilisateur.SUID; // the session's, whoever was named
     return TServiceAnswer::Result(OuvreStoreServeur(contexte.Dossier)->Add(reponse));
 }
 
@@ -181,27 +182,83 @@ TServiceAnswer Version(const TServiceRequest&, data::TSQLRestLocal&, const TServ
                                  {"BaseParametrage", version.BaseParametrage}});
 }
 
+// The kind of a queued job, read before the rights that it needs are known.
+session::TTypeTraitement TypeDuTraitement(const TServiceRequest& request)
+{
+    session::TSQLATraiter job;
+    job.FromJson(Objet(request, "ATraiter"));
+    if (static_cast<int>(job.TypeTraitement) > static_cast<int>(LastMember(job.TypeTraitement))) {
+        throw ERequeteService("Type de traitement inconnu");
+    }
+    return job.TypeTraitement;
+}
+
+// A mailing needs the mailing right, an integrity test the backup right; the other jobs (scripts
+// among them) are the developer's.
+TDroitsRequis DroitsDuTraitement(const TServiceRequest& request)
+{
+    TDroitsRequis droits;
+    switch (TypeDuTraitement(request)) {
+    case session::TTypeTraitement::ttt_MailingArDeLa:
+        droits.Fichier = data::TDroitsFichier{data::TDroitFichier::dfMailing};
+        break;
+    case session::TTypeTraitement::ttt_TestIntegrite:
+        droits.Admin = data::TDroitsAdmin{data::TDroitAdmin::daSauvegarde};
+        break;
+    default:
+        droits.Specifique = data::TDroitsSpecifique{data::TDroitSpecifique::dsDeveloppeur};
+        break;
+    }
+    return droits;
+}
+
+TAutorisation
+Compta(data::TDroitsCompta droits, bool unSeul,
+       std::function<std::vector<data::TID>(const TServiceRequest&, data::TSQLRestLocal&)> secteurs)
+{
+    TAutorisation autorisation;
+    autorisation.Droits.Compta = droits;
+    autorisation.Droits.UnSeul = unSeul;
+    autorisation.Secteurs = std::move(secteurs);
+    return autorisation;
+}
+
 } // namespace
 
 void RegisterServices(TServiceRegistry& registry)
 {
-    registry.Register("SignatureFromSignatureChaine", SignatureFromSignatureChaine);
-    registry.Register("SignFile", SignFile);
-    registry.Register("SetATraiter", SetATraiter);
-    registry.Register("RebuildTable", RebuildTable);
-    registry.Register("UpdateChampsPersos", UpdateChampsPersos);
-    registry.Register("SetQuestionnaire", SetQuestionnaire);
-    registry.Register("SetLastLogMajArDeLa", SetLastLogMajArDeLa);
-    registry.Register("GetLastLogMajArDeLa", GetLastLogMajArDeLa);
-    registry.Register("version", Version);
-    registry.Register("getDataObjet", getDataObjet);
-    registry.Register("GenereEcritures", GenereEcritures);
-    registry.Register("PointerEcritures", PointerEcritures);
-    registry.Register("GenereCompta", GenereCompta);
-    for (const char* later :
-         {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance"}) {
-        registry.RegisterNonDisponible(later);
-    }
+    using data::TDroitAdmin;
+    using data::TDroitCompta;
+    // a session of a member base is one of its users (the login checks it): every writer signs
+    registry.Register("SignatureFromSignatureChaine", SignatureFromSignatureChaine, TAutorisation::Session());
+    registry.Register("SignFile", SignFile, TAutorisation::Admin(TDroitAdmin::daExportData));
+    TAutorisation traitement;
+    traitement.DroitsSelon = DroitsDuTraitement;
+    registry.Register("SetATraiter", SetATraiter, traitement);
+    registry.Register("RebuildTable", RebuildTable,
+                      TAutorisation::Specifique(data::TDroitSpecifique::dsDeveloppeur));
+    registry.Register("UpdateChampsPersos", UpdateChampsPersos,
+                      TAutorisation::Admin(TDroitAdmin::daGestionChampPerso));
+    registry.Register("SetQuestionnaire", SetQuestionnaire, TAutorisation::Utilisateur());
+    registry.Register("SetLastLogMajArDeLa", SetLastLogMajArDeLa, TAutorisation::Utilisateur());
+    registry.Register("GetLastLogMajArDeLa", GetLastLogMajArDeLa, TAutorisation::Utilisateur());
+    registry.Register("version", Version, TAutorisation::Session());
+    registry.Register("getDataObjet", getDataObjet, TAutorisation::Utilisateur());
+    // the lines follow an entry that was added or changed
+    registry.Register("GenereEcritures", GenereEcritures,
+                      Compta({TDroitCompta::dcAjout, TDroitCompta::dcEdition}, true, SecteursDesSaisies));
+    registry.Register("PointerEcritures", PointerEcritures,
+                      Compta({TDroitCompta::dcEdition}, false, SecteursDesLignes));
+    registry.Register("GenereCompta", GenereCompta,
+                      Compta({TDroitCompta::dcLecture}, false, SecteursDeLaDemande));
+    // a piece number is asked for by a user who writes an entry or a document
+    registry.Register("NumeroPieceCreer", NumeroPieceCreer, TAutorisation::Utilisateur());
+    TAutorisation recus;
+    recus.Droits.Fichier = data::TDroitsFichier{data::TDroitFichier::dfEdition};
+    registry.RegisterNonDisponible("FinaliseCerfaAnnee", recus);
+    registry.RegisterNonDisponible("FinaliseCerfaPersonne", recus);
+    registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
+    registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterDirectoryServices(registry);
     RegisterSessionServices(registry);
 }

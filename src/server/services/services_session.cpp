@@ -146,8 +146,8 @@ void TConnecteeEvenementsServeur::JournalDeconnexion(data::TSQLRest&, const std:
 
 void RegisterSessionServices(TServiceRegistry& registry)
 {
-    registry.Register("SetVivant", SetVivant);
-    registry.Register("SetFinSession", SetFinSession);
+    registry.Register("SetVivant", SetVivant, TAutorisation::Utilisateur());
+    registry.Register("SetFinSession", SetFinSession, TAutorisation::Utilisateur());
 }
 
 } // namespace ardela::server

@@ -4,6 +4,7 @@
 #include "data/model/records_accounting.h"
 #include "data/stores/http_transport.h"
 #include "data/stores/outside_json.h"
+#include "data/stores/sql_rest.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
 

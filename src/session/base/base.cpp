@@ -14,6 +14,7 @@
 #include "foundation/platform/program_folders.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
+#include "session/base/base_parts.h"
 #include "session/contexts/choix_contexte.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
@@ -185,6 +186,56 @@ void TBase::AfterCreate()
     FServices = std::make_unique<TClient_RestServiceArDeLa>(rest);
     signer_ = std::make_unique<TSignatureServiceArDeLa>(*FServices);
     FValide = FConnexion->Connected();
+}
+
+data::TQDConnection& TBase::Connection() const
+{
+    return *FConnexion;
+}
+
+TClient_RestServiceArDeLa& TBase::Services() const
+{
+    return *FServices;
+}
+
+TContexteUtilisateur& TBase::ContexteUtilisateur() const
+{
+    return *FContexteUtilisateur;
+}
+
+TContexteComptable& TBase::ContexteComptable() const
+{
+    return *FContexteComptable;
+}
+
+const data::TSQLDroitsSecteur& TBase::Droits()
+{
+    return FContexteUtilisateur->Droits();
+}
+
+data::TPisteAudit* TBase::PisteAudit()
+{
+    return &PisteAuditDataset();
+}
+
+TID TBase::AnneeExercice() const
+{
+    return FContexteUtilisateur->ExerciceID();
+}
+
+TID TBase::SecteurCourant() const
+{
+    return FContexteUtilisateur->SecteurID();
+}
+
+data::TSQLSecteur* TBase::Secteur() const
+{
+    return FContexteUtilisateur->Secteur();
+}
+
+data::TSQLUtilisateurBase* TBase::Utilisateur() const
+{
+    return FContexteUtilisateur->Utilisateur();
 }
 
 TBase::~TBase()

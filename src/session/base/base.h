@@ -1,23 +1,15 @@
 #pragma once
 
-#include "data/audit/piste_audit_dataset.h"
-#include "data/connection/qd_connection.h"
-#include "data/model/model_ardela.h"
-#include "data/model/records_member_base.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/enum_set.h"
 #include "foundation/core/error.h"
 #include "foundation/core/money.h"
 #include "foundation/work/progress.h"
-#include "session/base/comptes_lucratif_list.h"
-#include "session/base/moteur_comptable.h"
-#include "session/config/info_config.h"
-#include "session/contexts/contexte_utilisateur.h"
-#include "session/reference/requette_sql.h"
-#include "session/rights/verif_droit.h"
-#include "session/services/client_rest_service_ardela.h"
-#include "session/services/signature_service_ardela.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_etats.h"
+#include "session/base/role_fichiers.h"
+#include "session/base/role_numerotation.h"
+#include "session/rights/base_droits.h"
 
 #include <cstdint>
 #include <functional>
@@ -28,27 +20,50 @@
 #include <vector>
 
 namespace ardela::foundation {
+class ClassDescriptor;
 class TBloqueFile;
 class TDiskFileProvider;
 class TFileProvider;
+class Value;
 } // namespace ardela::foundation
 
 namespace ardela::data {
-class TQDSession;
+class TPisteAudit;
+class TPisteAuditDataset;
+class TQDConnection;
+class TQDConnectionCustom;
 class TQDCustomDataSet;
-class TQDVue;
 class TQDFileProvider;
 class TQDMemoryTable;
+class TQDSession;
+class TQDVue;
 class TSauvegardeSQL;
+class TSQLArDeLaModel;
 class TSQLBatch;
+class TSQLDroitsSecteur;
+class TSQLExercices;
+class TSQLRest;
+class TSQLSecteur;
+class TSQLUtilisateurBase;
+struct TContexteErreurSystem;
+struct TCourrielAssistance;
 } // namespace ardela::data
 
 namespace ardela::session {
 
+class IMoteurComptable;
+class TArgumentSQL;
+class TClient_RestServiceArDeLa;
+class TComptesLucratifList;
+class TContexteComptable;
+class TContexteComptableCustom;
+class TContexteUtilisateur;
 class TDiskServeurEtatProvider;
+class TInfoConfig;
 class TReportBase;
 class TScriptBase;
 class TSettingBase;
+class TSignatureServiceArDeLa;
 
 // An error of the open base.
 class EBase : public foundation::Error {
@@ -76,26 +91,6 @@ public:
                                            const std::string& Destinataire, bool HTML) = 0;
 };
 
-// The fields that an entry screen copies from the previous entry.
-enum class TRecopie : std::uint8_t {
-    TRLibelle,
-    TRComptePoste,
-    TRCompteTresorie,
-    TRCompteAnalyt,
-    TRMontant,
-    TRInfoComple,
-    TRPointage,
-    TRDateValeur,
-    TRDateOperation,
-    TRReleve,
-    TRNatureFormeDon
-};
-constexpr TRecopie LastMember(TRecopie)
-{
-    return TRecopie::TRNatureFormeDon;
-}
-using SetOfRecopieCompta = foundation::EnumSet<TRecopie>;
-
 // The header values of a backup archive, by section and key, as the archive reader gives them.
 struct TEnteteSauvegarde {
     std::map<std::string, std::string> Information;
@@ -106,7 +101,11 @@ struct TEnteteSauvegarde {
 // connection, its user and accounting contexts, the client of the server's services and the
 // companions it makes on first use. Screens and engines use it without owning it. Main thread
 // only.
-class TBase : public IBaseDroits {
+class TBase : public IBaseDroits,
+              public IBaseComptable,
+              public IBaseNumerotation,
+              public IBaseFichiers,
+              public IBaseEtats {
 public:
     using TClock = std::function<foundation::TDateTime()>;
 
@@ -142,40 +141,45 @@ public:
     void PrepareCreateNewExercice(foundation::TDateTime ADebutExercice, foundation::TDateTime AFinExercice);
 
     void InitTypeDeRecopie();
-    SetOfRecopieCompta GetTypeRecopie(foundation::TTypeOperation operation) const;
+    SetOfRecopieCompta GetTypeRecopie(foundation::TTypeOperation operation) const override;
     void SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCompta value);
 
+    // The roles of the base.
+    IBaseNumerotation& Numerotation() override { return *this; }
+    IBaseFichiers& Fichiers() override { return *this; }
+    IBaseEtats& Etats() override { return *this; }
+
     // The parts the base is made of.
-    data::TQDConnection& Connection() const { return *FConnexion; }
+    data::TQDConnection& Connection() const override;
     // For a holder that keeps the connection past the base (with GardeConnection set).
     std::shared_ptr<data::TQDConnection> ConnectionPartagee() const { return FConnexion; }
-    data::TSQLRest& RestClient() const;
-    TClient_RestServiceArDeLa& Services() const { return *FServices; }
-    TContexteUtilisateur& ContexteUtilisateur() const { return *FContexteUtilisateur; }
-    TContexteComptable& ContexteComptable() const { return *FContexteComptable; }
+    data::TSQLRest& RestClient() const override;
+    TClient_RestServiceArDeLa& Services() const override;
+    TContexteUtilisateur& ContexteUtilisateur() const override;
+    TContexteComptable& ContexteComptable() const override;
     data::TQDSession* Session() const { return fSession; }
     // The audit-trail writer of the current fiscal year, made on first use; it lives until the
     // base is closed or a new fiscal year is prepared.
-    data::TPisteAuditDataset& PisteAuditDataset();
+    data::TPisteAuditDataset& PisteAuditDataset() override;
     // A system message in the trail of the current fiscal year, under the system user.
-    void PisteAuditMessageSystem(const std::string& Desc);
+    void PisteAuditMessageSystem(const std::string& Desc) override;
     // The reference base "BP" of the base's server with its cache, opened on first use and kept
     // until the base is closed; none while the base is not valid. A local server without a
     // reference base gets one made from the shipped data.
-    TSettingBase* BaseParametrageServeur();
+    TSettingBase* BaseParametrageServeur() override;
     // The client of that reference base, for the engines that read its model charts; raises
     // while the base is not valid.
-    data::TSQLRest& RestBaseParametrage();
+    data::TSQLRest& RestBaseParametrage() override;
     // The reference base's connection, opened on first use.
     data::TQDConnection& ConnexionBaseParametrage();
 
     // What the rights check asks of the base.
-    const TSQLDroitsSecteur& Droits() override { return FContexteUtilisateur->Droits(); }
+    const data::TSQLDroitsSecteur& Droits() override;
     bool GetDoubleIndentification() override;
-    data::TPisteAudit* PisteAudit() override { return &PisteAuditDataset(); }
+    data::TPisteAudit* PisteAudit() override;
 
     // The working context.
-    int TypeBaseNum() const { return FTypeBase; }
+    int TypeBaseNum() const override { return FTypeBase; }
     const std::string& NomBase() const { return FNomBase; }
     void SetNomBase(const std::string& value) { FNomBase = value; }
     bool AutoriserCompteNonOfficiel() const { return FAutoriserCompteNonOfficiel; }
@@ -193,15 +197,15 @@ public:
     void SetDoubleIndentification(bool value) { fDoubleIndentification = value; }
     TID IDDerniereGeneration() const { return fIDDerniereGeneration; }
 
-    TID AnneeExercice() const { return FContexteUtilisateur->ExerciceID(); }
+    TID AnneeExercice() const override;
     // The fiscal-year accessors raise EBase while no fiscal year is current.
-    foundation::TDateTime DebutExercice() const;
-    foundation::TDateTime FinExercice() const;
+    foundation::TDateTime DebutExercice() const override;
+    foundation::TDateTime FinExercice() const override;
     bool IsExerciceCivile() const;
-    bool Cloturee() const;
-    foundation::TDateTime DateFinPeriodeCloture() const;
-    TID SecteurCourant() const { return FContexteUtilisateur->SecteurID(); }
-    data::TSQLSecteur* Secteur() const { return FContexteUtilisateur->Secteur(); }
+    bool Cloturee() const override;
+    foundation::TDateTime DateFinPeriodeCloture() const override;
+    TID SecteurCourant() const override;
+    data::TSQLSecteur* Secteur() const override;
     std::string SecteurCourantNom() const;
     bool SecteurIsEditable() const;
     // The sector of a new accounting record: the configured default sector, else the current
@@ -213,11 +217,11 @@ public:
     TID SecteurAskToUser(const std::string& aDesc);
     int SecteurNombre() const;
     std::string SecteurNameByID(TID ID) const;
-    data::TSQLUtilisateurBase* Utilisateur() const { return FContexteUtilisateur->Utilisateur(); }
+    data::TSQLUtilisateurBase* Utilisateur() const override;
     bool UserIsAdmin() const;
     bool UtiliseMutualisation() const { return FTypeBase == 13; }
     // One request to the maker's central server per call: never cached.
-    bool IsMembreAssistance() const;
+    bool IsMembreAssistance() const override;
     // The title, with the closing of the fiscal year when there is one.
     std::string Caption() const;
     // The connection's password, in its hashed form only: the clear password is never handed out.
@@ -271,10 +275,10 @@ public:
     // the base to a JSON transfer file, by the table tools.
     void ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch);
     void ExportJsonTable(const std::string& NomTable, const std::string& NomFichier);
-    bool EffaceTable(const data::ClassDescriptor& TableClass);
+    bool EffaceTable(const foundation::ClassDescriptor& TableClass);
     // Rewrites every row of the table through the ORM, all or nothing where the base carries
     // transactions. True when every row was written back.
-    bool RefreshTable(const data::ClassDescriptor& TableClass, foundation::TProgress* p);
+    bool RefreshTable(const foundation::ClassDescriptor& TableClass, foundation::TProgress* p);
     // Rewrites the chart tables of the model (not the users).
     void ResetBase(foundation::TProgress* p);
     bool IsBaseVide() const;
@@ -304,7 +308,7 @@ public:
     // ---- The configuration of the base, its files and the reference-base queries ----
     // The per-base configuration of the user and the fiscal year of the working context, made
     // on first use and kept until the working context changes.
-    TInfoConfig& InfoConfig();
+    TInfoConfig& InfoConfig() override;
     // The base type from "Base.TypeBase" (-1 when the key is missing).
     void LoadTypeBase();
     // Asks the server to mail a backup of the base to the user, and records the request.
@@ -319,66 +323,64 @@ public:
     // The file of the base's file store as a sectioned document, read once and kept. With
     // isUserFile, the user's own copy is laid over it (not for "Administrateur"); the overlaid
     // and the plain documents are kept apart. Freeing one from outside drops it from the cache.
-    foundation::TBloqueFile& Bloquefile(const std::string& FileName, bool isUserFile);
-    foundation::TBloqueFile& UserBloqueFile(const std::string& FileName)
-    {
-        return Bloquefile(FileName, true);
-    }
+    foundation::TBloqueFile& Bloquefile(const std::string& FileName, bool isUserFile) override;
     // Drops a cached document: the next request reads the file again.
-    void LibereBloquefile(const foundation::TBloqueFile& Document);
+    void LibereBloquefile(const foundation::TBloqueFile& Document) override;
     // The user's own file store, folder "USERS/" + logon, made on first use.
-    data::TQDFileProvider& UserFile();
+    data::TQDFileProvider& UserFile() override;
     // The lines of a file of the base's file store; false, and the list empty, when it is missing.
-    bool LoadFromFile(std::vector<std::string>& StringList, const std::string& Fichier);
+    bool LoadFromFile(std::vector<std::string>& StringList, const std::string& Fichier) override;
     // The folders the user last chose on this computer; the desktop when none is stored.
-    std::string CheminExportDefault();
-    void SetCheminExportDefault(const std::string& value);
-    std::string CheminImportDefault();
-    void SetCheminImportDefault(const std::string& value);
-    std::string CheminRequeteSQLDefault();
-    void SetCheminRequeteSQLDefault(const std::string& value);
+    std::string CheminExportDefault() override;
+    void SetCheminExportDefault(const std::string& value) override;
+    std::string CheminImportDefault() override;
+    void SetCheminImportDefault(const std::string& value) override;
+    std::string CheminRequeteSQLDefault() override;
+    void SetCheminRequeteSQLDefault(const std::string& value) override;
     // The file holding the identity of this computer (default /etc/machine-id).
     void SetFichierIdentifiantMachine(std::string fichier) { fichierMachine_ = std::move(fichier); }
     // The user's report templates of this base, in the user-data folder "Etats/" + the base's
     // name; a base name that is not a plain folder name is refused.
-    std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser();
+    std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser() override;
     static std::string DossierEtatsUtilisateur(const std::string& DBName);
     // The report templates of the reference base, read-only, for this user; the caller owns it.
-    std::unique_ptr<TDiskServeurEtatProvider> ExtractReportDefautServeur();
+    std::unique_ptr<TDiskServeurEtatProvider> ExtractReportDefautServeur() override;
     // The report module and the script engine of the base, made on first use and kept until
     // the base is closed.
-    TReportBase& Report();
-    void FreeReport();
-    TScriptBase& Script();
+    TReportBase& Report() override;
+    void FreeReport() override;
+    TScriptBase& Script() override;
+    std::unique_ptr<TReportBase> CreateReport(bool ForceCompression) override;
     // What a report dataset reads: its SQL with its clauses, read-only, on this base.
     std::unique_ptr<data::TQDMemoryTable> OnGetDataSet(const std::string& SQL, const std::string& WhereClause,
-                                                       const std::string& OrderClause, std::string& SQLFinal);
-    bool ScriptAlreadyRun(const std::string& ScriptName);
-    void ScriptStoreRun(const std::string& ScriptName, bool Value);
+                                                       const std::string& OrderClause,
+                                                       std::string& SQLFinal) override;
+    bool ScriptAlreadyRun(const std::string& ScriptName) override;
+    void ScriptStoreRun(const std::string& ScriptName, bool Value) override;
     // Named queries of the reference base run on this base: the arguments are the program's
     // own SQL pieces and numbers, every other value a bound parameter.
-    std::unique_ptr<data::TQDMemoryTable> CreateMemoryBP(const std::string& NomRequette,
-                                                         const std::vector<TArgumentSQL>& Args,
-                                                         const std::vector<foundation::Value>& Params);
-    std::unique_ptr<data::TQDCustomDataSet> CreateQueryBP(const std::string& NomRequette,
-                                                          const std::vector<TArgumentSQL>& Args,
-                                                          const std::vector<foundation::Value>& Params);
+    std::unique_ptr<data::TQDMemoryTable>
+    CreateMemoryBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,
+                   const std::vector<foundation::Value>& Params) override;
+    std::unique_ptr<data::TQDCustomDataSet>
+    CreateQueryBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,
+                  const std::vector<foundation::Value>& Params) override;
     // Read-only.
     std::unique_ptr<data::TQDVue> CreateViewBP(const std::string& NomRequette,
                                                const std::vector<TArgumentSQL>& Args,
-                                               const std::vector<foundation::Value>& Params);
+                                               const std::vector<foundation::Value>& Params) override;
     // The text file of the reference base for the base type; an error is shown to the user and
     // gives an empty text.
-    std::string GetTextBP(const std::string& NomTexte);
+    std::string GetTextBP(const std::string& NomTexte) override;
     // Sends the batch on this base, its failure written to the audit trail; false then.
-    bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What);
+    bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What) override;
     foundation::Value ValueFromSQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,
                                      const std::vector<foundation::Value>& Params,
-                                     const foundation::Value& Default);
+                                     const foundation::Value& Default) override;
 
     // The clock of the base's events (default: the machine's).
     void SetClock(TClock clock) { FClock = std::move(clock); }
-    foundation::TDateTime Maintenant() const;
+    foundation::TDateTime Maintenant() const override;
 
     // Accounts, piece numbering, balances and generation requests (base_comptes.cpp,
     // base_pieces.cpp, base_soldes.cpp).
@@ -401,9 +403,10 @@ public:
         std::string texte_;
     };
 
-    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::string& Perso, bool UseRef);
-    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::int64_t& Perso);
-    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel);
+    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::string& Perso,
+                        bool UseRef) override;
+    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::int64_t& Perso) override;
+    void DecodeComptePO(const std::string& NumCpt, std::string& Officiel) override;
     std::string EncodeCompte(const std::string& Officiel, std::int64_t Perso) const;
     int TaillecompteOffi() const;
     int TailleComptePers() const;
@@ -417,10 +420,10 @@ public:
     bool JournauxAvecTiers();
     const std::vector<std::string>& ListeCompteCotisation();
     const std::vector<std::string>& ListeCompteNominatif();
-    bool IsCotisation(const std::string& compte);
-    bool IsCotisation(const foundation::Value& compte);
-    bool IsNominatif(const std::string& compte);
-    bool IsNominatif(const foundation::Value& compte);
+    bool IsCotisation(const std::string& compte) override;
+    bool IsCotisation(const foundation::Value& compte) override;
+    bool IsNominatif(const std::string& compte) override;
+    bool IsNominatif(const foundation::Value& compte) override;
     std::string FindComptePlanSimple(const std::string& numero);
     bool IsCompteCredit(const std::string& numero);
     void CalculTotalDebitCredit(const TClauseProgramme& ClauseWhere, foundation::Money& TotalDebit,
@@ -428,34 +431,36 @@ public:
     std::string AjouteCompteAna(foundation::TPlanAnalytiques Value);
     static std::string GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Plan);
     // The label of the analytic chart in the reference base; raises beyond its lines.
-    std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value);
+    std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value) override;
     // The lucrative-activity accounts, read once from the reference base.
     TComptesLucratifList& ListeComptesLucratifs();
-    std::string IsLucratif(const std::string& compte);
-    std::string IsLucratif(const foundation::Value& compte);
+    std::string IsLucratif(const std::string& compte) override;
+    std::string IsLucratif(const foundation::Value& compte) override;
     // The reference base the base reads its settings from, until its companion holds it.
     // The text of a setting without property of the reference base, for the base type.
-    std::string GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet);
+    std::string GetParametreBaseParametrage(const std::string& NomEcran,
+                                            const std::string& NomObjet) override;
     void ConstruitPlanPremiereUtilisation();
 
-    std::string GetPrefixePiece(foundation::TTypePiece TypePiece);
+    std::string GetPrefixePiece(foundation::TTypePiece TypePiece) override;
     // The next number of a kind, reserved: two users asking at once never get the same one.
-    std::int64_t NumeroPieceCreer(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation);
+    std::int64_t NumeroPieceCreer(foundation::TTypePiece TypePiece,
+                                  foundation::TDateTime DateOperation) override;
     std::string NumeroPieceNormalise(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation,
-                                     std::int64_t Numero);
-    foundation::TTypePiece TypePiece(const std::string& NumeroPiece);
+                                     std::int64_t Numero) override;
+    foundation::TTypePiece TypePiece(const std::string& NumeroPiece) override;
     // The file name of a scanned piece, inside the root of its kind; empty for other kinds.
     std::string DonneNomPiece(foundation::TDateTime aDateOperation, const std::string& NumeroPiece,
-                              const std::string& Libelle);
+                              const std::string& Libelle) override;
     void EnregistrePiece(foundation::TDateTime DateOperation, const std::string& Libelle,
-                         const std::string& NumeroPiece);
+                         const std::string& NumeroPiece) override;
     // The folder of a customer under the customers' root, created with its parents; a folder
     // that the family's row or the customer's name would take out of the root raises.
-    std::string CheminDossierClient(const std::string& NumCompte, const std::string& SousDossier);
+    std::string CheminDossierClient(const std::string& NumCompte, const std::string& SousDossier) override;
     // The title of the customer's official account in the fiscal year; empty when none.
-    std::string NomClient(const std::string& NumCompte);
+    std::string NomClient(const std::string& NumCompte) override;
     // The family's billing address, else its e-mail; empty when none.
-    std::string CourrielClient(const std::string& NumCompte);
+    std::string CourrielClient(const std::string& NumCompte) override;
     static std::string NomFichierFactureNormaliseCLient(foundation::TDateTime DateOperation,
                                                         const std::string& Libelle,
                                                         const std::string& NumeroPiece);
@@ -470,22 +475,22 @@ public:
     std::shared_ptr<data::TQDMemoryTable> TableBalancePI();
     void ResetTableBalances(foundation::TProgress* aProgress);
     // Read again at each call; the table of the previous call stays with whoever holds it.
-    std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne();
+    std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne() override;
     bool IsComptable();
     foundation::Money GetValuePI(const std::string& aFieldName, const std::string& aNumero,
-                                 TContexteComptableCustom* aCtxt = nullptr);
+                                 TContexteComptableCustom* aCtxt = nullptr) override;
     foundation::Money GetValuePO(const std::string& aFieldName, const std::string& aNumero,
-                                 TContexteComptableCustom* aCtxt = nullptr);
+                                 TContexteComptableCustom* aCtxt = nullptr) override;
     foundation::Money GetValuePOH(const std::string& aFieldName, const std::string& aNumero,
-                                  TContexteComptableCustom* vCtxt = nullptr);
+                                  TContexteComptableCustom* vCtxt = nullptr) override;
     foundation::TNiveauErreur LanceGeneration(foundation::TTypeGeneration TypeGeneration,
                                               foundation::TPeriodeGeneration TypePeriode, int Exercice,
                                               foundation::TDateTime DebutPeriode,
                                               foundation::TDateTime FinPeriode, TID IDUtilisateur,
                                               const std::string& ListeSecteur, bool GenerationForce,
-                                              foundation::TGEOption DateOption);
+                                              foundation::TGEOption DateOption) override;
     std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended);
-    std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix);
+    std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
     double GetPourcentageDerniereGeneration();
     std::string TrancheTarifaire();
     std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent);
@@ -544,13 +549,8 @@ private:
 
     // Accounts, piece numbering and balances.
     IMoteurComptable& Moteur() const;
-    // A configuration of its own, whose reads no cache answers: the numbering reads what
-    // another user may just have written.
-    std::unique_ptr<TInfoConfig> Configuration();
     void ChargeListesComptes();
     void DechargeListesComptes();
-    std::int64_t NumeroPieceMaxPrefixe(const std::string& P);
-    std::int64_t NumeroPieceSuivant(foundation::TTypePiece TypePiece, foundation::TDateTime DateOperation);
     std::optional<std::vector<std::string>> FListeCompteCotisation;
     std::optional<std::vector<std::string>> FListeCompteNominatif;
     std::shared_ptr<data::TQDMemoryTable> FTableBalancePO;
@@ -578,8 +578,5 @@ private:
     std::unique_ptr<TReportBase> FReport;
     std::unique_ptr<TScriptBase> FScript;
 };
-
-// The account, trimmed, is one of the income statement (classes 6 and 7).
-bool IsCompteResultat(const std::string& compte);
 
 } // namespace ardela::session

@@ -9,6 +9,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/reference/reference_tables.h"
 
 #include <algorithm>
@@ -74,14 +75,6 @@ IMoteurComptable& TBase::Moteur() const
         throw EBase("Le moteur comptable n'est pas installé pour la base " + FNomBase);
     }
     return *moteur;
-}
-
-std::unique_ptr<TInfoConfig> TBase::Configuration()
-{
-    const auto* user = Utilisateur();
-    return std::make_unique<TInfoConfig>(RestClient(), *signer_, SecteurCourant(), AnneeExercice(),
-                                         user != nullptr ? user->SUID : std::string(),
-                                         user != nullptr ? user->LogonName : FConnexion->User);
 }
 
 void TBase::DecodeComptePO(const std::string& NumCpt, std::string& Officiel, std::string& Perso, bool UseRef)

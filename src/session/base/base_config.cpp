@@ -4,6 +4,7 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 
 namespace ardela::session {
 

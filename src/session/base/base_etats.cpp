@@ -3,6 +3,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_base.h"
 #include "session/reports/script_base.h"
@@ -38,6 +39,11 @@ TScriptBase& TBase::Script()
         FScript = std::make_unique<TScriptBase>(*this);
     }
     return *FScript;
+}
+
+std::unique_ptr<TReportBase> TBase::CreateReport(bool ForceCompression)
+{
+    return std::make_unique<TReportBase>(*this, ForceCompression);
 }
 
 std::unique_ptr<data::TQDMemoryTable> TBase::OnGetDataSet(const std::string& SQL,

@@ -19,6 +19,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_codec.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
 #include "session/reference/table_transfer.h"

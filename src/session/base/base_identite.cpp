@@ -5,6 +5,7 @@
 #include "foundation/text/random_text.h"
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/users/record_proprietaire.h"
 
 #include <algorithm>

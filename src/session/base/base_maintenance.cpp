@@ -3,6 +3,7 @@
 // rows.
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/edit_guard.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
@@ -18,6 +19,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/version.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/reference/table_transfer.h"
 
 #include <algorithm>
@@ -344,11 +346,11 @@ void TBase::NettoieFamille(data::TQDCustomDataSet& Famille, const std::string&,
 {
     const auto quand = Maintenant();
     for (Famille.First(); !Famille.Eof(); Famille.Next()) {
-        Famille.Edit();
+        data::EditGuard edition(Famille);
         SiNull(Famille, CASupprimer, Value(false));
         EnMajusculesSansAccent(Famille, CClasserSous);
         NettoieDates(Famille, CDateCreation, CDateCreationFiche, CDateModification, quand);
-        Famille.Post();
+        edition.Post();
     }
 }
 
@@ -361,7 +363,7 @@ void TBase::NettoiePersonne(data::TQDCustomDataSet& Personne, const std::string&
 {
     const auto quand = Maintenant();
     for (Personne.First(); !Personne.Eof(); Personne.Next()) {
-        Personne.Edit();
+        data::EditGuard edition(Personne);
         SiNull(Personne, CASupprimer, Value(false));
         SiNull(Personne, CAdresseFamille, Value(true));
         SiNull(Personne, CCerfafamille, Value(true));
@@ -369,7 +371,7 @@ void TBase::NettoiePersonne(data::TQDCustomDataSet& Personne, const std::string&
         SiNull(Personne, CPasRecuFiscaux, Value(false));
         EnMajusculesSansAccent(Personne, Cnom);
         NettoieDates(Personne, CDateCreation, CDateCreationFiche, CDateModification, quand);
-        Personne.Post();
+        edition.Post();
     }
 }
 
@@ -392,27 +394,20 @@ void TBase::ReinitInfoPersFromFam(foundation::TProgress* Progress)
         sub = foundation::TProgress::CreateSubProgress(
             Progress, static_cast<std::uint32_t>(personnes->RecordCount()), "Recopie en cours");
     }
-    try {
-        for (personnes->First(); !personnes->Eof(); personnes->Next()) {
-            const auto famille = FConnexion->CreateMemory("SELECT * FROM famille WHERE Numero=:Numero",
-                                                          {personnes->FieldValue("Famille")});
-            if (!famille->IsEmpty()) {
-                personnes->Edit();
-                for (const auto& [colonnePersonne, colonneFamille] : kColonnes) {
-                    const Value valeur = famille->FieldValue(colonneFamille);
-                    personnes->SetFieldValue(colonnePersonne, Value(valeur.ToTextOr("")));
-                }
-                personnes->Post();
+    for (personnes->First(); !personnes->Eof(); personnes->Next()) {
+        const auto famille = FConnexion->CreateMemory("SELECT * FROM famille WHERE Numero=:Numero",
+                                                      {personnes->FieldValue("Famille")});
+        if (!famille->IsEmpty()) {
+            data::EditGuard edition(*personnes);
+            for (const auto& [colonnePersonne, colonneFamille] : kColonnes) {
+                const Value valeur = famille->FieldValue(colonneFamille);
+                personnes->SetFieldValue(colonnePersonne, Value(valeur.ToTextOr("")));
             }
-            if (sub) {
-                sub->Next();
-            }
+            edition.Post();
         }
-    } catch (...) {
-        if (personnes->State() == data::TDataSetState::dsEdit) {
-            personnes->Cancel();
+        if (sub) {
+            sub->Next();
         }
-        throw;
     }
     transaction.Commit();
 }

@@ -1,8 +1,6 @@
 // The piece numbers of the open base (prefixes, next numbers, their text and kind) and the
 // filing of scanned pieces under the roots of the cloud-link settings.
 #include "data/model/records_accounting.h"
-#include "data/sql/sql_like.h"
-#include "data/stores/sql_rest_local.h"
 #include "foundation/files/file_util.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
@@ -10,6 +8,10 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
+#include "session/services/client_rest_service_ardela.h"
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
@@ -21,45 +23,6 @@ namespace {
 using foundation::TDateTime;
 using foundation::TTypePiece;
 using foundation::Value;
-
-// Holds the numbering of the local kind for one block: the immediate lock makes a second
-// writer wait until the number is reserved, so two users never read the same maximum. Inside a
-// transaction of the caller, that transaction carries the numbering.
-class VerrouNumerotation {
-public:
-    explicit VerrouNumerotation(data::TSQLRest& rest) : local_(dynamic_cast<data::TSQLRestLocal*>(&rest))
-    {
-        if (local_ != nullptr && !local_->InTransaction()) {
-            local_->DB().Execute("BEGIN IMMEDIATE TRANSACTION");
-            own_ = true;
-        }
-    }
-    ~VerrouNumerotation()
-    {
-        if (!own_) {
-            return;
-        }
-        // Reached while an error unwinds: that error is the one the caller must see.
-        try {
-            local_->RollBack();
-        } catch (...) {
-        }
-    }
-    VerrouNumerotation(const VerrouNumerotation&) = delete;
-    VerrouNumerotation& operator=(const VerrouNumerotation&) = delete;
-
-    void Commit()
-    {
-        if (own_) {
-            local_->Commit();
-            own_ = false;
-        }
-    }
-
-private:
-    data::TSQLRestLocal* local_;
-    bool own_ = false;
-};
 
 std::string& AdressePortail()
 {
@@ -106,56 +69,6 @@ std::string TBase::GetPrefixePiece(TTypePiece TypePiece)
     return {};
 }
 
-std::int64_t TBase::NumeroPieceMaxPrefixe(const std::string& P)
-{
-    const auto L = static_cast<std::int64_t>(P.size());
-    std::string conditions;
-    for (std::int64_t k = L + 2; k <= L + 6; ++k) {
-        conditions += "   (substr(NumeroPiece," + std::to_string(k) + ",1) in " +
-                      "('0','1','2','3','4','5','6','7','8','9','')";
-        if (k < L + 6) {
-            conditions += ") AND ";
-        }
-    }
-    std::int64_t maximum = 0;
-    for (const auto* table : {&data::TSQLSaisie::StaticClass(), &data::TSQLMultiligne::StaticClass()}) {
-        const std::string sql =
-            "SELECT Max(abs(substr(NumeroPiece,-length(NumeroPiece)+" + std::to_string(L + 1) + "))) " +
-            "FROM " + data::TSQLRecord::SQLTableNameOf(*table) + " " + "WHERE (exercice = :Exercice) AND " +
-            "   (NumeroPiece Like :Head" + data::kLikeEscapeClause + ") AND " + conditions + ")";
-        Value valeur;
-        Connection().TryValueFromSQL(sql, {Value(AnneeExercice()), Value(data::EscapeLikePattern(P) + "%")},
-                                     valeur);
-        maximum = std::max(maximum, valeur.ToInt64Or(maximum));
-    }
-    return maximum;
-}
-
-std::int64_t TBase::NumeroPieceSuivant(TTypePiece TypePiece, TDateTime DateOperation)
-{
-    switch (TypePiece) {
-    case TTypePiece::tpFacture:
-    case TTypePiece::tpDDR: {
-        Value valeur;
-        Connection().TryValueFromSQL(
-            "SELECT MAX(NumeroFacture) FROM " +
-                data::TSQLRecord::SQLTableNameOf(data::TSQLMultiligne::StaticClass()) +
-                " WHERE exercice = :Exercice",
-            {Value(AnneeExercice())}, valeur);
-        return valeur.ToInt64Or(0) + 1;
-    }
-    case TTypePiece::tpAchat:
-        return NumeroPieceMaxPrefixe(GetPrefixePiece(TypePiece) + Mois(DateOperation)) + 1;
-    case TTypePiece::tpDevis:
-        return NumeroPieceMaxPrefixe(GetPrefixePiece(TypePiece)) + 1;
-    case TTypePiece::tpImmobilisation:
-        throw EBase("pas de creation dans ce mode");
-    case TTypePiece::tpInconnu:
-        break;
-    }
-    return 0;
-}
-
 std::int64_t TBase::NumeroPieceCreer(TTypePiece TypePiece, TDateTime DateOperation)
 {
     if (TypePiece == TTypePiece::tpInconnu) {
@@ -164,28 +77,27 @@ std::int64_t TBase::NumeroPieceCreer(TTypePiece TypePiece, TDateTime DateOperati
     if (TypePiece == TTypePiece::tpImmobilisation) {
         throw EBase("pas de creation dans ce mode");
     }
-    VerrouNumerotation verrou(RestClient());
-    auto config = Configuration();
-    const std::int64_t suivant = NumeroPieceSuivant(TypePiece, DateOperation);
-    std::int64_t numero = 0;
-    if (TypePiece == TTypePiece::tpDevis) {
-        numero = std::max(suivant, config->Compta_Devis_NumeroMax() + 1);
-        config->SetCompta_Devis_NumeroMax(numero);
-    } else {
-        // the last number handed out of each sequence, so that a number asked for and not yet
-        // used by its piece is not given again
-        const std::string exercice = std::to_string(AnneeExercice());
-        const std::string cle =
-            TypePiece == TTypePiece::tpAchat
-                ? "Piece.NumeroMax.Achat." + exercice + "." + GetPrefixePiece(TypePiece) + Mois(DateOperation)
-                : "Piece.NumeroMax.Facture." + exercice;
-        numero = std::max(suivant, config->GetValue(cle, ConfigScope::None, Value(0)).ToInt64Or(0) + 1);
-        config->SetValeur(cle, ConfigScope::None,
-                          Utilisateur() != nullptr ? Utilisateur()->LogonName : FNomUtilisateur,
-                          Value(numero));
+    // A legal number is given by the server's side, which reads and keeps it in one transaction:
+    // two users asking at once never get the same one, on either kind of base.
+    const auto* user = Utilisateur();
+    TClient_RestServiceArDeLa services(RestClient());
+    const auto answer = services.CallBackGet(
+        "NumeroPieceCreer",
+        {{"TypePiece", std::to_string(static_cast<int>(TypePiece))},
+         {"DateOperation",
+          foundation::FormatDateTime("yyyy-mm-dd", DateOperation, foundation::FrenchFormatSettings())},
+         {"Exercice", std::to_string(AnneeExercice())},
+         {"Prefixe", GetPrefixePiece(TypePiece)},
+         {"SUIDUtilisateur", user != nullptr ? user->SUID : std::string()},
+         {"Demandeur", user != nullptr ? user->LogonName : FNomUtilisateur}});
+    try {
+        if (answer.Status == 200) {
+            return nlohmann::json::parse(answer.Body).at("result").get<std::int64_t>();
+        }
+    } catch (const nlohmann::json::exception&) {
     }
-    verrou.Commit();
-    return numero;
+    throw EBase("Le serveur n'a pas donné de numéro de pièce" +
+                (services.LastErrorText().empty() ? std::string() : " : " + services.LastErrorText()));
 }
 
 std::string TBase::NumeroPieceNormalise(TTypePiece TypePiece, TDateTime DateOperation, std::int64_t Numero)

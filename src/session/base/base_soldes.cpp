@@ -6,6 +6,7 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 
 #include <cmath>
 

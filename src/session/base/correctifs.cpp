@@ -1,5 +1,7 @@
 #include "session/base/correctifs.h"
 
+#include "data/audit/piste_audit_dataset.h"
+#include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_custom.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -9,6 +11,7 @@
 #include "foundation/text/string_lines.h"
 #include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
+#include "session/config/info_config.h"
 #include "session/rights/verif_droit.h"
 
 #include <algorithm>

@@ -20,7 +20,7 @@ using data::TSQLLienCloud;
 // The web application where the users set their document folders.
 constexpr const char* kApplicationWeb = "l'application web ArDeLa";
 
-const std::string& SuidCourant(const TBase& base)
+const std::string& SuidCourant(const IBaseComptable& base)
 {
     const data::TSQLUtilisateurBase* utilisateur = base.Utilisateur();
     if (utilisateur == nullptr) {
@@ -29,7 +29,7 @@ const std::string& SuidCourant(const TBase& base)
     return utilisateur->SUID;
 }
 
-std::string Racine(TBase& base, foundation::TDiskFileProvider& documents,
+std::string Racine(IBaseComptable& base, foundation::TDiskFileProvider& documents,
                    std::string TSQLLienCloud::*colonneLien, std::string TSQLExercices::*colonneExercice,
                    bool creationObligatoire)
 {
@@ -47,7 +47,7 @@ std::string Racine(TBase& base, foundation::TDiskFileProvider& documents,
 }
 
 // The link rows of the current user, fiscal year and sector.
-std::vector<std::unique_ptr<data::TSQLRecord>> LiensCourants(TBase& base)
+std::vector<std::unique_ptr<data::TSQLRecord>> LiensCourants(IBaseComptable& base)
 {
     return base.RestClient().RetrieveList(
         TSQLLienCloud::StaticClass(), "(SUIDUtilisateur like ?) and (IDExercice=?) and (IDSecteur=?)",
@@ -57,28 +57,28 @@ std::vector<std::unique_ptr<data::TSQLRecord>> LiensCourants(TBase& base)
 
 } // namespace
 
-std::string getAchatRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents)
+std::string getAchatRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents)
 {
     return Racine(BaseCourante, Documents, &TSQLLienCloud::CheminPiece, &TSQLExercices::AchatRacine, false);
 }
 
-std::string getFactureRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents)
+std::string getFactureRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents)
 {
     return Racine(BaseCourante, Documents, &TSQLLienCloud::CheminFacture, &TSQLExercices::FactureRacine,
                   true);
 }
 
-std::string getDevisRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents)
+std::string getDevisRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents)
 {
     return Racine(BaseCourante, Documents, &TSQLLienCloud::DevisRacine, &TSQLExercices::DevisRacine, true);
 }
 
-std::string getClientRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents)
+std::string getClientRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents)
 {
     return Racine(BaseCourante, Documents, &TSQLLienCloud::ClientRacine, &TSQLExercices::ClientRacine, true);
 }
 
-bool isInitRacines(TBase& BaseCourante, foundation::TDiskFileProvider& Documents)
+bool isInitRacines(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents)
 {
     return !getAchatRacine(BaseCourante, Documents).empty() &&
            !getFactureRacine(BaseCourante, Documents).empty() &&
@@ -86,14 +86,14 @@ bool isInitRacines(TBase& BaseCourante, foundation::TDiskFileProvider& Documents
            !getDevisRacine(BaseCourante, Documents).empty();
 }
 
-std::string getCheminSourcePiece(TBase& BaseCourante)
+std::string getCheminSourcePiece(IBaseComptable& BaseCourante)
 {
     const auto liens = LiensCourants(BaseCourante);
     return liens.empty() ? std::string()
                          : dynamic_cast<const TSQLLienCloud&>(*liens.front()).CheminSourcePiece;
 }
 
-void setCheminSourcePiece(TBase& BaseCourante, const std::string& value)
+void setCheminSourcePiece(IBaseComptable& BaseCourante, const std::string& value)
 {
     data::TSQLRest& rest = BaseCourante.RestClient();
     data::TScopedTransaction transaction(rest);

@@ -11,21 +11,21 @@ class TDiskFileProvider;
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // A folder under the user's documents root, made when missing, with a final delimiter; empty
 // when none is set. A purchase folder that cannot be made is shown to the user and returned
 // without the delimiter; the other folders raise.
-std::string getAchatRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents);
-std::string getFactureRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents);
-std::string getDevisRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents);
-std::string getClientRacine(TBase& BaseCourante, foundation::TDiskFileProvider& Documents);
+std::string getAchatRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents);
+std::string getFactureRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents);
+std::string getDevisRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents);
+std::string getClientRacine(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents);
 // The purchase, invoice, client and quote folders are all set, tested in this order.
-bool isInitRacines(TBase& BaseCourante, foundation::TDiskFileProvider& Documents);
+bool isInitRacines(IBaseComptable& BaseCourante, foundation::TDiskFileProvider& Documents);
 
 // The source folder of the user's link row; empty without one.
-std::string getCheminSourcePiece(TBase& BaseCourante);
+std::string getCheminSourcePiece(IBaseComptable& BaseCourante);
 // Changes the link row's source folder; no row is made when there is none.
-void setCheminSourcePiece(TBase& BaseCourante, const std::string& value);
+void setCheminSourcePiece(IBaseComptable& BaseCourante, const std::string& value);
 
 } // namespace ardela::session

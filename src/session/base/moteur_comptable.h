@@ -22,7 +22,7 @@ class TSQLBatch;
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 class TContexteComptableCustom;
 using data::TID;
 
@@ -40,11 +40,11 @@ public:
                                       std::int64_t& Perso, std::string& Officiel,
                                       const std::string& NumCpt) = 0;
     // Makes the user's copies of the five charts of the context's fiscal year and sector.
-    virtual void PrepareAllPlans(TBase& Base, TContexteComptableCustom& Contexte, bool DropBefore,
+    virtual void PrepareAllPlans(IBaseComptable& Base, TContexteComptableCustom& Contexte, bool DropBefore,
                                  foundation::TProgress* Progress) = 0;
     // The balance of the chart "PlanComptableOfficiel" or "PlanComptableInterne" of the base's
     // accounting context.
-    virtual std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(TBase& Base,
+    virtual std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(IBaseComptable& Base,
                                                                const std::string& RacinePlanComptable,
                                                                foundation::TProgress* Progress,
                                                                bool IsUtilisateurComptable) = 0;
@@ -64,21 +64,22 @@ public:
     virtual std::string GetEcritureWhere(data::TSQLRest& Rest, TID ID, const std::string& Prefix) = 0;
     // `TSQLPlanComptableInterne.CreateFromBaseParametrage`: adds to Batch the internal chart of the
     // fiscal year from the reference base and its copies for those sectors and users.
-    virtual void CreateFromBaseParametrage(TBase& Base, TID Exercice, const std::vector<TID>& ListeSecteur,
+    virtual void CreateFromBaseParametrage(IBaseComptable& Base, TID Exercice,
+                                           const std::vector<TID>& ListeSecteur,
                                            const std::vector<TID>& ListeUtilisateur, data::TSQLBatch& Batch,
                                            foundation::TProgress* Progress) = 0;
     // The chart server of the base over its reference base (`TGestionPlanServerEx`), as the
     // refresh from the reference base (`TBaseUpdateFromBaseParametrage`) asks it.
-    virtual std::unique_ptr<IGestionPlanServerEx> GestionPlanServerEx(TBase& Base) = 0;
+    virtual std::unique_ptr<IGestionPlanServerEx> GestionPlanServerEx(IBaseComptable& Base) = 0;
     // `TGestionPlanAnalytique.AddCompte`: asks the user for a new analytic account.
-    virtual std::string AddCompte(TBase& Base, foundation::TPlanAnalytiques Plan) = 0;
+    virtual std::string AddCompte(IBaseComptable& Base, foundation::TPlanAnalytiques Plan) = 0;
     // The folders of `TSQLLienCloud`, with their final delimiter; empty when not set up.
-    virtual std::string getFactureRacine(TBase& Base) = 0;
-    virtual std::string getAchatRacine(TBase& Base) = 0;
-    virtual std::string getDevisRacine(TBase& Base) = 0;
-    virtual std::string getClientRacine(TBase& Base) = 0;
-    virtual std::string getCheminSourcePiece(TBase& Base) = 0;
-    virtual void setCheminSourcePiece(TBase& Base, const std::string& Folder) = 0;
+    virtual std::string getFactureRacine(IBaseComptable& Base) = 0;
+    virtual std::string getAchatRacine(IBaseComptable& Base) = 0;
+    virtual std::string getDevisRacine(IBaseComptable& Base) = 0;
+    virtual std::string getClientRacine(IBaseComptable& Base) = 0;
+    virtual std::string getCheminSourcePiece(IBaseComptable& Base) = 0;
+    virtual void setCheminSourcePiece(IBaseComptable& Base, const std::string& Folder) = 0;
 };
 
 } // namespace ardela::session

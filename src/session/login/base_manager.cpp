@@ -11,6 +11,7 @@
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/checked_cast.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/exception_trace.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
@@ -103,13 +104,12 @@ data::TQDConnection& TBaseManager::Connection()
     if (FConnection) {
         return *FConnection;
     }
-    try {
+    {
+        foundation::ScopeGuard annule([&] { FIsValide = false; });
         if (!FSession.BaseExists(FBaseName) && !FSession.CreateBase(FBaseName)) {
             throw EBaseManager("Impossible de créer la base de donnée " + FBaseName);
         }
-    } catch (...) {
-        FIsValide = false;
-        throw;
+        annule.Dismiss();
     }
     auto connection = foundation::CheckedOwnerCast<data::TQDConnection>(FSession.ConnectTo(FBaseName, false));
     if (EstServeur()) {

@@ -15,6 +15,7 @@
 #include "foundation/text/random_text.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/table_transfer.h"
+#include "session/services/service_local.h"
 
 #include <nlohmann/json.hpp>
 
@@ -52,6 +53,13 @@ void VerifieLogon(const std::string& logon)
         throw ELocalServer("L'identifiant \"" + (controle ? std::string() : logon.substr(0, 60)) +
                            "\" n'est pas valide");
     }
+}
+
+// The characters of a UTF-8 text: every byte but the continuation ones.
+std::size_t NombreCaracteres(const std::string& texte)
+{
+    return static_cast<std::size_t>(std::count_if(
+        texte.begin(), texte.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 std::string LitFichier(const std::string& file)
@@ -201,13 +209,19 @@ void LocalServer::Install() const
     data::SetSignatureSettings({settings.SignatureKey});
 }
 
+void LocalServer::VerifieMotDePasse(const std::string& password)
+{
+    if (NombreCaracteres(password) < kLongueurMotDePasse) {
+        throw ELocalServer("Le mot de passe doit compter au moins " + std::to_string(kLongueurMotDePasse) +
+                           " caractères");
+    }
+}
+
 void LocalServer::Create(const std::string& logon, const std::string& password,
                          const std::string& referenceChart) const
 {
     VerifieLogon(logon);
-    if (password.empty()) {
-        throw ELocalServer("Le mot de passe ne peut pas être vide");
-    }
+    VerifieMotDePasse(password);
     const auto session = Session({}, {}, {});
     const std::vector<std::string> fichiers{session->RealBaseName(kAnnuaire),
                                             session->RealBaseName(kDemoDBName), SaltFile()};
@@ -216,16 +230,23 @@ void LocalServer::Create(const std::string& logon, const std::string& password,
             throw ELocalServer("Le serveur local existe déjà dans \"" + folder_ + "\"");
         }
     }
+    // the server's own store, where the credentials are kept
+    const auto store = fs::path(folder_) / "Serveur";
+    const bool storeNouveau = !fs::exists(store);
     fs::create_directories(folder_);
     fs::permissions(folder_, fs::perms::owner_all, fs::perm_options::replace);
-    try {
-        Fill(logon, password, referenceChart);
-    } catch (...) {
-        for (const auto& fichier : fichiers) {
+    {
+        foundation::ScopeGuard annule([&] {
             std::error_code ignore;
-            fs::remove(fichier, ignore);
-        }
-        throw;
+            for (const auto& fichier : fichiers) {
+                fs::remove(fichier, ignore);
+            }
+            if (storeNouveau) {
+                fs::remove_all(store, ignore);
+            }
+        });
+        Fill(logon, password, referenceChart);
+        annule.Dismiss();
     }
 }
 
@@ -239,7 +260,8 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
                                     .dump(),
                                 0600);
     Install();
-    const std::string hash = data::TSQLUtilisateurBase::ComputeHashedPassword(password);
+    // the rows hold no credential: the server's store keeps the verifier of the first user's
+    MotDePasseLocal()(folder_, logon, password);
     const auto maintenant = foundation::Now();
     const int annee = foundation::DecodeDate(maintenant).Year;
     const auto debut = foundation::EncodeDate(annee, 1, 1);
@@ -247,6 +269,8 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
 
     data::TSQLRestLocal annuaire(session->RealBaseName(kAnnuaire),
                                  data::CreateDirectoryModel(kRacineAnnuaire));
+    // each base is filled in one transaction: one wait for the disk, not one per row
+    data::SqliteTransaction remplissageAnnuaire(annuaire.DB());
     annuaire.CreateMissingTables();
     data::TSQLStructure structure;
     structure.Nom = "Association de démonstration";
@@ -259,7 +283,6 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     utilisateur.LogonName = logon;
     utilisateur.DisplayName = logon;
     utilisateur.Email = logon;
-    utilisateur.PasswordHashHexa = hash;
     utilisateur.IsActive = true;
     utilisateur.DateDernierChangementMdp = maintenant;
     utilisateur.DateDerniereModif = maintenant;
@@ -277,14 +300,15 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     entree.PremierExercice = annee;
     entree.DernierExercice = annee;
     annuaire.Add(entree);
+    remplissageAnnuaire.Commit();
 
     data::TSQLRestLocal base(session->RealBaseName(kDemoDBName), data::CreateModelArdela(kDemoDBName));
+    data::SqliteTransaction remplissageBase(base.DB());
     base.CreateMissingTables();
     data::TSQLSecteur::InitializeTable(base);
     data::TSQLUtilisateurBase utilisateurBase;
     utilisateurBase.LogonName = logon;
     utilisateurBase.DisplayName = logon;
-    utilisateurBase.PasswordHashHexa = hash;
     utilisateurBase.SUID = utilisateur.SUID;
     base.Add(utilisateurBase);
     data::TSQLDroitsSecteur droits;
@@ -304,6 +328,7 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     // the organisation's name heads the documents the base prints
     data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Structure.Nom", 0, 0, "", "",
                                 Value(structure.Nom));
+    remplissageBase.Commit();
 }
 
 } // namespace ardela::session

@@ -23,6 +23,9 @@ public:
 inline constexpr const char* kProprieteServeurLocal = "ServeurLocal";
 bool EstServeurLocal(const data::TQDSession& session);
 
+// The fewest characters of a password of the local server.
+inline constexpr std::size_t kLongueurMotDePasse = 12;
+
 // What the local server's "ServeurLocal.json" holds.
 struct LocalServerSettings {
     std::string PasswordSalt;
@@ -49,6 +52,8 @@ public:
     // when it exists or the logon or the password is refused; nothing is left behind when it fails.
     void Create(const std::string& logon, const std::string& password,
                 const std::string& referenceChart) const;
+    // Refuses (ELocalServer) a password of fewer than kLongueurMotDePasse characters.
+    static void VerifieMotDePasse(const std::string& password);
     // Installs for the process the salt of its users' passwords and the key that signs its
     // bases' audit trails, both drawn when it was made; raises when its file does not read.
     void Install() const;

@@ -1,6 +1,7 @@
 #include "session/reference/donnees_reference.h"
 
 #include "data/connection/qd_connection.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/platform/program_folders.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/table_transfer.h"
@@ -36,16 +37,15 @@ void CreeBaseParametrage(const std::string& fichier, const std::string& dossier)
     }
     const std::string provisoire = fichier + ".creation";
     std::filesystem::remove(provisoire, erreur);
-    try {
+    {
+        foundation::ScopeGuard annule([&] { std::filesystem::remove(provisoire, erreur); });
         auto connexion = data::TQDConnection::CreateLocal(provisoire);
         connexion->Model = CreateModelBaseParametrage("BP");
         connexion->Connect();
         ImportTablesDepuisRepertoire(*connexion, dossier, true);
         connexion->Disconnect();
         std::filesystem::rename(provisoire, fichier);
-    } catch (...) {
-        std::filesystem::remove(provisoire, erreur);
-        throw;
+        annule.Dismiss();
     }
 }
 

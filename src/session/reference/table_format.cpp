@@ -1,10 +1,13 @@
 #include "session/reference/table_format.h"
 
+#include "data/audit/piste_audit.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/orm/sql_model.h"
 #include "data/sql/scoped_transaction.h"
+#include "data/sql/sql_like.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/format/number_text.h"
 #include "foundation/text/bool_strings.h"
 #include "foundation/text/text_case.h"
@@ -360,6 +363,72 @@ bool EffaceTableFormatOverride(data::TSQLRest& RestClientBP, data::TID id, const
     const bool efface = RestClientBP.Delete(TSQLTableFormatOverride::StaticClass(), id);
     transaction.Commit();
     return efface;
+}
+
+data::TID IdCategorieDonnee(data::TSQLRest& Rest, const std::string& NomTable)
+{
+    data::TSQLRGPDCategorieDonnee categorie;
+    if (Rest.Retrieve(std::string("Nom like ?") + data::kLikeEscapeClause,
+                      {foundation::Value(data::EscapeLikePattern(NomTable))}, categorie)) {
+        return categorie.ID;
+    }
+    categorie.Nom = NomTable;
+    return Rest.Add(categorie);
+}
+
+void EnregistreChampPerso(data::TSQLRest& Rest, data::TPisteAudit* PisteAudit, const std::string& NomTable,
+                          const data::TSQLTableFormat& Ancien, data::TSQLTableFormat& Champ,
+                          const data::TSQLRGPDDonnee& AncienRGPD, data::TSQLRGPDDonnee& RGPD)
+{
+    data::TScopedTransaction transaction(Rest);
+    const bool nouveau = Champ.ID == 0;
+    const bool nouvelleDescription = RGPD.ID == 0;
+    foundation::ScopeGuard defait([&] {
+        if (transaction.Covered()) {
+            return;
+        }
+        // No transaction holds the writes: what was added goes, what was updated goes back.
+        if (nouveau && Champ.ID != 0) {
+            Rest.Delete(data::TSQLTableFormat::StaticClass(), Champ.ID);
+        } else if (!nouveau) {
+            data::TSQLTableFormat remis = Ancien;
+            Rest.Update(remis);
+        }
+        if (nouvelleDescription && RGPD.ID != 0) {
+            Rest.Delete(data::TSQLRGPDDonnee::StaticClass(), RGPD.ID);
+        } else if (!nouvelleDescription) {
+            data::TSQLRGPDDonnee remise = AncienRGPD;
+            Rest.Update(remise);
+        }
+    });
+    if (nouveau) {
+        Rest.Add(Champ);
+    } else {
+        Rest.Update(Champ);
+    }
+    RGPD.IdTableFormat = Champ.ID;
+    if (RGPD.IDRGPDCategorieDonnee.value == 0) {
+        RGPD.IDRGPDCategorieDonnee.value = IdCategorieDonnee(Rest, NomTable);
+    }
+    if (nouvelleDescription) {
+        Rest.Add(RGPD);
+    } else {
+        Rest.Update(RGPD);
+    }
+    if (PisteAudit != nullptr) {
+        if (nouveau) {
+            PisteAudit->RecordAdd("TableFormat", Champ, {});
+        } else {
+            PisteAudit->RecordUpdate("TableFormat", Ancien, Champ, {});
+        }
+        if (nouvelleDescription) {
+            PisteAudit->RecordAdd("RGPDDonnee", RGPD, {});
+        } else {
+            PisteAudit->RecordUpdate("RGPDDonnee", AncienRGPD, RGPD, {});
+        }
+    }
+    transaction.Commit();
+    defait.Dismiss();
 }
 
 } // namespace ardela::session

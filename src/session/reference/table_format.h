@@ -15,6 +15,7 @@
 #include <vector>
 
 namespace ardela::data {
+class TPisteAudit;
 class TQDCustomDataSet;
 class TSQLRest;
 } // namespace ardela::data
@@ -106,5 +107,15 @@ using TTestMembre = std::function<bool()>;
 std::vector<data::TID> DedoublonneTableFormat(data::TSQLRest& RestClientBP, const TTestMembre& estMembre);
 // Deletes that override row; false when there was none.
 bool EffaceTableFormatOverride(data::TSQLRest& RestClientBP, data::TID id, const TTestMembre& estMembre);
+
+// The GDPR category of the data of a table of the member base, made when it has none.
+data::TID IdCategorieDonnee(data::TSQLRest& Rest, const std::string& NomTable);
+// Stores a user-defined field of a member base with its GDPR description (in the category of
+// its table) and their audit rows, from the copies as they were stored (`Ancien`, `AncienRGPD`):
+// all or nothing where the base carries transactions; elsewhere what was written is undone
+// before the error is raised. The IDs of new rows are filled in.
+void EnregistreChampPerso(data::TSQLRest& Rest, data::TPisteAudit* PisteAudit, const std::string& NomTable,
+                          const data::TSQLTableFormat& Ancien, data::TSQLTableFormat& Champ,
+                          const data::TSQLRGPDDonnee& AncienRGPD, data::TSQLRGPDDonnee& RGPD);
 
 } // namespace ardela::session

@@ -2,12 +2,13 @@
 
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/base.h"
+#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 
 namespace ardela::session {
 
-bool ExpandCodeFileName(TBase& Base, std::string& Name, std::unique_ptr<foundation::TFileProvider>& Provider,
+bool ExpandCodeFileName(IBaseEtats& Base, std::string& Name,
+                        std::unique_ptr<foundation::TFileProvider>& Provider,
                         std::unique_ptr<foundation::TFileProvider>& TemplateProvider)
 {
     Provider.reset();
@@ -33,7 +34,7 @@ bool ExpandCodeFileName(TBase& Base, std::string& Name, std::unique_ptr<foundati
     return Provider->FileExists(Name);
 }
 
-std::string FindExpandFileName(TBase& ABase, const std::string& CodeFileName)
+std::string FindExpandFileName(IBaseEtats& ABase, const std::string& CodeFileName)
 {
     std::string name = CodeFileName;
     std::unique_ptr<foundation::TFileProvider> provider;

@@ -9,15 +9,16 @@ class TFileProvider;
 }
 namespace ardela::session {
 
-class TBase;
+class IBaseEtats;
 
 // Resolves `Name` to the full name of the report in its store (`Name` then holds it) and hands
 // over the store and the template store (always the server's); true when the file exists.
 // A code shorter than 3 characters, or of another letter, gives false and no store.
-bool ExpandCodeFileName(TBase& Base, std::string& Name, std::unique_ptr<foundation::TFileProvider>& Provider,
+bool ExpandCodeFileName(IBaseEtats& Base, std::string& Name,
+                        std::unique_ptr<foundation::TFileProvider>& Provider,
                         std::unique_ptr<foundation::TFileProvider>& TemplateProvider);
 
 // The full file name of a code; empty when it designates no existing report.
-std::string FindExpandFileName(TBase& ABase, const std::string& CodeFileName);
+std::string FindExpandFileName(IBaseEtats& ABase, const std::string& CodeFileName);
 
 } // namespace ardela::session

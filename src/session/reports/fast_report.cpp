@@ -1,6 +1,7 @@
 #include "session/reports/fast_report.h"
 
 #include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/sql_utilisateur_base.h"

@@ -1,27 +1,12 @@
 #pragma once
 
+#include "session/rights/base_droits.h"
 #include "session/rights/droits_secteur.h"
 
 #include <string>
 #include <vector>
 
-namespace ardela::data {
-class TPisteAudit;
-}
-
 namespace ardela::session {
-
-// What the rights check needs of the open base.
-class IBaseDroits {
-public:
-    virtual ~IBaseDroits() = default;
-    // The effective rights of the user context.
-    virtual const TSQLDroitsSecteur& Droits() = 0;
-    // True when the user has passed, or now passes, the second identification.
-    virtual bool GetDoubleIndentification() = 0;
-    // The audit trail of the base; none: no trace.
-    virtual data::TPisteAudit* PisteAudit() = 0;
-};
 
 // The central rights check of every function: a refusal lists the missing rights to the user
 // and leaves a trace in the audit trail.

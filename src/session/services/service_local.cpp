@@ -20,6 +20,12 @@ TServiceLocal& Installed()
     return service;
 }
 
+TMotDePasseLocal& MotDePasseInstalle()
+{
+    static TMotDePasseLocal enregistre;
+    return enregistre;
+}
+
 } // namespace
 
 void SetServiceLocal(TServiceLocal service)
@@ -35,6 +41,21 @@ const TServiceLocal& ServiceLocal()
         throw EServiceArDeLa("Aucun serveur local n'est installé pour les services des bases locales");
     }
     return Installed();
+}
+
+void SetMotDePasseLocal(TMotDePasseLocal enregistre)
+{
+    std::lock_guard lock(LocalMutex());
+    MotDePasseInstalle() = std::move(enregistre);
+}
+
+const TMotDePasseLocal& MotDePasseLocal()
+{
+    std::lock_guard lock(LocalMutex());
+    if (!MotDePasseInstalle()) {
+        throw EServiceArDeLa("Aucun serveur local n'est installé pour les mots de passe des bases locales");
+    }
+    return MotDePasseInstalle();
 }
 
 } // namespace ardela::session

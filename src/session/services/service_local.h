@@ -23,4 +23,12 @@ void SetServiceLocal(TServiceLocal service);
 // The installed one; EServiceArDeLa when none is.
 const TServiceLocal& ServiceLocal();
 
+// How the server layer gives a logon of the local server in `dossier` its password: it keeps only
+// its verifier, in the server's own store of that folder. Installed with the in-process server.
+using TMotDePasseLocal =
+    std::function<void(const std::string& dossier, const std::string& logon, const std::string& password)>;
+void SetMotDePasseLocal(TMotDePasseLocal enregistre);
+// The installed one; EServiceArDeLa when none is.
+const TMotDePasseLocal& MotDePasseLocal();
+
 } // namespace ardela::session

@@ -3,6 +3,7 @@
 #include "data/orm/record_ardela.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error.h"
+#include "foundation/files/file_util.h"
 #include "foundation/platform/program_folders.h"
 
 #include <nlohmann/json.hpp>
@@ -233,16 +234,10 @@ bool TSuiviTache::DataToFile(TID ID, const std::string& CheminFichier)
     // only the name part of the stored name: the file stays in the caller's folder
     const auto file =
         std::filesystem::path(CheminFichier + std::filesystem::path(tache.NomFichier).filename().string());
-    const auto partial = std::filesystem::path(file.string() + ".partiel");
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+    // written beside and renamed by the one writer of saves, whose temporaries the purges know
+    return !foundation::WriteFileBeside(file.string(), [&](std::ostream& out) {
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            return false;
-        }
-    }
-    std::filesystem::rename(partial, file);
-    return true;
+    });
 }
 
 std::optional<TaskFile> TSuiviTache::FileOf(TID ID)

@@ -4,6 +4,7 @@
 #include "accounting/saisie/gere_multiligne.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/edit_guard.h"
 #include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
@@ -188,14 +189,9 @@ bool TCadrePaiementFactures::MarquePayee()
 
 void TCadrePaiementFactures::EcritDatePaiement(TDateTime Date)
 {
-    FTable->Edit();
-    try {
-        FTable->SetFieldValue("DatePaiement", Value(foundation::DateOf(Date)));
-        FTable->Post();
-    } catch (...) {
-        FTable->Cancel();
-        throw;
-    }
+    data::EditGuard edition(*FTable);
+    FTable->SetFieldValue("DatePaiement", Value(foundation::DateOf(Date)));
+    edition.Post();
 }
 
 void TCadrePaiementFactures::RelitListe()

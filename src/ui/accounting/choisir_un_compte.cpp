@@ -122,7 +122,7 @@ void TChoisirUnCompte::SetShowDate(bool Show)
     PanelDate->setVisible(Show);
 }
 
-void TChoisirUnCompte::SetBase(session::TBase& Base)
+void TChoisirUnCompte::SetBase(session::IBaseComptable& Base)
 {
     DapeOperation->setDateRange(VersQDate(Base.DebutExercice()), VersQDate(Base.FinExercice()));
     DapeOperation->setDate(
@@ -199,7 +199,7 @@ bool TChoisirUnCompte::Lance(TChoisirUnCompte& Dialogue, data::TQDCustomDataSet&
     return true;
 }
 
-bool TChoisirUnCompte::ChoisiUnCompte(session::TBase& ABase, data::TQDCustomDataSet& Source,
+bool TChoisirUnCompte::ChoisiUnCompte(session::IBaseComptable& ABase, data::TQDCustomDataSet& Source,
                                       std::string& LibelleChoisi, std::string& CompteChoisi)
 {
     if (Source.IsEmpty()) {
@@ -210,9 +210,9 @@ bool TChoisirUnCompte::ChoisiUnCompte(session::TBase& ABase, data::TQDCustomData
     return Lance(dialogue, Source, LibelleChoisi, CompteChoisi);
 }
 
-bool TChoisirUnCompte::ChoisiUnCompte(session::TBase& ABase, const foundation::ClassDescriptor& aTable,
-                                      std::string& CompteChoisi, const std::string& aCaption,
-                                      const std::string& aWhereSQL)
+bool TChoisirUnCompte::ChoisiUnCompte(session::IBaseComptable& ABase,
+                                      const foundation::ClassDescriptor& aTable, std::string& CompteChoisi,
+                                      const std::string& aCaption, const std::string& aWhereSQL)
 {
     const auto comptes =
         data::CreateViewField(ABase.Connection(), "Numero,Intitule", data::TSQLRecord::SQLTableNameOf(aTable),
@@ -224,7 +224,7 @@ bool TChoisirUnCompte::ChoisiUnCompte(session::TBase& ABase, const foundation::C
     return Lance(dialogue, *comptes, intitule, CompteChoisi);
 }
 
-bool TChoisirUnCompte::ChoisiUnCompteDate(session::TBase& ABase, data::TQDCustomDataSet& Source,
+bool TChoisirUnCompte::ChoisiUnCompteDate(session::IBaseComptable& ABase, data::TQDCustomDataSet& Source,
                                           foundation::TDateTime& DateOp, std::string& LibelleChoisi,
                                           std::string& CompteChoisi)
 {
@@ -241,7 +241,7 @@ bool TChoisirUnCompte::ChoisiUnCompteDate(session::TBase& ABase, data::TQDCustom
     return true;
 }
 
-std::optional<accounting::TCompteChoisi> ChoisirUnCompteQt::ChoisiUnCompte(session::TBase& ABase,
+std::optional<accounting::TCompteChoisi> ChoisirUnCompteQt::ChoisiUnCompte(session::IBaseComptable& ABase,
                                                                            data::TQDCustomDataSet& Source)
 {
     accounting::TCompteChoisi choix;

@@ -18,7 +18,7 @@ class QToolButton;
 class QWidget;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -34,15 +34,15 @@ public:
     // Source has the columns Numero and Intitule; false at once, nothing shown, when it has no
     // row; true when the person confirmed, the account and its title written back. The source
     // is left on the row it was on.
-    static bool ChoisiUnCompte(session::TBase& ABase, data::TQDCustomDataSet& Source,
+    static bool ChoisiUnCompte(session::IBaseComptable& ABase, data::TQDCustomDataSet& Source,
                                std::string& LibelleChoisi, std::string& CompteChoisi);
     // The accounts "Numero,Intitule" of the table of aTable that match aWhereSQL, in their chart
     // order, under the caption; the number chosen.
-    static bool ChoisiUnCompte(session::TBase& ABase, const foundation::ClassDescriptor& aTable,
+    static bool ChoisiUnCompte(session::IBaseComptable& ABase, const foundation::ClassDescriptor& aTable,
                                std::string& CompteChoisi, const std::string& aCaption,
                                const std::string& aWhereSQL);
     // As the first, with an operation date of the fiscal year written to DateOp.
-    static bool ChoisiUnCompteDate(session::TBase& ABase, data::TQDCustomDataSet& Source,
+    static bool ChoisiUnCompteDate(session::IBaseComptable& ABase, data::TQDCustomDataSet& Source,
                                    foundation::TDateTime& DateOp, std::string& LibelleChoisi,
                                    std::string& CompteChoisi);
 
@@ -51,7 +51,7 @@ public:
     void SetShowDate(bool Show);
     // Limits the date to the first and last day of the base's fiscal year, so that no date
     // outside it can be confirmed.
-    void SetBase(session::TBase& Base);
+    void SetBase(session::IBaseComptable& Base);
 
     // One item per row of the source, its position and controls put back afterwards; the
     // number of items.
@@ -84,7 +84,7 @@ private:
 // The dialog as the engines' picker; installed by the shell.
 class ChoisirUnCompteQt : public accounting::IChoisirUnCompte {
 public:
-    std::optional<accounting::TCompteChoisi> ChoisiUnCompte(session::TBase& ABase,
+    std::optional<accounting::TCompteChoisi> ChoisiUnCompte(session::IBaseComptable& ABase,
                                                             data::TQDCustomDataSet& Source) override;
 };
 

@@ -2,6 +2,7 @@
 
 #include "foundation/descriptors/persistent_list.h"
 #include "foundation/platform/clipboard_layout.h"
+#include "session/base/base.h"
 
 #include <string>
 

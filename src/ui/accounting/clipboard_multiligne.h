@@ -5,6 +5,10 @@
 
 #include <vector>
 
+namespace ardela::session {
+class TBase;
+}
+
 namespace ardela::ui {
 
 // Marks the list on the clipboard as multi-line entries.

@@ -51,7 +51,7 @@ bool EstImmo(const NoeudEcriture& noeud)
 } // namespace
 
 TCadreEcriture::TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> WherePrincipal,
-                               session::TBase& Base, accounting::TTypeCadreEcriture Typecadre)
+                               session::IBaseComptable& Base, accounting::TTypeCadreEcriture Typecadre)
     : QWidget(Aowner), fBase(Base), fTypecadre(Typecadre), fWherePrincipal(WherePrincipal)
 {
     ChoixBanque = [this] { return ChoisitBanque(); };
@@ -308,7 +308,7 @@ void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
 }
 
 void TCadreEcriture::Lot(NoeudEcriture& Noeud,
-                         int (*Action)(session::TBase&, NoeudEcriture&, foundation::TProgress*))
+                         int (*Action)(session::IBaseComptable&, NoeudEcriture&, foundation::TProgress*))
 {
     if (Noeud.Data->DataType != TTtreeType::RacineImmo) {
         Action(fBase, Noeud, nullptr);

@@ -23,7 +23,7 @@ namespace ardela::foundation {
 class TProgress;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -33,7 +33,7 @@ class TCadreEcriture : public QWidget {
 
 public:
     // WherePrincipal: the asset or loan shown, all of them when none.
-    TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> WherePrincipal, session::TBase& Base,
+    TCadreEcriture(QWidget* Aowner, std::optional<std::int32_t> WherePrincipal, session::IBaseComptable& Base,
                    accounting::TTypeCadreEcriture Typecadre);
     ~TCadreEcriture() override;
 
@@ -82,12 +82,12 @@ private:
     void Agit(const std::function<void(accounting::NoeudEcriture&)>& Action);
     // A batch over the assets, under a progress window for all of them.
     void Lot(accounting::NoeudEcriture& Noeud,
-             int (*Action)(session::TBase&, accounting::NoeudEcriture&, foundation::TProgress*));
+             int (*Action)(session::IBaseComptable&, accounting::NoeudEcriture&, foundation::TProgress*));
     std::optional<std::string> ChoisitBanque();
     // Shows the multi-line entry of that number, through VoirMultiligne.
     void Aller(const std::string& NumeroEcriture);
 
-    session::TBase& fBase;
+    session::IBaseComptable& fBase;
     accounting::TTypeCadreEcriture fTypecadre;
     std::optional<std::int32_t> fWherePrincipal;
     std::unique_ptr<accounting::NoeudEcriture> racine_;

@@ -12,6 +12,7 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/ecran_aide_imputation.h"
 #include "ui/accounting/menu_comptes.h"

@@ -7,7 +7,7 @@
 
 namespace ardela::ui {
 
-SelecteurCompteInterne::SelecteurCompteInterne(session::TBase& Base,
+SelecteurCompteInterne::SelecteurCompteInterne(session::IBaseComptable& Base,
                                                std::shared_ptr<data::TQDMemoryTable> Liens,
                                                data::TQDCustomDataSet& Entrees, const std::string& Champ,
                                                QLabel* Label, QWidget* parent)

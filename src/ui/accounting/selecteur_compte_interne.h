@@ -24,7 +24,7 @@ public:
     // `Liens`: the links between official and internal accounts ("Numero", "Intitule",
     // "NumeroPlanOfficiel"), of this selector alone since it filters them; `Champ`: the
     // internal-account field of the row that `Entrees` holds.
-    SelecteurCompteInterne(session::TBase& Base, std::shared_ptr<data::TQDMemoryTable> Liens,
+    SelecteurCompteInterne(session::IBaseComptable& Base, std::shared_ptr<data::TQDMemoryTable> Liens,
                            data::TQDCustomDataSet& Entrees, const std::string& Champ, QLabel* Label,
                            QWidget* parent);
     ~SelecteurCompteInterne();

@@ -1,6 +1,7 @@
 #include "ui/accounting/ventilation_analytique.h"
 
 #include "foundation/messages/gestion_erreur.h"
+#include "session/base/base.h"
 
 #include <QButtonGroup>
 #include <QDate>

@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+namespace ardela::session {
+class TBase;
+}
+
 class QButtonGroup;
 class QDateEdit;
 class QDoubleSpinBox;

@@ -4,6 +4,7 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/sql/sql_like.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 
@@ -183,16 +184,17 @@ void TRecordChangeFrame::AfficheValeurs()
     }
     FValues.Open();
     Vide(FValues);
-    try {
+    {
+        foundation::ScopeGuard annule([&] {
+            RemplitValeurs(); // no values of the event before
+        });
         if (historique != nullptr && !historique->IsEmpty()) {
             const auto action = data::TPisteAuditAction::CreateActionFromField(*historique);
             if (const auto* change = dynamic_cast<const data::TPARecordChange*>(action.get())) {
                 change->CopyToDataset(FValues, FAlias);
             }
         }
-    } catch (...) {
-        RemplitValeurs(); // no values of the event before
-        throw;
+        annule.Dismiss();
     }
     RemplitValeurs();
 }

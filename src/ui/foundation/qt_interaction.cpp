@@ -7,7 +7,9 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <array>
@@ -56,6 +58,31 @@ constexpr std::array<std::pair<Button, QMessageBox::StandardButton>, 11> kBouton
     {Button::Close, QMessageBox::Close},
 }};
 
+// The dialog the user is answering, else the active window: right after a dialog closes no
+// window is active yet, and a box without a parent opens behind the modal dialog.
+QWidget* ParentDesBoites()
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr ? modal : QApplication::activeWindow();
+}
+
+// Whether xdg-open will find a browser: a handler of web addresses, $BROWSER, or Debian's
+// x-www-browser. xdg-open runs apart from the program, so its own failure is never seen.
+bool NavigateurPresent()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdg-open")).isEmpty()) {
+        return false;
+    }
+    if (!qEnvironmentVariableIsEmpty("BROWSER") ||
+        !QStandardPaths::findExecutable(QStringLiteral("x-www-browser")).isEmpty()) {
+        return true;
+    }
+    QProcess requete;
+    requete.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                               QStringLiteral("x-scheme-handler/https")});
+    return requete.waitForFinished(5000) && !requete.readAllStandardOutput().trimmed().isEmpty();
+}
+
 } // namespace
 
 std::string QtInteraction::LignesQt(const std::string& text)
@@ -102,7 +129,7 @@ Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
     QMessageBox box(Icone(request.type),
                     request.type == foundation::DialogType::Confirmation ? kTitreConfirmation : kTitre,
-                    ToQString(LignesQt(request.text)), QMessageBox::NoButton, QApplication::activeWindow());
+                    ToQString(LignesQt(request.text)), QMessageBox::NoButton, ParentDesBoites());
     std::vector<std::pair<QAbstractButton*, Button>> boutons;
     for (const auto& [bouton, standard] : kBoutons) {
         if (request.buttons.Contains(bouton)) {
@@ -126,14 +153,14 @@ Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
 
 void QtInteraction::ShowMessage(const std::string& text)
 {
-    QMessageBox::information(QApplication::activeWindow(), kTitre, ToQString(LignesQt(text)));
+    QMessageBox::information(ParentDesBoites(), kTitre, ToQString(LignesQt(text)));
 }
 
 std::optional<std::string> QtInteraction::InputBox(const foundation::InputRequest& request)
 {
     bool ok = false;
     const QString text = QInputDialog::getText(
-        QApplication::activeWindow(), ToQString(request.caption), ToQString(LignesQt(request.prompt)),
+        ParentDesBoites(), ToQString(request.caption), ToQString(LignesQt(request.prompt)),
         request.masked ? QLineEdit::Password : QLineEdit::Normal, ToQString(request.defaultValue), &ok);
     if (!ok) {
         return std::nullopt;
@@ -143,7 +170,7 @@ std::optional<std::string> QtInteraction::InputBox(const foundation::InputReques
 
 std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoiceRequest& request)
 {
-    QWidget* parent = QApplication::activeWindow();
+    QWidget* parent = ParentDesBoites();
     const QString dossier = ToQString(request.initialFolder);
     QString choisi;
     switch (request.mode) {
@@ -172,8 +199,17 @@ void QtInteraction::OpenUrl(const std::string& url)
 {
     // a local document is opened as a file, never read as a command
     const QUrl adresse = QUrl::fromUserInput(ToQString(url));
-    if (!adresse.isValid() || !QDesktopServices::openUrl(adresse)) {
-        ShowMessage("Impossible d'ouvrir \"" + url + "\"");
+    if (!adresse.isValid()) {
+        ShowMessage("Impossible d'ouvrir \"" + url + "\" : l'adresse n'est pas valide");
+        return;
+    }
+    const bool web =
+        adresse.scheme() == QStringLiteral("http") || adresse.scheme() == QStringLiteral("https");
+    if ((web && !NavigateurPresent()) || !QDesktopServices::openUrl(adresse)) {
+        ShowMessage(web ? "Aucun navigateur web n'a été trouvé pour ouvrir \"" + url +
+                              "\".\rInstallez un navigateur web (et le paquet xdg-utils), puis réessayez."
+                        : "Aucun programme n'a été trouvé pour ouvrir \"" + url +
+                              "\".\rInstallez le paquet xdg-utils et un programme qui lit ce fichier.");
     }
 }
 

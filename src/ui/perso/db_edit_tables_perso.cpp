@@ -4,8 +4,6 @@
 #include "data/connection/qd_connection.h"
 #include "data/files/db_file_provider.h"
 #include "data/model/sql_table_with_perso.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/sql/sql_like.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/messages/interaction.h"
@@ -553,18 +551,6 @@ void TDBEditTablesPerso::NouveauClick()
     libelle_->setFocus();
 }
 
-std::int64_t TDBEditTablesPerso::IdCategorieDonnee()
-{
-    data::TSQLRGPDCategorieDonnee categorie;
-    const std::string nom = TableCourante();
-    if (services_.Rest->Retrieve(std::string("Nom like ?") + data::kLikeEscapeClause,
-                                 {foundation::Value(data::EscapeLikePattern(nom))}, categorie)) {
-        return categorie.ID;
-    }
-    categorie.Nom = nom;
-    return services_.Rest->Add(categorie);
-}
-
 bool TDBEditTablesPerso::ValiderClick()
 {
     if (foundation::Trim(ToStdString(finalite_->text())).empty()) {
@@ -634,57 +620,9 @@ bool TDBEditTablesPerso::ValiderClick()
         return false;
     }
 
-    // The definition, its description and their audit rows are kept together or not at all.
-    data::TSQLRest& rest = *services_.Rest;
-    data::TScopedTransaction transaction(rest);
     const bool nouveau = champ.ID == 0;
-    const bool nouvelleDescription = rgpd.ID == 0;
-    try {
-        if (nouveau) {
-            rest.Add(champ);
-        } else {
-            rest.Update(champ);
-        }
-        rgpd.IdTableFormat = champ.ID;
-        if (rgpd.IDRGPDCategorieDonnee.value == 0) {
-            rgpd.IDRGPDCategorieDonnee.value = IdCategorieDonnee();
-        }
-        if (nouvelleDescription) {
-            rest.Add(rgpd);
-        } else {
-            rest.Update(rgpd);
-        }
-        if (services_.PisteAudit != nullptr) {
-            if (nouveau) {
-                services_.PisteAudit->RecordAdd("TableFormat", champ, {});
-            } else {
-                services_.PisteAudit->RecordUpdate("TableFormat", ancien, champ, {});
-            }
-            if (nouvelleDescription) {
-                services_.PisteAudit->RecordAdd("RGPDDonnee", rgpd, {});
-            } else {
-                services_.PisteAudit->RecordUpdate("RGPDDonnee", ancienRGPD, rgpd, {});
-            }
-        }
-        transaction.Commit();
-    } catch (...) {
-        if (!transaction.Covered()) {
-            // No transaction holds the writes: what was added goes, what was updated goes back.
-            if (nouveau && champ.ID != 0) {
-                rest.Delete(data::TSQLTableFormat::StaticClass(), champ.ID);
-            } else if (!nouveau) {
-                data::TSQLTableFormat remis = ancien;
-                rest.Update(remis);
-            }
-            if (nouvelleDescription && rgpd.ID != 0) {
-                rest.Delete(data::TSQLRGPDDonnee::StaticClass(), rgpd.ID);
-            } else if (!nouvelleDescription) {
-                data::TSQLRGPDDonnee remise = ancienRGPD;
-                rest.Update(remise);
-            }
-        }
-        throw;
-    }
+    session::EnregistreChampPerso(*services_.Rest, services_.PisteAudit, TableCourante(), ancien, champ,
+                                  ancienRGPD, rgpd);
 
     *fChampCourant = champ;
     *fChampCourantRGPD = rgpd;

@@ -105,7 +105,6 @@ private:
     int EntreeChoisie() const;
     void Change();
     void MiseAJour();
-    std::int64_t IdCategorieDonnee();
     void Message(const std::string& texte);
 
     TEditTablesPersoServices services_;

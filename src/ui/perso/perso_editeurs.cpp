@@ -1,6 +1,7 @@
 #include "ui/perso/perso_editeurs.h"
 
 #include "foundation/core/date_time.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "ui/foundation/run_handler.h"
 
@@ -102,15 +103,16 @@ bool DBLienChamp::Ecrit(const foundation::Value& valeur)
         return false;
     }
     ecriture_ = true;
-    try {
+    {
+        foundation::ScopeGuard annule([&] {
+            ecriture_ = false;
+            Affiche();
+        });
         if (dataSet_->State() == data::TDataSetState::dsBrowse) {
             dataSet_->Edit();
         }
         dataSet_->SetCell(field, valeur);
-    } catch (...) {
-        ecriture_ = false;
-        Affiche();
-        throw;
+        annule.Dismiss();
     }
     ecriture_ = false;
     return true;

@@ -105,8 +105,12 @@ void TAboutForm::ts2Show()
         return;
     }
     mmoInfo->appendPlainText(QStringLiteral("Type de base : %1").arg(fBase->TypeBase));
-    mmoInfo->appendPlainText(QStringLiteral("Chemin des bases : "));
-    mmoInfo->appendPlainText(QStringLiteral("    ArDeLa : ") + QString::fromStdString(fBase->AdresseServeur));
+    // the local server has no address to show
+    if (!fBase->AdresseServeur.empty()) {
+        mmoInfo->appendPlainText(QStringLiteral("Chemin des bases : "));
+        mmoInfo->appendPlainText(QStringLiteral("    ArDeLa : ") +
+                                 QString::fromStdString(fBase->AdresseServeur));
+    }
 }
 
 } // namespace ardela::ui

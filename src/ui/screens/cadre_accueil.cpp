@@ -2,6 +2,7 @@
 
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "ui/screens/accueil.h"
 
 #include <QVBoxLayout>

@@ -179,8 +179,7 @@ void TCadreBP_TableFormat::Dedoublonne()
         return;
     }
     try {
-        fTableFormatBP->BeginUpdate();
-        foundation::ScopeGuard fin([this] { fTableFormatBP->EndUpdate(); });
+        const foundation::UpdateGuard<data::TQDCustomDataSet> fin(*fTableFormatBP);
         session::DedoublonneTableFormat(*fConnectionBP->RestClient(), estMembre_);
     } catch (const foundation::Error& e) {
         foundation::Interaction().MessageDialog({e.what(), foundation::DialogType::Error});

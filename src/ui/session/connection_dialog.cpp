@@ -1,6 +1,7 @@
 #include "ui/session/connection_dialog.h"
 
 #include "data/connection/qd_session.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/build_version.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -87,7 +89,9 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
     cbbLogin->setEditable(true);
     edPassword = new QLineEdit(tsConnection);
     edPassword->setEchoMode(QLineEdit::Password);
-    btnVoirPassword = new QPushButton(QStringLiteral("👁"), tsConnection);
+    // a word, not a symbol the installed fonts may lack
+    btnVoirPassword = new QPushButton(QStringLiteral("Voir"), tsConnection);
+    btnVoirPassword->setToolTip(QStringLiteral("Maintenir appuyé pour voir le mot de passe"));
     btnVoirPassword->setAutoDefault(false);
     btnMotDePasseOublie = Lien(QStringLiteral("Mot de passe oublié"), tsConnection);
     chkEnregistrer = new QCheckBox(QStringLiteral("Enregistrer le mot de passe"), tsConnection);
@@ -152,6 +156,7 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
     connect(btnConnecter, &QPushButton::clicked, this, [this] { RunHandler([this] { Connecter(); }); });
     connect(btnDeconnecter, &QPushButton::clicked, this, [this] { SeDeconnecter(); });
     connect(btnOuvrir, &QPushButton::clicked, this, [this] { RunHandler([this] { Ouvrir(); }); });
+    connect(lstListeBases, &QListWidget::itemDoubleClicked, btnOuvrir, &QPushButton::click);
     connect(edtFiltre, &QLineEdit::textChanged, this, [this] { RunHandler([this] { FiltreChange(); }); });
     connect(btnEditerListe, &QPushButton::clicked, this, [this] {
         if (FServers->Editer(this)) {
@@ -194,10 +199,16 @@ std::shared_ptr<session::TBase> TConnexionForm::Execute(std::unique_ptr<IServeur
 void TConnexionForm::showEvent(QShowEvent* event)
 {
     const auto& reglages = session::ReglagesConnexion();
-    txtAide->setHtml(
-        QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au <b>%1</b></p><p>ou <b>%2</b></p>")
-            .arg(ToQString(reglages.TelephoneAssistance).toHtmlEscaped(),
-                 ToQString(reglages.EmailAssistance).toHtmlEscaped()));
+    // only the contacts that are set: without any, the help text has nothing to offer
+    QStringList contacts;
+    for (const std::string& contact : {reglages.TelephoneAssistance, reglages.EmailAssistance}) {
+        if (!contact.empty()) {
+            contacts << QStringLiteral("<b>%1</b>").arg(ToQString(contact).toHtmlEscaped());
+        }
+    }
+    txtAide->setVisible(!contacts.isEmpty());
+    txtAide->setHtml(QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au %1</p>")
+                         .arg(contacts.join(QStringLiteral("</p><p>ou "))));
     QDialog::showEvent(event);
 }
 
@@ -328,13 +339,15 @@ void TConnexionForm::Connecter()
     if (uriTexte != session::kLocalServerUri) {
         SignaleNouvelleVersion(multi.GetBaseManager(0));
     }
-    try {
+    {
+        foundation::ScopeGuard annule([&] { Disconnect(); });
         const bool avecBases = multi.ListeBase(lignes_, ToStdString(edtFiltre->text())) > 0;
         RemplitListe();
         btnOuvrir->setEnabled(avecBases);
         if (!avecBases) {
             Interaction().ShowMessage(
                 "Utilisateur inconnu, mot de passe incorrect ou aucune base accessible pour cet utilisateur");
+            annule.Dismiss();
             return;
         }
         FListeBaseUpdate = false;
@@ -349,9 +362,7 @@ void TConnexionForm::Connecter()
         lUtilisateur->setText(QStringLiteral("Utilisateur : ") + ToQString(email));
         FServers->SetLastServer(FServers->Name(serveur));
         FServers->Save();
-    } catch (...) {
-        Disconnect();
-        throw;
+        annule.Dismiss();
     }
 }
 
@@ -445,14 +456,13 @@ void TConnexionForm::FiltreChange()
         return;
     }
     FListeBaseUpdate = true;
-    try {
+    {
+        foundation::ScopeGuard annule([&] { FListeBaseUpdate = false; });
         session::TBaseManager::ListeBaseClear(lignes_);
         session::GetMultiBaseManager().ListeBase(lignes_, ToStdString(edtFiltre->text()));
         RemplitListe();
         lstListeBases->setCurrentRow(lignes_.empty() ? -1 : 0);
-    } catch (...) {
-        FListeBaseUpdate = false;
-        throw;
+        annule.Dismiss();
     }
     FListeBaseUpdate = false;
 }

@@ -34,10 +34,18 @@ std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, co
         server.Install();
         return server.Session(name, logon, password);
     }
+    try {
+        session::LocalServer::VerifieMotDePasse(password);
+    } catch (const session::ELocalServer& e) {
+        foundation::Interaction().ShowMessage(std::string("Création du serveur local : ") + e.what() + ".");
+        return nullptr;
+    }
     const auto confirmation = foundation::Interaction().InputBox(
         {"Serveur local",
          "Création du serveur local dont \"" + logon +
-             "\" sera le premier utilisateur.\rRetapez le mot de passe pour le confirmer :",
+             "\" sera le premier utilisateur.\rSon mot de passe compte au moins " +
+             std::to_string(session::kLongueurMotDePasse) +
+             " caractères.\rRetapez le mot de passe pour le confirmer :",
          {},
          true});
     if (!confirmation) {

@@ -18,6 +18,7 @@
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
+#include "ui/foundation/traductions_qt.h"
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/pre_filtre_etat_qt.h"
@@ -96,6 +97,7 @@ void EquipeFenetre(TEcranArDeLa& fenetre)
 int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
 {
     QApplication application(argc, argv);
+    const TraductionsQt traductions;
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Logiciel de Gestion des Organisations"));
     // an offscreen run has nobody to log in: the start-up steps are all it does
     if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {

@@ -182,6 +182,14 @@ void OuvrePagePortail(session::TBase* base, const std::string& page)
     foundation::Interaction().OpenUrl(session::TBase::AdressePortailWeb() + "auto/" + *jeton + page);
 }
 
+// The value the login of the session carries, which the maker's servers accept: the base's row
+// holds no credential.
+std::string HashDeSession(session::TBase& base)
+{
+    const auto* session = base.Session();
+    return session != nullptr ? session->PasswordHashed : std::string();
+}
+
 // The billing tool of the support staff, on the current fiscal year's customers' folder.
 void InterventionFacturation1Click(TEcranArDeLa& ecran)
 {
@@ -192,8 +200,7 @@ void InterventionFacturation1Click(TEcranArDeLa& ecran)
     }
     const auto* exercice = base->ContexteUtilisateur().Exercice();
     TFacturaTool::Execute(accounting::ReglagesServeurInterventions(), utilisateur->LogonName,
-                          utilisateur->PasswordHashHexa, exercice != nullptr ? exercice->ClientRacine : "",
-                          &ecran);
+                          HashDeSession(*base), exercice != nullptr ? exercice->ClientRacine : "", &ecran);
 }
 
 // The invoice of the trainings given to Kelvra, posted in the open base (the maker's own).
@@ -208,7 +215,7 @@ void KelvrapartirdIntervention1Click(TEcranArDeLa& ecran)
     accounting::TClientDoduzE3 client(
         accounting::ServeurFacturationFormation(session != nullptr ? session->HostName : std::string(),
                                                 accounting::ReglagesServeurInterventions()),
-        utilisateur->LogonName, utilisateur->PasswordHashHexa);
+        utilisateur->LogonName, HashDeSession(*base));
     TFormProgress fenetre(&ecran);
     fenetre.show();
     accounting::TFacturationFormation(*base, client.Client()).Execute(foundation::Now(), &fenetre.Progress());
@@ -274,7 +281,10 @@ void TEcranArDeLa::ConnecteActions()
     relie("Remettrelechoixdescolonnespardfaut1", [this] { EffaceParametrageGrilles(*this, false); });
     relie("Effacerlestylepersonnalisdetouteslesgrilles1", [this] { EffaceParametrageGrilles(*this, true); });
     relie("AdminCreerRaccourci", [] {
-        foundation::CreerRaccourciBureau(QCoreApplication::applicationFilePath().toStdString(), "ArDeLa");
+        const std::string lanceur = foundation::CreerLanceurBureau(
+            QCoreApplication::applicationFilePath().toStdString(), "ArDeLa", "applications-office");
+        foundation::Interaction().ShowMessage("Le raccourci vers ArDeLa a été créé sur le bureau :\r" +
+                                              lanceur);
     });
     relie("UnenouvelleinstancedeArDeLa1",
           [] { QProcess::startDetached(QCoreApplication::applicationFilePath(), {}); });

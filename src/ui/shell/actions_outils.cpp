@@ -1,5 +1,6 @@
 // The main window's items whose work is a window of the program, and the support staff's menu of
 // the reference base.
+#include "data/connection/qd_connection.h"
 #include "data/model/records_immobilisations.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/date_time.h"

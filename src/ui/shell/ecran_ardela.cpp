@@ -5,12 +5,14 @@
 #include "data/connection/qd_session.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
 #include "foundation/format/langue.h"
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/build_version.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/work/curseur_attente.h"
@@ -574,11 +576,10 @@ void TEcranArDeLa::ModeExecuteInterne(QAction* Sender, const foundation::TArrayV
     if (!FBaseCourante) {
         return;
     }
-    try {
+    {
+        foundation::ScopeGuard annule([&] { Coche(FEcranActif, true); });
         FermeCadreCourant();
-    } catch (...) {
-        Coche(FEcranActif, true);
-        throw;
+        annule.Dismiss();
     }
     FEcranActif = static_cast<std::uint8_t>(numero);
     Coche(numero, true);
@@ -728,8 +729,9 @@ void TEcranArDeLa::ActionOuvrirBaseExecute()
     bool ouverte = false;
     for (bool fini = false; !fini;) {
         try {
-            ouverte = EssaiOuverture();
-            fini = true;
+            const Ouverture issue = EssaiOuverture();
+            ouverte = issue == Ouverture::Faite;
+            fini = issue != Ouverture::AReprendre;
         } catch (const foundation::EAbort&) {
             return;
         } catch (const std::exception& e) {
@@ -746,18 +748,18 @@ void TEcranArDeLa::ActionOuvrirBaseExecute()
     }
 }
 
-bool TEcranArDeLa::EssaiOuverture()
+TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
 {
     Analyse::Etape("DemandeOuvrirBase");
     if (fFermetureForceeOnTimeOut) {
-        return false;
+        return Ouverture::Abandonnee;
     }
     ActionFermerBaseExecute();
     Analyse::Etape("ActionFermerBaseExecute");
     auto base = TConnexionForm::Execute(serveurs_(), this);
     Analyse::Etape("Création de la base (dont choix par l'utilisateur)");
     if (!base) {
-        return false;
+        return Ouverture::Abandonnee;
     }
     TFormProgress fenetre(this);
     fenetre.SetTitre(QStringLiteral("Chargement en cours, veuillez patienter ..."));
@@ -799,13 +801,18 @@ bool TEcranArDeLa::EssaiOuverture()
     if (charge && (contexte.AutoOpen() || unSeul)) {
         exercice = courante.AnneeExercice();
         secteur = courante.SecteurCourant();
-    } else if (!TDialogChoixContextForm::Execute(&courante.RestClient(), contexte, exercice, secteur, this)) {
-        // given up, the dialog holds no fiscal year to work on: the base is not opened
-        ActionFermerBaseExecute();
-        throw foundation::EAbort();
+    } else {
+        // the progress window would stay over the dialog the user has to answer
+        fenetre.hide();
+        if (!TDialogChoixContextForm::Execute(&courante.RestClient(), contexte, exercice, secteur, this)) {
+            // no fiscal year to work on, so no base to show: the user chooses again or gives up
+            ActionFermerBaseExecute();
+            return Ouverture::AReprendre;
+        }
+        fenetre.show();
     }
     if (fFermetureForceeOnTimeOut) {
-        return false;
+        return Ouverture::Abandonnee;
     }
     courante.MetAJourContexteAndCo(exercice, secteur, false, &progress);
     if (courante.IsMembreAssistance()) {
@@ -823,7 +830,7 @@ bool TEcranArDeLa::EssaiOuverture()
         throw foundation::EAbort();
     }
     progress.Next();
-    return true;
+    return Ouverture::Faite;
 }
 
 void TEcranArDeLa::SetInstances(Instances* instances)
@@ -966,10 +973,13 @@ void TEcranArDeLa::ActionChangerContexteExecute()
 
 void TEcranArDeLa::MetAJourTitre()
 {
-    std::string titre = " (" + foundation::TCommonArDeLa::VersionSoft() + ") ";
+    // the product's name where the web product's empty version would stand, so that the
+    // title neither starts nor ends with a blank
+    std::string titre =
+        std::string(foundation::build::kProductName) + " (" + foundation::TCommonArDeLa::VersionSoft() + ")";
     if (FBaseCourante && FBaseCourante->Valide()) {
         auto& base = *FBaseCourante;
-        titre += "- Base : " + base.Caption();
+        titre += " - Base : " + base.Caption();
         if (const auto* exercice = base.ContexteUtilisateur().Exercice()) {
             titre += " - " + exercice->Intitule;
         }

@@ -227,8 +227,10 @@ private:
     void CreeCadre(int Numero, const foundation::TArrayVarRec& InfoComplementaire);
     bool DroitsAccordes(const InfoEcran& info);
     void Coche(int Numero, bool Checked);
-    // One attempt of the opening; false when it ended the action without a base to show.
-    bool EssaiOuverture();
+    // How one attempt of the opening ended: a base to show, the action given up, or back to
+    // the connection dialog for another choice.
+    enum class Ouverture { Faite, Abandonnee, AReprendre };
+    Ouverture EssaiOuverture();
     void ApresOuverture();
     void EcritInfoTechnique();
     void Poste(int message, std::int64_t wParam = 0, std::int64_t lParam = 0);

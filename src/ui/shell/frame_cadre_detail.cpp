@@ -176,7 +176,8 @@ QAction* TFrameCadreDetail::CreateMenuFromAction(QAction* aAction, QMenu* MenuPa
 QAction* TFrameCadreDetail::AddSeparteur(QMenu* MenuParent)
 {
     MenuParent->setEnabled(true);
-    auto* item = new QAction(QStringLiteral("-"), this);
+    // no text: the styles draw a separator's text as a section title
+    auto* item = new QAction(this);
     item->setSeparator(true);
     MenuParent->addAction(item);
     Enregistre(item);

@@ -14,6 +14,7 @@
 #include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
 #include "ui/foundation/form_progress.h"

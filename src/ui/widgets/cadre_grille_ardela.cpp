@@ -1,6 +1,7 @@
 #include "ui/widgets/cadre_grille_ardela.h"
 
 #include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/datasets/qd_query.h"
 #include "data/datasets/qd_vue.h"
 #include "data/files/qd_file_provider.h"

@@ -620,8 +620,7 @@ void TCadreGrille_ArDeLaFC::UpdateInternalFilter()
         return;
     }
     {
-        dataSet->BeginUpdate();
-        const foundation::ScopeGuard fin([dataSet] { dataSet->EndUpdate(); });
+        const foundation::UpdateGuard<data::TQDCustomDataSet> fin(*dataSet);
         dataSet->SetFilter(filtre);
         dataSet->SetFiltered(!filtre.empty());
     }

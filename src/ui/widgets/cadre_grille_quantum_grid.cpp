@@ -530,6 +530,8 @@ bool TCadreGrilleQuantumGrid::RestoreLayout(const std::string& bytes, bool withF
         }
         if (withFilter) {
             viewFilter_ = std::move(filter);
+            // the model held the tree just replaced: it takes the new one before it reads rows again
+            ApplyViewFilter();
         }
         ApplyColumns(std::move(restored));
         SetFindPanelVisible(layout->FindPanel);
@@ -1106,12 +1108,9 @@ data::TQDCustomDataSet& TCadreGrilleQuantumGrid::CopyRecords(TCopyRecords mode)
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     foundation::ScopeGuard cursor([] { QApplication::restoreOverrideCursor(); });
-    BeginUpdate();
-    foundation::ScopeGuard update([this] { EndUpdate(); });
-    dataSet->BeginUpdate();
-    foundation::ScopeGuard sourceControls([dataSet] { dataSet->EndUpdate(); });
-    CopyDataset->BeginUpdate();
-    foundation::ScopeGuard copyControls([this] { CopyDataset->EndUpdate(); });
+    const foundation::UpdateGuard<TCadreGrilleQuantumGrid> update(*this);
+    const foundation::UpdateGuard<data::TQDCustomDataSet> sourceControls(*dataSet);
+    const foundation::UpdateGuard<data::TQDCustomDataSet> copyControls(*CopyDataset);
 
     CopyDataset->First();
     while (!CopyDataset->IsEmpty()) {

@@ -1,6 +1,7 @@
 #include "ui/widgets/filter_wizard.h"
 
 #include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"

@@ -12,22 +12,6 @@ namespace ardela::ui {
 
 namespace {
 
-// A row of the dataset seen by the filter language without moving the dataset's cursor.
-class RecordRow : public data::IFilterRow {
-public:
-    RecordRow(const data::TQDCustomDataSet& dataSet, int record) : dataSet_(dataSet), record_(record) {}
-
-    bool HasField(std::string_view name) const override { return dataSet_.FindField(name) >= 0; }
-    foundation::Value FieldValue(std::string_view name) const override
-    {
-        return dataSet_.CellAt(record_, dataSet_.FindField(name));
-    }
-
-private:
-    const data::TQDCustomDataSet& dataSet_;
-    int record_;
-};
-
 bool IsNumericField(data::TFieldType type)
 {
     const data::TFieldFamily family = data::FamilyOf(type);
@@ -131,7 +115,6 @@ void TGridDataSetModel::SetViewFilter(const data::FilterNode* filter, const data
     beginResetModel();
     filter_ = filter;
     filterOptions_ = options;
-    CompilePrefixTests();
     RebuildRows();
     endResetModel();
 }
@@ -178,13 +161,14 @@ void TGridDataSetModel::RebuildRows()
         return;
     }
     rows_.reserve(static_cast<std::size_t>(knownCount_));
+    // the records are read in place, without moving the dataset's cursor
+    std::optional<data::FilterProgram> program;
+    if (filter_ != nullptr && knownCount_ > 0) {
+        program.emplace(*filter_, filterOptions_,
+                        [this](std::string_view name) { return dataSet_->FindField(name); });
+    }
     for (int record = 0; record < knownCount_; ++record) {
-        if (prefixTests_) {
-            if (!PassesPrefixTests(record)) {
-                continue;
-            }
-        } else if (filter_ != nullptr && !data::FilterAccepts(data::EvaluateFilter(
-                                             *filter_, RecordRow(*dataSet_, record), filterOptions_))) {
+        if (program && !program->Accepts(dataSet_->RecordCells(record))) {
             continue;
         }
         if (!findText_.empty() && !RowPassesFind(record)) {
@@ -249,78 +233,6 @@ void TGridDataSetModel::RebuildRows()
         const int order = compare(*cells[static_cast<std::size_t>(a)], *cells[static_cast<std::size_t>(b)]);
         return ascending ? order < 0 : order > 0;
     });
-}
-
-void TGridDataSetModel::CompilePrefixTests()
-{
-    prefixTests_.reset();
-    if (filter_ == nullptr || dataSet_ == nullptr || !dataSet_->Active()) {
-        return;
-    }
-    std::vector<const data::FilterNode*> conditions;
-    if (filter_->Kind == data::FilterNodeKind::And) {
-        for (const data::FilterNodePtr& child : filter_->Children) {
-            conditions.push_back(child.get());
-        }
-    } else {
-        conditions.push_back(filter_);
-    }
-    std::vector<PrefixTest> tests;
-    for (const data::FilterNode* condition : conditions) {
-        if (condition->Kind != data::FilterNodeKind::Like || condition->Negated ||
-            condition->Children.size() != 1 || condition->Children[0]->Kind != data::FilterNodeKind::Field) {
-            return;
-        }
-        const int field = dataSet_->FindField(condition->Children[0]->Name);
-        const std::string& pattern = condition->Pattern;
-        if (field < 0 ||
-            data::FamilyOf(dataSet_->FieldDefs()[static_cast<std::size_t>(field)].DataType) !=
-                data::TFieldFamily::Text ||
-            pattern.empty() || (pattern.back() != '%' && pattern.back() != '*')) {
-            return;
-        }
-        std::string prefix = pattern.substr(0, pattern.size() - 1);
-        const bool ascii = std::all_of(prefix.begin(), prefix.end(), [](char c) { return (c & 0x80) == 0; });
-        if (!ascii || prefix.find_first_of("%*_?") != std::string::npos) {
-            return;
-        }
-        if (filterOptions_.CaseInsensitive) {
-            std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                           [](unsigned char c) { return std::tolower(c); });
-        }
-        tests.push_back({field, std::move(prefix)});
-    }
-    prefixTests_ = std::move(tests);
-}
-
-bool TGridDataSetModel::PassesPrefixTests(int record) const
-{
-    for (const PrefixTest& test : *prefixTests_) {
-        const std::string* text = dataSet_->CellAt(record, test.field).Get<std::string>();
-        if (text == nullptr || text->size() < test.prefix.size()) {
-            return false;
-        }
-        if (!filterOptions_.CaseInsensitive) {
-            if (text->compare(0, test.prefix.size(), test.prefix) != 0) {
-                return false;
-            }
-            continue;
-        }
-        for (std::size_t i = 0; i < test.prefix.size(); ++i) {
-            const auto c = static_cast<unsigned char>((*text)[i]);
-            if ((c & 0x80) != 0) {
-                // A letter beyond ASCII: the filter language folds it.
-                if (!data::StartsWithFilterText(*text, test.prefix, true)) {
-                    return false;
-                }
-                break;
-            }
-            if (std::tolower(c) != static_cast<unsigned char>(test.prefix[i])) {
-                return false;
-            }
-        }
-    }
-    return true;
 }
 
 bool TGridDataSetModel::RowPassesFind(int record) const

@@ -101,15 +101,6 @@ private:
     std::vector<std::optional<std::map<std::string, foundation::Value>>> lookupValues_;
     const data::FilterNode* filter_ = nullptr;
     data::FilterOptions filterOptions_;
-    // The filter row's usual filter, an AND of "text field LIKE 'prefix%'", tested on the cells
-    // in place; other filters go through the filter language's evaluator.
-    struct PrefixTest {
-        int field;
-        std::string prefix;
-    };
-    std::optional<std::vector<PrefixTest>> prefixTests_;
-    void CompilePrefixTests();
-    bool PassesPrefixTests(int record) const;
     std::string findText_;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;

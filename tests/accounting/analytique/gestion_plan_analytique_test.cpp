@@ -10,6 +10,8 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
 #include "testing/data/process_state.h"

@@ -2,6 +2,7 @@
 #include "accounting/immobilisations/comptes_proposes.h"
 
 #include "accounting/saisie/saisie_fixture.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 #include <gtest/gtest.h>
 

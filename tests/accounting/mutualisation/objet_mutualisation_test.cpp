@@ -6,6 +6,7 @@
 #include "data/model/records_member_base.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/login/local_server.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/temp_folder.h"

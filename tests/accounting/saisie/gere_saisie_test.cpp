@@ -12,6 +12,8 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "server/services/service_registry.h"
+#include "session/base/comptes_lucratif_list.h"
+#include "session/config/info_config.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -552,7 +554,6 @@ TEST_F(Saisies, ThePayerInformationComesFromTheMember)
     sans.Nom = "Durand";
     sans.Prenom = "Paul";
     sans.Titre = "M.";
-    sans.Numero = 42;
     const auto durand = seed_->Add(sans);
     TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
     Recette(gere, "756000");
@@ -563,7 +564,11 @@ TEST_F(Saisies, ThePayerInformationComesFromTheMember)
     table.SetFieldValue("Adherent", Value(durand));
     EXPECT_TRUE(gere.UpdateInfoCompteAdherent());
     EXPECT_EQ(table.FieldValue("InfoCompte").ToText(), "M. Paul Durand") << "without one: title and names";
-    EXPECT_EQ(gere.UpdateHintAdherent(Value(42)), "Durand Paul - 42");
+    EXPECT_EQ(gere.UpdateHintAdherent(Value(durand)), "Durand Paul - " + std::to_string(durand));
+    base_->Connection().ExecSQL("INSERT INTO Personne (Nom) VALUES (:nom)", {Value("Seul")});
+    const auto seul =
+        base_->Connection().ValueFromSQL("SELECT max(ID) FROM Personne", {}, Value(0)).ToInt64();
+    EXPECT_EQ(gere.UpdateHintAdherent(Value(seul)), "Seul  - " + std::to_string(seul)) << "no first name";
     EXPECT_EQ(gere.UpdateHintAdherent(Value::Null()), "");
     auto& lookup = gere.GetAdherentLookup();
     ASSERT_TRUE(lookup.Locate("ID", {Value(durand)}));

@@ -5,6 +5,7 @@
 
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/datasets/qd_memory_table.h"
+#include "session/config/info_config.h"
 #include "testing/data/dataset_rows.h"
 
 #include <gmock/gmock.h>

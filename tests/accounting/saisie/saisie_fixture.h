@@ -12,6 +12,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/services/service_registry.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
@@ -42,7 +43,7 @@ constexpr const char* kSuid = ardela::testing::kTestSuid;
 // the numbers each call offered, in their order.
 class ChoixCompteScripte : public IChoisirUnCompte {
 public:
-    std::optional<TCompteChoisi> ChoisiUnCompte(session::TBase& /*ABase*/,
+    std::optional<TCompteChoisi> ChoisiUnCompte(session::IBaseComptable& /*ABase*/,
                                                 data::TQDCustomDataSet& Source) override
     {
         auto& offerts = Offerts.emplace_back();
@@ -93,8 +94,11 @@ protected:
         }
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        ardela::testing::AddMemberBaseUser(*seed_, session_.User,
-                                           {.Compta = {data::TDroitCompta::dcLecture}});
+        // what the entries need of the server: reading, adding and changing them
+        ardela::testing::AddMemberBaseUser(
+            *seed_, session_.User,
+            {.Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
+                        data::TDroitCompta::dcEdition}});
         data::TSQLExercices exercice;
         exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);

@@ -733,10 +733,12 @@ TEST(QueryValidation, TheCurrentRowGoesThroughTheFiltersAndValidatorsOfItsTable)
     connection->Connect();
     for (const char* courriel : {" jean. dupont@exemple.fr ", "pas une adresse"}) {
         TSQLFamille famille;
+        famille.Intitule = "Famille"; // required
         famille.CourrielFacturation = courriel;
         connection->RestClient()->Add(famille);
     }
-    const auto query = CreateQuery(*connection, "SELECT ID, CourrielFacturation FROM Famille ORDER BY ID");
+    const auto query =
+        CreateQuery(*connection, "SELECT ID, Intitule, CourrielFacturation FROM Famille ORDER BY ID");
 
     std::string message = "ancien";
     EXPECT_TRUE(query->FiltrerValiderRecord("Famille", message, true));

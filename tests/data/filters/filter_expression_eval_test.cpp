@@ -1,5 +1,6 @@
 #include "data/filters/filter_expression_eval.h"
 
+#include "data/datasets/qd_memory_table.h"
 #include "data/filters/filter_expression_parser.h"
 #include "testing/data/filter_rows.h"
 
@@ -240,6 +241,90 @@ TEST(FilterEvaluation, ValueOfTheExpressionAsACondition)
     };
     for (const TruthCase& c : cases) {
         EXPECT_EQ(FilterTruthOf(c.value), c.truth) << c.value.ToText();
+    }
+}
+
+// The persons of the filter tests as a memory table with typed fields.
+class CompiledFilterTest : public ::testing::Test {
+protected:
+    CompiledFilterTest()
+    {
+        const std::vector<std::pair<std::string, TFieldType>> fields = {
+            {"ID", TFieldType::ftLargeint},        {"Nom", TFieldType::ftString},
+            {"Prenom", TFieldType::ftString},      {"Numero", TFieldType::ftString},
+            {"Age", TFieldType::ftInteger},        {"Montant", TFieldType::ftCurrency},
+            {"DateNaissance", TFieldType::ftDate}, {"Archive", TFieldType::ftBoolean},
+            {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
+            {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
+        for (const auto& [name, type] : fields) {
+            table_.AddFieldDef(name, type, 50);
+        }
+        table_.Open();
+        for (const auto& person : rows_) {
+            table_.Append();
+            for (const auto& [name, type] : fields) {
+                table_.SetFieldValue(name, person.Fields().at(name));
+            }
+            table_.Post();
+        }
+    }
+    // The IDs the filter language's evaluator accepts.
+    std::vector<std::int64_t> Evaluated(const std::string& filter, const FilterOptions& options)
+    {
+        const auto node = ParseFilter(filter);
+        std::vector<std::int64_t> ids;
+        for (const auto& person : rows_) {
+            if (FilterAccepts(EvaluateFilter(*node, person, options))) {
+                ids.push_back(person.Id());
+            }
+        }
+        return ids;
+    }
+    std::vector<std::int64_t> Shown()
+    {
+        std::vector<std::int64_t> ids;
+        for (int r = 0; r < table_.RecordCount(); ++r) {
+            ids.push_back(table_.CellAt(r, 0).ToInt64());
+        }
+        return ids;
+    }
+
+    std::vector<testing::FilterRow> rows_ = testing::PersonRows();
+    TQDMemoryTable table_;
+};
+
+// A memory table runs the program bound to its columns' positions, the evaluator finds the
+// fields by name: both give the same rows, conversions and folded texts included.
+TEST_F(CompiledFilterTest, AnswersAsTheEvaluatorDoes)
+{
+    const std::vector<std::string> cases = {
+        "Age >= 30",
+        "Age < 30 OR Age IS NULL",
+        "NOT (Age > 20)", // unknown for a null age stays unknown
+        "NOT (NOT (Age > 20) OR Age = 17)",
+        "Nom = 'Dupont'",
+        "Nom <> 'Dupont'",
+        "Nom = 'dupont'",
+        "Ville = 'Évry' AND Age > 18",
+        "NumCerfa IS NOT NULL AND NOT (Ville <> 'Lyon')",
+        "(Age > 10 AND Nom <> 'Martin') OR Prenom IS NULL",
+        "NOT (NumCerfa = '')",
+        "Nom = 'Dup*'",
+        "Age = 42.0",
+        "Montant > 0",
+        "Libelle LIKE 'Remise%'",
+        "Age IN (17, 42)",
+        "Numero > 100",
+    };
+    for (const bool caseInsensitive : {false, true}) {
+        FilterOptions options;
+        options.CaseInsensitive = caseInsensitive;
+        table_.FilterSettings = options;
+        table_.SetFiltered(true);
+        for (const auto& filter : cases) {
+            table_.SetFilter(filter);
+            EXPECT_EQ(Shown(), Evaluated(filter, options)) << filter << " folded=" << caseInsensitive;
+        }
     }
 }
 

@@ -1,11 +1,14 @@
 #include "data/filters/filter_expression_sql.h"
 
+#include "data/datasets/qd_memory_table.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_parser.h"
 #include "testing/data/filter_rows.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace ardela::data {
 namespace {
@@ -97,15 +100,17 @@ TEST(FilterSql, OnlyColumnsOfTheListBecomeIdentifiers)
 // selects the rows the evaluator passes.
 class SqliteRows {
 public:
-    SqliteRows()
+    explicit SqliteRows(const std::vector<FilterRow>& rows = PersonRows())
     {
         sqlite3_open(":memory:", &db_);
         Exec("CREATE TABLE Personne (ID INTEGER, Nom TEXT, Prenom TEXT, Numero TEXT, Age INTEGER, Montant "
              "REAL, "
              "DateNaissance TEXT, Archive INTEGER, Fixe INTEGER, NumCerfa TEXT, Ville TEXT, Libelle TEXT)");
-        for (const FilterRow& row : PersonRows()) {
+        Exec("BEGIN");
+        for (const FilterRow& row : rows) {
             Insert(row);
         }
+        Exec("COMMIT");
     }
     ~SqliteRows() { sqlite3_close(db_); }
 
@@ -214,6 +219,203 @@ TEST(FilterSql, SqliteSelectsTheRowsTheEvaluatorPasses)
             }
         }
         EXPECT_EQ(base.Select(FilterToSql(*tree, kColumns, options)), passing) << filter;
+    }
+}
+
+// Random filters of every form on random rows (ASCII texts, nulls, empty texts, amounts,
+// Booleans), run by a memory table and by SQLite on the rendered condition: the same rows pass.
+// The seed is fixed, so a failure names a filter that fails again.
+class RandomFilters {
+public:
+    unsigned Next(unsigned bound)
+    {
+        seed_ = seed_ * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<unsigned>(seed_ >> 33) % bound;
+    }
+    template <class T, std::size_t N>
+    const T& Pick(const T (&items)[N])
+    {
+        return items[Next(N)];
+    }
+
+    Value Text()
+    {
+        static const char* const texts[] = {"Dupont",  "dupont", "DUPONT", "Durand", "Martin",
+                                            "O'Brien", "",       "du",     "Lyon",   "lyon",
+                                            "Paris",   "abc",    "b",      "Dupond"};
+        return Next(8) == 0 ? Value::Null() : Value(Pick(texts));
+    }
+    Value Age() { return Next(6) == 0 ? Value::Null() : Value(std::int64_t{Next(5) * 10 + Next(3)}); }
+    Value Montant()
+    {
+        static const char* const amounts[] = {"0", "12,5", "-3,25", "0,1", "100", "12,50", "7"};
+        return Next(7) == 0 ? Value::Null() : Value(Money::Parse(Pick(amounts)));
+    }
+    Value Boolean() { return Next(5) == 0 ? Value::Null() : Value(Next(2) == 0); }
+
+    FilterRow Row(std::int64_t id)
+    {
+        const Value null = Value::Null();
+        return FilterRow({{"ID", Value(id)},
+                          {"Nom", Text()},
+                          {"Prenom", Text()},
+                          {"Numero", Next(6) == 0 ? null : Value(std::to_string(Next(3000)))},
+                          {"Age", Age()},
+                          {"Montant", Montant()},
+                          {"DateNaissance", null},
+                          {"Archive", Boolean()},
+                          {"Fixe", Boolean()},
+                          {"NumCerfa", Text()},
+                          {"Ville", Text()},
+                          {"Libelle", Text()}});
+    }
+
+    // A filter of at most that depth: only the forms whose meaning both engines share (docs/filters.md,
+    // "Where SQLite and the evaluator differ").
+    std::string Condition(int depth)
+    {
+        switch (Next(depth > 0 ? 12 : 8)) {
+        case 0:
+            return TextField() + " " + Operator() + " " + TextLiteral();
+        case 1:
+            return TextField() + (Next(2) == 0 ? " = " : " <> ") + Quoted(Pick(kPrefixes) + std::string("*"));
+        case 2:
+            return (Next(4) == 0 ? std::string("Age") : TextField()) +
+                   (Next(3) == 0 ? " NOT LIKE " : " LIKE ") + Quoted(Pattern());
+        case 3:
+            return NumberField() + " " + Operator() + " " + NumberLiteral();
+        case 4: {
+            const bool text = Next(2) == 0;
+            std::string list;
+            for (unsigned i = Next(4); i > 0; --i) {
+                list += (list.empty() ? "" : ", ") +
+                        (Next(6) == 0 ? std::string("NULL") : (text ? TextLiteral() : NumberLiteral()));
+            }
+            return (text ? TextField() : NumberField()) + (Next(3) == 0 ? " NOT IN (" : " IN (") + list + ")";
+        }
+        case 5: {
+            static const char* const forms[] = {" IS NULL", " IS NOT NULL", " = NULL", " <> NULL"};
+            return (Next(2) == 0 ? TextField() : NumberField()) + Pick(forms);
+        }
+        case 6: {
+            static const char* const conditions[] = {"Archive", "Fixe",  "Age", "Montant",
+                                                     "TRUE",    "FALSE", "0",   "1"};
+            return Pick(conditions);
+        }
+        case 7:
+            return Next(2) == 0 ? NumberField() + " " + Operator() + " " + NumberField()
+                                : TextField() + " " + Operator() + " " + TextField();
+        case 8:
+            return "NOT " + Condition(depth - 1);
+        case 9:
+            return "(" + Condition(depth - 1) + ") = " + (Next(2) == 0 ? "TRUE" : "FALSE");
+        default: {
+            std::string joined = "(" + Condition(depth - 1) + ")";
+            const char* connective = Next(2) == 0 ? " AND " : " OR ";
+            for (unsigned i = Next(3) + 1; i > 0; --i) {
+                joined += connective + ("(" + Condition(depth - 1) + ")");
+            }
+            return joined;
+        }
+        }
+    }
+
+private:
+    static constexpr const char* kPrefixes[] = {"Du", "du", "O'", "", "Ly", "1", "2", "a"};
+
+    static std::string Quoted(const std::string& text)
+    {
+        std::string quoted = "'";
+        for (const char c : text) {
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        }
+        return quoted + "'";
+    }
+    std::string TextField()
+    {
+        static const char* const fields[] = {"Nom", "Prenom", "Ville", "NumCerfa", "Libelle"};
+        return Pick(fields);
+    }
+    std::string NumberField()
+    {
+        static const char* const fields[] = {"ID", "Age", "Montant", "Archive", "Fixe"};
+        return Pick(fields);
+    }
+    std::string Operator()
+    {
+        static const char* const operators[] = {"=", "<>", "<", "<=", ">", ">="};
+        return Pick(operators);
+    }
+    std::string TextLiteral()
+    {
+        const Value text = Text();
+        return text.IsNull() ? "NULL" : Quoted(text.ToText());
+    }
+    std::string NumberLiteral()
+    {
+        static const char* const numbers[] = {"0", "1", "12", "20", "-3", "12.5", "0.1", "40", "100", "7.0"};
+        return Next(10) == 0 ? "NULL" : Pick(numbers);
+    }
+    std::string Pattern()
+    {
+        static const char* const pieces[] = {"%", "*", "_", "?", "D",  "u", "o",
+                                             "n", "'", "4", "2", "ly", "%%"};
+        std::string pattern;
+        for (unsigned i = Next(4) + 1; i > 0; --i) {
+            pattern += Pick(pieces);
+        }
+        return pattern;
+    }
+
+    std::uint64_t seed_ = 20261227;
+};
+
+TEST(FilterSql, TenThousandRandomFiltersSelectTheSameRowsInSqliteAndInAMemoryTable)
+{
+    RandomFilters random;
+    std::vector<FilterRow> rows;
+    for (std::int64_t id = 1; id <= 200; ++id) {
+        rows.push_back(random.Row(id));
+    }
+    SqliteRows base(rows);
+    TQDMemoryTable table;
+    const std::vector<std::pair<std::string, TFieldType>> fields = {
+        {"ID", TFieldType::ftLargeint},        {"Nom", TFieldType::ftString},
+        {"Prenom", TFieldType::ftString},      {"Numero", TFieldType::ftString},
+        {"Age", TFieldType::ftInteger},        {"Montant", TFieldType::ftCurrency},
+        {"DateNaissance", TFieldType::ftDate}, {"Archive", TFieldType::ftBoolean},
+        {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
+        {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
+    for (const auto& [name, type] : fields) {
+        table.AddFieldDef(name, type, 50);
+    }
+    table.Open();
+    for (const FilterRow& row : rows) {
+        table.Append();
+        for (const auto& [name, type] : fields) {
+            table.SetFieldValue(name, row.Fields().at(name));
+        }
+        table.Post();
+    }
+    // SQLite's LIKE ignores ASCII case: both run without regard to it.
+    const FilterOptions options{.CaseInsensitive = true};
+    table.FilterSettings = options;
+    table.SetFiltered(true);
+    int failures = 0;
+    for (int i = 0; i < 10000 && failures < 10; ++i) {
+        const std::string filter = random.Condition(3);
+        table.SetFilter(filter);
+        std::vector<std::int64_t> shown;
+        for (int r = 0; r < table.RecordCount(); ++r) {
+            shown.push_back(table.CellAt(r, 0).ToInt64());
+        }
+        std::sort(shown.begin(), shown.end());
+        const auto selected = base.Select(FilterToSql(*ParseFilter(filter), kColumns, options));
+        if (selected != shown) {
+            ++failures;
+            ADD_FAILURE() << filter << ": SQLite " << selected.size() << " rows, memory table "
+                          << shown.size();
+        }
     }
 }
 

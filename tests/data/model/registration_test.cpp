@@ -63,7 +63,9 @@ TEST_F(RegisterDataLayerTest, DeclaresTheFiltersAndValidatorsOfTheTables)
          {{"Email", &email},
           {"Email", &emailOrEmpty},
           {"CourrielFacturation", &email},
-          {"CourrielFacturation", &emailOrEmpty}}},
+          {"CourrielFacturation", &emailOrEmpty},
+          {"Intitule", &trim},
+          {"Intitule", &nonVoid}}},
         {&TSQLPisteAudit::StaticClass(),
          {{"CreatedDate", &trim},
           {"CreatedDate", &nonVoid},
@@ -74,7 +76,7 @@ TEST_F(RegisterDataLayerTest, DeclaresTheFiltersAndValidatorsOfTheTables)
           {"Action", &trim},
           {"Action", &nonVoid}}},
         {&TSQLFichierTexte::StaticClass(), {{"nomfichier", &trim}, {"nomfichier", &nonVoid}}},
-        {&TSQLPersonne::StaticClass(), {}},
+        {&TSQLPersonne::StaticClass(), {{"Nom", &trim}, {"Nom", &nonVoid}}},
     };
     for (const auto& c : cases) {
         const auto entries = TSynFilterRegistry::Of(*c.table);

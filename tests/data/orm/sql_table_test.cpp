@@ -48,12 +48,14 @@ TEST(SQLTableTest, EachCellKeepsTheKindTheStoreHeldItAs)
     EXPECT_EQ(kind(0, 0), TSQLDBFieldType::ftInt64);
     EXPECT_EQ(kind(0, 1), TSQLDBFieldType::ftUTF8) << "a text of digits stays a text";
     EXPECT_EQ(kind(1, 0), TSQLDBFieldType::ftDouble);
-    EXPECT_EQ(table.Get(1, 0).text, "2.0") << "a floating number keeps its point";
+    EXPECT_EQ(table.Get(1, 0).NumberText(), "2.0") << "a floating number keeps its point";
+    EXPECT_EQ(table.Get(0, 0).integer, 1);
     EXPECT_EQ(kind(2, 0), TSQLDBFieldType::ftNull);
     EXPECT_TRUE(table.Get(2, 0).null);
     EXPECT_EQ(kind(2, 1), TSQLDBFieldType::ftBlob);
     EXPECT_EQ(table.Get(2, 1).text, std::string("\x01\xFF"));
-    EXPECT_EQ(table.Get(3, 0).text, "-0.5");
+    EXPECT_EQ(table.Get(3, 0).real, -0.5);
+    EXPECT_EQ(table.Get(3, 0).NumberText(), "-0.5");
     EXPECT_EQ(kind(3, 1), TSQLDBFieldType::ftUTF8);
     EXPECT_EQ(table.FieldType(0), TSQLDBFieldType::ftInt64);
     EXPECT_EQ(table.FieldType(1), TSQLDBFieldType::ftUTF8);

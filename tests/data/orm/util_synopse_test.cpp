@@ -71,6 +71,7 @@ TEST(TUtilSynopseTest, DrawsIdentifiersThatDoNotRepeat)
 TEST(TUtilSynopseTest, FiltersAndValidatesEmailColumns)
 {
     TSQLFamille famille;
+    famille.Intitule = "Famille"; // required
     famille.Email = " jean. dupont@exemple.fr ";
     std::string message;
     EXPECT_TRUE(FiltreValideRecord(famille, true, message));

@@ -110,6 +110,36 @@ TEST_P(OrmKindsTest, UpdatesChosenColumnsAndDeletesInCascade)
     EXPECT_FALSE(Rest().Delete(TSQLExercice::StaticClass(), exercice.ID));
 }
 
+TEST_P(OrmKindsTest, ASaveFromACopyReadBeforeAnotherSaveIsRefused)
+{
+    TSQLExercice exercice;
+    Rest().Add(exercice);
+    TSQLLigne ligne = Ligne(exercice.ID, "lue par deux", 100);
+    Rest().Add(ligne);
+    TSQLLigne premiere;
+    TSQLLigne seconde;
+    ASSERT_TRUE(Rest().Retrieve(ligne.ID, premiere));
+    ASSERT_TRUE(Rest().Retrieve(ligne.ID, seconde));
+    premiere.Libelle = "première";
+    Rest().Update(premiere);
+    seconde.Montant = Money::FromCents(1);
+    try {
+        Rest().Update(seconde);
+        ADD_FAILURE() << "the stale copy undid the first save";
+    } catch (const EQDConnection& e) {
+        EXPECT_NE(std::string(e.what()).find("modifié par un autre utilisateur"), std::string::npos)
+            << e.what();
+    }
+    TSQLLigne lu;
+    ASSERT_TRUE(Rest().Retrieve(ligne.ID, lu));
+    EXPECT_EQ(lu.Libelle, "première");
+    EXPECT_EQ(lu.Montant, Money::FromCents(100));
+    // the copy that saved goes on saving: it holds the row's version
+    premiere.Libelle = "encore";
+    EXPECT_NO_THROW(Rest().Update(premiere));
+    EXPECT_NO_THROW(Rest().Update(seconde, {"Montant"})) << "a write of chosen columns writes only them";
+}
+
 TEST_P(OrmKindsTest, WhereClauseValuesStayValues)
 {
     for (const char* libelle : {"Dupont", "Durand", "O'Brien", "?"}) {

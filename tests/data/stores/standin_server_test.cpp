@@ -2,7 +2,9 @@
 // or idle and slow connections can do to it.
 #include "standin_server.h"
 
+#include "data/stores/sql_rest_local.h"
 #include "standin_users.h"
+#include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 
 #include <gmock/gmock.h>
@@ -11,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ardela::data {
@@ -118,6 +122,46 @@ TEST_F(StandinServerTest, ControlNeedsTheFlagAndTheCallsHoldNoPassword)
     EXPECT_EQ(recorded[0].Params.back().second, "***");
 }
 
+// Reads of records share one read transaction, so that SQLite locks the file once for many; a
+// write that another connection commits between two reads is still seen by the next one.
+TEST_F(StandinServerTest, AReadSeesWhatAnotherConnectionCommittedBeforeIt)
+{
+    const std::string session = Login();
+    TSQLLigne ligne;
+    ligne.Libelle = "v0";
+    const TID id = standin_.server.Base("ledger")->Add(ligne);
+    TSQLRestLocal other((standin_.folder.path() / "ledger.s3db").string(), standin_.model, true);
+    const httplib::Headers headers{{"Authorization", "Bearer " + session}};
+    const std::string path = "/ledger/Ligne/" + std::to_string(id);
+    for (int i = 1; i <= 20; ++i) {
+        ASSERT_TRUE(client_.Get(path, headers));
+        ligne.ID = id;
+        ligne.Libelle = "v" + std::to_string(i);
+        other.Update(ligne, {"Libelle"}); // waits for the readers to let go, as any writer
+        const auto answer = client_.Get(path, headers);
+        ASSERT_TRUE(answer && answer->status == 200);
+        EXPECT_EQ(nlohmann::json::parse(answer->body).at("Libelle"), ligne.Libelle);
+    }
+    // and a write of the stand-in itself goes through, the reads' transaction ended first
+    const auto written = client_.Put(path, headers, R"({"Libelle":"par le serveur"})", "application/json");
+    ASSERT_TRUE(written && written->status == 200);
+    TSQLLigne read;
+    ASSERT_TRUE(other.Retrieve(id, read));
+    EXPECT_EQ(read.Libelle, "par le serveur");
+}
+
+// A stand-in left running keeps the last calls only.
+TEST_F(StandinServerTest, TheRecordOfCallsKeepsTheLastTenThousand)
+{
+    Login();
+    for (int i = 0; i < 10005; ++i) {
+        ASSERT_TRUE(client_.Get("/ledger/TimeStamp"));
+    }
+    const auto calls = standin_.server.Calls();
+    EXPECT_EQ(calls.size(), 10000u);
+    EXPECT_EQ(calls.front().Path, "/ledger/TimeStamp") << "the login went first";
+}
+
 TEST_F(StandinServerTest, ClientSqlStaysInItsBase)
 {
     const std::string session = Login();
@@ -198,6 +242,30 @@ TEST_F(StandinServerTest, IdleAndSlowClientsLeaveRoomForOthers)
             ->Send("GET /ledger/TimeStamp HTTP/1.1\r\nHo");
     }
     EXPECT_EQ(Status("GET", "/ledger/TimeStamp", {}), 200);
+}
+
+TEST_F(StandinServerTest, EightyClientsSendingAHeaderByteEveryTwoSecondsDoNotStarveIt)
+{
+    standin_.server.SetHeaderDeadline(std::chrono::milliseconds(1500));
+    std::vector<std::unique_ptr<RawClient>> lents;
+    for (int i = 0; i < 80; ++i) {
+        lents.emplace_back(std::make_unique<RawClient>(standin_.port))
+            ->Send("GET /ledger/TimeStamp HTTP/1.1\r\nH");
+    }
+    std::atomic<bool> fini = false;
+    std::thread goutte([&] {
+        while (!fini) {
+            for (int n = 0; n < 20 && !fini; ++n) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            for (const auto& lent : lents) {
+                lent->Send("x");
+            }
+        }
+    });
+    EXPECT_EQ(Status("GET", "/ledger/TimeStamp", {}), 200) << "the slow ones are cut at the deadline";
+    fini = true;
+    goutte.join();
 }
 
 } // namespace

@@ -207,6 +207,58 @@ TEST_F(ArchiveTest, StoredNamesAreRestoredInsideTheDestinationOnly)
     }
 }
 
+TEST_F(ArchiveTest, LinksInTheDestinationAreNeverFollowed)
+{
+    dossier.Write("source/a.txt", "de l'archive");
+    dossier.Write("source/sous/b.txt", "de l'archive");
+    ASSERT_TRUE(Ecrivain().Sauvegarde(false));
+    const auto ailleurs = dossier.Write("ailleurs/cible.txt", "intact");
+    struct Cas {
+        const char* nom;
+        fs::path lien;
+        fs::path vers;
+    };
+    const Cas cas[] = {
+        {"a link in place of a file", Destination() / "a.txt", ailleurs},
+        {"a link in place of a folder", Destination() / "sous", ailleurs.parent_path()},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(Destination());
+        fs::create_directories(Destination());
+        fs::create_symlink(c.vers, c.lien);
+        try {
+            Lecteur().Restaure(0, nullptr);
+            ADD_FAILURE() << "a link in the destination was followed";
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), 8) << e.what();
+            EXPECT_NE(std::string(e.what()).find("lien symbolique"), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Lit(ailleurs), "intact");
+        EXPECT_FALSE(fs::exists(ailleurs.parent_path() / "b.txt"));
+    }
+}
+
+TEST_F(ArchiveTest, ABlockThatInflatesFarBeyondItsArchiveIsRefusedBeforeItIsWritten)
+{
+    // 40 MiB of zeros deflate to some 40 KB: a ratio no backup of a base reaches.
+    dossier.Write("source/bombe.sql", std::string(std::size_t{40} << 20, '\0'));
+    dossier.Write("source/petit.txt", Aleatoire(1000, 2));
+    ASSERT_TRUE(Ecrivain().Sauvegarde(false));
+    ASSERT_LT(fs::file_size(Archive()), std::uintmax_t{1} << 20);
+    try {
+        Lecteur().Restaure(0, nullptr);
+        ADD_FAILURE() << "the bomb was extracted";
+    } catch (const TVortanSauvegardeException& e) {
+        EXPECT_EQ(e.code(), 8) << e.what();
+        EXPECT_NE(std::string(e.what()).find("bombe.sql"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(Destination() / "bombe.sql"));
+    for (const auto& entree : fs::directory_iterator(Destination())) {
+        EXPECT_LT(fs::file_size(entree.path()), std::uintmax_t{1} << 20) << entree.path();
+    }
+}
+
 TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithTheirCode)
 {
     dossier.Write("source/a.txt", "contenu de a");

@@ -1,5 +1,6 @@
 #include "foundation/platform/program_folders.h"
 
+#include "foundation/files/file_util.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -115,6 +116,29 @@ TEST_F(ProgramFolders, StartPurgesTheTemporariesOfKilledSaves)
     EXPECT_FALSE(fs::exists(Home("ArDeLaUserData/.config.json" + ended)));
     EXPECT_TRUE(fs::exists(Home("ArDeLaUserData/.config.json" + running)));
     EXPECT_TRUE(fs::exists(Home("ArDeLaUserData/config.json")));
+}
+
+TEST_F(ProgramFolders, StartPurgesTheTemporariesOfKilledSavesWhereverTheyWereWritten)
+{
+    const std::string ended = ".ardela-tmp-2147483647-0123456789abcdef";
+    testing::TempFolder ailleurs;
+    testing::TempFolder cache;
+    InitialiseDossiersProgramme();
+    // saves outside the user-data folder: an invoice copy's folder, and one that a link replaces
+    EcritFichierSur(ailleurs.str() + "/facture.pdf", "pdf");
+    fs::create_directories(ailleurs.path() / "lien");
+    EcritFichierSur(ailleurs.str() + "/lien/fichier.txt", "x");
+    FinaliseDossiersProgramme();
+    ailleurs.Write(".facture.pdf" + ended, "left by a killed save");
+    cache.Write(".secret" + ended, "never reached through a link");
+    fs::remove_all(ailleurs.path() / "lien");
+    fs::create_directory_symlink(cache.path(), ailleurs.path() / "lien");
+
+    InitialiseDossiersProgramme();
+
+    EXPECT_FALSE(fs::exists(ailleurs.path() / (".facture.pdf" + ended)));
+    EXPECT_EQ(testing::TempFolder::Read(ailleurs.path() / "facture.pdf"), "pdf");
+    EXPECT_TRUE(fs::exists(cache.path() / (".secret" + ended))) << "a link in a noted folder's place";
 }
 
 TEST(CheminAbsolu, MakesRelativePathsAbsolute)

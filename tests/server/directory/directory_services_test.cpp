@@ -8,7 +8,10 @@
 #include "data/model/records_directory.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
+#include "server/directory/verificateur.h"
+#include "server/services/server_store.h"
 #include "session/services/client_rest_service_ardela.h"
+#include "testing/data/base_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -94,7 +97,7 @@ protected:
 
     TServiceAnswer Call(const std::string& service, data::THttpParams params, const std::string& user = {})
     {
-        return TServiceRegistry::Instance().Dispatch(service, {"root", std::move(params), {}, user},
+        return TServiceRegistry::Instance().Dispatch(service, {"root", std::move(params), {}, user, {}},
                                                      *annuaire_, contexte_);
     }
     TServiceAnswer Tentative(const std::string& logon)
@@ -122,43 +125,91 @@ protected:
     TServeurContexte contexte_;
 };
 
-TEST_F(DirectoryServicesTest, TheSixthAttemptLocksTheLogonOut)
+TEST_F(DirectoryServicesTest, TheServerCountsRefusedLoginsAndItsLockEndsInTime)
 {
     for (int n = 1; n <= kTentativesPermises; ++n) {
-        const auto answer = Tentative(n % 2 == 0 ? "MARIE@asso.fr" : "marie@asso.fr");
-        EXPECT_EQ(answer.Status, 200);
-        EXPECT_EQ(answer.Body, std::to_string(n)) << "plain decimal text, whatever the letter case";
-        EXPECT_EQ(answer.ContentType, "text/plain; charset=utf-8");
+        EXPECT_EQ(Hash(n % 2 == 0 ? "MARIE@asso.fr" : "marie@asso.fr", "faux").Status, 403);
     }
-    // the fifth attempt may still log in, and an accepted password starts the count again
+    const auto lu = Tentative("marie@asso.fr");
+    EXPECT_EQ(lu.Body, "5") << "counted at each refusal, whatever the letter case";
+    EXPECT_EQ(lu.ContentType, "text/plain; charset=utf-8");
+    EXPECT_EQ(Tentative("marie@asso.fr").Body, "5") << "a call without a session only reads the count";
+    // the fifth refusal may still log in, and an accepted password starts the count again
     EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 200);
-    EXPECT_EQ(Tentative("marie@asso.fr").Body, "1");
+    EXPECT_EQ(Tentative("marie@asso.fr").Body, "0");
 
-    for (int n = 2; n <= kTentativesPermises + 1; ++n) {
-        EXPECT_EQ(Tentative("marie@asso.fr").Body, std::to_string(n));
+    for (int n = 1; n <= kTentativesPermises + 1; ++n) {
+        Hash("marie@asso.fr", "faux");
     }
     const auto bloque = Hash("marie@asso.fr", "secret");
     EXPECT_EQ(bloque.Status, 403);
     EXPECT_EQ(nlohmann::json::parse(bloque.Body)["errorText"],
               "Compte bloqué : plus de 5 tentatives de connexion infructueuses");
     EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr",
-                                  data::TSQLUtilisateurBase::ComputeHashedPassword("secret")));
+                                  JetonDeConnexion("marie@asso.fr", "secret")));
     data::TSQLUtilisateur marie;
     ASSERT_TRUE(annuaire_->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, marie));
     EXPECT_EQ(marie.NombreTentativeConnexion, 6) << "the directory shows the count";
-
-    // other logons, known or not, keep their own count
-    EXPECT_EQ(Tentative("anne@asso.fr").Body, "1");
-    EXPECT_EQ(Tentative("inconnu@asso.fr").Body, "1");
+    EXPECT_EQ(Call("SetTentativeConnexion", {{"LogonName", "anne@asso.fr"}}, "anne@asso.fr").Body, "1")
+        << "a session's call counts one attempt";
+    EXPECT_EQ(Tentative("inconnu@asso.fr").Body, "0") << "other logons keep their own count";
     EXPECT_EQ(Call("SetTentativeConnexion", {}).Status, 400);
+
+    // the lock ends some time after the last refusal, or when an administrator lifts it
+    const auto store = OuvreStoreServeur(folder_.path());
+    store->DB().Execute("UPDATE TentativeConnexion SET Derniere=? WHERE LogonName=?",
+                        {foundation::DateTimeToISO8601(foundation::Now() - (kDureeBlocage + 1.0 / 1440)),
+                         std::string("marie@asso.fr")});
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 200);
+    for (int n = 1; n <= kTentativesPermises + 1; ++n) {
+        Hash("marie@asso.fr", "faux");
+    }
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 403);
+    LeveBlocage(folder_.path(), "marie@asso.fr");
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 200);
 }
 
-TEST_F(DirectoryServicesTest, TheHashIsTheSaltedOneOfTheUserAndARefusalIsJournaled)
+TEST_F(DirectoryServicesTest, NoValueStoredInABaseOrTheServerLogsIn)
 {
+    // the hash that older servers kept in the row: the login upgrades it, and never takes it as a login
+    const std::string ancien = data::TSQLUtilisateurBase::ComputeHashedPassword("secret");
+    EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr", ancien));
     const auto answer = Hash("marie@asso.fr", "secret");
-    EXPECT_EQ(answer.Status, 200);
-    EXPECT_EQ(answer.Body, data::TSQLUtilisateurBase::ComputeHashedPassword("secret"));
-    EXPECT_EQ(answer.Body.size(), 64u);
+    ASSERT_EQ(answer.Status, 200);
+    EXPECT_EQ(answer.Body, JetonDeConnexion("marie@asso.fr", "secret"));
+    EXPECT_NE(answer.Body, ancien);
+    data::TSQLUtilisateur marie;
+    ASSERT_TRUE(annuaire_->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, marie));
+    EXPECT_TRUE(marie.PasswordHashHexa.empty()) << "the base holds no credential once upgraded";
+    TSQLIdentifiant identifiant;
+    ASSERT_TRUE(OuvreStoreServeur(folder_.path())
+                    ->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, identifiant));
+    EXPECT_TRUE(identifiant.Verificateur.starts_with("pbkdf2-sha256$1000$")) << identifiant.Verificateur;
+    EXPECT_EQ(identifiant.Verificateur.find(answer.Body), std::string::npos);
+
+    for (const std::string& lu : {ancien, identifiant.Verificateur, std::string()}) {
+        EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr", lu)) << lu;
+        EXPECT_EQ(Hash("marie@asso.fr", lu).Status, 403) << lu;
+    }
+    LeveBlocage(folder_.path(), "marie@asso.fr");
+    EXPECT_TRUE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr", answer.Body));
+    EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "anne@asso.fr", answer.Body));
+
+    // a verifier made at a lower cost than today's is made again at the next login
+    SetIterationsVerificateur(2000);
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 200);
+    SetIterationsVerificateur(1000);
+    ASSERT_TRUE(OuvreStoreServeur(folder_.path())
+                    ->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, identifiant));
+    EXPECT_TRUE(identifiant.Verificateur.starts_with("pbkdf2-sha256$2000$")) << identifiant.Verificateur;
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Body, answer.Body) << "the login's value stays the same";
+}
+
+TEST_F(DirectoryServicesTest, TheLoginsValueIsTheLogonsAndTheRefusalIsJournaled)
+{
+    EXPECT_EQ(Hash("marie@asso.fr", "secret").Body.size(), 64u);
+    EXPECT_NE(JetonDeConnexion("marie@asso.fr", "secret"), JetonDeConnexion("anne@asso.fr", "secret"));
+    EXPECT_EQ(JetonDeConnexion("marie@asso.fr", "secret"), JetonDeConnexion("MARIE@asso.fr", "secret"));
     EXPECT_TRUE(Journal().empty());
 
     for (const auto& [logon, password] : std::vector<std::pair<std::string, std::string>>{
@@ -178,22 +229,25 @@ TEST_F(DirectoryServicesTest, TheListHoldsTheBasesOfTheUsersRightsOnly)
 {
     struct Case {
         std::string user;
+        int status;
         std::vector<TID> bases;
     };
     const std::vector<Case> cases = {
-        {"marie@asso.fr", {bases_["base1"], bases_["base5"]}},
-        {"MARIE@ASSO.FR", {bases_["base1"], bases_["base5"]}},
-        {"paul@asso.fr", {}},
-        {"anne@asso.fr", {}},
-        {"inconnu@asso.fr", {}},
-        // in process: the person's own folder
-        {"", {bases_["base1"], bases_["base3"], bases_["base4"], bases_["base5"]}},
+        {"marie@asso.fr", 200, {bases_["base1"], bases_["base5"]}},
+        {"MARIE@ASSO.FR", 200, {bases_["base1"], bases_["base5"]}},
+        {"anne@asso.fr", 200, {}},
+        // no session, an inactive user, a logon that is no user of the directory
+        {"", 401, {}},
+        {"paul@asso.fr", 403, {}},
+        {"inconnu@asso.fr", 403, {}},
     };
     for (const auto& c : cases) {
         const auto answer = Call("GetDbListReq", {}, c.user);
-        ASSERT_EQ(answer.Status, 200) << answer.Body;
-        const std::string where = nlohmann::json::parse(answer.Body)["result"];
-        EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(where), c.bases) << c.user;
+        ASSERT_EQ(answer.Status, c.status) << c.user << answer.Body;
+        if (c.status == 200) {
+            const std::string where = nlohmann::json::parse(answer.Body)["result"];
+            EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(where), c.bases) << c.user;
+        }
     }
 }
 
@@ -253,7 +307,8 @@ TEST_F(DirectoryServicesTest, AnEventSentIsDatedSignedAndJournaledOnlyForItsOwnO
     jet.Filtrage = "\"Utilisateur.SUIDMARIE\"\r";
     jet.GDH = "19990101000000";
     jet.Signature = "forgée";
-    EXPECT_EQ(Call("SetJetLog", {{"JetLog", jet.ToJson().dump()}}).Status, 200);
+    EXPECT_EQ(Call("SetJetLog", {{"JetLog", jet.ToJson().dump()}}).Status, 401) << "no session";
+    EXPECT_EQ(Call("SetJetLog", {{"JetLog", jet.ToJson().dump()}}, "marie@asso.fr").Status, 200);
     auto journal = Journal();
     ASSERT_EQ(journal.size(), 1u);
     EXPECT_EQ(journal[0].EVT_NUM, 80);
@@ -304,12 +359,13 @@ TEST_F(DirectoryServicesTest, TheDirectoryServicesRunOnTheDirectoryOnly)
     data::TSQLRestLocal membre((folder_.path() / "base1.s3db").string(),
                                std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
     membre.CreateMissingTables();
+    data::testing::AjouteUtilisateurBase(membre, "marie@asso.fr", "SUIDMARIE");
     for (const char* service : {"GetDbListReq", "MonterBDD", "SetJetLog"}) {
-        EXPECT_EQ(
-            TServiceRegistry::Instance()
-                .Dispatch(service, {"base1", {{"SUIDBase", "base1"}}, {}, "marie@asso.fr"}, membre, contexte_)
-                .Status,
-            400)
+        EXPECT_EQ(TServiceRegistry::Instance()
+                      .Dispatch(service, {"base1", {{"SUIDBase", "base1"}}, {}, "marie@asso.fr", {}}, membre,
+                                contexte_)
+                      .Status,
+                  400)
             << service;
     }
 }
@@ -317,9 +373,12 @@ TEST_F(DirectoryServicesTest, TheDirectoryServicesRunOnTheDirectoryOnly)
 TEST_F(DirectoryServicesTest, TheLocalKindRunsTheSameHandlersInProcess)
 {
     session::TClient_RestServiceArDeLa client(*annuaire_);
-    EXPECT_EQ(client.SetTentativeConnexion("marie@asso.fr", "9"), 1);
+    EXPECT_EQ(client.SetTentativeConnexion("marie@asso.fr", "9"), 0) << "no session: read only";
+    EXPECT_THROW(client.GetDbListReq(), session::EServiceArDeLa) << "no session, no list";
+    // the local base's session user is the logon the connection was opened for
+    annuaire_->SetSessionUser("marie@asso.fr");
     EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(client.GetDbListReq()),
-              (std::vector<TID>{bases_["base1"], bases_["base3"], bases_["base4"], bases_["base5"]}));
+              (std::vector<TID>{bases_["base1"], bases_["base5"]}));
     EXPECT_TRUE(client.MonterBDD("base1"));
     EXPECT_FALSE(client.MonterBDD("base5"));
     EXPECT_EQ(client.LastErrorCode(), 404);
@@ -335,12 +394,14 @@ TEST(DirectoryServicesStandin, ALoginCountsListsAndMountsOverHttp)
     std::ofstream(standin.folder.path() / "base1.s3db");
 
     data::TSQLRestHttp rest(standin.model, "127.0.0.1", standin.port, false);
-    // before any login, on a client of its own
-    const auto tentative =
-        rest.CallBackGet("SetTentativeConnexion",
-                         {{"LogonName", "marie@asso.fr"}, {"Client", "ArDeLa WEB"}, {"VersionClient", "9"}});
-    EXPECT_EQ(tentative.Status, 200);
-    EXPECT_EQ(tentative.Body, "1");
+    // before any login, on a client of its own: the count is read, not counted
+    for (int n = 0; n < 10; ++n) {
+        const auto tentative = rest.CallBackGet(
+            "SetTentativeConnexion",
+            {{"LogonName", "marie@asso.fr"}, {"Client", "ArDeLa WEB"}, {"VersionClient", "9"}});
+        EXPECT_EQ(tentative.Status, 200);
+        EXPECT_EQ(tentative.Body, "0");
+    }
 
     ASSERT_TRUE(rest.SynchronizeServerTime());
     const auto hash = rest.GetHassPassword("marie@asso.fr", "secret");
@@ -357,14 +418,20 @@ TEST(DirectoryServicesStandin, ALoginCountsListsAndMountsOverHttp)
     EXPECT_EQ(rest.CallGet("MonterBDD", {{"SUIDBase", "../base1"}}), "");
     EXPECT_EQ(rest.LastErrorCode(), 400);
 
-    // the login started the count again; six attempts more: the right password no longer gives
-    // the hash, nor does the hash log in
-    for (int n = 1; n <= kTentativesPermises + 1; ++n) {
-        EXPECT_EQ(rest.CallBackGet("SetTentativeConnexion", {{"LogonName", "marie@asso.fr"}}).Body,
-                  std::to_string(n));
-    }
+    // six refused logins, of the password or of a value read from a base: the right password no
+    // longer gives the hash, nor does the hash log in
     data::TSQLRestHttp other(standin.model, "127.0.0.1", standin.port, false);
     ASSERT_TRUE(other.SynchronizeServerTime());
+    for (int n = 1; n <= kTentativesPermises + 1; ++n) {
+        if (n % 2 == 0) {
+            EXPECT_FALSE(other.GetHassPassword("marie@asso.fr", "faux"));
+        } else {
+            EXPECT_FALSE(
+                other.SetUser("marie@asso.fr", data::TSQLUtilisateurBase::ComputeHashedPassword("secret")));
+        }
+        EXPECT_EQ(other.CallBackGet("SetTentativeConnexion", {{"LogonName", "marie@asso.fr"}}).Body,
+                  std::to_string(n));
+    }
     EXPECT_FALSE(other.GetHassPassword("marie@asso.fr", "secret"));
     EXPECT_FALSE(other.SetUser("marie@asso.fr", *hash));
 }

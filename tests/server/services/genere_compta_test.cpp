@@ -12,17 +12,23 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <random>
+#include <signal.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 namespace ardela::server {
 namespace {
@@ -61,6 +67,9 @@ protected:
         }
         base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
         base_->CreateMissingTables();
+        // the user of the requests, who holds the rights; in process, the session's user
+        data::testing::AjouteUtilisateurBase(*base_, "alice", "SUID-alice", 1, false, kUtilisateur);
+        base_->SetSessionUser("alice");
         for (const int annee : {2023, 2024}) {
             data::TSQLExercices exercice;
             exercice.InitDefaut(EncodeDate(annee, 1, 1), EncodeDate(annee, 12, 31));
@@ -381,13 +390,99 @@ TEST_P(GenereComptaTest, AnUnknownOrUnreadableRequestIsRefusedBeforeAnyWork)
     };
     for (const auto& c : cases) {
         const auto answer = TServiceRegistry::Instance().Dispatch(
-            "GenereCompta", {kRoot, {{"IDParametreGeneration", c.id}}, {}, {}}, *base_, contexte);
+            "GenereCompta", {kRoot, {{"IDParametreGeneration", c.id}}, {}, "alice", {}}, *base_, contexte);
         EXPECT_EQ(answer.Status, 400) << c.id;
         EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"], c.message);
     }
     EXPECT_EQ(base_->DB().ValueOf("SELECT Status FROM ParametreGeneration WHERE ID=?", {illisible}),
               data::SqlValue(static_cast<std::int64_t>(TStatusGeneration::sgObsolete)))
         << "a refused request is left as it was";
+}
+
+// A process killed at any moment of a whole-year generation leaves the old lines or the new
+// ones, whole, with balances that agree with them, and its request ends in error at the next
+// start of a server on the base.
+TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWithTheBalances)
+{
+    if (GetParam() != Sorte::EnProcessus) {
+        GTEST_SKIP() << "the worker killed is a process of its own on the local kind";
+    }
+    constexpr int kSaisies = 5000;
+    {
+        data::SqliteTransaction transaction(base_->DB());
+        for (int i = 0; i < kSaisies; ++i) {
+            Saisie(2024,
+                   i % 2 == 0 ? TTypeOperation::C_OPERATION_RECETTE : TTypeOperation::C_OPERATION_DEPENSE,
+                   i % 2 == 0 ? "706000" : "601000", "512000", Money::FromCents(100 + i));
+        }
+        transaction.Commit();
+    }
+    const auto debut = std::chrono::steady_clock::now();
+    Genere(2024);
+    const auto duree = std::chrono::steady_clock::now() - debut;
+    const std::string chemin = base_->DB().Path();
+    const TServeurContexte contexte{data::SignatureServiceLocale, folder_.path(), VersionDeCeServeur()};
+    const std::string saisies = data::TSQLRecord::SQLTableNameOf(data::TSQLSaisie::StaticClass());
+    const std::string ecritures = data::TSQLRecord::SQLTableNameOf(data::TSQLEcriture::StaticClass());
+    // The entries whose two lines carry their amount: none or all of them, never a part.
+    const auto aJour = [&] {
+        return base_->DB()
+            .ValueOf("SELECT COUNT(*) FROM " + saisies + " s WHERE (SELECT COUNT(*) FROM " + ecritures +
+                     " e WHERE e.NumeroSaisie = s.ID AND ROUND(e.MontantDebit + e.MontantCredit, 2) = "
+                     "ROUND(s.Montant, 2)) = 2")
+            .value_or(data::SqlValue(std::int64_t{0}));
+    };
+    std::mt19937 hasard(46);
+    int tues = 0;
+    for (int essai = 0; essai < 20; ++essai) {
+        SCOPED_TRACE("essai " + std::to_string(essai));
+        // every entry changes, so that each run has all of its lines to write again
+        base_->DB().Execute("UPDATE " + saisies + " SET Montant = Montant + ?",
+                            {essai % 2 == 0 ? 0.01 : -0.01});
+        const TID id = Demande(2024);
+        const auto attente = std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(duree).count())(hasard));
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            data::TSQLRestLocal base(chemin, data::CreateModelArdela(kRoot));
+            GenereCompta({kRoot,
+                          {{"IDParametreGeneration", std::to_string(id)}},
+                          {},
+                          "alice",
+                          {kUtilisateur, "SUID-alice", "alice"}},
+                         base, contexte);
+            AttendGenerationsEnCours();
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(attente);
+        ::kill(enfant, SIGKILL);
+        int etat = 0;
+        ::waitpid(enfant, &etat, 0);
+        tues += WIFSIGNALED(etat) ? 1 : 0;
+
+        TermineGenerationsInterrompues(*base_, contexte);
+        const auto fin = Ligne(id);
+        EXPECT_NE(fin.Status, TStatusGeneration::sgEnCours);
+        const auto lignes = std::get<std::int64_t>(aJour());
+        EXPECT_TRUE(lignes == 0 || lignes == kSaisies)
+            << lignes << " entries of " << kSaisies << " regenerated";
+        if (fin.Status == TStatusGeneration::sgValide) {
+            EXPECT_EQ(lignes, kSaisies);
+        } else {
+            EXPECT_EQ(fin.Status, TStatusGeneration::sgException);
+            EXPECT_THAT(fin.ErrorMessage, ::testing::HasSubstr("interrompue"));
+        }
+        // the balances agree with the lines, whatever the lines are
+        const auto totaux = TotauxParCompte(base_->DB(), "Compte", "(Exercice=2024)", {});
+        for (const auto& compte : base_->RetrieveRows<data::TSQLPlanComptableOfficielUser>(
+                 "(Exercice=2024) AND (Utilisateur=?) AND (CompteTerminal=1)", {Value(kUtilisateur)})) {
+            const auto total = totaux.count(compte.Numero) ? totaux.at(compte.Numero) : TotauxCompte{};
+            EXPECT_EQ(compte.TotalDebit, total.Debit) << compte.Numero;
+            EXPECT_EQ(compte.TotalCredit, total.Credit) << compte.Numero;
+        }
+    }
+    EXPECT_GT(tues, 10) << "most runs must be killed before their end";
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxSortes, GenereComptaTest, ::testing::Values(Sorte::EnProcessus, Sorte::Standin),
@@ -403,6 +498,8 @@ TEST(GenereCompta, AFailureOfTheWorkEndsInExceptionNeverInSuccess)
     ardela::testing::TempFolder folder;
     data::TSQLRestLocal base((folder.path() / "membres.s3db").string(), data::CreateModelArdela(kRoot));
     base.CreateMissingTables();
+    data::testing::AjouteUtilisateurBase(base, "alice", "SUID-alice", 1, false, kUtilisateur);
+    base.SetSessionUser("alice");
     data::TSQLExercices exercice;
     exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
     base.Add(exercice, true, true);

@@ -13,6 +13,7 @@
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "testing/data/base_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -85,6 +86,7 @@ protected:
         }
         base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
         base_->CreateMissingTables();
+        data::testing::AjouteUtilisateurBase(*base_, "alice", "SUID-alice");
         data::TSQLExercices exercice;
         exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
@@ -146,8 +148,8 @@ protected:
                                             return std::make_unique<data::THmacSignatureService>(kCle);
                                         },
                                         folder_.path(), VersionDeCeServeur()};
-        const auto answer =
-            TServiceRegistry::Instance().Dispatch(service, {kRoot, params, {}, {}}, *base_, contexte);
+        const auto answer = TServiceRegistry::Instance().Dispatch(service, {kRoot, params, {}, "alice", {}},
+                                                                  *base_, contexte);
         const auto body = nlohmann::json::parse(answer.Body);
         if (answer.Status != 200 || !body.contains("result")) {
             return {answer.Status, {}};

@@ -10,6 +10,7 @@
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
 #include "session/services/suivi_tache.h"
+#include "testing/data/base_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -31,6 +32,7 @@ protected:
             (folder_.path() / "base1.s3db").string(),
             std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("base1")));
         base_->CreateMissingTables();
+        data::testing::AjouteUtilisateurBase(*base_, "admin@asso.fr", "U42");
         contexte_ = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder_.path(),
                      VersionDeCeServeur()};
     }
@@ -38,7 +40,7 @@ protected:
     TServiceAnswer Call(const std::string& service, data::THttpParams params, std::string body = {})
     {
         return TServiceRegistry::Instance().Dispatch(
-            service, {"base1", std::move(params), std::move(body), {}}, *base_, contexte_);
+            service, {"base1", std::move(params), std::move(body), "admin@asso.fr", {}}, *base_, contexte_);
     }
 
     ardela::testing::TempFolder folder_;
@@ -76,7 +78,8 @@ TEST_F(ServicesTest, ASessionsSignOfLifeIsItsUsersOwnOnItsOwnBase)
                                                        {"VersionClient", "9"},
                                                        {"IdConnecteeVKR", std::to_string(id)}},
                                                       {},
-                                                      session},
+                                                      session,
+                                                      {}},
                                                      *base_, contexte_);
     };
     // the session's user, whatever SUID the client names
@@ -92,7 +95,7 @@ TEST_F(ServicesTest, ASessionsSignOfLifeIsItsUsersOwnOnItsOwnBase)
 
     EXPECT_EQ(appel("SetVivant", "paul", "SUIDPAUL", id).Status, 400) << "another user's session";
     EXPECT_EQ(appel("SetFinSession", "paul", "SUIDPAUL", id).Status, 400);
-    EXPECT_EQ(appel("SetVivant", "inconnu", "SUIDROSE", 0).Status, 400) << "no user of the base";
+    EXPECT_EQ(appel("SetVivant", "inconnu", "SUIDROSE", 0).Status, 403) << "no user of the base";
     EXPECT_EQ(OuvreStoreServeur(folder_.path())->RetrieveRows<TSQLConnectee>("", {}).size(), 1u);
     EXPECT_EQ(appel("SetFinSession", "rose", "", id).Status, 200);
     EXPECT_TRUE(OuvreStoreServeur(folder_.path())->RetrieveRows<TSQLConnectee>("", {}).empty());
@@ -216,12 +219,16 @@ TEST_F(TaskFileTest, getDataObjetAnswersTheFileOrWhyItCannot)
 
 TEST_F(TaskFileTest, TheStandinHandsOutTheFileWithItsContentType)
 {
-    // a base without users: served without a session
-    data::testing::StandinFixture standin(std::make_shared<const data::TSQLModel>(
-        std::vector<const data::ClassDescriptor*>{&TSQLLogMajArDeLa::StaticClass()}, "taches"));
+    // alice, a user of the base, logged in
+    data::testing::StandinFixture standin;
+    data::testing::AjouteUtilisateurBase(*standin.server.Base("ledger"), "alice", "SUID-alice", 1, true);
     const data::TID id = TacheAvecFichier();
     httplib::Client client("127.0.0.1", standin.port);
-    const auto answer = client.Get("/taches/getDataObjet?ID=" + std::to_string(id));
+    const httplib::Headers session{
+        {"Authorization", "Bearer " + data::testing::SessionToken(client, "ledger", "alice", "secret")}};
+    EXPECT_EQ(client.Get("/ledger/getDataObjet?ID=" + std::to_string(id))->status, 401)
+        << "no session, no file";
+    const auto answer = client.Get("/ledger/getDataObjet?ID=" + std::to_string(id), session);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->status, 200);
     EXPECT_EQ(answer->get_header_value("Content-Type"), "application/pdf");

@@ -5,12 +5,17 @@
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "member_base_session.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
+#include "session/base/moteur_comptable.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
@@ -39,11 +44,13 @@ public:
         Officiel = officiel;
         Perso = perso;
     }
-    void PrepareAllPlans(TBase&, TContexteComptableCustom& Contexte, bool, foundation::TProgress*) override
+    void PrepareAllPlans(IBaseComptable&, TContexteComptableCustom& Contexte, bool,
+                         foundation::TProgress*) override
     {
         plansPrepares.push_back(Contexte.GetExerciceID());
     }
-    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(TBase&, const std::string& RacinePlanComptable,
+    std::unique_ptr<data::TQDMemoryTable> BalanceV9Bis(IBaseComptable&,
+                                                       const std::string& RacinePlanComptable,
                                                        foundation::TProgress*,
                                                        bool IsUtilisateurComptable) override
     {
@@ -93,7 +100,7 @@ public:
         return "(demande " + std::to_string(ID) + " " + Prefix + ")";
     }
     // The model's internal chart is the one account "60", copied for each sector and user.
-    void CreateFromBaseParametrage(TBase&, TID Exercice, const std::vector<TID>& ListeSecteur,
+    void CreateFromBaseParametrage(IBaseComptable&, TID Exercice, const std::vector<TID>& ListeSecteur,
                                    const std::vector<TID>& ListeUtilisateur, data::TSQLBatch& Batch,
                                    foundation::TProgress*) override
     {
@@ -118,14 +125,14 @@ public:
             }
         }
     }
-    std::unique_ptr<IGestionPlanServerEx> GestionPlanServerEx(TBase&) override { return nullptr; }
-    std::string AddCompte(TBase&, foundation::TPlanAnalytiques) override { return "1001"; }
-    std::string getFactureRacine(TBase&) override { return racine + "Factures/"; }
-    std::string getAchatRacine(TBase&) override { return racine + "Achats/"; }
-    std::string getDevisRacine(TBase&) override { return racine + "Devis/"; }
-    std::string getClientRacine(TBase&) override { return racine + "Clients/"; }
-    std::string getCheminSourcePiece(TBase&) override { return source; }
-    void setCheminSourcePiece(TBase&, const std::string& Folder) override { source = Folder; }
+    std::unique_ptr<IGestionPlanServerEx> GestionPlanServerEx(IBaseComptable&) override { return nullptr; }
+    std::string AddCompte(IBaseComptable&, foundation::TPlanAnalytiques) override { return "1001"; }
+    std::string getFactureRacine(IBaseComptable&) override { return racine + "Factures/"; }
+    std::string getAchatRacine(IBaseComptable&) override { return racine + "Achats/"; }
+    std::string getDevisRacine(IBaseComptable&) override { return racine + "Devis/"; }
+    std::string getClientRacine(IBaseComptable&) override { return racine + "Clients/"; }
+    std::string getCheminSourcePiece(IBaseComptable&) override { return source; }
+    void setCheminSourcePiece(IBaseComptable&, const std::string& Folder) override { source = Folder; }
 
     std::string officiel;
     std::int64_t perso = -1;

@@ -2,6 +2,10 @@
 // chart engine, default accounts, the account lists of the fiscal year and single chart reads.
 #include "foundation/core/error_ardela.h"
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
+#include "session/config/info_config.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ using BaseContexte = BaseComptable;
 // An engine whose chart preparation fails.
 class MoteurEnPanne : public testing::MoteurEnregistreur {
 public:
-    void PrepareAllPlans(TBase&, TContexteComptableCustom&, bool, foundation::TProgress*) override
+    void PrepareAllPlans(IBaseComptable&, TContexteComptableCustom&, bool, foundation::TProgress*) override
     {
         throw std::runtime_error("plans impossibles");
     }

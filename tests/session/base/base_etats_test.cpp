@@ -8,6 +8,8 @@
 #include "member_base_session.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_base.h"

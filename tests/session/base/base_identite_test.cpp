@@ -3,6 +3,7 @@
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/sauvegarde_sql.h"
+#include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
@@ -11,7 +12,9 @@
 #include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
+#include "session/base/base_parts.h"
 #include "session/base/correctifs.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/users/record_proprietaire.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scoped_env.h"
@@ -298,16 +301,16 @@ TEST_F(BaseIdentite, TheConsentCorrectionGrantsNoConsent)
 
 TEST_F(BaseIdentite, PersonsTakeTheAddressOfTheirFamilyAgain)
 {
+    // a family's number is its ID
     data::TSQLFamille famille;
-    famille.Numero = 7;
     famille.Adresse1 = "3 rue des Lys";
     famille.Ville = "Nîmes";
     famille.TelPerso = "0466000000";
-    seed_->Add(famille);
+    const data::TID idFamille = seed_->Add(famille);
     for (const bool adresseFamille : {true, false}) {
         data::TSQLPersonne personne;
         personne.Nom = adresseFamille ? "Avec" : "Sans";
-        personne.Famille.value = 7;
+        personne.Famille.value = idFamille;
         personne.AdresseFamille = adresseFamille;
         personne.Ville = "Alès";
         seed_->Add(personne);

@@ -1,7 +1,9 @@
 // Piece numbers over a fixture of entries and multi-line documents, their kinds and texts, the
 // file names of scanned pieces, the filing of a purchase piece, and numbering from two
 // connections at once.
+#include "server/services/service_registry.h"
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +24,7 @@ class BasePieces : public testing::BaseComptable {
 protected:
     explicit BasePieces(bool http = false) : BaseComptable(http)
     {
+        server::RegisterServerLayer();
         data::TSQLLienCloud lien;
         lien.IDExercice.value = 2024;
         lien.IDSecteur.value = 1;
@@ -242,13 +245,19 @@ TEST_F(BasePiecesHttp, NextNumbersThroughTheServer)
     EXPECT_EQ(base.NumeroPieceNormalise(TTypePiece::tpFacture, mars, -1), "FA0043");
 }
 
-// Two users on two connections to one file ask for numbers at the same time.
-TEST_F(BasePieces, TwoConnectionsNeverGetTheSameNumber)
+// Two users on two connections to one base ask for numbers at the same time, on the local kind
+// and through the stand-in: every number of a sequence is given once, and they follow on.
+class BasePiecesConcurrents : public BasePieces, public ::testing::WithParamInterface<bool> {
+protected:
+    BasePiecesConcurrents() : BasePieces(GetParam()) {}
+};
+
+TEST_P(BasePiecesConcurrents, TwoConnectionsNeverGetTheSameNumber)
 {
     Saisie("A03-01", 2024);
     TBase& premiere = Ouvre();
     TBase& seconde = Ouvre();
-    constexpr int kParUtilisateur = 15;
+    constexpr int kParUtilisateur = 50;
     // an error stays with its thread: the test reads it after the join
     const auto demande = [](TBase* base, TTypePiece kind, std::vector<std::int64_t>* numeros,
                             std::string* erreur) {
@@ -260,21 +269,34 @@ TEST_F(BasePieces, TwoConnectionsNeverGetTheSameNumber)
             *erreur = e.what();
         }
     };
-    for (const auto kind : {TTypePiece::tpAchat, TTypePiece::tpFacture, TTypePiece::tpDevis}) {
-        std::vector<std::int64_t> a;
-        std::vector<std::int64_t> b;
-        std::string erreurA;
-        std::string erreurB;
-        std::thread t1(demande, &premiere, kind, &a, &erreurA);
-        std::thread t2(demande, &seconde, kind, &b, &erreurB);
-        t1.join();
-        t2.join();
-        EXPECT_EQ(erreurA + erreurB, "") << "a user refused a number";
-        std::set<std::int64_t> tous(a.begin(), a.end());
-        tous.insert(b.begin(), b.end());
-        EXPECT_EQ(tous.size(), 2u * kParUtilisateur) << static_cast<int>(kind) << ": a number given twice";
+    // twenty runs of invoices, one of each other sequence
+    for (int essai = 0; essai < 22; ++essai) {
+        {
+            const auto kind = essai == 20   ? TTypePiece::tpAchat
+                              : essai == 21 ? TTypePiece::tpDevis
+                                            : TTypePiece::tpFacture;
+            SCOPED_TRACE(std::to_string(essai) + " " + std::to_string(static_cast<int>(kind)));
+            std::vector<std::int64_t> a;
+            std::vector<std::int64_t> b;
+            std::string erreurA;
+            std::string erreurB;
+            std::thread t1(demande, &premiere, kind, &a, &erreurA);
+            std::thread t2(demande, &seconde, kind, &b, &erreurB);
+            t1.join();
+            t2.join();
+            EXPECT_EQ(erreurA + erreurB, "") << "a user refused a number";
+            std::set<std::int64_t> tous(a.begin(), a.end());
+            tous.insert(b.begin(), b.end());
+            ASSERT_EQ(tous.size(), 2u * kParUtilisateur) << "a number given twice";
+            EXPECT_EQ(*tous.rbegin() - *tous.begin() + 1, 2 * kParUtilisateur) << "a gap in the sequence";
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(DeuxSortes, BasePiecesConcurrents, ::testing::Values(false, true),
+                         [](const auto& http) {
+                             return http.param ? std::string("Http") : std::string("Local");
+                         });
 
 } // namespace
 } // namespace ardela::session

@@ -1,6 +1,8 @@
 // The balances of the working context, single values, generation requests, the pricing band and
 // the labels of deposit lists.
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
+#include "session/contexts/contexte_utilisateur.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,9 @@
 // The lucrative-activity accounts and the other settings that the open base reads from the
 // reference base: analytic chart labels and the internal-official link table.
+#include "session/base/comptes_lucratif_list.h"
+
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"

@@ -3,6 +3,7 @@
 #include "session/base/correctifs.h"
 
 #include "session/base/base_comptable_fixture.h"
+#include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"
 
 #include <gmock/gmock.h>

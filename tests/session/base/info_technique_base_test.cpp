@@ -4,6 +4,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "foundation/platform/common_ardela.h"
+#include "session/base/base_parts.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "member_base_session.h"
 
 #include "data/model/model_ardela.h"
+#include "session/base/base_parts.h"
 
 #include <nlohmann/json.hpp>
 

@@ -8,6 +8,8 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "server/services/service_registry.h"
+#include "session/services/client_rest_service_ardela.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -27,6 +29,7 @@ const std::string kPlan = std::string(ARDELA_REFERENCE_DATA) + "/PlanOfficielCom
 
 class LocalServerTest : public ::testing::Test {
 protected:
+    LocalServerTest() { server::RegisterServerLayer(); }
     ~LocalServerTest() override { data::testing::ResetProcessState(); }
 
     std::string Folder() const { return (folder_.path() / "Bases").string() + "/"; }
@@ -59,9 +62,13 @@ TEST_F(LocalServerTest, MakesTheDirectoryItsUserAndTheDemonstrationBase)
     data::TSQLUtilisateur user;
     ASSERT_TRUE(annuaire.Retrieve("LogonName=?", {Value("rose@exemple.fr")}, user));
     EXPECT_TRUE(user.IsActive);
-    EXPECT_EQ(user.PasswordHashHexa, data::TSQLUtilisateurBase::ComputeHashedPassword("mot de passe"))
-        << "the salted hash, with the salt the server installed";
-    EXPECT_EQ(user.PasswordHashHexa.size(), 64U);
+    EXPECT_TRUE(user.PasswordHashHexa.empty())
+        << "no credential in a base: the server's store keeps its verifier";
+    // the login of the local server takes the password, and no other
+    data::TSQLRestLocal login(session->RealBaseName("ardela"), data::CreateDirectoryModel("root"), true);
+    TClient_RestServiceArDeLa services(login);
+    EXPECT_TRUE(services.GetHassPassword("rose@exemple.fr", "mot de passe"));
+    EXPECT_FALSE(services.GetHassPassword("rose@exemple.fr", "mot de passe!"));
     data::TSQLBase entree;
     ASSERT_TRUE(annuaire.Retrieve("DBName=?", {Value("demo")}, entree));
     EXPECT_TRUE(entree.Titre.starts_with("Demo"));
@@ -89,7 +96,8 @@ TEST_F(LocalServerTest, MakesTheDirectoryItsUserAndTheDemonstrationBase)
     EXPECT_TRUE(std::any_of(internes.begin(), internes.end(), [](const auto& compte) {
         return compte.Numero == "756" && compte.Credit && compte.CompteTerminal && compte.ComptePere == "75";
     }));
-    EXPECT_THAT(Files(), ::testing::UnorderedElementsAre("ardela.S3DB", "demo.S3DB", "ServeurLocal.json"));
+    EXPECT_THAT(Files(),
+                ::testing::UnorderedElementsAre("ardela.S3DB", "demo.S3DB", "ServeurLocal.json", "Serveur"));
     EXPECT_EQ(std::filesystem::status(Folder() + "ServeurLocal.json").permissions() &
                   (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
               std::filesystem::perms::none);
@@ -110,6 +118,9 @@ TEST_F(LocalServerTest, ARefusedLogonPasswordOrChartLeavesNothing)
         {"rose\n@exemple.fr", "mot de passe", kPlan},
         {std::string(255, 'a'), "mot de passe", kPlan},
         {"rose@exemple.fr", "", kPlan},
+        // fewer than twelve characters, however many bytes
+        {"rose@exemple.fr", "onze carac.", kPlan},
+        {"rose@exemple.fr", "ééééééééééé", kPlan},
         {"rose@exemple.fr", "mot de passe", (folder_.path() / "absent.json").string()},
     };
     for (const auto& c : cases) {
@@ -119,6 +130,19 @@ TEST_F(LocalServerTest, ARefusedLogonPasswordOrChartLeavesNothing)
         EXPECT_FALSE(server.Exists());
         EXPECT_THAT(Files(), ::testing::IsEmpty()) << c.logon << "|" << c.plan;
     }
+}
+
+TEST_F(LocalServerTest, APasswordOfFewerThanTwelveCharactersIsRefusedInWords)
+{
+    const LocalServer server(Folder());
+    try {
+        server.Create("rose@exemple.fr", "court", kPlan);
+        ADD_FAILURE() << "a short password is refused";
+    } catch (const ELocalServer& e) {
+        EXPECT_STREQ(e.what(), "Le mot de passe doit compter au moins 12 caractères");
+    }
+    server.Create("rose@exemple.fr", "douze carac.", kPlan);
+    EXPECT_TRUE(server.Exists());
 }
 
 TEST_F(LocalServerTest, AnUnreadableSettingsFileIsRefused)

@@ -14,6 +14,7 @@
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
 #include "session/base/member_base_session.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_renderer.h"
 #include "testing/data/process_state.h"

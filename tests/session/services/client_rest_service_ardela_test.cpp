@@ -6,6 +6,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_back_office.h"
+#include "data/model/records_config.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/platform/build_version.h"
@@ -13,6 +14,7 @@
 #include "session/services/record_a_traiter.h"
 #include "session/services/signature_service_ardela.h"
 #include "standin_users.h"
+#include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
@@ -398,6 +400,13 @@ protected:
         local_ =
             std::make_unique<data::TSQLRestLocal>((folder_.path() / "local.s3db").string(), MemberModel());
         local_->CreateMissingTables();
+        // the session's user holds every right and the organisation "S7", on both kinds
+        local_->SetSessionUser("alice");
+        for (data::TSQLRestLocal* base : {local_.get(), standin_.server.Base(kRoot)}) {
+            data::testing::AjouteUtilisateurBase(*base, "alice", Utilisateur().SUID);
+            data::TSQLConfig::SetValeur(*base, *data::SignatureServiceLocale(), "Structure.SUID", 0, 0, "",
+                                        "", foundation::Value(std::string("S7")));
+        }
         localClient_ = std::make_unique<TClient_RestServiceArDeLa>(*local_);
     }
     ~ServiceClientKinds() override { data::testing::ResetProcessState(); }

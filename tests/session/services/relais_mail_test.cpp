@@ -89,6 +89,39 @@ TEST_F(RelaisMailTest, AMailWithTwoAttachmentsOfTheSameNameArrivesAsSent)
     EXPECT_EQ(envois[0].Params, (data::THttpParams{{"ID", std::to_string(mail.ID)}}));
 }
 
+TEST_F(RelaisMailTest, AClientReachesTheMailsItWroteOnlyAndNoHeaderBreaksALine)
+{
+    EnvoiMailSimpleParRelais("Votre code", "Code : 123456", kSysteme, "rose@lys.test", false);
+    ASSERT_EQ(Mails().size(), 1U);
+    const data::TID id = Mails()[0].ID;
+
+    // another client, without a session: the mail is none of its own
+    const auto autre = ConnecteRelais(ModelMail());
+    TSQLMail lu;
+    EXPECT_FALSE(autre->Retrieve(id, lu));
+    EXPECT_THROW(autre->RetrieveList(TSQLMail::StaticClass(), "", {}), data::EQDConnection);
+    EXPECT_THROW(autre->Delete(TSQLMail::StaticClass(), id), data::EQDConnection);
+    EXPECT_THROW(autre->Execute("DELETE FROM Mail"), data::EQDConnection);
+    EXPECT_EQ(autre->CallBackGet("envoiMail", {{"ID", std::to_string(id)}}).Status, 404);
+    TSQLPiece piece;
+    piece.NomFichier = "iban.pdf";
+    piece.IDMail.value = id;
+    EXPECT_THROW(autre->Add(piece), data::EQDConnection) << "no attachment added to another's mail";
+    ASSERT_EQ(Mails().size(), 1U);
+    EXPECT_TRUE(Pieces().empty());
+
+    // a line break in a header field would add a header of its own
+    for (const auto& [titre, destinataire] : std::vector<std::pair<std::string, std::string>>{
+             {"Code\r\nBcc: espion@ailleurs.test", "rose@lys.test"},
+             {"Code", "rose@lys.test\nBcc: espion@ailleurs.test"},
+             {"Code\r", "rose@lys.test"}}) {
+        EXPECT_THROW(EnvoiMailSimpleParRelais(titre, "corps", kSysteme, destinataire, false),
+                     foundation::Error)
+            << titre;
+    }
+    EXPECT_EQ(Mails().size(), 1U) << "nothing written";
+}
+
 TEST_F(RelaisMailTest, TheWrappersFillTheBodyTheySayFromTheAddressesOfTheSettings)
 {
     struct Cas {

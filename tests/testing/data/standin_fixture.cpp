@@ -5,6 +5,9 @@
 #include "testing/data/orm_test_records.h"
 #include "testing/data/tls_certificate.h"
 
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 
 namespace ardela::data::testing {
@@ -30,6 +33,23 @@ std::optional<standin::StandinServer::TlsFiles> TlsIn(const std::filesystem::pat
 }
 
 } // namespace
+
+std::string SessionToken(httplib::Client& client, const std::string& root, const std::string& logon,
+                         const std::string& password)
+{
+    const auto hash = client.Get("/" + root + "/GetHassPassword" +
+                                 THttpTransport::Query({{"LogonName", logon}, {"Password", password}}));
+    if (!hash || hash->status != 200) {
+        return {};
+    }
+    const auto auth = client.Post("/" + root + "/Auth",
+                                  nlohmann::json{{"UserName", logon}, {"PasswordHashed", hash->body}}.dump(),
+                                  "application/json");
+    if (!auth || auth->status != 200) {
+        return {};
+    }
+    return nlohmann::json::parse(auth->body).at("result").at("Session").get<std::string>();
+}
 
 StandinFixture::StandinFixture(std::shared_ptr<const TSQLModel> baseModel, bool tls)
     : model(std::move(baseModel)), https(tls), tlsFiles(TlsIn(folder.path(), tls)),

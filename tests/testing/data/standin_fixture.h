@@ -10,7 +10,16 @@
 #include <string>
 #include <vector>
 
+namespace httplib {
+class Client;
+}
+
 namespace ardela::data::testing {
+
+// The session token of the logon on that root, logged in over the client as the protocol says
+// (GetHassPassword, then Auth); empty when either step is refused.
+std::string SessionToken(httplib::Client& client, const std::string& root, const std::string& logon,
+                         const std::string& password);
 
 // The ledger tables and a user table, so that the HTTP kind logs in; root "ledger".
 std::shared_ptr<const TSQLModel> LedgerModelWithUsers();

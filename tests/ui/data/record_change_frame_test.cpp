@@ -1,5 +1,7 @@
 #include "ui/data/record_change_frame.h"
 
+#include "data/audit/piste_audit_action.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
@@ -9,6 +11,7 @@
 #include "foundation/serialisation/xml_serializer.h"
 #include "server/services/service_registry.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"

@@ -5,6 +5,7 @@
 #include "ui/test_scope.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -95,6 +96,50 @@ TEST(QtInteraction, AnInputBoxAnswersTheTextOrNothingWhenCancelled)
     EXPECT_EQ(interaction.InputBox({"Titre", "Mot de passe :", {}, true}), "secret");
     WhenShown<QInputDialog>([](QInputDialog& box) { box.reject(); });
     EXPECT_EQ(interaction.InputBox({"Titre", "Nom :", "défaut", false}), std::nullopt);
+}
+
+// right after a dialog closes no window is active: the message still goes over the dialog the
+// user is answering, not behind it
+TEST(QtInteraction, AMessageOpensOverTheDialogBeingAnswered)
+{
+    QtInteraction interaction;
+    QDialog connexion;
+    QWidget* parent = nullptr;
+    WhenShown<QDialog>([&](QDialog& dialog) {
+        QApplication::setActiveWindow(nullptr);
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            parent = box.parentWidget();
+            box.accept();
+        });
+        interaction.ShowMessage("Les deux mots de passe ne sont pas identiques");
+        dialog.accept();
+    });
+    connexion.exec();
+    EXPECT_EQ(parent, &connexion);
+}
+
+// the offscreen desktop opens nothing, as a machine without a browser or xdg-open
+TEST(QtInteraction, AnAddressNothingCanOpenIsToldWithWhatToInstall)
+{
+    QtInteraction interaction;
+    const struct {
+        const char* url;
+        const char* debut;
+    } cas[] = {
+        {"https://aide.test/page",
+         "Aucun navigateur web n'a été trouvé pour ouvrir \"https://aide.test/page\".\n"},
+        {"/tmp/notice.pdf", "Aucun programme n'a été trouvé pour ouvrir \"/tmp/notice.pdf\".\n"},
+    };
+    for (const auto& c : cas) {
+        QString texte;
+        WhenShown<QMessageBox>([&](QMessageBox& box) {
+            texte = box.text();
+            box.accept();
+        });
+        interaction.OpenUrl(c.url);
+        EXPECT_TRUE(texte.startsWith(QString::fromUtf8(c.debut))) << texte.toStdString();
+        EXPECT_TRUE(texte.contains(QStringLiteral("xdg-utils")));
+    }
 }
 
 } // namespace

@@ -31,6 +31,7 @@ TEST(AboutFormTest, InformationTabTellsOfTheOpenBaseOnlyWhenThereIsOne)
     const std::vector<Cas> cas = {
         {AboutBaseInfo{3, "https://serveur.ardela.fr:443"},
          "Type de base : 3\nChemin des bases : \n    ArDeLa : https://serveur.ardela.fr:443"},
+        {AboutBaseInfo{3, ""}, "Type de base : 3"},
         {std::nullopt, ""},
     };
     for (const auto& c : cas) {

@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -148,6 +149,34 @@ TEST(ConnexionForm, AnEmptyServerListOffersTheOnlineServerAlone)
     session::SetReglagesConnexion({});
 }
 
+// an unset contact is left out rather than shown empty
+TEST_F(ConnexionFormTest, TheHelpTextShowsOnlyTheContactsThatAreSet)
+{
+    const struct {
+        const char* telephone;
+        const char* email;
+        bool visible;
+        const char* texte;
+    } cas[] = {
+        {"01 02 03 04 05", "aide@site.test", true,
+         "Besoin d'aide ?\nContactez-nous au 01 02 03 04 05\nou aide@site.test"},
+        {"01 02 03 04 05", "", true, "Besoin d'aide ?\nContactez-nous au 01 02 03 04 05"},
+        {"", "", false, nullptr},
+    };
+    for (const auto& c : cas) {
+        auto reglages = session::ReglagesConnexion();
+        reglages.TelephoneAssistance = c.telephone;
+        reglages.EmailAssistance = c.email;
+        session::SetReglagesConnexion(reglages);
+        form_->show();
+        EXPECT_EQ(form_->txtAide->isVisible(), c.visible) << c.telephone << c.email;
+        if (c.texte != nullptr) {
+            EXPECT_EQ(form_->txtAide->toPlainText().toStdString(), c.texte);
+        }
+        form_->hide();
+    }
+}
+
 TEST_F(ConnexionFormTest, TheServerAndTheLoginBringTheirSavedPassword)
 {
     // the last server is chosen at start; else the first
@@ -263,6 +292,19 @@ TEST_F(ConnexionFormTest, ALockedBaseStaysClosedAndAnOpenOneIsRemembered)
 
     form_->lstListeBases->setCurrentRow(2);
     form_->Ouvrir();
+    EXPECT_EQ(form_->result(), QDialog::Accepted);
+    EXPECT_EQ(servers_->servers[0].logins[0].Base, "Zèbre");
+}
+
+TEST_F(ConnexionFormTest, ADoubleClickOnABaseOpensItAsTheButtonDoes)
+{
+    form_->show();
+    form_->Connecter();
+    QApplication::processEvents();
+    auto* liste = form_->lstListeBases;
+    const QPoint centre = liste->visualItemRect(liste->item(2)).center();
+    QTest::mouseDClick(form_->windowHandle(), Qt::LeftButton, {},
+                       liste->viewport()->mapTo(form_.get(), centre));
     EXPECT_EQ(form_->result(), QDialog::Accepted);
     EXPECT_EQ(servers_->servers[0].logins[0].Base, "Zèbre");
 }

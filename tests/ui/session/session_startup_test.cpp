@@ -4,6 +4,7 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "data/audit/signature_service.h"
+#include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
@@ -216,7 +217,11 @@ TEST_F(StandinStartupTest, GivingUpTheContextOpensNoBase)
     WhenShown<TConnexionForm>([](TConnexionForm& form) {
         form.edPassword->setText("secret");
         form.Connecter();
-        WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) { context.reject(); });
+        WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) {
+            // the connection comes back for another choice, given up too
+            WhenShown<TConnexionForm>([](TConnexionForm& encore) { encore.reject(); });
+            context.reject();
+        });
         form.btnOuvrir->click();
     });
     EXPECT_EQ(OpenBase(ListFile(fichier))->Base(), nullptr);

@@ -307,7 +307,8 @@ TEST_F(ActionsEcranTest, ThePortalPagesOpenWithTheServersTokenOnly)
             EXPECT_FALSE(requete.Param("UserSUID").empty());
             return statut == 200 ? server::TServiceAnswer{200, reponse, "application/json"}
                                  : server::TServiceAnswer::Error(statut, "service indisponible");
-        });
+        },
+        server::TAutorisation::Utilisateur());
     auto& window = Ouvre();
     struct Cas {
         const char* Nom;

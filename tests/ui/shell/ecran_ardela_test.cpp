@@ -4,6 +4,7 @@
 #include "ui/shell/ecran_ardela.h"
 
 #include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
@@ -12,6 +13,7 @@
 #include "foundation/platform/program_folders.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "ui/foundation/form_progress.h"
 #include "ui/screens/cadre_accueil.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/manual_tick_source.h"
@@ -152,7 +154,7 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_EQ(window.CadreEnCours()->Base(), base);
     EXPECT_TRUE(window.ActionEcran(20)->isChecked());
     const std::string intitule = base->ContexteUtilisateur().Exercice()->Intitule;
-    EXPECT_THAT(window.CurrentCaption(), ::testing::StartsWith(" ("));
+    EXPECT_THAT(window.CurrentCaption(), ::testing::StartsWith("ArDeLa ("));
     EXPECT_THAT(window.CurrentCaption(),
                 ::testing::EndsWith(") - Base : Demo - " + intitule + " - " + base->SecteurCourantNom()));
     EXPECT_EQ(window.windowTitle().toStdString(), window.CurrentCaption());
@@ -175,6 +177,7 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kAucunEcran);
     EXPECT_FALSE(window.ActionEcran(20)->isChecked());
     EXPECT_THAT(window.CurrentCaption(), ::testing::Not(::testing::HasSubstr("Base")));
+    EXPECT_THAT(window.CurrentCaption(), ::testing::EndsWith(")")) << "no blank left at the end";
     const std::string connexion = std::string("L'utilisateur ") + kLogon + " s'est connecté";
     const auto connexions = Audit(connexion);
     EXPECT_GE(connexions, 1u);
@@ -187,6 +190,42 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     ASSERT_NE(window.Base(), nullptr);
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil);
     EXPECT_GT(Audit(connexion), connexions);
+}
+
+TEST_F(EcranArDeLaTest, TheContextDialogShowsUncoveredAndGivingItUpLeadsBackToTheConnection)
+{
+    interaction_.QueueInput(kMotDePasse);
+    bool contexte = false;
+    bool retour = false;
+    WhenShown<TConnexionForm>([&](TConnexionForm& form) {
+        Type(kLogon, kMotDePasse)(form);
+        ASSERT_TRUE(form.SurListeBases());
+        const auto lines = form.lstListeBases->findItems(QStringLiteral("Demo"), Qt::MatchExactly);
+        ASSERT_EQ(lines.size(), 1);
+        form.lstListeBases->setCurrentItem(lines.front());
+        WhenShown<TDialogChoixContextForm>([&](TDialogChoixContextForm& dialog) {
+            contexte = true;
+            for (auto* progress : QApplication::topLevelWidgets()) {
+                if (auto* fenetre = qobject_cast<TFormProgress*>(progress)) {
+                    EXPECT_FALSE(fenetre->isVisible()) << "the progress window covers the dialog";
+                }
+            }
+            WhenShown<TConnexionForm>([&](TConnexionForm& encore) {
+                retour = true;
+                encore.reject();
+            });
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        form.btnOuvrir->click();
+    });
+    FabriqueCadres fabrique;
+    Ecrans(fabrique);
+    TEcranArDeLa window(std::move(fabrique), Servers());
+    window.ActionOuvrirBaseExecute();
+    EXPECT_TRUE(contexte);
+    EXPECT_TRUE(retour) << "the connection dialog comes back for another choice";
+    EXPECT_EQ(window.Base(), nullptr);
+    EXPECT_EQ(window.CadreEnCours(), nullptr);
 }
 
 TEST_F(EcranArDeLaTest, AScreenIsHostedOnlyAfterItsRightsCheckAndAConnectionThatWorked)

@@ -200,7 +200,9 @@ TEST_F(FrameCadreDetailTest, TheFrameTakesBackEveryMenuItemItMadeAndDisablesTheM
     QAction source("Imprimer");
     QAction* item = cadre_->CreateMenuFromAction(&source, &edition);
     EXPECT_TRUE(edition.isEnabled());
-    cadre_->AddSeparteur(&edition);
+    const QAction* separateur = cadre_->AddSeparteur(&edition);
+    EXPECT_TRUE(separateur->isSeparator());
+    EXPECT_TRUE(separateur->text().isEmpty()) << "a separator's text is drawn beside its line";
     QMenu* sous = cadre_->AddSousMenu("Exporter", "", &action);
     QAction* raccourci = cadre_->AddDetailAction("Nom", "", sous, edit_, "Alt+N");
     ASSERT_EQ(cadre_->ObjetsMenus().size(), 5u) << "item, separator, sub-menu, shortcut action, its item";

@@ -6,6 +6,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "foundation/files/disk_file_provider.h"
+#include "session/config/info_config.h"
 #include "session/reference/records_reference.h"
 #include "session/reports/report_base.h"
 #include "testing/foundation/scripted_interaction.h"

@@ -1,0 +1,177 @@
+#include "members/fiches/table_personne.h"
+
+#include "data/orm/sql_model.h"
+#include "foundation/format/date_texts.h"
+
+namespace ardela::members {
+
+using foundation::TDateTime;
+using foundation::Value;
+
+namespace {
+
+constexpr std::int64_t kAgeMax = 119;
+
+template <class T>
+std::string ExchangeOf(data::TSQLRest& Rest, TID ID)
+{
+    T row;
+    return Rest.Retrieve(ID, row) ? row.GetTzJson() : std::string();
+}
+
+// Adds the row and makes its number its ID, also where no trigger of the base does it.
+template <class T>
+T AddRow(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
+{
+    T row;
+    row.FromJson(Json);
+    row.ID = 0;
+    Rest.Add(row);
+    row.Numero = row.ID;
+    return row;
+}
+
+std::string Table(const foundation::ClassDescriptor& table)
+{
+    return data::TSQLRecordProperties::Of(table).SQLTableName();
+}
+
+} // namespace
+
+std::optional<std::int64_t> AgeAu(std::optional<TDateTime> naissance, TDateTime aujourdhui)
+{
+    if (!naissance || naissance->IsNoDate()) {
+        return std::nullopt;
+    }
+    const auto n = foundation::DecodeDate(*naissance);
+    const auto j = foundation::DecodeDate(aujourdhui);
+    return j.Year - n.Year - (n.Month * 100 + n.Day > j.Month * 100 + j.Day ? 1 : 0);
+}
+
+std::string TTablePersonne::GetTzJson(data::TSQLRest& Rest, TID ID)
+{
+    return ExchangeOf<data::TSQLPersonne>(Rest, ID);
+}
+
+void TTablePersonne::GetTzJson(data::TSQLRest& Rest, std::vector<std::string>& Lines, TID ID)
+{
+    data::TSQLPersonne personne;
+    if (!Rest.Retrieve(ID, personne)) {
+        return;
+    }
+    if (personne.Famille.value > 0) {
+        Lines.push_back(TTableFamille::GetTzJson(Rest, personne.Famille.value));
+        Lines.emplace_back(",");
+    }
+    Lines.push_back(personne.GetTzJson());
+}
+
+TID TTablePersonne::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json, TID Famille)
+{
+    auto personne = AddRow<data::TSQLPersonne>(Rest, Json);
+    if (Famille >= 0) {
+        personne.Famille.value = Famille;
+    }
+    Rest.Update(personne, {"Numero", "Famille"});
+    return personne.ID;
+}
+
+void TTablePersonne::RecopieAdresseFamille(data::TSQLRest& Rest, data::TSQLPersonne& Personne)
+{
+    data::TSQLFamille famille;
+    if (Personne.Famille.value == 0 || !Rest.Retrieve(Personne.Famille.value, famille)) {
+        return;
+    }
+    Personne.Adresse1 = famille.Adresse1;
+    Personne.Adresse2 = famille.Adresse2;
+    Personne.Adresse3 = famille.Adresse3;
+    Personne.Lieudit = famille.Lieudit;
+    Personne.CodePostal = famille.CodePostal;
+    Personne.Ville = famille.Ville;
+    Personne.Pays = famille.Pays;
+    Personne.Telperso = famille.TelPerso;
+    Personne.Faxperso = famille.FaxPerso;
+    Personne.Secteur = famille.Secteur;
+    Personne.CodeRue = famille.CodeRue;
+    Personne.Routage = famille.Routage;
+}
+
+void TTablePersonne::Valider(data::TSQLRest& Rest, data::TSQLPersonne& Personne, TDateTime Maintenant)
+{
+    if (Personne.Datecreationfiche.IsNoDate()) {
+        Personne.Datecreationfiche = Maintenant;
+    }
+    if (Personne.Datecreation.IsNoDate()) {
+        Personne.Datecreation = foundation::DateOf(Maintenant);
+    }
+    if (Personne.Cerfafamille) {
+        Personne.Pasrecufiscal = false;
+    }
+    Personne.Age = Personne.DateDeces ? std::nullopt : AgeAu(Personne.Datenaissance, Maintenant);
+    if (Personne.Age && *Personne.Age > kAgeMax) {
+        Personne.Age.reset();
+    }
+    if (Personne.AdresseFamille) {
+        RecopieAdresseFamille(Rest, Personne);
+    }
+}
+
+void TTablePersonne::UpdateAge(data::TQDConnection& Connection, TDateTime Aujourdhui)
+{
+    const std::string table = Table(data::TSQLPersonne::StaticClass());
+    Connection.ExecSQL("UPDATE " + table +
+                           " SET Age=cast(strftime('%Y',:jour) as integer) - strftime('%Y',DateNaissance) - "
+                           "cast(strftime('%m-%d',DateNaissance)>strftime('%m-%d',:jour) as integer)",
+                       {Value(foundation::DateToISO8601(Aujourdhui))});
+    Connection.ExecSQL("UPDATE " + table + " SET Age=:age WHERE (Age>=:max) or (DateDeces is not Null)",
+                       {Value::Null(), Value(kAgeMax)});
+}
+
+std::string TTableFamille::GetTzJson(data::TSQLRest& Rest, TID ID)
+{
+    return ExchangeOf<data::TSQLFamille>(Rest, ID);
+}
+
+TID TTableFamille::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
+{
+    auto famille = AddRow<data::TSQLFamille>(Rest, Json);
+    Rest.Update(famille, {"Numero"});
+    return famille.ID;
+}
+
+data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnection& Connection,
+                                                                TID IdFamille)
+{
+    using S = data::TTypeStatusGestionCerfa;
+    const std::string table = Table(data::TSQLPersonne::StaticClass());
+    const auto compte = [&](const std::string& condition) {
+        return Connection.CountSQL("SELECT ID FROM " + table + " WHERE (Famille=:famille)" + condition,
+                                   {Value(IdFamille)});
+    };
+    const int tous = compte("");
+    const int pasRecu = compte(" and PasRecuFiscal");
+    const int regroupe = compte(" and CerfaFamille");
+    const int nonRegroupe = compte(" and not CerfaFamille");
+    if (pasRecu == tous) {
+        return S::tsgc_TousPasCerfa;
+    }
+    if (pasRecu > 0) {
+        return S::tsgc_Mixte;
+    }
+    if (regroupe == tous) {
+        return S::tsgc_TousRegroupe;
+    }
+    if (nonRegroupe == tous) {
+        return S::tsgc_TousNonRegroupe;
+    }
+    return S::tsgc_Mixte;
+}
+
+void TTableFamille::UpdateStatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille)
+{
+    Connection.ExecSQL(
+        "UPDATE " + Table(data::TSQLFamille::StaticClass()) + " SET StatusGestionCerfa=:status WHERE ID=:id",
+        {Value(static_cast<std::int64_t>(StatusGestionCerfa(Connection, IdFamille))), Value(IdFamille)});
+}
+
+} // namespace ardela::members

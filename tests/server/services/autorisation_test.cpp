@@ -1,0 +1,343 @@
+// Who the handlers serve: every service, on the local kind (in process) and over the stand-in,
+// called with no session, by a user without the right, by a user of another sector and by the
+// user who holds the right. Only the last is served; the others are refused before any work.
+#include "data/audit/signature_service.h"
+#include "data/model/model_ardela.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
+#include "data/model/records_directory.h"
+#include "data/model/records_member_base.h"
+#include "data/stores/sql_rest_local.h"
+#include "server/directory/directory_services.h"
+#include "server/services/genere_compta.h"
+#include "server/services/server_store.h"
+#include "server/services/service_registry.h"
+#include "session/services/record_a_traiter.h"
+#include "session/services/service_local.h"
+#include "standin_server.h"
+#include "testing/data/base_users.h"
+#include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
+#include "testing/foundation/temp_folder.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+
+namespace ardela::server {
+namespace {
+
+using foundation::Value;
+
+constexpr const char* kRacine = "asso";
+constexpr const char* kMotDePasse = "mot de passe assez long";
+
+// Who calls: none for no session.
+enum class Qui { SansSession, SansDroit, AutreSecteur, AvecDroit };
+constexpr Qui kQui[] = {Qui::SansSession, Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit};
+
+const char* Logon(Qui qui)
+{
+    switch (qui) {
+    case Qui::SansDroit:
+        return "sans@asso.fr";
+    case Qui::AutreSecteur:
+        return "autre@asso.fr";
+    case Qui::AvecDroit:
+        return "droit@asso.fr";
+    default:
+        return "";
+    }
+}
+
+std::string Suid(Qui qui)
+{
+    return std::string("SUID-") + Logon(qui);
+}
+
+// One call of a service by one of the callers: its parameters and body, which may name the
+// caller (its own SUID, its own generation request).
+struct Appel {
+    std::string Service;
+    std::function<data::THttpParams(Qui)> Params;
+    std::string Body;
+};
+
+// A call whose parameters are the same for every caller.
+Appel Fixe(std::string service, data::THttpParams params, std::string body = {})
+{
+    return {std::move(service), [params = std::move(params)](Qui) { return params; }, std::move(body)};
+}
+
+class AutorisationTest : public ::testing::Test {
+protected:
+    AutorisationTest()
+    {
+        RegisterServerLayer();
+        data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
+        base_ = std::make_unique<data::TSQLRestLocal>(
+            Fichier(), std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine)));
+        base_->CreateMissingTables();
+        data::TSQLSecteur::InitializeTable(*base_);
+        data::TSQLSecteur deux;
+        deux.Nom = "Deux";
+        base_->Add(deux);
+        data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::SansDroit), Suid(Qui::SansDroit), 1, true);
+        data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::AutreSecteur), Suid(Qui::AutreSecteur),
+                                             deux.ID);
+        data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::AvecDroit), Suid(Qui::AvecDroit), 1);
+        for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
+            EnregistreMotDePasse(folder_.path(), Logon(qui), kMotDePasse);
+        }
+        data::SetSignatureSettings({std::string(48, 'k')});
+        data::TSQLConfig::SetValeur(*base_, *data::SignatureServiceLocale(), "Structure.SUID", 0, 0, "", "",
+                                    Value(std::string("S1")));
+        data::TSQLExercices exercice;
+        exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
+        exercice.ID = 2024;
+        base_->Add(exercice, true, true);
+        data::TSQLSaisie saisie;
+        saisie.Exercice.value = 2024;
+        saisie.Secteur.value = 1;
+        saisie_ = base_->Add(saisie);
+        data::TSQLEcriture ligne;
+        ligne.Exercice.value = 2024;
+        ligne.Secteur.value = 1;
+        ligne_ = base_->Add(ligne);
+        for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
+            data::TSQLUtilisateurBase utilisateur;
+            base_->Retrieve("LogonName=?", {Value(Logon(qui))}, utilisateur);
+            data::TSQLParametreGeneration demande;
+            demande.Utilisateur.value = utilisateur.ID;
+            demande.Exercice.value = 2024;
+            demande.Secteur.value = 1;
+            demandes_[qui] = base_->Add(demande);
+        }
+    }
+
+    ~AutorisationTest() override
+    {
+        AttendGenerationsEnCours();
+        data::testing::ResetProcessState();
+    }
+
+    std::string Fichier() const { return (folder_.path() / (std::string(kRacine) + ".s3db")).string(); }
+
+    // The services whose work needs a right, each with the parameters of a request that the
+    // right user is served.
+    std::vector<Appel> AppelsAvecDroit() const
+    {
+        const auto ids = [](data::TID id) { return "[" + std::to_string(id) + "]"; };
+        return {
+            Fixe("GenereEcritures", {{"Table", "Saisie"}, {"IDs", ids(saisie_)}}),
+            Fixe("PointerEcritures", {{"Releve", "R1"},
+                                      {"DateValeur", ""},
+                                      {"Pointer", "1"},
+                                      {"IDs", ids(ligne_)},
+                                      {"LogonName", "x"},
+                                      {"ModifReleve", "1"},
+                                      {"ModifDateValeur", "0"},
+                                      {"ModifPointer", "1"}}),
+            {"GenereCompta",
+             [this](Qui qui) {
+                 const Qui demandeur = qui == Qui::SansSession ? Qui::AvecDroit : qui;
+                 return data::THttpParams{{"IDParametreGeneration", std::to_string(demandes_.at(demandeur))}};
+             },
+             {}},
+            Fixe("RebuildTable", {{"TableName", "Personne"}}),
+            Fixe("UpdateChampsPersos", {{"TableName", "Personne"}}),
+            Fixe("SignFile",
+                 {{"FileName", "a.txt"},
+                  {"EmailDestinataire", "a@b.fr"},
+                  {"SUIDStructure", "S1"},
+                  {"SUIDBase", kRacine},
+                  {"NomAffichage", "A"}},
+                 "contenu"),
+            {"SetATraiter",
+             [](Qui qui) {
+                 return data::THttpParams{{"ATraiter", R"({"TypeTraitement":0,"Demandeur":"x"})"},
+                                          {"SUIDUtilisateur", Suid(qui)}};
+             },
+             {}},
+            Fixe("FinaliseCerfaAnnee", {{"AnneeCivile", "2024"}}),
+            Fixe("SendSauvegarde", {{"SUIDBase", kRacine}}),
+        };
+    }
+
+    // The services that any user of the base is served.
+    static std::vector<Appel> AppelsUtilisateur()
+    {
+        return {
+            Fixe("SetQuestionnaire", {{"Questionnaire", R"({"Reponse":"oui","SUIDUtilisateur":"AUTRE"})"}}),
+            Fixe("SetLastLogMajArDeLa", {{"SUIDClient", "C"}, {"Value", "3"}}),
+            Fixe("GetLastLogMajArDeLa", {{"SUIDClient", "C"}}),
+            Fixe("getDataObjet", {{"ID", "1"}}),
+            Fixe("SetVivant", {{"UserSUID", "U"}}),
+        };
+    }
+
+    // The status of the call in process: the local base's session user is the caller's logon.
+    int EnProcessus(const Appel& appel, Qui qui)
+    {
+        data::TSQLRestLocal base(
+            Fichier(), std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine)), true);
+        base.SetSessionUser(Logon(qui));
+        return session::ServiceLocal()(base, appel.Service, appel.Params(qui), appel.Body).Status;
+    }
+
+    ardela::testing::TempFolder folder_;
+    std::unique_ptr<data::TSQLRestLocal> base_;
+    data::TID saisie_ = 0;
+    data::TID ligne_ = 0;
+    std::map<Qui, data::TID> demandes_;
+};
+
+// Over HTTP: the caller's own login on the base's root, then the call with its session.
+class SurLeServeur {
+public:
+    explicit SurLeServeur(const std::filesystem::path& dossier)
+        : standin_(dossier), client_("127.0.0.1", standin_.Start())
+    {}
+
+    int Statut(const Appel& appel, Qui qui)
+    {
+        httplib::Headers headers;
+        if (qui != Qui::SansSession) {
+            headers.emplace("Authorization", "Bearer " + Jeton(Logon(qui)));
+        }
+        const std::string query = data::THttpTransport::Query(appel.Params(qui));
+        const std::string path = std::string("/") + kRacine + "/" + appel.Service;
+        if (!appel.Body.empty()) {
+            headers.emplace("X-ArDeLa-Parametres", query);
+            return client_.Post(path, headers, appel.Body, "application/octet-stream")->status;
+        }
+        return client_.Get(path + query, headers)->status;
+    }
+
+private:
+    std::string Jeton(const std::string& logon)
+    {
+        auto& jeton = jetons_[logon];
+        if (jeton.empty()) {
+            jeton = data::testing::SessionToken(client_, kRacine, logon, kMotDePasse);
+            EXPECT_FALSE(jeton.empty()) << logon;
+        }
+        return jeton;
+    }
+
+    standin::StandinServer standin_;
+    httplib::Client client_;
+    std::map<std::string, std::string> jetons_;
+};
+
+void VerifieRefus(int statut, Qui qui, const std::string& quoi)
+{
+    if (qui == Qui::SansSession) {
+        EXPECT_EQ(statut, 401) << quoi;
+    } else {
+        EXPECT_EQ(statut, 403) << quoi;
+    }
+}
+
+TEST_F(AutorisationTest, OnlyTheUserWithTheRightOnTheSectorIsServed)
+{
+    SurLeServeur serveur(folder_.path());
+    for (const auto& appel : AppelsAvecDroit()) {
+        for (Qui qui : kQui) {
+            for (const bool http : {false, true}) {
+                const int statut = http ? serveur.Statut(appel, qui) : EnProcessus(appel, qui);
+                const std::string quoi = appel.Service + (http ? " (HTTP) " : " (local) ") + Logon(qui) +
+                                         " " + std::to_string(statut);
+                if (qui == Qui::AvecDroit) {
+                    EXPECT_TRUE(statut != 401 && statut != 403) << quoi;
+                } else {
+                    VerifieRefus(statut, qui, quoi);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(AutorisationTest, TheOtherServicesServeTheUsersOfTheBaseOnly)
+{
+    SurLeServeur serveur(folder_.path());
+    // a logon that the server knows, but that is no user of this base
+    EnregistreMotDePasse(folder_.path(), "ailleurs@asso.fr", kMotDePasse);
+    for (const auto& appel : AppelsUtilisateur()) {
+        for (const bool http : {false, true}) {
+            const auto statut = [&](Qui qui) {
+                return http ? serveur.Statut(appel, qui) : EnProcessus(appel, qui);
+            };
+            EXPECT_EQ(statut(Qui::SansSession), 401) << appel.Service << http;
+            for (Qui qui : {Qui::SansDroit, Qui::AvecDroit}) {
+                const int servi = statut(qui);
+                EXPECT_TRUE(servi != 401 && servi != 403)
+                    << appel.Service << " " << Logon(qui) << " " << servi;
+            }
+        }
+        data::TSQLRestLocal base(
+            Fichier(), std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine)), true);
+        base.SetSessionUser("ailleurs@asso.fr");
+        EXPECT_EQ(
+            session::ServiceLocal()(base, appel.Service, appel.Params(Qui::AvecDroit), appel.Body).Status,
+            403)
+            << appel.Service;
+    }
+}
+
+TEST_F(AutorisationTest, TheRequestCannotNameAnotherUser)
+{
+    // a job for another user's SUID, another user's generation request, another organisation's folder
+    const Appel appels[] = {
+        {"SetATraiter",
+         [](Qui) {
+             return data::THttpParams{{"ATraiter", R"({"TypeTraitement":0})"},
+                                      {"SUIDUtilisateur", Suid(Qui::SansDroit)}};
+         },
+         {}},
+        {"GenereCompta",
+         [this](Qui) {
+             return data::THttpParams{
+                 {"IDParametreGeneration", std::to_string(demandes_.at(Qui::SansDroit))}};
+         },
+         {}},
+        {"SignFile",
+         [](Qui) {
+             return data::THttpParams{{"FileName", "a.txt"},
+                                      {"EmailDestinataire", ""},
+                                      {"SUIDStructure", "S2"},
+                                      {"SUIDBase", kRacine},
+                                      {"NomAffichage", "A"}};
+         },
+         "contenu"},
+    };
+    for (const auto& appel : appels) {
+        EXPECT_EQ(EnProcessus(appel, Qui::AvecDroit), 403) << appel.Service;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Serveur" / "FichiersSignes" / "S2"));
+    // the answer to the questionnaire is kept as the session user's
+    ASSERT_EQ(EnProcessus(AppelsUtilisateur()[0], Qui::AvecDroit), 200);
+    const auto reponses =
+        OuvreStoreServeur(folder_.path())->RetrieveRows<session::TSQLReponseQuestion>("", {});
+    ASSERT_EQ(reponses.size(), 1U);
+    EXPECT_EQ(reponses[0].SUIDUtilisateur, Suid(Qui::AvecDroit));
+}
+
+TEST_F(AutorisationTest, ASessionServesTheRootItLoggedInOnOnly)
+{
+    standin::StandinServer standin(folder_.path());
+    httplib::Client client("127.0.0.1", standin.Start());
+    std::filesystem::copy_file(Fichier(), folder_.path() / "autre.s3db");
+    const std::string jeton = data::testing::SessionToken(client, "autre", "droit@asso.fr", kMotDePasse);
+    ASSERT_FALSE(jeton.empty());
+    const httplib::Headers session{{"Authorization", "Bearer " + jeton}};
+    EXPECT_EQ(client.Get("/autre/version", session)->status, 200);
+    EXPECT_EQ(client.Get(std::string("/") + kRacine + "/version", session)->status, 401);
+    EXPECT_EQ(client.Get(std::string("/") + kRacine + "/Personne", session)->status, 401);
+}
+
+} // namespace
+} // namespace ardela::server
