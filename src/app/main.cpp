@@ -8,6 +8,7 @@
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/const_langages.h"
 #include "server/services/service_registry.h"
+#include "session/services/suivi_tache.h"
 #include "ui/session/session_startup.h"
 #include "ui/shell/ligne_commande.h"
 
@@ -35,6 +36,8 @@ void Demarre(const ardela::ui::LigneCommande& ligne)
         LogInitialisationUnite(unite);
     }
     ardela::data::DemarrePisteAudit();
+    // the tasks of a former run: forgotten after 192 hours, ended in error when left unfinished
+    ardela::session::TSuiviTache::Ouvre();
     InitMotsBooleensSysteme();
     InitFormatsLangue(12);
     if (TArdelaLogManager* log = TArdelaLogManager::Instance(); log != nullptr && ligne.ModeDebug) {
@@ -45,6 +48,7 @@ void Demarre(const ardela::ui::LigneCommande& ligne)
 
 void Termine()
 {
+    ardela::session::TSuiviTache::Ferme();
     if (TArdelaAnalyse::Instance().EnCours()) {
         TArdelaAnalyse::Instance().Fin("Démarrage");
     }

@@ -1,11 +1,15 @@
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
 #include "foundation/platform/process_util.h"
 #include "foundation/platform/program_folders.h"
+#include "session/services/suivi_tache.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -98,6 +102,56 @@ TEST_F(ArdelaStart, InstancesStartedTogetherKeepTheirTemporaryFiles)
     EXPECT_EQ(LogFiles(UserData("Log")).size(), 2u) << "one log per process";
     FinaliseDossiersProgramme();
     EXPECT_FALSE(fs::exists(mine));
+}
+
+TEST_F(ArdelaStart, TheTaskStoreForgetsOldTasksAndEndsThoseLeftUnfinished)
+{
+    using session::TSQLSuiviTache;
+    using session::TypeSuiviTacheStatus;
+    const std::string chemin = temp_.str() + "/SuiviTaches.s3db";
+    const auto model = [] {
+        return std::make_shared<data::TSQLModel>(
+            std::vector<const data::ClassDescriptor*>{&TSQLSuiviTache::StaticClass()}, "root");
+    };
+    const struct {
+        const char* intitule;
+        double ageJours;
+        TypeSuiviTacheStatus status;
+    } taches[] = {
+        {"ancienne", 9, TypeSuiviTacheStatus::Done},
+        {"en cours", 1, TypeSuiviTacheStatus::Runnig},
+        {"en attente", 7, TypeSuiviTacheStatus::Pending},
+        {"finie", 2, TypeSuiviTacheStatus::Done},
+    };
+    {
+        data::TSQLRestLocal store(chemin, model());
+        store.CreateMissingTables();
+        for (const auto& t : taches) {
+            TSQLSuiviTache tache;
+            tache.Intitule = t.intitule;
+            tache.Status = t.status;
+            tache.CreatedAt = Now() - t.ageJours;
+            store.Add(tache);
+        }
+    }
+    std::string output;
+    EXPECT_EQ(ExecuteProgrammeSortie(ARDELA_BINARY, {}, output), 0);
+
+    data::TSQLRestLocal store(chemin, model());
+    std::map<std::string, TSQLSuiviTache> lues;
+    for (auto& row : store.RetrieveList(TSQLSuiviTache::StaticClass(), "", {})) {
+        auto& tache = static_cast<TSQLSuiviTache&>(*row);
+        lues[tache.Intitule] = tache;
+    }
+    EXPECT_FALSE(lues.contains("ancienne")) << "older than 192 hours";
+    for (const char* inacheve : {"en cours", "en attente"}) {
+        ASSERT_TRUE(lues.contains(inacheve));
+        EXPECT_EQ(lues[inacheve].Status, TypeSuiviTacheStatus::Error) << inacheve;
+        EXPECT_EQ(lues[inacheve].ErrorMessage, "Redemarage du serveur avant finalisation de la tache");
+    }
+    ASSERT_TRUE(lues.contains("finie"));
+    EXPECT_EQ(lues["finie"].Status, TypeSuiviTacheStatus::Done);
+    EXPECT_TRUE(lues["finie"].ErrorMessage.empty());
 }
 
 } // namespace

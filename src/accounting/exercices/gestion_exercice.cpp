@@ -105,9 +105,14 @@ void TGestionExercice::VerifiePeriodeNonCloture()
 
 void TGestionExercice::SupprimeExercice(data::TID Exercice)
 {
-    // The rows of the year cascade from it.
+    // The year's charts go; its entries, the users' chart copies and the histories stay, so
+    // the year's row is deleted alone rather than through the ORM, which would cascade to them.
     data::TScopedTransaction transaction(FSQLCLient);
-    FSQLCLient.Delete(TSQLExercices::StaticClass(), Exercice);
+    for (const auto* plan : PlansExercice()) {
+        SupprimeLignesExercice(FSQLCLient, *plan, Exercice);
+    }
+    FSQLCLient.Execute("DELETE FROM " + data::TSQLRecord::SQLTableNameOf(TSQLExercices::StaticClass()) +
+                       " WHERE ID=" + std::to_string(Exercice));
     transaction.Commit();
 }
 

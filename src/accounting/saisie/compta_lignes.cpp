@@ -12,6 +12,7 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_settings.h"
+#include "foundation/format/number_text.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
@@ -59,9 +60,10 @@ std::string LibelleLigne(const std::string& libelle, const std::string& sousLibe
     return libelle + sousLibelle;
 }
 
+// A plain decimal number, without currency sign nor thousands separator.
 std::string TexteMontant(Money montant)
 {
-    return montant.ToDisplayText(foundation::FrenchFormatSettings());
+    return foundation::CurrToStr(montant, foundation::FrenchFormatSettings());
 }
 
 void Signale(const std::string& texte)

@@ -58,7 +58,7 @@ TDateTime DateDansExercice(session::IBaseComptable& Base, TDateTime date)
     }
     date = foundation::DateOf(date);
     if (date < Base.DebutExercice() || date > Base.FinExercice()) {
-        throw foundation::ErrorArdeLa(120);
+        throw foundation::ErrorArdeLa::DeQuestion(120);
     }
     if (date <= Base.DateFinPeriodeCloture()) {
         throw foundation::ErrorArdeLa(145);

@@ -349,7 +349,7 @@ bool TGereMultiligne::Valider(bool ReleveModifie, bool InfoCompteModifie, bool L
     }
     const TDateTime date = table.FieldValue("DateOperation").ToDateTimeOr({});
     if (date < FBase.DebutExercice() || date > FBase.FinExercice()) {
-        throw ErrorArdeLa(120);
+        throw ErrorArdeLa::DeQuestion(120);
     }
     if (date <= FBase.DateFinPeriodeCloture()) {
         throw ErrorArdeLa(145);

@@ -7,6 +7,7 @@
 #include "data/sql/scoped_transaction.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
 #include "foundation/format/format_date_time.h"
@@ -846,11 +847,15 @@ bool BatchSendAvecPisteAudit(TSQLRest& rest, ISignatureService& signer, const TC
 
 std::string LastErrorText(TSQLRest& rest, const std::string& message)
 {
-    const auto* client = dynamic_cast<const TSQLRestHttp*>(&rest);
-    if (client == nullptr) {
-        return "nc";
+    if (const auto* client = dynamic_cast<const TSQLRestHttp*>(&rest)) {
+        return message + "(" + std::to_string(client->LastErrorCode()) + ")";
     }
-    return message + "(" + std::to_string(client->LastErrorCode()) + ")";
+    // the in-process client of the local kind answers a failed request as a server error
+    if (dynamic_cast<const TSQLRestLocal*>(&rest) != nullptr) {
+        constexpr int kErreurServeur = 500;
+        return message + "(" + std::to_string(kErreurServeur) + ")";
+    }
+    return "nc";
 }
 
 void EnregistreDansPisteAudit(TSQLRest& restBase, ISignatureService& signer,

@@ -303,8 +303,8 @@ void EnregistreDansPisteAudit(TSQLRest& restBase, ISignatureService& signer,
                               const TSQLRecord& record, const std::string& fonction,
                               const std::string& logonName, std::int64_t exercice);
 
-// The last error of the client for a system error: its message and code, "nc" for a store
-// that is not a REST client.
+// The last error of the client for a system error: its message and code (HTTP or the local
+// kind), "nc" for a store that is not a REST client.
 std::string LastErrorText(TSQLRest& rest, const std::string& message);
 
 // Writes a system message under the system user.

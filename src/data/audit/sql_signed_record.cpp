@@ -28,16 +28,15 @@ struct TSignatureTemplates {
 
 constexpr const char* kPisteAudit2 = "ID;Code;Intitule;GDHDate;CreatedUserSUID;%%vide%%;%%PremSignature%%;"
                                      "%%LastSignature%%";
+// The maker's server signs the journal with this template in versions 2 and 3: a template of
+// our own would refuse its rows.
 constexpr const char* kJet = "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%";
-// The detail refines the event's number: a row whose detail changed no longer passes.
-constexpr const char* kJet3 = "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%;"
-                              "EVT_NUMdetail";
 
 constexpr std::array kTemplates{
     TSignatureTemplates{"TSQLPisteAudit", kPisteAudit2,
                         "ID;Code;Intitule;GDHDate;CreatedUserSUID;%%vide%%;%%PremSignature%%;"
                         "%%LastSignature%%;CreatedUser;Identifiant;Data"},
-    TSignatureTemplates{"TSQLJET", kJet, kJet3},
+    TSignatureTemplates{"TSQLJET", kJet, kJet},
     TSignatureTemplates{"TSQLSaisieBase", "", "Id;Adherent;InfoCompteLibelle;Libre;FormeDon"},
     TSignatureTemplates{"TSQLEcriture", "DateOperation;Compte;MontantCredit;MontantDebit;NumeroCloture",
                         "DateOperation;Compte;MontantCredit;MontantDebit;NumeroCloture;Adherent;"

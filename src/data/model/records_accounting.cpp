@@ -718,11 +718,11 @@ bool InitFormeNatureDon(TSQLSaisieBase& saisie, std::string_view compteTresoreri
     using foundation::TFormeDon;
     using foundation::TNatureDon;
     bool change = false;
-    if (ForceReinit || saisie.FormeDon == TFormeDon::fdVide) {
+    if (ForceReinit || saisie.FormeDon == TFormeDon::fdVide || saisie.FormeDon > TFormeDon::fdFormeDonAutre) {
         saisie.FormeDon = TFormeDon::fdDeclDon;
         change = true;
     }
-    if (!ForceReinit && saisie.NatureDon != TNatureDon::ndVide) {
+    if (!ForceReinit && saisie.NatureDon != TNatureDon::ndVide && saisie.NatureDon <= TNatureDon::ndAutre) {
         return change;
     }
     const std::string_view racine = compteTresorerie.substr(0, 2);

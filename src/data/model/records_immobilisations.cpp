@@ -65,7 +65,7 @@ ARDELA_DEFINE_PERSISTENT(TSQLComposante)
     c.Add("CompteCredit", &C::CompteCredit).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("CompteDebit", &C::CompteDebit).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("CompteImmo", &C::CompteImmo).Size(kLargeurNumeroCompte).Tag(compte);
-    c.Add("CompteInterneImmo", &C::CompteInterneImmo).Size(kLargeurNumeroCompte);
+    c.Add("CompteInterneImmo", &C::CompteInterneImmo).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("DateAchat", &C::DateAchat);
     c.Add("DateEntree", &C::DateEntree);
     c.Add("DatePeriode1", &C::DatePeriode1);
@@ -117,9 +117,11 @@ ARDELA_DEFINE_PERSISTENT(TSQLEmprunt)
     c.Add("CompteEmprunt", &C::CompteEmprunt).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("CompteRembAssurance", &C::CompteRembAssurance).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("CompteRembInteret", &C::CompteRembInteret).Size(kLargeurNumeroCompte).Tag(compte);
-    c.Add("CompteInterneEmprunt", &C::CompteInterneEmprunt).Size(kLargeurNumeroCompte);
-    c.Add("CompteInterneRembAssurance", &C::CompteInterneRembAssurance).Size(kLargeurNumeroCompte);
-    c.Add("CompteInterneRembInteret", &C::CompteInterneRembInteret).Size(kLargeurNumeroCompte);
+    c.Add("CompteInterneEmprunt", &C::CompteInterneEmprunt).Size(kLargeurNumeroCompte).Tag(compte);
+    c.Add("CompteInterneRembAssurance", &C::CompteInterneRembAssurance)
+        .Size(kLargeurNumeroCompte)
+        .Tag(compte);
+    c.Add("CompteInterneRembInteret", &C::CompteInterneRembInteret).Size(kLargeurNumeroCompte).Tag(compte);
     c.Add("DatePret", &C::DatePret);
     c.Add("DateAnniversaire", &C::DateAnniversaire);
     c.Add("Duree", &C::Duree);

@@ -7,6 +7,7 @@
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/syn_filtre_validation.h"
@@ -56,6 +57,10 @@ void RegisterTableRules()
     for (const char* field : {"SUIDUser", "field", "TableName"}) {
         TSQLTableIndexes::Add(TSQLParametrageWeb::StaticClass(), {field});
     }
+
+    // The rights of a user or a group are read by its SUID, which every row must carry.
+    TSQLTableIndexes::Add(TSQLDroitsSecteur::StaticClass(), {"SUIDUtilisateurBase"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLDroitsSecteur::StaticClass(), {"SUIDUtilisateurBase"});
 
     RegisterAccountingRecords();
     RegisterMemberBaseRecords();

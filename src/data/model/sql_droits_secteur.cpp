@@ -1,6 +1,7 @@
 #include "data/model/sql_droits_secteur.h"
 
 #include "data/model/records_member_base.h"
+#include "data/orm/util_synopse.h"
 
 namespace ardela::data {
 
@@ -39,6 +40,13 @@ void TSQLDroitsSecteur::AddDroits(const TSQLDroitsSecteur& other)
     DroitsCompta = DroitsCompta | other.DroitsCompta;
     DroitsAdmin = DroitsAdmin | other.DroitsAdmin;
     DroitsSpecifique = DroitsSpecifique | other.DroitsSpecifique;
+}
+
+void TSQLDroitsSecteur::ComputeFieldsBeforeWrite(TSQLRest& rest)
+{
+    TSQLArDeLaRecord::ComputeFieldsBeforeWrite(rest);
+    std::string erreur;
+    FiltreValideRecord(*this, true, erreur);
 }
 
 } // namespace ardela::data

@@ -89,6 +89,8 @@ public:
     void InitToutDroit();
     // Adds (bitwise or) the four sets of another row.
     void AddDroits(const TSQLDroitsSecteur& other);
+    // A row must name its user or group: one without would grant rights to nobody known.
+    void ComputeFieldsBeforeWrite(TSQLRest& rest) override;
 };
 
 } // namespace ardela::data

@@ -172,6 +172,12 @@ constexpr TNatureDon LastMember(TNatureDon)
     return TNatureDon::ndAutre;
 }
 static_assert(EnumSize<TNatureDon> == 6);
+// Stored donation forms and natures out of the list are read as they are, so that the repair
+// of an entry can see and replace them.
+constexpr bool OrdinalHorsListeLu(TNatureDon)
+{
+    return true;
+}
 
 enum class TFormeDon : std::uint8_t { fdVide, fdActeAuth, fdActeSeing, fdDeclDon, fdFormeDonAutre };
 constexpr TFormeDon LastMember(TFormeDon)
@@ -179,6 +185,10 @@ constexpr TFormeDon LastMember(TFormeDon)
     return TFormeDon::fdFormeDonAutre;
 }
 static_assert(EnumSize<TFormeDon> == 5);
+constexpr bool OrdinalHorsListeLu(TFormeDon)
+{
+    return true;
+}
 
 // Rights: the sets are stored as bit masks in the rights rows (16 bits for files and
 // administration, 8 for accounting and specific rights).

@@ -10,11 +10,16 @@ namespace ardela::foundation {
 class ErrorArdeLa : public Error {
 public:
     explicit ErrorArdeLa(int errCode, TArrayVarRec args = {});
+    // A refusal whose code is one of the question table's (115, 120 …): its text is the
+    // question's, which the error table does not hold.
+    static ErrorArdeLa DeQuestion(int errCode, TArrayVarRec args = {});
 
     int ErrorCode() const noexcept { return code(); }
     const TArrayVarRec& Args() const noexcept { return args_; }
 
 private:
+    ErrorArdeLa(int errCode, TArrayVarRec args, const std::string& texte);
+
     TArrayVarRec args_;
 };
 

@@ -103,6 +103,13 @@ struct PropertyTraits<E> {
     static E FromValue(const Value& v)
     {
         const std::int64_t ordinal = v.ToInt64();
+        // an enumeration that declares OrdinalHorsListeLu reads any ordinal its storage holds
+        if constexpr (requires { OrdinalHorsListeLu(E{}); }) {
+            using U = std::underlying_type_t<E>;
+            if (ordinal >= 0 && std::cmp_less_equal(ordinal, std::numeric_limits<U>::max())) {
+                return static_cast<E>(ordinal);
+            }
+        }
         if (ordinal < 0 || static_cast<std::uint64_t>(ordinal) >= EnumInfoOf<E>().Count()) {
             property_traits_detail::OutOfRange(EnumInfoOf<E>().TypeName() + " " + std::to_string(ordinal));
         }

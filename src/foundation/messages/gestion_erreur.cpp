@@ -238,6 +238,20 @@ ErrorArdeLa::ErrorArdeLa(int errCode, TArrayVarRec args)
       args_(std::move(args))
 {}
 
+ErrorArdeLa::ErrorArdeLa(int errCode, TArrayVarRec args, const std::string& texte)
+    : Error(texte, errCode), args_(std::move(args))
+{}
+
+ErrorArdeLa ErrorArdeLa::DeQuestion(int errCode, TArrayVarRec args)
+{
+    const auto row = QuestionTable().find(errCode);
+    if (row == QuestionTable().end()) {
+        return ErrorArdeLa(errCode, std::move(args));
+    }
+    std::string texte = WithArguments(row->second.texte, args);
+    return ErrorArdeLa(errCode, std::move(args), texte);
+}
+
 const char* TexteErreur(int code)
 {
     return Find(ErrorTable(), code);

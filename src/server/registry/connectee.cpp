@@ -114,6 +114,11 @@ void TSQLConnectee::SetEnvironnement(TConnecteeEnvironnement environnement)
     env.valeur = std::move(environnement);
 }
 
+TConnecteeEnvironnement TSQLConnectee::Environnement()
+{
+    return Courant();
+}
+
 void TSQLConnectee::AjouteConnectionBase(const std::string& BaseSUID, TSQLRest& RestVKR, TSQLRest* RestArdela,
                                          const TSessionServeur& Session, TTypeConnection TypeConnection)
 {

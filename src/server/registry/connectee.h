@@ -85,6 +85,7 @@ public:
     std::string Client;
 
     static void SetEnvironnement(TConnecteeEnvironnement environnement);
+    static TConnecteeEnvironnement Environnement();
 
     static void AjouteConnectionBase(const std::string& BaseSUID, data::TSQLRest& RestVKR,
                                      data::TSQLRest* RestArdela, const TSessionServeur& Session,

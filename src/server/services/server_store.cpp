@@ -1,5 +1,6 @@
 #include "server/services/server_store.h"
 
+#include "server/registry/connectee.h"
 #include "session/services/record_a_traiter.h"
 
 namespace ardela::server {
@@ -29,7 +30,7 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
-            &TSQLIdentifiant::StaticClass()},
+            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

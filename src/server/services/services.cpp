@@ -12,6 +12,7 @@
 #include "server/services/pointer_ecritures.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
+#include "server/services/services_session.h"
 #include "session/services/record_a_traiter.h"
 #include "session/services/suivi_tache.h"
 
@@ -257,10 +258,9 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("FinaliseCerfaAnnee", recus);
     registry.RegisterNonDisponible("FinaliseCerfaPersonne", recus);
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
-    for (const char* later : {"ContactAssistance", "SetVivant", "SetFinSession"}) {
-        registry.RegisterNonDisponible(later, TAutorisation::Utilisateur());
-    }
+    registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterDirectoryServices(registry);
+    RegisterSessionServices(registry);
 }
 
 } // namespace ardela::server

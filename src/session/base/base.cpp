@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_session.h"
 #include "data/files/db_file_provider.h"
+#include "data/model/qd_table_with_perso.h"
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/checked_cast.h"
@@ -14,6 +15,7 @@
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "session/base/base_parts.h"
+#include "session/contexts/choix_contexte.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
@@ -151,6 +153,16 @@ void TBase::AfterCreate()
 {
     const auto trace = Trace("AfterCreate");
     FConnexion->FileProvider().SetTableName("fichiertexte");
+    // the base's tables carry the user-defined fields that its table formats declare
+    FConnexion->OnCreateTable = [this](data::TQDConnectionCustom&, const std::string& tableName,
+                                       bool etat) -> std::shared_ptr<data::IQDTable> {
+        if (etat) {
+            throw EBase(" TBase.CreateTable Utilisation fonction Etat");
+        }
+        auto table = std::make_shared<data::TQDTableWithPerso>(*FConnexion, RestClient());
+        table->SetTableName(tableName);
+        return table;
+    };
     auto& rest = RestClient();
     // on the HTTP kind the session names the user; a local base has no session, so its user is
     // the row of the connection's logon
@@ -243,6 +255,10 @@ TBase::~TBase()
     FValide = false;
     signer_.reset();
     FServices.reset();
+    if (FConnexion) {
+        // a kept connection outlives the base that made its tables
+        FConnexion->OnCreateTable = nullptr;
+    }
     if (FConnexion && !FGardeConnection && FConnexion->CanDisconnect()) {
         FConnexion->Disconnect();
     }
@@ -278,7 +294,67 @@ bool TBase::OuvreBase()
         data::TSQLPlanAnalytiqueBase::VerifieCompteExiste(*plan, RestClient(), AnneeExercice(),
                                                           "Compte analytique par défaut", "9999");
     }
+    SignaleVivant();
     return true;
+}
+
+namespace {
+TBase::TDemandeSecteur& DemandeSecteur()
+{
+    static TBase::TDemandeSecteur demande;
+    return demande;
+}
+} // namespace
+
+void TBase::SetDemandeSecteur(TDemandeSecteur demande)
+{
+    DemandeSecteur() = std::move(demande);
+}
+
+TID TBase::SecteurAskToUser(const std::string& aDesc)
+{
+    const std::string description = aDesc.empty() ? "Sur quel secteur voulez-vous l'attribuer ?" : aDesc;
+    return TChoixContexte::ExecuteModeSaisie(InfoConfig().Entier("SecteurDefautComptaSectorise"),
+                                             SecteurCourant(), SecteurNombre(), [&]() -> TID {
+                                                 if (!DemandeSecteur()) {
+                                                     throw EBase("Aucun choix de secteur n'est possible ici");
+                                                 }
+                                                 return DemandeSecteur()(*this, description);
+                                             });
+}
+
+void TBase::SignaleVivant()
+{
+    const auto* user = Utilisateur();
+    if (!FValide || user == nullptr) {
+        return;
+    }
+    try {
+        fIdConnectee = FServices->SetVivant(user->SUID, InfoConfig().Base_SUID(), FVersionExe,
+                                            static_cast<int>(fIdConnectee));
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TBase.SignaleVivant", e);
+        }
+    }
+}
+
+void TBase::FinSession()
+{
+    const auto* user = Utilisateur();
+    if (fIdConnectee == 0 || user == nullptr) {
+        return;
+    }
+    try {
+        FServices->SetFinSession(user->SUID, InfoConfig().Base_SUID(), FVersionExe,
+                                 static_cast<int>(fIdConnectee));
+    } catch (const std::exception& e) {
+        // the registry expires the session on its own
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TBase.FinSession", e);
+        }
+    }
+    fIdConnectee = 0;
 }
 
 void TBase::ChargeInfo()
@@ -315,13 +391,23 @@ void TBase::DechargeInfo()
 
 TSettingBase* TBase::BaseParametrageServeur()
 {
-    if (FBaseParametrageServeur || !FValide) {
+    if (!FValide) {
+        return FBaseParametrageServeur.get();
+    }
+    // its caches are those of one base type and one fiscal year: a cache made before the type
+    // was read, or for another year, would serve the wrong settings all session
+    const auto annee = static_cast<std::int32_t>(AnneeExercice());
+    if (FBaseParametrageServeur && FBaseParametrageServeur->IdTypeBase() == FTypeBase &&
+        FBaseParametrageServeur->AnneeExerciceComptable() == annee) {
         return FBaseParametrageServeur.get();
     }
     const auto trace = Trace("GetBaseParametrageServeur");
-    FBaseParametrageServeur =
-        std::make_unique<TSettingBase>(ConnexionBaseParametrage(), static_cast<std::int32_t>(AnneeExercice()),
-                                       FTypeBase, *FConnexion, foundation::DossierUserData());
+    FBaseParametrageServeur.reset();
+    if (Utilisateur() != nullptr) {
+        LoadTypeBase();
+    }
+    FBaseParametrageServeur = std::make_unique<TSettingBase>(ConnexionBaseParametrage(), annee, FTypeBase,
+                                                             *FConnexion, foundation::DossierUserData());
     return FBaseParametrageServeur.get();
 }
 
@@ -348,6 +434,9 @@ data::TQDConnection& TBase::ConnexionBaseParametrage()
 void TBase::FermeBase()
 {
     const auto trace = Trace("FermeBase");
+    if (FValide) {
+        FinSession();
+    }
     LogDeconnexion();
     DechargeInfo();
     LogInfo("TBase.FermeBase - 1");
@@ -439,6 +528,7 @@ data::TPisteAuditDataset& TBase::PisteAuditDataset()
         FPisteAudit =
             std::make_unique<data::TPisteAuditDataset>(*FConnexion, *signer_, AnneeExercice(), FClock);
         FPisteAudit->User = FNomUtilisateur.empty() ? FConnexion->User : FNomUtilisateur;
+        FPisteAudit->EnvoiAssistance = EnvoiAssistance();
     }
     return *FPisteAudit;
 }

@@ -46,6 +46,7 @@ class TSQLRest;
 class TSQLSecteur;
 class TSQLUtilisateurBase;
 struct TContexteErreurSystem;
+struct TCourrielAssistance;
 } // namespace ardela::data
 
 namespace ardela::session {
@@ -124,6 +125,13 @@ public:
     bool OuvreBase();
     // Ends the work on the base and releases the companions; safe to call again.
     virtual void FermeBase();
+    // The sign of life of the user's session in the server's registry of connected users, which
+    // closes a session silent for 32 minutes: sent at the opening, then at least every
+    // kIntervalleVivantMs; the session's end is sent by FermeBase. A failure is logged, never
+    // raised: the work goes on and the next sign of life tries again.
+    static constexpr int kIntervalleVivantMs = 5 * 60 * 1000;
+    void SignaleVivant();
+    TID IdConnectee() const { return fIdConnectee; }
     // Switches the working context to that fiscal year and sector.
     void MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireContexteInit,
                                foundation::TProgress* p);
@@ -200,6 +208,13 @@ public:
     data::TSQLSecteur* Secteur() const override;
     std::string SecteurCourantNom() const;
     bool SecteurIsEditable() const;
+    // The sector of a new accounting record: the configured default sector, else the current
+    // one above 1, else 1 on a base of one sector, else the user's choice through the chooser
+    // given at start-up (-1: none chosen). An empty description asks "Sur quel secteur
+    // voulez-vous l'attribuer ?".
+    using TDemandeSecteur = std::function<TID(TBase&, const std::string& description)>;
+    static void SetDemandeSecteur(TDemandeSecteur demande);
+    TID SecteurAskToUser(const std::string& aDesc);
     int SecteurNombre() const;
     std::string SecteurNameByID(TID ID) const;
     data::TSQLUtilisateurBase* Utilisateur() const override;
@@ -493,6 +508,8 @@ private:
                               const std::string& Destinataire, const std::string& Titre,
                               const std::string& Invite);
     IEnvoiMailAssistance& EnvoiMail() const;
+    // Hands the support e-mail of a system error to the mail relay, when the base has one.
+    std::function<void(const data::TCourrielAssistance&)> EnvoiAssistance() const;
     void NettoieDates(data::TQDCustomDataSet& DataSet, const std::string& CDateCreation,
                       const std::string& CDateCreationFiche, const std::string& CDateModification,
                       foundation::TDateTime Quand) const;
@@ -517,6 +534,7 @@ private:
     // Five wrong codes lock the second identification for as long as the base stays open.
     bool doubleIdentificationBloquee_ = false;
     TID fIDDerniereGeneration = 0;
+    TID fIdConnectee = 0; // the session's row in the server's registry, 0 before the first sign
     TClock FClock;
     IEnvoiMailAssistance* envoiMail_ = nullptr;
     std::shared_ptr<const data::TSQLArDeLaModel> model_;
@@ -547,6 +565,7 @@ private:
     data::TContexteErreurSystem ContexteErreur();
     // The closing line of the log, with the base's identity from the configuration.
     void LogDeconnexion();
+    void FinSession();
     std::unique_ptr<TInfoConfig> FInfoConfig;
     std::shared_ptr<data::TQDFileProvider> FUserFile;
     // Keyed by folder and file name, without case, and by whether the user's copy is laid over.

@@ -259,8 +259,8 @@ bool TBase::IsCompteCredit(const std::string& numero)
 {
     data::TSQLPlanComptableOfficiel compte;
     if (!RestClient().Retrieve("Numero=?", {Value(numero)}, compte)) {
-        throw foundation::ErrorArdeLa(109,
-                                      {Value("IsCompteCredit"), Value(numero), Value(TablePlanOfficiel())});
+        throw foundation::ErrorArdeLa(
+            109, {Value("IsCompteCredit"), Value(numero), Value("plancomptableofficiel")});
     }
     return compte.Credit;
 }

@@ -90,7 +90,7 @@ std::string TBase::NumeroParoisse()
 bool TBase::EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What)
 {
     return data::BatchSendAvecPisteAudit(RestClient(), *signer_, ContexteErreur(), Batch, What, {}, nullptr,
-                                         FClock);
+                                         FClock, EnvoiAssistance());
 }
 
 data::TContexteErreurSystem TBase::ContexteErreur()

@@ -1,5 +1,6 @@
 // The identity checks of the open base: the second identification and the proof of a sender
 // alias, both by a code mailed to the address to prove; and the GDPR display of the user.
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/random_text.h"
 #include "foundation/text/text_case.h"
@@ -48,6 +49,24 @@ IEnvoiMailAssistance& TBase::EnvoiMail() const
         throw EBase("Aucun relais de courriel n'est disponible pour envoyer le code de vérification");
     }
     return *envoiMail_;
+}
+
+std::function<void(const data::TCourrielAssistance&)> TBase::EnvoiAssistance() const
+{
+    if (envoiMail_ == nullptr || Reglages().AdresseAssistance.empty()) {
+        return {};
+    }
+    return [envoi = envoiMail_](const data::TCourrielAssistance& courriel) {
+        // the error is in the audit trail already: a mail that fails must not hide it
+        try {
+            envoi->EnvoiMailDepuisAssistance(courriel.Sujet, courriel.Corps, Reglages().AdresseAssistance,
+                                             false);
+        } catch (const std::exception& e) {
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->LogActionErreur("TBase.EnvoiAssistance", e);
+            }
+        }
+    };
 }
 
 TBase::TResultatCode TBase::DemandeCode(std::uint32_t Code, const std::string& Sujet,

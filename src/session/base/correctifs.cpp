@@ -57,7 +57,8 @@ void Correctif1(TBase& base, TSQLCorrectif& row)
 // who had copies of it. The year's rows go and come back in one batch, so that a failure keeps
 // the chart; the copies, which the next opening builds again, are removed first. A reference
 // base without an internal chart would leave the year without one: refused.
-std::vector<std::string> Correctif_2Interne(TBase& base, const std::vector<TID>& ListeExercice)
+std::vector<std::string> Correctif_2Interne(TBase& base, const std::vector<TID>& ListeExercice,
+                                            foundation::TProgress* progress)
 {
     auto* moteur = TBase::MoteurComptable();
     if (moteur == nullptr) {
@@ -71,15 +72,21 @@ std::vector<std::string> Correctif_2Interne(TBase& base, const std::vector<TID>&
     }
     std::vector<std::string> aPrevenir;
     for (const TID exercice : ListeExercice) {
+        const auto copiesUtilisateurs =
+            rest.RetrieveList(data::TSQLPlanComptableInterneUser::StaticClass(), "Exercice=?",
+                              {foundation::Value(exercice)}, "ID,Utilisateur");
+        const auto etape = foundation::TProgress::CreateSubProgress(
+            progress, static_cast<std::uint32_t>(copiesUtilisateurs.size()),
+            "Correction du plan comptable interne sur l'exercice " + std::to_string(exercice) +
+                " en cours, veuillez patienter ...");
         std::vector<TID> utilisateurs;
-        for (const auto& copie :
-             rest.RetrieveList(data::TSQLPlanComptableInterneUser::StaticClass(), "Exercice=?",
-                               {foundation::Value(exercice)}, "ID,Utilisateur")) {
+        for (const auto& copie : copiesUtilisateurs) {
             const TID utilisateur =
                 static_cast<const data::TSQLPlanComptableInterneUser&>(*copie).Utilisateur.value;
             if (std::find(utilisateurs.begin(), utilisateurs.end(), utilisateur) == utilisateurs.end()) {
                 utilisateurs.push_back(utilisateur);
             }
+            etape->Next();
         }
         data::TSQLBatch plan(rest, data::TSQLPlanComptableInterne::StaticClass());
         for (const auto& ligne : rest.RetrieveList(data::TSQLPlanComptableInterne::StaticClass(),
@@ -112,7 +119,7 @@ std::vector<std::string> Correctif_2Interne(TBase& base, const std::vector<TID>&
 
 // Only the bases of type 13, run by a user who reads the accounts; each user who had copies is
 // told once to generate his open years again.
-void Correctif2(TBase& base, TSQLCorrectif& row)
+void Correctif2(TBase& base, TSQLCorrectif& row, foundation::TProgress* progress)
 {
     if (base.TypeBaseNum() != kTypeBaseKelvra) {
         row.Statut = TSQLCorrectifEtat::Corr_SansObjet;
@@ -130,7 +137,7 @@ void Correctif2(TBase& base, TSQLCorrectif& row)
                                             {foundation::Value(false)}, "ID")) {
             exercices.push_back(exercice->ID);
         }
-        row.ListePersoneAPrevenir = foundation::LinesToText(Correctif_2Interne(base, exercices));
+        row.ListePersoneAPrevenir = foundation::LinesToText(Correctif_2Interne(base, exercices, progress));
         Finalise(base, row);
         row.Statut = TSQLCorrectifEtat::Corr_Prevenir;
     }
@@ -220,10 +227,10 @@ void Correctif6(TBase& base, TSQLCorrectif& row)
 
 } // namespace
 
-void PassageCorrectifs::Execute(TBase& Base)
+void PassageCorrectifs::Execute(TBase& Base, foundation::TProgress* progress)
 {
     try {
-        PasseCorrectif(Base, kCorrectifEnVigueur, false);
+        PasseCorrectif(Base, kCorrectifEnVigueur, false, progress);
     } catch (const std::exception& e) {
         if (auto* log = foundation::TArdelaLogManager::Instance()) {
             log->LogActionErreur("TSQLCorrectif.Execute", e);
@@ -233,7 +240,8 @@ void PassageCorrectifs::Execute(TBase& Base)
     }
 }
 
-void PassageCorrectifs::PasseCorrectif(TBase& Base, int NumeroCorrectif, bool Force)
+void PassageCorrectifs::PasseCorrectif(TBase& Base, int NumeroCorrectif, bool Force,
+                                       foundation::TProgress* progress)
 {
     auto& rest = Base.RestClient();
     TSQLCorrectif row;
@@ -247,7 +255,7 @@ void PassageCorrectifs::PasseCorrectif(TBase& Base, int NumeroCorrectif, bool Fo
         Correctif1(Base, row);
         break;
     case 2:
-        Correctif2(Base, row);
+        Correctif2(Base, row, progress);
         break;
     case 3:
         Correctif3(row);

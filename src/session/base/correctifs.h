@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/model/record_correctif.h"
+#include "foundation/work/progress.h"
 
 namespace ardela::session {
 
@@ -13,10 +14,12 @@ class PassageCorrectifs {
 public:
     // The correction in force, once the base is open. A failure is written to the audit trail
     // and does not stop the opening.
-    static void Execute(TBase& Base);
+    static void Execute(TBase& Base, foundation::TProgress* progress = nullptr);
     // Runs that correction unless it is finished or does not apply (Force runs it again); its
     // error is raised, its row left as it was.
-    static void PasseCorrectif(TBase& Base, int NumeroCorrectif, bool Force);
+    // The progress shows the steps of the corrections that take long (2).
+    static void PasseCorrectif(TBase& Base, int NumeroCorrectif, bool Force,
+                               foundation::TProgress* progress = nullptr);
 };
 
 } // namespace ardela::session

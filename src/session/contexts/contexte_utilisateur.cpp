@@ -45,7 +45,10 @@ void ReadMember(const nlohmann::json& document, const char* name, T& field)
 TContexteUtilisateur::TContexteUtilisateur(data::TSQLRest* aClient, TID UserID, bool ReadOnly)
     : FClient(aClient), FUserID(UserID), FDroits(std::make_unique<TSQLDroitsSecteur>()), FReadOnly(ReadOnly),
       FMembreAssistance(&TSQLProprietaire::_IsMembreAssistance)
-{}
+{
+    const auto trace =
+        Trace("Create UserId=" + std::to_string(UserID) + " ReadOnly=" + (ReadOnly ? "True" : "False"));
+}
 
 TContexteUtilisateur::~TContexteUtilisateur() = default;
 

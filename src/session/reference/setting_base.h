@@ -115,6 +115,7 @@ public:
                      bool videAvant);
 
     int IdTypeBase() const { return fIdTypeBase; }
+    std::int32_t AnneeExerciceComptable() const { return fAnneeExerciceComptable; }
 
 private:
     struct TSerie {

@@ -2,6 +2,7 @@
 
 #include "data/orm/record_ardela.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/error.h"
 #include "foundation/files/file_util.h"
 #include "foundation/platform/program_folders.h"
 
@@ -102,7 +103,13 @@ void TSuiviTache::Ouvre(const std::string& chemin)
     auto model = std::make_shared<data::TSQLModel>(
         std::vector<const data::ClassDescriptor*>{&TSQLSuiviTache::StaticClass()}, "root");
     auto store = std::make_unique<data::TSQLRestLocal>(path, std::move(model));
-    store->CreateMissingTables();
+    try {
+        store->CreateMissingTables();
+    } catch (const foundation::Error&) {
+        // another instance starting at the same moment made the table between the check and
+        // the creation: it is there now
+        store->CreateMissingTables();
+    }
     const std::string limite = foundation::DateTimeToISO8601(foundation::Now() - kHeuresConservees / 24.0);
     store->DB().Execute("DELETE FROM " + Table() + " WHERE CreatedAt<?", {limite});
     store->DB().Execute("UPDATE " + Table() + " SET ErrorMessage=? WHERE Status<2",

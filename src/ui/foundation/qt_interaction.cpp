@@ -23,6 +23,8 @@ using foundation::Button;
 namespace {
 
 const QString kTitre = QStringLiteral("ArDeLa");
+// the caption of the questions, as the program has always titled them
+const QString kTitreConfirmation = QStringLiteral("Confirmer");
 
 QMessageBox::Icon Icone(foundation::DialogType type)
 {
@@ -125,8 +127,9 @@ std::string QtInteraction::FiltreQt(const std::string& filter)
 
 Answer QtInteraction::MessageDialog(const foundation::MessageRequest& request)
 {
-    QMessageBox box(Icone(request.type), kTitre, ToQString(LignesQt(request.text)), QMessageBox::NoButton,
-                    ParentDesBoites());
+    QMessageBox box(Icone(request.type),
+                    request.type == foundation::DialogType::Confirmation ? kTitreConfirmation : kTitre,
+                    ToQString(LignesQt(request.text)), QMessageBox::NoButton, ParentDesBoites());
     std::vector<std::pair<QAbstractButton*, Button>> boutons;
     for (const auto& [bouton, standard] : kBoutons) {
         if (request.buttons.Contains(bouton)) {

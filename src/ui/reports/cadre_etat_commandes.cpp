@@ -16,9 +16,14 @@ public:
                                                   data.fichier);
     }
     void Visualise(session::TBase& Base) override { Base.Report().Preview(false); }
+    // the data that left the base is recorded with its purpose, as the preview's export does
     bool ExportePDF(session::TBase& Base, const std::string& FileName) override
     {
-        return Base.Report().ExportPDF(FileName, false);
+        const bool ecrit = Base.Report().ExportPDF(FileName, false);
+        if (ecrit) {
+            Base.Report().OnBeforeExport();
+        }
+        return ecrit;
     }
     void MarqueCharge(session::TBase& Base, bool charge) override { Base.Report().SetReportCharge(charge); }
 };

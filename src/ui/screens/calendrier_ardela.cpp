@@ -2,14 +2,15 @@
 
 namespace ardela::ui {
 
-TCalendrierArDeLa::TCalendrierArDeLa(QWidget* parent) : QWidget(parent)
+TCalendrierArDeLa::TCalendrierArDeLa(QWidget* parent) : TFrameCadreDetail(parent)
 {
     setObjectName(QStringLiteral("CalendrierArDeLa"));
+    PanelBoutton->hide();
     if (parent != nullptr) {
         setGeometry(parent->rect());
     }
     show();
-    connected_ = true;
+    SetConnecter(true);
 }
 
 } // namespace ardela::ui

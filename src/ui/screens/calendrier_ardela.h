@@ -1,28 +1,20 @@
 #pragma once
 
-#include <QWidget>
-
-namespace ardela::session {
-class TBase;
-}
+#include "ui/shell/frame_cadre_detail.h"
 
 namespace ardela::ui {
 
 // The calendar screen, reserved for the maker's shared calendar: it keeps no base and shows
 // nothing, so it is connected as soon as it is made.
-class TCalendrierArDeLa : public QWidget {
+class TCalendrierArDeLa : public TFrameCadreDetail {
     Q_OBJECT
 public:
     static constexpr int kNumeroEcran = 26;
 
     explicit TCalendrierArDeLa(QWidget* parent = nullptr);
 
-    void Connect(session::TBase& /*base*/) {}
-    void DeConnect() {}
-    bool Connected() const { return connected_; }
-
-private:
-    bool connected_ = false;
+    void Connect(session::TBase* /*Base*/, const foundation::TArrayVarRec& /*InfoComplementaire*/) override {}
+    void DeConnect(bool /*Forcee*/) override {}
 };
 
 } // namespace ardela::ui

@@ -4,8 +4,10 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/build_version.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
+#include "foundation/text/version.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/server_list.h"
@@ -13,6 +15,7 @@
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/session/local_server_login.h"
+#include "ui/support/remote_assist_form.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -273,6 +276,26 @@ void TConnexionForm::cbbExit()
     fCurrentUser = cbbLogin->currentIndex();
 }
 
+void TConnexionForm::SignaleNouvelleVersion(session::TBaseManager& serveur)
+{
+    // the packages of the system install the program: the user is told, nothing is downloaded
+    try {
+        const auto version = serveur.Version();
+        if (!version.NumeroVersionLast.empty() &&
+            foundation::CompareVersionStr(version.NumeroVersionLast, foundation::build::kFileVersion) > 0) {
+            Interaction().ShowMessage(
+                "Une nouvelle version d'ArDeLa est disponible : " + version.NumeroVersionLast +
+                " (version installée : " + foundation::build::kFileVersion +
+                ").\rMettez à jour le logiciel par les mises à jour de votre système.");
+        }
+    } catch (const std::exception& e) {
+        // the login goes on: the check comes back at the next connection
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur("TConnexionForm.SignaleNouvelleVersion", e);
+        }
+    }
+}
+
 void TConnexionForm::Connecter()
 {
     Disconnect();
@@ -312,6 +335,9 @@ void TConnexionForm::Connecter()
     } catch (const std::exception& e) {
         Interaction().ShowMessage(e.what());
         return;
+    }
+    if (uriTexte != session::kLocalServerUri) {
+        SignaleNouvelleVersion(multi.GetBaseManager(0));
     }
     {
         foundation::ScopeGuard annule([&] { Disconnect(); });
@@ -456,11 +482,9 @@ void TConnexionForm::MotDePasseOublie()
 
 void TConnexionForm::PriseEnMainADistance()
 {
-    // the page of the remote assistance, opened by the desktop: nothing is downloaded nor run here
-    const auto& adresse = session::ReglagesConnexion().AdresseAssistance;
-    if (!adresse.empty()) {
-        Interaction().OpenUrl(adresse);
-    }
+    // the remote-assistance window, which opens the page of the assistance: nothing is
+    // downloaded nor run here
+    TRemoteAssistForm::Execute(this);
 }
 
 void TConnexionForm::ActiverLog()

@@ -26,6 +26,8 @@ std::atomic<bool>& ModuleCree()
 }
 
 const QString kQ = QStringLiteral("\"");
+// the screen of the table formats
+constexpr int kEcranTableFormat = 300;
 
 data::TQDConnection& ConnectionDe(const TAccesBaseParametrage& acces)
 {
@@ -56,6 +58,18 @@ TGestionBaseParam::TGestionBaseParam(TAccesBaseParametrage acces, QWidget* fenet
                       [](auto& admin) { admin.ChangeDateOuvertureTessora(foundation::Date()); });
     actMessages = Basedeparametrage1->addAction(QStringLiteral("Gestion des messages de l'écran acceuil"));
     connect(actMessages, &QAction::triggered, this, [this] { AfficheMessages(); });
+    actEcranTableFormat = Basedeparametrage1->addAction(
+        QStringLiteral("Gestion de l'affichage des champs (") + kQ + "TableFormat" + kQ + ")");
+    actEcranTableFormat->setData(kEcranTableFormat);
+    actEcranTableFormat->setVisible(static_cast<bool>(acces_.OuvreEcran));
+    connect(actEcranTableFormat, &QAction::triggered, this, [this] {
+        try {
+            session::VerifieMembreAssistance(acces_.EstMembreAssistance, "TGestionBaseParam.TableFormat");
+            acces_.OuvreEcran(kEcranTableFormat);
+        } catch (const std::exception& e) {
+            foundation::AfficheException(e);
+        }
+    });
     Basedeparametrage1->addSeparator();
     actAjouteFichier = Item(
         QStringLiteral("Ajouter Fichier dans la table ") + kQ + "FichierTexte" + kQ, [this](auto& admin) {

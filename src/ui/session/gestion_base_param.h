@@ -28,6 +28,8 @@ struct TAccesBaseParametrage {
     session::TTestMembreAssistance EstMembreAssistance;
     std::string DossierImport;
     session::TReglagesAdminBaseParametrage Reglages;
+    // Opens a screen of the main window by its number (the table formats, 300).
+    std::function<void(int numero)> OuvreEcran;
 };
 
 // The menu "Base de parametrage" of the support staff, which the main window copies into its
@@ -48,6 +50,7 @@ public:
     QMenu* Basedeparametrage1 = nullptr;
     QAction* actTessora = nullptr;
     QAction* actMessages = nullptr;
+    QAction* actEcranTableFormat = nullptr;
     QAction* actAjouteFichier = nullptr;
     QAction* actGeographie = nullptr;
     QAction* actExportJSON = nullptr;

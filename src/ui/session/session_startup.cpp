@@ -19,9 +19,11 @@
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
+#include "ui/members/ecran_info_rgpd.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/pre_filtre_etat_qt.h"
 #include "ui/reports/qt_report_renderer.h"
+#include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/nouvel_exercice_form.h"
@@ -75,6 +77,22 @@ void ReglageAideImputation()
 }
 
 } // namespace
+void RegisterProgramScreens(FabriqueCadres& fabrique)
+{
+    RegisterShellFrames(fabrique);
+    RegisterUtilMutualisation(fabrique);
+    RegisterGereImmobilisations(fabrique);
+    RegisterGereEmprunt(fabrique);
+    RegisterCadreEtat(fabrique);
+    RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterRecetteDepense(fabrique);
+}
+
+void EquipeFenetre(TEcranArDeLa& fenetre)
+{
+    fenetre.SetPreparationExercice(PreparationExerciceArdela());
+    fenetre.SetInformationRGPD([&fenetre](session::TBase& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
+}
 
 int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
 {
@@ -96,6 +114,10 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const PreFiltreEtatQt preFiltreEtat;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
+    session::TBase::SetDemandeSecteur([](session::TBase& base, const std::string& description) {
+        return TDialogChoixSecteurForm::DemandeUnSecteur(&base.RestClient(), base.ContexteUtilisateur(),
+                                                         description);
+    });
     ReglageAideImputation();
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
@@ -107,16 +129,10 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     int code = 0;
     {
         FabriqueCadres fabrique;
-        RegisterShellFrames(fabrique);
-        RegisterUtilMutualisation(fabrique);
-        RegisterGereImmobilisations(fabrique);
-        RegisterGereEmprunt(fabrique);
-        RegisterCadreEtat(fabrique);
-        RegisterEcranCadrePaiementFacture(fabrique);
-        RegisterRecetteDepense(fabrique);
+        RegisterProgramScreens(fabrique);
         TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
         fenetre.SetInstances(instances.get());
-        fenetre.SetPreparationExercice(PreparationExerciceArdela());
+        EquipeFenetre(fenetre);
         QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {
             fenetre.showNormal();
             fenetre.raise();
@@ -128,6 +144,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         instances->SetMainForm(nullptr);
     }
     session::LibereGestionnaires();
+    session::TBase::SetDemandeSecteur({});
     return code;
 }
 

@@ -329,30 +329,16 @@ void TEcranArDeLa::ConnecteActions()
         });
     }
 
+    ConnecteOutils();
+
     // what the program does not have yet is not offered
-    for (const char* nom : {"actVerifSauvegarde",
-                            "ActionNouvelExercice",
-                            "AdminExporterTable",
-                            "ActionExportSQL",
-                            "ActionEXportFEc",
-                            "AdminImportFEC",
-                            "ActionImportPersonne",
-                            "ActionGestionTablePersonneFamille",
-                            "ActionReinitChampTable",
-                            "ActionGenererRecuFiscaux",
-                            "ActionAdminExportFileFromSignedArchive",
-                            "ActionUtilitaireGestionImmobilisation",
-                            "ActionUtilitaireEmprunt",
-                            "ActionUtilMutualisation",
-                            "ActionEditEtatRecapInventaireBien",
-                            "ActionEditEtatRecapAlienation",
-                            "ActionDepenseavecTiers",
-                            "ActionTEcranCadrePaiementFacture",
-                            "ActionAffectionResultat",
-                            "actEditePlanAnterieur",
-                            "actGenere",
-                            "Listedeslieuxdeculte1",
-                            "BrenmoorCalculdescotisationsrestantespayer1"}) {
+    for (const char* nom :
+         {"actVerifSauvegarde", "ActionNouvelExercice", "AdminExporterTable", "ActionExportSQL",
+          "ActionEXportFEc", "AdminImportFEC", "ActionImportPersonne", "ActionGenererRecuFiscaux",
+          "ActionAdminExportFileFromSignedArchive", "ActionUtilitaireGestionImmobilisation",
+          "ActionUtilitaireEmprunt", "ActionUtilMutualisation", "ActionDepenseavecTiers",
+          "ActionTEcranCadrePaiementFacture", "ActionAffectionResultat", "actEditePlanAnterieur", "actGenere",
+          "Listedeslieuxdeculte1", "BrenmoorCalculdescotisationsrestantespayer1"}) {
         menus.SetPresente(menus.Action(nom), fabrique_.TrouveUtilitaire(nom) != nullptr);
     }
     menus.SetPresente(menus.Action("ActionCloturerBase"), false);
@@ -402,6 +388,8 @@ void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
         etat.TypeBase = FBaseCourante->TypeBaseNum();
         etat.BaseSUID = FBaseCourante->InfoConfig().Base_SUID();
         etat.MembreAssistance = FBaseCourante->IsMembreAssistance();
+        const auto* session = FBaseCourante->Session();
+        etat.Portail = session != nullptr && session->Protocol == data::TProtocol::SynopseHTTP;
     }
     menus_->GereVisibiliteMenuByTypeBase(etat);
 }

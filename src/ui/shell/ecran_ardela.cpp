@@ -239,6 +239,11 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
         }
     });
     LogInfo("TEcranArDeLa.FormCreate - 2");
+    connect(&vivant_, &QTimer::timeout, this, [this] {
+        if (FBaseCourante) {
+            FBaseCourante->SignaleVivant();
+        }
+    });
     MetAJourTitre();
     resize(1024, 700);
 }
@@ -817,7 +822,7 @@ TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
     courante.OuvreBase();
     Analyse::Etape("Ouverture de la base");
     progress.Next();
-    session::PassageCorrectifs::Execute(courante);
+    session::PassageCorrectifs::Execute(courante, &progress);
     Analyse::Etape("Passage des correctifs");
     progress.Next();
     MetAJourTitre();
@@ -858,6 +863,7 @@ void TEcranArDeLa::SetTimeOut(std::unique_ptr<ITickSource> source, Inactivite::T
 void TEcranArDeLa::ApresOuverture()
 {
     inactivite_->Start();
+    vivant_.start(session::TBase::kIntervalleVivantMs);
     auto& base = *FBaseCourante;
     if (base.IsMembreAssistance()) {
         if (!FGestionAssistance) {
@@ -865,6 +871,8 @@ void TEcranArDeLa::ApresOuverture()
         }
         FGestionAssistance->AddMenu(menus_->Menu(QStringLiteral("Assistance (niv1)")),
                                     menus_->Menu(QStringLiteral("Assistance (niv2)")));
+        AjouteMenuBaseParametrage();
+        GereVisibiliteMenuByTypeBase();
     }
     if (instances_ != nullptr) {
         const auto* session = base.Session();
@@ -877,6 +885,9 @@ void TEcranArDeLa::ApresOuverture()
     }
     if (auto* log = foundation::TArdelaLogManager::Instance()) {
         log->SetEmailUtilisateurCourant(base.NomUtilisateur());
+    }
+    if (informationRGPD_) {
+        base.AfficherEcranRGPD(informationRGPD_);
     }
     ModeExecute(ActionEcran(kEcranAccueil));
 }
@@ -910,6 +921,7 @@ void TEcranArDeLa::ActionFermerBaseExecute()
         FermeEcran();
     }
     inactivite_->Stop();
+    vivant_.stop();
     if (FBaseCourante && instances_ != nullptr) {
         instances_->CloseBase();
     }

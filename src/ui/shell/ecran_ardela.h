@@ -5,6 +5,7 @@
 // closes bases. Also the table of the screens and the messages of the screens.
 
 #include "data/model/sql_droits_secteur.h"
+#include "ui/session/gestion_base_param.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/shell/inactivite.h"
 #include "ui/shell/instances.h"
@@ -16,6 +17,7 @@
 
 #include <QEvent>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <cstdint>
 #include <deque>
@@ -113,6 +115,11 @@ public:
     void SetCloturation(Cloturation cloturation);
     // The new fiscal year is offered once the preparation of a year is given.
     void SetPreparationExercice(PreparationExercice preparation);
+    // The GDPR information screen, shown after an opening when the base says it is due.
+    void SetInformationRGPD(std::function<void(session::TBase&)> affiche)
+    {
+        informationRGPD_ = std::move(affiche);
+    }
 
     // Screens.
     void ModeExecute(QAction* Sender);
@@ -208,6 +215,11 @@ private:
     void CreeActions();
     // Connects the handlers that the program has; the other actions stay absent.
     void ConnecteActions();
+    // The items whose work is a window of the program: the user-defined fields, the field reset,
+    // the annexes edited in the generic record form.
+    void ConnecteOutils();
+    // For a member of the support team: the reference base's administration menu, made once.
+    void AjouteMenuBaseParametrage();
     void TraiteMessage(const MessageEcran& message);
     void OuvreEcranEtCharge(int Numero, std::int64_t Numero2);
     void AttendCadre(int Numero);
@@ -233,6 +245,8 @@ private:
     PreparationExercice preparationExercice_;
     std::unique_ptr<TMenuAide> FGestionAide;
     std::unique_ptr<TGestionAssistance> FGestionAssistance;
+    std::unique_ptr<TGestionBaseParam> gestionBaseParam_;
+    std::function<void(session::TBase&)> informationRGPD_;
 
     int FCountFermeEcran = 0;
     std::uint8_t FEcranActif = kAucunEcran;
@@ -245,6 +259,8 @@ private:
     TFrameCadreDetail* cadreEnCours_ = nullptr;
 
     std::unique_ptr<Inactivite> inactivite_;
+    // the open base's sign of life to the server's registry of connected users
+    QTimer vivant_;
     Instances* instances_ = nullptr;
     std::string domaineServeurTest_;
     bool premierAffichage_ = true;

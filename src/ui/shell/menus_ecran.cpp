@@ -355,8 +355,9 @@ void TMenusEcran::CreeMenus()
                 item->setProperty(kItem, true);
                 actions_["SeparateurAssistance"] = item;
             }
-        } else if (std::string(titre).starts_with("Assistance")) {
-            // filled by the support toolbox at the opening of a base
+        } else if (std::string(titre).starts_with("Assistance") ||
+                   std::string(titre).starts_with("Gestion")) {
+            // filled by the support toolbox and the reference base's menu at the opening of a base
             QMenu* assistance = barre->addMenu(ToQString(titre));
             menus_[ToQString(titre)] = assistance;
             item = assistance->menuAction();
@@ -509,7 +510,7 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     }
     // the support menus, once the toolbox filled them
     bool assistance = false;
-    for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)"}) {
+    for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)", "Gestion \"BaseParametrage\""}) {
         QMenu* menu = Menu(ToQString(titre));
         const bool rempli = ouverte && etat.MembreAssistance && !menu->actions().isEmpty();
         menu->menuAction()->setVisible(rempli);
@@ -521,6 +522,10 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
         montre("ActionImportPersonne", true);
         montre("AdminImportFEC", false);
         montre("actRGPD", type == 16);
+        // the portal's pages, which a local base has not
+        for (const char* nom : {"ActionMessageAssistance", "AdminGestionParamDefaut"}) {
+            montre(nom, etat.Portail);
+        }
         if (type != 13) {
             for (const char* nom : {"ActionEditEtatRecapInventaireBien", "ActionEditEtatRecapAlienation",
                                     "ActionPublicationArdelaUnion", "ActionImportKELVRADon"}) {

@@ -22,6 +22,8 @@ struct EtatMenus {
     int TypeBase = 0;
     std::string BaseSUID;
     bool MembreAssistance = false;
+    // The base is served by a server with its web portal (not the local server).
+    bool Portail = false;
 };
 
 class TMenusEcran {

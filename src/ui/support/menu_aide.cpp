@@ -47,6 +47,8 @@ void TMenuAide::CreeItems()
     for (std::size_t tag = 0; tag < table.size(); ++tag) {
         auto* item = new QAction(QString::fromStdString(table[tag].Caption), this);
         item->setSeparator(table[tag].TypeMenu == TypeMenuAide::ma_titre);
+        // a page whose site is not set opens nothing: not offered
+        item->setVisible(table[tag].TypeMenu != TypeMenuAide::ma_LienWiki || !table[tag].Lien.empty());
         const int index = static_cast<int>(tag);
         item->setData(index);
         connect(item, &QAction::triggered, this, [this, index] { ClicItem(index); });

@@ -252,6 +252,12 @@ TEST_F(GestionPlanServer, UsageCountsEveryAccountColumnOfTheYearButTheChartsOwnR
     };
     EXPECT_EQ(colonnes("Saisie"), (std::vector<std::string>{"CodeArticle", "ModePaiement", "Tiers"}));
     EXPECT_EQ(colonnes("Famille"), (std::vector<std::string>{"CompteTiers"}));
+    EXPECT_EQ(colonnes("Composante"),
+              (std::vector<std::string>{"CompteCredit", "CompteDebit", "CompteImmo", "CompteInterneImmo"}));
+    EXPECT_EQ(colonnes("Emprunt"),
+              (std::vector<std::string>{"CompteEmprunt", "CompteRembAssurance", "CompteRembInteret",
+                                        "CompteInterneEmprunt", "CompteInterneRembAssurance",
+                                        "CompteInterneRembInteret"}));
     EXPECT_EQ(colonnes("PlanComptableOfficielHistorique"), (std::vector<std::string>{"Numero"}));
     for (const char* table : {"PlanComptableOfficiel", "PlanComptableOfficielUser", "PlanComptableInterne",
                               "Listemotsclefs", "LienPlan"}) {

@@ -154,7 +154,7 @@ TEST_F(GestionExercice, OpenMonthsLeaveClosedYearsOut)
     EXPECT_THROW(gestion.VerifiePeriodeNonCloture(), EGestionExercice);
 }
 
-TEST_F(GestionExercice, DeletingAYearTakesWhatBelongsToIt)
+TEST_F(GestionExercice, DeletingAYearTakesItsChartsAndLeavesItsEntriesCopiesAndHistories)
 {
     AjouteAnnee(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
     AjouteAnnee(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
@@ -163,16 +163,30 @@ TEST_F(GestionExercice, DeletingAYearTakesWhatBelongsToIt)
         compte.Numero = "512000";
         compte.Exercice.value = an;
         rest_.Add(compte);
+        data::TSQLPlanAnalytique2 activite;
+        activite.Exercice.value = an;
+        rest_.Add(activite);
         data::TSQLSaisie saisie;
         saisie.Libelle = "Don";
         saisie.Exercice.value = an;
         rest_.Add(saisie);
+        data::TSQLPlanComptableOfficielUser copie;
+        copie.Numero = "512000";
+        copie.Exercice.value = an;
+        rest_.Add(copie);
+        data::TSQLPlanComptableOfficielHistorique historique;
+        historique.Numero = "512000";
+        historique.Exercice.value = an;
+        rest_.Add(historique);
     }
     TGestionExercice(rest_).SupprimeExercice(2025);
     EXPECT_FALSE(TSQLExercices::Exists(rest_, 2025));
+    EXPECT_TRUE(TSQLExercices::Exists(rest_, 2024));
     EXPECT_EQ(Compte("SELECT count(*) FROM PlanComptableOfficiel"), 1);
-    EXPECT_EQ(Compte("SELECT count(*) FROM Saisie"), 1);
-    EXPECT_EQ(Compte("SELECT count(*) FROM Saisie WHERE Exercice=2024"), 1);
+    EXPECT_EQ(Compte("SELECT count(*) FROM PlanAnalytique2"), 1);
+    for (const char* table : {"Saisie", "PlanComptableOfficielUser", "PlanComptableOfficielHistorique"}) {
+        EXPECT_EQ(Compte(std::string("SELECT count(*) FROM ") + table + " WHERE Exercice=2025"), 1) << table;
+    }
 }
 
 } // namespace

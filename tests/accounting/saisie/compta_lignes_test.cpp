@@ -130,8 +130,8 @@ TEST_F(ComptaLignes, OnlyAnExactlyBalancedOperationIsPosted)
     };
     for (const auto& c : std::vector<Cas>{
              {"one cent apart",
-              {{true, "512000", 10001}, {false, "706000", 10000}},
-              "Erreur TotalDebit<>TotalCredit"},
+              {{true, "512000", 123456701}, {false, "706000", 123456700}},
+              "Erreur TotalDebit<>TotalCredit dans TComptaLignes.Genere (Debit= 1234567,01 Credit= 1234567"},
              {"nothing", {}, "Erreur TotalDebit et TotalCredit nul"},
          }) {
         auto b = Builder();

@@ -263,6 +263,7 @@ TEST_F(Multilignes, AHeaderIsRefusedInItsRulesOrderAndNothingIsWritten)
             ADD_FAILURE() << c.nom << " saved";
         } catch (const foundation::ErrorArdeLa& e) {
             EXPECT_EQ(e.ErrorCode(), c.code) << c.nom;
+            EXPECT_THAT(e.what(), ::testing::Not(::testing::HasSubstr("non décrite"))) << c.nom;
         }
     }
     EXPECT_EQ(Saisies::Nombre("SELECT count(*) FROM Multiligne"), avant);

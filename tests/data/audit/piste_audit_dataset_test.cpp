@@ -203,13 +203,11 @@ TEST_P(PisteAuditDatasetKinds, TheLastErrorOfAFailedBatchNamesTheClient)
     const std::size_t debut = description.find("\rLastMessageError : ");
     ASSERT_NE(debut, std::string::npos) << description;
     const std::string lastError = description.substr(debut, description.find('\r', debut + 1) - debut);
-    if (GetParam() == Kind::Local) {
-        EXPECT_EQ(lastError, "\rLastMessageError : nc");
-    } else {
-        const std::string code = std::to_string(dynamic_cast<TSQLRestHttp&>(Rest()).LastErrorCode());
-        EXPECT_TRUE(lastError.ends_with("(" + code + ")")) << lastError;
-        EXPECT_GT(lastError.size(), std::string("\rLastMessageError : ()").size() + code.size()) << lastError;
-    }
+    const std::string code = GetParam() == Kind::Local
+                                 ? "500"
+                                 : std::to_string(dynamic_cast<TSQLRestHttp&>(Rest()).LastErrorCode());
+    EXPECT_TRUE(lastError.ends_with("(" + code + ")")) << lastError;
+    EXPECT_GT(lastError.size(), std::string("\rLastMessageError : ()").size() + code.size()) << lastError;
 }
 
 } // namespace

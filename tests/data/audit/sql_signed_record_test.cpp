@@ -112,7 +112,7 @@ TEST(SignedRecord, TemplatesOfTheSignedTables)
          "ID;Code;Intitule;GDHDate;CreatedUserSUID;%%vide%%;%%PremSignature%%;%%LastSignature%%;CreatedUser;"
          "Identifiant;Data"},
         {jet, 2, "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%"},
-        {jet, 3, "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%;EVT_NUMdetail"},
+        {jet, 3, "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%"},
         {saisie, 2, ""},
         {saisie, 3, "Id;Adherent;InfoCompteLibelle;Libre;FormeDon"},
         {ecriture, 2, "DateOperation;Compte;MontantCredit;MontantDebit;NumeroCloture"},

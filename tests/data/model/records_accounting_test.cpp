@@ -5,6 +5,7 @@
 #include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/error.h"
 #include "foundation/core/vortan_erreur.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -228,6 +229,34 @@ TEST(RecordsAccounting, StoredEntriesTakeTheDonationDefaultsFromTheirTreasuryAcc
         EXPECT_EQ(saisie.NatureDon, c.natureAttendue) << c.nom;
         EXPECT_EQ(saisie.FormeDon, c.force ? TFormeDon::fdDeclDon : TFormeDon::fdActeSeing) << c.nom;
     }
+}
+
+TEST(RecordsAccounting, AStoredFormOrNatureOutOfTheListIsReadAndRepaired)
+{
+    using foundation::TFormeDon;
+    using foundation::TNatureDon;
+    ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "membres.s3db").string(), CreateModelArdela("membres"));
+    rest.CreateMissingTables();
+    TSQLSaisie saisie;
+    saisie.Origine = foundation::TTypeOperation::C_OPERATION_RECETTE;
+    saisie.ModePaiement = "512000";
+    const TID id = rest.Add(saisie);
+    rest.Execute("UPDATE Saisie SET FormeDon=7, NatureDon=9 WHERE ID=" + std::to_string(id));
+
+    TSQLSaisie lue;
+    ASSERT_TRUE(rest.Retrieve(id, lue));
+    EXPECT_EQ(static_cast<int>(lue.FormeDon), 7);
+    EXPECT_EQ(static_cast<int>(lue.NatureDon), 9);
+    EXPECT_TRUE(lue.InitFormeNatureDonSiVide(rest));
+    EXPECT_EQ(lue.FormeDon, TFormeDon::fdDeclDon);
+    EXPECT_EQ(lue.NatureDon, TNatureDon::ndCheque);
+    rest.Update(lue, {"FormeDon", "NatureDon"});
+    ASSERT_TRUE(rest.Retrieve(id, lue));
+    EXPECT_EQ(lue.FormeDon, TFormeDon::fdDeclDon);
+
+    rest.Execute("UPDATE Saisie SET FormeDon=300 WHERE ID=" + std::to_string(id));
+    EXPECT_THROW(rest.Retrieve(id, lue), foundation::EConvertError) << "beyond what the column can mean";
 }
 
 TEST(RecordsAccounting, EntriesRefuseTheirRequiredColumnsEmpty)

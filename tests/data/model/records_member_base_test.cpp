@@ -1,8 +1,12 @@
 #include "data/model/records_member_base.h"
 
 #include "data/model/model_ardela.h"
+#include "data/model/registration.h"
+#include "data/model/sql_droits_secteur.h"
+#include "data/orm/sql_table_indexes.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/checked_cast.h"
+#include "foundation/core/error_ardela.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +74,32 @@ TEST(RecordsMemberBase, AnonymisationKeepsTheNumbersAndTheLinks)
     EXPECT_EQ(TSQLFamille().GetChampNonAnonymisable(),
               "Id;Created;Modified;DateCreation;DateCreationFiche;DateModification;Version;Numero;"
               "IsEntreprise;Siren");
+}
+
+TEST(RecordsMemberBase, ARightsRowNamesItsUserOrGroupAndIsFoundByIt)
+{
+    RegisterDataLayer();
+    const auto indexes = TSQLTableIndexes::Of(TSQLDroitsSecteur::StaticClass());
+    ASSERT_EQ(indexes.size(), 1u);
+    EXPECT_EQ(indexes[0].fields, std::vector<std::string>{"SUIDUtilisateurBase"});
+
+    ::ardela::testing::TempFolder folder;
+    TSQLRestLocal rest((folder.path() / "base.s3db").string(), CreateModelArdela("test"));
+    rest.CreateMissingTables();
+    TSQLDroitsSecteur droits;
+    droits.InitToutDroit();
+    for (const char* suid : {"", "  "}) {
+        droits.SUIDUtilisateurBase = suid;
+        EXPECT_THROW(rest.Add(droits), foundation::Error) << "\"" << suid << "\"";
+    }
+    EXPECT_TRUE(rest.RetrieveList(TSQLDroitsSecteur::StaticClass(), "", {}).empty());
+    droits.SUIDUtilisateurBase = " 2C0FFEE000000001 ";
+    const TID id = rest.Add(droits);
+    TSQLDroitsSecteur lu;
+    ASSERT_TRUE(rest.Retrieve(id, lu));
+    EXPECT_EQ(lu.SUIDUtilisateurBase, "2C0FFEE000000001");
+    lu.SUIDUtilisateurBase.clear();
+    EXPECT_THROW(rest.Update(lu), foundation::Error);
 }
 
 TEST(RecordsMemberBase, PersonsAndFamiliesAreSignedAgainWhenTheirUserFieldsChange)

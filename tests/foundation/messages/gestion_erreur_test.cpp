@@ -81,6 +81,15 @@ TEST(GestionErreur, ShowsEveryCodedErrorWithItsTextAndHelpContext)
     }
 }
 
+TEST(GestionErreur, ARefusalOfTheQuestionTableReadsAsItsQuestion)
+{
+    EXPECT_STREQ(ErrorArdeLa::DeQuestion(120).what(),
+                 "La date d'opération ne fait pas partie de l'exercice.");
+    EXPECT_EQ(ErrorArdeLa::DeQuestion(120).ErrorCode(), 120);
+    EXPECT_STREQ(ErrorArdeLa::DeQuestion(100, {"Libellé"}).what(), "Le champ Libellé est obligatoire");
+    EXPECT_STREQ(ErrorArdeLa::DeQuestion(999).what(), "Erreur non décrite : 999");
+}
+
 TEST(GestionErreur, ErrorArdeLaOutlivesTheValuesItWasRaisedWith)
 {
     auto raise = [] {

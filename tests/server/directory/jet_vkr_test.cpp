@@ -176,7 +176,7 @@ TEST_F(JetVKRTest, TheSameEventIsRecordedOnceASecond)
     EXPECT_EQ(rest_.RetrieveList(data::TSQLJET::StaticClass(), "", {}).size(), 3u);
 }
 
-TEST_F(JetVKRTest, TheSignatureCatchesAChangedDetailLabelOrOperator)
+TEST_F(JetVKRTest, TheSignatureCatchesAChangedLabelOrOperatorAsTheMakersServerSignsIt)
 {
     std::vector<TID> ids;
     for (int n = 0; n < 3; ++n) {
@@ -188,8 +188,16 @@ TEST_F(JetVKRTest, TheSignatureCatchesAChangedDetailLabelOrOperator)
     EXPECT_EQ(journal_.GetSignature(1), "");
     EXPECT_EQ(journal_.GetSignature(ids[1]), Row(ids[1]).Signature);
 
+    // the template shared with the maker's server covers neither the detail nor the information
+    auto detail = Row(ids[1]);
+    detail.EVT_NUMdetail = "d";
+    rest_.Update(detail, {"EVT_NUMdetail"});
+    EXPECT_TRUE(Row(ids[1]).SignatureCorrecte(rest_, signer_));
+    EXPECT_EQ(data::TSQLJET().GetChaineDeSignature(3), data::TSQLJET().GetChaineDeSignature(2));
+    EXPECT_EQ(data::TSQLJET().GetChaineDeSignature(3),
+              "ID;EVT_NUM;EVT_LIB;GDH;OPE_NID;%%vide%%;%%PremSignature%%;%%LastSignature%%");
+
     const std::vector<std::pair<std::string, std::function<void(data::TSQLJET&)>>> changes = {
-        {"EVT_NUMdetail", [](data::TSQLJET& jet) { jet.EVT_NUMdetail = "d"; }},
         {"EVT_LIB", [](data::TSQLJET& jet) { jet.EVT_LIB += "!"; }},
         {"OPE_NID", [](data::TSQLJET& jet) { jet.OPE_NID = "U2"; }},
     };

@@ -3,7 +3,9 @@
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest_local.h"
+#include "server/registry/connectee.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
 #include "session/services/record_a_traiter.h"
@@ -48,14 +50,56 @@ protected:
 
 TEST_F(ServicesTest, ServicesBuiltLaterAnswer501AndUnknownOnes404)
 {
-    for (const char* name : {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde",
-                             "ContactAssistance", "SetVivant", "SetFinSession"}) {
+    for (const char* name :
+         {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance"}) {
         const auto answer = Call(name, {});
         EXPECT_EQ(answer.Status, 501) << name;
         EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"],
                   std::string("Service ") + name + " non disponible sur ce serveur");
     }
     EXPECT_EQ(Call("PasUnService", {}).Status, 404);
+}
+
+TEST_F(ServicesTest, ASessionsSignOfLifeIsItsUsersOwnOnItsOwnBase)
+{
+    for (const auto& [logon, suid] : {std::pair{"rose", "SUIDROSE"}, std::pair{"paul", "SUIDPAUL"}}) {
+        data::TSQLUtilisateurBase user;
+        user.LogonName = logon;
+        user.SUID = suid;
+        base_->Add(user);
+    }
+    const auto appel = [&](const char* service, const std::string& session, const std::string& suid,
+                           std::int64_t id) {
+        return TServiceRegistry::Instance().Dispatch(service,
+                                                     {"base1",
+                                                      {{"UserSUID", suid},
+                                                       {"BaseSUID", "SUID-ENVOYE"},
+                                                       {"Client", "ArDeLa WEB"},
+                                                       {"VersionClient", "9"},
+                                                       {"IdConnecteeVKR", std::to_string(id)}},
+                                                      {},
+                                                      session,
+                                                      {}},
+                                                     *base_, contexte_);
+    };
+    // the session's user, whatever SUID the client names
+    const auto vivant = appel("SetVivant", "rose", "SUIDPAUL", 0);
+    ASSERT_EQ(vivant.Status, 200) << vivant.Body;
+    const auto id = nlohmann::json::parse(vivant.Body)["result"].get<std::int64_t>();
+    const auto lignes = OuvreStoreServeur(folder_.path())->RetrieveRows<TSQLConnectee>("", {});
+    ASSERT_EQ(lignes.size(), 1u);
+    EXPECT_EQ(lignes[0].ID, id);
+    EXPECT_EQ(lignes[0].LogonName, "rose");
+    EXPECT_EQ(lignes[0].UserSUID, "SUIDROSE");
+    EXPECT_EQ(lignes[0].BaseSUID, "base1") << "the base's own identity, not the one sent";
+
+    EXPECT_EQ(appel("SetVivant", "paul", "SUIDPAUL", id).Status, 400) << "another user's session";
+    EXPECT_EQ(appel("SetFinSession", "paul", "SUIDPAUL", id).Status, 400);
+    EXPECT_EQ(appel("SetVivant", "inconnu", "SUIDROSE", 0).Status, 403) << "no user of the base";
+    EXPECT_EQ(OuvreStoreServeur(folder_.path())->RetrieveRows<TSQLConnectee>("", {}).size(), 1u);
+    EXPECT_EQ(appel("SetFinSession", "rose", "", id).Status, 200);
+    EXPECT_TRUE(OuvreStoreServeur(folder_.path())->RetrieveRows<TSQLConnectee>("", {}).empty());
+    TSQLConnectee::SetEnvironnement({});
 }
 
 TEST_F(ServicesTest, RefusedRequestsAnswer400AndWriteNothing)

@@ -190,6 +190,8 @@ TEST_F(BaseComptes, ChartReadsBindTheNumber)
         ADD_FAILURE() << "an account that does not exist";
     } catch (const foundation::ErrorArdeLa& e) {
         EXPECT_EQ(e.ErrorCode(), 109);
+        ASSERT_EQ(e.Args().size(), 3u);
+        EXPECT_EQ(e.Args()[2].ToText(), "plancomptableofficiel") << "the table as the message names it";
     }
     EXPECT_EQ(base.FindComptePlanSimple("60"), "6061");
     EXPECT_EQ(base.FindComptePlanSimple("6_6"), "") << "no wildcard in the prefix";

@@ -26,6 +26,7 @@
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/reference_tables.h"
 #include "session/reference/requette_sql.h"
+#include "session/reference/setting_base.h"
 #include "standin_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
@@ -179,6 +180,7 @@ TEST_P(BaseConfig, TheClosingLineNamesTheBaseOfTheConfiguration)
     EXPECT_THAT(content,
                 ::testing::HasSubstr("DEConnexion à la base ArDeLa : Lys (BASE-SUID-1) de type  par " +
                                      session_.User));
+    EXPECT_THAT(content, ::testing::HasSubstr("TContexteUtilisateur.Create UserId="));
 }
 
 TEST_P(BaseConfig, TheConfigurationFollowsTheFiscalYearOfTheContext)
@@ -190,6 +192,31 @@ TEST_P(BaseConfig, TheConfigurationFollowsTheFiscalYearOfTheContext)
     base.MetAJourContexteAndCo(2, 1, false, nullptr);
     EXPECT_EQ(base.InfoConfig().Exercice(), 2);
     EXPECT_EQ(base.NumeroParoisse(), "P-2025") << "a configuration of the former year would not see it";
+}
+
+TEST_P(BaseConfig, TheReferenceCacheIsThatOfTheBaseTypeAndTheFiscalYear)
+{
+    Config("Base.TypeBase", Value(13));
+    // as the main window does: the context before the opening that reads the type
+    base_ = std::make_unique<TBase>(kBase, "Paroisse du Lys", session_);
+    base_->SetClock(Le10Mars2024);
+    base_->ContexteUtilisateur().SetMembreAssistance({});
+    base_->MetAJourContexteAndCo(1, 1, false, nullptr);
+    base_->OuvreBase();
+    auto* reference = base_->BaseParametrageServeur();
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->IdTypeBase(), 13);
+    EXPECT_EQ(reference->AnneeExerciceComptable(), 1);
+    EXPECT_EQ(reference->RacineVirementInterne(), "5899");
+    base_->MetAJourContexteAndCo(2, 1, false, nullptr);
+    EXPECT_EQ(base_->BaseParametrageServeur()->AnneeExerciceComptable(), 2);
+
+    // the information loaded first, while no fiscal year is chosen
+    base_ = std::make_unique<TBase>(kBase, "Paroisse du Lys", session_);
+    base_->ChargeInfo();
+    base_->MetAJourContexteAndCo(1, 1, false, nullptr);
+    EXPECT_EQ(base_->BaseParametrageServeur()->AnneeExerciceComptable(), 1);
+    EXPECT_EQ(base_->BaseParametrageServeur()->IdTypeBase(), 13);
 }
 
 TEST_P(BaseConfig, ABackupRequestNamesTheBaseOfTheConfiguration)

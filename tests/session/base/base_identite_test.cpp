@@ -6,6 +6,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/platform/program_folders.h"
@@ -46,6 +47,9 @@ public:
     void EnvoiMailDepuisAssistance(const std::string& Sujet, const std::string& Corps,
                                    const std::string& Destinataire, bool HTML) override
     {
+        if (injoignable) {
+            throw foundation::Error("relais injoignable");
+        }
         mails.push_back({Sujet, Corps, Destinataire, HTML});
         if (repond) {
             repond(Code());
@@ -61,6 +65,7 @@ public:
     std::vector<Mail> mails;
     // What the person types once the mail has come, given its code.
     std::function<void(const std::string& code)> repond;
+    bool injoignable = false;
 };
 
 // A local base whose user is "rose@editeur.fr", opened with its fiscal year and sector.
@@ -187,6 +192,26 @@ TEST_F(BaseIdentite, NoCodeIsAskedWhenNoMailCanBeSent)
     base_->SetEnvoiMail(nullptr);
     EXPECT_THROW(base_->GetDoubleIndentification(), EBase);
     EXPECT_TRUE(interaction.asked().empty());
+}
+
+TEST_F(BaseIdentite, ASystemErrorOfTheBaseGoesToSupportAndAFailingMailHidesNothing)
+{
+    base_->PisteAuditDataset().PostErreurSystem("Correction 4", "la base est verrouillée");
+    ASSERT_EQ(relais_.mails.size(), 1u);
+    EXPECT_EQ(relais_.mails[0].Sujet, "ARDELA WEB : Correction 4");
+    EXPECT_EQ(relais_.mails[0].Destinataire, "aide@editeur.fr");
+    EXPECT_FALSE(relais_.mails[0].HTML);
+
+    // a batch refused by the base: in the audit trail, and to support
+    data::TSQLBatch batch(base_->RestClient(), data::TSQLSecteur::StaticClass());
+    data::TSQLSecteur doublon;
+    doublon.ID = 1;
+    batch.Add(doublon, true, true);
+    EXPECT_FALSE(base_->EnvoieBatchAvecPisteAudit(batch, "Lot en double"));
+    EXPECT_EQ(relais_.mails.size(), 2u);
+
+    relais_.injoignable = true;
+    EXPECT_NO_THROW(base_->PisteAuditDataset().PostErreurSystem("Correction 5", "autre"));
 }
 
 TEST_F(BaseIdentite, AnAliasIsProvedOnceOnAPermittedDomain)

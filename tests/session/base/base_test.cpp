@@ -2,17 +2,23 @@
 
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/piste_audit_dataset.h"
+#include "data/audit/signature_service.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
 #include "data/model/model_ardela.h"
+#include "data/model/qd_table_with_perso.h"
+#include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
 #include "member_base_session.h"
+#include "server/registry/connectee.h"
+#include "server/services/server_store.h"
 #include "server/services/service_registry.h"
+#include "server/services/services_session.h"
 #include "session/base/base_parts.h"
 #include "session/base/correctifs.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -398,6 +404,94 @@ TEST_P(BaseKinds, TheReferenceBaseIsMadeFromTheShippedDataAndLoadedWithTheContex
     EXPECT_GT(reference->PlanOfficiel().RecordCount(), 100);
     base.FermeBase();
     EXPECT_EQ(base.BaseParametrageServeur(), nullptr) << "released with the base, not made again";
+}
+
+TEST_P(BaseKinds, TheSectorOfANewRecordIsAskedOnlyWhenNothingGivesIt)
+{
+    std::vector<std::string> questions;
+    TBase::SetDemandeSecteur([&](TBase&, const std::string& description) {
+        questions.push_back(description);
+        return TID{2};
+    });
+    const struct Remise {
+        ~Remise() { TBase::SetDemandeSecteur({}); }
+    } remise;
+    TBase& base = Ouvre(2, 1);
+    EXPECT_EQ(base.SecteurAskToUser(""), 2);
+    EXPECT_EQ(questions, std::vector<std::string>{"Sur quel secteur voulez-vous l'attribuer ?"});
+    base.MetAJourContexteAndCo(base.AnneeExercice(), 2, false, nullptr);
+    EXPECT_EQ(base.SecteurAskToUser("Quel secteur ?"), 2);
+    EXPECT_EQ(questions.size(), 1u) << "the current sector above 1 is the answer";
+
+    data::THmacSignatureService signer(kCle);
+    data::TSQLConfig::SetValeur(*seed_, signer, "Base.SecteurDefautComptaSectorise", 0, 0, "", "", Value(3));
+    base_ = std::make_unique<TBase>(kBase, "Paroisse du Lys", session_);
+    base_->ContexteUtilisateur().SetMembreAssistance({});
+    base_->MetAJourContexteAndCo(1, 1, false, nullptr);
+    EXPECT_EQ(base_->SecteurAskToUser("Quel secteur ?"), 3) << "the configured default sector";
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST_P(BaseKinds, TheTablesOfTheBaseCarryItsUserFields)
+{
+    data::TSQLTableFormat format;
+    format.NomTable = "Personne";
+    format.FieldName = "fp_Revue";
+    format.DataType = static_cast<int>(data::TFieldType::ftString);
+    seed_->Add(format);
+    TBase& base = Ouvre();
+    base.OuvreBase();
+    const auto personnes = data::CreateTable(base.Connection(), "Personne");
+    personnes->Open();
+    EXPECT_GE(personnes->FindField("fp_Revue"), 0);
+    EXPECT_NE(dynamic_cast<data::TQDTableWithPerso*>(personnes.get()), nullptr);
+    const auto exercices = data::CreateTable(base.Connection(), "Exercices");
+    exercices->Open();
+    EXPECT_LT(exercices->FindField("fp_Revue"), 0);
+    EXPECT_THROW(base.Connection().OnCreateTable(base.Connection(), "Personne", true), EBase);
+}
+
+TEST_P(BaseKinds, TheSessionKeepsItsRowInTheRegistryUntilItEndsOrFallsSilent)
+{
+    foundation::TDateTime maintenant = Le10Mars2024();
+    server::TSQLConnectee::SetEnvironnement(
+        {[&] { return maintenant; }, std::make_shared<server::TConnecteeEvenementsServeur>(), {}});
+    const struct Remise {
+        ~Remise() { server::TSQLConnectee::SetEnvironnement({}); }
+    } remise;
+    const auto registre = server::OuvreStoreServeur(std::filesystem::path(chemin_).parent_path());
+    const auto lignes = [&] { return registre->RetrieveRows<server::TSQLConnectee>("", {}); };
+
+    TBase& base = Ouvre();
+    base.OuvreBase();
+    auto connectees = lignes();
+    ASSERT_EQ(connectees.size(), 1u) << "the opening's sign of life";
+    EXPECT_EQ(connectees[0].ID, base.IdConnectee());
+    EXPECT_EQ(connectees[0].LogonName, logon_);
+    EXPECT_EQ(connectees[0].UserSUID, kSuid);
+    EXPECT_EQ(connectees[0].TypeConnection, server::TTypeConnection::tc_Ardela);
+    EXPECT_THAT(connectees[0].Client, ::testing::StartsWith("ArDeLa WEB "));
+
+    maintenant = maintenant + 31.0 / (24 * 60);
+    base.SignaleVivant();
+    connectees = lignes();
+    ASSERT_EQ(connectees.size(), 1u) << "the same row";
+    EXPECT_EQ(connectees[0].ID, base.IdConnectee());
+    EXPECT_NEAR(connectees[0].DernierContact.Value(), maintenant.Value(), 1.0 / 86400);
+
+    // silent for 33 minutes: the next sign of life on the server finds it expired
+    maintenant = maintenant + 33.0 / (24 * 60);
+    const std::string ancienne = connectees[0].SessionID;
+    base.SignaleVivant();
+    connectees = lignes();
+    ASSERT_EQ(connectees.size(), 1u);
+    EXPECT_NE(connectees[0].SessionID, ancienne) << "the expired row went, a new session came";
+    EXPECT_NEAR(connectees[0].PremierContact.Value(), maintenant.Value(), 1.0 / 86400);
+    EXPECT_EQ(connectees[0].ID, base.IdConnectee());
+
+    base.FermeBase();
+    EXPECT_TRUE(lignes().empty()) << "the session's end";
+    EXPECT_EQ(base.IdConnectee(), 0);
 }
 
 } // namespace

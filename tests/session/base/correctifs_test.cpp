@@ -76,7 +76,17 @@ TEST_F(CorrectifPlanInterne, TheOpenYearsAreMadeAgainAndEachUserIsToldOnce)
 {
     TypeBase(13);
     TBase& base = Ouvre();
-    PassageCorrectifs::PasseCorrectif(base, 2, false);
+    // the titles outlive the progress, which reports once more when it goes
+    std::vector<std::string> titres;
+    foundation::TProgress progress(1);
+    progress.SetOnProgress([&](int, int, const std::string& message) {
+        if (titres.empty() || titres.back() != message) {
+            titres.push_back(message);
+        }
+    });
+    PassageCorrectifs::PasseCorrectif(base, 2, false, &progress);
+    EXPECT_THAT(titres, ::testing::Contains("Correction du plan comptable interne sur l'exercice 2024 en "
+                                            "cours, veuillez patienter ..."));
 
     ASSERT_EQ(moteur_->creations.size(), 2U) << "the two open years";
     EXPECT_EQ(moteur_->creations[0].exercice, 2024);

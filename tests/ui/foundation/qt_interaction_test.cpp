@@ -65,6 +65,7 @@ TEST(QtInteraction, TheButtonPressedIsTheAnswer)
         const Button bouton = c.bouton;
         WhenShown<QMessageBox>([bouton](QMessageBox& box) {
             EXPECT_EQ(box.text(), "Première ligne\nSeconde");
+            EXPECT_EQ(box.windowTitle(), "Confirmer");
             EXPECT_EQ(box.buttons().size(), 3);
             for (auto* button : box.buttons()) {
                 const bool all = box.buttonRole(button) == QMessageBox::AcceptRole;

@@ -11,7 +11,8 @@ TEST(CalendrierArDeLaTest, IsConnectedAndFillsItsParentAsSoonAsMade)
     QWidget hote;
     hote.resize(640, 480);
     auto* calendrier = new TCalendrierArDeLa(&hote);
-    EXPECT_TRUE(calendrier->Connected());
+    EXPECT_TRUE(calendrier->Connecter());
+    EXPECT_EQ(calendrier->Base(), nullptr) << "it keeps no base";
     EXPECT_FALSE(calendrier->isHidden());
     EXPECT_EQ(calendrier->geometry(), hote.rect());
 }

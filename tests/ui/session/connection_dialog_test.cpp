@@ -8,6 +8,7 @@
 #include "standin_users.h"
 #include "testing/data/directory_standin.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/support/remote_assist_form.h"
 #include "ui/test_scope.h"
 
 #include <QApplication>
@@ -346,7 +347,21 @@ TEST_F(ConnexionFormTest, AnyInputRestartsTheInactivityCountThatEndsOnTheLoginPa
 
 TEST_F(ConnexionFormTest, TheHelpLinksOpenPagesAndTheLogSwitchAsksFirst)
 {
+    // the remote assistance goes through its window, whose "Continuer" opens the page
+    bool fenetre = false;
+    std::function<void()> continuer;
+    continuer = [&] {
+        if (auto* assistance = qobject_cast<TRemoteAssistForm*>(QApplication::activeModalWidget())) {
+            fenetre = true;
+            assistance->BtContinuer->click();
+            assistance->reject();
+        } else {
+            QTimer::singleShot(0, &ardela::testing::TestScope(), continuer);
+        }
+    };
+    QTimer::singleShot(0, &ardela::testing::TestScope(), continuer);
     form_->btnAssistance->click();
+    EXPECT_TRUE(fenetre);
     EXPECT_THROW(form_->MotDePasseOublie(), FinProgramme);
     interaction_.QueueAnswer(foundation::Answer::Cancel);
     form_->chkLog->click();

@@ -109,6 +109,27 @@ TEST_F(GestionBaseParamTest, EveryItemRefusesAUserOutsideTheSupportTeamWhenItRun
     EXPECT_THAT(interaction_.asked().back().text, HasSubstr("0x0"));
 }
 
+TEST_F(GestionBaseParamTest, TheTableFormatItemOpensScreen300ForAMemberOnly)
+{
+    std::vector<int> ouverts;
+    auto acces = Acces();
+    acces.OuvreEcran = [&](int numero) { ouverts.push_back(numero); };
+    {
+        TGestionBaseParam module(acces);
+        EXPECT_EQ(module.actEcranTableFormat->text(), "Gestion de l'affichage des champs (\"TableFormat\")");
+        EXPECT_TRUE(module.actEcranTableFormat->isVisible());
+        module.actEcranTableFormat->trigger();
+        EXPECT_EQ(ouverts, std::vector<int>{300});
+        membre_ = false;
+        module.actEcranTableFormat->trigger();
+        EXPECT_EQ(ouverts, std::vector<int>{300}) << "refused";
+        EXPECT_THAT(interaction_.asked().back().text,
+                    HasSubstr("Fonction réservée aux membres de l'assistance"));
+    }
+    TGestionBaseParam sansFenetre(Acces());
+    EXPECT_FALSE(sansFenetre.actEcranTableFormat->isVisible()) << "no window to open it in";
+}
+
 TEST_F(GestionBaseParamTest, WithoutAReferenceBaseAnItemSaysSo)
 {
     TAccesBaseParametrage acces = Acces();

@@ -5,10 +5,12 @@
 // stand-in or on the local server of a fresh user-data folder.
 
 #include "accounting/moteur_comptable_ardela.h"
+#include "data/stores/sql_rest_http.h"
 #include "foundation/platform/program_folders.h"
 #include "server/services/service_registry.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
+#include "session/users/record_proprietaire.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -93,6 +95,17 @@ inline void LogIn(const std::string& titre, const std::optional<std::string>& se
     });
 }
 
+// A row of the maker's staff on the central server of that port: a member of the support team
+// when `assistance`.
+inline void AjoutePersonnel(int port, const std::string& courriel, bool assistance)
+{
+    data::TSQLRestHttp staff(session::TSQLProprietaire::Model(), "127.0.0.1", port, true);
+    session::TSQLProprietaire row;
+    row.Courriel = courriel;
+    row.IsMembreAssistance = assistance;
+    staff.Add(row);
+}
+
 class SessionStartupTest : public ::testing::Test {
 protected:
     SessionStartupTest()
@@ -141,12 +154,17 @@ protected:
     std::filesystem::path Bases() const { return home_.path() / "Bases"; }
     // Logs in on the demonstration base under that name and password and shows the main window
     // with those screens once its base is open.
+    // `avant` runs on the window before it is shown, which opens the base.
     std::unique_ptr<TEcranArDeLa> FenetreSurDemo(const std::string& logon, const std::string& password,
-                                                 FabriqueCadres fabrique)
+                                                 FabriqueCadres fabrique,
+                                                 const std::function<void(TEcranArDeLa&)>& avant = {})
     {
         interaction_.QueueInput(password);
         LogIn("Demo", "Tous les secteurs", Type(logon, password));
         auto window = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
+        if (avant) {
+            avant(*window);
+        }
         window->show();
         for (int passe = 0; passe < 10 && window->Base() == nullptr; ++passe) {
             QApplication::processEvents();

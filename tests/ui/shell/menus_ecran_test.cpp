@@ -62,7 +62,10 @@ TEST_P(MenusEcranTest, TheMenusFollowTheTypeOfTheOpenBase)
     const auto& cas = GetParam();
     // the rule sets every item again: what an earlier base showed does not stay
     menus_.GereVisibiliteMenuByTypeBase({true, 13, TMenusEcran::kSUIDBrenmoor});
-    menus_.GereVisibiliteMenuByTypeBase(cas.Etat);
+    // a base served with its portal, whose page is the only item of "A&ide" here
+    EtatMenus etat = cas.Etat;
+    etat.Portail = etat.BaseOuverte;
+    menus_.GereVisibiliteMenuByTypeBase(etat);
     EXPECT_EQ(Hauts(menus_), cas.Hauts);
     for (const char* nom : cas.Montres) {
         EXPECT_TRUE(menus_.Action(nom)->isVisible()) << nom;
@@ -158,6 +161,20 @@ TEST(MenusEcran, AnAbsentActionIsNeverShownAndAMenuLeftWithoutItemsGoes)
     menus.GereVisibiliteMenuByTypeBase({true, 1, ""});
     EXPECT_TRUE(menus.Barre("XPBarCompta")->isVisibleTo(&fenetre));
     EXPECT_THROW(menus.Action("ActionInconnue"), std::exception);
+}
+
+TEST(MenusEcran, ThePortalsPagesAreOfferedOnlyWhereThereIsAPortal)
+{
+    QMainWindow fenetre;
+    TMenusEcran menus(fenetre);
+    for (const bool portail : {false, true}) {
+        EtatMenus etat{true, 1, ""};
+        etat.Portail = portail;
+        menus.GereVisibiliteMenuByTypeBase(etat);
+        for (const char* nom : {"ActionMessageAssistance", "AdminGestionParamDefaut"}) {
+            EXPECT_EQ(menus.Action(nom)->isVisible(), portail) << nom;
+        }
+    }
 }
 
 TEST(MenusEcran, TheBillingMenuIsTheSupportStaffsOnly)

@@ -40,14 +40,7 @@ protected:
         session::TSQLProprietaire::SetReglages({});
     }
 
-    void Personnel(bool assistance)
-    {
-        data::TSQLRestHttp staff(session::TSQLProprietaire::Model(), "127.0.0.1", central_.port, true);
-        session::TSQLProprietaire row;
-        row.Courriel = kLogon;
-        row.IsMembreAssistance = assistance;
-        staff.Add(row);
-    }
+    void Personnel(bool assistance) { AjoutePersonnel(central_.port, kLogon, assistance); }
 
     TEcranArDeLa& Ouvre()
     {
