@@ -124,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "GenereCompta", {"membres", {{"IDParametreGeneration", parametre}}, {}, "fuzz", {}}, *server.base,
         server.contexte);
     server::AttendGenerationsEnCours();
-    if (answer.Status != 200 && answer.Status != 400) {
+    // 400 refuses the request, 403 a sector the user has no right on
+    if (answer.Status != 200 && answer.Status != 400 && answer.Status != 403) {
         std::abort(); // a failure of the call, not a refusal of the request
     }
     for (const auto& ligne : server.base->RetrieveRows<data::TSQLParametreGeneration>({}, {})) {
