@@ -6,22 +6,8 @@
 set -euo pipefail
 project=$1
 generator=$2
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-cp -r "$project/CMakeLists.txt" "$project/cmake" "$project/src" "$scratch/"
-
-inject() { # FILE LINE
-    mkdir -p "$(dirname "$scratch/$1")"
-    printf '%s\n' "$2" >"$scratch/$1"
-}
-
-configure() { # prints the log with every run of blanks made one space, as CMake wraps messages
-    local status=0
-    cmake -S "$scratch" -B "$scratch/build" -G "$generator" -DARDELA_BUILD_TESTS=OFF \
-        -DARDELA_BUILD_BENCH=OFF -DARDELA_BUILD_FUZZ=OFF >"$scratch/log" 2>&1 || status=$?
-    tr -s ' \n' '  ' <"$scratch/log"
-    return $status
-}
+# shellcheck source=scratch_project.sh
+source "$(dirname "$0")/scratch_project.sh"
 
 inject src/accounting/emprunts/down.h '#include "accounting/saisie/compta_lignes.h"'
 inject src/accounting/saisie/beside.h '#include "../charts/gestion_plan.h"'

@@ -70,6 +70,20 @@ std::string LitFichier(const std::string& file)
     return bytes.str();
 }
 
+// What an account of the official chart and one of the internal chart both take from the reference
+// row they copy: its place in the tree of the year.
+template <typename Source, typename Compte>
+void CopiePlace(const Source& source, data::TID exercice, Compte& compte)
+{
+    compte.Exercice.value = exercice;
+    compte.Numero = source.Numero;
+    compte.ComptePere = source.ComptePere;
+    compte.CompteTerminal = source.CompteTerminal;
+    compte.Niveau = source.Niveau;
+    compte.Ordre = source.Ordre;
+    compte.Intitule = source.Intitule;
+}
+
 // The official chart of a base's fiscal year, and its internal chart when the folder of the
 // reference chart holds one ("PlanInterne.json" beside it), from the reference rows of every base
 // type and of the base's, read into a base of their own beside it.
@@ -104,13 +118,7 @@ void CopiePlans(data::TSQLRestLocal& base, data::TID exercice, std::int64_t type
     for (const auto& ligne : comptes) {
         const auto& source = static_cast<const TSQLPlanOfficielComplet&>(*ligne);
         data::TSQLPlanComptableOfficiel compte;
-        compte.Exercice.value = exercice;
-        compte.Numero = source.Numero;
-        compte.ComptePere = source.ComptePere;
-        compte.CompteTerminal = source.CompteTerminal;
-        compte.Niveau = source.Niveau;
-        compte.Ordre = source.Ordre;
-        compte.Intitule = source.Intitule;
+        CopiePlace(source, exercice, compte);
         compte.Visible = true;
         compte.Credit = source.credit;
         compte.Emprunt = source.Emprunt;
@@ -132,13 +140,7 @@ void CopiePlans(data::TSQLRestLocal& base, data::TID exercice, std::int64_t type
     for (const auto& ligne : internes) {
         const auto& source = static_cast<const TSQLPlanInterne&>(*ligne);
         data::TSQLPlanComptableInterne compte;
-        compte.Exercice.value = exercice;
-        compte.Numero = source.Numero;
-        compte.ComptePere = source.ComptePere;
-        compte.CompteTerminal = source.CompteTerminal;
-        compte.Niveau = source.Niveau;
-        compte.Ordre = source.Ordre;
-        compte.Intitule = source.Intitule;
+        CopiePlace(source, exercice, compte);
         compte.Credit = source.Credit;
         compte.Comptable = source.Comptable;
         compte.Visible = true;

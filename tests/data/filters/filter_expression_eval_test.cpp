@@ -247,27 +247,7 @@ TEST(FilterEvaluation, ValueOfTheExpressionAsACondition)
 // The persons of the filter tests as a memory table with typed fields.
 class CompiledFilterTest : public ::testing::Test {
 protected:
-    CompiledFilterTest()
-    {
-        const std::vector<std::pair<std::string, TFieldType>> fields = {
-            {"ID", TFieldType::ftLargeint},        {"Nom", TFieldType::ftString},
-            {"Prenom", TFieldType::ftString},      {"Numero", TFieldType::ftString},
-            {"Age", TFieldType::ftInteger},        {"Montant", TFieldType::ftCurrency},
-            {"DateNaissance", TFieldType::ftDate}, {"Archive", TFieldType::ftBoolean},
-            {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
-            {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
-        for (const auto& [name, type] : fields) {
-            table_.AddFieldDef(name, type, 50);
-        }
-        table_.Open();
-        for (const auto& person : rows_) {
-            table_.Append();
-            for (const auto& [name, type] : fields) {
-                table_.SetFieldValue(name, person.Fields().at(name));
-            }
-            table_.Post();
-        }
-    }
+    CompiledFilterTest() { testing::RemplitTablePersonnes(table_, rows_); }
     // The IDs the filter language's evaluator accepts.
     std::vector<std::int64_t> Evaluated(const std::string& filter, const FilterOptions& options)
     {

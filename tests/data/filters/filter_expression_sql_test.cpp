@@ -379,24 +379,7 @@ TEST(FilterSql, TenThousandRandomFiltersSelectTheSameRowsInSqliteAndInAMemoryTab
     }
     SqliteRows base(rows);
     TQDMemoryTable table;
-    const std::vector<std::pair<std::string, TFieldType>> fields = {
-        {"ID", TFieldType::ftLargeint},        {"Nom", TFieldType::ftString},
-        {"Prenom", TFieldType::ftString},      {"Numero", TFieldType::ftString},
-        {"Age", TFieldType::ftInteger},        {"Montant", TFieldType::ftCurrency},
-        {"DateNaissance", TFieldType::ftDate}, {"Archive", TFieldType::ftBoolean},
-        {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
-        {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
-    for (const auto& [name, type] : fields) {
-        table.AddFieldDef(name, type, 50);
-    }
-    table.Open();
-    for (const FilterRow& row : rows) {
-        table.Append();
-        for (const auto& [name, type] : fields) {
-            table.SetFieldValue(name, row.Fields().at(name));
-        }
-        table.Post();
-    }
+    testing::RemplitTablePersonnes(table, rows);
     // SQLite's LIKE ignores ASCII case: both run without regard to it.
     const FilterOptions options{.CaseInsensitive = true};
     table.FilterSettings = options;

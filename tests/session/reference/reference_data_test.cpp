@@ -31,6 +31,22 @@ namespace {
 
 const std::filesystem::path kReference = ARDELA_REFERENCE_DATA;
 
+// A reference base made from the shipped data, connected: what most tests here read.
+struct BaseDeReferenceNeuve {
+    ardela::testing::TempFolder folder;
+    ardela::testing::ScriptedInteraction interaction;
+    std::unique_ptr<data::TQDConnection> connection;
+
+    BaseDeReferenceNeuve()
+    {
+        const auto fichier = (folder.path() / "BP.s3db").string();
+        CreeBaseParametrage(fichier, kReference.string());
+        connection = data::TQDConnection::CreateLocal(fichier);
+        connection->Model = CreateModelBaseParametrage("BP");
+        connection->Connect();
+    }
+};
+
 std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -128,13 +144,8 @@ TEST(ReferenceDataTest, AFreshReferenceBaseFromTheShippedDataHoldsTheChartWithEv
 
 TEST(ReferenceDataTest, AFreshReferenceBaseProposesAReportForEachDocumentOfTheEntriesAndTheBank)
 {
-    ardela::testing::TempFolder folder;
-    ardela::testing::ScriptedInteraction interaction;
-    const auto fichier = (folder.path() / "BP.s3db").string();
-    CreeBaseParametrage(fichier, kReference.string());
-    auto connection = data::TQDConnection::CreateLocal(fichier);
-    connection->Model = CreateModelBaseParametrage("BP");
-    connection->Connect();
+    const BaseDeReferenceNeuve reference;
+    const auto& connection = reference.connection;
     auto& rest = *connection->RestClient();
 
     TSQLEtats dossier;
@@ -227,13 +238,8 @@ std::set<std::string> TablesSaidEmpty()
 
 TEST(ReferenceDataTest, EveryTableOfTheReferenceBaseHoldsRowsOrTheDocSaysWhyNot)
 {
-    ardela::testing::TempFolder folder;
-    ardela::testing::ScriptedInteraction interaction;
-    const auto fichier = (folder.path() / "BP.s3db").string();
-    CreeBaseParametrage(fichier, kReference.string());
-    auto connection = data::TQDConnection::CreateLocal(fichier);
-    connection->Model = CreateModelBaseParametrage("BP");
-    connection->Connect();
+    const BaseDeReferenceNeuve reference;
+    const auto& connection = reference.connection;
     const auto vides = TablesSaidEmpty();
     const auto& model = *connection->Model;
     std::set<std::string> tables;
@@ -334,13 +340,8 @@ TEST(ReferenceDataTest, EveryGdprItemDescribesALabelledFieldAndEveryProcessingUs
 
 TEST(ReferenceDataTest, TheConstantsThatTheScreensReadByNameGiveTheOrdinalsOfTheirEnumerations)
 {
-    ardela::testing::TempFolder folder;
-    ardela::testing::ScriptedInteraction interaction;
-    const auto fichier = (folder.path() / "BP.s3db").string();
-    CreeBaseParametrage(fichier, kReference.string());
-    auto connection = data::TQDConnection::CreateLocal(fichier);
-    connection->Model = CreateModelBaseParametrage("BP");
-    connection->Connect();
+    const BaseDeReferenceNeuve reference;
+    const auto& connection = reference.connection;
     TGestionConstante constantes(*connection);
     using foundation::TFormeDon;
     using foundation::TNatureDon;

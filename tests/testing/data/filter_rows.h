@@ -1,11 +1,13 @@
 #pragma once
 
+#include "data/datasets/qd_memory_table.h"
 #include "data/filters/filter_expression_eval.h"
 #include "foundation/core/date_time.h"
 #include "testing/foundation/core_values.h"
 
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Rows for filter tests: a row is a list of named values; names are found without regard to
@@ -71,6 +73,29 @@ inline std::vector<FilterRow> PersonRows()
         row(5, "Lefèvre", "Éric", "512", 30, M("0,1"), EncodeDate(1994, 1, 1), true, true, null, "Évry",
             null),
     };
+}
+
+// The rows of the persons' fields as an open memory table with typed fields, in their order.
+inline void RemplitTablePersonnes(TQDMemoryTable& table, const std::vector<FilterRow>& rows)
+{
+    const std::vector<std::pair<std::string, TFieldType>> fields = {
+        {"ID", TFieldType::ftLargeint},        {"Nom", TFieldType::ftString},
+        {"Prenom", TFieldType::ftString},      {"Numero", TFieldType::ftString},
+        {"Age", TFieldType::ftInteger},        {"Montant", TFieldType::ftCurrency},
+        {"DateNaissance", TFieldType::ftDate}, {"Archive", TFieldType::ftBoolean},
+        {"Fixe", TFieldType::ftBoolean},       {"NumCerfa", TFieldType::ftString},
+        {"Ville", TFieldType::ftString},       {"Libelle", TFieldType::ftString}};
+    for (const auto& [name, type] : fields) {
+        table.AddFieldDef(name, type, 50);
+    }
+    table.Open();
+    for (const FilterRow& row : rows) {
+        table.Append();
+        for (const auto& [name, type] : fields) {
+            table.SetFieldValue(name, row.Fields().at(name));
+        }
+        table.Post();
+    }
 }
 
 } // namespace ardela::data::testing
