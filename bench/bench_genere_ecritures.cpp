@@ -8,8 +8,9 @@
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "server/services/genere_ecritures.h"
-#include "server/services/service_registry.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>

@@ -1,7 +1,7 @@
 // Hostile config.json files for the reader of configuration objects: the only failure allowed is
 // EConfig, and an object that reads writes and reads again to the same JSON.
+#include "foundation/files/json_file.h"
 #include "foundation/serialisation/config_custom_mini.h"
-#include "foundation/serialisation/json_file.h"
 #include "small_stack.h"
 #include "testing/foundation/sample_classes.h"
 #include "testing/foundation/temp_folder.h"

@@ -7,7 +7,8 @@
 #include "data/model/records_directory.h"
 #include "data/stores/sql_rest_local.h"
 #include "input_fields.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <nlohmann/json.hpp>

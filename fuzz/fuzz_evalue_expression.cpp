@@ -1,7 +1,7 @@
 // Expressions are typed by a person in any amount edit: any text gives a finite value, an error
 // position within the text's first 255 characters, or one of the arithmetic failures.
 #include "foundation/core/money.h"
-#include "foundation/text/evalue_expression.h"
+#include "foundation/format/evalue_expression.h"
 
 #include <cmath>
 #include <cstdint>

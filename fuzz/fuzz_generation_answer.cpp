@@ -3,7 +3,7 @@
 #include "accounting/generation/parametre_generation.h"
 #include "canned_answer_base.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -10,8 +10,9 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "server/services/genere_compta.h"
-#include "server/services/service_registry.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/registration.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reference/geographie.h"
 #include "session/reference/model_base_parametrage.h"
 

@@ -1,6 +1,6 @@
 // The stored layouts and style sheets of the grid come back from files and stores that anything
 // may have written: the readers either read them or raise their error.
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "ui/widgets/grid_layout_store.h"
 #include "ui/widgets/grid_view_properties.h"
 

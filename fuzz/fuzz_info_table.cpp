@@ -1,9 +1,9 @@
 // The catalogue of exportable tables comes from the reference base of the server: every entry
 // is read with its defaults, judged for export and written back the same, or the document is
 // refused with its error.
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/serialisation/bloque_file.h"
-#include "ui/widgets/info_table.h"
+#include "ui/lists/info_table.h"
 
 #include <cstddef>
 #include <cstdint>

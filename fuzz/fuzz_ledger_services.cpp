@@ -8,7 +8,8 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Hostile scripts of a backup, run into a scratch base as a restore runs them: the only failures
 // allowed are the data layer's errors, and nothing but the scratch base is ever written.
 #include "data/files/restauration_sql.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <cstddef>

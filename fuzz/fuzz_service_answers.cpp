@@ -2,7 +2,7 @@
 // client and the handlers read them or refuse them with their own exceptions, never more.
 #include "canned_answer_base.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "session/services/record_a_traiter.h"
 

@@ -1,6 +1,6 @@
 // Hostile text for the tolerant readers of typed and stored texts: none may read past its input
 // or fail other than by its documented exception.
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/text/base64.h"
 #include "foundation/text/text_case.h"

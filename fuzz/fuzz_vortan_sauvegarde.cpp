@@ -1,7 +1,7 @@
 // Hostile backup archives for the reader: the only failures allowed are the archive's errors,
 // and nothing is ever written outside the destination folder.
-#include "foundation/core/error.h"
-#include "foundation/files/vortan_sauvegarde.h"
+#include "foundation/errors/error.h"
+#include "foundation/serialisation/vortan_sauvegarde.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <cstddef>

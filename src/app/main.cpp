@@ -1,16 +1,17 @@
 #include "accounting/moteur_comptable_ardela.h"
 #include "accounting/saisie/echange_multiligne.h"
 #include "data/audit/piste_audit.h"
-#include "foundation/format/langue.h"
+#include "foundation/langues/const_langages.h"
+#include "foundation/langues/langue.h"
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
-#include "foundation/text/const_langages.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "session/services/suivi_tache.h"
-#include "ui/session/session_startup.h"
 #include "ui/shell/ligne_commande.h"
+#include "ui/startup/session_startup.h"
 
 #include <cstdio>
 #include <exception>

@@ -2,7 +2,8 @@
 #include "testing/foundation/registration_environment.h"
 
 #include "data/model/registration.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@ generator=$2
 # shellcheck source=scratch_project.sh
 source "$(dirname "$0")/scratch_project.sh"
 
-inject src/server/handlers/down.h '#include "support/backup.h"'
+inject src/server/services/down.h '#include "support/backup.h"'
 inject src/session/open/down.h '#include "../../foundation/core/money.h"'
 inject src/foundation/core/commented.h '// #include "data/sql/query.h"'
 if ! configure >/dev/null; then

@@ -1,7 +1,7 @@
 // The registries of the foundation filled before the first test.
 #include "testing/foundation/registration_environment.h"
 
-#include "foundation/platform/registration.h"
+#include "foundation/registration.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 #include "foundation/core/date_time.h"
 #include "session/services/relais_mail.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 
 namespace ardela::standin {

@@ -13,6 +13,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/work/listener_thread.h"
 #include "server/directory/directory_services.h"
+#include "server/registration.h"
 #include "server/services/relais_mail_serveur.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
@@ -24,6 +25,7 @@
 #include "standin_users.h"
 
 #include <httplib.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "data/stores/http_transport.h"
 #include "foundation/core/ardela_consts.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <chrono>
 #include <filesystem>

@@ -2,7 +2,8 @@
 
 #include "data/audit/signature_service.h"
 #include "data/stores/sql_rest_local.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "standin_signature.h"
 
 namespace ardela::standin {

@@ -1,8 +1,8 @@
 #include "standin_signature.h"
 
 #include "data/audit/signature_service_http.h"
-#include "foundation/core/error.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/errors/error.h"
 #include "foundation/files/file_util.h"
 #include "foundation/text/random_text.h"
 #include "standin_services.h"

@@ -2,7 +2,7 @@
 
 #include "data/orm/sql_record.h"
 #include "foundation/core/ardela_consts.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <array>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/orm/sql_record.h"
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
+#include "foundation/errors/error.h"
 
 #include <memory>
 #include <string>

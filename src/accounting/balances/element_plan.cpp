@@ -1,9 +1,9 @@
 #include "accounting/balances/element_plan.h"
 
 #include "data/datasets/qd_custom_dataset.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_settings.h"
 
 namespace ardela::accounting {
 

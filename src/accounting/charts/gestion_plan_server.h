@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/stores/sql_rest.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <cstdint>
 #include <memory>

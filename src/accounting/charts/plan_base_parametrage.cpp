@@ -2,7 +2,7 @@
 
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/checked_cast.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/work/progress.h"
 #include "session/reference/records_reference.h"
 

@@ -6,8 +6,8 @@
 // reconciliation also uses. Each works on the fiscal year it is given and on no other.
 
 #include "data/orm/sql_record.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 
 #include <string>
 

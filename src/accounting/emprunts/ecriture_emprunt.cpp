@@ -4,8 +4,8 @@
 #include "accounting/saisie/compta_lignes.h"
 #include "data/model/records_immobilisations.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/role_comptable.h"
 

@@ -5,7 +5,7 @@
 // the required values of a loan and the deletions.
 
 #include "data/model/records_immobilisations.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <cstdint>
 #include <optional>

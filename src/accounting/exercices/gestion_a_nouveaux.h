@@ -2,8 +2,8 @@
 
 #include "accounting/charts/gestion_plan_server_ex.h"
 #include "data/model/records_accounting.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 #include "session/contexts/contexte_comptable.h"
 
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "data/model/records_member_base.h"
 #include "data/sql/scoped_transaction.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
+#include "foundation/messages/checked_cast.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/model/records_accounting.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <memory>
 #include <vector>

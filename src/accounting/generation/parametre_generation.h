@@ -6,7 +6,7 @@
 
 #include "data/model/records_member_base.h"
 #include "foundation/core/ardela_consts.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <chrono>
 #include <functional>

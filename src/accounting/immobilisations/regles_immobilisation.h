@@ -5,7 +5,7 @@
 // be deleted, the deletions with their audit records, and the summary of an asset for the year.
 
 #include "data/model/records_immobilisations.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <cstdint>
 #include <optional>

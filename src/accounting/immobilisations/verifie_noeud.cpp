@@ -2,10 +2,10 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/variant_list.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
 #include "session/base/role_comptable.h"
 
 #include <algorithm>

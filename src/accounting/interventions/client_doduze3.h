@@ -5,7 +5,7 @@
 // interventions with an invoice number and writes one billing row per technician.
 
 #include "data/model/records_intervention.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <map>
 #include <memory>

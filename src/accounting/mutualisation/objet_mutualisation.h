@@ -4,8 +4,8 @@
 // shares and mail texts, kept in the base's sectioned file "Mutualisation"; the checks of the
 // settings and the amounts already shared and still to be repaid.
 
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 
 #include <cstdint>
 #include <string>

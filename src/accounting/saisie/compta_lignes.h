@@ -2,8 +2,8 @@
 
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 #include "session/base/role_comptable.h"
 
 #include <optional>

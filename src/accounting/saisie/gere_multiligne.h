@@ -4,9 +4,9 @@
 #include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
+#include "foundation/errors/error.h"
 #include "session/base/role_comptable.h"
 
 #include <functional>

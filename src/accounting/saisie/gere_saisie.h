@@ -6,8 +6,8 @@
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/enum_set.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 #include "session/base/role_comptable.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_settings.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/error_ardela.h"
-#include "foundation/format/number_text.h"
+#include "foundation/core/number_text.h"
 #include "foundation/text/trim.h"
 #include "session/base/role_comptable.h"
 

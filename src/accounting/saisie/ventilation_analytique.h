@@ -5,8 +5,8 @@
 // and the billed period goes on the invoice header.
 #include "accounting/saisie/gere_saisie.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 
 #include <array>
 #include <string>

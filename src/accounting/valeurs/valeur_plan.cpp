@@ -1,7 +1,7 @@
 #include "accounting/valeurs/valeur_plan.h"
 
 #include "data/orm/sql_model.h"
-#include "foundation/core/checked_cast.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
 #include "session/contexts/contexte_comptable.h"
 

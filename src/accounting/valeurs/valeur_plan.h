@@ -8,8 +8,8 @@
 
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 
 #include <memory>
 #include <string>

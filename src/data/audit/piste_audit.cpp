@@ -8,10 +8,10 @@
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
-#include "foundation/format/format_date_time.h"
+#include "foundation/core/format_date_time.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/serialisation/xml_serializer.h"
 #include "foundation/text/text_case.h"
 

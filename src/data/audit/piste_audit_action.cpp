@@ -4,9 +4,9 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/orm/sql_model.h"
 #include "data/sql/column_text.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/serialisation/xml_serializer.h"
 #include "foundation/text/text_case.h"
 

@@ -5,8 +5,8 @@
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/checked_cast.h"
 
 #include <algorithm>
 #include <limits>

@@ -2,8 +2,8 @@
 
 #include "data/connection/qd_exceptions.h"
 #include "data/files/export_file.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/number_text.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/number_text.h"
 
 namespace ardela::data {
 

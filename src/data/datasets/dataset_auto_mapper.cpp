@@ -1,6 +1,6 @@
 #include "data/datasets/dataset_auto_mapper.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 namespace ardela::data {
 

@@ -2,7 +2,7 @@
 
 #include "data/datasets/qd_custom_dataset.h"
 #include "foundation/core/date_time.h"
-#include "foundation/format/number_text.h"
+#include "foundation/core/number_text.h"
 
 #include <optional>
 #include <utility>

@@ -2,7 +2,7 @@
 
 #include "data/datasets/qd_row_table.h"
 #include "data/datasets/sort_keys.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>

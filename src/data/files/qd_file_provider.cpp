@@ -3,8 +3,8 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/format/format.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>

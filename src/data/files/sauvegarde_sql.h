@@ -2,7 +2,7 @@
 
 // The backup of one base: every table and view dumped as an SQL script, the scripts stored in
 // a backup archive marked as an SQL backup, and run back in one transaction on restore.
-#include "foundation/files/vortan_sauvegarde.h"
+#include "foundation/serialisation/vortan_sauvegarde.h"
 
 #include <functional>
 #include <memory>

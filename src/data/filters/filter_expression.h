@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
+#include "foundation/errors/error.h"
 
 #include <memory>
 #include <string>

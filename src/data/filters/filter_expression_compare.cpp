@@ -1,10 +1,10 @@
 #include "data/filters/filter_expression_compare.h"
 
 #include "data/filters/filter_expression_text.h"
+#include "foundation/core/bool_strings.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/decimal_text.h"
-#include "foundation/format/number_text.h"
-#include "foundation/text/bool_strings.h"
+#include "foundation/core/number_text.h"
 
 #include <nlohmann/json.hpp>
 

@@ -10,8 +10,8 @@
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/outside_json.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 
@@ -76,7 +76,7 @@ Value FieldValueOfMember(const nlohmann::json& member, TFieldType type)
         return Value(member.is_string() ? member.get<std::string>() : member.dump());
     }
     TSQLTableWithPerso row;
-    row.Data = nlohmann::json{{"v", member}};
+    row.Data.Document() = nlohmann::json{{"v", member}};
     try {
         return FieldValueOf(type, row.PersoGetValue("v"));
     } catch (const foundation::Error&) {
@@ -283,7 +283,7 @@ void TTableWithPerso::FillRows(TQDRowTable& aRows) const
         for (std::size_t i = 0; i < fields.size(); ++i) {
             cells[static_cast<std::size_t>(fields[i].first)] =
                 document != FPersoData.end()
-                    ? PersoFieldValue(document->second, fieldOrder_[i], fields[i].second)
+                    ? PersoFieldValue(document->second.Document(), fieldOrder_[i], fields[i].second)
                     : Value::Null();
         }
         aRows.ReplaceRow(r, std::move(cells));
@@ -296,12 +296,12 @@ Value TTableWithPerso::GetFieldValue(const std::string& aFieldName, TID aId) con
     if (aId <= 0 || document == FPersoData.end()) {
         return {};
     }
-    const nlohmann::json* member = FindMember(document->second, aFieldName);
+    const nlohmann::json* member = FindMember(document->second.Document(), aFieldName);
     if (member == nullptr || member->is_null()) {
         return {};
     }
     TSQLTableWithPerso row;
-    row.Data = nlohmann::json{{"v", *member}};
+    row.Data.Document() = nlohmann::json{{"v", *member}};
     return row.PersoGetValue("v");
 }
 
@@ -322,7 +322,7 @@ void TTableWithPerso::WriteMembers(TID aId, const std::vector<std::pair<std::str
         throw EUtil_DB_SQL_Exception("L'enregistrement " + std::to_string(aId) + " de " + TableName() +
                                      " n'existe plus");
     }
-    const nlohmann::json& document = static_cast<const TSQLTableWithPerso&>(*stored.front()).Data;
+    const nlohmann::json& document = static_cast<const TSQLTableWithPerso&>(*stored.front()).Data.Document();
     if (!document.is_null() && !document.is_object()) {
         throw EUtil_DB_SQL_Exception("Les champs personnalisés de l'enregistrement " + std::to_string(aId) +
                                      " de " + TableName() + " sont illisibles");

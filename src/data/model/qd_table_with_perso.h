@@ -7,6 +7,7 @@
 #include "data/datasets/qd_query.h"
 #include "data/datasets/qd_vue.h"
 #include "data/orm/sql_record.h"
+#include "foundation/core/value.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -85,7 +86,7 @@ private:
     TSQLRest& fSQLRestFormat;
     TSQLRest* FSQLRestData;
     const ClassDescriptor* FTable = nullptr;
-    std::map<TID, nlohmann::json> FPersoData;
+    std::map<TID, foundation::JsonValue> FPersoData;
     // user field name (upper case) to its field type
     std::map<std::string, TFieldType> FFieldPersoList;
     std::map<std::string, foundation::Value> FDefault;

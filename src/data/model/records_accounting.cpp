@@ -5,11 +5,11 @@
 #include "data/orm/syn_filtre_validation.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/format_settings.h"
+#include "foundation/core/number_text.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_settings.h"
-#include "foundation/format/number_text.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
 
 #include <nlohmann/json.hpp>

@@ -9,6 +9,8 @@
 #include "foundation/core/date_time.h"
 #include "foundation/log/ardela_log_manager.h"
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <vector>
 
@@ -97,27 +99,27 @@ std::uint16_t VariantTypeCode(const Value& value)
 
 Value TSQLConfig::Valeur() const
 {
-    switch (ValueData.type()) {
+    switch (ValueData.Document().type()) {
     case nlohmann::json::value_t::null:
     case nlohmann::json::value_t::discarded:
         return Value::Null();
     case nlohmann::json::value_t::boolean:
-        return Value(ValueData.get<bool>());
+        return Value(ValueData.Document().get<bool>());
     case nlohmann::json::value_t::number_integer:
-        return Value(ValueData.get<std::int64_t>());
+        return Value(ValueData.Document().get<std::int64_t>());
     case nlohmann::json::value_t::number_unsigned:
-        return Value(ValueData.get<std::uint64_t>());
+        return Value(ValueData.Document().get<std::uint64_t>());
     case nlohmann::json::value_t::number_float:
-        return Value(ValueData.get<double>());
+        return Value(ValueData.Document().get<double>());
     case nlohmann::json::value_t::string:
         if (ValueType == kVarDate) {
-            if (const auto date = foundation::TryISO8601ToDateTime(ValueData.get<std::string>())) {
+            if (const auto date = foundation::TryISO8601ToDateTime(ValueData.Document().get<std::string>())) {
                 return Value(*date);
             }
         }
-        return Value(ValueData.get<std::string>());
+        return Value(ValueData.Document().get<std::string>());
     default:
-        return Value(ValueData);
+        return Value(ValueData.Document());
     }
 }
 
@@ -207,7 +209,7 @@ bool TSQLConfig::SetValeur(TSQLRest& rest, ISignatureService& signer, const std:
     }
     TSQLConfig copy = *row;
     copy.ValueType = VariantTypeCode(value);
-    copy.ValueData = ValueToJson(value);
+    copy.ValueData.Document() = ValueToJson(value);
     if (row->ID > 0) {
         rest.Update(copy);
         TPisteAudit(rest, signer, requester, exercice)

@@ -7,7 +7,7 @@
 #include "data/orm/record_ardela.h"
 #include "foundation/core/value.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,7 @@ public:
     foundation::RecordId<TSQLSecteur> SecteurID;    // 0: none
     foundation::RecordId<TSQLExercices> ExerciceID; // a calendar year; 0: none
     std::uint16_t ValueType = 0;                    // variant type code of the value
-    nlohmann::json ValueData;
+    foundation::JsonValue ValueData;
 
     // The row of the key for the scope; an empty user, exercise or sector means any. With
     // `walkBack` a missing row is looked for in the years before, down to 2015, then among the

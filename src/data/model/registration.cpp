@@ -12,7 +12,7 @@
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/syn_filtre_validation.h"
 #include "foundation/messages/exception_trace.h"
-#include "foundation/platform/registration.h"
+#include "foundation/registration.h"
 
 #include <memory>
 #include <mutex>

@@ -182,9 +182,9 @@ std::size_t InitChampTable(TSQLRest& aRest, TPisteAudit& aPiste, const FieldRese
             if (IsPerso(aRequest.ChampDest)) {
                 auto& record = static_cast<TSQLTableWithPerso&>(*row);
                 // a document that lacks the member does not get it
-                const nlohmann::json old = record.Data;
+                const nlohmann::json old = record.Data.Document();
                 write = !current.IsUnassigned() && record.PersoUpdateField(aRequest.ChampDest, value) &&
-                        record.Data != old;
+                        record.Data.Document() != old;
                 if (write) {
                     perso.WriteMembers(row->ID, {{aRequest.ChampDest, value}});
                 }

@@ -7,10 +7,12 @@
 #include "data/orm/sql_model.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/checked_cast.h"
+#include "foundation/core/number_text.h"
 #include "foundation/format/amount_text.h"
-#include "foundation/format/number_text.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
+
+#include <nlohmann/json.hpp>
 
 namespace ardela::data {
 
@@ -176,10 +178,10 @@ nlohmann::json* TSQLTableWithPerso::FindMember(const std::string& aFieldName)
 
 const nlohmann::json* TSQLTableWithPerso::FindMember(const std::string& aFieldName) const
 {
-    if (!Data.is_object()) {
+    if (!Data.Document().is_object()) {
         return nullptr;
     }
-    for (const auto& [name, value] : Data.items()) {
+    for (const auto& [name, value] : Data.Document().items()) {
         if (SameText(name, aFieldName)) {
             return &value;
         }
@@ -261,22 +263,22 @@ bool TSQLTableWithPerso::PersoUpdateField(const std::string& aFieldName, const V
     if (nlohmann::json* member = FindMember(aFieldName)) {
         *member = JsonOfValue(aFieldValue);
     } else {
-        if (!Data.is_object()) {
-            Data = nlohmann::json::object();
+        if (!Data.Document().is_object()) {
+            Data.Document() = nlohmann::json::object();
         }
-        Data[aFieldName] = JsonOfValue(aFieldValue);
+        Data.Document()[aFieldName] = JsonOfValue(aFieldValue);
     }
     return true;
 }
 
 bool TSQLTableWithPerso::PersoDelField(const std::string& aFieldName)
 {
-    if (!Data.is_object()) {
+    if (!Data.Document().is_object()) {
         return true;
     }
-    for (auto it = Data.begin(); it != Data.end(); ++it) {
+    for (auto it = Data.Document().begin(); it != Data.Document().end(); ++it) {
         if (SameText(it.key(), aFieldName)) {
-            Data.erase(it);
+            Data.Document().erase(it);
             break;
         }
     }
@@ -285,12 +287,12 @@ bool TSQLTableWithPerso::PersoDelField(const std::string& aFieldName)
 
 bool TSQLTableWithPerso::PersoCleanFields(const std::vector<const TSQLTableFormat*>& aFieldList)
 {
-    if (!Data.is_object()) {
+    if (!Data.Document().is_object()) {
         return false;
     }
     std::vector<std::string> unlisted;
     // Not a structured binding, which clang 14 cannot capture in a lambda.
-    for (const auto& item : Data.items()) {
+    for (const auto& item : Data.Document().items()) {
         const std::string& name = item.key();
         const bool listed = std::any_of(aFieldList.begin(), aFieldList.end(), [&](const TSQLTableFormat* f) {
             return SameText(f->FieldName, name);
@@ -300,7 +302,7 @@ bool TSQLTableWithPerso::PersoCleanFields(const std::vector<const TSQLTableForma
         }
     }
     for (const std::string& name : unlisted) {
-        Data.erase(name);
+        Data.Document().erase(name);
     }
     return false;
 }
@@ -310,7 +312,7 @@ void TSQLTableWithPerso::PersoInitFields(const std::vector<const TSQLTableFormat
     for (const TSQLTableFormat* format : aFieldList) {
         PersoAddField(format->FieldName, PersoDefaultValue(*format));
     }
-    if (!Data.is_object() || aFieldList.size() != Data.size()) {
+    if (!Data.Document().is_object() || aFieldList.size() != Data.Document().size()) {
         PersoCleanFields(aFieldList);
     }
 }
@@ -370,9 +372,9 @@ std::size_t TSQLTableWithPerso::PersoInitFieldsForAll(TSQLRest& aRest, ISignatur
     std::size_t changed = 0;
     for (auto& row : rows) {
         auto& record = static_cast<TSQLTableWithPerso&>(*row);
-        const nlohmann::json before = record.Data;
+        const nlohmann::json before = record.Data.Document();
         record.PersoInitFields(formats);
-        if (record.Data != before) {
+        if (record.Data.Document() != before) {
             record.ResigneData(aRest, aSigner, aBatch);
             ++changed;
         }

@@ -5,7 +5,7 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/work/progress.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <map>
 #include <memory>
@@ -31,7 +31,7 @@ class TSQLTableWithPerso : public TSQLSignedRecord {
     ARDELA_PERSISTENT(TSQLTableWithPerso, TSQLSignedRecord)
 
 public:
-    nlohmann::json Data;
+    foundation::JsonValue Data;
     foundation::TDateTime Datecreation;
     foundation::TDateTime Datecreationfiche;
     std::optional<foundation::TDateTime> Datemodification;

@@ -2,9 +2,10 @@
 
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -151,6 +152,11 @@ nlohmann::json TInfoUtilisateur::ToJson() const
             {"DernierAffichageMessageRGPD", DernierAffichageMessageRGPD.Value()}};
 }
 
+bool operator==(const TInfoUtilisateur& a, const TInfoUtilisateur& b)
+{
+    return a.ToJson() == b.ToJson();
+}
+
 TInfoUtilisateur TInfoUtilisateur::FromJson(const nlohmann::json& document)
 {
     TInfoUtilisateur info;
@@ -270,48 +276,48 @@ bool TSQLUtilisateurBase::CheckPlainPass(const std::string& pass) const
 
 bool TSQLUtilisateurBase::IsInGroupe(const std::string& aSUIDGroupe) const
 {
-    return GroupesVKR.is_array() &&
-           std::any_of(GroupesVKR.begin(), GroupesVKR.end(),
+    return GroupesVKR.Document().is_array() &&
+           std::any_of(GroupesVKR.Document().begin(), GroupesVKR.Document().end(),
                        [&](const nlohmann::json& e) { return SameGroupe(e, aSUIDGroupe); });
 }
 
 bool TSQLUtilisateurBase::AddGroupe(const std::string& aSUIDGroupe)
 {
-    if (!GroupesVKR.is_array()) {
-        GroupesVKR = nlohmann::json::array();
+    if (!GroupesVKR.Document().is_array()) {
+        GroupesVKR.Document() = nlohmann::json::array();
     }
     if (!IsInGroupe(aSUIDGroupe)) {
-        GroupesVKR.push_back(aSUIDGroupe);
+        GroupesVKR.Document().push_back(aSUIDGroupe);
     }
     return true;
 }
 
 bool TSQLUtilisateurBase::DelGroupe(const std::string& aSUIDGroupe)
 {
-    if (!GroupesVKR.is_array()) {
-        GroupesVKR = nlohmann::json::array();
+    if (!GroupesVKR.Document().is_array()) {
+        GroupesVKR.Document() = nlohmann::json::array();
     }
     if (!IsInGroupe(aSUIDGroupe)) {
         return true;
     }
     nlohmann::json kept = nlohmann::json::array();
-    for (const auto& element : GroupesVKR) {
+    for (const auto& element : GroupesVKR.Document()) {
         if (!SameGroupe(element, aSUIDGroupe)) {
             kept.push_back(element);
         }
     }
-    const bool removed = kept.size() < GroupesVKR.size();
-    GroupesVKR = std::move(kept);
+    const bool removed = kept.size() < GroupesVKR.Document().size();
+    GroupesVKR.Document() = std::move(kept);
     return removed;
 }
 
 std::vector<std::string> TSQLUtilisateurBase::GetGroupes()
 {
-    if (!GroupesVKR.is_array()) {
-        GroupesVKR = nlohmann::json::array();
+    if (!GroupesVKR.Document().is_array()) {
+        GroupesVKR.Document() = nlohmann::json::array();
     }
     std::vector<std::string> groupes;
-    for (const auto& element : GroupesVKR) {
+    for (const auto& element : GroupesVKR.Document()) {
         groupes.push_back(
             foundation::Majuscule(element.is_string() ? element.get<std::string>() : element.dump()));
     }
@@ -337,3 +343,27 @@ void TSQLUtilisateurBase::EffaceUtilisateur(TSQLRest& Rest, TID IDUtilisateur)
 }
 
 } // namespace ardela::data
+
+namespace ardela::foundation {
+
+Value PropertyTraits<data::TInfoComptableCopy>::ToValue(const data::TInfoComptableCopy& v)
+{
+    return PropertyTraits<nlohmann::json>::ToValue(v.ToJson());
+}
+
+data::TInfoComptableCopy PropertyTraits<data::TInfoComptableCopy>::FromValue(const Value& v)
+{
+    return data::TInfoComptableCopy::FromJson(PropertyTraits<nlohmann::json>::FromValue(v));
+}
+
+Value PropertyTraits<data::TInfoUtilisateur>::ToValue(const data::TInfoUtilisateur& v)
+{
+    return PropertyTraits<nlohmann::json>::ToValue(v.ToJson());
+}
+
+data::TInfoUtilisateur PropertyTraits<data::TInfoUtilisateur>::FromValue(const Value& v)
+{
+    return data::TInfoUtilisateur::FromJson(PropertyTraits<nlohmann::json>::FromValue(v));
+}
+
+} // namespace ardela::foundation

@@ -3,7 +3,7 @@
 #include "data/orm/sql_record.h"
 #include "foundation/descriptors/property_traits.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>
@@ -52,10 +52,7 @@ struct TInfoUtilisateur {
 
     nlohmann::json ToJson() const;
     static TInfoUtilisateur FromJson(const nlohmann::json& document);
-    friend bool operator==(const TInfoUtilisateur& a, const TInfoUtilisateur& b)
-    {
-        return a.ToJson() == b.ToJson();
-    }
+    friend bool operator==(const TInfoUtilisateur& a, const TInfoUtilisateur& b);
 };
 
 // The entry screens with copy-forward settings.
@@ -69,27 +66,15 @@ namespace ardela::foundation {
 template <>
 struct PropertyTraits<data::TInfoComptableCopy> {
     static constexpr PropertyType kType = PropertyType::Variant;
-    static Value ToValue(const data::TInfoComptableCopy& v)
-    {
-        return PropertyTraits<nlohmann::json>::ToValue(v.ToJson());
-    }
-    static data::TInfoComptableCopy FromValue(const Value& v)
-    {
-        return data::TInfoComptableCopy::FromJson(PropertyTraits<nlohmann::json>::FromValue(v));
-    }
+    static Value ToValue(const data::TInfoComptableCopy& v);
+    static data::TInfoComptableCopy FromValue(const Value& v);
 };
 
 template <>
 struct PropertyTraits<data::TInfoUtilisateur> {
     static constexpr PropertyType kType = PropertyType::Variant;
-    static Value ToValue(const data::TInfoUtilisateur& v)
-    {
-        return PropertyTraits<nlohmann::json>::ToValue(v.ToJson());
-    }
-    static data::TInfoUtilisateur FromValue(const Value& v)
-    {
-        return data::TInfoUtilisateur::FromJson(PropertyTraits<nlohmann::json>::FromValue(v));
-    }
+    static Value ToValue(const data::TInfoUtilisateur& v);
+    static data::TInfoUtilisateur FromValue(const Value& v);
 };
 
 } // namespace ardela::foundation
@@ -137,7 +122,7 @@ public:
     std::string Code;
     bool Connected = false;
     foundation::TNullableDateTime LastConnect;
-    nlohmann::json GroupesVKR; // the identifiers of the user's groups, as a JSON array
+    foundation::JsonValue GroupesVKR; // the identifiers of the user's groups, as a JSON array
     foundation::TRecordVersion version;
     TInfoComptableCopy InfoRecopie_Virement;
     TInfoComptableCopy InfoRecopie_Recette;

@@ -1,7 +1,7 @@
 #include "data/orm/sql_record.h"
 
 #include "data/connection/qd_exceptions.h"
-#include "foundation/core/checked_cast.h"
+#include "foundation/messages/checked_cast.h"
 
 namespace ardela::data {
 

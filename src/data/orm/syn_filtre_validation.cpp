@@ -3,8 +3,8 @@
 #include "data/model/registration.h"
 #include "data/orm/class_registry.h"
 #include "foundation/format/format.h"
+#include "foundation/messages/email.h"
 #include "foundation/messages/gestion_erreur.h"
-#include "foundation/text/email.h"
 #include "foundation/text/trim.h"
 
 #include <algorithm>

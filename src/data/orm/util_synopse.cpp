@@ -6,7 +6,7 @@
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/sql/sqlite_database.h"
-#include "foundation/text/email.h"
+#include "foundation/messages/email.h"
 #include "foundation/text/text_case.h"
 
 #include <openssl/rand.h>

@@ -1,6 +1,6 @@
 #include "foundation/core/date_periods.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "foundation/core/date_time.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <algorithm>
 #include <cmath>

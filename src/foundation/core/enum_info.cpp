@@ -1,6 +1,6 @@
 #include "enum_info.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 
 namespace ardela::foundation {

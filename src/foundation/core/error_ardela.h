@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/core/error.h"
 #include "foundation/core/var_args.h"
+#include "foundation/errors/error.h"
 
 namespace ardela::foundation {
 

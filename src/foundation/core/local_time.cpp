@@ -1,6 +1,6 @@
 #include "foundation/core/local_time.h"
 
-#include "foundation/format/format_date_time.h"
+#include "foundation/core/format_date_time.h"
 
 #include <ctime>
 

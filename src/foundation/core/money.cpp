@@ -1,7 +1,7 @@
 #include "foundation/core/money.h"
 
 #include "foundation/core/decimal_text.h"
-#include "foundation/format/number_text.h"
+#include "foundation/core/number_text.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/core/error.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_settings.h"
+#include "foundation/errors/error.h"
 
 #include <compare>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "foundation/core/value.h"
 
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/number_text.h"
-#include "foundation/text/bool_strings.h"
+#include "foundation/core/bool_strings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/number_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -158,6 +158,14 @@ const nlohmann::json& JsonValue::Document() const
 {
     static const nlohmann::json kNull;
     return document_ ? *document_ : kNull;
+}
+
+nlohmann::json& JsonValue::Document()
+{
+    if (!document_) {
+        document_ = std::make_unique<nlohmann::json>();
+    }
+    return *document_;
 }
 
 bool operator==(const JsonValue& a, const JsonValue& b)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/core/date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/money.h"
-#include "foundation/format/format_settings.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -38,6 +38,8 @@ public:
     ~JsonValue();
 
     const nlohmann::json& Document() const;
+    // The document to change in place; a JSON null until something is set.
+    nlohmann::json& Document();
 
     friend bool operator==(const JsonValue& a, const JsonValue& b);
 

@@ -56,6 +56,16 @@ nlohmann::json PropertyTraits<nlohmann::json>::FromValue(const Value& v)
     return parsed;
 }
 
+Value PropertyTraits<JsonValue>::ToValue(const JsonValue& v)
+{
+    return Value(v.Document());
+}
+
+JsonValue PropertyTraits<JsonValue>::FromValue(const Value& v)
+{
+    return JsonValue(PropertyTraits<nlohmann::json>::FromValue(v));
+}
+
 Value PropertyAccess::Get(const Persistent&) const
 {
     WrongKind("Get");

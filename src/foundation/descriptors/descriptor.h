@@ -1,11 +1,11 @@
 #pragma once
 
 #include "foundation/core/enum_info.h"
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
 #include "foundation/descriptors/persistent.h"
 #include "foundation/descriptors/property_type.h"
 #include "foundation/descriptors/property_types.h"
+#include "foundation/errors/error.h"
 
 #include <cstdint>
 #include <functional>

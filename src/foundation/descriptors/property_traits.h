@@ -2,10 +2,10 @@
 
 #include "foundation/core/enum_info.h"
 #include "foundation/core/enum_set.h"
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
 #include "foundation/descriptors/property_type.h"
 #include "foundation/descriptors/property_types.h"
+#include "foundation/errors/error.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -93,6 +93,14 @@ struct PropertyTraits<nlohmann::json> {
     static constexpr PropertyType kType = PropertyType::Variant;
     static Value ToValue(const nlohmann::json& v);
     static nlohmann::json FromValue(const Value& v);
+};
+
+// The records' own JSON holder, stored as the document it holds.
+template <>
+struct PropertyTraits<JsonValue> {
+    static constexpr PropertyType kType = PropertyType::Variant;
+    static Value ToValue(const JsonValue& v);
+    static JsonValue FromValue(const Value& v);
 };
 
 template <DescribedEnum E>

@@ -1,7 +1,7 @@
 #include "foundation/files/file_util.h"
 
 #include "foundation/core/scope_guard.h"
-#include "foundation/core/vortan_erreur.h"
+#include "foundation/messages/vortan_erreur.h"
 #include "foundation/text/text_codec.h"
 #include "foundation/text/trim.h"
 #include "foundation/work/curseur_attente.h"

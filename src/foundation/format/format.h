@@ -1,10 +1,10 @@
 #pragma once
 
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/money.h"
+#include "foundation/core/number_text.h"
 #include "foundation/core/value.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
-#include "foundation/format/number_text.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/files/json_file.h"
 #include "foundation/log/log_levels.h"
-#include "foundation/serialisation/json_file.h"
 
 #include <string>
 

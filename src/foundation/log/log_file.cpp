@@ -1,6 +1,6 @@
 #include "foundation/log/log_file.h"
 
-#include "foundation/core/vortan_erreur.h"
+#include "foundation/messages/vortan_erreur.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
 #include "foundation/messages/exception_trace.h"
 
-#include "foundation/core/checked_cast.h"
-#include "foundation/platform/registration.h"
+#include "foundation/messages/checked_cast.h"
+#include "foundation/registration.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,7 +1,7 @@
 #include "foundation/platform/application_list.h"
 
+#include "foundation/core/number_text.h"
 #include "foundation/files/file_util.h"
-#include "foundation/format/number_text.h"
 
 #include <nlohmann/json.hpp>
 

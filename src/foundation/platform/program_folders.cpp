@@ -1,8 +1,8 @@
 #include "foundation/platform/program_folders.h"
 
 #include "foundation/core/local_time.h"
-#include "foundation/core/vortan_erreur.h"
 #include "foundation/files/file_util.h"
+#include "foundation/messages/vortan_erreur.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,6 +1,6 @@
 #include "ardela_bin_file.h"
 
-#include "foundation/core/checked_cast.h"
+#include "foundation/messages/checked_cast.h"
 
 namespace ardela::foundation {
 

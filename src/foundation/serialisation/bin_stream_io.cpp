@@ -1,7 +1,7 @@
 #include "bin_stream_io.h"
 
-#include "foundation/core/vortan_erreur.h"
 #include "foundation/files/file_util.h"
+#include "foundation/messages/vortan_erreur.h"
 #include "foundation/serialisation/component_stream.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
+#include "foundation/errors/error.h"
 #include "foundation/files/file_provider.h"
 
 #include <functional>

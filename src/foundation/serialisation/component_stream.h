@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/core/money.h"
+#include "foundation/errors/error.h"
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/descriptors/descriptor.h"
+#include "foundation/files/json_file.h"
 #include "foundation/log/log_config.h"
-#include "foundation/serialisation/json_file.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "vortan_bin_file.h"
 
-#include "foundation/core/checked_cast.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/serialisation/bin_stream_io.h"
 #include "foundation/text/zlib_codec.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "foundation/descriptors/descriptor.h"
-#include "foundation/descriptors/persistent_list.h"
 #include "foundation/serialisation/component_stream.h"
+#include "foundation/serialisation/persistent_list.h"
 
 #include <iosfwd>
 #include <memory>

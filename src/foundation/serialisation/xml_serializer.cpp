@@ -1,8 +1,8 @@
 #include "xml_serializer.h"
 
 #include "foundation/core/scope_guard.h"
-#include "foundation/core/vortan_erreur.h"
 #include "foundation/files/file_util.h"
+#include "foundation/messages/vortan_erreur.h"
 #include "foundation/serialisation/xml_text.h"
 #include "foundation/serialisation/xml_value_text.h"
 #include "foundation/text/text_case.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/core/error.h"
 #include "foundation/descriptors/descriptor.h"
+#include "foundation/errors/error.h"
 
 #include <iosfwd>
 #include <memory>

@@ -1,8 +1,8 @@
 #include "xml_value_text.h"
 
 #include "foundation/core/decimal_text.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/number_text.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/number_text.h"
 #include "foundation/text/text_case.h"
 
 namespace ardela::foundation {

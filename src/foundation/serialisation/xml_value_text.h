@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/core/format_settings.h"
 #include "foundation/descriptors/descriptor.h"
-#include "foundation/format/format_settings.h"
 
 #include <optional>
 #include <string>

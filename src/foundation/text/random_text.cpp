@@ -1,6 +1,6 @@
 #include "foundation/text/random_text.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <openssl/rand.h>
 

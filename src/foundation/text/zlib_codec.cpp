@@ -1,6 +1,6 @@
 #include "zlib_codec.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/work/util_thread.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/work/main_thread_dispatcher.h"
 
 #include <utility>

@@ -1,9 +1,9 @@
 #include "members/fiches/log_fichier.h"
 
 #include "data/orm/sql_model.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/format/date_texts.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/text/text_case.h"
 #include "members/fiches/status_erreur.h"
 

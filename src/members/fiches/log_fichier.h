@@ -5,7 +5,7 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/work/progress.h"
 
 #include <string>

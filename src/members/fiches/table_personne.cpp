@@ -3,6 +3,8 @@
 #include "data/orm/sql_model.h"
 #include "foundation/format/date_texts.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ardela::members {
 
 using foundation::TDateTime;

@@ -6,7 +6,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <string>

@@ -3,12 +3,12 @@
 #include "data/audit/signature_service.h"
 #include "data/model/records_directory.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
 #include "server/directory/jet_vkr.h"
 #include "server/directory/verificateur.h"
-#include "server/services/server_store.h"
+#include "server/dispatch/server_store.h"
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>

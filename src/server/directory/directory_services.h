@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/core/date_time.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 
 #include <filesystem>
 #include <string>

@@ -4,8 +4,8 @@
 #include "data/model/records_directory.h"
 #include "data/sql/sql_like.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/format/date_texts.h"
+#include "foundation/messages/checked_cast.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,8 +1,8 @@
 #include "server/directory/verificateur.h"
 
 #include "data/model/sql_utilisateur_base.h"
-#include "foundation/core/error.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/base64.h"
 #include "foundation/text/text_case.h"
 

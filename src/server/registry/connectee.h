@@ -3,7 +3,7 @@
 #include "data/orm/sql_record.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/enum_info.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -13,6 +13,8 @@
 #include "server/services/genere_ecritures.h"
 #include "session/contexts/contexte_comptable.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>

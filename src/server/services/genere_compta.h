@@ -5,7 +5,7 @@
 // of a fiscal year that the run writes into the user's chart copies.
 #include "data/sql/sql_value.h"
 #include "foundation/core/money.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 
 #include <functional>
 #include <map>

@@ -5,7 +5,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/ardela_consts.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_settings.h"
 
 #include <nlohmann/json.hpp>
 

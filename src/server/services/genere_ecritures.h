@@ -1,7 +1,7 @@
 #pragma once
 
 // The server's side of the ledger: the lines written from saved entries (docs/ledger-generation.md).
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 
 namespace ardela::server {
 

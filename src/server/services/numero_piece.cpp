@@ -7,6 +7,8 @@
 #include "foundation/core/ardela_consts.h"
 #include "session/config/info_config.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace ardela::server {

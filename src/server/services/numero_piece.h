@@ -3,7 +3,7 @@
 // The server's side of the piece numbers (`NumeroPieceCreer`): the next free number of a kind
 // of piece, read and reserved in one transaction of the base, so that two users asking at the
 // same moment, in-process or over HTTP, never get the same one.
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 
 namespace ardela::server {
 

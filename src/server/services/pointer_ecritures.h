@@ -1,6 +1,6 @@
 #pragma once
 
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 
 namespace ardela::server {
 

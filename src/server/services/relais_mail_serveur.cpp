@@ -1,6 +1,6 @@
 #include "server/services/relais_mail_serveur.h"
 
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 #include "session/services/relais_mail.h"
 
 namespace ardela::server {

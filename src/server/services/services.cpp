@@ -1,22 +1,27 @@
 // The handlers of the named services that the server carries out itself, and the names of those
 // whose work belongs to engines built later, which answer 501 until then.
+#include "server/services/services.h"
+
 #include "data/audit/signature_service.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
+#include "server/dispatch/server_store.h"
+#include "server/dispatch/service_registry.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
 #include "server/services/pointer_ecritures.h"
-#include "server/services/server_store.h"
-#include "server/services/service_registry.h"
 #include "server/services/services_session.h"
 #include "session/services/record_a_traiter.h"
 #include "session/services/suivi_tache.h"
 
 #include <nlohmann/json.hpp>
+
+#include <mutex>
+#include <set>
 
 namespace ardela::server {
 
@@ -223,6 +228,21 @@ Compta(data::TDroitsCompta droits, bool unSeul,
     return autorisation;
 }
 
+// The first request that a server process serves on a base is its start for that base: the
+// generation requests whose workers died with an earlier process end in error there.
+void TermineGenerationsAuPremierService(data::TSQLRestLocal& base, const TServeurContexte& contexte)
+{
+    static std::mutex mutex;
+    static std::set<std::string> vues;
+    {
+        const std::lock_guard lock(mutex);
+        if (!vues.insert(base.DB().Path()).second) {
+            return;
+        }
+    }
+    TermineGenerationsInterrompues(base, contexte);
+}
+
 } // namespace
 
 void RegisterServices(TServiceRegistry& registry)
@@ -261,6 +281,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterDirectoryServices(registry);
     RegisterSessionServices(registry);
+    registry.SetAvantService(TermineGenerationsAuPremierService);
 }
 
 } // namespace ardela::server

@@ -2,7 +2,7 @@
 
 #include "data/model/records_config.h"
 #include "data/model/sql_utilisateur_base.h"
-#include "server/services/server_store.h"
+#include "server/dispatch/server_store.h"
 
 #include <nlohmann/json.hpp>
 

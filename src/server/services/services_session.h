@@ -1,7 +1,7 @@
 #pragma once
 
+#include "server/dispatch/service_registry.h"
 #include "server/registry/connectee.h"
-#include "server/services/service_registry.h"
 
 namespace ardela::server {
 

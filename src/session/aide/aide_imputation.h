@@ -4,7 +4,7 @@
 // search service, the reading of its answers and the HTML of an article with what the base's
 // own chart says of its account. The window that shows them is the Qt layer's.
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // What the open base reads from its configuration: the base type, the identity that a backup
 // carries and that the server mails a backup under, and the legal names of a Kelvra base.
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"

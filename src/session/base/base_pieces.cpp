@@ -1,9 +1,9 @@
 // The piece numbers of the open base (prefixes, next numbers, their text and kind) and the
 // filing of scanned pieces under the roots of the cloud-link settings.
 #include "data/model/records_accounting.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/files/file_util.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"

@@ -1,7 +1,7 @@
 #include "session/config/config_keys.h"
 
 #include "data/stores/outside_json.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 
 #include <nlohmann/json.hpp>

@@ -4,8 +4,8 @@
 #include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/format_date_time.h"
 #include "foundation/crypto/open_ssl_settings.h"
-#include "foundation/format/format_date_time.h"
 #include "foundation/text/trim.h"
 #include "session/config/info_config.h"
 

@@ -3,7 +3,7 @@
 #include "data/audit/piste_audit.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_utilisateur_base.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 namespace ardela::session {
 

@@ -4,8 +4,8 @@
 // attempt count and the account checks, the user's bases, their mount on the server.
 
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
+#include "foundation/errors/error.h"
 #include "session/login/db_list.h"
 #include "session/services/client_rest_service_ardela.h"
 

@@ -1,8 +1,8 @@
 #include "session/login/saved_password.h"
 
-#include "foundation/core/error.h"
 #include "foundation/crypto/open_ssl_handles.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/base64.h"
 
 #include <openssl/rand.h>

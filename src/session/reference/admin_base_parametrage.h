@@ -7,8 +7,8 @@
 
 #include "data/orm/sql_record.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/descriptors/property_traits.h"
+#include "foundation/errors/error.h"
 #include "session/reference/geographie.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"

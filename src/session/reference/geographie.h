@@ -5,7 +5,7 @@
 // screens read ("Data/Commune.csv" of the user-data folder).
 
 #include "data/orm/sql_record.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -5,10 +5,12 @@
 #include "data/stores/rest_wire.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_codec.h"
+
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 
@@ -57,10 +59,10 @@ ARDELA_DEFINE_PERSISTENT(TSQLParametre)
 
 std::string TSQLParametre::ValeurTexte() const
 {
-    if (Valeur.is_string()) {
-        return Valeur.get<std::string>();
+    if (Valeur.Document().is_string()) {
+        return Valeur.Document().get<std::string>();
     }
-    return Valeur.is_null() ? std::string() : Valeur.dump();
+    return Valeur.Document().is_null() ? std::string() : Valeur.Document().dump();
 }
 
 std::string TSQLParametre::GetParametreSt(TSQLRest& rest, const std::string& nomEcran, std::int64_t typeBase,
@@ -127,7 +129,7 @@ void TSQLParametre::AddOrUpdate(TSQLRest& rest, std::int64_t typeBase, const std
         ligne.NomObjet = nomObjet;
         ligne.NomPropriete = nomPropriete;
     }
-    ligne.Valeur = valeur;
+    ligne.Valeur.Document() = valeur;
     if (ligne.ID == 0) {
         rest.Add(ligne);
     } else {

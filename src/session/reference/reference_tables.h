@@ -7,10 +7,10 @@
 
 #include "data/files/record_fichier_texte.h"
 #include "data/orm/sql_record.h"
-#include "foundation/core/error.h"
 #include "foundation/descriptors/property_traits.h"
+#include "foundation/errors/error.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
 #include <optional>
@@ -54,7 +54,7 @@ public:
     std::string NomEcran;
     std::string NomObjet;
     foundation::TNullableUTF8Text NomPropriete;
-    nlohmann::json Valeur;
+    foundation::JsonValue Valeur;
 
     // The value as text: a JSON text gives its characters, any other value its JSON form.
     std::string ValeurTexte() const;

@@ -2,7 +2,7 @@
 
 #include "data/connection/qd_exceptions.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/format/format.h"
 #include "foundation/text/string_lines.h"
 #include "foundation/text/text_extract.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/orm/sql_record.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reference/reference_tables.h"
 #include "session/reference/table_format.h"
 

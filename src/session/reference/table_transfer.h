@@ -14,7 +14,7 @@
 // model's tables, and only the model's own name reaches SQL.
 
 #include "data/orm/sql_record.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <cstddef>
 #include <functional>

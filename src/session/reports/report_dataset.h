@@ -3,7 +3,7 @@
 // dataset, which shows a table that the caller hands the report. Both feed the layout the same
 // way, a detail taking the values of its parameters from its master's current row.
 #include "data/datasets/qd_dataset.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reports/report_template.h"
 
 #include <functional>

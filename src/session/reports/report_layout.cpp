@@ -1,10 +1,10 @@
 #include "session/reports/report_layout.h"
 
 #include "data/datasets/qd_memory_table.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/money.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/text/text_case.h"
 #include "session/reports/report_dataset.h"
 

@@ -2,7 +2,7 @@
 // A report template as the engine reads it from its XML (docs/report-templates.md): the page,
 // the query datasets, the variables and the bands with their objects. Reading checks the whole
 // structure, so that laying the report out never meets a band or a dataset it does not know.
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reports/prepared_report.h"
 
 #include <optional>

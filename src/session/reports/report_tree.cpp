@@ -2,10 +2,10 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/disk_file_provider.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/datasets/qd_dataset.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <memory>
 #include <string>

@@ -4,6 +4,8 @@
 #include "data/model/records_member_base.h"
 #include "foundation/text/text_case.h"
 
+#include <nlohmann/json.hpp>
+
 namespace ardela::session {
 
 namespace droits_json {
@@ -30,6 +32,22 @@ foundation::EnumSet<E> FromJson(const nlohmann::ordered_json& object)
     }
     return droits;
 }
+
+template <typename E>
+nlohmann::ordered_json ToJson(foundation::EnumSet<E> droits)
+{
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    const auto& info = foundation::EnumInfoOf<E>();
+    for (std::size_t n = 0; n < info.Count(); ++n) {
+        object[info.NameOf(static_cast<std::int64_t>(n))] = droits.Contains(static_cast<E>(n));
+    }
+    return object;
+}
+
+template nlohmann::ordered_json ToJson<TDroitFichier>(TDroitsFichier);
+template nlohmann::ordered_json ToJson<TDroitCompta>(TDroitsCompta);
+template nlohmann::ordered_json ToJson<TDroitAdmin>(TDroitsAdmin);
+template nlohmann::ordered_json ToJson<TDroitSpecifique>(TDroitsSpecifique);
 
 template TDroitsFichier FromJson<TDroitFichier>(const nlohmann::ordered_json&);
 template TDroitsCompta FromJson<TDroitCompta>(const nlohmann::ordered_json&);

@@ -4,7 +4,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <string>
 #include <vector>
@@ -27,15 +27,7 @@ namespace droits_json {
 
 // One member per right of the set, in member order, valued true or false.
 template <typename E>
-nlohmann::ordered_json ToJson(foundation::EnumSet<E> droits)
-{
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    const auto& info = foundation::EnumInfoOf<E>();
-    for (std::size_t n = 0; n < info.Count(); ++n) {
-        object[info.NameOf(static_cast<std::int64_t>(n))] = droits.Contains(static_cast<E>(n));
-    }
-    return object;
-}
+nlohmann::ordered_json ToJson(foundation::EnumSet<E> droits);
 
 // Whether the value of a right grants it: its text is "true" in any letter case.
 bool Accorde(const nlohmann::ordered_json& value);

@@ -3,7 +3,7 @@
 #include "data/orm/sql_record.h"
 #include "data/stores/http_transport.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <optional>
 #include <string>

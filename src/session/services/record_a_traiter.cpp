@@ -2,8 +2,8 @@
 
 #include "data/connection/qd_exceptions.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 
 #include <nlohmann/json.hpp>
 

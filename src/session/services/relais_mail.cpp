@@ -2,7 +2,7 @@
 
 #include "data/stores/outside_json.h"
 #include "data/stores/sql_rest_http.h"
-#include "foundation/core/checked_cast.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/platform/common_ardela.h"
 #include "session/login/reglages_connexion.h"
 

@@ -8,9 +8,9 @@
 #include "data/orm/sql_record.h"
 #include "data/stores/http_transport.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
 #include "foundation/core/value.h"
 #include "foundation/descriptors/property_types.h"
+#include "foundation/errors/error.h"
 #include "session/base/base.h"
 
 #include <exception>

@@ -2,7 +2,7 @@
 
 #include "data/orm/record_ardela.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/files/file_util.h"
 #include "foundation/platform/program_folders.h"
 

@@ -1,7 +1,7 @@
 #include "session/users/record_proprietaire.h"
 
 #include "data/stores/sql_rest_http.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>

@@ -2,15 +2,15 @@
 
 #include "accounting/mutualisation/analyse_bilan_et_cr.h"
 #include "data/datasets/qd_memory_table.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/rights/verif_droit.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 // The support window over the mapping of the user's official chart to the boxes of the balance
 // sheet and the income statement: the amounts of one box, the walk over every box with its
 // double assignments, and the account list with the boxes each account feeds.
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <QWidget>
 

@@ -8,13 +8,13 @@
 #include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "session/base/base.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QDate>
 #include <QDateEdit>

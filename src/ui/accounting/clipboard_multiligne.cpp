@@ -1,7 +1,7 @@
 #include "ui/accounting/clipboard_multiligne.h"
 
-#include "foundation/descriptors/persistent_list.h"
 #include "foundation/platform/clipboard_layout.h"
+#include "foundation/serialisation/persistent_list.h"
 #include "session/base/base.h"
 
 #include <string>

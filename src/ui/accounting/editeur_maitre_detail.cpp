@@ -7,8 +7,8 @@
 #include "session/base/base.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/foundation/run_handler.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/support/menu_aide.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
 #include <QBoxLayout>

@@ -7,8 +7,8 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
@@ -18,11 +18,11 @@
 #include "ui/accounting/ligne_en_saisie.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/foundation/qt_text.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/lists/preview_report_of_code.h"
 #include "ui/members/adresse.h"
-#include "ui/reports/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
 #include <QButtonGroup>

@@ -1,11 +1,11 @@
 #include "ui/accounting/immobilisation_champs.h"
 
 #include "accounting/immobilisations/comptes_proposes.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/qt_text.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QCompleter>
 #include <QDialog>

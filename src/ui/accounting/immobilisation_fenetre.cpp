@@ -6,9 +6,9 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"
@@ -20,10 +20,10 @@
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/foundation/qt_text.h"
-#include "ui/reports/preview_report_of_code.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/lists/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "ui/accounting/menu_comptes.h"
 
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_settings.h"
 #include "ui/foundation/menu_utils.h"
 
 #include <QAction>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "accounting/saisie/controleur_recette_depense.h"
-#include "ui/shell/ecran_ardela.h"
 #include "ui/shell/frame_cadre_detail.h"
+#include "ui/shell/messages_ecran.h"
 
 #include <functional>
 #include <memory>

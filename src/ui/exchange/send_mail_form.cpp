@@ -1,7 +1,7 @@
 #include "ui/exchange/send_mail_form.h"
 
+#include "foundation/messages/email.h"
 #include "foundation/messages/interaction.h"
-#include "foundation/text/email.h"
 #include "foundation/work/curseur_attente.h"
 #include "session/base/base.h"
 #include "session/base/info_technique_base.h"

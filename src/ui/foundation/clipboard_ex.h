@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/foundation/file_picture.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <QImage>
 

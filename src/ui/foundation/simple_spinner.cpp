@@ -1,6 +1,6 @@
 #include "ui/foundation/simple_spinner.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <map>
 #include <memory>

@@ -3,9 +3,9 @@
 #include "data/connection/qd_statement.h"
 #include "data/sql/sql_like.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/files/file_errors.h"
 #include "foundation/files/file_provider.h"
+#include "foundation/messages/checked_cast.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 

@@ -12,8 +12,8 @@
 #include "session/reports/report_tree.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/reports/cadre_tree_report.h"
-#include "ui/shell/ecran_ardela.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/shell/messages_ecran.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // fonts the report names matched to those of the machine, and the check that a report can be
 // drawn at all. Coordinates stay in millimetres up to the last step, so that screen, paper and
 // PDF show the same placing.
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reports/prepared_report.h"
 
 #include <QFont>

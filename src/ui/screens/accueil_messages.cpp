@@ -2,8 +2,8 @@
 
 #include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/text/text_case.h"
 #include "session/reference/records_reference.h"
 

@@ -6,7 +6,7 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/reference/admin_base_parametrage.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QAction>
 #include <QPushButton>

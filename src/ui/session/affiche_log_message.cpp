@@ -1,8 +1,8 @@
 #include "ui/session/affiche_log_message.h"
 
 #include "foundation/core/date_time.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/widgets/frm_rv_simple_editor.h"

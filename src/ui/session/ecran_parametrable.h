@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reference/reference_tables.h"
 
 #include <string>

@@ -1,7 +1,7 @@
 #include "ui/session/gestion_base_param.h"
 
 #include "data/connection/qd_connection.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"

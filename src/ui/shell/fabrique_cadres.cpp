@@ -1,16 +1,6 @@
 #include "ui/shell/fabrique_cadres.h"
 
-#include "ui/screens/cadre_accueil.h"
-#include "ui/screens/cadre_bp_table_format.h"
-#include "ui/screens/calendrier_ardela.h"
-
 namespace ardela::ui {
-
-namespace {
-
-constexpr int kEcranAccueil = 20;
-
-} // namespace
 
 void FabriqueCadres::Enregistre(int Numero, Createur createur)
 {
@@ -35,15 +25,6 @@ const FabriqueCadres::Utilitaire* FabriqueCadres::TrouveUtilitaire(const std::st
 {
     const auto utilitaire = utilitaires_.find(Action);
     return utilitaire == utilitaires_.end() ? nullptr : &utilitaire->second;
-}
-
-void RegisterShellFrames(FabriqueCadres& fabrique)
-{
-    fabrique.Enregistre(kEcranAccueil, [](QWidget* owner) { return std::make_unique<TCadreAccueil>(owner); });
-    fabrique.Enregistre(TCadreBP_TableFormat::kNumeroEcran,
-                        [](QWidget* owner) { return std::make_unique<TCadreBP_TableFormat>(owner); });
-    fabrique.Enregistre(TCalendrierArDeLa::kNumeroEcran,
-                        [](QWidget* owner) { return std::make_unique<TCalendrierArDeLa>(owner); });
 }
 
 } // namespace ardela::ui

@@ -36,7 +36,4 @@ private:
     std::map<std::string, Utilitaire> utilitaires_;
 };
 
-// The screens of the shell itself.
-void RegisterShellFrames(FabriqueCadres& fabrique);
-
 } // namespace ardela::ui

@@ -7,7 +7,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"

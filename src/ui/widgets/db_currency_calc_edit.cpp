@@ -2,11 +2,11 @@
 
 #include "data/datasets/qd_field.h"
 #include "foundation/core/money.h"
+#include "foundation/core/number_text.h"
 #include "foundation/core/value.h"
+#include "foundation/format/evalue_expression.h"
 #include "foundation/format/format.h"
-#include "foundation/format/number_text.h"
 #include "foundation/messages/gestion_erreur.h"
-#include "foundation/text/evalue_expression.h"
 
 #include <QApplication>
 #include <QFocusEvent>

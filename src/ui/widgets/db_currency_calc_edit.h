@@ -2,8 +2,8 @@
 
 #include "data/datasets/field_type.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "foundation/core/error.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_settings.h"
+#include "foundation/errors/error.h"
 #include "ui/widgets/controle_detail.h"
 
 #include <QLineEdit>

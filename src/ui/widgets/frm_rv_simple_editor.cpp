@@ -1,6 +1,6 @@
 #include "ui/widgets/frm_rv_simple_editor.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/file_picture.h"

@@ -3,10 +3,10 @@
 #include "data/csv/export_csv.h"
 #include "data/files/export_file.h"
 #include "data/orm/util_synopse.h"
-#include "foundation/core/error.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/errors/error.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_settings.h"
 #include "foundation/text/text_extract.h"
 
 #include <xlsxwriter.h>

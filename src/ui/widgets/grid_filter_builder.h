@@ -2,7 +2,7 @@
 
 #include "data/datasets/qd_field.h"
 #include "data/filters/filter_expression.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/grid_view_properties.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "ui/widgets/grid_layout_store.h"
 

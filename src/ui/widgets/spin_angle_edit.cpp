@@ -1,8 +1,8 @@
 #include "ui/widgets/spin_angle_edit.h"
 
 #include "foundation/core/decimal_text.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
-#include "foundation/format/format_settings.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -98,7 +98,7 @@ protected:
         session::TSQLParametre noms;
         noms.NomEcran = "PlanAnalytique";
         noms.NomObjet = "Nom";
-        noms.Valeur = "Lieux\nActivités\nLucratif";
+        noms.Valeur.Document() = "Lieux\nActivités\nLucratif";
         bp.Add(noms);
         for (const char* numero : {"A", "B"}) {
             session::TSQLPlanLucratif activite;
@@ -128,7 +128,7 @@ protected:
     {
         data::TSQLConfig config;
         config.Name = "Base.TypeBase";
-        config.ValueData = type;
+        config.ValueData.Document() = type;
         seed_->Add(config);
     }
     void Compte(TPlanAnalytiques plan, const std::string& numero, int exercice = 2024)

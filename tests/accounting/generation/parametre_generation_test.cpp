@@ -338,7 +338,7 @@ TEST_F(GenerationClauses, ARequestLoadsWithTheBaseTitleTheUserAndTheWholeYear)
                                       std::pair{"Base.BilanParSecteur", foundation::Value(1)}}) {
         data::TSQLConfig config;
         config.Name = cle;
-        config.ValueData =
+        config.ValueData.Document() =
             nlohmann::json::parse(valeur.IsText() ? "\"" + valeur.ToText() + "\"" : valeur.ToText());
         rest_.Add(config);
     }

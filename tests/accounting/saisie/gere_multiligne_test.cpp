@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -493,7 +494,7 @@ TEST_F(Multilignes, AnInvoicePdfIsWrittenByTheShippedReportAndFiledUnderNamesTha
     seed_->Execute("UPDATE Multiligne SET NumeroPiece='" + piece + "' WHERE ID=" + std::to_string(numero));
     data::TSQLConfig organisation;
     organisation.Name = "Structure.Nom";
-    organisation.ValueData = "Association des amis du Lys";
+    organisation.ValueData.Document() = "Association des amis du Lys";
     seed_->Add(organisation);
     TGereMultiligne gere(*base_);
     ASSERT_TRUE(gere.AllerAuNumero(numero));

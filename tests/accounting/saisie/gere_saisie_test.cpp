@@ -11,7 +11,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
 #include "session/base/comptes_lucratif_list.h"
 #include "session/config/info_config.h"
 #include "testing/data/process_state.h"

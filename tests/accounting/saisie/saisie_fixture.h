@@ -11,7 +11,8 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 #include "testing/data/process_state.h"
@@ -111,7 +112,7 @@ protected:
         if (typeBase >= 0) {
             data::TSQLConfig config;
             config.Name = "Base.TypeBase";
-            config.ValueData = typeBase;
+            config.ValueData.Document() = typeBase;
             seed_->Add(config);
         }
         data::TSQLPersonne personne;

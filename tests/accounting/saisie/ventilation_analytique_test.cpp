@@ -4,6 +4,7 @@
 #include "foundation/core/error_ardela.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 
@@ -169,8 +170,8 @@ TEST_F(Ventilation, TelephonyBillsThreeMonthsOfFlatFeeAndThePreviousQuartersCall
 {
     data::TSQLFamille famille;
     famille.CompteTiers = "4110000042";
-    famille.Data = nlohmann::json{{"fp_montantforfaittelephonie", "30,50"},
-                                  {"type_facturation_infogerance", "Forfait aprés"}};
+    famille.Data.Document() = nlohmann::json{{"fp_montantforfaittelephonie", "30,50"},
+                                             {"type_facturation_infogerance", "Forfait aprés"}};
     seed_->Add(famille);
     const struct {
         const char* article;

@@ -7,6 +7,7 @@
 #include "foundation/serialisation/xml_serializer.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

@@ -9,6 +9,7 @@
 #include "testing/data/audit_test_base.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #include "data/connection/export_sql_syn.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gmock/gmock.h>

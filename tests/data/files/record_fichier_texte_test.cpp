@@ -1,7 +1,7 @@
 #include "data/files/record_fichier_texte.h"
 
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -68,7 +68,7 @@ protected:
     {
         TSQLPersonne personne;
         personne.Nom = nom;
-        personne.Data = data;
+        personne.Data.Document() = data;
         return Rest().Add(personne);
     }
 
@@ -76,7 +76,7 @@ protected:
     {
         TSQLPersonne personne;
         EXPECT_TRUE(Rest().Retrieve(id, personne));
-        return personne.Data;
+        return personne.Data.Document();
     }
 
     struct Field {
@@ -275,7 +275,7 @@ TEST_P(TableWithPersoKinds, ANewRowWhoseUserFieldsAreRefusedIsNotKeptAndCanBePos
     table->Post();
     const auto rows = Rest().RetrieveList(TSQLPersonne::StaticClass(), "Nom=?", {Value("Refus")});
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(static_cast<const TSQLPersonne&>(*rows.front()).Data.at("fp_texte"), "valeur");
+    EXPECT_EQ(static_cast<const TSQLPersonne&>(*rows.front()).Data.Document().at("fp_texte"), "valeur");
 }
 
 TEST_P(TableWithPersoKinds, AnUnreadableDocumentShowsEmptyAndIsNeverOverwritten)

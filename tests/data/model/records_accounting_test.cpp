@@ -5,11 +5,12 @@
 #include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/error.h"
-#include "foundation/core/vortan_erreur.h"
+#include "foundation/errors/error.h"
+#include "foundation/messages/vortan_erreur.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>

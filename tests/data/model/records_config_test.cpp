@@ -9,6 +9,7 @@
 #include "testing/data/audit_test_base.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <optional>
 
@@ -27,7 +28,7 @@ protected:
         row.UserSUID = user;
         row.ExerciceID.value = exercice;
         row.SecteurID.value = secteur;
-        row.ValueData = value.ToText();
+        row.ValueData.Document() = value.ToText();
         rest.Add(row);
     }
 

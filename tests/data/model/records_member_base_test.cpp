@@ -5,11 +5,12 @@
 #include "data/model/sql_droits_secteur.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/messages/checked_cast.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -60,7 +61,7 @@ TEST(RecordsMemberBase, PersonsAndFamiliesSignTheirNamedColumns)
     TSQLFamille famille;
     famille.ClasserSous = "LYS";
     famille.Intitule = "Famille Lys";
-    famille.Data = nlohmann::json{{"fp_Revue", 4}};
+    famille.Data.Document() = nlohmann::json{{"fp_Revue", 4}};
     EXPECT_EQ(famille.ChaineSignature(famille.GetChaineDeSignature(kVersionSignature), {}, kVersionSignature),
               "LYS,<espace>,<espace>,Famille Lys,<espace>,<espace>,<espace>,<espace>,<espace>,<espace>,"
               "<espace>,<espace>,<espace>,<espace>,<espace>,{\"fp_Revue\":4}");
@@ -131,7 +132,7 @@ TEST(RecordsMemberBase, PersonsAndFamiliesAreSignedAgainWhenTheirUserFieldsChang
         const auto rows = rest.RetrieveList(*table, {}, {});
         ASSERT_EQ(rows.size(), 1u);
         const auto& row = static_cast<const TSQLTableWithPerso&>(*rows[0]);
-        EXPECT_EQ(row.Data, (nlohmann::json{{"fp_Revue", "4"}})) << table->Name();
+        EXPECT_EQ(row.Data.Document(), (nlohmann::json{{"fp_Revue", "4"}})) << table->Name();
         EXPECT_TRUE(row.SignatureCorrecte(rest, signer)) << table->Name();
     }
 }

@@ -60,7 +60,7 @@ protected:
     {
         TSQLFamille famille;
         famille.Intitule = intitule;
-        famille.Data = data;
+        famille.Data.Document() = data;
         return Rest().Add(famille);
     }
     TID Personne(const std::string& nom, TID famille, const nlohmann::json& data)
@@ -68,7 +68,7 @@ protected:
         TSQLPersonne personne;
         personne.Nom = nom;
         personne.Famille.value = famille;
-        personne.Data = data;
+        personne.Data.Document() = data;
         return Rest().Add(personne);
     }
     TSQLPersonne LaPersonne(TID id)
@@ -112,10 +112,10 @@ TEST_P(ReinitChampKinds, AFixedValueChangesOnlyTheNamedMemberOfTheDocumentsThatH
     request.ChampDest = "fp_a_b";
     request.Value = Value("2");
     EXPECT_EQ(InitChampTable(Rest(), *piste_, request), 1u);
-    EXPECT_EQ(LaPersonne(paul_).Data,
+    EXPECT_EQ(LaPersonne(paul_).Data.Document(),
               (nlohmann::json{{"fp_a_b", "2"}, {"fp_aXb", "garde"}, {"fp_revue", "non"}}))
         << "the name is matched exactly: \"_\" is no wildcard";
-    EXPECT_FALSE(LaPersonne(anne_).Data.contains("fp_a_b")) << "a missing member is not added";
+    EXPECT_FALSE(LaPersonne(anne_).Data.Document().contains("fp_a_b")) << "a missing member is not added";
     EXPECT_EQ(AuditDescriptions().size(), 1u);
 
     // the same value again changes nothing and records nothing
@@ -131,8 +131,8 @@ TEST_P(ReinitChampKinds, RowsThatAlreadyHoldAValueAreLeftWhenAsked)
     request.Value = Value("oui");
     request.SaufSiRempli = true;
     EXPECT_EQ(InitChampTable(Rest(), *piste_, request), 1u);
-    EXPECT_EQ(LaPersonne(paul_).Data.at("fp_revue"), "non");
-    EXPECT_EQ(LaPersonne(anne_).Data.at("fp_revue"), "oui");
+    EXPECT_EQ(LaPersonne(paul_).Data.Document().at("fp_revue"), "non");
+    EXPECT_EQ(LaPersonne(anne_).Data.Document().at("fp_revue"), "oui");
     ASSERT_EQ(AuditDescriptions().size(), 1u);
     EXPECT_NE(AuditDescriptions().front().find("TDialogReinitChamp.InitChampTable"), std::string::npos)
         << AuditDescriptions().front();
@@ -156,8 +156,9 @@ TEST_P(ReinitChampKinds, ACopyFromTheOtherTableUsesTheLinkedRow)
     familles.Source = FieldResetSource::OtherTable;
     familles.ChampRecopie = "fp_revue";
     EXPECT_EQ(InitChampTable(Rest(), *piste_, familles), 1u);
-    EXPECT_EQ(LaFamille(dupont_).Data.at("fp_revue"), "non") << "the first person of the family";
-    EXPECT_TRUE(LaFamille(seule_).Data.at("fp_revue").is_null()) << "a family without person: empty";
+    EXPECT_EQ(LaFamille(dupont_).Data.Document().at("fp_revue"), "non") << "the first person of the family";
+    EXPECT_TRUE(LaFamille(seule_).Data.Document().at("fp_revue").is_null())
+        << "a family without person: empty";
 }
 
 TEST_P(ReinitChampKinds, ACopyFromTheSameTableAndFixedValuesOfEachType)
@@ -186,7 +187,7 @@ TEST_P(ReinitChampKinds, ACopyFromTheSameTableAndFixedValuesOfEachType)
         fixe.ChampDest = c.champ;
         fixe.Value = c.value;
         InitChampTable(Rest(), *piste_, fixe);
-        EXPECT_EQ(LaPersonne(anne_).Data.at("fp_revue"), c.stored) << c.stored.dump();
+        EXPECT_EQ(LaPersonne(anne_).Data.Document().at("fp_revue"), c.stored) << c.stored.dump();
     }
     FieldResetRequest date;
     date.TableDest = "Personne";

@@ -7,12 +7,13 @@
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/checked_cast.h"
 #include "foundation/core/date_time.h"
-#include "foundation/core/vortan_erreur.h"
+#include "foundation/messages/checked_cast.h"
+#include "foundation/messages/vortan_erreur.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::data {
 namespace {
@@ -45,7 +46,8 @@ TSQLTableFormat Format(const std::string& field, TFieldType type, const std::str
 TEST(TableWithPerso, FieldsAreMembersOfData)
 {
     TSQLMembre membre;
-    membre.Data = nlohmann::json{{"fp_Jumelage", "Oui"}, {"fp_Montant", "12,50"}, {"fp_Rang", "deux"}};
+    membre.Data.Document() =
+        nlohmann::json{{"fp_Jumelage", "Oui"}, {"fp_Montant", "12,50"}, {"fp_Rang", "deux"}};
     EXPECT_EQ(membre.PersoGetAsString("FP_JUMELAGE", ""), "Oui");
     EXPECT_EQ(membre.PersoGetAsString("fp_Absent", "vide"), "vide");
     EXPECT_TRUE(membre.PersoGetValue("fp_Absent").IsUnassigned());
@@ -57,14 +59,14 @@ TEST(TableWithPerso, FieldsAreMembersOfData)
     membre.PersoAddField("fp_Jumelage", Value("Non"));
     EXPECT_EQ(membre.PersoGetAsString("fp_Jumelage", ""), "Oui");
     for (const nlohmann::json& vide : {nlohmann::json(nullptr), nlohmann::json("edefaultvaluestandart")}) {
-        membre.Data["fp_Jumelage"] = vide;
+        membre.Data.Document()["fp_Jumelage"] = vide;
         membre.PersoAddField("fp_jumelage", Value("Non"));
-        EXPECT_EQ(membre.Data["fp_Jumelage"], "Non");
+        EXPECT_EQ(membre.Data.Document()["fp_Jumelage"], "Non");
     }
     membre.PersoUpdateField("FP_JUMELAGE", Value(true));
-    EXPECT_EQ(membre.Data["fp_Jumelage"], true);
+    EXPECT_EQ(membre.Data.Document()["fp_Jumelage"], true);
     membre.PersoDelField("fp_jumelage");
-    EXPECT_FALSE(membre.Data.contains("fp_Jumelage"));
+    EXPECT_FALSE(membre.Data.Document().contains("fp_Jumelage"));
 }
 
 TEST(TableWithPerso, InitFieldsKeepsTheListedFieldsOnly)
@@ -72,9 +74,9 @@ TEST(TableWithPerso, InitFieldsKeepsTheListedFieldsOnly)
     const TSQLTableFormat nouveau = Format("fp_Revue", TFieldType::ftInteger, "3");
     const TSQLTableFormat jumelage = Format("fp_Jumelage", TFieldType::ftString);
     TSQLMembre membre;
-    membre.Data = nlohmann::json{{"fp_Jumelage", "Oui"}, {"fp_Ancien", 1}, {"fp_Autre", 2}};
+    membre.Data.Document() = nlohmann::json{{"fp_Jumelage", "Oui"}, {"fp_Ancien", 1}, {"fp_Autre", 2}};
     membre.PersoInitFields({&nouveau, &jumelage});
-    EXPECT_EQ(membre.Data, (nlohmann::json{{"fp_Jumelage", "Oui"}, {"fp_Revue", 3}}));
+    EXPECT_EQ(membre.Data.Document(), (nlohmann::json{{"fp_Jumelage", "Oui"}, {"fp_Revue", 3}}));
 }
 
 TEST(TableWithPerso, AnonymisationKeepsTheStampsOnly)
@@ -88,7 +90,7 @@ TEST(TableWithPerso, AnonymisationKeepsTheStampsOnly)
     personne.AutoriseMailing = true;
     personne.Signature = "sig";
     personne.DateFinConservation = foundation::EncodeDate(2030, 1, 1);
-    personne.Data = nlohmann::json{{"fp_Jumelage", "Oui"}};
+    personne.Data.Document() = nlohmann::json{{"fp_Jumelage", "Oui"}};
     const foundation::TDateTime maintenant = foundation::EncodeDateTime(2024, 1, 5, 10, 30, 0, 0);
     personne.Anonymise(maintenant);
     EXPECT_EQ(personne.ID, 3);
@@ -99,7 +101,7 @@ TEST(TableWithPerso, AnonymisationKeepsTheStampsOnly)
     EXPECT_FALSE(personne.AutoriseMailing);
     EXPECT_EQ(personne.Signature, "");
     EXPECT_FALSE(personne.DateFinConservation.has_value());
-    EXPECT_TRUE(personne.Data.is_null());
+    EXPECT_TRUE(personne.Data.Document().is_null());
     EXPECT_EQ(personne.Datemodification, maintenant);
 }
 
@@ -118,7 +120,7 @@ protected:
             TSQLMembre membre;
             membre.Nom = nom;
             if (std::string(nom) == "Iris") {
-                membre.Data = nlohmann::json{{"fp_Jumelage", "Oui"}};
+                membre.Data.Document() = nlohmann::json{{"fp_Jumelage", "Oui"}};
             }
             membre.SigneEtSauve(rest_, signer_);
         }
@@ -159,7 +161,7 @@ TEST_F(TableWithPersoBase, ABulkChangeOfDataSignsAgainWhatItChanges)
               2u);
     auto rows = Membres();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(Membre(rows, i).Data, (nlohmann::json{{"fp_Jumelage", "Oui"}})) << i;
+        EXPECT_EQ(Membre(rows, i).Data.Document(), (nlohmann::json{{"fp_Jumelage", "Oui"}})) << i;
         EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest_, signer_)) << i;
     }
     EXPECT_EQ(Membre(rows, 2).Signature, signatureIris); // unchanged, not rewritten
@@ -175,7 +177,7 @@ TEST_F(TableWithPersoBase, ABulkChangeOfDataSignsAgainWhatItChanges)
     rest_.BatchSend(batch);
     rows = Membres();
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(Membre(rows, i).Data["fp_Revue"], 4) << i;
+        EXPECT_EQ(Membre(rows, i).Data.Document()["fp_Revue"], 4) << i;
         EXPECT_TRUE(Membre(rows, i).SignatureCorrecte(rest_, signer_)) << i;
     }
     EXPECT_DOUBLE_EQ(TSQLTableWithPerso::PersoGetAsDouble(rest_, TSQLMembre::StaticClass(), 2, "fp_Revue"),

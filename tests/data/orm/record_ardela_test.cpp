@@ -4,6 +4,7 @@
 #include "testing/data/orm_test_records.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::data {
 namespace {

@@ -3,7 +3,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/syn_filtre_validation.h"
-#include "foundation/text/email.h"
+#include "foundation/messages/email.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/foundation/temp_folder.h"
 

@@ -6,6 +6,7 @@
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::data {
 namespace {

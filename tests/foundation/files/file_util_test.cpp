@@ -1,6 +1,6 @@
 #include "foundation/files/file_util.h"
 
-#include "foundation/core/vortan_erreur.h"
+#include "foundation/messages/vortan_erreur.h"
 #include "testing/foundation/process_state.h"
 #include "testing/foundation/temp_folder.h"
 

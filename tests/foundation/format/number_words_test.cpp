@@ -1,6 +1,6 @@
 #include "foundation/format/number_words.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/platform/clipboard_layout.h"
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "foundation/serialisation/persistent_stream.h"
 
-#include "foundation/descriptors/persistent_list.h"
+#include "foundation/serialisation/persistent_list.h"
 #include "testing/foundation/sample_classes.h"
 
 #include <gtest/gtest.h>

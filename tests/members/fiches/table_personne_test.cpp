@@ -5,6 +5,7 @@
 #include "testing/foundation/test_data.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -37,7 +38,7 @@ data::TSQLFamille FamilleExemple()
     famille.TelPerso = "0478000000";
     famille.Datecreation = EncodeDate(2024, 3, 5);
     famille.Datecreationfiche = EncodeDateTime(2024, 3, 5, 10, 30, 0, 0);
-    famille.Data = nlohmann::json::parse(R"({"fp_Quartier":"Centre"})");
+    famille.Data.Document() = nlohmann::json::parse(R"({"fp_Quartier":"Centre"})");
     famille.Cerfa2024 = true;
     famille.StatusGestionCerfa = 3;
     famille.NombreMembre = 2;

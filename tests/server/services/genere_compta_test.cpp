@@ -12,6 +12,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "server/registration.h"
 #include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"

@@ -13,6 +13,7 @@
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "server/registration.h"
 #include "testing/data/base_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"

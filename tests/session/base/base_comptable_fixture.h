@@ -10,7 +10,8 @@
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "member_base_session.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"
 #include "session/base/moteur_comptable.h"
@@ -209,7 +210,7 @@ protected:
     {
         data::TSQLConfig config;
         config.Name = "Base.TypeBase";
-        config.ValueData = type;
+        config.ValueData.Document() = type;
         seed_->Add(config);
     }
     TID CompteOfficiel(const std::string& numero, int exercice, bool terminal = true)

@@ -1,12 +1,14 @@
 // Piece numbers over a fixture of entries and multi-line documents, their kinds and texts, the
 // file names of scanned pieces, the filing of a purchase piece, and numbering from two
 // connections at once.
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "session/base/base_comptable_fixture.h"
 #include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -105,7 +107,7 @@ TEST_F(BasePieces, AQuoteNeverGoesBelowTheStoredMaximum)
     Saisie("dev0012", 2024);
     data::TSQLConfig maximum;
     maximum.Name = "Devis.NumeroMax";
-    maximum.ValueData = 40;
+    maximum.ValueData.Document() = 40;
     seed_->Add(maximum);
     TBase& base = Ouvre();
     EXPECT_EQ(base.NumeroPieceCreer(TTypePiece::tpDevis, EncodeDate(2024, 6, 1)), 41);

@@ -9,6 +9,7 @@
 #include "session/reference/reference_tables.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::session {
 namespace {
@@ -47,7 +48,7 @@ protected:
         parametre.IdTypeBase = type;
         parametre.NomEcran = ecran;
         parametre.NomObjet = objet;
-        parametre.Valeur = valeur;
+        parametre.Valeur.Document() = valeur;
         bp_->RestClient()->Add(parametre);
     }
     TBase& OuvreParametree() { return Ouvre(); }

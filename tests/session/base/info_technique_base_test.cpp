@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::session {
 namespace {
@@ -18,7 +19,7 @@ TEST_F(InfoTechniqueBaseTest, TheBlockNamesTheProgramTheBaseItsYearsAndTheOrgani
 {
     data::TSQLConfig structure;
     structure.Name = "Structure.Titre";
-    structure.ValueData = "Paroisse Saint-Lys";
+    structure.ValueData.Document() = "Paroisse Saint-Lys";
     seed_->Add(structure);
     // added last, so that the first year is found by its number, not by the order of the rows
     data::TSQLExercices creation;

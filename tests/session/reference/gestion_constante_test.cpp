@@ -3,7 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_memory_table.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/reference/model_base_parametrage.h"
 #include "testing/foundation/temp_folder.h"
 

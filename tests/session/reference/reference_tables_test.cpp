@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::session {
 namespace {
@@ -26,7 +27,7 @@ protected:
         ligne.NomEcran = ecran;
         ligne.NomObjet = objet;
         ligne.NomPropriete = std::move(propriete);
-        ligne.Valeur = std::move(valeur);
+        ligne.Valeur.Document() = std::move(valeur);
         bp_.Add(ligne);
     }
 

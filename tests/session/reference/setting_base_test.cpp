@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::session {
 namespace {
@@ -53,7 +54,7 @@ protected:
         ligne.NomEcran = ecran;
         ligne.NomObjet = objet;
         ligne.NomPropriete = std::move(propriete);
-        ligne.Valeur = valeur;
+        ligne.Valeur.Document() = valeur;
         BP().Add(ligne);
     }
     void Compte(std::int64_t type, const std::string& numero, bool terminal)

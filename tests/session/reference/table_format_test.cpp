@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::session {
 namespace {
@@ -139,7 +140,7 @@ TEST_F(TableFormatTest, LabelMarkersBecomeTheYearsAndChartNames)
     noms.IdTypeBase = 0;
     noms.NomEcran = "PlanAnalytique";
     noms.NomObjet = "Nom";
-    noms.Valeur = "Lieux\r\nActivités\r\nLucratif";
+    noms.Valeur.Document() = "Lieux\r\nActivités\r\nLucratif";
     BP().Add(noms);
     Cache().InitTablesMemoires(nullptr);
     const MarkerCase cases[] = {

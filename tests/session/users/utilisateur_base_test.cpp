@@ -1,10 +1,11 @@
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest_local.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -37,7 +38,7 @@ TEST_F(UtilisateurBaseTest, TheSaltHasThirtyThreeCharacters)
 TEST_F(UtilisateurBaseTest, GroupMembershipIsAnExactTestIgnoringCase)
 {
     TSQLUtilisateurBase user;
-    user.GroupesVKR = nlohmann::json::parse(R"(["ABC","x\"y"])");
+    user.GroupesVKR.Document() = nlohmann::json::parse(R"(["ABC","x\"y"])");
     EXPECT_FALSE(user.IsInGroupe("AB"));
     EXPECT_FALSE(user.IsInGroupe("BC"));
     EXPECT_FALSE(user.IsInGroupe("ABC\",\"X"));
@@ -54,9 +55,9 @@ TEST_F(UtilisateurBaseTest, AListThatIsNoArrayIsResetBeforeUse)
 {
     for (const char* stored : {"", "null", R"({"a":1})", "42"}) {
         TSQLUtilisateurBase user;
-        user.GroupesVKR = *stored == '\0' ? nlohmann::json() : nlohmann::json::parse(stored);
+        user.GroupesVKR.Document() = *stored == '\0' ? nlohmann::json() : nlohmann::json::parse(stored);
         EXPECT_TRUE(user.AddGroupe("G1")) << stored;
-        EXPECT_EQ(user.GroupesVKR.dump(), R"(["G1"])") << stored;
+        EXPECT_EQ(user.GroupesVKR.Document().dump(), R"(["G1"])") << stored;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "data/model/model_ardela.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sqlite3.h>
 
 namespace ardela::data::testing {

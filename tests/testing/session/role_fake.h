@@ -5,7 +5,7 @@
 // numbering that counts. What only a base holds (its store, contexts, files, reports) raises
 // `ERoleFake`, so a test sees at once that its engine reached for the base.
 
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "session/base/role_comptable.h"
 #include "session/base/role_etats.h"
 #include "session/base/role_fichiers.h"

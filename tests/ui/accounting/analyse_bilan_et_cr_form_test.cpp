@@ -7,7 +7,7 @@
 #include "foundation/files/zip_archive.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/session/session_builders.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/widgets/grid_export.h"
 
 #include <QComboBox>

@@ -13,9 +13,9 @@
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/selecteur_compte_interne.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
 #include "ui/reports/shipped_reports.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -4,16 +4,16 @@
 
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/datasets/qd_memory_table.h"
-#include "foundation/format/format_date_time.h"
-#include "foundation/format/format_settings.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
 #include "session/config/info_config.h"
 #include "session/reports/report_base.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/accounting/selecteur_compte_interne.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/reports/shipped_reports.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -7,9 +7,10 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "ui/accounting/combo_compte.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/perso/perso_editeurs.h"
+#include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 #include "ui/widgets/label_clignotant.h"
 

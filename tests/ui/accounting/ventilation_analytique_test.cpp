@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <string>
@@ -114,7 +115,7 @@ TEST_F(FenetreVentilation, EachKindShowsItsAmountsLabelAndPeriod)
 {
     data::TSQLFamille famille;
     famille.CompteTiers = "4110000042";
-    famille.Data = nlohmann::json{{"fp_montantforfaittelephonie", "30,50"}};
+    famille.Data.Document() = nlohmann::json{{"fp_montantforfaittelephonie", "30,50"}};
     seed_->Add(famille);
     struct Vu {
         bool global, forfait, libelleActif;

@@ -46,7 +46,7 @@ protected:
         for (const auto& [nom, revue] : {std::pair{"Paul", "non"}, std::pair{"Anne", ""}}) {
             data::TSQLPersonne personne;
             personne.Nom = nom;
-            personne.Data = nlohmann::json{{"fp_revue", revue}};
+            personne.Data.Document() = nlohmann::json{{"fp_revue", revue}};
             ids_.push_back(Rest().Add(personne));
         }
     }

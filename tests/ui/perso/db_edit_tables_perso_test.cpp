@@ -9,8 +9,9 @@
 #include "testing/data/audit_test_base.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
-#include "ui/shell/ecran_ardela.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -400,7 +401,7 @@ TEST_P(DBEditTablesPersoTest, ValuesAlreadyInTheRowsJoinTheValueList)
          {nlohmann::json{{"fp_couleur", "Bleu"}}, nlohmann::json{{"FP_COULEUR", "vert"}},
           nlohmann::json{{"fp_couleur", "bleu"}}, nlohmann::json::object()}) {
         data::TSQLFamille famille;
-        famille.Data = data;
+        famille.Data.Document() = data;
         rest_->Add(famille);
     }
     const auto dialogue = Ouvre();

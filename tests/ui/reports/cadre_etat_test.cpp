@@ -9,8 +9,8 @@
 #include "ui/reports/cadre_tree_report.h"
 #include "ui/reports/report_stores_fixture.h"
 #include "ui/reports/shipped_reports.h"
-#include "ui/shell/ecran_ardela.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QAction>
 #include <QCheckBox>

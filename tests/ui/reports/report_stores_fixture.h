@@ -3,8 +3,8 @@
 // in place of the reports it ships (folders, reports of every base or of another type, a
 // disabled one, an accounting one), and the user's report files on disk.
 #include "session/reference/records_reference.h"
+#include "ui/lists/liste_sur_base.h"
 #include "ui/reports/shipped_reports.h"
-#include "ui/widgets/liste_sur_base.h"
 
 #include <filesystem>
 #include <fstream>

@@ -2,9 +2,9 @@
 // store, which the codes give back; Cancel leaves the caller's values.
 #include "ui/reports/select_fast_report_etat.h"
 
+#include "ui/lists/code_etat.h"
 #include "ui/reports/cadre_tree_report.h"
 #include "ui/reports/report_stores_fixture.h"
-#include "ui/widgets/code_etat.h"
 
 #include <QApplication>
 #include <QPushButton>

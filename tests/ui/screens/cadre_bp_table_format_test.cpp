@@ -8,8 +8,9 @@
 #include "session/reference/records_reference.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/screens/shell_frames.h"
 #include "ui/shell/fabrique_cadres.h"
-#include "ui/widgets/cadre_grille_ardela_fc.h"
 
 #include <QPushButton>
 #include <QTabWidget>

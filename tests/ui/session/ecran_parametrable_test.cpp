@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::ui {
 namespace {
@@ -85,7 +86,7 @@ TEST_F(EcranParametrableTest, InitEcranRefusesASettingOfAPropertyOutsideTheWhite
         ligne.NomEcran = "FrameEmprunt";
         ligne.NomObjet = objet;
         ligne.NomPropriete = propriete;
-        ligne.Valeur = valeur;
+        ligne.Valeur.Document() = valeur;
         bp->RestClient()->Add(ligne);
     };
     parametre("btnValider", "Caption", "Valider");

@@ -8,9 +8,9 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scoped_env.h"
 #include "ui/members/ecran_info_rgpd.h"
-#include "ui/session/session_startup.h"
 #include "ui/session/session_startup_fixture.h"
-#include "ui/shell/ecran_ardela.h"
+#include "ui/startup/session_startup.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,8 @@
 #include "accounting/moteur_comptable_ardela.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/platform/program_folders.h"
-#include "server/services/service_registry.h"
+#include "server/dispatch/service_registry.h"
+#include "server/registration.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
 #include "session/users/record_proprietaire.h"
@@ -15,11 +16,12 @@
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/screens/shell_frames.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
-#include "ui/session/session_startup.h"
-#include "ui/shell/ecran_ardela.h"
+#include "ui/startup/session_startup.h"
 #include "ui/test_scope.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -10,8 +10,9 @@
 #include "session/config/info_config.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
+#include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
-#include "ui/shell/ecran_ardela.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -7,14 +7,15 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
-#include "foundation/core/error.h"
+#include "foundation/errors/error.h"
 #include "server/services/genere_compta.h"
 #include "session/base/base.h"
+#include "ui/screens/shell_frames.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/session_startup_fixture.h"
-#include "ui/shell/ecran_ardela.h"
-#include "ui/shell/menus_ecran.h"
 #include "ui/test_scope.h"
+#include "ui/window/ecran_ardela.h"
+#include "ui/window/menus_ecran.h"
 
 #include <QAction>
 #include <QApplication>

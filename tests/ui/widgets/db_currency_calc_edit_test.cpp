@@ -1,9 +1,9 @@
 #include "ui/widgets/db_currency_calc_edit.h"
 
 #include "data/datasets/qd_memory_table.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/money.h"
-#include "foundation/format/format_settings.h"
-#include "foundation/text/evalue_expression.h"
+#include "foundation/format/evalue_expression.h"
 #include "testing/foundation/scripted_interaction.h"
 
 #include <QFocusEvent>

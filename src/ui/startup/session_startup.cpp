@@ -1,0 +1,152 @@
+#include "ui/startup/session_startup.h"
+
+#include "foundation/messages/interaction.h"
+#include "foundation/platform/common_ardela.h"
+#include "foundation/platform/program_folders.h"
+#include "session/aide/aide_imputation.h"
+#include "session/base/base.h"
+#include "session/login/base_manager.h"
+#include "session/login/reglages_connexion.h"
+#include "session/services/relais_mail.h"
+#include "ui/accounting/choisir_un_compte.h"
+#include "ui/accounting/clipboard_multiligne.h"
+#include "ui/accounting/ecran_cadre_paiement_facture.h"
+#include "ui/accounting/emprunt_fenetre.h"
+#include "ui/accounting/immobilisation_fenetre.h"
+#include "ui/accounting/mutualisation_util.h"
+#include "ui/accounting/recette_depense.h"
+#include "ui/foundation/clipboard_ex.h"
+#include "ui/foundation/foundation_hooks.h"
+#include "ui/foundation/qt_interaction.h"
+#include "ui/foundation/traductions_qt.h"
+#include "ui/lists/pre_filtre_etat_qt.h"
+#include "ui/members/ecran_info_rgpd.h"
+#include "ui/reports/cadre_etat.h"
+#include "ui/reports/qt_report_renderer.h"
+#include "ui/screens/shell_frames.h"
+#include "ui/session/dialog_choix_context.h"
+#include "ui/session/server_list_connexion.h"
+#include "ui/shell/nouvel_exercice_form.h"
+#include "ui/widgets/html_balloon_hint.h"
+#include "ui/window/ecran_ardela.h"
+
+#include <QApplication>
+
+#include <cstdlib>
+#include <string>
+
+namespace ardela::ui {
+
+void RegisterLogin()
+{
+    session::RegisterBaseManager();
+    session::SetCreeBase([](const std::string& DBName, data::TQDSession& session, const std::string& Titre) {
+        static session::TEnvoiMailAssistanceParRelais relais;
+        auto base = std::make_shared<session::TBase>(DBName, Titre, session);
+        base->SetEnvoiMail(&relais);
+        return base;
+    });
+}
+
+std::unique_ptr<IServeursConnexion> UserServerList()
+{
+    return std::make_unique<ServerListConnexion>(foundation::TCommonArDeLa::CheminServerJson());
+}
+
+namespace {
+
+// The knowledge base of the account help search, "host" or "host:port" (plain HTTP); unset, the
+// search says it is not available.
+void ReglageAideImputation()
+{
+    const char* valeur = std::getenv("ARDELA_AIDE_IMPUTATION");
+    if (valeur == nullptr || *valeur == '\0') {
+        return;
+    }
+    session::TReglagesAideImputation reglages;
+    std::string hote = valeur;
+    if (const auto deuxPoints = hote.rfind(':'); deuxPoints != std::string::npos) {
+        const std::string port = hote.substr(deuxPoints + 1);
+        if (!port.empty() && port.size() <= 5 && port.find_first_not_of("0123456789") == std::string::npos &&
+            std::stoi(port) > 0 && std::stoi(port) <= 65535) {
+            reglages.Port = std::stoi(port);
+            hote.resize(deuxPoints);
+        }
+    }
+    reglages.Hote = hote;
+    session::SetReglagesAideImputation(reglages);
+}
+
+} // namespace
+void RegisterProgramScreens(FabriqueCadres& fabrique)
+{
+    RegisterShellFrames(fabrique);
+    RegisterUtilMutualisation(fabrique);
+    RegisterGereImmobilisations(fabrique);
+    RegisterGereEmprunt(fabrique);
+    RegisterCadreEtat(fabrique);
+    RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterRecetteDepense(fabrique);
+}
+
+void EquipeFenetre(TEcranArDeLa& fenetre)
+{
+    fenetre.SetPreparationExercice(PreparationExerciceArdela());
+    fenetre.SetInformationRGPD([&fenetre](session::TBase& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
+}
+
+int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
+{
+    QApplication application(argc, argv);
+    const TraductionsQt traductions;
+    QGuiApplication::setApplicationDisplayName(QStringLiteral("Logiciel de Gestion des Organisations"));
+    // an offscreen run has nobody to log in: the start-up steps are all it does
+    if (QGuiApplication::platformName() == QStringLiteral("offscreen")) {
+        return 0;
+    }
+    const FoundationHooks hooks;
+    const THTMLBalloonHint hints;
+    QtInteraction interaction;
+    const foundation::ScopedInteraction installee(interaction);
+    ChoisirUnCompteQt choixCompte;
+    const accounting::ScopedChoisirUnCompte choixInstalle(choixCompte);
+    QtReportRenderer rapports;
+    const ScopedReportRenderer rapportsInstalles(rapports);
+    const PreFiltreEtatQt preFiltreEtat;
+    RegisterLogin();
+    RegisterClipboardMultiligne(ClipboardEx());
+    session::TBase::SetDemandeSecteur([](session::TBase& base, const std::string& description) {
+        return TDialogChoixSecteurForm::DemandeUnSecteur(&base.RestClient(), base.ContexteUtilisateur(),
+                                                         description);
+    });
+    ReglageAideImputation();
+    const auto instances = Instances::Cree(foundation::DossierUserData());
+    // a value another instance took ends this one before it shows anything
+    for (const auto& valeur : ligne.ValeursF) {
+        if (instances->TransmetArgumentF(QString::fromStdString(valeur))) {
+            return 0;
+        }
+    }
+    int code = 0;
+    {
+        FabriqueCadres fabrique;
+        RegisterProgramScreens(fabrique);
+        TEcranArDeLa fenetre(std::move(fabrique), UserServerList, ligne);
+        fenetre.SetInstances(instances.get());
+        EquipeFenetre(fenetre);
+        QObject::connect(instances.get(), &Instances::ActivationDemandee, &fenetre, [&fenetre] {
+            fenetre.showNormal();
+            fenetre.raise();
+            fenetre.activateWindow();
+        });
+        fenetre.show();
+        instances->SetMainForm(&fenetre);
+        code = QApplication::exec();
+        instances->SetMainForm(nullptr);
+    }
+    session::LibereGestionnaires();
+    session::TBase::SetDemandeSecteur({});
+    return code;
+}
+
+} // namespace ardela::ui
