@@ -13,11 +13,13 @@
 #include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/setting_base.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/ecran_aide_imputation.h"
 #include "ui/accounting/menu_comptes.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/perso/perso_editeurs.h"
+#include "ui/session/ecran_parametrable.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -58,6 +60,16 @@ QString Q(const std::string& texte)
 
 // The screen's own request to move its list once the current handler is done.
 constexpr int kMsgMouvement = kMsgVoirSaisie;
+
+// A failure of the named work, told to the person and logged.
+void Signale(const char* nom, const std::exception& e)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->LogActionErreur(nom, e);
+    } else {
+        foundation::AfficheException(e);
+    }
+}
 
 QLabel* Etiquette(const QString& texte, QWidget* parent)
 {
@@ -196,11 +208,7 @@ void TRecetteDepense::Action(const char* nom, const std::function<void()>& trava
     } catch (const foundation::EAbort&) {
         // the engine told the person already
     } catch (const std::exception& e) {
-        if (auto* log = foundation::TArdelaLogManager::Instance()) {
-            log->LogActionErreur(nom, e);
-        } else {
-            foundation::AfficheException(e);
-        }
+        Signale(nom, e);
     }
 }
 
@@ -229,6 +237,7 @@ void TRecetteDepense::Connect(session::TBase* Base, const foundation::TArrayVarR
     disposition->addWidget(Pages);
     Lie();
     controleur_->Connect();
+    AppliqueParametrage();
     Pages->setCurrentIndex(0);
     SetConnecter(true);
     Rafraichit();
@@ -377,8 +386,10 @@ QWidget* TRecetteDepense::CreePageNormale()
     grille->addWidget(Lanalytique, ligne, 0, 1, 4);
     ++ligne;
     JvDBMutualisation = new DBCheckBox(page);
+    JvDBMutualisation->setObjectName(QStringLiteral("JvDBMutualisation"));
     JvDBMutualisation->setText(QStringLiteral("Mutualisée le :"));
     DateMutualisation = new QLabel(page);
+    DateMutualisation->setObjectName(QStringLiteral("DateMutualisation"));
     auto* mutualisation = new QHBoxLayout;
     mutualisation->addWidget(JvDBMutualisation);
     mutualisation->addWidget(DateMutualisation);
@@ -394,6 +405,7 @@ QWidget* TRecetteDepense::CreePageAvancee()
     auto* page = new QWidget(Pages);
     auto* disposition = new QVBoxLayout(page);
     auto* groupe = new TVortanGroupBox(page);
+    groupe->setObjectName(QStringLiteral("GBComptabiliteSpecifique"));
     groupe->SetCaption(QStringLiteral("Comptabilité spécifique (BNC ou BA)"));
     groupe->setToolTip(
         QStringLiteral("<b>BNC (Bénéfices Non Commerciaux) : </b><br>le régime des activité libérales sous "
@@ -401,18 +413,32 @@ QWidget* TRecetteDepense::CreePageAvancee()
                        "<br><b>BA (Bénéfices Agricoles) :</b><br>le régime des activités agricoles."));
     auto* grille = new QGridLayout(groupe);
     DateReglement = new DBDateEdit(groupe);
+    DateReglement->setObjectName(QStringLiteral("DateReglement"));
     ModeReglement = new DBComboTexte(groupe);
+    ModeReglement->setObjectName(QStringLiteral("ModeReglement"));
     ModeReglement->SetItems({"Espéce", "Chéque", "Virement", "Carte bancaire", "Autre"});
     MontantDevise = new TDBCurrencyCalcEdit(groupe);
-    Devise = new DBLineEdit(groupe);
+    MontantDevise->setObjectName(QStringLiteral("MontantDevise"));
+    // the currencies of the reference base, by their code
+    if (auto* reglages = Base()->BaseParametrageServeur()) {
+        Devise = new TComboCompte(controleur_->Table(), "Devise", reglages->Devises(), "AlphabeticCode",
+                                  "Pays", groupe);
+        Devise->setObjectName(QStringLiteral("Devise"));
+        Devise->SetAutresColonnes({"CurrencyName"});
+        Devise->setMinimumContentsLength(16);
+        Devise->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        connect(Devise, &QComboBox::activated, this, [this] { ChangementCompte(); });
+    }
     grille->addWidget(Etiquette(QStringLiteral("Date de règlement :"), groupe), 0, 0);
     grille->addWidget(DateReglement, 0, 1);
     grille->addWidget(Etiquette(QStringLiteral("Mode de règlement :"), groupe), 0, 2);
     grille->addWidget(ModeReglement, 0, 3);
     grille->addWidget(Etiquette(QStringLiteral("Montant en devise :"), groupe), 1, 0);
     grille->addWidget(MontantDevise, 1, 1);
-    grille->addWidget(Etiquette(QStringLiteral("Devise :"), groupe), 1, 2);
-    grille->addWidget(Devise, 1, 3);
+    if (Devise != nullptr) {
+        grille->addWidget(Etiquette(QStringLiteral("Devise :"), groupe), 1, 2);
+        grille->addWidget(Devise, 1, 3);
+    }
     disposition->addWidget(groupe);
     disposition->addStretch();
     return page;
@@ -423,8 +449,11 @@ QWidget* TRecetteDepense::CreePageInformation()
     auto* page = new QWidget(Pages);
     auto* grille = new QGridLayout(page);
     Releve = new DBLineEdit(page);
+    Releve->setObjectName(QStringLiteral("Releve"));
     DateValeur = new DBDateEdit(page);
+    DateValeur->setObjectName(QStringLiteral("DateValeur"));
     OpPointer = new DBCheckBox(page);
+    OpPointer->setObjectName(QStringLiteral("OpPointer"));
     OpPointer->setText(QStringLiteral("Pointée"));
     grille->addWidget(Etiquette(QStringLiteral("Relevé :"), page), 0, 0);
     grille->addWidget(Releve, 0, 1);
@@ -501,7 +530,6 @@ void TRecetteDepense::Lie()
     lie(DateReglement, "DateReglement");
     lie(ModeReglement, "ModeReglement");
     lie(MontantDevise, "MontantDevise");
-    lie(Devise, "Devise");
     lie(Releve, "Releve");
     lie(DateValeur, "DateValeur");
     lie(OpPointer, "Pointer");
@@ -674,7 +702,9 @@ void TRecetteDepense::Nouveau()
 void TRecetteDepense::Valider()
 {
     Action("TRecetteDepense.ActionValiderExecute", [this] {
-        controleur_->MontantSansQuestion = !MontantEuro->isEnabled() || !MontantEuro->isVisible();
+        // the amount control that the screen settings disabled or hid, not the tab shown
+        controleur_->MontantSansQuestion =
+            desactivesParametrage_.contains(MontantEuro) || cachesParametrage_.contains(MontantEuro);
         if (FCadreGrille) {
             FCadreGrille->BeginUpdate();
         }
@@ -742,7 +772,7 @@ void TRecetteDepense::OuvrirPiece()
 void TRecetteDepense::AppliqueVerrouillage(bool Verrouille)
 {
     for (QWidget* w : editeurs_) {
-        w->setEnabled(!Verrouille);
+        w->setEnabled(!Verrouille && !desactivesParametrage_.contains(w));
     }
     if (Libre1 != nullptr && !Verrouille) {
         Libre1->setEnabled(Base()->ContexteUtilisateur().EditerCompta() &&
@@ -771,8 +801,8 @@ void TRecetteDepense::ChangementCompte()
     gere.AutoLibelle();
     const bool nominatif = gere.IsCourantDonNominatif(nullptr) || gere.IsCourantNominatif(nullptr);
     if (Adherents != nullptr) {
-        Adherents->setVisible(nominatif);
-        LabelAdherent->setVisible(nominatif);
+        Montre(Adherents, nominatif);
+        Montre(LabelAdherent, nominatif);
     }
     LabelInfoCompte->setText(nominatif ? QStringLiteral("Adhérent et information bordereau :")
                                        : QStringLiteral("Information bordereau :"));
@@ -781,9 +811,48 @@ void TRecetteDepense::ChangementCompte()
     const bool analytique = !controleur_->Table().IsEmpty() || controleur_->EnInsertion()
                                 ? gere.IsCourantAnalytique(lucratif, nullptr)
                                 : false;
-    Lanalytique->setVisible(analytique);
-    JvDBMutualisation->setVisible(analytique && Base()->UtiliseMutualisation());
-    DateMutualisation->setVisible(JvDBMutualisation->isVisible());
+    Montre(Lanalytique, analytique);
+    const bool mutualisation = analytique && Base()->UtiliseMutualisation();
+    Montre(JvDBMutualisation, mutualisation);
+    Montre(DateMutualisation, mutualisation);
+}
+
+void TRecetteDepense::AppliqueParametrage()
+{
+    const std::string nom = ControleurRecetteDepense::NomEcranParametrage(type_);
+    if (nom.empty()) {
+        foundation::Interaction().MessageDialog({"Erreur Type Ecran : Conactez l'asistance",
+                                                 foundation::DialogType::Error, foundation::kButtonsOk});
+        return;
+    }
+    auto* reglages = Base()->BaseParametrageServeur();
+    if (reglages == nullptr) {
+        return;
+    }
+    EcranParametrableWidget ecran(*this);
+    ecran.OnEtat = [this](QWidget& composant, const std::string& propriete, bool valeur) {
+        auto& ensemble = propriete == "Visible" ? cachesParametrage_ : desactivesParametrage_;
+        if (valeur) {
+            ensemble.erase(&composant);
+        } else {
+            ensemble.insert(&composant);
+        }
+    };
+    try {
+        reglages->InitEcran(ecran, nom);
+    } catch (const std::exception& e) {
+        // a setting the screen cannot take is told; the screen opens with the others
+        Signale("TRecetteDepense.Connect", e);
+    }
+    // the settings spoke while the screen was locked: the mode has the last word
+    AppliqueVerrouillage(controleur_->Verrouille());
+}
+
+void TRecetteDepense::Montre(QWidget* composant, bool visible)
+{
+    if (composant != nullptr) {
+        composant->setVisible(visible && !cachesParametrage_.contains(composant));
+    }
 }
 
 void TRecetteDepense::Rafraichit()
@@ -817,7 +886,7 @@ void TRecetteDepense::Rafraichit()
     Status->setText(Q(c.TexteStatus()));
     Secteur->setText(Q(c.TexteSecteur()));
     const bool verifier = c.AVerifierAffiche();
-    VerifierLabel->setVisible(verifier);
+    Montre(VerifierLabel, verifier);
     VerifierLabel->SetClignote(verifier);
     const Value mutualise = c.Table().IsEmpty() ? Value::Null() : c.Table().FieldValue("DateMutualisation");
     DateMutualisation->setText(mutualise.HoldsNoValue() ? QStringLiteral("(Non Mutualisée)")

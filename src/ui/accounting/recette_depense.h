@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,7 @@ public:
     DBDateEdit* DateReglement = nullptr;
     DBComboTexte* ModeReglement = nullptr;
     TDBCurrencyCalcEdit* MontantDevise = nullptr;
-    DBLineEdit* Devise = nullptr;
+    TComboCompte* Devise = nullptr;
     DBLineEdit* Releve = nullptr;
     DBDateEdit* DateValeur = nullptr;
     DBCheckBox* OpPointer = nullptr;
@@ -139,6 +140,10 @@ private:
     void AppliqueVerrouillage(bool Verrouille);
     void ChangementCompte();
     void RafraichitAudit();
+    // The reference base's settings of the kind's screen; what they hide or disable stays so
+    // whatever the mode.
+    void AppliqueParametrage();
+    void Montre(QWidget* composant, bool visible);
     // An action's work with the screen disabled; a failure is reported under that name.
     void Action(const char* nom, const std::function<void()>& travail);
 
@@ -159,6 +164,8 @@ private:
     QWidget* pageMessages_ = nullptr;
     QWidget* pageHistorique_ = nullptr;
     bool rafraichit_ = false;
+    std::set<QWidget*> cachesParametrage_;
+    std::set<QWidget*> desactivesParametrage_;
 };
 
 // Screens 3, 4 and 8 under their numbers.

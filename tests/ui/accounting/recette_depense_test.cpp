@@ -6,6 +6,8 @@
 #include "data/model/records_accounting.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
+#include "session/reference/reference_tables.h"
+#include "session/reference/setting_base.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/session/session_startup_fixture.h"
@@ -171,6 +173,46 @@ TEST_F(RecetteDepenseTest, TheTransferScreenNamesItsTwoAccounts)
     ASSERT_EQ(lignes.size(), 2u);
     EXPECT_EQ(lignes[0].Compte, "512") << "the destination is debited";
     EXPECT_EQ(lignes[1].Compte, "531");
+}
+
+// The reference base's settings of the receipts screen: an amount control they disable stays
+// disabled in edit and its zero amount is saved without the question; the currency of the tab
+// "Avancée" is chosen among the reference base's currencies.
+TEST_F(RecetteDepenseTest, TheScreenSettingsHoldInEditAndTheCurrencyIsLookedUp)
+{
+    auto& fenetre = Fenetre();
+    auto& reference = fenetre.Base()->RestBaseParametrage();
+    session::TSQLParametre::AddOrUpdate(reference, 0, "False", "Enabled", "MontantEuro", "recette");
+    session::TSQLParametre::AddOrUpdate(reference, 0, "Le numéro du bordereau", "Hint", "InfoCompte",
+                                        "recette");
+    fenetre.Base()->BaseParametrageServeur()->InitTablesMemoires(nullptr);
+    auto& ecran = Ouvre("actRecette");
+    EXPECT_EQ(ecran.InfoCompte->toolTip(), "Le numéro du bordereau");
+
+    QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(ecran.Controleur()->EnSaisie());
+    EXPECT_TRUE(ecran.Libelle->isEnabled()) << "unlocked";
+    EXPECT_FALSE(ecran.MontantEuro->isEnabled()) << "the settings keep it disabled";
+    ecran.DateOperation->setDate(QDate(ecran.DateOperation->maximumDate().year(), 3, 14));
+    ecran.Libelle->lineEdit()->insert("Don en nature");
+    Choisit(*ecran.CodeArticleOff, "706");
+    Choisit(*ecran.ModePai, "512");
+    ASSERT_NE(ecran.Devise, nullptr);
+    EXPECT_GE(ecran.Devise->findData("EUR"), 0);
+    Choisit(*ecran.Devise, "CHF");
+    // saved from the tab "Avancée": the amount control hidden by the tab is no setting
+    ecran.Pages->setCurrentIndex(1);
+    QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const auto saisies =
+        fenetre.Base()->RestClient().RetrieveRows<data::TSQLSaisie>("Libelle=?", {Value("Don en nature")});
+    ASSERT_EQ(saisies.size(), 1u);
+    EXPECT_TRUE(saisies[0].Montant.IsZero());
+    EXPECT_EQ(saisies[0].Devise, "CHF");
+    for (const auto& dialogue : interaction_.Dialogs()) {
+        EXPECT_THAT(dialogue.text, ::testing::Not(::testing::HasSubstr("zéro"))) << "no zero-amount question";
+    }
+    EXPECT_FALSE(ecran.MontantEuro->isEnabled());
 }
 
 } // namespace
