@@ -1,5 +1,6 @@
 #include "ui/accounting/recette_depense.h"
 
+#include "accounting/saisie/champs_saisie.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_memory_table.h"
@@ -18,6 +19,7 @@
 #include "ui/accounting/ecran_aide_imputation.h"
 #include "ui/accounting/menu_comptes.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/members/nature_forme_don.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/session/ecran_parametrable.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -219,6 +221,12 @@ void TRecetteDepense::Connect(session::TBase* Base, const foundation::TArrayVarR
     }
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     controleur_ = std::make_unique<ControleurRecetteDepense>(*Base, type_);
+    LB_FormeDon.clear();
+    LB_NatureDon.clear();
+    if (auto* reglages = Base->BaseParametrageServeur()) {
+        reglages->GetConstanteSerieListObject(1, LB_FormeDon);
+        reglages->GetConstanteSerieListObject(2, LB_NatureDon);
+    }
     controleur_->OnVerrouillage = [this](bool verrouille) { AppliqueVerrouillage(verrouille); };
     controleur_->OnMouvement = [this] {
         QCoreApplication::postEvent(this, new MessageEcran(kMsgMouvement, 0, 0));
@@ -344,7 +352,18 @@ QWidget* TRecetteDepense::CreePageNormale()
         Adherents->view()->setMinimumWidth(400);
         LabelAdherent = Etiquette(QStringLiteral("Adhérent :"), page);
         grille->addWidget(LabelAdherent, ligne, 0);
-        grille->addWidget(Adherents, ligne, 1, 1, 3);
+        auto* rangee = new QHBoxLayout;
+        rangee->addWidget(Adherents, 1);
+        FormeNatureDon = new QPushButton(QStringLiteral("Don"), page);
+        FormeNatureDon->setObjectName(QStringLiteral("FormeNatureDon"));
+        FormeNatureDon->setToolTip(QStringLiteral("Forme et nature du don"));
+        FormeNatureDon->setStyleSheet(QStringLiteral("background-color: #FFFF80;"));
+        connect(FormeNatureDon, &QPushButton::clicked, this, [this] { ModifieFormeNatureDon(); });
+        lblMemTionDon = new QLabel(page);
+        lblMemTionDon->setObjectName(QStringLiteral("lblMemTionDon"));
+        rangee->addWidget(FormeNatureDon);
+        rangee->addWidget(lblMemTionDon);
+        grille->addLayout(rangee, ligne, 1, 1, 3);
         ++ligne;
     }
     InfoCompte = new DBLineEdit(page);
@@ -380,6 +399,14 @@ QWidget* TRecetteDepense::CreePageNormale()
             combo->setObjectName(Q("CodeAnalytique" + std::to_string(i + 1)));
             ana->addWidget(label, i, 0);
             ana->addWidget(combo, i, 1);
+            auto* ajout = new QPushButton(QStringLiteral("Ajouter"), Lanalytique);
+            ajout->setObjectName(Q("AjoutAnalytique" + std::to_string(i + 1)));
+            ajout->setFlat(true);
+            ajout->setCursor(Qt::PointingHandCursor);
+            ajout->setStyleSheet(QStringLiteral("color: #0645AD; text-decoration: underline;"));
+            connect(ajout, &QPushButton::clicked, this, [this, i] { AjouteAnalytique(i); });
+            ana->addWidget(ajout, i, 2);
+            AjoutAnalytique.push_back(ajout);
         }
         CodeAnalytique.push_back(combo);
     }
@@ -691,6 +718,8 @@ void TRecetteDepense::Nouveau()
         if (FCadreGrille) {
             FCadreGrille->DeFiltre();
         }
+        fInitNouveau = true;
+        const foundation::ScopeGuard fin([this] { fInitNouveau = false; });
         if (controleur_->Nouveau(demande)) {
             Pages->setCurrentIndex(0);
         }
@@ -769,6 +798,54 @@ void TRecetteDepense::OuvrirPiece()
     });
 }
 
+void TRecetteDepense::ModifieFormeNatureDon()
+{
+    Action("TRecetteDepense.FormeNatureDonClick", [this] {
+        auto* reglages = Base()->BaseParametrageServeur();
+        if (reglages == nullptr) {
+            return;
+        }
+        controleur_->Gere().NodifieFormeNatureDon([reglages](int& forme, int& nature) {
+            return TNatureFormeDon::ChoisirFormeNatureDon(*reglages, forme, nature);
+        });
+        lblMemTionDon->setText(Q(TexteDon()));
+    });
+}
+
+void TRecetteDepense::AjouteAnalytique(int Plan)
+{
+    Action("TRecetteDepense.AjouteAnalytiqueClick", [this, Plan] {
+        const std::string code = Base()->AjouteCompteAna(static_cast<foundation::TPlanAnalytiques>(Plan));
+        if (code.empty()) {
+            return;
+        }
+        if (auto* liste = controleur_->Gere().PlanAnalytique(Plan + 1)) {
+            liste->Refresh();
+        }
+        auto* combo = CodeAnalytique[static_cast<std::size_t>(Plan)];
+        combo->Redessine();
+        auto& table = controleur_->Table();
+        if (!controleur_->EnSaisie()) {
+            table.Edit();
+        }
+        table.SetFieldValue("CodeAnalytique" + std::to_string(Plan + 1), Value(code));
+    });
+}
+
+std::string TRecetteDepense::TexteDon() const
+{
+    const auto& table = controleur_->Table();
+    const bool ligne = !table.IsEmpty() || controleur_->EnInsertion();
+    const auto forme = ligne ? table.FieldValue("FormeDon").ToInt64Or(0) : 0;
+    const auto nature = ligne ? table.FieldValue("NatureDon").ToInt64Or(0) : 0;
+    if (forme < 1 || nature < 1 || static_cast<std::size_t>(forme) > LB_FormeDon.size() ||
+        static_cast<std::size_t>(nature) > LB_NatureDon.size()) {
+        return "nc\nnc";
+    }
+    return LB_FormeDon[static_cast<std::size_t>(forme - 1)].first + "\n" +
+           LB_NatureDon[static_cast<std::size_t>(nature - 1)].first;
+}
+
 void TRecetteDepense::AppliqueVerrouillage(bool Verrouille)
 {
     for (QWidget* w : editeurs_) {
@@ -806,6 +883,20 @@ void TRecetteDepense::ChangementCompte()
     }
     LabelInfoCompte->setText(nominatif ? QStringLiteral("Adhérent et information bordereau :")
                                        : QStringLiteral("Information bordereau :"));
+    Montre(FormeNatureDon, nominatif);
+    Montre(lblMemTionDon, nominatif);
+    if (nominatif && !fInitNouveau && controleur_->EnSaisie()) {
+        // the treasury account tells the usual form and nature of the donation
+        foundation::TFormeDon forme{};
+        foundation::TNatureDon nature{};
+        if (gere.InitFormeNatureDon(controleur_->Table(), forme, nature)) {
+            controleur_->Table().SetFieldValue("FormeDon", Value(accounting::Rang(forme)));
+            controleur_->Table().SetFieldValue("NatureDon", Value(accounting::Rang(nature)));
+        }
+    }
+    if (lblMemTionDon != nullptr) {
+        lblMemTionDon->setText(Q(TexteDon()));
+    }
     gere.UpdateComboCmptInterne();
     std::string lucratif;
     const bool analytique = !controleur_->Table().IsEmpty() || controleur_->EnInsertion()
@@ -882,6 +973,11 @@ void TRecetteDepense::Rafraichit()
     BDeverouiller->setEnabled(actions.Deverouiller);
     const bool ligne = !c.Table().IsEmpty() && !c.EnInsertion();
     ActionRangerPiece->setEnabled(ligne && actions.Deverouiller);
+    if (FormeNatureDon != nullptr) {
+        // the dialog puts a modifiable row in edit, or takes the row being edited
+        FormeNatureDon->setEnabled((actions.Deverouiller || actions.Valider) &&
+                                   !desactivesParametrage_.contains(FormeNatureDon));
+    }
     ActionOuvrirPiece->setEnabled(ligne && !c.EnSaisie() && !c.PieceCourante().empty());
     Status->setText(Q(c.TexteStatus()));
     Secteur->setText(Q(c.TexteSecteur()));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounting/saisie/controleur_recette_depense.h"
+#include "session/reference/reference_tables.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/frame_cadre_detail.h"
 
@@ -68,6 +69,10 @@ public:
     void ValidationComptable();
     void RangerPiece();
     void OuvrirPiece();
+    // The donation form and nature dialog on the current row.
+    void ModifieFormeNatureDon();
+    // A new code of analytic chart 0, 1 or 2, made the row's.
+    void AjouteAnalytique(int Plan);
     // Everything that follows the current row and the mode.
     void Rafraichit();
 
@@ -101,6 +106,9 @@ public:
     QLabel* Status = nullptr;
     QLabel* Secteur = nullptr;
     TLabelClignotant* VerifierLabel = nullptr;
+    QPushButton* FormeNatureDon = nullptr;
+    QLabel* lblMemTionDon = nullptr;
+    std::vector<QPushButton*> AjoutAnalytique;
     QToolButton* AideCompte = nullptr;
     QToolButton* AideTresorerie = nullptr;
     QPushButton* BNouveau = nullptr;
@@ -144,6 +152,7 @@ private:
     // whatever the mode.
     void AppliqueParametrage();
     void Montre(QWidget* composant, bool visible);
+    std::string TexteDon() const;
     // An action's work with the screen disabled; a failure is reported under that name.
     void Action(const char* nom, const std::function<void()>& travail);
 
@@ -164,6 +173,9 @@ private:
     QWidget* pageMessages_ = nullptr;
     QWidget* pageHistorique_ = nullptr;
     bool rafraichit_ = false;
+    bool fInitNouveau = false;
+    session::TListeObjets LB_FormeDon;
+    session::TListeObjets LB_NatureDon;
     std::set<QWidget*> cachesParametrage_;
     std::set<QWidget*> desactivesParametrage_;
 };
