@@ -350,6 +350,14 @@ QWidget* TRecetteDepense::CreePageNormale()
         Adherents->setObjectName(QStringLiteral("Adherents"));
         Adherents->SetAutresColonnes({"Prenom", "adresse1", "ville"});
         Adherents->view()->setMinimumWidth(400);
+        // a member chosen brings its statement information, after a question when it replaces one
+        connect(Adherents, &QComboBox::activated, this, [this] {
+            Action("TRecetteDepense.AdherentsChange", [this] {
+                if (controleur_->Gere().UpdateInfoCompteAdherent()) {
+                    RafraichitAdherent();
+                }
+            });
+        });
         LabelAdherent = Etiquette(QStringLiteral("Adhérent :"), page);
         grille->addWidget(LabelAdherent, ligne, 0);
         auto* rangee = new QHBoxLayout;
@@ -410,6 +418,7 @@ QWidget* TRecetteDepense::CreePageNormale()
         }
         CodeAnalytique.push_back(combo);
     }
+    ana->setColumnStretch(1, 1);
     grille->addWidget(Lanalytique, ligne, 0, 1, 4);
     ++ligne;
     JvDBMutualisation = new DBCheckBox(page);
@@ -832,6 +841,17 @@ void TRecetteDepense::AjouteAnalytique(int Plan)
     });
 }
 
+void TRecetteDepense::RafraichitAdherent()
+{
+    if (Adherents == nullptr) {
+        return;
+    }
+    const auto& table = controleur_->Table();
+    const bool ligne = !table.IsEmpty() || controleur_->EnInsertion();
+    Adherents->setToolTip(
+        Q(controleur_->Gere().UpdateHintAdherent(ligne ? table.FieldValue("Adherent") : Value::Null())));
+}
+
 std::string TRecetteDepense::TexteDon() const
 {
     const auto& table = controleur_->Table();
@@ -885,6 +905,9 @@ void TRecetteDepense::ChangementCompte()
                                        : QStringLiteral("Information bordereau :"));
     Montre(FormeNatureDon, nominatif);
     Montre(lblMemTionDon, nominatif);
+    if (nominatif) {
+        RafraichitAdherent();
+    }
     if (nominatif && !fInitNouveau && controleur_->EnSaisie()) {
         // the treasury account tells the usual form and nature of the donation
         foundation::TFormeDon forme{};

@@ -153,6 +153,8 @@ private:
     void AppliqueParametrage();
     void Montre(QWidget* composant, bool visible);
     std::string TexteDon() const;
+    // The member combo's hint: the current member's name and number.
+    void RafraichitAdherent();
     // An action's work with the screen disabled; a failure is reported under that name.
     void Action(const char* nom, const std::function<void()>& travail);
 
