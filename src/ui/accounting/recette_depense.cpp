@@ -411,7 +411,8 @@ QWidget* TRecetteDepense::CreePageNormale()
             ajout->setObjectName(Q("AjoutAnalytique" + std::to_string(i + 1)));
             ajout->setFlat(true);
             ajout->setCursor(Qt::PointingHandCursor);
-            ajout->setStyleSheet(QStringLiteral("color: #0645AD; text-decoration: underline;"));
+            ajout->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; } "
+                                                "QPushButton:enabled { color: #0645AD; }"));
             connect(ajout, &QPushButton::clicked, this, [this, i] { AjouteAnalytique(i); });
             ana->addWidget(ajout, i, 2);
             AjoutAnalytique.push_back(ajout);
