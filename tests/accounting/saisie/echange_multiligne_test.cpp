@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <functional>
@@ -148,7 +149,7 @@ TEST_F(Echanges, APasteKeepsTheMemberOnlyWithinTheBaseItWasCopiedFrom)
 {
     data::TSQLConfig identite;
     identite.Name = "Base.SUID";
-    identite.ValueData = "base-du-lys";
+    identite.ValueData.Document() = "base-du-lys";
     seed_->Add(identite);
     const auto numero = Facture(TStatusSaisie::statusBrouillard);
     foundation::TArDeLaBinFile file;

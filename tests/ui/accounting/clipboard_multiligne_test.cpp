@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 namespace ardela::ui {
 namespace {
@@ -71,7 +72,7 @@ TEST_F(CollerMultilignes, AnEntryPastedInTheBaseItCameFromKeepsItsMember)
 {
     data::TSQLConfig identite;
     identite.Name = "Base.SUID";
-    identite.ValueData = "base-du-lys";
+    identite.ValueData.Document() = "base-du-lys";
     seed_->Add(identite);
     const auto numero = Entree();
     seed_->Execute("UPDATE saisie SET Adherent=" + std::to_string(personne_));
