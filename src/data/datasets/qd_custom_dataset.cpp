@@ -348,8 +348,8 @@ void TQDCustomDataSet::SetCell(int field, Value value)
     if (field < 0 || field >= FieldCount()) {
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
     }
-    buffer_[static_cast<std::size_t>(field)] =
-        FieldValueOf(rows_.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
+    FitFieldValue(rows_.Fields()[static_cast<std::size_t>(field)].DataType, value);
+    buffer_[static_cast<std::size_t>(field)] = std::move(value);
     NotifyData(field);
 }
 

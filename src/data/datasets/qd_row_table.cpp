@@ -4,7 +4,10 @@
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace ardela::data {
 
@@ -72,7 +75,7 @@ void TQDRowTable::Convert(std::vector<Value>& cells) const
                                        std::to_string(fields_.size()) + ")");
     }
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i] = FieldValueOf(fields_[i].DataType, std::move(cells[i]));
+        FitFieldValue(fields_[i].DataType, cells[i]);
     }
 }
 
@@ -113,6 +116,25 @@ void TQDRowTable::TruncateRows(int count)
         rows_ = std::min(rows_, count);
     } else if (count < RowCount()) {
         cells_.resize(Offset(count));
+    }
+}
+
+void TQDRowTable::Reserve(int rows)
+{
+    const std::size_t before = cells_.capacity();
+    cells_.reserve(static_cast<std::size_t>(rows) * fields_.size());
+    // The cells of a large load are all written soon: mapped in one call, not by one page fault
+    // per page (much of a million-row load). A kernel without it takes the faults.
+    constexpr std::size_t kLarge = std::size_t{32} << 20;
+    const std::size_t bytes = cells_.capacity() * sizeof(Value);
+    if (cells_.capacity() == before || bytes < kLarge) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(cells_.data()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(cells_.data()) + bytes;
+    if (end > start) {
+        static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE));
     }
 }
 
