@@ -39,10 +39,11 @@ void EvaluateOnRows(benchmark::State& state, const char* filter)
         rows.emplace_back(i);
     }
     const auto tree = ardela::data::ParseFilter(filter);
+    ardela::data::FilterEvaluator evaluator(*tree, {});
     for (auto _ : state) {
         int passing = 0;
         for (const AccountRow& row : rows) {
-            passing += ardela::data::FilterAccepts(ardela::data::EvaluateFilter(*tree, row, {}));
+            passing += ardela::data::FilterAccepts(evaluator.Evaluate(row));
         }
         benchmark::DoNotOptimize(passing);
     }

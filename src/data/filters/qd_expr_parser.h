@@ -36,6 +36,7 @@ private:
     const IFilterRow& FDataset;
     FilterOptions options_;
     FilterNodePtr expression_;
+    mutable FilterEvaluator evaluator_; // compiled at the first row
 };
 
 } // namespace ardela::data

@@ -220,6 +220,24 @@ TEST(FilterEvaluation, UnknownFieldIsAnErrorNotFalse)
     }
 }
 
+// One evaluator over rows whose fields differ: it follows the fields each row has, as a fresh
+// evaluation of each row does, and a field that goes missing is still an error.
+TEST(FilterEvaluation, OneEvaluatorFollowsTheFieldsOfEachRow)
+{
+    const FilterNodePtr tree = ParseFilter("(Age > 40) or (Ville = 'Paris')");
+    FilterEvaluator evaluator(*tree, {});
+    const FilterRow withBoth({{"Age", Value(50)}, {"Ville", Value("Lyon")}});
+    const FilterRow youngInParis({{"Age", Value(20)}, {"Ville", Value("Paris")}});
+    const FilterRow withoutVille({{"Age", Value(60)}});
+    for (const FilterRow* row : {&withBoth, &youngInParis, &withBoth}) {
+        EXPECT_EQ(evaluator.Evaluate(*row), EvaluateFilter(*tree, *row, {}));
+    }
+    EXPECT_TRUE(FilterAccepts(evaluator.Evaluate(youngInParis)));
+    EXPECT_THROW(evaluator.Evaluate(withoutVille), EFilterExpression);
+    EXPECT_TRUE(FilterAccepts(evaluator.Evaluate(withBoth)));
+    EXPECT_THROW(evaluator.Evaluate(withoutVille), EFilterExpression);
+}
+
 TEST(FilterEvaluation, ValueOfTheExpressionAsACondition)
 {
     struct TruthCase {
