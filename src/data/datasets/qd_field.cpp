@@ -1,5 +1,6 @@
 #include "data/datasets/qd_field.h"
 
+#include "data/datasets/qd_field_fit.h"
 #include "data/orm/sql_column.h"
 
 #include <algorithm>

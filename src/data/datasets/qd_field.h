@@ -24,9 +24,6 @@ TFieldFamily FamilyOf(TFieldType type);
 // The value as the field keeps it: Null for Null, Unassigned and, except in text fields, the
 // empty text; otherwise converted to the field's family (EConvertError when it does not read).
 foundation::Value FieldValueOf(TFieldType type, foundation::Value value);
-// The same in place: a value that already fits is left untouched; on a failed conversion the
-// value is unchanged.
-void FitFieldValue(TFieldType type, foundation::Value& value);
 
 // How two kept values of one field compare: Null first, texts without regard to ASCII case.
 using TFieldCompare = int (*)(const foundation::Value& a, const foundation::Value& b);

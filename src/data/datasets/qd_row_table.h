@@ -47,7 +47,7 @@ public:
     void DeleteRow(int row);
     void TruncateRows(int count);
     void Clear();
-    void Reserve(int rows);
+    void Reserve(int rows) { cells_.reserve(static_cast<std::size_t>(rows) * fields_.size()); }
     // Counts every change of fields or rows, so that what is built from the rows knows when it
     // is out of date.
     std::uint64_t Changes() const { return changes_; }

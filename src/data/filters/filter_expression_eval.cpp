@@ -1,5 +1,6 @@
 #include "data/filters/filter_expression_eval.h"
 
+#include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression_compare.h"
 #include "data/filters/filter_expression_text.h"
 

@@ -45,12 +45,12 @@ EExpressionInvalid::EExpressionInvalid(std::vector<std::string> erreurMessage)
 {}
 
 TQDExprParser::TQDExprParser(const IFilterRow& DataSet, std::string_view Text, FilterOptions Options)
-    : FDataset(DataSet), options_(Options), expression_(Compile(Text)), evaluator_(*expression_, options_)
+    : FDataset(DataSet), options_(Options), expression_(Compile(Text))
 {}
 
 bool TQDExprParser::Evaluate() const
 {
-    return FilterAccepts(evaluator_.Evaluate(FDataset));
+    return FilterAccepts(EvaluateFilter(*expression_, FDataset, options_));
 }
 
 } // namespace ardela::data

@@ -36,7 +36,6 @@ private:
     const IFilterRow& FDataset;
     FilterOptions options_;
     FilterNodePtr expression_;
-    mutable FilterEvaluator evaluator_; // compiled at the first row
 };
 
 } // namespace ardela::data
