@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -245,6 +246,24 @@ TEST_F(FenetreEmprunts, WithoutTheRightToEditTheAccountsNothingCanBeChanged)
          {f.ActionNouveau, f.ActionValider, f.ActionEffacer, f.ActionNouvelleLigne, f.ActionEffacerLignes}) {
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     }
+}
+
+TEST_F(FenetreEmprunts, TheGridsShowTheLabelsOfTheTableFormats)
+{
+    TGereEmprunt f(nullptr, *base_);
+    SaisitEmprunt(f, "Crédit du Lys");
+    const auto entetes = [](TCadreGrille_ArDeLaFC* grille) {
+        std::vector<std::string> textes;
+        const auto* modele = grille->DBView()->model();
+        for (int i = 0; i < modele->columnCount(); ++i) {
+            textes.push_back(modele->headerData(i, Qt::Horizontal).toString().toStdString());
+        }
+        return textes;
+    };
+    EXPECT_THAT(entetes(f.fGrilleEmprunt),
+                ::testing::IsSupersetOf({"Prêteur", "Premier remboursement", "Montant"}));
+    EXPECT_THAT(entetes(f.fGrilleLigneEmprunt),
+                ::testing::IsSupersetOf({"Date", "Capital", "Intérêts", "Capital restant dû"}));
 }
 
 TEST_F(FenetreEmprunts, ALoanOnAnAccountOutsideTheChartOrWithANegativeValueIsNotSaved)
