@@ -128,7 +128,7 @@ TID TGereFamille::Valider(data::TSQLFamille& Famille)
         }
     }
     TGerePersonne::DateConservation(contexte_, Famille);
-    Famille.SigneEtSauve(rest, contexte_.PisteAudit.Signer(), true);
+    Famille.SigneEtSauve(rest, contexte_.PisteAudit.Signer(), !nouveau);
     const std::string table = NomTable(data::TSQLFamille::StaticClass());
     if (nouveau) {
         contexte_.PisteAudit.RecordAdd(table, Famille, "");

@@ -159,7 +159,8 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
         }
         ancienEmail = ancienne.Email;
     }
-    Personne.SigneEtSauve(rest, contexte_.PisteAudit.Signer(), true);
+    // A new row was written whole by its insert: only its signature is left to write.
+    Personne.SigneEtSauve(rest, contexte_.PisteAudit.Signer(), !nouveau);
     const std::string table = NomTable(data::TSQLPersonne::StaticClass());
     if (nouveau) {
         contexte_.PisteAudit.RecordAdd(table, Personne, "");
