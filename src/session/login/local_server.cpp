@@ -42,9 +42,11 @@ constexpr int kLongueurSalt = 33;
 constexpr int kLongueurCle = 48;
 constexpr std::size_t kLongueurLogon = 254;
 
+} // namespace
+
 // A logon is an e-mail address as typed: no blank at its ends, no control character; it is
 // only ever bound as a value.
-void VerifieLogon(const std::string& logon)
+void LocalServer::VerifieLogon(const std::string& logon)
 {
     const bool controle = std::any_of(
         logon.begin(), logon.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -54,6 +56,8 @@ void VerifieLogon(const std::string& logon)
                            "\" n'est pas valide");
     }
 }
+
+namespace {
 
 // The characters of a UTF-8 text: every byte but the continuation ones.
 std::size_t NombreCaracteres(const std::string& texte)
@@ -170,9 +174,14 @@ std::string LocalServer::SaltFile() const
     return folder_ + "ServeurLocal.json";
 }
 
+std::string LocalServer::DirectoryFile() const
+{
+    return Session({}, {}, {})->RealBaseName(kAnnuaire);
+}
+
 bool LocalServer::Exists() const
 {
-    return fs::is_regular_file(Session({}, {}, {})->RealBaseName(kAnnuaire));
+    return fs::is_regular_file(DirectoryFile());
 }
 
 std::unique_ptr<data::TQDSession> LocalServer::Session(const std::string& name, const std::string& logon,

@@ -43,6 +43,10 @@ public:
     static std::string DefaultFolder();
 
     const std::string& Folder() const { return folder_; }
+    // The file of its directory of users and bases.
+    std::string DirectoryFile() const;
+    // Refuses (ELocalServer) a logon that is no e-mail address as typed.
+    static void VerifieLogon(const std::string& logon);
     // Made: its directory and its salt are there.
     bool Exists() const;
     // Makes the folder with its directory, its first user and a demonstration base "Demo" with

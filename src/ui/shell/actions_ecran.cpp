@@ -26,6 +26,7 @@
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
+#include "ui/session/fenetre_droits_utilisateurs.h"
 #include "ui/shell/actions_locales.h"
 #include "ui/shell/ecran_ardela.h"
 
@@ -261,7 +262,12 @@ void TEcranArDeLa::ConnecteActions()
         Affiche("La piste d'audit et désormais uniquement disponible depuis " +
                 session::TBase::AdressePortailWeb());
     });
-    relie("actGestionDroit1", [] {
+    relie("actGestionDroit1", [this] {
+        if (SurServeurLocal(Base())) {
+            const CrochetFermeEcran crochet(*this, true);
+            TFenetreDroitsUtilisateurs::Execute(*Base(), this);
+            return;
+        }
         Affiche("La gestion des droits est désormais regroupée dans " + session::TBase::AdressePortailWeb());
     });
     relie("ActionPublicationArdelaUnion", [] {

@@ -7,17 +7,25 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "server/directory/directory_services.h"
+#include "server/directory/verificateur.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/services/client_rest_service_ardela.h"
+#include "session/users/utilisateurs_locaux.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "ui/data/fenetre_piste_audit.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/foundation/run_handler.h"
+#include "ui/session/fenetre_droits_utilisateurs.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/test_scope.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
 #include <QTableWidget>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -197,6 +205,99 @@ TEST_F(ActionsLocalesTest, TheAuditTrailShowsTheHistoryOfTheRecordOfTheEventPick
     const auto acces = base->Connection().ValueFromSQL("SELECT count(*) FROM PisteAudit WHERE Code=:Code",
                                                        {Value(std::int64_t{900})}, Value(std::int64_t{0}));
     EXPECT_EQ(acces.ToInt64(), 1) << "the reading of the trail is in the trail";
+}
+
+// The local server's own check of a logon's password, as the next login makes it.
+bool Accepte(const std::filesystem::path& bases, const std::string& logon, const std::string& password)
+{
+    data::TSQLRestLocal annuaire((bases / "ardela.S3DB").string(), data::CreateDirectoryModel("root"), true);
+    return server::AccepteConnexion(annuaire, bases, logon, server::JetonDeConnexion(logon, password));
+}
+
+TEST_F(ActionsLocalesTest, ASecondUserIsAddedGivenRightsPerSectorAndANewPassword)
+{
+    auto& window = Ouvre();
+    auto* base = window.Base();
+    EXPECT_TRUE(window.Menus().Action("actGestionDroit1")->isVisible());
+    TFenetreDroitsUtilisateurs fenetre(*base, &window);
+    ASSERT_EQ(fenetre.Utilisateurs->count(), 1);
+    EXPECT_TRUE(fenetre.Admin[0]->isChecked()) << "the first user manages the users";
+
+    constexpr const char* kPaul = "paul@exemple.fr";
+    constexpr const char* kMotDePassePaul = "douze caracteres";
+    struct Refus {
+        const char* Nom;
+        const char* Logon;
+        const char* MotDePasse;
+        const char* Confirmation;
+        const char* Message;
+    };
+    for (const Refus& cas :
+         {Refus{"a short password", kPaul, "court", "court", "au moins 12 caractères"},
+          Refus{"two passwords", kPaul, kMotDePassePaul, "autre chose encore", "pas identiques"},
+          Refus{"a user already there", kLogon, kMotDePassePaul, kMotDePassePaul, "existe déjà"}}) {
+        SCOPED_TRACE(cas.Nom);
+        interaction_.QueueInput(cas.Logon);
+        interaction_.QueueInput(cas.MotDePasse);
+        interaction_.QueueInput(cas.Confirmation);
+        RunHandler([&] { fenetre.AjouteUtilisateur(); });
+        EXPECT_THAT(DernierMessage(), ::testing::HasSubstr(cas.Message));
+        EXPECT_EQ(fenetre.Utilisateurs->count(), 1);
+    }
+    interaction_.QueueInput(kPaul);
+    interaction_.QueueInput(kMotDePassePaul);
+    interaction_.QueueInput(kMotDePassePaul);
+    fenetre.AjouteUtilisateur();
+    ASSERT_EQ(fenetre.Utilisateurs->count(), 2);
+    EXPECT_EQ(fenetre.Utilisateurs->currentItem()->text().toStdString(), kPaul);
+    EXPECT_FALSE(fenetre.Compta[0]->isChecked()) << "no right until given";
+    EXPECT_TRUE(Accepte(Bases(), kPaul, kMotDePassePaul));
+
+    // reading the accounts on the principal sector
+    fenetre.Compta[0]->setChecked(true);
+    fenetre.EnregistreDroits();
+    const auto suid = fenetre.Utilisateurs->currentItem()->data(Qt::UserRole).toString().toStdString();
+    const auto droits = base->RestClient().RetrieveRows<data::TSQLDroitsSecteur>(
+        "SUIDUtilisateurBase=? AND Secteur=?", {Value(suid), Value(std::int64_t{1})});
+    ASSERT_EQ(droits.size(), 1u);
+    EXPECT_EQ(droits.front().DroitsCompta, data::TDroitsCompta{data::TDroitCompta::dcLecture});
+    EXPECT_TRUE(droits.front().DroitsAdmin.Empty());
+
+    // a new password: the old one no longer opens
+    constexpr const char* kNouveau = "un nouveau mot de passe";
+    interaction_.QueueInput(kNouveau);
+    interaction_.QueueInput(kNouveau);
+    fenetre.NouveauMotDePasse();
+    EXPECT_TRUE(Accepte(Bases(), kPaul, kNouveau));
+    EXPECT_FALSE(Accepte(Bases(), kPaul, kMotDePassePaul));
+
+    // the manager cannot take his own right to manage the users
+    fenetre.Utilisateurs->setCurrentRow(fenetre.Utilisateurs->item(0)->text().toStdString() == kLogon ? 0
+                                                                                                      : 1);
+    fenetre.Admin[0]->setChecked(false);
+    RunHandler([&] { fenetre.EnregistreDroits(); });
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("Vous ne pouvez pas vous retirer le droit"));
+}
+
+TEST_F(ActionsLocalesTest, TheServerRefusesTheUserServicesToWhoCannotManageTheUsers)
+{
+    auto& window = Ouvre();
+    auto* base = window.Base();
+    auto& rest = base->RestClient();
+    for (auto droits : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
+        droits.DroitsAdmin = {};
+        rest.Update(droits);
+    }
+    // whatever the window shows, the services themselves refuse
+    EXPECT_THROW(session::AjouteUtilisateurLocal(*base, "paul@exemple.fr", "douze caracteres"),
+                 session::EServiceArDeLa);
+    EXPECT_THROW(session::ChangeMotDePasseLocal(*base, kLogon, "douze caracteres"), session::EServiceArDeLa);
+    EXPECT_TRUE(Accepte(Bases(), kLogon, kMotDePasse)) << "the password is the same";
+    data::TSQLDroitsSecteur tout;
+    tout.Secteur.value = 1;
+    tout.InitToutDroit();
+    EXPECT_THROW(session::EcritDroitsLocaux(*base, base->Utilisateur()->SUID, tout), session::EServiceArDeLa);
+    EXPECT_EQ(rest.RetrieveRows<data::TSQLUtilisateurBase>("ID>?", {Value(std::int64_t{0})}).size(), 1u);
 }
 
 } // namespace
