@@ -18,6 +18,12 @@ ARDELA_DEFINE_PERSISTENT(TSQLIdentifiant)
     c.Add("Verificateur", &TSQLIdentifiant::Verificateur);
 }
 
+ARDELA_DEFINE_PERSISTENT(TSQLCodeSecours)
+{
+    c.Add("LogonName", &TSQLCodeSecours::LogonName);
+    c.Add("Verificateur", &TSQLCodeSecours::Verificateur);
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
 {
     c.Add("SUIDClient", &TSQLLogMajArDeLa::SUIDClient);
@@ -30,7 +36,7 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
-            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass()},
+            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass(), &TSQLCodeSecours::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

@@ -27,6 +27,7 @@
 #include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
 #include "ui/session/fenetre_droits_utilisateurs.h"
+#include "ui/session/fenetre_options_base.h"
 #include "ui/shell/actions_locales.h"
 #include "ui/shell/ecran_ardela.h"
 
@@ -286,6 +287,11 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionExportFormatExpertComptable", [this] { ExportauformatExportcomptable1Click(*this); });
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
     relie("AdminGestionParamDefaut", [this] {
+        if (SurServeurLocal(Base())) {
+            const CrochetFermeEcran crochet(*this, true);
+            TFenetreOptionsBase::Execute(*Base(), this);
+            return;
+        }
         Affiche(
             "La gestion des options de la base ont été déportée sur l'interface " +
             session::TBase::AdressePortailWeb() +

@@ -525,11 +525,11 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
         montre("actRGPD", type == 16);
         // the portal's pages, which a local base has not, and the work that the program does
         // itself on the local server
-        for (const char* nom :
-             {"ActionMessageAssistance", "AdminGestionParamDefaut", "ActionFaireArchiveFiscal"}) {
+        for (const char* nom : {"ActionMessageAssistance", "ActionFaireArchiveFiscal"}) {
             montre(nom, etat.Portail);
         }
-        for (const char* nom : {"ActionSauveEnLigne", "AdminPisteAudit", "actGestionDroit1"}) {
+        for (const char* nom :
+             {"ActionSauveEnLigne", "AdminPisteAudit", "actGestionDroit1", "AdminGestionParamDefaut"}) {
             montre(nom, etat.Portail || etat.ServeurLocal);
         }
         montre("ActionRestaureSauvegarde", etat.ServeurLocal);

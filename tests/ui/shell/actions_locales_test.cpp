@@ -9,7 +9,9 @@
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/directory_services.h"
 #include "server/directory/verificateur.h"
+#include "server/services/server_store.h"
 #include "session/base/base.h"
+#include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "session/users/utilisateurs_locaux.h"
@@ -17,7 +19,10 @@
 #include "ui/data/fenetre_piste_audit.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/foundation/run_handler.h"
+#include "ui/session/connection_dialog.h"
 #include "ui/session/fenetre_droits_utilisateurs.h"
+#include "ui/session/fenetre_options_base.h"
+#include "ui/session/local_server_login.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/test_scope.h"
@@ -25,7 +30,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -33,6 +40,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace ardela::ui {
 namespace {
@@ -298,6 +306,171 @@ TEST_F(ActionsLocalesTest, TheServerRefusesTheUserServicesToWhoCannotManageTheUs
     tout.InitToutDroit();
     EXPECT_THROW(session::EcritDroitsLocaux(*base, base->Utilisateur()->SUID, tout), session::EServiceArDeLa);
     EXPECT_EQ(rest.RetrieveRows<data::TSQLUtilisateurBase>("ID>?", {Value(std::int64_t{0})}).size(), 1u);
+}
+
+// The recovery codes shown so far, in their order.
+std::vector<std::string> CodesMontres(const ScriptedInteraction& interaction)
+{
+    static const std::regex kCode("[A-Z2-9]{4}(-[A-Z2-9]{4}){4}");
+    std::vector<std::string> codes;
+    for (const auto& asked : interaction.asked()) {
+        std::smatch trouve;
+        if (asked.text.starts_with("Code de secours") && std::regex_search(asked.text, trouve, kCode)) {
+            codes.push_back(trouve.str());
+        }
+    }
+    return codes;
+}
+
+TEST_F(ActionsLocalesTest, TheFirstUsersForgottenPasswordIsRecoveredWithTheCodeShownWhenTheServerWasMade)
+{
+    Ouvre();
+    window_.reset();
+    auto codes = CodesMontres(interaction_);
+    ASSERT_EQ(codes.size(), 1u) << "shown once, when the server is made";
+    const std::string code = codes.front();
+    {
+        data::TSQLRestLocal store(
+            (Bases() / "Serveur" / "Serveur.s3db").string(),
+            std::make_shared<const data::TSQLModel>(
+                std::vector<const foundation::ClassDescriptor*>{&server::TSQLCodeSecours::StaticClass()},
+                "root"),
+            true);
+        const auto lignes = store.RetrieveRows<server::TSQLCodeSecours>("ID>?", {Value(std::int64_t{0})});
+        ASSERT_EQ(lignes.size(), 1u);
+        EXPECT_THAT(lignes.front().Verificateur, ::testing::StartsWith("pbkdf2-sha256$"));
+        EXPECT_THAT(lignes.front().Verificateur, ::testing::Not(::testing::HasSubstr(code.substr(0, 4))));
+    }
+    constexpr const char* kNouveau = "mon nouveau mot de passe";
+    struct Cas {
+        const char* Nom;
+        std::string Code;
+        const char* Nouveau;
+        const char* Message;
+    };
+    for (const Cas& cas : {Cas{"another code", "AAAA-BBBB-CCCC-DDDD-EEEE", kNouveau, "n'est pas celui de"},
+                           Cas{"a short password", code, "court", "au moins 12 caractères"}}) {
+        SCOPED_TRACE(cas.Nom);
+        interaction_.QueueInput(cas.Code);
+        interaction_.QueueInput(std::string(cas.Nouveau));
+        interaction_.QueueInput(std::string(cas.Nouveau));
+        EXPECT_FALSE(RecuperationServeurLocal(kLogon));
+        EXPECT_THAT(DernierMessage(), ::testing::HasSubstr(cas.Message));
+        EXPECT_TRUE(Accepte(Bases(), kLogon, kMotDePasse)) << "nothing changed";
+    }
+    // typed in small letters, with blanks
+    std::string tape = code;
+    std::transform(tape.begin(), tape.end(), tape.begin(),
+                   [](char c) { return c == '-' ? ' ' : std::tolower(c); });
+    interaction_.QueueInput(tape);
+    interaction_.QueueInput(std::string(kNouveau));
+    interaction_.QueueInput(std::string(kNouveau));
+    EXPECT_TRUE(RecuperationServeurLocal(kLogon));
+    EXPECT_TRUE(Accepte(Bases(), kLogon, kNouveau));
+    EXPECT_FALSE(Accepte(Bases(), kLogon, kMotDePasse));
+    codes = CodesMontres(interaction_);
+    ASSERT_EQ(codes.size(), 2u) << "a new code replaces the one used";
+    EXPECT_NE(codes.back(), code);
+    interaction_.QueueInput(code);
+    interaction_.QueueInput(std::string("encore un autre mot"));
+    interaction_.QueueInput(std::string("encore un autre mot"));
+    EXPECT_FALSE(RecuperationServeurLocal(kLogon)) << "the used code no longer serves";
+}
+
+TEST_F(ActionsLocalesTest, TheLockOutOfTheLocalServerIsToldAndTheProgramGoesOn)
+{
+    Ouvre();
+    window_.reset();
+    {
+        data::TSQLRestLocal annuaire((Bases() / "ardela.S3DB").string(), data::CreateDirectoryModel("root"),
+                                     true);
+        for (int essai = 0; essai < 6; ++essai) {
+            server::CompteRefus(annuaire, Bases(), kLogon);
+        }
+    }
+    bool connecte = true;
+    WhenShown<TConnexionForm>([&](TConnexionForm& form) {
+        Type(kLogon, kMotDePasse)(form);
+        connecte = form.SurListeBases();
+        form.reject();
+    });
+    auto fenetre = OpenBase(Servers());
+    EXPECT_FALSE(connecte);
+    std::vector<std::string> textes;
+    for (const auto& asked : interaction_.asked()) {
+        textes.push_back(asked.text);
+    }
+    EXPECT_THAT(textes, ::testing::Contains(::testing::HasSubstr("bloqué pendant 15 minutes")));
+    EXPECT_EQ(fenetre->Base(), nullptr);
+}
+
+// Closes the modal window of that class once it is shown, telling whether it was.
+template <class Fenetre>
+std::shared_ptr<bool> FermeQuandMontree()
+{
+    auto montree = std::make_shared<bool>(false);
+    WhenShown<Fenetre>([montree](Fenetre& fenetre) {
+        *montree = true;
+        fenetre.reject();
+    });
+    return montree;
+}
+
+TEST_F(ActionsLocalesTest, TheUsersWindowAsksThePasswordAgainAsItsSecondIdentification)
+{
+    auto& window = Ouvre();
+    QAction* droits = window.Menus().Action("actGestionDroit1");
+    // given up, then five wrong tries: no window, and no more tries for the session
+    interaction_.QueueInput(std::nullopt);
+    auto montree = FermeQuandMontree<TFenetreDroitsUtilisateurs>();
+    droits->trigger();
+    EXPECT_FALSE(*montree);
+    for (int essai = 0; essai < 5; ++essai) {
+        interaction_.QueueInput(std::string("pas le bon mot de passe"));
+    }
+    droits->trigger();
+    EXPECT_EQ(DernierMessage(), "Trop de tentatives erronées");
+    EXPECT_FALSE(*montree);
+    ASSERT_TRUE(interaction_.AllAnswersUsed());
+}
+
+TEST_F(ActionsLocalesTest, TheRightPasswordOpensTheUsersWindow)
+{
+    auto& window = Ouvre();
+    interaction_.QueueInput(std::string(kMotDePasse));
+    const auto montree = FermeQuandMontree<TFenetreDroitsUtilisateurs>();
+    window.Menus().Action("actGestionDroit1")->trigger();
+    EXPECT_TRUE(*montree);
+}
+
+TEST_F(ActionsLocalesTest, TheBaseOptionsAreWrittenOnlyWhenSaved)
+{
+    auto& window = Ouvre();
+    auto* base = window.Base();
+    EXPECT_TRUE(window.Menus().Action("AdminGestionParamDefaut")->isVisible());
+    auto& config = base->InfoConfig();
+    const bool immo = config.Booleen("Base_UtiliseImmo");
+    {
+        TFenetreOptionsBase fenetre(*base, &window);
+        qobject_cast<QLineEdit*>(fenetre.Champs.at("Base_SIREN"))->setText(QStringLiteral(" 123 456 789 "));
+        qobject_cast<QCheckBox*>(fenetre.Champs.at("Base_UtiliseImmo"))->setChecked(!immo);
+        qobject_cast<QSpinBox*>(fenetre.Champs.at("DureeConsentement"))->setValue(24);
+        fenetre.reject();
+    }
+    EXPECT_EQ(config.Texte("Base_SIREN"), "inconnu") << "given up: nothing written";
+    {
+        TFenetreOptionsBase fenetre(*base, &window);
+        qobject_cast<QLineEdit*>(fenetre.Champs.at("Base_SIREN"))->setText(QStringLiteral(" 123 456 789 "));
+        qobject_cast<QCheckBox*>(fenetre.Champs.at("Base_UtiliseImmo"))->setChecked(!immo);
+        qobject_cast<QSpinBox*>(fenetre.Champs.at("DureeConsentement"))->setValue(24);
+        fenetre.Enregistre();
+    }
+    EXPECT_EQ(config.Texte("Base_SIREN"), "123 456 789");
+    EXPECT_EQ(config.Booleen("Base_UtiliseImmo"), !immo);
+    EXPECT_EQ(config.Entier("DureeConsentement"), 24);
+    const auto montree = FermeQuandMontree<TFenetreOptionsBase>();
+    window.Menus().Action("AdminGestionParamDefaut")->trigger();
+    EXPECT_TRUE(*montree) << "the menu opens it on the local server";
 }
 
 } // namespace
