@@ -71,7 +71,12 @@ RestaurationBase PrepareRestauration(TBase& base, const std::string& sauvegarde)
                     base.NomBase() + "\"");
     }
     const auto* piste = base.PisteAudit();
-    return {sauvegarde,          entete->ReadString(kInformation, "Date", ""),
+    // the header's date carries milliseconds, which nobody reads
+    std::string date = entete->ReadString(kInformation, "Date", "");
+    if (const auto point = date.find('.'); point != std::string::npos && point >= 16) {
+        date.resize(point - 3);
+    }
+    return {sauvegarde,          date,
             base.NomBase(),      connexion.DataBase,
             connexion.Model,     piste != nullptr ? piste->User : std::string(),
             base.AnneeExercice()};

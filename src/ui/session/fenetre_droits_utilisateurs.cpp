@@ -15,12 +15,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace ardela::ui {
@@ -96,17 +96,21 @@ TFenetreDroitsUtilisateurs::TFenetreDroitsUtilisateurs(session::TBase& base, QWi
     auto* ligneSecteur = new QHBoxLayout;
     ligneSecteur->addWidget(new QLabel(QStringLiteral("Droits sur le secteur :"), this));
     ligneSecteur->addWidget(Secteur, 1);
-    auto* droits = new QGridLayout;
-    droits->addWidget(Groupe(this, "Fiches", &session::GetTextDroitFichier, Fichier), 0, 0, 2, 1);
-    droits->addWidget(Groupe(this, "Comptabilité", &session::GetTextDroitCompta, Compta), 0, 1);
-    droits->addWidget(Groupe(this, "Spécifique", &session::GetTextDroitSpecifique, Specifique), 1, 1);
-    droits->addWidget(Groupe(this, "Administration (les droits du secteur principal valent pour tous)",
-                             &session::GetTextDroitAdmin, Admin),
-                      2, 0, 1, 2);
+    // one tab per set: the rights' texts are long
+    auto* droits = new QTabWidget(this);
+    droits->addTab(Groupe(droits, "Droits sur les fiches", &session::GetTextDroitFichier, Fichier),
+                   QStringLiteral("Fiches"));
+    droits->addTab(Groupe(droits, "Droits sur la comptabilité", &session::GetTextDroitCompta, Compta),
+                   QStringLiteral("Comptabilité"));
+    droits->addTab(Groupe(droits, "Les droits du secteur principal valent pour tous les secteurs",
+                          &session::GetTextDroitAdmin, Admin),
+                   QStringLiteral("Administration"));
+    droits->addTab(Groupe(droits, "Droits particuliers", &session::GetTextDroitSpecifique, Specifique),
+                   QStringLiteral("Spécifique"));
     BtEnregistrer = new QPushButton(QStringLiteral("Enregistrer les droits"), this);
     auto* droite = new QVBoxLayout;
     droite->addLayout(ligneSecteur);
-    droite->addLayout(droits, 1);
+    droite->addWidget(droits, 1);
     droite->addWidget(BtEnregistrer, 0, Qt::AlignRight);
 
     auto* corps = new QHBoxLayout;

@@ -13,6 +13,8 @@
 #include "ui/foundation/form_progress.h"
 #include "ui/shell/ecran_ardela.h"
 
+#include <QDir>
+
 #include <filesystem>
 #include <optional>
 
@@ -34,8 +36,12 @@ std::optional<std::string> ChoisitSauvegarde(session::TBase& base, foundation::F
         base.NomBase() + " " +
         foundation::FormatDateTime("yyyy-mm-dd", base.Maintenant(), foundation::FrenchFormatSettings()) +
         session::kExtensionSauvegarde;
-    auto choisi = foundation::Interaction().ChooseFile(
-        {mode, titre, kFiltreSauvegarde, base.CheminExportDefault(), nom});
+    // without a folder of its own the dialog opens in the person's home, not where the program runs
+    std::string dossier = base.CheminExportDefault();
+    if (dossier.empty()) {
+        dossier = QDir::homePath().toStdString();
+    }
+    auto choisi = foundation::Interaction().ChooseFile({mode, titre, kFiltreSauvegarde, dossier, nom});
     if (choisi && mode == foundation::FileChoiceRequest::Mode::Save &&
         std::filesystem::path(*choisi).extension().empty()) {
         *choisi += session::kExtensionSauvegarde;
@@ -87,7 +93,7 @@ void EnregistreSauvegardeLocale(TEcranArDeLa& ecran)
         session::EnregistreSauvegardeBase(*base, *fichier, avancement.Evenement());
     }
     Affiche("La sauvegarde de la base \"" + base->NomBase() + "\" est enregistrée dans \"" + *fichier + "\".",
-            foundation::DialogType::Confirmation);
+            foundation::DialogType::Information);
 }
 
 void RestaureSauvegardeLocale(TEcranArDeLa& ecran)
@@ -123,7 +129,7 @@ void RestaureSauvegardeLocale(TEcranArDeLa& ecran)
     }
     Affiche("La base \"" + restauration.NomBase +
                 "\" a été restaurée.\nOuvrez-la de nouveau par le menu Base, Ouvrir.",
-            foundation::DialogType::Confirmation);
+            foundation::DialogType::Information);
 }
 
 } // namespace ardela::ui

@@ -153,8 +153,12 @@ TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)
 
     interaction_.QueueFile(sauvegarde.string());
     interaction_.QueueAnswer(foundation::Answer::Ok);
+    const auto avant = interaction_.asked().size();
     window.Menus().Action("ActionRestaureSauvegarde")->trigger();
     EXPECT_EQ(window.Base(), nullptr) << "the base is closed, its memory being of the replaced file";
+    ASSERT_GT(interaction_.asked().size(), avant + 1);
+    EXPECT_THAT(interaction_.asked()[avant + 1].text, ::testing::ContainsRegex("du [0-9/]+ [0-9:]+\\.\n"))
+        << "the backup's time to the second";
     EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("a été restaurée"));
     const auto secteurs = SecteursDuFichier();
     EXPECT_THAT(secteurs, ::testing::Contains("Annexe"));
