@@ -8,6 +8,7 @@
 #include "session/base/base.h"
 #include "session/base/base_parts.h"
 #include "session/login/local_server.h"
+#include "session/reference/setting_base.h"
 #include "session/users/record_proprietaire.h"
 
 #include <openssl/crypto.h>
@@ -234,6 +235,20 @@ std::optional<std::uint32_t> TBase::CouleurRGPD(bool IsNominative, bool IsObliga
         return nominative;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> TBase::CouleurRGPD(const std::string& Cle)
+{
+    auto* reference = BaseParametrageServeur();
+    if (reference == nullptr) {
+        return std::nullopt;
+    }
+    const auto& affichage = reference->GetRGPDDonneeAffichage();
+    const auto donnee = affichage.find(Cle);
+    if (donnee == affichage.end()) {
+        return std::nullopt;
+    }
+    return CouleurRGPD(donnee->second.IsNominative, donnee->second.IsObligatoire, Utilisateur());
 }
 
 } // namespace ardela::session
