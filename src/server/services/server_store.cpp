@@ -19,6 +19,12 @@ ARDELA_DEFINE_PERSISTENT(TSQLIdentifiant)
     c.Add("Verificateur", &TSQLIdentifiant::Verificateur);
 }
 
+ARDELA_DEFINE_PERSISTENT(TSQLCodeSecours)
+{
+    c.Add("LogonName", &TSQLCodeSecours::LogonName);
+    c.Add("Verificateur", &TSQLCodeSecours::Verificateur);
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
 {
     c.Add("SUIDClient", &TSQLLogMajArDeLa::SUIDClient);
@@ -32,7 +38,7 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
             &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass(),
-            &TSQLProprietaireMail::StaticClass()},
+            &TSQLProprietaireMail::StaticClass(), &TSQLCodeSecours::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

@@ -40,6 +40,16 @@ public:
     std::string Verificateur;
 };
 
+// The recovery code of a logon (lower-cased) of the local server: the verifier of the code,
+// which gives the logon a new password when its own is forgotten.
+class TSQLCodeSecours : public data::TSQLRecord {
+    ARDELA_PERSISTENT(TSQLCodeSecours, data::TSQLRecord)
+
+public:
+    std::string LogonName;
+    std::string Verificateur;
+};
+
 // The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):
 // the queued jobs (`ATraiter`), the questionnaire answers, the update logs of the clients, the
 // counts of logon attempts, the connected-users registry (`Connectee`), the credentials and

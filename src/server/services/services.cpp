@@ -7,6 +7,7 @@
 #include "data/orm/util_synopse.h"
 #include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
+#include "server/directory/utilisateurs_locaux.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
@@ -263,6 +264,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterDirectoryServices(registry);
+    RegisterUtilisateursLocaux(registry);
     RegisterSessionServices(registry);
 }
 

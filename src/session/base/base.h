@@ -507,6 +507,9 @@ private:
     void LoadAutoriserCompteNonOfficiel();
     const data::TSQLExercices& ExerciceCourant() const;
     // Mails the code, then asks for it up to five times.
+    // What the person types, up to a few tries, compared in constant time with the expected text.
+    TResultatCode Saisie(const std::string& Titre, const std::string& Invite, const std::string& Attendu,
+                         bool Masque);
     TResultatCode DemandeCode(std::uint32_t Code, const std::string& Sujet, const std::string& Corps,
                               const std::string& Destinataire, const std::string& Titre,
                               const std::string& Invite);
