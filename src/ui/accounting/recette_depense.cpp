@@ -42,6 +42,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace ardela::ui {
 
@@ -675,14 +676,10 @@ void TRecetteDepense::Valider()
 {
     Action("TRecetteDepense.ActionValiderExecute", [this] {
         controleur_->MontantSansQuestion = !MontantEuro->isEnabled() || !MontantEuro->isVisible();
+        std::optional<foundation::UpdateGuard<TCadreGrilleQuantumGrid>> miseAJour;
         if (FCadreGrille) {
-            FCadreGrille->BeginUpdate();
+            miseAJour.emplace(*FCadreGrille);
         }
-        const foundation::ScopeGuard fin([this] {
-            if (FCadreGrille) {
-                FCadreGrille->EndUpdate();
-            }
-        });
         controleur_->Valider();
     });
     Pages->setCurrentIndex(0);
