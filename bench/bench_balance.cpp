@@ -1,7 +1,8 @@
 // The balance of a fiscal year over 1 000 000 ledger lines, as the server's generation writes it
 // into a user's copies of the official, internal and analytic charts and into the year's history,
 // against the same five SQL GROUP BY (account, internal account, three analytic codes) run by
-// libsqlite3 on the same rows with nothing written.
+// libsqlite3 on the same rows with nothing written; and a save's share of it, the balances that
+// the two lines of one entry move, against that whole rebuild.
 
 #include "accounting/generation/parametre_generation.h"
 #include "bench_folder.h"
@@ -9,6 +10,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
+#include "data/sql/sqlite_database.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "server/services/genere_compta.h"
@@ -144,6 +146,30 @@ void BM_BalanceExercice(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLignes);
 }
 
+// What a save adds to its lines' rewrite: the balances that the two lines of one entry move,
+// kept in step with them in the same transaction, in place of the rebuild above.
+void BM_SoldesSaisie(benchmark::State& state)
+{
+    RegisterServerLayer();
+    data::TSQLRestLocal base(Chemin(), data::CreateModelArdela("bench"), true);
+    const TID saisie = kLignes / 4;
+    double ecart = 0.01;
+    for (auto _ : state) {
+        data::SqliteTransaction transaction(base.DB());
+        SuitSoldes(base, {saisie}, [&] {
+            base.DB().Execute("UPDATE Ecriture SET MontantDebit = MontantDebit + ?, MontantCredit = "
+                              "MontantCredit + ? WHERE NumeroSaisie = ? AND Numero LIKE '%-1'",
+                              {ecart, 0.0, saisie});
+            base.DB().Execute("UPDATE Ecriture SET MontantCredit = MontantCredit + ? WHERE NumeroSaisie = ? "
+                              "AND Numero LIKE '%-2'",
+                              {ecart, saisie});
+        });
+        transaction.Commit();
+        ecart = -ecart;
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+}
+
 // The GROUP BY of the balance, by account, internal account and analytic code, under the same
 // where-clause.
 void BM_PlainGroupBy(benchmark::State& state)
@@ -181,6 +207,7 @@ void BM_PlainGroupBy(benchmark::State& state)
 
 BENCHMARK(BM_BalanceExercice)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PlainGroupBy)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SoldesSaisie)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace
 } // namespace ardela::server

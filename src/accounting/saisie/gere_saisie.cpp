@@ -1561,6 +1561,23 @@ bool TGereSaisie::InitFormeNatureDon(data::TQDCustomDataSet& Table, TFormeDon& F
     return true;
 }
 
+bool TGereSaisie::NodifieFormeNatureDon(const std::function<bool(int& FormeDon, int& NatureDon)>& Choix)
+{
+    auto& table = *fTableSaisie;
+    if (table.IsEmpty() && !EnSaisie(table)) {
+        return false;
+    }
+    int forme = static_cast<int>(Entier(table, "FormeDon"));
+    int nature = static_cast<int>(Entier(table, "NatureDon"));
+    if (!Choix(forme, nature)) {
+        return false;
+    }
+    EnEdition(table);
+    table.SetFieldValue("FormeDon", Value(forme));
+    table.SetFieldValue("NatureDon", Value(nature));
+    return true;
+}
+
 void TGereSaisie::Refresh(TID Numero)
 {
     auto& table = *fTableSaisie;

@@ -182,6 +182,9 @@ public:
     // The donation form and nature of a tax receipt from the row's treasury account.
     bool InitFormeNatureDon(data::TQDCustomDataSet& Table, foundation::TFormeDon& FormeDon,
                             foundation::TNatureDon& NatureDon);
+    // The row's donation form and nature offered to `Choix` (the dialog of the screen, on the
+    // ordinals); a confirmed choice puts the row in edit and writes both. False when nothing changed.
+    bool NodifieFormeNatureDon(const std::function<bool(int& FormeDon, int& NatureDon)>& Choix);
 
     // Whether the row is analytic (an account of classes 6 and 7); its lucrative code, when the
     // base may need it, in TypCodeArticle.

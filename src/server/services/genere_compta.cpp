@@ -13,12 +13,14 @@
 #include "server/services/genere_ecritures.h"
 #include "session/contexts/contexte_comptable.h"
 
+#include <array>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sys/file.h>
 #include <thread>
@@ -382,6 +384,33 @@ void EcritHistorique(data::TSQLRestLocal& base, TID exercice, TID secteur,
     transaction.Commit();
 }
 
+// The copy that a request's balances go to: one sector has its own copy, several the general
+// sector's.
+TID SecteurCopie(const data::TSQLParametreGeneration& param, const std::vector<TID>& secteurs)
+{
+    return param.Secteur.value > 0 ? param.Secteur.value : secteurs.size() == 1 ? secteurs.front() : 1;
+}
+
+// The figures of N-1 that a request's balance shows: the whole year before, same lines and
+// sectors.
+data::TSQLParametreGeneration ParamNMoins1(const data::TSQLParametreGeneration& param,
+                                           const data::TSQLExercices& precedente)
+{
+    auto nMoins1 = param;
+    nMoins1.Exercice.value = precedente.ID;
+    nMoins1.Periode = foundation::TPeriodeGeneration::pgToutExercice;
+    nMoins1.TypeGeneration = TTypeGeneration::tgTout;
+    nMoins1.DateDebut = precedente.DebutExercice;
+    nMoins1.DateFin = precedente.FinExercice;
+    return nMoins1;
+}
+
+bool AnneeEntiere(const data::TSQLParametreGeneration& param)
+{
+    return param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
+           param.TypeGeneration == TTypeGeneration::tgTout;
+}
+
 class Generation {
 public:
     Generation(data::TSQLRestLocal& base, const TServeurContexte& contexte, TID id)
@@ -427,9 +456,7 @@ private:
         const auto utilisateur = param_.Utilisateur.value;
         // the stored request names its sectors in its list: one sector has its own copy, several
         // the general sector's
-        const TID secteur = param_.Secteur.value > 0 ? param_.Secteur.value
-                            : secteurs.size() == 1   ? secteurs.front()
-                                                     : 1;
+        const TID secteur = SecteurCopie(param_, secteurs);
         {
             // The lines of the whole period and the balances made from them are one transaction:
             // a failure or a crash leaves the old lines and their balances, never half of them.
@@ -444,15 +471,8 @@ private:
         Avance(kFinBalanceN);
         data::TSQLExercices precedente;
         if (base_.Retrieve(annee.ID - 1, precedente)) {
-            // the figures of N-1 that the balance shows: the whole year before, same lines and
-            // sectors; its history is its own generation's, and a closed year's is its closing's
-            auto nMoins1 = param_;
-            nMoins1.Exercice.value = precedente.ID;
-            nMoins1.Periode = foundation::TPeriodeGeneration::pgToutExercice;
-            nMoins1.TypeGeneration = TTypeGeneration::tgTout;
-            nMoins1.DateDebut = precedente.DebutExercice;
-            nMoins1.DateFin = precedente.FinExercice;
-            Balance(nMoins1, utilisateur, secteur, secteurs, false);
+            // its history is its own generation's, and a closed year's is its closing's
+            Balance(ParamNMoins1(param_, precedente), utilisateur, secteur, secteurs, false);
         }
         Avance(kFinBalanceNMoins1);
     }
@@ -487,7 +507,8 @@ private:
                 const int echecs =
                     GenereLignes(base_, *signataire, table,
                                  std::vector<TID>(ids.begin() + static_cast<std::ptrdiff_t>(debut),
-                                                  ids.begin() + static_cast<std::ptrdiff_t>(fin)));
+                                                  ids.begin() + static_cast<std::ptrdiff_t>(fin)),
+                                 false);
                 // the findings of an entry are no failure; an entry left unsigned is
                 if (echecs > 0) {
                     throw foundation::Error(TexteEchecSignature(echecs));
@@ -630,12 +651,354 @@ void EcritBalances(data::TSQLRestLocal& base, const data::TSQLParametreGeneratio
     EcritAnalytique<data::TSQLPlanAnalytique3User>(
         base, exercice, utilisateur, secteur, TotauxParCompte(base.DB(), "CodeAnalytique3", where, values));
     // a part of the year is the user's view only; the history holds whole years
-    if (historique && param.Periode == foundation::TPeriodeGeneration::pgToutExercice &&
-        param.TypeGeneration == TTypeGeneration::tgTout) {
+    if (historique && AnneeEntiere(param)) {
         EcritHistorique<data::TSQLPlanComptableOfficiel, data::TSQLPlanComptableOfficielHistorique>(
             base, exercice, secteur, officiel);
         EcritHistorique<data::TSQLPlanComptableInterne, data::TSQLPlanComptableInterneHistorique>(
             base, exercice, secteur, interne);
+    }
+}
+
+namespace {
+
+// The columns of a ledger line that name an account, in the order of the charts below.
+constexpr std::array<const char*, 5> kColonnesComptes = {"Compte", "CompteInterne", "CodeAnalytique1",
+                                                         "CodeAnalytique2", "CodeAnalytique3"};
+using TotauxColonnes = std::array<std::map<std::string, TotauxCompte>, kColonnesComptes.size()>;
+
+// The lines that a copy of the charts sums: those of the request whose run wrote it last, or, for
+// a copy that no request wrote yet, its sector's lines of the whole year.
+struct RegleSoldes {
+    data::TSQLParametreGeneration Param;
+    std::vector<TID> Secteurs;
+    TID Demande = 0;
+};
+
+struct CopieSoldes {
+    TID Utilisateur;
+    TID Secteur;
+    RegleSoldes Regle;
+};
+
+// The rules of the copies and of the sectors' histories of one year.
+struct ReglesAnnee {
+    TID Exercice = 0;
+    std::vector<CopieSoldes> Copies;
+    std::map<TID, RegleSoldes> Historiques;
+};
+
+ReglesAnnee ReglesDe(data::TSQLRestLocal& base, const data::TSQLExercices& annee)
+{
+    ReglesAnnee regles;
+    regles.Exercice = annee.ID;
+    std::set<std::pair<TID, TID>> copies;
+    for (const auto* table :
+         {&data::TSQLPlanComptableOfficielUser::StaticClass(),
+          &data::TSQLPlanComptableInterneUser::StaticClass(), &data::TSQLPlanAnalytique1User::StaticClass(),
+          &data::TSQLPlanAnalytique2User::StaticClass(), &data::TSQLPlanAnalytique3User::StaticClass()}) {
+        auto& statement = base.DB().Prepared("SELECT DISTINCT Utilisateur, Secteur FROM " + NomTable(*table) +
+                                             " WHERE Exercice=?");
+        statement.BindAll({annee.ID});
+        while (statement.Step()) {
+            copies.emplace(statement.ColumnInt64(0), statement.ColumnInt64(1));
+        }
+    }
+    std::map<std::pair<TID, TID>, RegleSoldes> parCopie;
+    for (const auto& demande : base.RetrieveRows<data::TSQLParametreGeneration>(
+             "((Exercice=?) OR (Exercice=?)) AND (Status=?) ORDER BY ID",
+             {foundation::Value(annee.ID), foundation::Value(annee.ID + 1),
+              foundation::Value(static_cast<std::int64_t>(TStatusGeneration::sgValide))})) {
+        std::vector<TID> secteurs;
+        try {
+            secteurs = SecteursDe(demande.ListeSecteurs);
+        } catch (const ERefusGeneration&) {
+            continue; // its run was refused: it wrote nothing
+        }
+        const TID secteur = SecteurCopie(demande, secteurs);
+        const bool anneeSuivante = demande.Exercice.value != annee.ID;
+        RegleSoldes regle{anneeSuivante ? ParamNMoins1(demande, annee) : demande, secteurs, demande.ID};
+        // the later run wrote the copy last
+        parCopie[{demande.Utilisateur.value, secteur}] = regle;
+        if (!anneeSuivante && AnneeEntiere(demande)) {
+            regles.Historiques[secteur] = regle;
+        }
+    }
+    for (const auto& [utilisateur, secteur] : copies) {
+        const auto trouvee = parCopie.find({utilisateur, secteur});
+        if (trouvee != parCopie.end()) {
+            regles.Copies.push_back({utilisateur, secteur, trouvee->second});
+            continue;
+        }
+        RegleSoldes regle;
+        regle.Param.Exercice.value = annee.ID;
+        regle.Param.TypeGeneration = TTypeGeneration::tgTout;
+        regle.Param.Periode = foundation::TPeriodeGeneration::pgToutExercice;
+        regle.Param.DateDebut = annee.DebutExercice;
+        regle.Param.DateFin = annee.FinExercice;
+        regle.Param.geoOptions = foundation::TGEOptions{foundation::TGEOption::geoDateOp};
+        if (secteur > 1) {
+            regle.Secteurs = {secteur};
+        }
+        regles.Copies.push_back({utilisateur, secteur, regle});
+    }
+    return regles;
+}
+
+// The totals by account of the lines (their IDs) that the rule sums, in one read.
+TotauxColonnes TotauxDes(data::SqliteDatabase& db, const std::vector<TID>& lignes, const RegleSoldes& regle)
+{
+    TotauxColonnes totaux;
+    if (lignes.empty()) {
+        return totaux;
+    }
+    std::vector<data::SqlValue> values;
+    // by their IDs: the planner reads those rows, whatever index the rule's columns have
+    std::string where = "(ID IN (";
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        where += i == 0 ? "?" : ",?";
+        values.emplace_back(lignes[i]);
+    }
+    where += ")) AND " + WhereDe(regle.Param, regle.Secteurs, values);
+    std::string colonnes;
+    for (const char* colonne : kColonnesComptes) {
+        colonnes += std::string(colonne) + ", ";
+    }
+    auto& statement =
+        db.Prepared("SELECT " + colonnes +
+                    "CAST(ROUND(MontantDebit * 10000) AS INTEGER), CAST(ROUND(MontantCredit * 10000) AS "
+                    "INTEGER) FROM " +
+                    NomTable(data::TSQLEcriture::StaticClass()) + " WHERE " + where);
+    statement.BindAll(values);
+    const int debit = static_cast<int>(kColonnesComptes.size());
+    while (statement.Step()) {
+        for (std::size_t c = 0; c < kColonnesComptes.size(); ++c) {
+            const std::string compte(statement.ColumnText(static_cast<int>(c)));
+            if (!compte.empty()) {
+                auto& total = totaux[c][compte];
+                total.Debit += Money::FromRaw(statement.ColumnInt64(debit));
+                total.Credit += Money::FromRaw(statement.ColumnInt64(debit + 1));
+            }
+        }
+    }
+    return totaux;
+}
+
+// What the lines moved on each account: after less before, the accounts that did not move left out.
+std::map<std::string, TotauxCompte> Ecarts(const std::map<std::string, TotauxCompte>& avant,
+                                           const std::map<std::string, TotauxCompte>& apres)
+{
+    std::map<std::string, TotauxCompte> ecarts;
+    for (const auto& [compte, total] : apres) {
+        ecarts[compte] = total;
+    }
+    for (const auto& [compte, total] : avant) {
+        auto& ecart = ecarts[compte];
+        ecart.Debit -= total.Debit;
+        ecart.Credit -= total.Credit;
+    }
+    std::erase_if(ecarts, [](const auto& e) { return e.second.Debit.IsZero() && e.second.Credit.IsZero(); });
+    return ecarts;
+}
+
+// Reads rows of one table by account number, each once.
+template <typename Ligne>
+class LignesParNumero {
+public:
+    LignesParNumero(data::TSQLRestLocal& base, std::string where, std::vector<foundation::Value> values)
+        : base_(base), where_(std::move(where) + " AND (Numero=?)"), values_(std::move(values))
+    {}
+
+    Ligne* Lit(const std::string& numero)
+    {
+        auto [it, nouvelle] = lignes_.try_emplace(numero);
+        if (nouvelle) {
+            auto values = values_;
+            values.emplace_back(numero);
+            Ligne ligne;
+            if (base_.Retrieve(where_, values, ligne)) {
+                it->second = std::move(ligne);
+            }
+        }
+        return it->second ? &*it->second : nullptr;
+    }
+
+private:
+    data::TSQLRestLocal& base_;
+    std::string where_;
+    std::vector<foundation::Value> values_;
+    std::map<std::string, std::optional<Ligne>> lignes_;
+};
+
+template <typename Ligne>
+LignesParNumero<Ligne> LignesDeLaCopie(data::TSQLRestLocal& base, TID exercice, const CopieSoldes& copie)
+{
+    return {base,
+            "(Exercice=?) AND (Utilisateur=?) AND (Secteur=?)",
+            {foundation::Value(exercice), foundation::Value(copie.Utilisateur),
+             foundation::Value(copie.Secteur)}};
+}
+
+// The moves rolled up a chart's tree as the rebuild rolls its totals: each account of the tree
+// gets its own and those of the accounts below it, up the `ComptePere` of the tree's rows.
+template <typename Arbre>
+std::map<std::string, TotauxCompte> RemonteArbre(const std::map<std::string, TotauxCompte>& ecarts,
+                                                 LignesParNumero<Arbre>& arbre)
+{
+    std::map<std::string, TotauxCompte> cumuls;
+    for (const auto& [compte, ecart] : ecarts) {
+        std::set<std::string> chemin;
+        for (const Arbre* ligne = arbre.Lit(compte); ligne != nullptr && chemin.insert(ligne->Numero).second;
+             ligne = ligne->ComptePere.empty() ? nullptr : arbre.Lit(ligne->ComptePere)) {
+            auto& cumul = cumuls[ligne->Numero];
+            cumul.Debit += ecart.Debit;
+            cumul.Credit += ecart.Credit;
+        }
+    }
+    return cumuls;
+}
+
+// The moved totals into a row and its balances from them; true when a figure changed.
+bool Ajoute(data::TSQLPlanComptable& ligne, const TotauxCompte& cumul)
+{
+    return Affecte(ligne, {ligne.TotalDebit + cumul.Debit, ligne.TotalCredit + cumul.Credit});
+}
+
+template <typename Ligne>
+void ReporteCopie(data::TSQLRestLocal& base, TID exercice, const CopieSoldes& copie,
+                  const std::map<std::string, TotauxCompte>& ecarts)
+{
+    auto lignes = LignesDeLaCopie<Ligne>(base, exercice, copie);
+    for (const auto& [numero, cumul] : RemonteArbre(ecarts, lignes)) {
+        auto& ligne = *lignes.Lit(numero);
+        if (Ajoute(ligne, cumul)) {
+            base.Update(ligne, ColonnesSoldes());
+        }
+    }
+}
+
+template <typename Ligne>
+void ReporteAnalytique(data::TSQLRestLocal& base, TID exercice, const CopieSoldes& copie,
+                       const std::map<std::string, TotauxCompte>& ecarts)
+{
+    auto lignes = LignesDeLaCopie<Ligne>(base, exercice, copie);
+    for (const auto& [numero, ecart] : ecarts) {
+        if (auto* ligne = lignes.Lit(numero)) {
+            ligne->TotalDebit += ecart.Debit;
+            ligne->TotalCredit += ecart.Credit;
+            ligne->SoldeCourant =
+                (ligne->TotalCredit - ligne->TotalDebit).Rounded(foundation::Rounding::HalfEvenToCent);
+            base.Update(*ligne, {"TotalDebit", "TotalCredit", "SoldeCourant"});
+        }
+    }
+}
+
+// A sector's history follows the tree of the shared chart; an account of the chart that the
+// history lacks gets its row.
+template <typename Plan, typename Historique>
+void ReporteHistorique(data::TSQLRestLocal& base, TID exercice, TID secteur,
+                       const std::map<std::string, TotauxCompte>& ecarts)
+{
+    LignesParNumero<Plan> plan(base, "(Exercice=?)", {foundation::Value(exercice)});
+    LignesParNumero<Historique> historique(base, "(Exercice=?) AND (Secteur=?)",
+                                           {foundation::Value(exercice), foundation::Value(secteur)});
+    for (const auto& [numero, cumul] : RemonteArbre(ecarts, plan)) {
+        if (auto* ligne = historique.Lit(numero)) {
+            if (Ajoute(*ligne, cumul)) {
+                base.Update(*ligne, ColonnesSoldes());
+            }
+            continue;
+        }
+        Historique ligne;
+        ligne.InitializeHistoriqueFromPlan(*plan.Lit(numero));
+        ligne.Secteur.value = secteur;
+        Affecte(ligne, cumul);
+        base.Add(ligne);
+    }
+}
+
+// The first column of the rows of `table` whose `colonne` is one of the sources.
+std::vector<TID> Parmi(data::SqliteDatabase& db, const std::string& select, const std::string& table,
+                       const std::string& colonne, const std::vector<TID>& sources)
+{
+    if (sources.empty()) {
+        return {};
+    }
+    std::string marques;
+    std::vector<data::SqlValue> values;
+    for (const TID source : sources) {
+        marques += marques.empty() ? "?" : ",?";
+        values.emplace_back(source);
+    }
+    return Identifiants(
+        db, "SELECT " + select + " FROM " + table + " WHERE " + colonne + " IN (" + marques + ")", values);
+}
+
+} // namespace
+
+void SuitSoldes(data::TSQLRestLocal& base, const std::set<TID>& sources,
+                const std::function<void()>& remplace)
+{
+    const std::vector<TID> liste(sources.begin(), sources.end());
+    const std::string ecritures = NomTable(data::TSQLEcriture::StaticClass());
+    std::set<TID> exercices;
+    for (const auto& [table, colonne] :
+         {std::pair{ecritures, "NumeroSaisie"}, std::pair{NomTable(data::TSQLSaisie::StaticClass()), "ID"}}) {
+        for (const TID exercice : Parmi(base.DB(), "DISTINCT Exercice", table, colonne, liste)) {
+            exercices.insert(exercice);
+        }
+    }
+    // every rule is read, and every total before, while the old lines are there
+    std::vector<ReglesAnnee> annees;
+    for (const TID exercice : exercices) {
+        data::TSQLExercices annee;
+        if (base.Retrieve(exercice, annee)) {
+            annees.push_back(ReglesDe(base, annee));
+        }
+    }
+    const auto totaux = [&] {
+        const auto lignes = Parmi(base.DB(), "ID", ecritures, "NumeroSaisie", liste);
+        std::vector<std::vector<TotauxColonnes>> copies;
+        std::vector<std::map<TID, TotauxColonnes>> historiques;
+        for (const auto& annee : annees) {
+            auto& parCopie = copies.emplace_back();
+            for (const auto& copie : annee.Copies) {
+                parCopie.push_back(TotauxDes(base.DB(), lignes, copie.Regle));
+            }
+            auto& parSecteur = historiques.emplace_back();
+            for (const auto& [secteur, regle] : annee.Historiques) {
+                parSecteur[secteur] = TotauxDes(base.DB(), lignes, regle);
+            }
+        }
+        return std::pair{copies, historiques};
+    };
+    const auto avant = totaux();
+    remplace();
+    const auto apres = totaux();
+    for (std::size_t a = 0; a < annees.size(); ++a) {
+        const auto& annee = annees[a];
+        for (std::size_t c = 0; c < annee.Copies.size(); ++c) {
+            const auto& de = avant.first[a][c];
+            const auto& a2 = apres.first[a][c];
+            const auto& copie = annee.Copies[c];
+            ReporteCopie<data::TSQLPlanComptableOfficielUser>(base, annee.Exercice, copie,
+                                                              Ecarts(de[0], a2[0]));
+            ReporteCopie<data::TSQLPlanComptableInterneUser>(base, annee.Exercice, copie,
+                                                             Ecarts(de[1], a2[1]));
+            ReporteAnalytique<data::TSQLPlanAnalytique1User>(base, annee.Exercice, copie,
+                                                             Ecarts(de[2], a2[2]));
+            ReporteAnalytique<data::TSQLPlanAnalytique2User>(base, annee.Exercice, copie,
+                                                             Ecarts(de[3], a2[3]));
+            ReporteAnalytique<data::TSQLPlanAnalytique3User>(base, annee.Exercice, copie,
+                                                             Ecarts(de[4], a2[4]));
+        }
+        for (const auto& [secteur, regle] : annee.Historiques) {
+            const auto& de = avant.second[a].at(secteur);
+            const auto& a2 = apres.second[a].at(secteur);
+            ReporteHistorique<data::TSQLPlanComptableOfficiel, data::TSQLPlanComptableOfficielHistorique>(
+                base, annee.Exercice, secteur, Ecarts(de[0], a2[0]));
+            ReporteHistorique<data::TSQLPlanComptableInterne, data::TSQLPlanComptableInterneHistorique>(
+                base, annee.Exercice, secteur, Ecarts(de[1], a2[1]));
+        }
     }
 }
 

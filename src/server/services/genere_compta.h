@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,15 @@ struct TotauxCompte {
 std::map<std::string, TotauxCompte> TotauxParCompte(data::SqliteDatabase& db, const std::string& colonne,
                                                     const std::string& where,
                                                     const std::vector<data::SqlValue>& values);
+
+// Runs `remplace`, which rewrites the ledger lines of the entries `sources` (their IDs in
+// `NumeroSaisie`), and moves by the difference it made the balances that a rebuild would write
+// from those lines: in every user's copy of the charts of their years (the lines its last
+// request sums; a copy no request wrote yet sums its sector's whole year, all sectors for the
+// general one) and in the sectors' histories that a whole-year request wrote. Only the rows of
+// the moved accounts and of the accounts above them are written, in the caller's transaction.
+void SuitSoldes(data::TSQLRestLocal& base, const std::set<data::TID>& sources,
+                const std::function<void()>& remplace);
 
 // The balances of the request's period in one user's copies of the official, internal and three
 // analytic charts of its year and of that sector: the totals of the lines selected by the request's

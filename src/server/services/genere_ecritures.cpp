@@ -6,6 +6,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/format/format_settings.h"
+#include "server/services/genere_compta.h"
 
 #include <nlohmann/json.hpp>
 
@@ -286,8 +287,8 @@ std::string Montant(Money montant)
 
 class Generation {
 public:
-    Generation(data::TSQLRestLocal& base, data::ISignatureService& signataire)
-        : base_(base), signataire_(signataire), plans_(base)
+    Generation(data::TSQLRestLocal& base, data::ISignatureService& signataire, bool soldes)
+        : base_(base), signataire_(signataire), plans_(base), soldes_(soldes)
     {}
 
     // Rewrites the lines of one entry; false when a failure of the work left its lines as they were.
@@ -482,8 +483,18 @@ private:
                                                    : ligne.MontantDebit - ligne.MontantCredit;
     }
 
-    // The old lines give way to the new ones; a write that fails fails the whole request.
+    // The old lines give way to the new ones, the balances moving with them; a write that fails
+    // fails the whole request.
     void Remplace(const std::set<TID>& sources, std::vector<data::TSQLEcriture>& lignes)
+    {
+        if (soldes_) {
+            SuitSoldes(base_, sources, [&] { Ecrit(sources, lignes); });
+        } else {
+            Ecrit(sources, lignes);
+        }
+    }
+
+    void Ecrit(const std::set<TID>& sources, std::vector<data::TSQLEcriture>& lignes)
     {
         if (!sources.empty()) {
             std::string marques;
@@ -556,6 +567,7 @@ private:
     data::TSQLRestLocal& base_;
     data::ISignatureService& signataire_;
     Plans plans_;
+    bool soldes_;
 };
 
 // The entries a request names, all read before anything is written: the simple ones, and the
@@ -636,10 +648,10 @@ std::vector<data::TID> SecteursDesSaisies(const TServiceRequest& request, data::
 }
 
 int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire, const std::string& table,
-                 const std::vector<data::TID>& ids)
+                 const std::vector<data::TID>& ids, bool soldes)
 {
     Entrees entrees = EntreesDe(base, table, ids);
-    Generation generation(base, signataire);
+    Generation generation(base, signataire, soldes);
     data::SqliteTransaction transaction(base.DB());
     int echecs = 0;
     for (auto& saisie : entrees.Saisies) {

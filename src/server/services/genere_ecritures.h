@@ -14,9 +14,10 @@ TServiceAnswer GenereEcritures(const TServiceRequest& request, data::TSQLRestLoc
 // given, in one transaction (the caller's when one is open): every entry is read first, an unknown
 // table or ID raising ERequeteService with nothing written. The number of entries whose lines
 // could not be signed (their finding written, their previous lines kept); an entry stopped by a
-// check gets its findings and does not count.
+// check gets its findings and does not count. With `soldes`, the balances move with the lines in
+// the same transaction (SuitSoldes); a caller that rebuilds them afterwards goes without.
 int GenereLignes(data::TSQLRestLocal& base, data::ISignatureService& signataire, const std::string& table,
-                 const std::vector<data::TID>& ids);
+                 const std::vector<data::TID>& ids, bool soldes = true);
 // What a generation says when the lines of `echecs` entries could not be signed.
 std::string TexteEchecSignature(int echecs);
 

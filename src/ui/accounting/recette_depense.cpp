@@ -1,5 +1,6 @@
 #include "ui/accounting/recette_depense.h"
 
+#include "accounting/saisie/champs_saisie.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_memory_table.h"
@@ -13,11 +14,14 @@
 #include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/setting_base.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/ecran_aide_imputation.h"
 #include "ui/accounting/menu_comptes.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/members/nature_forme_don.h"
 #include "ui/perso/perso_editeurs.h"
+#include "ui/session/ecran_parametrable.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
@@ -59,6 +63,16 @@ QString Q(const std::string& texte)
 
 // The screen's own request to move its list once the current handler is done.
 constexpr int kMsgMouvement = kMsgVoirSaisie;
+
+// A failure of the named work, told to the person and logged.
+void Signale(const char* nom, const std::exception& e)
+{
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->LogActionErreur(nom, e);
+    } else {
+        foundation::AfficheException(e);
+    }
+}
 
 QLabel* Etiquette(const QString& texte, QWidget* parent)
 {
@@ -197,11 +211,7 @@ void TRecetteDepense::Action(const char* nom, const std::function<void()>& trava
     } catch (const foundation::EAbort&) {
         // the engine told the person already
     } catch (const std::exception& e) {
-        if (auto* log = foundation::TArdelaLogManager::Instance()) {
-            log->LogActionErreur(nom, e);
-        } else {
-            foundation::AfficheException(e);
-        }
+        Signale(nom, e);
     }
 }
 
@@ -212,6 +222,12 @@ void TRecetteDepense::Connect(session::TBase* Base, const foundation::TArrayVarR
     }
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     controleur_ = std::make_unique<ControleurRecetteDepense>(*Base, type_);
+    LB_FormeDon.clear();
+    LB_NatureDon.clear();
+    if (auto* reglages = Base->BaseParametrageServeur()) {
+        reglages->GetConstanteSerieListObject(1, LB_FormeDon);
+        reglages->GetConstanteSerieListObject(2, LB_NatureDon);
+    }
     controleur_->OnVerrouillage = [this](bool verrouille) { AppliqueVerrouillage(verrouille); };
     controleur_->OnMouvement = [this] {
         QCoreApplication::postEvent(this, new MessageEcran(kMsgMouvement, 0, 0));
@@ -230,6 +246,7 @@ void TRecetteDepense::Connect(session::TBase* Base, const foundation::TArrayVarR
     disposition->addWidget(Pages);
     Lie();
     controleur_->Connect();
+    AppliqueParametrage();
     Pages->setCurrentIndex(0);
     SetConnecter(true);
     Rafraichit();
@@ -334,9 +351,28 @@ QWidget* TRecetteDepense::CreePageNormale()
         Adherents->setObjectName(QStringLiteral("Adherents"));
         Adherents->SetAutresColonnes({"Prenom", "adresse1", "ville"});
         Adherents->view()->setMinimumWidth(400);
+        // a member chosen brings its statement information, after a question when it replaces one
+        connect(Adherents, &QComboBox::activated, this, [this] {
+            Action("TRecetteDepense.AdherentsChange", [this] {
+                if (controleur_->Gere().UpdateInfoCompteAdherent()) {
+                    RafraichitAdherent();
+                }
+            });
+        });
         LabelAdherent = Etiquette(QStringLiteral("Adhérent :"), page);
         grille->addWidget(LabelAdherent, ligne, 0);
-        grille->addWidget(Adherents, ligne, 1, 1, 3);
+        auto* rangee = new QHBoxLayout;
+        rangee->addWidget(Adherents, 1);
+        FormeNatureDon = new QPushButton(QStringLiteral("Don"), page);
+        FormeNatureDon->setObjectName(QStringLiteral("FormeNatureDon"));
+        FormeNatureDon->setToolTip(QStringLiteral("Forme et nature du don"));
+        FormeNatureDon->setStyleSheet(QStringLiteral("background-color: #FFFF80;"));
+        connect(FormeNatureDon, &QPushButton::clicked, this, [this] { ModifieFormeNatureDon(); });
+        lblMemTionDon = new QLabel(page);
+        lblMemTionDon->setObjectName(QStringLiteral("lblMemTionDon"));
+        rangee->addWidget(FormeNatureDon);
+        rangee->addWidget(lblMemTionDon);
+        grille->addLayout(rangee, ligne, 1, 1, 3);
         ++ligne;
     }
     InfoCompte = new DBLineEdit(page);
@@ -372,14 +408,26 @@ QWidget* TRecetteDepense::CreePageNormale()
             combo->setObjectName(Q("CodeAnalytique" + std::to_string(i + 1)));
             ana->addWidget(label, i, 0);
             ana->addWidget(combo, i, 1);
+            auto* ajout = new QPushButton(QStringLiteral("Ajouter"), Lanalytique);
+            ajout->setObjectName(Q("AjoutAnalytique" + std::to_string(i + 1)));
+            ajout->setFlat(true);
+            ajout->setCursor(Qt::PointingHandCursor);
+            ajout->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; } "
+                                                "QPushButton:enabled { color: #0645AD; }"));
+            connect(ajout, &QPushButton::clicked, this, [this, i] { AjouteAnalytique(i); });
+            ana->addWidget(ajout, i, 2);
+            AjoutAnalytique.push_back(ajout);
         }
         CodeAnalytique.push_back(combo);
     }
+    ana->setColumnStretch(1, 1);
     grille->addWidget(Lanalytique, ligne, 0, 1, 4);
     ++ligne;
     JvDBMutualisation = new DBCheckBox(page);
+    JvDBMutualisation->setObjectName(QStringLiteral("JvDBMutualisation"));
     JvDBMutualisation->setText(QStringLiteral("Mutualisée le :"));
     DateMutualisation = new QLabel(page);
+    DateMutualisation->setObjectName(QStringLiteral("DateMutualisation"));
     auto* mutualisation = new QHBoxLayout;
     mutualisation->addWidget(JvDBMutualisation);
     mutualisation->addWidget(DateMutualisation);
@@ -395,6 +443,7 @@ QWidget* TRecetteDepense::CreePageAvancee()
     auto* page = new QWidget(Pages);
     auto* disposition = new QVBoxLayout(page);
     auto* groupe = new TVortanGroupBox(page);
+    groupe->setObjectName(QStringLiteral("GBComptabiliteSpecifique"));
     groupe->SetCaption(QStringLiteral("Comptabilité spécifique (BNC ou BA)"));
     groupe->setToolTip(
         QStringLiteral("<b>BNC (Bénéfices Non Commerciaux) : </b><br>le régime des activité libérales sous "
@@ -402,18 +451,32 @@ QWidget* TRecetteDepense::CreePageAvancee()
                        "<br><b>BA (Bénéfices Agricoles) :</b><br>le régime des activités agricoles."));
     auto* grille = new QGridLayout(groupe);
     DateReglement = new DBDateEdit(groupe);
+    DateReglement->setObjectName(QStringLiteral("DateReglement"));
     ModeReglement = new DBComboTexte(groupe);
+    ModeReglement->setObjectName(QStringLiteral("ModeReglement"));
     ModeReglement->SetItems({"Espéce", "Chéque", "Virement", "Carte bancaire", "Autre"});
     MontantDevise = new TDBCurrencyCalcEdit(groupe);
-    Devise = new DBLineEdit(groupe);
+    MontantDevise->setObjectName(QStringLiteral("MontantDevise"));
+    // the currencies of the reference base, by their code
+    if (auto* reglages = Base()->BaseParametrageServeur()) {
+        Devise = new TComboCompte(controleur_->Table(), "Devise", reglages->Devises(), "AlphabeticCode",
+                                  "Pays", groupe);
+        Devise->setObjectName(QStringLiteral("Devise"));
+        Devise->SetAutresColonnes({"CurrencyName"});
+        Devise->setMinimumContentsLength(16);
+        Devise->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        connect(Devise, &QComboBox::activated, this, [this] { ChangementCompte(); });
+    }
     grille->addWidget(Etiquette(QStringLiteral("Date de règlement :"), groupe), 0, 0);
     grille->addWidget(DateReglement, 0, 1);
     grille->addWidget(Etiquette(QStringLiteral("Mode de règlement :"), groupe), 0, 2);
     grille->addWidget(ModeReglement, 0, 3);
     grille->addWidget(Etiquette(QStringLiteral("Montant en devise :"), groupe), 1, 0);
     grille->addWidget(MontantDevise, 1, 1);
-    grille->addWidget(Etiquette(QStringLiteral("Devise :"), groupe), 1, 2);
-    grille->addWidget(Devise, 1, 3);
+    if (Devise != nullptr) {
+        grille->addWidget(Etiquette(QStringLiteral("Devise :"), groupe), 1, 2);
+        grille->addWidget(Devise, 1, 3);
+    }
     disposition->addWidget(groupe);
     disposition->addStretch();
     return page;
@@ -424,8 +487,11 @@ QWidget* TRecetteDepense::CreePageInformation()
     auto* page = new QWidget(Pages);
     auto* grille = new QGridLayout(page);
     Releve = new DBLineEdit(page);
+    Releve->setObjectName(QStringLiteral("Releve"));
     DateValeur = new DBDateEdit(page);
+    DateValeur->setObjectName(QStringLiteral("DateValeur"));
     OpPointer = new DBCheckBox(page);
+    OpPointer->setObjectName(QStringLiteral("OpPointer"));
     OpPointer->setText(QStringLiteral("Pointée"));
     grille->addWidget(Etiquette(QStringLiteral("Relevé :"), page), 0, 0);
     grille->addWidget(Releve, 0, 1);
@@ -502,7 +568,6 @@ void TRecetteDepense::Lie()
     lie(DateReglement, "DateReglement");
     lie(ModeReglement, "ModeReglement");
     lie(MontantDevise, "MontantDevise");
-    lie(Devise, "Devise");
     lie(Releve, "Releve");
     lie(DateValeur, "DateValeur");
     lie(OpPointer, "Pointer");
@@ -664,6 +729,8 @@ void TRecetteDepense::Nouveau()
         if (FCadreGrille) {
             FCadreGrille->DeFiltre();
         }
+        fInitNouveau = true;
+        const foundation::ScopeGuard fin([this] { fInitNouveau = false; });
         if (controleur_->Nouveau(demande)) {
             Pages->setCurrentIndex(0);
         }
@@ -675,7 +742,9 @@ void TRecetteDepense::Nouveau()
 void TRecetteDepense::Valider()
 {
     Action("TRecetteDepense.ActionValiderExecute", [this] {
-        controleur_->MontantSansQuestion = !MontantEuro->isEnabled() || !MontantEuro->isVisible();
+        // the amount control that the screen settings disabled or hid, not the tab shown
+        controleur_->MontantSansQuestion =
+            desactivesParametrage_.contains(MontantEuro) || cachesParametrage_.contains(MontantEuro);
         std::optional<foundation::UpdateGuard<TCadreGrilleQuantumGrid>> miseAJour;
         if (FCadreGrille) {
             miseAJour.emplace(*FCadreGrille);
@@ -736,10 +805,69 @@ void TRecetteDepense::OuvrirPiece()
     });
 }
 
+void TRecetteDepense::ModifieFormeNatureDon()
+{
+    Action("TRecetteDepense.FormeNatureDonClick", [this] {
+        auto* reglages = Base()->BaseParametrageServeur();
+        if (reglages == nullptr) {
+            return;
+        }
+        controleur_->Gere().NodifieFormeNatureDon([reglages](int& forme, int& nature) {
+            return TNatureFormeDon::ChoisirFormeNatureDon(*reglages, forme, nature);
+        });
+        lblMemTionDon->setText(Q(TexteDon()));
+    });
+}
+
+void TRecetteDepense::AjouteAnalytique(int Plan)
+{
+    Action("TRecetteDepense.AjouteAnalytiqueClick", [this, Plan] {
+        const std::string code = Base()->AjouteCompteAna(static_cast<foundation::TPlanAnalytiques>(Plan));
+        if (code.empty()) {
+            return;
+        }
+        if (auto* liste = controleur_->Gere().PlanAnalytique(Plan + 1)) {
+            liste->Refresh();
+        }
+        auto* combo = CodeAnalytique[static_cast<std::size_t>(Plan)];
+        combo->Redessine();
+        auto& table = controleur_->Table();
+        if (!controleur_->EnSaisie()) {
+            table.Edit();
+        }
+        table.SetFieldValue("CodeAnalytique" + std::to_string(Plan + 1), Value(code));
+    });
+}
+
+void TRecetteDepense::RafraichitAdherent()
+{
+    if (Adherents == nullptr) {
+        return;
+    }
+    const auto& table = controleur_->Table();
+    const bool ligne = !table.IsEmpty() || controleur_->EnInsertion();
+    Adherents->setToolTip(
+        Q(controleur_->Gere().UpdateHintAdherent(ligne ? table.FieldValue("Adherent") : Value::Null())));
+}
+
+std::string TRecetteDepense::TexteDon() const
+{
+    const auto& table = controleur_->Table();
+    const bool ligne = !table.IsEmpty() || controleur_->EnInsertion();
+    const auto forme = ligne ? table.FieldValue("FormeDon").ToInt64Or(0) : 0;
+    const auto nature = ligne ? table.FieldValue("NatureDon").ToInt64Or(0) : 0;
+    if (forme < 1 || nature < 1 || static_cast<std::size_t>(forme) > LB_FormeDon.size() ||
+        static_cast<std::size_t>(nature) > LB_NatureDon.size()) {
+        return "nc\nnc";
+    }
+    return LB_FormeDon[static_cast<std::size_t>(forme - 1)].first + "\n" +
+           LB_NatureDon[static_cast<std::size_t>(nature - 1)].first;
+}
+
 void TRecetteDepense::AppliqueVerrouillage(bool Verrouille)
 {
     for (QWidget* w : editeurs_) {
-        w->setEnabled(!Verrouille);
+        w->setEnabled(!Verrouille && !desactivesParametrage_.contains(w));
     }
     if (Libre1 != nullptr && !Verrouille) {
         Libre1->setEnabled(Base()->ContexteUtilisateur().EditerCompta() &&
@@ -768,19 +896,75 @@ void TRecetteDepense::ChangementCompte()
     gere.AutoLibelle();
     const bool nominatif = gere.IsCourantDonNominatif(nullptr) || gere.IsCourantNominatif(nullptr);
     if (Adherents != nullptr) {
-        Adherents->setVisible(nominatif);
-        LabelAdherent->setVisible(nominatif);
+        Montre(Adherents, nominatif);
+        Montre(LabelAdherent, nominatif);
     }
     LabelInfoCompte->setText(nominatif ? QStringLiteral("Adhérent et information bordereau :")
                                        : QStringLiteral("Information bordereau :"));
+    Montre(FormeNatureDon, nominatif);
+    Montre(lblMemTionDon, nominatif);
+    if (nominatif) {
+        RafraichitAdherent();
+    }
+    if (nominatif && !fInitNouveau && controleur_->EnSaisie()) {
+        // the treasury account tells the usual form and nature of the donation
+        foundation::TFormeDon forme{};
+        foundation::TNatureDon nature{};
+        if (gere.InitFormeNatureDon(controleur_->Table(), forme, nature)) {
+            controleur_->Table().SetFieldValue("FormeDon", Value(accounting::Rang(forme)));
+            controleur_->Table().SetFieldValue("NatureDon", Value(accounting::Rang(nature)));
+        }
+    }
+    if (lblMemTionDon != nullptr) {
+        lblMemTionDon->setText(Q(TexteDon()));
+    }
     gere.UpdateComboCmptInterne();
     std::string lucratif;
     const bool analytique = !controleur_->Table().IsEmpty() || controleur_->EnInsertion()
                                 ? gere.IsCourantAnalytique(lucratif, nullptr)
                                 : false;
-    Lanalytique->setVisible(analytique);
-    JvDBMutualisation->setVisible(analytique && Base()->UtiliseMutualisation());
-    DateMutualisation->setVisible(JvDBMutualisation->isVisible());
+    Montre(Lanalytique, analytique);
+    const bool mutualisation = analytique && Base()->UtiliseMutualisation();
+    Montre(JvDBMutualisation, mutualisation);
+    Montre(DateMutualisation, mutualisation);
+}
+
+void TRecetteDepense::AppliqueParametrage()
+{
+    const std::string nom = ControleurRecetteDepense::NomEcranParametrage(type_);
+    if (nom.empty()) {
+        foundation::Interaction().MessageDialog({"Erreur Type Ecran : Conactez l'asistance",
+                                                 foundation::DialogType::Error, foundation::kButtonsOk});
+        return;
+    }
+    auto* reglages = Base()->BaseParametrageServeur();
+    if (reglages == nullptr) {
+        return;
+    }
+    EcranParametrableWidget ecran(*this);
+    ecran.OnEtat = [this](QWidget& composant, const std::string& propriete, bool valeur) {
+        auto& ensemble = propriete == "Visible" ? cachesParametrage_ : desactivesParametrage_;
+        if (valeur) {
+            ensemble.erase(&composant);
+        } else {
+            ensemble.insert(&composant);
+        }
+    };
+    try {
+        reglages->InitEcran(ecran, nom);
+    } catch (const std::exception& e) {
+        // a setting the screen cannot take is told; the screen opens with the others
+        Signale("TRecetteDepense.Connect", e);
+    }
+    // the settings spoke while the screen was locked: the mode has the last word
+    AppliqueVerrouillage(controleur_->Verrouille());
+}
+
+void TRecetteDepense::Montre(QWidget* composant, bool visible)
+{
+    if (composant != nullptr) {
+        composant->setVisible(visible && !cachesParametrage_.contains(composant));
+    }
 }
 
 void TRecetteDepense::Rafraichit()
@@ -810,11 +994,16 @@ void TRecetteDepense::Rafraichit()
     BDeverouiller->setEnabled(actions.Deverouiller);
     const bool ligne = !c.Table().IsEmpty() && !c.EnInsertion();
     ActionRangerPiece->setEnabled(ligne && actions.Deverouiller);
+    if (FormeNatureDon != nullptr) {
+        // the dialog puts a modifiable row in edit, or takes the row being edited
+        FormeNatureDon->setEnabled((actions.Deverouiller || actions.Valider) &&
+                                   !desactivesParametrage_.contains(FormeNatureDon));
+    }
     ActionOuvrirPiece->setEnabled(ligne && !c.EnSaisie() && !c.PieceCourante().empty());
     Status->setText(Q(c.TexteStatus()));
     Secteur->setText(Q(c.TexteSecteur()));
     const bool verifier = c.AVerifierAffiche();
-    VerifierLabel->setVisible(verifier);
+    Montre(VerifierLabel, verifier);
     VerifierLabel->SetClignote(verifier);
     const Value mutualise = c.Table().IsEmpty() ? Value::Null() : c.Table().FieldValue("DateMutualisation");
     DateMutualisation->setText(mutualise.HoldsNoValue() ? QStringLiteral("(Non Mutualisée)")

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "accounting/saisie/controleur_recette_depense.h"
+#include "session/reference/reference_tables.h"
 #include "ui/shell/ecran_ardela.h"
 #include "ui/shell/frame_cadre_detail.h"
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,10 @@ public:
     void ValidationComptable();
     void RangerPiece();
     void OuvrirPiece();
+    // The donation form and nature dialog on the current row.
+    void ModifieFormeNatureDon();
+    // A new code of analytic chart 0, 1 or 2, made the row's.
+    void AjouteAnalytique(int Plan);
     // Everything that follows the current row and the mode.
     void Rafraichit();
 
@@ -93,13 +99,16 @@ public:
     DBDateEdit* DateReglement = nullptr;
     DBComboTexte* ModeReglement = nullptr;
     TDBCurrencyCalcEdit* MontantDevise = nullptr;
-    DBLineEdit* Devise = nullptr;
+    TComboCompte* Devise = nullptr;
     DBLineEdit* Releve = nullptr;
     DBDateEdit* DateValeur = nullptr;
     DBCheckBox* OpPointer = nullptr;
     QLabel* Status = nullptr;
     QLabel* Secteur = nullptr;
     TLabelClignotant* VerifierLabel = nullptr;
+    QPushButton* FormeNatureDon = nullptr;
+    QLabel* lblMemTionDon = nullptr;
+    std::vector<QPushButton*> AjoutAnalytique;
     QToolButton* AideCompte = nullptr;
     QToolButton* AideTresorerie = nullptr;
     QPushButton* BNouveau = nullptr;
@@ -139,6 +148,13 @@ private:
     void AppliqueVerrouillage(bool Verrouille);
     void ChangementCompte();
     void RafraichitAudit();
+    // The reference base's settings of the kind's screen; what they hide or disable stays so
+    // whatever the mode.
+    void AppliqueParametrage();
+    void Montre(QWidget* composant, bool visible);
+    std::string TexteDon() const;
+    // The member combo's hint: the current member's name and number.
+    void RafraichitAdherent();
     // An action's work with the screen disabled; a failure is reported under that name.
     void Action(const char* nom, const std::function<void()>& travail);
 
@@ -159,6 +175,11 @@ private:
     QWidget* pageMessages_ = nullptr;
     QWidget* pageHistorique_ = nullptr;
     bool rafraichit_ = false;
+    bool fInitNouveau = false;
+    session::TListeObjets LB_FormeDon;
+    session::TListeObjets LB_NatureDon;
+    std::set<QWidget*> cachesParametrage_;
+    std::set<QWidget*> desactivesParametrage_;
 };
 
 // Screens 3, 4 and 8 under their numbers.

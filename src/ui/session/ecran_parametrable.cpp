@@ -72,6 +72,9 @@ void EcranParametrableWidget::SetPropriete(const std::string& nomObjet, const st
         const int index = meta->indexOfProperty(nomQt);
         if (index >= 0 && meta->property(index).isWritable()) {
             widget->setProperty(nomQt, contenu);
+            if (propriete->Booleen && OnEtat) {
+                OnEtat(*widget, propriete->Nom, contenu.toBool());
+            }
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include "foundation/core/error.h"
 #include "session/reference/reference_tables.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,10 @@ public:
     // value that is not of the property's kind; the widget is then left as it was.
     void SetPropriete(const std::string& nomObjet, const std::string& nomPropriete,
                       const std::string& valeur) override;
+
+    // Told of each visible or enabled state set ("Visible", "Enabled"), for a screen whose own
+    // modes change those states and must keep what the settings chose.
+    std::function<void(QWidget& composant, const std::string& propriete, bool valeur)> OnEtat;
 
 private:
     QWidget* Composant(const std::string& nomObjet) const;

@@ -266,18 +266,24 @@ TEST_F(EcranSaisie, AReceiptAnExpenseAndATransferMakeTheirLedgerLinesBalancesAnd
         ++numero;
     }
     EXPECT_EQ(Nombre("SELECT count(*) FROM Ecriture"), 6);
-    // the balances of the year once generated: 512 got 150 and gave 42,50 and 100
+    // 512 got 150 and gave 42,50 and 100: each save moved the balances, and the year's
+    // generation finds them as they are
+    const auto soldes = [&](const char* quand) {
+        const std::map<std::string, std::pair<const char*, const char*>> attendus = {
+            {"512", {"150", "142.5"}}, {"706", {"0", "150"}}, {"6064", {"42.5", "0"}}, {"531", {"100", "0"}}};
+        for (const auto& [compte, totaux] : attendus) {
+            EXPECT_EQ(base_->GetValuePO("TotalDebit", compte), Money::Parse(totaux.first)) << compte << quand;
+            EXPECT_EQ(base_->GetValuePO("TotalCredit", compte), Money::Parse(totaux.second))
+                << compte << quand;
+        }
+    };
+    soldes(" after the saves");
     base_->LanceGeneration(foundation::TTypeGeneration::tgTout,
                            foundation::TPeriodeGeneration::pgToutExercice, static_cast<int>(annee_),
                            base_->DebutExercice(), base_->FinExercice(), base_->Utilisateur()->ID,
                            ListeTousSecteur(base_->RestClient()), false, foundation::TGEOption::geoDateOp);
     server::AttendGenerationsEnCours();
-    const std::map<std::string, std::pair<const char*, const char*>> soldes = {
-        {"512", {"150", "142.5"}}, {"706", {"0", "150"}}, {"6064", {"42.5", "0"}}, {"531", {"100", "0"}}};
-    for (const auto& [compte, totaux] : soldes) {
-        EXPECT_EQ(base_->GetValuePO("TotalDebit", compte), Money::Parse(totaux.first)) << compte;
-        EXPECT_EQ(base_->GetValuePO("TotalCredit", compte), Money::Parse(totaux.second)) << compte;
-    }
+    soldes(" after the year's generation");
     EXPECT_EQ(numero, 3);
 }
 

@@ -12,6 +12,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "server/services/genere_ecritures.h"
 #include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
@@ -486,6 +487,97 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
         }
     }
     EXPECT_GT(tues, 10) << "most runs must be killed before their end";
+}
+
+TEST_P(GenereComptaTest, EachSaveMovesTheBalancesAsARebuildOfTheYearWould)
+{
+    if (GetParam() != Sorte::EnProcessus) {
+        GTEST_SKIP() << "a save's handler is the same on both kinds";
+    }
+    const TID ancienne =
+        Saisie(2023, TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(4000), "I706");
+    const TID loyer = Saisie(2024, TTypeOperation::C_OPERATION_DEPENSE, "601000", "512000",
+                             Money::FromCents(1200), {}, "A1");
+    Genere(2024);
+    data::THmacSignatureService signataire(kCle);
+    // the figures of every copy and history that the year's request wrote
+    const auto soldes = [&] {
+        std::vector<std::string> figures;
+        for (auto partie :
+             {Copie<data::TSQLPlanComptableOfficielUser>(2024),
+              Copie<data::TSQLPlanComptableInterneUser>(2024), Copie<data::TSQLPlanAnalytique1User>(2024),
+              Copie<data::TSQLPlanComptableOfficielUser>(2023),
+              Historique<data::TSQLPlanComptableOfficielHistorique>(2024),
+              Historique<data::TSQLPlanComptableInterneHistorique>(2024)}) {
+            figures.insert(figures.end(), partie.begin(), partie.end());
+        }
+        return figures;
+    };
+    const auto change = [&](TID id, const std::function<void(data::TSQLSaisie&)>& modifie) {
+        data::TSQLSaisie saisie;
+        EXPECT_TRUE(base_->Retrieve(id, saisie));
+        modifie(saisie);
+        base_->Update(saisie);
+        return id;
+    };
+    TID recette = 0;
+    struct Cas {
+        const char* what;
+        std::function<TID()> sauve;
+        const char* compte; // a figure the save must show
+    };
+    const std::vector<Cas> cas = {
+        {"a new receipt",
+         [&] {
+             recette = Saisie(2024, TTypeOperation::C_OPERATION_RECETTE, "706000", "512000",
+                              Money::FromCents(5000), "I706", "A1");
+             return recette;
+         },
+         "706000 D0 C5000 S5000"},
+        {"its amount and account changed",
+         [&] {
+             return change(recette, [](auto& s) {
+                 s.Montant = Money::FromCents(7500);
+                 s.ModePaiement = "530000";
+             });
+         },
+         "530000 D7500 C0 S7500"},
+        {"its analytic code dropped",
+         [&] { return change(recette, [](auto& s) { s.CodeAnalytique1 = "9999"; }); }, "A1 D1200 C0 S-1200"},
+        {"an expense deleted",
+         [&] {
+             return change(loyer, [](auto& s) { s.Status = foundation::TStatusSaisie::statusSupprimee; });
+         },
+         "601000 D0 C0 S0"},
+        {"the expense restored",
+         [&] {
+             return change(loyer, [](auto& s) { s.Status = foundation::TStatusSaisie::statusBrouillard; });
+         },
+         "601000 D1200 C0 S1200"},
+        {"an entry of the year before changed",
+         [&] { return change(ancienne, [](auto& s) { s.Montant = Money::FromCents(4100); }); },
+         "706000 D0 C4100 S4100"},
+        {"an entry of a sector the request leaves out",
+         [&] {
+             const TID id =
+                 Saisie(2024, TTypeOperation::C_OPERATION_RECETTE, "706000", "512000", Money::FromCents(999));
+             return change(id, [](auto& s) { s.Secteur.value = 2; });
+         },
+         "706000 D0 C7500 S7500"},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.what);
+        const auto avant = soldes();
+        const TID id = c.sauve();
+        data::SqliteTransaction transaction(base_->DB());
+        ASSERT_EQ(GenereLignes(*base_, signataire, "Saisie", {id}), 0);
+        transaction.Commit();
+        const auto apres = soldes();
+        EXPECT_THAT(apres, ::testing::Contains(c.compte));
+        // the rebuild of the whole year finds nothing to change
+        Genere(2024);
+        EXPECT_EQ(soldes(), apres) << "before the save:\n" << ::testing::PrintToString(avant);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxSortes, GenereComptaTest, ::testing::Values(Sorte::EnProcessus, Sorte::Standin),

@@ -6,17 +6,22 @@
 #include "data/model/records_accounting.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
+#include "session/reference/reference_tables.h"
+#include "session/reference/setting_base.h"
 #include "ui/accounting/combo_compte.h"
+#include "ui/members/nature_forme_don.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/widgets/cadre_grille_ardela_fc.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 #include "ui/widgets/label_clignotant.h"
+#include "ui/widgets/vortan_group_box.h"
 
 #include <QApplication>
 #include <QDate>
 #include <QImage>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -171,6 +176,102 @@ TEST_F(RecetteDepenseTest, TheTransferScreenNamesItsTwoAccounts)
     ASSERT_EQ(lignes.size(), 2u);
     EXPECT_EQ(lignes[0].Compte, "512") << "the destination is debited";
     EXPECT_EQ(lignes[1].Compte, "531");
+}
+
+// The reference base's settings of the receipts screen: an amount control they disable stays
+// disabled in edit and its zero amount is saved without the question; the currency of the tab
+// "Avancée" is chosen among the reference base's currencies.
+TEST_F(RecetteDepenseTest, TheScreenSettingsHoldInEditAndTheCurrencyIsLookedUp)
+{
+    auto& fenetre = Fenetre();
+    auto& reference = fenetre.Base()->RestBaseParametrage();
+    session::TSQLParametre::AddOrUpdate(reference, 0, "False", "Enabled", "MontantEuro", "recette");
+    session::TSQLParametre::AddOrUpdate(reference, 0, "Le numéro du bordereau", "Hint", "InfoCompte",
+                                        "recette");
+    fenetre.Base()->BaseParametrageServeur()->InitTablesMemoires(nullptr);
+    auto& ecran = Ouvre("actRecette");
+    EXPECT_EQ(ecran.InfoCompte->toolTip(), "Le numéro du bordereau");
+
+    QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(ecran.Controleur()->EnSaisie());
+    EXPECT_TRUE(ecran.Libelle->isEnabled()) << "unlocked";
+    EXPECT_FALSE(ecran.MontantEuro->isEnabled()) << "the settings keep it disabled";
+    ecran.DateOperation->setDate(QDate(ecran.DateOperation->maximumDate().year(), 3, 14));
+    ecran.Libelle->lineEdit()->insert("Don en nature");
+    Choisit(*ecran.CodeArticleOff, "706");
+    Choisit(*ecran.ModePai, "512");
+    ASSERT_NE(ecran.Devise, nullptr);
+    EXPECT_GE(ecran.Devise->findData("EUR"), 0);
+    Choisit(*ecran.Devise, "CHF");
+    // saved from the tab "Avancée": the amount control hidden by the tab is no setting
+    ecran.Pages->setCurrentIndex(1);
+    QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const auto saisies =
+        fenetre.Base()->RestClient().RetrieveRows<data::TSQLSaisie>("Libelle=?", {Value("Don en nature")});
+    ASSERT_EQ(saisies.size(), 1u);
+    EXPECT_TRUE(saisies[0].Montant.IsZero());
+    EXPECT_EQ(saisies[0].Devise, "CHF");
+    for (const auto& dialogue : interaction_.Dialogs()) {
+        EXPECT_THAT(dialogue.text, ::testing::Not(::testing::HasSubstr("zéro"))) << "no zero-amount question";
+    }
+    EXPECT_FALSE(ecran.MontantEuro->isEnabled());
+}
+
+// A donation account shows the donation's form and nature, proposed from the treasury account and
+// changed in their dialog; an analytic code made from the screen becomes the row's.
+TEST_F(RecetteDepenseTest, ADonationShowsItsFormAndNatureAndAnAnalyticCodeIsAddedFromTheEntry)
+{
+    auto& fenetre = Fenetre();
+    auto& ecran = Ouvre("actRecette");
+    QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(ecran.Controleur()->EnSaisie());
+    Choisit(*ecran.CodeArticleOff, "706");
+    EXPECT_TRUE(ecran.FormeNatureDon->isHidden()) << "not a donation";
+    Choisit(*ecran.CodeArticleOff, "7541");
+    Choisit(*ecran.ModePai, "512");
+    EXPECT_FALSE(ecran.FormeNatureDon->isHidden());
+    auto& table = ecran.Controleur()->Table();
+    EXPECT_EQ(table.FieldValue("FormeDon").ToInt64Or(0), static_cast<int>(foundation::TFormeDon::fdDeclDon));
+    EXPECT_EQ(table.FieldValue("NatureDon").ToInt64Or(0), static_cast<int>(foundation::TNatureDon::ndCheque))
+        << "a bank account takes cheques";
+    EXPECT_NE(ecran.lblMemTionDon->text(), "nc\nnc");
+
+    // the dialog refuses a choice without form, then takes a whole one
+    auto& reglages = *fenetre.Base()->BaseParametrageServeur();
+    TNatureFormeDon dialogue;
+    dialogue.Connect(reglages);
+    ASSERT_GT(dialogue.LB_FormeDon->count(), 0);
+    dialogue.SetFormeDon(0);
+    dialogue.SetNatureDon(static_cast<int>(foundation::TNatureDon::ndLiquide));
+    EXPECT_EQ(dialogue.FormeDon(), -1);
+    dialogue.Confirme();
+    EXPECT_NE(dialogue.result(), QDialog::Accepted);
+    ASSERT_FALSE(interaction_.Dialogs().empty());
+    EXPECT_EQ(interaction_.Dialogs().back().text, TNatureFormeDon::kChoixIncomplet);
+    dialogue.SetFormeDon(static_cast<int>(foundation::TFormeDon::fdActeSeing));
+    dialogue.Confirme();
+    EXPECT_EQ(dialogue.result(), QDialog::Accepted);
+    // what the dialog answers goes into the row
+    ecran.Controleur()->Gere().NodifieFormeNatureDon([&](int& forme, int& nature) {
+        forme = dialogue.FormeDon();
+        nature = dialogue.NatureDon();
+        return true;
+    });
+    EXPECT_EQ(table.FieldValue("FormeDon").ToInt64Or(0),
+              static_cast<int>(foundation::TFormeDon::fdActeSeing));
+    EXPECT_EQ(table.FieldValue("NatureDon").ToInt64Or(0),
+              static_cast<int>(foundation::TNatureDon::ndLiquide));
+
+    // a new place, named then numbered
+    Choisit(*ecran.CodeArticleOff, "706");
+    ASSERT_FALSE(ecran.Lanalytique->isHidden()) << "an income account is analytic";
+    ASSERT_FALSE(ecran.AjoutAnalytique.empty());
+    interaction_.QueueInput("Salle paroissiale");
+    interaction_.QueueInput("SP01");
+    ecran.AjoutAnalytique[0]->click();
+    EXPECT_EQ(table.FieldValue("CodeAnalytique1").ToTextOr(""), "SP01");
+    EXPECT_GE(ecran.CodeAnalytique[0]->findData("SP01"), 0) << "offered by its combo";
 }
 
 } // namespace

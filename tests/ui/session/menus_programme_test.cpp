@@ -124,6 +124,8 @@ protected:
         Effet effet;
         const auto avant = refus_->asked().size();
         const auto* cadre = window_->CadreEnCours();
+        // the next frame may take the address of the one it replaces: its number tells it too
+        const int ecran = window_->EcranActif();
         const std::size_t fichiers = Fichiers(home_.path()) + Fichiers(bureau_.path());
         std::set<QWidget*> visibles;
         for (QWidget* fenetre : QApplication::topLevelWidgets()) {
@@ -162,7 +164,8 @@ protected:
         effet.fichier = Fichiers(home_.path()) + Fichiers(bureau_.path()) > fichiers;
         effet.demandes.assign(refus_->asked().begin() + static_cast<std::ptrdiff_t>(avant),
                               refus_->asked().end());
-        effet.ecran = window_->CadreEnCours() != nullptr && window_->CadreEnCours() != cadre;
+        effet.ecran = window_->CadreEnCours() != nullptr &&
+                      (window_->CadreEnCours() != cadre || window_->EcranActif() != ecran);
         return effet;
     }
 
