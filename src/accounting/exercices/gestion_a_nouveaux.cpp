@@ -201,14 +201,7 @@ void TGestionANouveaux::PlaceLigne(Build& Run, const std::string& NumeroCompte, 
         ancien = &trouve->Ancien;
     } else {
         auto nouvelle = std::make_unique<data::TSQLSaisie>();
-        nouvelle->Exercice = entete.Exercice;
-        nouvelle->Ventilation = entete.ID;
-        nouvelle->DateOperation = entete.DateOperation;
-        nouvelle->DateValeur = entete.DateValeur;
-        nouvelle->DateCreation = foundation::Now();
-        nouvelle->Pointer = entete.Pointer;
-        nouvelle->DatePointage = entete.DatePointage;
-        nouvelle->Libelle = entete.Libelle;
+        nouvelle->Initialise(entete);
         ligne = nouvelle.get();
         Run.Nouvelles.push_back(std::move(nouvelle));
     }
@@ -294,8 +287,7 @@ bool TGestionANouveaux::GenereMultiligne(bool force, foundation::TProgress* Prog
         entete.TotalDebit = Money();
         entete.TotalCredit = Money();
     } else {
-        entete.Exercice.value = FExercice.ID;
-        entete.Secteur.value = 1;
+        entete.Initialise(1, FExercice.ID);
         entete.TypeMultiligne = foundation::TMultiLigneType::MultiLigneANouveau;
         entete.Proprietaire = foundation::TSaisieProprietaire::spANouveau;
         entete.Libelle = kLibelle;

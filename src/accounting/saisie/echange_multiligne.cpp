@@ -2,6 +2,7 @@
 
 #include "accounting/saisie/gere_saisie.h"
 #include "data/connection/qd_connection.h"
+#include "data/model/records_config.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/core/checked_cast.h"
 #include "foundation/core/error_ardela.h"
@@ -128,7 +129,8 @@ TID AjouteEntete(TGereMultiligne& Gere, session::IBaseComptable& Base, const dat
 }
 
 void AjouteLignes(session::IBaseComptable& Base, const TMemTableList& liste,
-                  const data::TSQLMultiligne& source, TID entete, const data::TQDCustomDataSet& table)
+                  const data::TSQLMultiligne& source, TID entete, const data::TQDCustomDataSet& table,
+                  bool memeBase)
 {
     const TDateTime date = table.FieldValue("DateOperation").ToDateTimeOr({});
     const Value piece = table.FieldValue("NumeroPiece");
@@ -149,7 +151,9 @@ void AjouteLignes(session::IBaseComptable& Base, const TMemTableList& liste,
             ligne.Secteur.value = secteur;
         }
         // a person of another base means nothing here
-        ligne.Adherent.value = 0;
+        if (!memeBase) {
+            ligne.Adherent.value = 0;
+        }
         ligne.NumCerfa = {};
         ligne.Proprietaire = std::nullopt;
         ligne.DateCloture = {};
@@ -197,13 +201,21 @@ std::unique_ptr<TMemTableList> SaveToPersistent(session::IBaseComptable& Base,
     return liste;
 }
 
-bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base, const foundation::Persistent* p)
+std::string IdentiteBase(session::IBaseComptable& Base)
+{
+    return data::TSQLConfig::GetValue(Base.RestClient(), "Base.SUID", Value(std::string())).ToTextOr("");
+}
+
+bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base, const foundation::Persistent* p,
+                        const std::string& baseOrigine)
 {
     const auto* liste = dynamic_cast<const TMemTableList*>(p);
     if (liste == nullptr || liste->multiligne.empty()) {
         return false;
     }
     Gere.SetNumeroAfterPast(0);
+    // an unknown origin is taken as another base
+    const bool memeBase = !baseOrigine.empty() && baseOrigine == IdentiteBase(Base);
     std::vector<TID> ids;
     {
         data::ConnectionTransaction transaction(Base.Connection());
@@ -215,7 +227,7 @@ bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base, co
         });
         for (const auto& entete : liste->multiligne) {
             const TID id = AjouteEntete(Gere, Base, *entete);
-            AjouteLignes(Base, *liste, *entete, id, table);
+            AjouteLignes(Base, *liste, *entete, id, table, memeBase);
             ids.push_back(id);
         }
         transaction.Commit();
@@ -233,6 +245,7 @@ void SaveToBinFile(session::IBaseComptable& Base, const std::vector<TID>& ListNu
         throw EGereMultiligne("Le fichier d'échange n'a pas d'en-tête d'échange");
     }
     header->DataType = foundation::TArDeLaBinFileDataType::abfMultiligne;
+    header->Identity = IdentiteBase(Base);
     BinFile.SetItems(kItem, SaveToPersistent(Base, ListNumero));
 }
 
@@ -244,7 +257,7 @@ bool LoadFromBinFile(TGereMultiligne& Gere, session::IBaseComptable& Base,
         return false;
     }
     const auto item = BinFile->GetItems(kItem);
-    return LoadFromPersistent(Gere, Base, item.get());
+    return LoadFromPersistent(Gere, Base, item.get(), BinFile->Header()->Identity);
 }
 
 } // namespace ardela::accounting

@@ -6,6 +6,7 @@
 #include "foundation/serialisation/ardela_bin_file.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ardela::accounting {
@@ -29,12 +30,17 @@ void RegisterEchangeMultiligne();
 std::unique_ptr<TMemTableList> SaveToPersistent(session::IBaseComptable& Base,
                                                 const std::vector<TID>& ListNumero);
 
+// The identity an exchange carries of the base it was copied from: the base's SUID.
+std::string IdentiteBase(session::IBaseComptable& Base);
+
 // Adds the entries of the list to the open base as new draft entries of the current fiscal year
 // and sector, all or none, then asks their ledger lines. False, nothing done, when p is not a
 // list of multi-line entries. A row the base's entry checks refuse raises and leaves nothing.
-bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base,
-                        const foundation::Persistent* p);
+// The rows keep their member only when `baseOrigine` names the open base.
+bool LoadFromPersistent(TGereMultiligne& Gere, session::IBaseComptable& Base, const foundation::Persistent* p,
+                        const std::string& baseOrigine = {});
 
+// The file's header names the base as its identity.
 void SaveToBinFile(session::IBaseComptable& Base, const std::vector<TID>& ListNumero,
                    foundation::TArDeLaBinFile& BinFile);
 // True only when the file holds a multi-line item and it was imported.

@@ -520,6 +520,39 @@ ARDELA_DEFINE_PERSISTENT(TSQLSaisie)
     c.Add("StatusErreur", &TSQLSaisie::StatusErreur);
 }
 
+void TSQLSaisieBase::Initialise(TID SecteurID, TID ExerciceID)
+{
+    static_cast<TSQLSaisieBase&>(*this) = TSQLSaisieBase();
+    CodeAnalytique1 = CodeAnalytique2 = CodeAnalytique3 = "9999";
+    DateCreation = foundation::DateOf(foundation::Now());
+    Secteur.value = SecteurID;
+    Exercice.value = ExerciceID;
+}
+
+void TSQLSaisie::Initialise(TID SecteurID, TID ExerciceID)
+{
+    TSQLSaisieBase::Initialise(SecteurID, ExerciceID);
+    Numero = 0;
+    Etat = foundation::TEtatSaisie::etatValide;
+}
+
+void TSQLSaisie::Initialise(const TSQLMultiligne& Multiligne)
+{
+    Initialise(Multiligne.Secteur.value, Multiligne.Exercice.value);
+    Ventilation = Multiligne.ID;
+    DateOperation = Multiligne.DateOperation;
+    DateValeur = Multiligne.DateValeur;
+    Pointer = Multiligne.Pointer;
+    DatePointage = Multiligne.DatePointage;
+    Status = Multiligne.Status;
+    Libelle = Multiligne.Libelle;
+    if (Multiligne.Proprietaire != foundation::TSaisieProprietaire::spDefault) {
+        Proprietaire = static_cast<std::int64_t>(Multiligne.Proprietaire);
+    } else {
+        Proprietaire = std::nullopt;
+    }
+}
+
 std::string TSQLSaisie::GetTzJson()
 {
     return ExchangeObject(*this);
@@ -586,6 +619,22 @@ ARDELA_DEFINE_PERSISTENT(TSQLMultiligne)
     c.Add("Etat", &C::Etat);
     c.Add("version", &C::version);
     c.Add("StatusErreur", &C::StatusErreur);
+}
+
+void TSQLMultiligne::Initialise(TID SecteurID, TID ExerciceID)
+{
+    Numero = 0;
+    Libelle.clear();
+    Releve.clear();
+    TotalCredit = TotalDebit = Money();
+    NbLigneCredit = NbLigneDebit = 0;
+    Pointer = false;
+    Allecritures = false;
+    DatePointage = std::nullopt;
+    DateValeur = std::nullopt;
+    Status = foundation::TStatusSaisie::statusBrouillard;
+    Secteur.value = SecteurID;
+    Exercice.value = ExerciceID;
 }
 
 std::string TSQLMultiligne::GetTzJson()

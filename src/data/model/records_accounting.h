@@ -315,6 +315,8 @@ public:
     foundation::TRecordVersion version;
 };
 
+class TSQLMultiligne;
+
 // What a user or a module types, and the ledger lines the server writes from it.
 class TSQLSaisieBase : public TSQLSignedRecord {
     ARDELA_PERSISTENT(TSQLSaisieBase, TSQLSignedRecord)
@@ -359,6 +361,10 @@ public:
     foundation::TNumeroCompte Tiers;
     std::int64_t Ventilation = 0; // the multi-line header of a line, 0 for a stand-alone entry
     foundation::TRecordVersion version;
+
+    // Every column as a new entry of that sector and fiscal year has it: no analytic code
+    // ("9999"), created today, no ID.
+    void Initialise(TID SecteurID, TID ExerciceID);
 };
 
 // An entry, or a line of a multi-line entry.
@@ -369,6 +375,11 @@ public:
     std::int32_t Numero = 0;
     foundation::TEtatSaisie Etat = foundation::TEtatSaisie::etatValide;
     foundation::TNiveauErreur StatusErreur = foundation::TNiveauErreur::neNone;
+
+    void Initialise(TID SecteurID, TID ExerciceID);
+    // A new line of that multi-line header: its sector, year, date, value date, pointing,
+    // status, label and owner.
+    void Initialise(const TSQLMultiligne& Multiligne);
 
     // The exchange object of the entry: {"NomTable":"Saisie","Valeur":{...}}.
     std::string GetTzJson();
@@ -434,6 +445,9 @@ public:
     foundation::TEtatSaisie Etat = foundation::TEtatSaisie::etatValide;
     foundation::TRecordVersion version;
     foundation::TNiveauErreur StatusErreur = foundation::TNiveauErreur::neNone;
+
+    // A new draft header of that sector and fiscal year: no label, lines, totals nor pointing.
+    void Initialise(TID SecteurID, TID ExerciceID);
 
     // The exchange object of the header: {"NomTable":"Multiligne","Valeur":{...}}.
     std::string GetTzJson();

@@ -239,6 +239,9 @@ public:
     // The colour of a field of that GDPR class; none for a field neither nominative nor mandatory.
     static std::optional<std::uint32_t> CouleurRGPD(bool IsNominative, bool IsObligatoire,
                                                     const data::TSQLUtilisateurBase* Utilisateur);
+    // The colour of the field of that key for the user, as the GDPR display table of the
+    // reference base and of this base classes it.
+    std::optional<std::uint32_t> CouleurRGPD(const std::string& Cle);
 
     // Identity and maintenance.
     // The base's GUID, kept in its file store, made there on first reading; empty when the base

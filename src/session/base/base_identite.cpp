@@ -6,6 +6,7 @@
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"
+#include "session/reference/setting_base.h"
 #include "session/users/record_proprietaire.h"
 
 #include <algorithm>
@@ -213,6 +214,20 @@ std::optional<std::uint32_t> TBase::CouleurRGPD(bool IsNominative, bool IsObliga
         return nominative;
     }
     return std::nullopt;
+}
+
+std::optional<std::uint32_t> TBase::CouleurRGPD(const std::string& Cle)
+{
+    auto* reference = BaseParametrageServeur();
+    if (reference == nullptr) {
+        return std::nullopt;
+    }
+    const auto& affichage = reference->GetRGPDDonneeAffichage();
+    const auto donnee = affichage.find(Cle);
+    if (donnee == affichage.end()) {
+        return std::nullopt;
+    }
+    return CouleurRGPD(donnee->second.IsNominative, donnee->second.IsObligatoire, Utilisateur());
 }
 
 } // namespace ardela::session

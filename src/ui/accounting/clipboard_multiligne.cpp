@@ -37,6 +37,30 @@ void TClipbrdMemTableList::AssignTo(TClipboardEx& clipboard, const TClipboardObj
     foundation::TPersistentList::LoadPersistentFromReader(reader, std::any_cast<TMemTableList*>(object));
 }
 
+bool TClipbrdBaseOrigine::CanAssignFrom(const TClipboardObject& object) const
+{
+    return std::any_cast<const std::string*>(&object) != nullptr;
+}
+
+bool TClipbrdBaseOrigine::CanAssignTo(const TClipboardObject& object) const
+{
+    return std::any_cast<std::string*>(&object) != nullptr;
+}
+
+void TClipbrdBaseOrigine::AssignFrom(TClipboardEx& clipboard, const TClipboardObject& object)
+{
+    const std::string& suid = **std::any_cast<const std::string*>(&object);
+    clipboard.SetStream(FormatCode(), QByteArray(suid.data(), static_cast<qsizetype>(suid.size())));
+}
+
+void TClipbrdBaseOrigine::AssignTo(TClipboardEx& clipboard, const TClipboardObject& object)
+{
+    QByteArray stream;
+    clipboard.GetStream(FormatCode(), stream);
+    **std::any_cast<std::string*>(&object) =
+        std::string(stream.constData(), static_cast<std::size_t>(stream.size()));
+}
+
 void RegisterClipboardMultiligne(TClipboardEx& Clipboard)
 {
     accounting::RegisterEchangeMultiligne();
@@ -47,14 +71,19 @@ void RegisterClipboardMultiligne(TClipboardEx& Clipboard)
     if (Clipboard.GetInstanceOf<TClipbrdMemTableList>() == nullptr) {
         Clipboard.RegisterIdentifier<TClipbrdMemTableList>(std::string(foundation::kMemTableListFormatName));
     }
+    if (Clipboard.GetInstanceOf<TClipbrdBaseOrigine>() == nullptr) {
+        Clipboard.RegisterIdentifier<TClipbrdBaseOrigine>(std::string(foundation::kBaseOrigineFormatName));
+    }
 }
 
 void CopyToClipboard(TClipboardEx& Clipboard, session::IBaseComptable& Base,
                      const std::vector<accounting::TID>& ListNumero)
 {
     const std::unique_ptr<const TMemTableList> liste = accounting::SaveToPersistent(Base, ListNumero);
+    const std::string origine = accounting::IdentiteBase(Base);
     Clipboard.BeginAdd();
     Clipboard.Add(liste.get());
+    Clipboard.Add(&origine);
     Clipboard.Add<TClipbrdMultiligneIdentifier>();
     Clipboard.EndAdd();
 }
@@ -72,7 +101,11 @@ bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Ge
     }
     TMemTableList liste;
     Clipboard.AssignTo(&liste);
-    return accounting::LoadFromPersistent(Gere, Base, &liste);
+    std::string origine;
+    if (Clipboard.Has<TClipbrdBaseOrigine>()) {
+        Clipboard.AssignTo(&origine);
+    }
+    return accounting::LoadFromPersistent(Gere, Base, &liste, origine);
 }
 
 } // namespace ardela::ui

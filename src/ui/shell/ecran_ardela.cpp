@@ -30,6 +30,7 @@
 #include "ui/foundation/run_handler.h"
 #include "ui/session/connection_dialog.h"
 #include "ui/session/dialog_choix_context.h"
+#include "ui/shell/couleur_rgpd.h"
 #include "ui/shell/gestion_creation_base.h"
 
 #include <QAbstractItemView>
@@ -648,6 +649,8 @@ void TEcranArDeLa::CreeCadre(int Numero, const foundation::TArrayVarRec& InfoCom
         const TPatienceAuto patience(QStringLiteral("Connection du cadre, veuillez patienter ..."), this);
         const auto debut = std::chrono::system_clock::now();
         cadreEnCours_->Connect(FBaseCourante.get(), InfoComplementaire);
+        MetAJourCouleurRGPD(*cadreEnCours_,
+                            [this](const std::string& cle) { return FBaseCourante->CouleurRGPD(cle); });
         const QString nom = cadreEnCours_->objectName();
         FBaseCourante->PisteAuditDataset().EntreEcran(nom.isEmpty() ? classe : nom.toStdString());
         cadreEnCours_->show();

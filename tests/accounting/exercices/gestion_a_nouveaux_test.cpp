@@ -142,6 +142,11 @@ TEST_F(GestionANouveaux, CarriesTheBalanceSheetAndTheResultThenRewritesOnlyTheDi
         EXPECT_EQ(l.Ventilation, entete.ID);
         EXPECT_LE(l.Numero, -10000);
         EXPECT_EQ(l.Proprietaire, std::optional<std::int64_t>(12));
+        EXPECT_EQ(l.Exercice.value, entete.Exercice.value);
+        EXPECT_EQ(l.DateValeur, entete.DateValeur);
+        for (const auto* code : {&l.CodeAnalytique1, &l.CodeAnalytique2, &l.CodeAnalytique3}) {
+            EXPECT_EQ(*code, "9999") << "a new row assigns no analytic account";
+        }
     }
     EXPECT_EQ(Audites().size(), 7u) << "the header and each row added";
 

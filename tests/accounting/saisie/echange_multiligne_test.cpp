@@ -144,6 +144,39 @@ TEST_F(Echanges, AnEntryCopiedIntoAnotherBaseLandsAsANewDraftQuote)
     }
 }
 
+TEST_F(Echanges, APasteKeepsTheMemberOnlyWithinTheBaseItWasCopiedFrom)
+{
+    data::TSQLConfig identite;
+    identite.Name = "Base.SUID";
+    identite.ValueData = "base-du-lys";
+    seed_->Add(identite);
+    const auto numero = Facture(TStatusSaisie::statusBrouillard);
+    foundation::TArDeLaBinFile file;
+    SaveToBinFile(*base_, {numero}, file);
+    ASSERT_EQ(file.Header()->Identity, "base-du-lys");
+    const struct {
+        const char* Cas;
+        std::string Identite;
+        data::TID Adherent;
+    } cas[] = {
+        {"the same base", "base-du-lys", personne_},
+        {"another base", "base-voisine", 0},
+        {"a file that names no base", "", 0},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Cas);
+        file.Header()->Identity = c.Identite;
+        TGereMultiligne gere(*base_);
+        const auto avant = seed_->OneFieldValue("SELECT max(ID) FROM saisie")->ToInt64();
+        ASSERT_TRUE(Colle(gere, *base_, &file));
+        const auto lignes = seed_->RetrieveRows<data::TSQLSaisie>("ID>?", {Value(avant)});
+        ASSERT_EQ(lignes.size(), 2U);
+        for (const auto& ligne : lignes) {
+            EXPECT_EQ(ligne.Adherent.value, c.Adherent);
+        }
+    }
+}
+
 TEST_F(Echanges, ARowTheTargetRefusesLeavesNothingWritten)
 {
     const auto numero = Facture(TStatusSaisie::statusBrouillard);

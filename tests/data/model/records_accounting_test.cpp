@@ -102,6 +102,61 @@ TEST(RecordsAccounting, TheExchangeObjectIsCompactAndLeavesTheNumberingOut)
               R"("TotalCredit":0.0,"TotalDebit":0.0,"TypeMultiligne":6,"Etat":0,"StatusErreur":0}})");
 }
 
+TEST(RecordsAccounting, ANewLineOfAHeaderTakesItsContextAndForgetsWhatItHeld)
+{
+    TSQLMultiligne entete;
+    entete.ID = 42;
+    entete.Libelle = "Ancien";
+    entete.NbLigneDebit = 3;
+    entete.TotalCredit = foundation::Money::FromCents(500);
+    entete.Pointer = true;
+    entete.DateValeur = foundation::EncodeDate(2024, 2, 1);
+    entete.Initialise(3, 2024);
+    EXPECT_EQ(entete.ID, 42) << "the header keeps its row";
+    EXPECT_TRUE(entete.Libelle.empty());
+    EXPECT_EQ(entete.NbLigneDebit, 0);
+    EXPECT_EQ(entete.TotalCredit, foundation::Money());
+    EXPECT_FALSE(entete.Pointer);
+    EXPECT_FALSE(entete.DateValeur.has_value());
+    EXPECT_EQ(entete.Secteur.value, 3);
+    EXPECT_EQ(entete.Exercice.value, 2024);
+
+    entete.Libelle = "Balance";
+    entete.DateOperation = foundation::EncodeDate(2024, 1, 1);
+    entete.Status = foundation::TStatusSaisie::statusApprouvee;
+    // a line that held another entry's values
+    TSQLSaisie ligne;
+    ligne.ID = 7;
+    ligne.Numero = 7;
+    ligne.Adherent.value = 5;
+    ligne.Montant = foundation::Money::FromCents(100);
+    ligne.NumCerfa = 4;
+    ligne.Etat = foundation::TEtatSaisie::etatInvalide;
+    for (const auto proprietaire :
+         {foundation::TSaisieProprietaire::spANouveau, foundation::TSaisieProprietaire::spDefault}) {
+        entete.Proprietaire = proprietaire;
+        ligne.Initialise(entete);
+        EXPECT_EQ(ligne.ID, 0);
+        EXPECT_EQ(ligne.Numero, 0);
+        EXPECT_EQ(ligne.Adherent.value, 0);
+        EXPECT_EQ(ligne.Montant, foundation::Money());
+        EXPECT_FALSE(ligne.NumCerfa.has_value());
+        EXPECT_EQ(ligne.Etat, foundation::TEtatSaisie::etatValide);
+        EXPECT_EQ(ligne.CodeAnalytique2, "9999");
+        EXPECT_EQ(ligne.DateCreation, foundation::DateOf(foundation::Now()));
+        EXPECT_EQ(ligne.Ventilation, 42);
+        EXPECT_EQ(ligne.Secteur.value, 3);
+        EXPECT_EQ(ligne.Exercice.value, 2024);
+        EXPECT_EQ(ligne.Libelle, "Balance");
+        EXPECT_EQ(ligne.DateOperation, entete.DateOperation);
+        EXPECT_EQ(ligne.Status, foundation::TStatusSaisie::statusApprouvee);
+    }
+    EXPECT_FALSE(ligne.Proprietaire.has_value()) << "a header of the default owner gives none";
+    entete.Proprietaire = foundation::TSaisieProprietaire::spANouveau;
+    ligne.Initialise(entete);
+    EXPECT_EQ(ligne.Proprietaire, static_cast<std::int64_t>(foundation::TSaisieProprietaire::spANouveau));
+}
+
 TEST(RecordsAccounting, LedgerLineNumbersGiveTheirEntryNumber)
 {
     const struct {

@@ -278,6 +278,32 @@ TEST_F(BaseIdentite, TheGDPRColourOfAFieldFollowsItsClass)
     EXPECT_EQ(TBase::CouleurRGPD(false, false, &user), std::nullopt) << "the control keeps its colour";
 }
 
+TEST_F(BaseIdentite, AFieldTakesTheColourThatTheDisplayTableGivesItsKey)
+{
+    const struct {
+        const char* Champ;
+        bool Obligatoire;
+        bool Nominative;
+    } formats[] = {{"fp_taille", true, true}, {"fp_surnom", false, true}, {"fp_pointure", false, false}};
+    for (const auto& f : formats) {
+        data::TSQLTableFormat format;
+        format.NomTable = "Personne";
+        format.FieldName = f.Champ;
+        format.Required = f.Obligatoire;
+        format.InformationNominative = f.Nominative;
+        seed_->Add(format);
+    }
+    auto user = Utilisateur();
+    user.Params.CouleurRGPDNominative = 0x102030;
+    user.Params.CouleurRGPDNominativeObligatoire = 0x405060;
+    user.SetParams(*seed_, user.Params);
+    base_ = Ouvre();
+    EXPECT_EQ(base_->CouleurRGPD(TBase::CleRGPD("dsPersonne", "FP_Taille")), 0x405060u);
+    EXPECT_EQ(base_->CouleurRGPD("personne-fp_surnom"), 0x102030u);
+    EXPECT_EQ(base_->CouleurRGPD("personne-fp_pointure"), std::nullopt);
+    EXPECT_EQ(base_->CouleurRGPD("famille-fp_taille"), std::nullopt) << "a key the table does not hold";
+}
+
 TEST_F(BaseIdentite, TheConsentCorrectionGrantsNoConsent)
 {
     data::TSQLPersonne personne;

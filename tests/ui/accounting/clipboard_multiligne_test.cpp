@@ -67,6 +67,22 @@ TEST_F(CollerMultilignes, ACopiedEntryIsPastedAsANewOne)
     EXPECT_EQ(Nombre("SELECT count(*) FROM saisie WHERE Ventilation<>" + std::to_string(numero)), 2);
 }
 
+TEST_F(CollerMultilignes, AnEntryPastedInTheBaseItCameFromKeepsItsMember)
+{
+    data::TSQLConfig identite;
+    identite.Name = "Base.SUID";
+    identite.ValueData = "base-du-lys";
+    seed_->Add(identite);
+    const auto numero = Entree();
+    seed_->Execute("UPDATE saisie SET Adherent=" + std::to_string(personne_));
+    CopyToClipboard(clipboard_, *base_, {numero});
+    accounting::TGereMultiligne gere(*base_);
+    ASSERT_TRUE(Colle(gere));
+    EXPECT_EQ(Nombre("SELECT count(*) FROM saisie WHERE Ventilation<>" + std::to_string(numero) +
+                     " AND Adherent=" + std::to_string(personne_)),
+              2);
+}
+
 TEST_F(CollerMultilignes, AClipboardWithoutBothFormatsPastesNothing)
 {
     accounting::TGereMultiligne gere(*base_);

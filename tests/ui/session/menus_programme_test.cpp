@@ -1,7 +1,7 @@
-// The main window of the program, menu by menu, on the demonstration base of a fresh local server:
-// as its first user and as a member of the support team. Every action shown is enabled only when
-// it does something, and triggering it opens its screen, window or question (closed again) or
-// says what it did, without an error.
+// The main window of the program, menu by menu: on the demonstration base of a fresh local server
+// as its first user, and on a small base of a stand-in as a member of the support team. Every action shown is
+// enabled only when it does something, and triggering it opens its screen, window or question (closed again)
+// or says what it did, without an error.
 #include "session/aide/gestion_aide.h"
 #include "session/base/base.h"
 #include "session/users/record_proprietaire.h"
@@ -10,6 +10,7 @@
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/session/session_startup.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/session/standin_base_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QAction>
@@ -102,7 +103,9 @@ protected:
 
     void Personnel(bool assistance) { AjoutePersonnel(central_.port, kLogon, assistance); }
 
-    TEcranArDeLa& Ouvre()
+    // The main window with the program's screens on the demonstration base of the local server,
+    // or on the small base of a stand-in.
+    TEcranArDeLa& Ouvre(const login_steps::ParoisseSurStandin* paroisse = nullptr)
     {
         FabriqueCadres fabrique;
         RegisterProgramScreens(fabrique);
@@ -111,10 +114,24 @@ protected:
             informationRGPD_ = ecran.JvMemo1->toPlainText().toStdString();
             ecran.btnFermer->click();
         });
-        window_ = FenetreSurDemo(kLogon, kMotDePasse, std::move(fabrique), [](TEcranArDeLa& fenetre) {
+        const auto equipe = [](TEcranArDeLa& fenetre) {
             EquipeFenetre(fenetre);
             fenetre.resize(1000, 700);
-        });
+        };
+        if (paroisse == nullptr) {
+            window_ = FenetreSurDemo(kLogon, kMotDePasse, std::move(fabrique), equipe);
+            return *window_;
+        }
+        paroisse->EcritListe((home_.path() / "Serveurs.json").string(), kLogon, kMotDePasse);
+        LogIn(login_steps::ParoisseSurStandin::kTitre, "Nord",
+              [](TConnexionForm& form) { form.Connecter(); });
+        window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
+        equipe(*window_);
+        window_->show();
+        for (int passe = 0; passe < 10 && window_->Base() == nullptr; ++passe) {
+            QApplication::processEvents();
+        }
+        EXPECT_NE(window_->Base(), nullptr);
         return *window_;
     }
 
@@ -220,6 +237,8 @@ protected:
     }
 
     data::testing::StandinFixture central_{session::TSQLProprietaire::Model(), true};
+    // the server of the support member's base, stopped after the window
+    std::optional<login_steps::ParoisseSurStandin> paroisse_;
     ardela::testing::TempFolder bureau_;
     ardela::testing::ScopedEnv envBureau_{"XDG_DESKTOP_DIR", bureau_.str()};
     std::unique_ptr<TEcranArDeLa> window_;
@@ -265,7 +284,10 @@ TEST_F(MenusProgrammeTest, EveryActionShownToTheFirstUserDoesItsWork)
 TEST_F(MenusProgrammeTest, EveryActionShownToASupportMemberDoesItsWork)
 {
     Personnel(true);
-    auto& window = Ouvre();
+    paroisse_.emplace(kLogon, kMotDePasse);
+    auto& window = Ouvre(&*paroisse_);
+    ASSERT_NE(window.Base(), nullptr);
+    EXPECT_EQ(window.Base()->NomBase(), login_steps::ParoisseSurStandin::kTitre);
     refus_.emplace();
     // the correction of the amounts' sides works on the entries and, as designed, says nothing
     std::set<std::string> aPart = kAPart;

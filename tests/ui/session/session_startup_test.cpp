@@ -35,6 +35,7 @@
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/session/standin_base_fixture.h"
 #include "ui/shell/ecran_ardela.h"
 
 #include <QApplication>
@@ -59,84 +60,13 @@ namespace {
 using foundation::Value;
 using namespace login_steps;
 
-constexpr const char* kCle = "clé de signature des essais";
-
-// A stand-in whose directory lets "alice" use the base "paroisse" of her structure; the base
-// has two sectors and a fiscal year, and every right for her on both sectors.
+// A stand-in whose directory lets "alice" use the base "paroisse" of her structure.
 class StandinStartupTest : public SessionStartupTest {
 protected:
-    StandinStartupTest()
-    {
-        data::SetSignatureSettings({kCle});
-        std::ofstream(folder_.path() / "standin.json") << nlohmann::json{{"SignatureKey", kCle}}.dump();
-        standin::StandinUsers(folder_.path()).Add("alice", "secret");
-        {
-            data::TSQLRestLocal annuaire((folder_.path() / "root.s3db").string(),
-                                         data::CreateDirectoryModel("root"));
-            annuaire.CreateMissingTables();
-            data::TSQLStructure structure;
-            structure.Nom = "Paroisse";
-            annuaire.Add(structure);
-            data::TSQLGroupe groupe;
-            groupe.IDStructure.value = structure.ID;
-            annuaire.Add(groupe);
-            data::TSQLUtilisateur alice;
-            alice.LogonName = "alice";
-            alice.IsActive = true;
-            alice.DateDernierChangementMdp = foundation::Now();
-            annuaire.Add(alice);
-            suid_ = alice.SUID;
-            data::TSQLUtilisateur_groupe membre;
-            membre.IDUtilisateur.value = alice.ID;
-            membre.IDGroupe.value = groupe.ID;
-            annuaire.Add(membre);
-            for (const auto& [titre, dbName, idStructure] :
-                 {std::tuple{"Paroisse du Lys", "paroisse", structure.ID},
-                  std::tuple{"Autre", "autre", TID(99)}}) {
-                data::TSQLBase base;
-                base.IDStructure.value = idStructure;
-                base.Titre = titre;
-                base.DBName = dbName;
-                annuaire.Add(base);
-            }
-        }
-        data::TSQLRestLocal base((folder_.path() / "paroisse.s3db").string(),
-                                 data::CreateModelArdela("paroisse"));
-        base.CreateMissingTables();
-        data::TSQLSecteur::InitializeTable(base);
-        ardela::testing::AddUser(base, "alice", suid_);
-        const TID nord = ardela::testing::AddSector(base, "Nord");
-        for (const TID secteur : {TID(1), nord}) {
-            data::TSQLDroitsSecteur droits;
-            droits.SUIDUtilisateurBase = suid_;
-            droits.Secteur.value = secteur;
-            droits.InitToutDroit();
-            base.Add(droits);
-        }
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
-        exercice.ID = 2024;
-        exercice_ = base.Add(exercice, true, true);
-        data::THmacSignatureService signer(kCle);
-        data::TSQLConfig::SetValeur(base, signer, "Base.TypeBase", 0, 0, "", "", Value(std::int64_t{1}));
-        // the server's reference base, made here on the main thread: made by the stand-in on
-        // first use, its progress window would be driven from the server's thread
-        session::CreeBaseParametrage((folder_.path() / "BP.s3db").string(),
-                                     session::DossierDonneesReference());
-        port_ = server_.Start();
-    }
-    ~StandinStartupTest() override
-    {
-        // the directory's link goes first: the server would wait for it
-        session::LibereGestionnaires();
-        server_.Stop();
-    }
-
-    ardela::testing::TempFolder folder_;
-    standin::StandinServer server_{folder_.path()};
-    std::string suid_;
-    TID exercice_ = 0;
-    int port_ = 0;
+    ParoisseSurStandin paroisse_{"alice", "secret"};
+    ardela::testing::TempFolder& folder_ = paroisse_.folder;
+    TID& exercice_ = paroisse_.exercice;
+    int& port_ = paroisse_.port;
 };
 
 TEST_F(StandinStartupTest, ASavedLoginOpensTheChosenBaseOnTheChosenContext)
