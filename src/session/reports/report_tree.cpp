@@ -8,7 +8,7 @@
 #include "foundation/format/format_settings.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 
 #include <algorithm>
@@ -411,7 +411,7 @@ TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& st
     return can;
 }
 
-std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(TBase& Base)
+std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(IBaseEtats& Base)
 {
     auto magasin = Base.ExtractReportUser();
     magasin->SetCurrentDir(magasin->Root());

@@ -11,7 +11,7 @@
 #include "foundation/core/error.h"
 #include "foundation/core/value.h"
 #include "foundation/descriptors/property_types.h"
-#include "session/base/base.h"
+#include "session/services/envoi_mail_assistance.h"
 
 #include <exception>
 #include <memory>

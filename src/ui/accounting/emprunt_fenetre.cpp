@@ -10,7 +10,8 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "ui/accounting/combo_compte.h"
@@ -78,7 +79,7 @@ QButtonGroup* Radios(QWidget* page, QFormLayout* champs, const char* caption,
 
 } // namespace
 
-TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
+TGereEmprunt::TGereEmprunt(QWidget* owner, session::IBaseComptable& Base)
     : TEditeurMaitreDetail(owner, Base, "Gestion des emprunts"),
       saisieEmprunt_(std::make_unique<LigneEnSaisie>(
           data::TSQLEmprunt::StaticClass(),
@@ -106,7 +107,7 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
     AjouteAide(session::TypeEcranAide::ea_Emprunt);
     Boutons(this, Disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer, ActionImprimer});
     fGrilleEmprunt = Grille(this, "Preteur_Nom,DateAnniversaire,Montant");
-    fGrilleEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
+    fGrilleEmprunt->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
     emprunts_ = std::make_unique<ListeMaitreDetail>(
         FBase, fGrilleEmprunt, "Emprunt", "emprunt", [this] { ScrollEmprunt(); },
         Traitant([this] { ScrollEmprunt(); }));
@@ -132,7 +133,7 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
 
 TGereEmprunt::~TGereEmprunt() = default;
 
-std::optional<std::int64_t> TGereEmprunt::Execute(session::TBase& Base, QWidget* parent)
+std::optional<std::int64_t> TGereEmprunt::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     return Montre<TGereEmprunt>(Base, parent);
 }
@@ -266,7 +267,7 @@ QWidget* TGereEmprunt::CreePagePlan()
              ActionEffacerLignes, ActionCalculPlan});
     fGrilleLigneEmprunt =
         Grille(page, "DateOperation,MontantCapital,MontantInteret,MontantAssurance,capitalrestant");
-    fGrilleLigneEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
+    fGrilleLigneEmprunt->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
     lignes_ = std::make_unique<ListeMaitreDetail>(
         FBase, fGrilleLigneEmprunt, "LigneEmprunt", "ligneemprunt", [this] { ScrollLigne(); },
         Traitant([this] { ScrollLigne(); }));
@@ -621,7 +622,7 @@ void TGereEmprunt::Imprimer()
     const std::string code = reference != nullptr ? reference->GetEtatDefaut(static_cast<std::int32_t>(
                                                         foundation::TEtatDefaut::C_DEFAUT_ETAT_EMPRUNT))
                                                   : std::string();
-    if (!PreviewReportOfCode(FBase, code, {}, {})) {
+    if (!PreviewReportOfCode(FBase.Etats(), code, {}, {})) {
         throw EReportNotFound();
     }
 }
@@ -652,9 +653,9 @@ void TGereEmprunt::MetAJourActions()
 
 void RegisterGereEmprunt(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire("ActionUtilitaireEmprunt", [](session::TBase& Base, QWidget* parent) {
-        return TGereEmprunt::Execute(Base, parent);
-    });
+    fabrique.EnregistreUtilitaireComptable(
+        "ActionUtilitaireEmprunt",
+        [](session::IBaseComptable& Base, QWidget* parent) { return TGereEmprunt::Execute(Base, parent); });
 }
 
 } // namespace ardela::ui

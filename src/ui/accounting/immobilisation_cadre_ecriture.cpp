@@ -10,7 +10,7 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QHBoxLayout>

@@ -12,7 +12,8 @@
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
 #include "session/reports/virtuel_base_memoire.h"
 #include "ui/accounting/combo_compte.h"
@@ -80,7 +81,7 @@ int Cle(const QComboBox* combo)
 
 } // namespace
 
-TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& Base)
+TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::IBaseComptable& Base)
     : TEditeurMaitreDetail(owner, Base, "Gestion des immobilisations"),
       saisieComposante_(std::make_unique<LigneEnSaisie>(
           data::TSQLComposante::StaticClass(), std::initializer_list<const char*>{"CompteInterneImmo"}))
@@ -153,7 +154,7 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
 
 TGereImmobilisationsV2::~TGereImmobilisationsV2() = default;
 
-std::optional<std::int64_t> TGereImmobilisationsV2::Execute(session::TBase& Base, QWidget* parent)
+std::optional<std::int64_t> TGereImmobilisationsV2::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     return Montre<TGereImmobilisationsV2>(Base, parent);
 }
@@ -289,7 +290,7 @@ void TGereImmobilisationsV2::ExporteCSV()
     auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
                                                         {},
                                                         "Fichier CSV|*.CSV",
-                                                        FBase.CheminExportDefault(),
+                                                        FBase.Fichiers().CheminExportDefault(),
                                                         {}});
     if (!choisi) {
         return;
@@ -691,7 +692,7 @@ void TGereImmobilisationsV2::SaisitAmortissement()
 
 void TGereImmobilisationsV2::ImprimerImmobilisation()
 {
-    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().Immo_Etat(),
+    if (!PreviewReportOfCode(FBase.Etats(), FBase.Fichiers().InfoConfig().Immo_Etat(),
                              "Numero Like '" + std::to_string(immo_.Numero) + "'", {})) {
         throw EReportNotFound();
     }
@@ -699,7 +700,7 @@ void TGereImmobilisationsV2::ImprimerImmobilisation()
 
 void TGereImmobilisationsV2::ImprimerTableau()
 {
-    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().AmortTableau_Etat(), {}, {})) {
+    if (!PreviewReportOfCode(FBase.Etats(), FBase.Fichiers().InfoConfig().AmortTableau_Etat(), {}, {})) {
         throw EReportNotFound();
     }
 }
@@ -734,9 +735,10 @@ void TGereImmobilisationsV2::MetAJourActions()
 
 void RegisterGereImmobilisations(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire(
-        "ActionUtilitaireGestionImmobilisation",
-        [](session::TBase& Base, QWidget* parent) { return TGereImmobilisationsV2::Execute(Base, parent); });
+    fabrique.EnregistreUtilitaireComptable("ActionUtilitaireGestionImmobilisation",
+                                           [](session::IBaseComptable& Base, QWidget* parent) {
+                                               return TGereImmobilisationsV2::Execute(Base, parent);
+                                           });
 }
 
 } // namespace ardela::ui

@@ -64,7 +64,7 @@ void AfficheDeporte()
     Affiche("Cette fonction n'est plus disponible sur le client lourd\nLa génération puis la récupération se "
             "font "
             "désormais sur " +
-            session::TBase::AdressePortailWeb());
+            session::IBaseComptable::AdressePortailWeb());
 }
 
 // Deletes the user's stored grid layouts, or their styles, after the user agreed.
@@ -183,7 +183,7 @@ void OuvrePagePortail(session::TBase* base, const std::string& page)
         Affiche("Erreur : " + erreur, foundation::DialogType::Error);
         return;
     }
-    foundation::Interaction().OpenUrl(session::TBase::AdressePortailWeb() + "auto/" + *jeton + page);
+    foundation::Interaction().OpenUrl(session::IBaseComptable::AdressePortailWeb() + "auto/" + *jeton + page);
 }
 
 // The value the login of the session carries, which the maker's servers accept: the base's row
@@ -261,7 +261,7 @@ void TEcranArDeLa::ConnecteActions()
             return;
         }
         Affiche("La piste d'audit et désormais uniquement disponible depuis " +
-                session::TBase::AdressePortailWeb());
+                session::IBaseComptable::AdressePortailWeb());
     });
     relie("actGestionDroit1", [this] {
         if (SurServeurLocal(Base())) {
@@ -269,7 +269,8 @@ void TEcranArDeLa::ConnecteActions()
             TFenetreDroitsUtilisateurs::Execute(*Base(), this);
             return;
         }
-        Affiche("La gestion des droits est désormais regroupée dans " + session::TBase::AdressePortailWeb());
+        Affiche("La gestion des droits est désormais regroupée dans " +
+                session::IBaseComptable::AdressePortailWeb());
     });
     relie("ActionPublicationArdelaUnion", [] {
         Affiche("La publication est désormais automatique.\nIl vous suffit par les menus "
@@ -294,7 +295,7 @@ void TEcranArDeLa::ConnecteActions()
         }
         Affiche(
             "La gestion des options de la base ont été déportée sur l'interface " +
-            session::TBase::AdressePortailWeb() +
+            session::IBaseComptable::AdressePortailWeb() +
             "\nNous allons l'ouvrir dans votre navigateur par defaut\nSi vous avez accés à plusieurs bases, "
             "vérifier que vous etes connecté sur la bonne");
         OuvrePagePortail(Base(), "/Parametrage");

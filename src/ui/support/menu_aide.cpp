@@ -10,7 +10,8 @@ namespace ardela::ui {
 
 using session::TypeMenuAide;
 
-TMenuAide::TMenuAide(session::TBase* Base, QMenu* MenuAide, session::TypeEcranAide IdEcran, QWidget* fenetre)
+TMenuAide::TMenuAide(session::IBaseComptable* Base, QMenu* MenuAide, session::TypeEcranAide IdEcran,
+                     QWidget* fenetre)
     : fRacineMenuAide(MenuAide), fenetre_(fenetre),
       gestion_(std::make_unique<session::TGestionAide>(Base, MenuAide != nullptr, IdEcran))
 {
@@ -22,7 +23,7 @@ TMenuAide::~TMenuAide()
     VideItems();
 }
 
-void TMenuAide::ReloadItems(session::TBase* Base, session::TypeEcranAide IdEcran)
+void TMenuAide::ReloadItems(session::IBaseComptable* Base, session::TypeEcranAide IdEcran)
 {
     VideItems();
     gestion_->ReloadItems(Base, IdEcran);

@@ -26,18 +26,18 @@ namespace {
 // Records what the screen asks of the report module.
 class CommandesEnregistrees : public CommandesEtat {
 public:
-    bool Charge(session::TBase&, const session::TReportNodedata& data, bool AbortOnError) override
+    bool Charge(session::IBaseEtats&, const session::TReportNodedata& data, bool AbortOnError) override
     {
         appels.push_back("Charge " + data.fichier + (AbortOnError ? " abort" : ""));
         return lisible;
     }
-    void Visualise(session::TBase&) override { appels.emplace_back("Visualise"); }
-    bool ExportePDF(session::TBase&, const std::string& FileName) override
+    void Visualise(session::IBaseEtats&) override { appels.emplace_back("Visualise"); }
+    bool ExportePDF(session::IBaseEtats&, const std::string& FileName) override
     {
         appels.push_back("ExportePDF " + FileName);
         return true;
     }
-    void MarqueCharge(session::TBase&, bool charge) override
+    void MarqueCharge(session::IBaseEtats&, bool charge) override
     {
         appels.push_back(std::string("MarqueCharge ") + (charge ? "oui" : "non"));
     }
