@@ -50,7 +50,7 @@ PAIRS = [
     ("bench_balance", "BM_BalanceExercice", "BM_PlainGroupBy",
      "balance of a year vs its five GROUP BY", "1,000,000 lines", None),
     ("bench_genere_ecritures", "BM_GenereEcritures", "BM_PlainInsertLignes",
-     "ledger lines of 100,000 entries vs plain inserts", "200,000 lines", None),
+     "ledger lines of 10,000 entries vs plain inserts", "20,000 lines", None),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")
