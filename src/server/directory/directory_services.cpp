@@ -148,14 +148,15 @@ void JournaliseRefus(data::TSQLRestLocal& base, const TServeurContexte& contexte
 }
 
 // The count of refused logins of the logon, as plain decimal text. The server counts them itself
-// at each refusal: a call without a session only reads the count, one of a session counts one
-// attempt more, as the protocol's client does.
+// at each refusal and refuses a locked logon's login: a call without a session is answered 0
+// whatever the logon, so that nobody learns which logons exist or are being guessed; one of a
+// session counts one attempt more, as the protocol's client does.
 TServiceAnswer SetTentativeConnexion(const TServiceRequest& request, data::TSQLRestLocal& base,
                                      const TServeurContexte& contexte)
 {
     const std::string logonName = Texte(request, "LogonName");
     if (request.User.empty()) {
-        return {200, std::to_string(Compte(*OuvreStoreServeur(contexte.Dossier), logonName).Nombre), kTexte};
+        return {200, "0", kTexte};
     }
     return {200, std::to_string(CompteRefus(base, contexte.Dossier, logonName)), kTexte};
 }

@@ -1,6 +1,7 @@
 #include "server/services/server_store.h"
 
 #include "server/registry/connectee.h"
+#include "server/services/relais_mail_serveur.h"
 #include "session/services/record_a_traiter.h"
 
 namespace ardela::server {
@@ -30,7 +31,8 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
-            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass()},
+            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass(),
+            &TSQLProprietaireMail::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

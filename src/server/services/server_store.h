@@ -42,7 +42,8 @@ public:
 
 // The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):
 // the queued jobs (`ATraiter`), the questionnaire answers, the update logs of the clients, the
-// counts of logon attempts and the connected-users registry (`Connectee`).
+// counts of logon attempts, the connected-users registry (`Connectee`), the credentials and
+// the writers of the mail relay's rows.
 std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier);
 
 } // namespace ardela::server

@@ -3,6 +3,7 @@
 #include "data/audit/signature_service.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_table_with_perso.h"
+#include "data/orm/sql_table_indexes.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
@@ -10,6 +11,7 @@
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
 #include "server/services/pointer_ecritures.h"
+#include "server/services/relais_mail_serveur.h"
 #include "server/services/server_store.h"
 #include "server/services/service_registry.h"
 #include "server/services/services_session.h"
@@ -227,6 +229,7 @@ Compta(data::TDroitsCompta droits, bool unSeul,
 
 void RegisterServices(TServiceRegistry& registry)
 {
+    data::TSQLTableIndexes::Add(TSQLProprietaireMail::StaticClass(), {"Racine", "NomTable", "IDLigne"}, true);
     using data::TDroitAdmin;
     using data::TDroitCompta;
     // a session of a member base is one of its users (the login checks it): every writer signs

@@ -5,6 +5,7 @@
 #include "data/model/qd_table_with_perso.h"
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/checked_cast.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
@@ -293,6 +294,12 @@ bool TBase::OuvreBase()
           &data::TSQLPlanAnalytique3::StaticClass()}) {
         data::TSQLPlanAnalytiqueBase::VerifieCompteExiste(*plan, RestClient(), AnneeExercice(),
                                                           "Compte analytique par défaut", "9999");
+    }
+    // the base's legal numbers found twice when their unique index was to be made
+    if (const auto* locale = dynamic_cast<const data::TSQLRestLocal*>(&RestClient())) {
+        for (const auto& texte : locale->ValeursEnDouble()) {
+            foundation::Interaction().ShowMessage(texte);
+        }
     }
     SignaleVivant();
     return true;

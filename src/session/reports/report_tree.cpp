@@ -167,9 +167,12 @@ bool ListeEtatsServeur::Decrit(std::int64_t ID, Description& description) const
     if (ligne->ArchiveFiscale) {
         ajoute("Etat inséré dans l'archive fiscale");
     }
-    description.Date = "Derniére modification : " +
-                       foundation::FormatDateTime("dd mmm yyyy hh:mm", ligne->DateDerniereModifFichier,
-                                                  foundation::FrenchFormatSettings());
+    // a report never changed since it was shipped has no date to show
+    if (!ligne->DateDerniereModifFichier.IsNoDate()) {
+        description.Date = "Derniére modification : " +
+                           foundation::FormatDateTime("dd mmm yyyy hh:mm", ligne->DateDerniereModifFichier,
+                                                      foundation::FrenchFormatSettings());
+    }
     return true;
 }
 

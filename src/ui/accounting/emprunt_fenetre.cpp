@@ -1,5 +1,6 @@
 #include "ui/accounting/emprunt_fenetre.h"
 
+#include "accounting/charts/compte_au_plan.h"
 #include "accounting/emprunts/enregistre_emprunt.h"
 #include "accounting/emprunts/plan_remboursement.h"
 #include "accounting/immobilisations/comptes_proposes.h"
@@ -472,6 +473,13 @@ void TGereEmprunt::Valider()
     }
     if (const auto manque = accounting::ValeurManquanteEmprunt(emprunt_)) {
         Message(*manque);
+        return;
+    }
+    if (const auto refus = accounting::RefusComptesHorsPlan(
+            FBase, {{"Compte de l'emprunt", emprunt_.CompteEmprunt},
+                    {"Compte des intérêts", emprunt_.CompteRembInteret},
+                    {"Compte de l'assurance", emprunt_.CompteRembAssurance}})) {
+        Message(*refus);
         return;
     }
     accounting::EnregistreEmprunt(FBase.RestClient(), emprunt_);

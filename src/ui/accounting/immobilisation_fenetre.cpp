@@ -1,11 +1,13 @@
 #include "ui/accounting/immobilisation_fenetre.h"
 
+#include "accounting/charts/compte_au_plan.h"
 #include "accounting/immobilisations/comptes_proposes.h"
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "accounting/immobilisations/regles_immobilisation.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
+#include "foundation/format/display_text.h"
 #include "foundation/format/format.h"
 #include "foundation/format/format_date_time.h"
 #include "foundation/format/format_settings.h"
@@ -375,7 +377,7 @@ void TGereImmobilisationsV2::AfficheComposante()
     EditValeurComposante->setText(TexteMontant(c.ValeurAchat));
     Selectionne(ComboMethode, c.TypeImmobilisation1);
     SpinDuree->setValue(c.Duree1);
-    LabelTaux->setText(QString::number(c.Taux1, 'f', 2));
+    LabelTaux->setText(ToQString(foundation::DisplayRate(c.Taux1)));
     EditDatePeriode1->setText(TexteDate(c.DatePeriode1));
     EditDatePeriode2->setText(TexteDate(c.DatePeriode2));
     Selectionne(ComboMethode2, c.TypeImmobilisation2);
@@ -554,6 +556,13 @@ void TGereImmobilisationsV2::ValiderComposante()
         c.Taux1 = taux.Taux;
     }
     if (const auto refus = accounting::PrepareComposante(c, immo_.TypeImmo)) {
+        Message(*refus);
+        return;
+    }
+    if (const auto refus =
+            accounting::RefusComptesHorsPlan(FBase, {{"Compte d'immobilisation", c.CompteImmo},
+                                                     {"Compte de dotation", c.CompteDebit},
+                                                     {"Compte d'amortissement", c.CompteCredit}})) {
         Message(*refus);
         return;
     }

@@ -45,8 +45,12 @@ void TMenuAide::CreeItems()
     }
     const auto& table = gestion_->TableMenu();
     for (std::size_t tag = 0; tag < table.size(); ++tag) {
-        auto* item = new QAction(QString::fromStdString(table[tag].Caption), this);
-        item->setSeparator(table[tag].TypeMenu == TypeMenuAide::ma_titre);
+        const bool separateur = table[tag].TypeMenu == TypeMenuAide::ma_titre;
+        // a title written "-" is a plain line: the menu's style would print the dash beside it
+        auto* item = new QAction(
+            separateur && table[tag].Caption == "-" ? QString() : QString::fromStdString(table[tag].Caption),
+            this);
+        item->setSeparator(separateur);
         // a page whose site is not set opens nothing: not offered
         item->setVisible(table[tag].TypeMenu != TypeMenuAide::ma_LienWiki || !table[tag].Lien.empty());
         const int index = static_cast<int>(tag);

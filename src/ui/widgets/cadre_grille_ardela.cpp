@@ -213,6 +213,12 @@ void TCadreGrilleArDeLaCustom::InitialiseColumn(TGridColumn& Column)
                             : TGridEditorKind::CheckBox;
     }
     if (!labelsFromFormats_) {
+        // the columns stay, and take the table format's label where the table has one
+        session::TSettingBase* setting = FBase != nullptr ? FBase->BaseParametrageServeur() : nullptr;
+        if (const auto label =
+                setting != nullptr ? setting->GetDisplayLabel(fNomVueRGPD, Column.FieldName) : std::nullopt) {
+            Column.Caption = *label;
+        }
         return;
     }
     if (const auto* champ = ChampDe(Column.FieldName)) {
