@@ -27,8 +27,10 @@ using foundation::Value;
 
 constexpr const char* kTexte = "text/plain; charset=utf-8";
 constexpr const char* kRefuse = "Utilisateur refusé";
-const std::string kBloque = "Compte bloqué : plus de " + std::to_string(kTentativesPermises) +
-                            " tentatives de connexion infructueuses";
+const std::string kBloque =
+    "Compte bloqué : plus de " + std::to_string(kTentativesPermises) +
+    " tentatives de connexion infructueuses.\rPour des raisons de sécurité, ce compte "
+    "est bloqué pendant 15 minutes après le dernier essai.";
 
 bool Contient(const data::TSQLRest& base, const data::ClassDescriptor& table)
 {

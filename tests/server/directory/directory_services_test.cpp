@@ -149,8 +149,10 @@ TEST_F(DirectoryServicesTest, TheServerCountsRefusedLoginsAndItsLockEndsInTime)
     }
     const auto bloque = Hash("marie@asso.fr", "secret");
     EXPECT_EQ(bloque.Status, 403);
-    EXPECT_EQ(nlohmann::json::parse(bloque.Body)["errorText"],
-              "Compte bloqué : plus de 5 tentatives de connexion infructueuses");
+    EXPECT_EQ(
+        nlohmann::json::parse(bloque.Body)["errorText"],
+        "Compte bloqué : plus de 5 tentatives de connexion infructueuses.\rPour des raisons de sécurité, "
+        "ce compte est bloqué pendant 15 minutes après le dernier essai.");
     EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr",
                                   JetonDeConnexion("marie@asso.fr", "secret")));
     data::TSQLUtilisateur marie;
