@@ -96,27 +96,20 @@ TServiceAnswer AjouteUtilisateurLocal(const TServiceRequest& request, data::TSQL
     if (groupes.empty()) {
         throw ERequeteService("Le serveur local n'a pas de groupe d'utilisateurs");
     }
-    const auto maintenant = foundation::Now();
-    data::TSQLUtilisateur utilisateur;
-    utilisateur.LogonName = logon;
-    utilisateur.DisplayName = logon;
-    utilisateur.Email = logon;
-    utilisateur.IsActive = true;
-    utilisateur.DateDernierChangementMdp = maintenant;
-    utilisateur.DateDerniereModif = maintenant;
-    data::TSQLUtilisateur_groupe membre;
+    auto utilisateur = data::TSQLUtilisateur::Actif(logon, foundation::Now());
+    data::TID membre = 0;
     {
         data::SqliteTransaction transaction(annuaire->DB());
         annuaire->Add(utilisateur);
-        membre.IDUtilisateur.value = utilisateur.ID;
-        membre.IDGroupe.value = groupes.front().ID;
-        annuaire->Add(membre);
+        std::string ajout;
+        membre = data::TSQLUtilisateur_groupe::AddUpdateIfNew(*annuaire, utilisateur.ID, groupes.front().ID,
+                                                              ajout);
         transaction.Commit();
     }
     // two files: the directory's rows go again when the base's cannot be written
     foundation::ScopeGuard annule([&] {
         try {
-            annuaire->Delete(data::TSQLUtilisateur_groupe::StaticClass(), membre.ID);
+            annuaire->Delete(data::TSQLUtilisateur_groupe::StaticClass(), membre);
             annuaire->Delete(data::TSQLUtilisateur::StaticClass(), utilisateur.ID);
         } catch (const std::exception&) {
             // the refusal below tells what failed first
