@@ -1,5 +1,6 @@
 // A view evaluates its filter once per row each time it rebuilds its row index.
 #include "data/datasets/qd_memory_table.h"
+#include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_parser.h"
 #include "data/filters/filter_expression_sql.h"
@@ -39,10 +40,11 @@ void EvaluateOnRows(benchmark::State& state, const char* filter)
         rows.emplace_back(i);
     }
     const auto tree = ardela::data::ParseFilter(filter);
+    ardela::data::FilterEvaluator evaluator(*tree, {});
     for (auto _ : state) {
         int passing = 0;
         for (const AccountRow& row : rows) {
-            passing += ardela::data::FilterAccepts(ardela::data::EvaluateFilter(*tree, row, {}));
+            passing += ardela::data::FilterAccepts(evaluator.Evaluate(row));
         }
         benchmark::DoNotOptimize(passing);
     }

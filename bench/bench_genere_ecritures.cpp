@@ -1,5 +1,6 @@
-// The server's generation of the ledger lines of 100 000 simple entries (two signed lines each)
-// against a plain libsqlite3 loop inserting the same 200 000 rows into the same table.
+// The server's generation of the ledger lines of 10 000 simple entries (two signed lines each)
+// against a plain libsqlite3 loop inserting the same 20 000 rows into the same table: a size that
+// shows the cost per line, both sides growing with it alike, in seconds per run rather than minutes.
 
 #include "bench_folder.h"
 #include "data/audit/signature_service.h"
@@ -23,7 +24,7 @@ namespace {
 using data::TID;
 using foundation::Money;
 
-constexpr int kSaisies = 100000;
+constexpr int kSaisies = 10000;
 const foundation::TDateTime kPremierJour = foundation::EncodeDate(2024, 1, 1);
 
 std::string NouveauChemin(const char* name)

@@ -47,10 +47,13 @@ PAIRS = [
      "ORM: batch insert vs a plain prepared loop", "100,000 rows", 0.9),
     ("bench_orm", "BM_OrmReadJson", "BM_PlainReadJson",
      "ORM: JSON result table vs JSON written from a prepared statement", "100,000 rows", 2.0),
+    ("bench_gere_personne", "BM_ValiderGerePersonne", "BM_AddPersonneOrm",
+     "members: saving persons through `TGerePersonne` vs plain ORM inserts of the same rows",
+     "10,000 persons", 3.0),
     ("bench_balance", "BM_BalanceExercice", "BM_PlainGroupBy",
      "balance of a year vs its five GROUP BY", "1,000,000 lines", None),
     ("bench_genere_ecritures", "BM_GenereEcritures", "BM_PlainInsertLignes",
-     "ledger lines of 100,000 entries vs plain inserts", "200,000 lines", None),
+     "ledger lines of 10,000 entries vs plain inserts", "20,000 lines", None),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")

@@ -12,8 +12,8 @@
 #include "data/model/records_config.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
-#include "session/base/base.h"
 #include "session/base/lien_cloud.h"
+#include "session/base/role_comptable.h"
 
 #include <filesystem>
 
@@ -154,7 +154,7 @@ void MoteurComptableArdela::setCheminSourcePiece(session::IBaseComptable& Base, 
 
 void EnregistreMoteurComptable()
 {
-    session::TBase::SetMoteurComptable(
+    session::IBaseComptable::SetMoteurComptable(
         std::make_shared<MoteurComptableArdela>(foundation::DossierUserData() + "Documents/"));
 }
 

@@ -38,6 +38,13 @@ void RegisterServerLayer()
             [](const std::string& dossier, const std::string& logon, const std::string& password) {
                 EnregistreMotDePasse(dossier, logon, password);
             });
+        session::SetCodeSecoursLocal({[](const std::string& dossier, const std::string& logon) {
+                                          return NouveauCodeSecours(dossier, logon);
+                                      },
+                                      [](const std::string& dossier, const std::string& logon,
+                                         const std::string& code, const std::string& password) {
+                                          return RecupereAvecCodeSecours(dossier, logon, code, password);
+                                      }});
     });
 }
 

@@ -15,6 +15,7 @@
 #include "server/directory/directory_services.h"
 #include "server/registration.h"
 #include "server/services/relais_mail_serveur.h"
+#include "server/dispatch/server_store.h"
 #include "session/reference/donnees_reference.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/services/relais_mail.h"
@@ -35,7 +36,6 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
-#include <tuple>
 #include <utility>
 
 namespace ardela::standin {
@@ -289,9 +289,10 @@ struct StandinServer::State {
     std::map<std::pair<std::string, data::TID>, std::pair<std::vector<GenerationStep>, std::size_t>>
         generations;
     std::map<std::string, Session> sessions;
-    // Who wrote each row of the mail relay (root, table, ID): a session's user, or the connection
-    // of a client without one; each reads and changes its own rows only.
-    std::map<std::tuple<std::string, std::string, data::TID>, std::string> relayOwners;
+    // The server's store, which keeps who wrote each row of the mail relay (root, table, ID): a
+    // session's user, or the connection of a client without one; each reads and changes its own
+    // rows only, across restarts.
+    std::unique_ptr<data::TSQLRestLocal> store;
     std::chrono::seconds timeout{3600};
     bool control = false;
     HeaderDeadline deadline;
@@ -547,6 +548,8 @@ struct StandinServer::State {
             Answer(response, ServiceAnswer::Error(400, e.what()));
         } catch (const nlohmann::json::exception& e) {
             Answer(response, ServiceAnswer::Error(400, std::string("Requête JSON invalide : ") + e.what()));
+        } catch (const data::EQDConnection& e) {
+            Answer(response, ServiceAnswer::Error(e.code() == data::kCodeCopiePerimee ? 409 : 500, e.what()));
         } catch (const std::exception& e) {
             Answer(response, ServiceAnswer::Error(500, e.what()));
         }
@@ -602,8 +605,9 @@ struct StandinServer::State {
         if (base->Model().GetTableIndex(name) >= 0) {
             auto answer = Records(*base, request, segments);
             if (IsMailRelay(*base) && request.method == "POST" && answer.Status == 201) {
-                relayOwners[{root, name, ordered_json::parse(answer.Body).at("ID").get<data::TID>()}] =
-                    RelayOwner(request, user);
+                server::NoteProprietaireMail(Store(), root, name,
+                                             ordered_json::parse(answer.Body).at("ID").get<data::TID>(),
+                                             RelayOwner(request, user));
             }
             if (IsMailRelay(*base) && request.method == "GET" && segments.size() == 2) {
                 return OwnRows(root, name, answer, RelayOwner(request, user));
@@ -643,11 +647,17 @@ struct StandinServer::State {
                     : "client " + request.remote_addr + ":" + std::to_string(request.remote_port);
     }
 
-    bool Owns(const std::string& root, const std::string& table, data::TID id,
-              const std::string& writer) const
+    data::TSQLRestLocal& Store()
     {
-        const auto found = relayOwners.find({root, table, id});
-        return found != relayOwners.end() && found->second == writer;
+        if (!store) {
+            store = server::OuvreStoreServeur(owner.Root());
+        }
+        return *store;
+    }
+
+    bool Owns(const std::string& root, const std::string& table, data::TID id, const std::string& writer)
+    {
+        return server::EstProprietaireMail(Store(), root, table, id, writer);
     }
 
     // What the relay refuses before the request runs: a row of another writer (as if there were
@@ -703,7 +713,7 @@ struct StandinServer::State {
 
     // The rows of a list that the caller wrote.
     ServiceAnswer OwnRows(const std::string& root, const std::string& table, ServiceAnswer answer,
-                          const std::string& writer) const
+                          const std::string& writer)
     {
         ordered_json rows = ordered_json::array();
         for (auto& row : ordered_json::parse(answer.Body)) {

@@ -6,6 +6,7 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/role_comptable.h"
 
@@ -15,11 +16,6 @@ using foundation::TDateTime;
 using foundation::Value;
 
 namespace {
-
-std::string Date(TDateTime date)
-{
-    return foundation::DateToStr(date, foundation::FrenchFormatSettings());
-}
 
 std::int32_t Numero(const std::string& texte)
 {
@@ -47,7 +43,7 @@ void CopieEmprunt(const data::TSQLEmprunt& emprunt, TTreeDataType_Emp& data)
 void AjouteNoeudEmprunt(session::IBaseComptable& Base, NoeudEcriture& Noeud, const data::TSQLEmprunt& emprunt,
                         TDateTime Maintenant)
 {
-    Noeud.Nom = emprunt.Preteur_nom + " - " + Date(emprunt.DateAnniversaire);
+    Noeud.Nom = emprunt.Preteur_nom + " - " + foundation::DisplayDate(emprunt.DateAnniversaire);
     Noeud.Data = InitData(TTtreeType::Emprunt, Base.DebutExercice());
     auto& data = static_cast<TTreeDataType_Emp&>(*Noeud.Data);
     CopieEmprunt(emprunt, data);
@@ -66,7 +62,8 @@ void AjouteNoeudEmprunt(session::IBaseComptable& Base, NoeudEcriture& Noeud, con
         r.LigneSaisie = ligne.NumeroSaisie;
         r.fIgnoreErreur = ligne.IgnoreErreur;
         r.NumeroRemb = std::to_string(ligne.Numero);
-        Noeud.Ajoute("Remboursement du " + Date(ligne.DateOperation), std::move(remb)).Icone = 1;
+        Noeud.Ajoute("Remboursement du " + foundation::DisplayDate(ligne.DateOperation), std::move(remb))
+            .Icone = 1;
     }
     VerifieEmprunt(Base, Noeud, Maintenant);
 }
@@ -116,8 +113,8 @@ bool PasseEmpruntInitial(session::IBaseComptable& Base, TTreeDataType_Emp& Empru
                          const TChoixBanque& Choix)
 {
     const auto deja = [&](const std::string& numero) {
-        return "L'emprunt du " + Date(Emprunt.DateOperation) + " est déjà enregistré " + numero +
-               " il n'est donc pas généré";
+        return "L'emprunt du " + foundation::DisplayDate(Emprunt.DateOperation) + " est déjà enregistré " +
+               numero + " il n'est donc pas généré";
     };
     if (!Emprunt.LigneSaisie.empty()) {
         foundation::Interaction().ShowMessage(deja(Emprunt.LigneSaisie));
@@ -132,7 +129,8 @@ bool PasseEmpruntInitial(session::IBaseComptable& Base, TTreeDataType_Emp& Empru
     if (!Base.RestClient().Retrieve("Numero=?", {Value(Numero(Emprunt.NumeroEmp))}, emprunt)) {
         throw EComptaLignes("L'emprunt " + Emprunt.NumeroEmp + " n'existe plus");
     }
-    TComptaLignes builder("Emprunt " + EntreGuillemets(Emprunt.Preteur_nom) + " du " + Date(Emprunt.DatePret),
+    TComptaLignes builder("Emprunt " + EntreGuillemets(Emprunt.Preteur_nom) + " du " +
+                              foundation::DisplayDate(Emprunt.DatePret),
                           foundation::TSaisieProprietaire::spEmpruntContracte, Emprunt.DatePret, Base,
                           "PRET" + std::to_string(emprunt.ID));
     return PosteEcriture(
@@ -160,8 +158,8 @@ bool PasseRemboursement(session::IBaseComptable& Base, TTreeDataType_Emp& Rembou
                         std::string& CompteBanque, const TChoixBanque& Choix)
 {
     const auto deja = [&](const std::string& numero) {
-        return "Le remboursement du " + Date(Remboursement.DateOperation) + " est déjà enregistré " + numero +
-               " il n'est donc pas généré";
+        return "Le remboursement du " + foundation::DisplayDate(Remboursement.DateOperation) +
+               " est déjà enregistré " + numero + " il n'est donc pas généré";
     };
     if (!Remboursement.LigneSaisie.empty()) {
         foundation::Interaction().ShowMessage(deja(Remboursement.LigneSaisie));
@@ -175,7 +173,7 @@ bool PasseRemboursement(session::IBaseComptable& Base, TTreeDataType_Emp& Rembou
     Remboursement.CompteBanque = CompteBanque;
     const auto& r = Remboursement;
     TComptaLignes builder("Remboursement du prêt " + EntreGuillemets(r.Preteur_nom) + " du " +
-                              Date(r.DateAnniversaire),
+                              foundation::DisplayDate(r.DateAnniversaire),
                           foundation::TSaisieProprietaire::spEmpruntRembourse, r.DateOperation, Base, {});
     return PosteEcriture(
         Base, {"LigneEmprunt", "NumeroSaisie", Numero(r.NumeroRemb), "CompteBanque"}, builder,

@@ -156,6 +156,14 @@ std::optional<std::string> ValeurManquanteEmprunt(const data::TSQLEmprunt& Empru
     if (Emprunt.Montant.IsZero()) {
         return "Saisir le montant du prêt";
     }
+    if (Emprunt.Montant.IsNegative() || Emprunt.MontantDiffere.IsNegative() ||
+        Emprunt.MontantAssuranceFixe.IsNegative()) {
+        return "Les montants du prêt ne peuvent pas être négatifs";
+    }
+    if (Emprunt.Taux < 0 || Emprunt.Taux_max < 0 || Emprunt.Taux_min < 0 ||
+        Emprunt.PourcentageAssurance.IsNegative()) {
+        return "Les taux du prêt ne peuvent pas être négatifs";
+    }
     if (Emprunt.TypeInteret.empty()) {
         return "Saisir le type d'intérêt";
     }

@@ -46,7 +46,8 @@ data::TSQLLigneEmprunt ProposeNouvelleLigne(const data::TSQLEmprunt& Emprunt,
 // the capital repaid so far, the line's own included.
 void RecalculeCapitalRestant(data::TSQLRest& Rest, const data::TSQLEmprunt& Emprunt);
 
-// The message of the first required value missing, in the window's order; none when complete.
+// The message of the first required value missing or negative, in the window's order; none when
+// complete.
 std::optional<std::string> ValeurManquanteEmprunt(const data::TSQLEmprunt& Emprunt);
 
 // Deletes the lines of the loan, then the loan; entries already posted stay.

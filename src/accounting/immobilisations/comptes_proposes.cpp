@@ -32,7 +32,7 @@ std::vector<CompteIntitule> ComptesProposes(session::IBaseComptable& Base, const
     auto& contexte = Base.ContexteComptable();
     std::string sql = "SELECT Numero, Intitule FROM " +
                       data::TSQLRecord::SQLTableNameOf(*contexte.PlanComptableOfficiel()) + " WHERE " +
-                      contexte.GetPlanComptableOfficielWhere(false) + " AND (Numero LIKE :f" +
+                      contexte.GetPlanComptableOfficielWhere(true) + " AND (Numero LIKE :f" +
                       data::kLikeEscapeClause + ")";
     std::vector<Value> valeurs{Value(Motif(Filtre))};
     for (std::size_t i = 0; i < Exclus.size(); ++i) {

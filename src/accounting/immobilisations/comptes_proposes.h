@@ -1,8 +1,8 @@
 #pragma once
 
 // The official accounts that the account lookups of the fixed-assets and loans windows offer:
-// those of the context's chart whose numbers match a filter of the form "2*" (a trailing "*"
-// matching any ending), less those of the excluded filters.
+// the terminal accounts (those that take ledger lines) of the context's chart whose numbers match a filter of
+// the form "2*" (a trailing "*" matching any ending), less those of the excluded filters.
 
 #include <string>
 #include <vector>

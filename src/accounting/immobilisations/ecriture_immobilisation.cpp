@@ -6,6 +6,8 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/display_text.h"
+#include "foundation/messages/confirm.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/role_comptable.h"
@@ -17,11 +19,6 @@ using foundation::TDateTime;
 using foundation::Value;
 
 namespace {
-
-std::string Date(TDateTime date)
-{
-    return foundation::DateToStr(date, foundation::FrenchFormatSettings());
-}
 
 data::TSQLComposante LitComposante(session::IBaseComptable& Base, std::int32_t Numero)
 {
@@ -185,7 +182,7 @@ bool PasseAmortissement(session::IBaseComptable& Base, TTreeDataType_Immo& Compo
     }
     const TDateTime date = Base.FinExercice();
     TComptaLignes builder("Amortissement " + EntreGuillemets(Composante.Nom) + " achat du " +
-                              Date(Composante.fDateAchat),
+                              foundation::DisplayDate(Composante.fDateAchat),
                           foundation::TSaisieProprietaire::spComposanteAmort, date, Base,
                           Base.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation,
                                                                    date, Composante.NumeroComp));
@@ -218,11 +215,18 @@ bool PasseAchat(session::IBaseComptable& Base, TTreeDataType_Immo& Composante, s
     }
     CompteBanque = *banque;
     const auto composante = LitComposante(Base, Composante.NumeroComp);
-    TComptaLignes builder("Achat " + EntreGuillemets(Composante.Nom) + " du " + Date(composante.DateAchat),
-                          foundation::TSaisieProprietaire::spComposanteAchat, composante.DateAchat, Base,
-                          Base.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation,
-                                                                   composante.DateAchat,
-                                                                   Composante.NumeroComp));
+    if (foundation::MessageConfirmer("Passer l'écriture d'achat de la composante " + Composante.Nom + " : " +
+                                         foundation::DisplayAmount(composante.ValeurAchat) +
+                                         " au débit du compte " + composante.CompteImmo +
+                                         " et au crédit du compte " + CompteBanque + " ?",
+                                     foundation::kButtonsYesNo) != foundation::Answer::Yes) {
+        return false;
+    }
+    TComptaLignes builder(
+        "Achat " + EntreGuillemets(Composante.Nom) + " du " + foundation::DisplayDate(composante.DateAchat),
+        foundation::TSaisieProprietaire::spComposanteAchat, composante.DateAchat, Base,
+        Base.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpImmobilisation,
+                                                 composante.DateAchat, Composante.NumeroComp));
     return PosteEcriture(
         Base, {"Composante", "NumeroSaisieInitial", Composante.NumeroComp, {}}, builder,
         [&](TComptaLignes& b) {

@@ -128,6 +128,9 @@ std::optional<std::string> ValeurManquanteImmobilisation(const data::TSQLImmobil
     if (Immobilisation.Nom.empty()) {
         return "Saisir le nom de l'immobilisation";
     }
+    if (Immobilisation.ValeurAchat.IsNegative()) {
+        return "La valeur d'achat de l'immobilisation ne peut pas être négative";
+    }
     return std::nullopt;
 }
 
@@ -138,6 +141,9 @@ std::optional<std::string> PrepareComposante(data::TSQLComposante& Composante, s
     }
     if (Composante.ValeurAchat.IsZero()) {
         return "Saisir la valeur d'achat de la composante";
+    }
+    if (Composante.ValeurAchat.IsNegative()) {
+        return "La valeur d'achat de la composante ne peut pas être négative";
     }
     if (Composante.Nom.empty()) {
         return "Saisir le nom de la composante";

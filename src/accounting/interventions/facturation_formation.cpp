@@ -9,8 +9,8 @@
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
 #include "session/base/role_comptable.h"
+#include "session/base/role_numerotation.h"
 
 #include <algorithm>
 #include <array>
@@ -179,7 +179,7 @@ std::string TFacturationFormation::Execute(foundation::TDateTime Maintenant, fou
     // The invoice number is taken only once there is something to bill.
     const auto numero = FBase.Numerotation().NumeroPieceCreer(foundation::TTypePiece::tpFacture, Maintenant);
     TComptaLignes facture(
-        session::TBase::LibelleFactureNormalise(Maintenant, kLibelleClient, numero),
+        session::IBaseNumerotation::LibelleFactureNormalise(Maintenant, kLibelleClient, numero),
         foundation::TSaisieProprietaire::spDefault, Maintenant, FBase,
         FBase.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpFacture, Maintenant, numero));
     facture.ForceGenere = true;

@@ -10,9 +10,9 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
 #include "session/base/role_comptable.h"
+#include "session/base/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>
@@ -99,7 +99,7 @@ void RepaymentRequests::GenereDemande(int Index, TDateTime D, Money Montant, con
     const std::string piece =
         FBase.Numerotation().NumeroPieceNormalise(foundation::TTypePiece::tpDDR, aujourdhui, numero);
     const std::string libelle =
-        session::TBase::LibelleFactureNormalise(aujourdhui, FMutual.GetNom(Index), numero);
+        session::IBaseNumerotation::LibelleFactureNormalise(aujourdhui, FMutual.GetNom(Index), numero);
 
     TComptaLignes lignes(libelle, TSaisieProprietaire::spMutualisation, foundation::DateOf(D), FBase, piece);
     lignes.Add(false, FMutual.GetRacineCompteMutualisation(Index), Montant, kAucunAnalytique,
@@ -179,7 +179,7 @@ bool RepaymentRequests::Genere(foundation::TProgress* Progress)
     if (!isInitRacines(FBase)) {
         foundation::Interaction().ShowMessage(
             "Vous devez réinitialiser les chemins de génération des DDR dans le client " +
-            session::TBase::AdressePortailWeb() +
+            session::IBaseComptable::AdressePortailWeb() +
             " : Menu \"Paramétrage\" ergo \"Paramétrage des pièces comptables\"");
         return false;
     }
@@ -188,7 +188,7 @@ bool RepaymentRequests::Genere(foundation::TProgress* Progress)
         return false;
     }
     const TDateTime D = DateMutualisation();
-    const std::string etat = session::TBase::MoteurComptable()->getAchatRacine(FBase) +
+    const std::string etat = session::IBaseComptable::MoteurComptable()->getAchatRacine(FBase) +
                              foundation::FormatDateTime("dd-mm-yy", D, foundation::FrenchFormatSettings()) +
                              " Etats générique DDR.pdf";
     // a statement written by an earlier run of the day is the one its mails already carried

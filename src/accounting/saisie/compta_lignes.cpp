@@ -1,5 +1,6 @@
 #include "accounting/saisie/compta_lignes.h"
 
+#include "accounting/charts/compte_au_plan.h"
 #include "accounting/saisie/echange_multiligne.h"
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/gere_saisie.h"
@@ -57,7 +58,7 @@ std::string LibelleLigne(const std::string& libelle, const std::string& sousLibe
     if (foundation::SameText(sousLibelle.substr(0, libelle.size()), libelle)) {
         return sousLibelle;
     }
-    return libelle + sousLibelle;
+    return libelle + " " + sousLibelle;
 }
 
 // A plain decimal number, without currency sign nor thousands separator.
@@ -222,6 +223,14 @@ std::string TComptaLignes::Genere(bool ForceMultiLignes, TMultiLigneType mtype)
         return {};
     }
     try {
+        // a line on an account outside the chart would be saved without its ledger lines
+        std::vector<CompteSaisi> comptes;
+        for (const auto& ligne : fLignes) {
+            comptes.push_back({LibelleLigne(fLibelle, ligne.SousLibelle), ligne.Compte});
+        }
+        if (const auto refus = RefusComptesHorsPlan(fBase, comptes)) {
+            throw EComptaLignes(*refus);
+        }
         const auto forme = Forme(ForceMultiLignes, mtype);
         const std::string annee = std::to_string(fBase.AnneeExercice());
         if (forme.Simple) {

@@ -17,7 +17,6 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
 #include "session/base/role_comptable.h"
 #include "session/base/role_etats.h"
@@ -150,7 +149,7 @@ TGereMultiligne::TGereMultiligne(session::IBaseComptable& aBase)
               " OR ((TypeMultiligne=7)and(Exercice=" + std::to_string(FBase.AnneeExercice()) + "))"))
 {
     const foundation::UpdateGuard<TGereMultiligne> fin(*this);
-    if (auto* moteur = session::TBase::MoteurComptable()) {
+    if (auto* moteur = session::IBaseComptable::MoteurComptable()) {
         fAchatRacine = moteur->getAchatRacine(FBase);
     }
     FBase.RestClient().Retrieve(FBase.AnneeExercice(), fExercice);
@@ -325,7 +324,7 @@ void TGereMultiligne::NouveauFacture(TMultiLigneType Typ, TID aSecteur)
         table.SetFieldValue("NumeroFacture", Value(numero));
     }
     table.SetFieldValue("NumeroPiece", Value(FBase.Numerotation().NumeroPieceNormalise(piece, date, numero)));
-    table.SetFieldValue("Libelle", Value(session::TBase::LibelleFactureNormalise(
+    table.SetFieldValue("Libelle", Value(session::IBaseNumerotation::LibelleFactureNormalise(
                                              date, intitule, table.FieldValue("NumeroFacture").ToInt64Or(0)) +
                                          " : "));
 }
@@ -711,9 +710,10 @@ void TGereMultiligne::SetTyper(TMultiLigneType Value)
 {
     auto& table = *fTableMultiligne;
     const foundation::UpdateGuard<TGereMultiligne> fin(*this);
-    const bool edite = table.State() == data::TDataSetState::dsBrowse;
-    if (edite) {
-        table.Edit();
+    // an edit already begun stays the person's to post
+    std::optional<data::EditGuard> edition;
+    if (table.State() == data::TDataSetState::dsBrowse) {
+        edition.emplace(table);
     }
     const bool garde =
         Value == TMultiLigneType::MultiLigneRecette || Value == TMultiLigneType::MultiLigneDepense ||
@@ -721,8 +721,8 @@ void TGereMultiligne::SetTyper(TMultiLigneType Value)
     table.SetFieldValue("TypeMultiligne", foundation::Value(Rang(Value)));
     table.SetFieldValue("AllEcritures",
                         foundation::Value(garde && table.FieldValue("AllEcritures").ToBooleanOr(false)));
-    if (edite) {
-        table.Post();
+    if (edition) {
+        edition->Post();
     }
 }
 
@@ -940,7 +940,7 @@ void TGereMultiligne::MAJNomPieceComptableCourante()
 
 bool isInitRacines(session::IBaseComptable& Base)
 {
-    auto* moteur = session::TBase::MoteurComptable();
+    auto* moteur = session::IBaseComptable::MoteurComptable();
     return moteur != nullptr && !moteur->getAchatRacine(Base).empty() &&
            !moteur->getFactureRacine(Base).empty() && !moteur->getClientRacine(Base).empty() &&
            !moteur->getDevisRacine(Base).empty();
@@ -979,7 +979,7 @@ std::string TGereMultiligne::RangeFactureDD(const std::string& NomEtat, bool Isd
         FBase.Numerotation().DonneNomPiece(date, piece, Texte(table, "Libelle")) + ".pdf");
     // the customer's name and the piece number are typed text: they make one file name only
     const std::string nomClient =
-        foundation::NomFichierDepuisTexte(session::TBase::NomFichierFactureNormaliseCLient(
+        foundation::NomFichierDepuisTexte(session::IBaseNumerotation::NomFichierFactureNormaliseCLient(
                                               date, FBase.Numerotation().NomClient(compte), piece) +
                                           ".pdf");
     if (chemin == ".pdf" || !DossierPret(chemin.parent_path())) {

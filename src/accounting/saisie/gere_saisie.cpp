@@ -17,7 +17,6 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
 #include "session/base/comptes_lucratif_list.h"
 #include "session/base/moteur_comptable.h"
 #include "session/base/role_numerotation.h"
@@ -102,7 +101,7 @@ TGereSaisie::TGereSaisie(session::IBaseComptable& Base, TTypeOperation VTypeUtil
                          TGereSaisieOptions Options)
     : FBase(Base)
 {
-    if (auto* moteur = session::TBase::MoteurComptable()) {
+    if (auto* moteur = session::IBaseComptable::MoteurComptable()) {
         fRacinePiece = moteur->getAchatRacine(FBase);
     }
     fTableSaisie = data::CreateTable(FBase.Connection(), "Saisie", FBase.ContexteComptable().SaisieWhere());
@@ -900,7 +899,7 @@ TID TGereSaisie::AjouteSaisieMultiligne(const TLigneMultiligne& Ligne)
     }
     fTableSaisie->Refresh();
     InitNouvelleSaisie(fTableSaisie.get(), entete.Secteur.value, true);
-    RemplitLigne(Ligne);
+    RemplitLigneOuAnnule(Ligne);
     return Valider(fTableSaisie.get(), true, false, true);
 }
 
@@ -920,8 +919,17 @@ TID TGereSaisie::ModifieOuAjouteSaisieMultiligne(const TLigneMultiligne& Ligne)
         throw EGereSaisie("Saisie " + ids.front() + " introuvable");
     }
     fTableSaisie->Edit();
-    RemplitLigne(Ligne);
+    RemplitLigneOuAnnule(Ligne);
     return Valider(fTableSaisie.get(), true, false, true);
+}
+
+void TGereSaisie::RemplitLigneOuAnnule(const TLigneMultiligne& Ligne)
+{
+    // a value the row refuses leaves the table browsing, the row as the base holds it; a row
+    // that the checks refuse stays in edit for the person to mend
+    foundation::ScopeGuard annule([this] { fTableSaisie->Cancel(); });
+    RemplitLigne(Ligne);
+    annule.Dismiss();
 }
 
 void TGereSaisie::MetAjourContreEcriture(TID Ventilation, const std::string& CodeArticle,

@@ -245,6 +245,7 @@ private:
     void ValideOuSignale(data::TQDQuery& table, bool IsContrePartie);
     void Genere(TID id);
     void RemplitLigne(const TLigneMultiligne& Ligne);
+    void RemplitLigneOuAnnule(const TLigneMultiligne& Ligne);
     foundation::Money SommeOrigine(TID Ventilation, foundation::TTypeOperation Origine) const;
 
     session::IBaseComptable& FBase;

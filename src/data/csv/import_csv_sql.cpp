@@ -9,9 +9,9 @@
 #include "foundation/text/text_codec.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace ardela::data {
 
@@ -39,15 +39,32 @@ bool IsUtf8(std::string_view bytes)
     return true;
 }
 
+// The line feeds of a text, to reserve its rows: memchr skips whole lines at once.
+int LineCount(std::string_view text)
+{
+    int count = 0;
+    const char* at = text.data();
+    const char* const end = text.data() + text.size();
+    while ((at = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at))))) {
+        ++at;
+        ++count;
+    }
+    return count;
+}
+
 std::string ReadCsvFile(const std::string& fileName)
 {
     if (!std::filesystem::exists(fileName)) {
         throw EImportCSV_SQLException("Le fichier " + fileName + " n'existe pas.");
     }
-    std::ifstream file(fileName, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    const std::string raw = bytes.str();
+    // Read at once at its size: a file of a million rows is not copied while it grows.
+    std::ifstream file(fileName, std::ios::binary | std::ios::ate);
+    std::string raw(static_cast<std::size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    file.read(raw.data(), static_cast<std::streamsize>(raw.size()));
+    if (!file) {
+        throw EImportCSV_SQLException("Le fichier " + fileName + " ne peut pas être lu.");
+    }
     if (foundation::DetectBom(raw) || !IsUtf8(raw)) {
         return foundation::DecodeTextFileBytes(raw);
     }
@@ -177,7 +194,7 @@ void ImportCSV_SQL::Load(const std::string& text)
     }
     DataSet->Open(); // a query knows its fields once open
     const std::vector<int> map = MapHeader(values);
-    DataSet->ReserveRows(static_cast<int>(std::count(text.begin(), text.end(), '\n')));
+    DataSet->ReserveRows(LineCount(text));
     const foundation::UpdateGuard<TQDCustomDataSet> update(*DataSet);
     foundation::ScopeGuard cancel([this] { DataSet->Cancel(); });
     while (reader.Next(values)) {

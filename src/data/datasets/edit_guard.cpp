@@ -10,10 +10,16 @@ EditGuard::EditGuard(TQDCustomDataSet& dataSet, Mode mode) : dataSet_(dataSet)
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) {
         return;
     }
-    if (mode == Mode::Insert) {
+    switch (mode) {
+    case Mode::Insert:
         dataSet_.Insert();
-    } else {
+        break;
+    case Mode::Append:
+        dataSet_.Append();
+        break;
+    case Mode::Edit:
         dataSet_.Edit();
+        break;
     }
 }
 

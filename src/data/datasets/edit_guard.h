@@ -12,7 +12,8 @@ class TQDCustomDataSet;
 // browsing with nothing written.
 class EditGuard {
 public:
-    enum class Mode : std::uint8_t { Edit, Insert };
+    // Insert adds the row before the current one, Append after the last.
+    enum class Mode : std::uint8_t { Edit, Insert, Append };
 
     explicit EditGuard(TQDCustomDataSet& dataSet, Mode mode = Mode::Edit);
     ~EditGuard();

@@ -99,7 +99,8 @@ TQDAnswer ReadAnswerOf(const std::string& json)
 {
     ValueItems items(static_cast<std::size_t>(std::count(json.begin(), json.end(), ',')) + 1);
     const auto table = ReadOutsideResultTable(json, items);
-    if (!table.Object || !table.FieldCount || !table.HasValues || !table.ValuesIsArray) {
+    if (!table.Object || !table.FieldCount || !table.FieldCount->is_number_unsigned() || !table.HasValues ||
+        !table.ValuesIsArray) {
         throw EQDConnection("Réponse incorrecte du serveur : " + json.substr(0, 200));
     }
     const auto columns = table.FieldCount->get<std::size_t>();

@@ -1,6 +1,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_field_fit.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 
@@ -348,8 +349,8 @@ void TQDCustomDataSet::SetCell(int field, Value value)
     if (field < 0 || field >= FieldCount()) {
         throw EUtil_DB_CommunException("Champ " + std::to_string(field) + " hors limites");
     }
-    buffer_[static_cast<std::size_t>(field)] =
-        FieldValueOf(rows_.Fields()[static_cast<std::size_t>(field)].DataType, std::move(value));
+    FitFieldValue(rows_.Fields()[static_cast<std::size_t>(field)].DataType, value);
+    buffer_[static_cast<std::size_t>(field)] = std::move(value);
     NotifyData(field);
 }
 

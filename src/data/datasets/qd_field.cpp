@@ -1,5 +1,6 @@
 #include "data/datasets/qd_field.h"
 
+#include "data/datasets/qd_field_fit.h"
 #include "data/orm/sql_column.h"
 
 #include <algorithm>
@@ -55,35 +56,63 @@ TFieldFamily FamilyOf(TFieldType type)
     }
 }
 
-Value FieldValueOf(TFieldType type, Value value)
+void FitFieldValue(TFieldType type, Value& value)
 {
     if (value.HoldsNoValue()) {
-        return Value::Null();
+        if (!value.IsNull()) {
+            value = Value::Null();
+        }
+        return;
     }
     const TFieldFamily family = FamilyOf(type);
     if (family == TFieldFamily::Text) {
-        return value.IsText() ? std::move(value) : Value(value.ToText());
+        if (!value.IsText()) {
+            value = Value(value.ToText());
+        }
+        return;
     }
     if (family == TFieldFamily::Variant) {
-        return value;
+        return;
     }
     if (const auto* text = value.Get<std::string>(); text && text->empty()) {
-        return Value::Null();
+        value = Value::Null();
+        return;
     }
     switch (family) {
     case TFieldFamily::Integer:
-        return value.Kind() == ValueKind::Int64 ? std::move(value) : Value(value.ToInt64());
+        if (value.Kind() != ValueKind::Int64) {
+            value = Value(value.ToInt64());
+        }
+        break;
     case TFieldFamily::Boolean:
-        return value.Kind() == ValueKind::Boolean ? std::move(value) : Value(value.ToBoolean());
+        if (value.Kind() != ValueKind::Boolean) {
+            value = Value(value.ToBoolean());
+        }
+        break;
     case TFieldFamily::Float:
-        return value.Kind() == ValueKind::Double ? std::move(value) : Value(value.ToDouble());
+        if (value.Kind() != ValueKind::Double) {
+            value = Value(value.ToDouble());
+        }
+        break;
     case TFieldFamily::Currency:
-        return value.Kind() == ValueKind::Money ? std::move(value) : Value(value.ToMoney());
+        if (value.Kind() != ValueKind::Money) {
+            value = Value(value.ToMoney());
+        }
+        break;
     case TFieldFamily::DateTime:
-        return value.Kind() == ValueKind::DateTime ? std::move(value) : Value(value.ToDateTime());
+        if (value.Kind() != ValueKind::DateTime) {
+            value = Value(value.ToDateTime());
+        }
+        break;
     default:
-        return value;
+        break;
     }
+}
+
+Value FieldValueOf(TFieldType type, Value value)
+{
+    FitFieldValue(type, value);
+    return value;
 }
 
 namespace {

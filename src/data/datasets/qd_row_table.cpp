@@ -1,10 +1,14 @@
 #include "data/datasets/qd_row_table.h"
 
 #include "data/connection/qd_exceptions.h"
+#include "data/datasets/qd_field_fit.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace ardela::data {
 
@@ -72,14 +76,37 @@ void TQDRowTable::Convert(std::vector<Value>& cells) const
                                        std::to_string(fields_.size()) + ")");
     }
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        cells[i] = FieldValueOf(fields_[i].DataType, std::move(cells[i]));
+        FitFieldValue(fields_[i].DataType, cells[i]);
     }
 }
+
+namespace {
+
+// The first row into a table reserved for many: the cells of a large load are all written soon,
+// so they are mapped in one call rather than by one page fault per page (much of a million-row
+// load). A kernel without the call takes the faults.
+void MapReservedCells(const std::vector<Value>& cells)
+{
+    constexpr std::size_t kLarge = std::size_t{32} << 20;
+    const std::size_t bytes = cells.capacity() * sizeof(Value);
+    if (!cells.empty() || bytes < kLarge) {
+        return;
+    }
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(cells.data()) + page - 1) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(cells.data()) + bytes;
+    if (end > start) {
+        static_cast<void>(madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE));
+    }
+}
+
+} // namespace
 
 int TQDRowTable::AppendRow(std::vector<Value>&& cells)
 {
     ++changes_;
     Convert(cells);
+    MapReservedCells(cells_);
     const int row = RowCount();
     if (fields_.empty()) {
         ++rows_;

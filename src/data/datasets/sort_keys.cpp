@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 
 namespace ardela::data {
@@ -58,6 +59,8 @@ std::optional<std::vector<std::uint64_t>> TextKeys(std::size_t count,
                                                    const std::function<const Value&(std::size_t)>& cell)
 {
     std::unordered_map<std::string, std::uint64_t> ids;
+    // Texts as written, met before: most repeat, and need no folded copy then.
+    std::unordered_map<std::string_view, std::uint64_t> seen;
     std::vector<std::uint64_t> keys(count);
     for (std::size_t i = 0; i < count; ++i) {
         const Value& value = cell(i);
@@ -68,7 +71,11 @@ std::optional<std::vector<std::uint64_t>> TextKeys(std::size_t count,
         if (!text) {
             return std::nullopt;
         }
-        keys[i] = ids.try_emplace(Folded(*text), ids.size() + 1).first->second;
+        auto found = seen.find(*text);
+        if (found == seen.end()) {
+            found = seen.emplace(*text, ids.try_emplace(Folded(*text), ids.size() + 1).first->second).first;
+        }
+        keys[i] = found->second;
     }
     // Ids in order of appearance become ranks in text order; 0 stays for null.
     std::vector<const std::pair<const std::string, std::uint64_t>*> distinct;

@@ -263,6 +263,7 @@ void TSynIndex::Sort()
     struct Entry {
         std::array<std::uint64_t, kKeyedFields> keys;
         int row;
+        int position; // in the entries before the sort: equal rows keep that order
     };
     std::vector<Entry> entries(FRows.size());
     std::size_t keyed = 0;
@@ -283,8 +284,11 @@ void TSynIndex::Sort()
     }
     for (std::size_t i = 0; i < entries.size(); ++i) {
         entries[i].row = FRows[i];
+        entries[i].position = static_cast<int>(i);
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+    // The position ends every tie, so that an unstable sort, which needs no buffer of the size
+    // of the entries, gives the order of a stable one.
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
         for (std::size_t i = 0; i < keyed; ++i) {
             if (a.keys[i] == b.keys[i] && a.keys[i] != 0) {
                 continue;
@@ -298,7 +302,8 @@ void TSynIndex::Sort()
                 return (field.Desc ? -result : result) < 0;
             }
         }
-        return keyed < FOrderFieldsList.size() && CompareRowsFrom(a.row, b.row, keyed) < 0;
+        const int rest = keyed < FOrderFieldsList.size() ? CompareRowsFrom(a.row, b.row, keyed) : 0;
+        return rest != 0 ? rest < 0 : a.position < b.position;
     });
     for (std::size_t i = 0; i < entries.size(); ++i) {
         FRows[i] = entries[i].row;

@@ -1,8 +1,10 @@
 #include "data/filters/filter_expression_eval.h"
 
+#include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression_compare.h"
 #include "data/filters/filter_expression_text.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -262,22 +264,52 @@ std::optional<bool> FilterProgram::In(const Node& node, std::span<const Value> c
     return unknown ? std::nullopt : std::optional<bool>(node.negated);
 }
 
+namespace {
+
+void CollectFieldNames(const FilterNode& node, std::vector<std::string_view>& names)
+{
+    if (node.Kind == FilterNodeKind::Field &&
+        std::find(names.begin(), names.end(), node.Name) == names.end()) {
+        names.push_back(node.Name);
+    }
+    for (const FilterNodePtr& child : node.Children) {
+        CollectFieldNames(*child, names);
+    }
+}
+
+} // namespace
+
+FilterEvaluator::FilterEvaluator(const FilterNode& expression, const FilterOptions& options)
+    : expression_(&expression), options_(options)
+{
+    CollectFieldNames(expression, names_);
+}
+
+Value FilterEvaluator::Evaluate(const IFilterRow& row)
+{
+    std::vector<bool> known(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        known[i] = row.HasField(names_[i]);
+    }
+    if (!program_ || known != known_) {
+        program_.reset();
+        known_ = std::move(known);
+        program_.emplace(*expression_, options_, [&](std::string_view name) {
+            const auto at =
+                static_cast<std::size_t>(std::find(names_.begin(), names_.end(), name) - names_.begin());
+            return known_[at] ? static_cast<int>(at) : -1;
+        });
+    }
+    cells_.resize(names_.size());
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+        cells_[i] = known_[i] ? row.FieldValue(names_[i]) : Value();
+    }
+    return program_->Evaluate(cells_);
+}
+
 Value EvaluateFilter(const FilterNode& node, const IFilterRow& row, const FilterOptions& options)
 {
-    std::vector<std::string_view> names;
-    const FilterProgram program(node, options, [&](std::string_view name) {
-        if (!row.HasField(name)) {
-            return -1;
-        }
-        names.push_back(name);
-        return static_cast<int>(names.size() - 1);
-    });
-    std::vector<Value> cells;
-    cells.reserve(names.size());
-    for (const std::string_view name : names) {
-        cells.push_back(row.FieldValue(name));
-    }
-    return program.Evaluate(cells);
+    return FilterEvaluator(node, options).Evaluate(row);
 }
 
 std::optional<bool> FilterTruthOf(const Value& value)

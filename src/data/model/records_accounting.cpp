@@ -884,6 +884,12 @@ void RegisterAccountingRecords()
         TSQLTableIndexes::Add(TSQLEcriture::StaticClass(), {field});
     }
     TSQLTableIndexes::Add(TSQLMultiligne::StaticClass(), {"Numero"}, true);
+    // invoices and repayment requests share one sequence of legal numbers per fiscal year;
+    // quotes have their own, not legal
+    TSQLTableIndexes::AddUniqueWhere(
+        TSQLMultiligne::StaticClass(), {"Exercice", "NumeroFacture"},
+        "NumeroFacture>0 AND TypeMultiligne<>" +
+            std::to_string(static_cast<int>(foundation::TMultiLigneType::MultiLigneDevis)));
     for (const char* field : {"DateOperation", "DateValeur", "Libelle", "Releve", "TotalCredit", "TotalDebit",
                               "DatePaiement", "DebutPeriode", "FinPeriode", "Status"}) {
         TSQLTableIndexes::Add(TSQLMultiligne::StaticClass(), {field});

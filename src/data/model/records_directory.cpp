@@ -308,6 +308,18 @@ void TSQLUtilisateur::ComputeFieldsBeforeWrite(TSQLRest& rest)
     }
 }
 
+TSQLUtilisateur TSQLUtilisateur::Actif(const std::string& logon, foundation::TDateTime maintenant)
+{
+    TSQLUtilisateur utilisateur;
+    utilisateur.LogonName = logon;
+    utilisateur.DisplayName = logon;
+    utilisateur.Email = logon;
+    utilisateur.IsActive = true;
+    utilisateur.DateDernierChangementMdp = maintenant;
+    utilisateur.DateDerniereModif = maintenant;
+    return utilisateur;
+}
+
 TID TSQLUtilisateur_groupe::AddUpdateIfNew(TSQLRest& RestModel, TID vIdUtilisateur, TID vIdGroupe,
                                            std::string& mess)
 {

@@ -181,6 +181,9 @@ public:
     std::string CookiesID;
 
     void ComputeFieldsBeforeWrite(TSQLRest& rest) override;
+
+    // An active account whose logon is its e-mail address, its password just chosen.
+    static TSQLUtilisateur Actif(const std::string& logon, foundation::TDateTime maintenant);
 };
 
 class TSQLUtilisateur_groupe : public TSQLArDeLaRecord {

@@ -67,11 +67,11 @@ std::string TSQLRecordProperties::CreateTableSQL() const
     return sql + ")";
 }
 
-std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
+std::vector<TSQLRecordProperties::TIndexStatement> TSQLRecordProperties::CreateIndexSQL() const
 {
     // Declared indexes first: one that covers a reference column under the same name keeps
     // its uniqueness.
-    std::vector<std::string> statements;
+    std::vector<TIndexStatement> statements;
     for (const auto& field : TSQLTableIndexes::EgalIDOf(*table_)) {
         const auto* column = Find(field);
         if (column == nullptr) {
@@ -79,13 +79,20 @@ std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
         }
         const std::string& c = column->Name();
         const std::string fix = "UPDATE " + sqlTableName_ + " SET " + c + "=NEW.ID WHERE ID=NEW.ID; END";
-        statements.push_back("UPDATE " + sqlTableName_ + " SET " + c + "=ID WHERE " + c + " IS NOT ID");
-        statements.push_back("CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
-                             "Ajout AFTER INSERT ON " + sqlTableName_ + " WHEN NEW." + c +
-                             " IS NOT NEW.ID BEGIN " + fix);
-        statements.push_back("CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
-                             "Modif AFTER UPDATE ON " + sqlTableName_ + " WHEN NEW." + c +
-                             " IS NOT NEW.ID BEGIN " + fix);
+        statements.push_back(
+            {"UPDATE " + sqlTableName_ + " SET " + c + "=ID WHERE " + c + " IS NOT ID", {}, {}, {}});
+        statements.push_back({"CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
+                                  "Ajout AFTER INSERT ON " + sqlTableName_ + " WHEN NEW." + c +
+                                  " IS NOT NEW.ID BEGIN " + fix,
+                              {},
+                              {},
+                              {}});
+        statements.push_back({"CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
+                                  "Modif AFTER UPDATE ON " + sqlTableName_ + " WHEN NEW." + c +
+                                  " IS NOT NEW.ID BEGIN " + fix,
+                              {},
+                              {},
+                              {}});
     }
     for (const auto& index : TSQLTableIndexes::Of(*table_)) {
         std::vector<const TSQLColumn*> columns;
@@ -96,7 +103,7 @@ std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
             }
             columns.push_back(column);
         }
-        statements.push_back(IndexSQL(columns, index.unique));
+        statements.push_back(IndexSQL(columns, index.unique, index.where));
     }
     for (const auto& column : columns_) {
         if (column.IsReference()) {
@@ -109,16 +116,30 @@ std::vector<std::string> TSQLRecordProperties::CreateIndexSQL() const
     return statements;
 }
 
-std::string TSQLRecordProperties::IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique) const
+TSQLRecordProperties::TIndexStatement
+TSQLRecordProperties::IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique,
+                               const std::string& where) const
 {
     std::string name = "NDX" + sqlTableName_;
     std::string list;
+    std::string valeurs; // the values of the columns, as one text
     for (const auto* column : columns) {
         name += column->Name();
+        valeurs += (list.empty() ? "" : "||', '||") + ("ifnull(" + column->Name() + ",'')");
         list += (list.empty() ? "" : ",") + column->Name();
     }
-    return std::string(unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") + " IF NOT EXISTS " + name + " ON " +
-           sqlTableName_ + "(" + list + ")";
+    const std::string condition = where.empty() ? std::string() : " WHERE " + where;
+    TIndexStatement statement{std::string(unique ? "CREATE UNIQUE INDEX" : "CREATE INDEX") +
+                                  " IF NOT EXISTS " + name + " ON " + sqlTableName_ + "(" + list + ")" +
+                                  condition,
+                              name,
+                              {},
+                              list};
+    if (unique) {
+        statement.Doublons = "SELECT " + valeurs + " FROM " + sqlTableName_ + condition + " GROUP BY " +
+                             list + " HAVING count(*)>1 LIMIT 1";
+    }
+    return statement;
 }
 
 std::vector<std::size_t> TSQLRecordProperties::ColumnPositions(const std::vector<std::string>& fields,

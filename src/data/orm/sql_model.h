@@ -29,10 +29,18 @@ public:
     const TSQLColumn* VersionColumn() const { return version_; }
 
     std::string CreateTableSQL() const;
+    // One statement of the indexes of a table; a unique index has its name and the query that
+    // answers the first row of the values it would find twice, none when there are none.
+    struct TIndexStatement {
+        std::string SQL;
+        std::string Name;
+        std::string Doublons;
+        std::string Columns;
+    };
     // The columns held equal to the ID brought in line and their triggers; then the indexes the
     // class declares, one per reference column and one on the version column, each named "NDX" +
     // table + its columns. Raises on a declared column the table lacks.
-    std::vector<std::string> CreateIndexSQL() const;
+    std::vector<TIndexStatement> CreateIndexSQL() const;
     // Positions of the named columns ("ID" skipped), or of every column when none is named;
     // raises on a name the table lacks.
     std::vector<std::size_t> ColumnPositions(const std::vector<std::string>& fields, bool withBlobs) const;
@@ -45,7 +53,8 @@ public:
                                       const std::vector<std::size_t>& positions) const;
 
 private:
-    std::string IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique) const;
+    TIndexStatement IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique,
+                             const std::string& where = {}) const;
 
     const ClassDescriptor* table_;
     std::string sqlTableName_;

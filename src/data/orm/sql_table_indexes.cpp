@@ -23,7 +23,13 @@ TClassRegistry<std::string>& EgalIDRegistry()
 
 void TSQLTableIndexes::Add(const ClassDescriptor& table, std::vector<std::string> fields, bool unique)
 {
-    Registry().Add(table, {std::move(fields), unique});
+    Registry().Add(table, {std::move(fields), unique, {}});
+}
+
+void TSQLTableIndexes::AddUniqueWhere(const ClassDescriptor& table, std::vector<std::string> fields,
+                                      std::string where)
+{
+    Registry().Add(table, {std::move(fields), true, std::move(where)});
 }
 
 std::vector<TSQLIndexDeclaration> TSQLTableIndexes::Of(const ClassDescriptor& table)

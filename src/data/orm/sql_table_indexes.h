@@ -11,6 +11,9 @@ namespace ardela::data {
 struct TSQLIndexDeclaration {
     std::vector<std::string> fields;
     bool unique = false;
+    // The rows the index covers, a condition on the table's columns and constants only; empty:
+    // every row.
+    std::string where{};
 };
 
 // The indexes that table classes declare besides those the ORM makes for reference and version
@@ -18,6 +21,10 @@ struct TSQLIndexDeclaration {
 class TSQLTableIndexes {
 public:
     static void Add(const ClassDescriptor& table, std::vector<std::string> fields, bool unique = false);
+    // A unique index of the rows that the condition holds (a legal number among the rows that
+    // carry one).
+    static void AddUniqueWhere(const ClassDescriptor& table, std::vector<std::string> fields,
+                               std::string where);
     // Those of the class and of its ancestors, ancestors first. Runs the data
     // layer's registration first (RegisterDataLayer), so that its tables' own are never missed.
     static std::vector<TSQLIndexDeclaration> Of(const ClassDescriptor& table);

@@ -32,6 +32,16 @@ std::string TextOfResult(const ordered_json& result)
     return result.is_string() ? result.get<std::string>() : result.is_null() ? std::string() : result.dump();
 }
 
+// A count of a result table; a float or a negative one would not convert soundly.
+std::size_t CountOf(const ordered_json& table, const char* member)
+{
+    const auto& count = table.at(member);
+    if (!count.is_number_unsigned()) {
+        throw EQDConnection("Table de résultats attendue du serveur");
+    }
+    return count.get<std::size_t>();
+}
+
 } // namespace
 
 TSQLRestHttp::TSQLRestHttp(std::shared_ptr<const TSQLModel> model, std::string host, int port, bool https,
@@ -363,8 +373,8 @@ std::optional<Value> TSQLRestHttp::OneFieldValue(const std::string& sql)
 {
     return ReadServerAnswer([&]() -> std::optional<Value> {
         const auto table = Values(sql);
-        const auto columns = table.at("fieldCount").get<std::size_t>();
-        if (table.at("rowCount").get<std::size_t>() == 0) {
+        const auto columns = CountOf(table, "fieldCount");
+        if (CountOf(table, "rowCount") == 0) {
             return std::nullopt;
         }
         return ValueFromSql(RestWire::ToSqlValue(table.at("values").at(columns)));
@@ -375,7 +385,7 @@ std::optional<std::vector<Value>> TSQLRestHttp::OneFieldValues(const std::string
 {
     return ReadServerAnswer([&]() -> std::optional<std::vector<Value>> {
         const auto table = Values(sql);
-        if (table.at("fieldCount").get<std::size_t>() != 1 || table.at("rowCount").get<std::size_t>() == 0) {
+        if (CountOf(table, "fieldCount") != 1 || CountOf(table, "rowCount") == 0) {
             return std::nullopt;
         }
         const auto& cells = table.at("values");

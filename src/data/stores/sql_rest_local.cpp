@@ -63,6 +63,7 @@ void TSQLRestLocal::CreateMissingTables()
         return std::any_of(existing.begin(), existing.end(),
                            [&](const std::string& e) { return foundation::SameText(e, name); });
     };
+    enDouble_.clear();
     SqliteTransaction transaction(db_);
     for (std::size_t t = 0; t < Model().TablesCount(); ++t) {
         const auto& props = Model().Props(t);
@@ -91,8 +92,23 @@ void TSQLRestLocal::CreateMissingTables()
 
 void TSQLRestLocal::CreateIndexes(std::size_t tableIndex)
 {
-    for (const auto& sql : Model().Props(tableIndex).CreateIndexSQL()) {
-        db_.ExecuteScript(sql);
+    const auto& props = Model().Props(tableIndex);
+    for (const auto& index : props.CreateIndexSQL()) {
+        // A base written before the index may hold a value twice: it stays as it is, and says so.
+        if (!index.Doublons.empty() &&
+            !db_.ValueOf("SELECT 1 FROM sqlite_master WHERE type='index' AND name=?", {index.Name})) {
+            if (const auto doublon = db_.ValueOf(index.Doublons)) {
+                const auto* texte = std::get_if<std::string>(&*doublon);
+                const std::string valeurs = texte != nullptr ? *texte : std::string();
+                enDouble_.push_back(
+                    "La table " + props.SQLTableName() + " contient plusieurs fois les mêmes " +
+                    index.Columns + " (" + valeurs +
+                    ") : rien n'a été modifié, mais ces numéros ne seront protégés contre les "
+                    "doublons qu'une fois corrigés.");
+                continue;
+            }
+        }
+        db_.ExecuteScript(index.SQL);
     }
 }
 

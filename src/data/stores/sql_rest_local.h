@@ -21,8 +21,11 @@ public:
 
     // Creates the model's missing tables and indexes and adds the columns a table lacks.
     void CreateMissingTables();
-    // Creates the indexes that the table's class declares, when missing.
+    // Creates the indexes that the table's class declares, when missing. A unique index whose
+    // values the base already holds twice is not created; its text is kept for the user.
     void CreateIndexes(std::size_t tableIndex);
+    // What the creation of the unique indexes found twice, in the user's words.
+    const std::vector<std::string>& ValeursEnDouble() const { return enDouble_; }
 
     TID Add(TSQLRecord& record, bool sendData = true, bool forceID = false) override;
     void Update(TSQLRecord& record, const std::vector<std::string>& fields = {}) override;
@@ -60,6 +63,7 @@ public:
 
 private:
     std::string sessionUser_;
+    std::vector<std::string> enDouble_;
 
     // The columns and values of one write; the stamp columns take the stamp text when bound.
     struct Row {

@@ -224,7 +224,8 @@ void Value::ThrowCannotConvert(ValueKind target) const
 
 std::string Value::ToText(const TFormatSettings& settings) const
 {
-    const Value plain = Unwrapped();
+    Value holder; // only a JSON scalar is copied out as its plain value
+    const Value& plain = Kind() == ValueKind::Json ? (holder = Unwrapped()) : *this;
     return std::visit(
         Overloaded{[](std::monostate) { return std::string(); }, [](std::nullptr_t) { return std::string(); },
                    [](bool v) { return BoolToStr(v, true); }, [](std::int64_t v) { return IntToStr(v); },
@@ -239,7 +240,8 @@ std::string Value::ToText(const TFormatSettings& settings) const
 
 std::int64_t Value::ToInt64() const
 {
-    const Value plain = Unwrapped();
+    Value holder; // only a JSON scalar is copied out as its plain value
+    const Value& plain = Kind() == ValueKind::Json ? (holder = Unwrapped()) : *this;
     return std::visit(
         Overloaded{[](std::monostate) -> std::int64_t { return 0; },
                    [](bool v) -> std::int64_t { return v ? 1 : 0; }, [](std::int64_t v) { return v; },
@@ -257,7 +259,8 @@ std::int64_t Value::ToInt64() const
 
 double Value::ToDouble() const
 {
-    const Value plain = Unwrapped();
+    Value holder; // only a JSON scalar is copied out as its plain value
+    const Value& plain = Kind() == ValueKind::Json ? (holder = Unwrapped()) : *this;
     return std::visit(Overloaded{[](std::monostate) { return 0.0; }, [](bool v) { return v ? 1.0 : 0.0; },
                                  [](std::int64_t v) { return static_cast<double>(v); },
                                  [](double v) { return v; }, [](Money v) { return v.ToDouble(); },
@@ -269,7 +272,8 @@ double Value::ToDouble() const
 
 Money Value::ToMoney() const
 {
-    const Value plain = Unwrapped();
+    Value holder; // only a JSON scalar is copied out as its plain value
+    const Value& plain = Kind() == ValueKind::Json ? (holder = Unwrapped()) : *this;
     return std::visit(Overloaded{[](std::monostate) { return Money(); },
                                  [](bool v) { return Money::FromUnits(v ? 1 : 0); },
                                  [](std::int64_t v) { return Money::FromUnits(v); },
@@ -282,7 +286,8 @@ Money Value::ToMoney() const
 
 bool Value::ToBoolean() const
 {
-    const Value plain = Unwrapped();
+    Value holder; // only a JSON scalar is copied out as its plain value
+    const Value& plain = Kind() == ValueKind::Json ? (holder = Unwrapped()) : *this;
     return std::visit(Overloaded{[](std::monostate) { return false; }, [](bool v) { return v; },
                                  [](std::int64_t v) { return v != 0; }, [](double v) { return v != 0; },
                                  [](Money v) { return !v.IsZero(); },
@@ -293,7 +298,8 @@ bool Value::ToBoolean() const
 
 TDateTime Value::ToDateTime(const TFormatSettings& settings) const
 {
-    const Value plain = Unwrapped();
+    Value holder; // only a JSON scalar is copied out as its plain value
+    const Value& plain = Kind() == ValueKind::Json ? (holder = Unwrapped()) : *this;
     return std::visit(
         Overloaded{[](std::monostate) { return kNoDate; },
                    [](std::int64_t v) { return TDateTime(static_cast<double>(v)); },
@@ -336,8 +342,10 @@ TDateTime Value::ToDateTimeOr(TDateTime def, const TFormatSettings& settings) co
 
 bool operator==(const Value& left, const Value& right)
 {
-    const Value a = left.Unwrapped();
-    const Value b = right.Unwrapped();
+    Value holderA;
+    Value holderB;
+    const Value& a = left.Kind() == ValueKind::Json ? (holderA = left.Unwrapped()) : left;
+    const Value& b = right.Kind() == ValueKind::Json ? (holderB = right.Unwrapped()) : right;
     if (IsNumeric(a) && IsNumeric(b)) {
         return SameNumber(a, b);
     }

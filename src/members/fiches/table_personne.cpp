@@ -145,28 +145,15 @@ data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnect
                                                                 TID IdFamille)
 {
     using S = data::TTypeStatusGestionCerfa;
-    const std::string table = Table(data::TSQLPersonne::StaticClass());
-    const auto compte = [&](const std::string& condition) {
-        return Connection.CountSQL("SELECT ID FROM " + table + " WHERE (Famille=:famille)" + condition,
-                                   {Value(IdFamille)});
-    };
-    const int tous = compte("");
-    const int pasRecu = compte(" and PasRecuFiscal");
-    const int regroupe = compte(" and CerfaFamille");
-    const int nonRegroupe = compte(" and not CerfaFamille");
-    if (pasRecu == tous) {
-        return S::tsgc_TousPasCerfa;
-    }
-    if (pasRecu > 0) {
-        return S::tsgc_Mixte;
-    }
-    if (regroupe == tous) {
-        return S::tsgc_TousRegroupe;
-    }
-    if (nonRegroupe == tous) {
-        return S::tsgc_TousNonRegroupe;
-    }
-    return S::tsgc_Mixte;
+    // One pass over the family's persons, whatever their number.
+    const auto rang = [](S status) { return std::to_string(static_cast<int>(status)); };
+    const std::string sql = "SELECT CASE WHEN count(*)=total(PasRecuFiscal<>0) THEN " +
+                            rang(S::tsgc_TousPasCerfa) + " WHEN total(PasRecuFiscal<>0)>0 THEN " +
+                            rang(S::tsgc_Mixte) + " WHEN count(*)=total(CerfaFamille<>0) THEN " +
+                            rang(S::tsgc_TousRegroupe) + " WHEN count(*)=total(CerfaFamille=0) THEN " +
+                            rang(S::tsgc_TousNonRegroupe) + " ELSE " + rang(S::tsgc_Mixte) + " END FROM " +
+                            Table(data::TSQLPersonne::StaticClass()) + " WHERE Famille=:famille";
+    return static_cast<S>(Connection.ValueFromSQL(sql, {Value(IdFamille)}, Value(0)).ToInt64());
 }
 
 void TTableFamille::UpdateStatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille)

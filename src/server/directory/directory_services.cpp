@@ -12,8 +12,11 @@
 
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
+#include <openssl/rand.h>
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 
 namespace ardela::server {
 
@@ -24,8 +27,10 @@ using foundation::Value;
 
 constexpr const char* kTexte = "text/plain; charset=utf-8";
 constexpr const char* kRefuse = "Utilisateur refusé";
-const std::string kBloque = "Compte bloqué : plus de " + std::to_string(kTentativesPermises) +
-                            " tentatives de connexion infructueuses";
+const std::string kBloque =
+    "Compte bloqué : plus de " + std::to_string(kTentativesPermises) +
+    " tentatives de connexion infructueuses.\rPour des raisons de sécurité, ce compte "
+    "est bloqué pendant 15 minutes après le dernier essai.";
 
 bool Contient(const data::TSQLRest& base, const data::ClassDescriptor& table)
 {
@@ -148,14 +153,15 @@ void JournaliseRefus(data::TSQLRestLocal& base, const TServeurContexte& contexte
 }
 
 // The count of refused logins of the logon, as plain decimal text. The server counts them itself
-// at each refusal: a call without a session only reads the count, one of a session counts one
-// attempt more, as the protocol's client does.
+// at each refusal and refuses a locked logon's login: a call without a session is answered 0
+// whatever the logon, so that nobody learns which logons exist or are being guessed; one of a
+// session counts one attempt more, as the protocol's client does.
 TServiceAnswer SetTentativeConnexion(const TServiceRequest& request, data::TSQLRestLocal& base,
                                      const TServeurContexte& contexte)
 {
     const std::string logonName = Texte(request, "LogonName");
     if (request.User.empty()) {
-        return {200, std::to_string(Compte(*OuvreStoreServeur(contexte.Dossier), logonName).Nombre), kTexte};
+        return {200, "0", kTexte};
     }
     return {200, std::to_string(CompteRefus(base, contexte.Dossier, logonName)), kTexte};
 }
@@ -347,6 +353,59 @@ void EnregistreMotDePasse(const std::filesystem::path& dossier, const std::strin
     foundation::ScopedWipe wipe(jeton);
     EcritIdentifiant(*OuvreStoreServeur(dossier), logonName, jeton);
     LeveBlocage(dossier, logonName);
+}
+
+namespace {
+
+// Letters and digits that no one reads for another (no I, O, 0 nor 1): 32 of them, 5 bits each.
+constexpr std::string_view kAlphabetCode = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr int kCaracteresCode = 20;
+
+std::string CodeNormalise(const std::string& code)
+{
+    std::string normal;
+    for (const char c : code) {
+        if (c != ' ' && c != '-') {
+            normal += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+    }
+    return normal;
+}
+
+} // namespace
+
+std::string NouveauCodeSecours(const std::filesystem::path& dossier, const std::string& logonName)
+{
+    std::array<unsigned char, kCaracteresCode> octets{};
+    if (RAND_bytes(octets.data(), static_cast<int>(octets.size())) != 1) {
+        throw foundation::Error("Le générateur aléatoire du système n'a pas répondu");
+    }
+    std::string code;
+    for (std::size_t i = 0; i < octets.size(); ++i) {
+        if (i > 0 && i % 4 == 0) {
+            code += '-';
+        }
+        code += kAlphabetCode[octets[i] % kAlphabetCode.size()];
+    }
+    const auto store = OuvreStoreServeur(dossier);
+    TSQLCodeSecours ligne;
+    const bool existe = store->Retrieve("LogonName=?", {Value(CleDeLogon(logonName))}, ligne);
+    ligne.LogonName = CleDeLogon(logonName);
+    ligne.Verificateur = CalculeVerificateur(CodeNormalise(code));
+    existe ? store->Update(ligne, {"Verificateur"}) : static_cast<void>(store->Add(ligne));
+    return code;
+}
+
+bool RecupereAvecCodeSecours(const std::filesystem::path& dossier, const std::string& logonName,
+                             const std::string& code, const std::string& password)
+{
+    TSQLCodeSecours ligne;
+    if (!OuvreStoreServeur(dossier)->Retrieve("LogonName=?", {Value(CleDeLogon(logonName))}, ligne) ||
+        !VerifieSecret(ligne.Verificateur, CodeNormalise(code))) {
+        return false;
+    }
+    EnregistreMotDePasse(dossier, logonName, password);
+    return true;
 }
 
 void RegisterDirectoryServices(TServiceRegistry& registry)

@@ -48,4 +48,13 @@ void LeveBlocage(const std::filesystem::path& dossier, const std::string& logonN
 void EnregistreMotDePasse(const std::filesystem::path& dossier, const std::string& logonName,
                           const std::string& password);
 
+// The recovery code of a logon of the local server: a new one (drawn from the system's
+// generator, 100 bits in five groups of four letters and digits) replaces the old one and is
+// answered to be shown once; the server keeps only its verifier.
+std::string NouveauCodeSecours(const std::filesystem::path& dossier, const std::string& logonName);
+// Gives the logon the password when the code (letter case, blanks and dashes aside) is its
+// recovery code; false and nothing changed otherwise.
+bool RecupereAvecCodeSecours(const std::filesystem::path& dossier, const std::string& logonName,
+                             const std::string& code, const std::string& password);
+
 } // namespace ardela::server

@@ -18,10 +18,24 @@ ARDELA_DEFINE_PERSISTENT(TSQLIdentifiant)
     c.Add("Verificateur", &TSQLIdentifiant::Verificateur);
 }
 
+ARDELA_DEFINE_PERSISTENT(TSQLCodeSecours)
+{
+    c.Add("LogonName", &TSQLCodeSecours::LogonName);
+    c.Add("Verificateur", &TSQLCodeSecours::Verificateur);
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
 {
     c.Add("SUIDClient", &TSQLLogMajArDeLa::SUIDClient);
     c.Add("Value", &TSQLLogMajArDeLa::Value);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLProprietaireMail)
+{
+    c.Add("Racine", &TSQLProprietaireMail::Racine);
+    c.Add("NomTable", &TSQLProprietaireMail::NomTable);
+    c.Add("IDLigne", &TSQLProprietaireMail::IDLigne);
+    c.Add("Proprietaire", &TSQLProprietaireMail::Proprietaire);
 }
 
 std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier)
@@ -30,7 +44,8 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
         std::vector<const data::ClassDescriptor*>{
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
-            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass()},
+            &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass(),
+            &TSQLProprietaireMail::StaticClass(), &TSQLCodeSecours::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

@@ -40,9 +40,32 @@ public:
     std::string Verificateur;
 };
 
+// The recovery code of a logon (lower-cased) of the local server: the verifier of the code,
+// which gives the logon a new password when its own is forgotten.
+class TSQLCodeSecours : public data::TSQLRecord {
+    ARDELA_PERSISTENT(TSQLCodeSecours, data::TSQLRecord)
+
+public:
+    std::string LogonName;
+    std::string Verificateur;
+};
+
+// The writer of a row of the relay (a session's logon, or a client's connection without one),
+// kept in the server's store so that a restart of the server leaves each its rows.
+class TSQLProprietaireMail : public data::TSQLRecord {
+    ARDELA_PERSISTENT(TSQLProprietaireMail, data::TSQLRecord)
+
+public:
+    std::string Racine;
+    std::string NomTable;
+    std::int64_t IDLigne = 0;
+    std::string Proprietaire;
+};
+
 // The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):
 // the queued jobs (`ATraiter`), the questionnaire answers, the update logs of the clients, the
-// counts of logon attempts and the connected-users registry (`Connectee`).
+// counts of logon attempts, the connected-users registry (`Connectee`), the credentials and
+// the writers of the mail relay's rows.
 std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier);
 
 } // namespace ardela::server

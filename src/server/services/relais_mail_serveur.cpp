@@ -1,9 +1,49 @@
 #include "server/services/relais_mail_serveur.h"
 
 #include "server/dispatch/service_registry.h"
+#include "data/stores/sql_rest_local.h"
 #include "session/services/relais_mail.h"
 
 namespace ardela::server {
+
+namespace {
+
+std::optional<TSQLProprietaireMail> Ligne(data::TSQLRestLocal& store, const std::string& racine,
+                                          const std::string& table, data::TID id)
+{
+    TSQLProprietaireMail ligne;
+    if (!store.Retrieve("Racine=? AND NomTable=? AND IDLigne=?",
+                        {foundation::Value(racine), foundation::Value(table), foundation::Value(id)},
+                        ligne)) {
+        return std::nullopt;
+    }
+    return ligne;
+}
+
+} // namespace
+
+void NoteProprietaireMail(data::TSQLRestLocal& store, const std::string& racine, const std::string& table,
+                          data::TID id, const std::string& proprietaire)
+{
+    if (auto ligne = Ligne(store, racine, table, id)) {
+        ligne->Proprietaire = proprietaire;
+        store.Update(*ligne, {"Proprietaire"});
+        return;
+    }
+    TSQLProprietaireMail ligne;
+    ligne.Racine = racine;
+    ligne.NomTable = table;
+    ligne.IDLigne = id;
+    ligne.Proprietaire = proprietaire;
+    store.Add(ligne);
+}
+
+bool EstProprietaireMail(data::TSQLRestLocal& store, const std::string& racine, const std::string& table,
+                         data::TID id, const std::string& proprietaire)
+{
+    const auto ligne = Ligne(store, racine, table, id);
+    return ligne && ligne->Proprietaire == proprietaire;
+}
 
 void VerifieEnTeteMail(const std::string& champ, const std::string& valeur)
 {

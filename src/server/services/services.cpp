@@ -5,15 +5,18 @@
 #include "data/audit/signature_service.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_table_with_perso.h"
+#include "data/orm/sql_table_indexes.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
+#include "server/directory/utilisateurs_locaux.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
 #include "server/services/pointer_ecritures.h"
+#include "server/services/relais_mail_serveur.h"
 #include "server/services/services_session.h"
 #include "session/services/record_a_traiter.h"
 #include "session/services/suivi_tache.h"
@@ -247,6 +250,7 @@ void TermineGenerationsAuPremierService(data::TSQLRestLocal& base, const TServeu
 
 void RegisterServices(TServiceRegistry& registry)
 {
+    data::TSQLTableIndexes::Add(TSQLProprietaireMail::StaticClass(), {"Racine", "NomTable", "IDLigne"}, true);
     using data::TDroitAdmin;
     using data::TDroitCompta;
     // a session of a member base is one of its users (the login checks it): every writer signs
@@ -280,6 +284,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterDirectoryServices(registry);
+    RegisterUtilisateursLocaux(registry);
     RegisterSessionServices(registry);
     registry.SetAvantService(TermineGenerationsAuPremierService);
 }

@@ -115,7 +115,7 @@ void SetURLWikiCourant(std::string adresse)
     Courants().URLWikiCourant = std::move(adresse);
 }
 
-TGestionAide::TGestionAide(TBase* Base, bool AvecMenu, TypeEcranAide IdEcran)
+TGestionAide::TGestionAide(IBaseComptable* Base, bool AvecMenu, TypeEcranAide IdEcran)
     : fEcranCourant(IdEcran), fRacineMenuAide(AvecMenu), fBase(Base), fLast_URLWikiCourant(URLWikiCourant())
 {
     ReloadItems(Base, IdEcran);
@@ -170,7 +170,7 @@ void TGestionAide::AjouteItemsCommuns()
     AjouteItemLien("Page d'accueil Corbelin", false, reglages.AdresseAccueil);
 }
 
-void TGestionAide::ReloadItems(TBase* Base, TypeEcranAide IdEcran)
+void TGestionAide::ReloadItems(IBaseComptable* Base, TypeEcranAide IdEcran)
 {
     fBase = Base;
     tableMenu_.clear();

@@ -11,7 +11,7 @@
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // The screen numbers of the help; their values are the numbers the screens are known by.
 enum class TypeEcranAide : std::uint8_t {
@@ -95,19 +95,19 @@ class TGestionAide {
 public:
     // `AvecMenu`: whether a menu takes the items; without one, no item is made and only some
     // screens still make their page the current one.
-    TGestionAide(TBase* Base, bool AvecMenu, TypeEcranAide IdEcran);
+    TGestionAide(IBaseComptable* Base, bool AvecMenu, TypeEcranAide IdEcran);
     // The page current at creation is current again: the screen under this one gets its help back.
     ~TGestionAide();
     TGestionAide(const TGestionAide&) = delete;
     TGestionAide& operator=(const TGestionAide&) = delete;
 
-    void ReloadItems(TBase* Base, TypeEcranAide IdEcran);
+    void ReloadItems(IBaseComptable* Base, TypeEcranAide IdEcran);
     // Opens the current wiki page (nothing while no address is set).
     static void ChargeWikiCourant();
 
     const std::vector<TTableMenu>& TableMenu() const { return tableMenu_; }
     TypeEcranAide EcranCourant() const { return fEcranCourant; }
-    TBase* Base() const { return fBase; }
+    IBaseComptable* Base() const { return fBase; }
 
 private:
     void AjouteItem(TypeMenuAide Kind, const std::string& Caption, const std::string& Lien = {});
@@ -119,7 +119,7 @@ private:
     TypeEcranAide fEcranCourant;
     bool fRacineMenuAide;
     std::vector<TTableMenu> tableMenu_;
-    TBase* fBase;
+    IBaseComptable* fBase;
     std::string fLast_URLWikiCourant;
 };
 

@@ -7,8 +7,9 @@
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
-#include "foundation/log/ardela_log_manager.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/messages/checked_cast.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
@@ -293,6 +294,12 @@ bool TBase::OuvreBase()
           &data::TSQLPlanAnalytique3::StaticClass()}) {
         data::TSQLPlanAnalytiqueBase::VerifieCompteExiste(*plan, RestClient(), AnneeExercice(),
                                                           "Compte analytique par défaut", "9999");
+    }
+    // the base's legal numbers found twice when their unique index was to be made
+    if (const auto* locale = dynamic_cast<const data::TSQLRestLocal*>(&RestClient())) {
+        for (const auto& texte : locale->ValeursEnDouble()) {
+            foundation::Interaction().ShowMessage(texte);
+        }
     }
     SignaleVivant();
     return true;

@@ -51,6 +51,7 @@ struct TCourrielAssistance;
 
 namespace ardela::session {
 
+class IEnvoiMailAssistance;
 class IMoteurComptable;
 class TArgumentSQL;
 class TClient_RestServiceArDeLa;
@@ -80,15 +81,6 @@ struct TReglagesBase {
     std::string AdresseAssistance;
     std::string DomaineCourrielAssociation;
     std::string NomEditeur;
-};
-
-// The central mail relay of the maker's service server, the support address as sender.
-class IEnvoiMailAssistance {
-public:
-    virtual ~IEnvoiMailAssistance() = default;
-    // Raises when the mail cannot be sent.
-    virtual void EnvoiMailDepuisAssistance(const std::string& Sujet, const std::string& Corps,
-                                           const std::string& Destinataire, bool HTML) = 0;
 };
 
 // The header values of a backup archive, by section and key, as the archive reader gives them.
@@ -148,6 +140,7 @@ public:
     IBaseNumerotation& Numerotation() override { return *this; }
     IBaseFichiers& Fichiers() override { return *this; }
     IBaseEtats& Etats() override { return *this; }
+    IBaseDroits& Autorisations() override { return *this; }
 
     // The parts the base is made of.
     data::TQDConnection& Connection() const override;
@@ -191,8 +184,8 @@ public:
     void SetGardeConnection(bool value) { FGardeConnection = value; }
     bool ForceDroit() const { return fForceDroit; }
     void SetForceDroit(bool value) { fForceDroit = value; }
-    bool ModeDeveloppeurEcranEtat() const { return fModeDeveloppeurEcranEtat; }
-    void SetModeDeveloppeurEcranEtat(bool value) { fModeDeveloppeurEcranEtat = value; }
+    bool ModeDeveloppeurEcranEtat() const override { return fModeDeveloppeurEcranEtat; }
+    void SetModeDeveloppeurEcranEtat(bool value) override { fModeDeveloppeurEcranEtat = value; }
     bool DoubleIndentification() const { return fDoubleIndentification; }
     void SetDoubleIndentification(bool value) { fDoubleIndentification = value; }
     TID IDDerniereGeneration() const { return fIDDerniereGeneration; }
@@ -387,12 +380,6 @@ public:
 
     // Accounts, piece numbering, balances and generation requests (base_comptes.cpp,
     // base_pieces.cpp, base_soldes.cpp).
-    // The accounting engine the base asks (process-wide, given at start-up); nullptr when none.
-    static void SetMoteurComptable(std::shared_ptr<IMoteurComptable> moteur);
-    static IMoteurComptable* MoteurComptable();
-    // The web portal where the piece folders are set up (process-wide, given at start-up).
-    static void SetAdressePortail(std::string adresse);
-    static const std::string& AdressePortailWeb();
 
     // A where-clause that the program built itself (the contexts' and the requests' builders):
     // text from a person, a file or a base never becomes one.
@@ -464,13 +451,6 @@ public:
     std::string NomClient(const std::string& NumCompte) override;
     // The family's billing address, else its e-mail; empty when none.
     std::string CourrielClient(const std::string& NumCompte) override;
-    static std::string NomFichierFactureNormaliseCLient(foundation::TDateTime DateOperation,
-                                                        const std::string& Libelle,
-                                                        const std::string& NumeroPiece);
-    static std::string LibelleFactureNormalise(foundation::TDateTime DateOperation,
-                                               const std::string& Libelle, std::int64_t NumeroFacture);
-    static std::string LibelleDepenseNormalise(foundation::TDateTime DateOperation,
-                                               const std::string& Libelle);
 
     // The balances of the working context, made on first read; a caller keeps the table it got
     // whatever is read or rebuilt afterwards.
@@ -507,6 +487,9 @@ private:
     void LoadAutoriserCompteNonOfficiel();
     const data::TSQLExercices& ExerciceCourant() const;
     // Mails the code, then asks for it up to five times.
+    // What the person types, up to a few tries, compared in constant time with the expected text.
+    TResultatCode Saisie(const std::string& Titre, const std::string& Invite, const std::string& Attendu,
+                         bool Masque);
     TResultatCode DemandeCode(std::uint32_t Code, const std::string& Sujet, const std::string& Corps,
                               const std::string& Destinataire, const std::string& Titre,
                               const std::string& Invite);

@@ -56,13 +56,13 @@ bool DansListe(const std::vector<std::string>& liste, const std::string& compte)
 
 } // namespace
 
-void TBase::SetMoteurComptable(std::shared_ptr<IMoteurComptable> moteur)
+void IBaseComptable::SetMoteurComptable(std::shared_ptr<IMoteurComptable> moteur)
 {
     const std::lock_guard verrou(VerrouMoteur());
     MoteurCourant() = std::move(moteur);
 }
 
-IMoteurComptable* TBase::MoteurComptable()
+IMoteurComptable* IBaseComptable::MoteurComptable()
 {
     const std::lock_guard verrou(VerrouMoteur());
     return MoteurCourant().get();

@@ -1,13 +1,17 @@
 // The identity checks of the open base: the second identification and the proof of a sender
 // alias, both by a code mailed to the address to prove; and the GDPR display of the user.
+#include "data/connection/qd_session.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/random_text.h"
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"
+#include "session/login/local_server.h"
 #include "session/reference/setting_base.h"
 #include "session/users/record_proprietaire.h"
+
+#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cctype>
@@ -75,13 +79,20 @@ TBase::TResultatCode TBase::DemandeCode(std::uint32_t Code, const std::string& S
                                         const std::string& Titre, const std::string& Invite)
 {
     EnvoiMail().EnvoiMailDepuisAssistance(Sujet, Corps, Destinataire, true);
+    // Compared as text: the code is mailed without leading zeros, and "0042" is not "42".
+    return Saisie(Titre, Invite, std::to_string(Code), false);
+}
+
+TBase::TResultatCode TBase::Saisie(const std::string& Titre, const std::string& Invite,
+                                   const std::string& Attendu, bool Masque)
+{
     for (int essai = 0; essai < kEssaisCode; ++essai) {
-        const auto reponse = foundation::Interaction().InputBox({Titre, Invite, {}, false});
+        const auto reponse = foundation::Interaction().InputBox({Titre, Invite, {}, Masque});
         if (!reponse) {
             return TResultatCode::Annule;
         }
-        // Compared as text: the code is mailed without leading zeros, and "0042" is not "42".
-        if (*reponse == std::to_string(Code)) {
+        if (reponse->size() == Attendu.size() &&
+            CRYPTO_memcmp(reponse->data(), Attendu.data(), Attendu.size()) == 0) {
             return TResultatCode::Bon;
         }
     }
@@ -102,7 +113,10 @@ bool TBase::GetDoubleIndentification()
     if (user == nullptr) {
         throw EBase("Aucun utilisateur n'est connecté à la base " + FNomBase);
     }
-    const std::uint32_t code = foundation::EntierAleatoire(9999);
+    // no mail reaches the person on the local server: the second identification is the password
+    // of the session typed again
+    const bool local = fSession != nullptr && EstServeurLocal(*fSession);
+    const std::uint32_t code = local ? 0 : foundation::EntierAleatoire(9999);
     const std::string texte = std::to_string(code);
     const std::string corps =
         "Bonjour<br><br>Vous avez demandé à accéder dans ArDeLa-Web à une fonction qui ne peut être exécutée "
@@ -111,10 +125,17 @@ bool TBase::GetDoubleIndentification()
         "<b><font "
         "size=\"+2\">" +
         texte + "</font></b><br><br>ArDeLa-WEB";
-    const auto resultat = DemandeCode(
-        code, "Demande d'accés à une fonction protégée par la double identification (CODE=" + texte + ")",
-        corps, user->LogonName, "Double identification",
-        "Entrez le code reçu de vérification reçu par mail)");
+    const auto resultat =
+        local
+            ? Saisie(
+                  "Double identification",
+                  "Cette fonction est protégée par une double identification.\rRetapez votre mot de passe :",
+                  fSession->Password, true)
+            : DemandeCode(
+                  code,
+                  "Demande d'accés à une fonction protégée par la double identification (CODE=" + texte + ")",
+                  corps, user->LogonName, "Double identification",
+                  "Entrez le code reçu de vérification reçu par mail)");
     switch (resultat) {
     case TResultatCode::Bon:
         PisteAuditDataset().UserLogin(data::TArDeLaClientType::lctDoubleAuthentification);

@@ -14,4 +14,5 @@
 #include "session/reference/requette_sql.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
+#include "session/services/envoi_mail_assistance.h"
 #include "session/services/signature_service_ardela.h"

@@ -37,12 +37,12 @@ std::string Mois(TDateTime date)
 
 } // namespace
 
-void TBase::SetAdressePortail(std::string adresse)
+void IBaseComptable::SetAdressePortail(std::string adresse)
 {
     AdressePortail() = std::move(adresse);
 }
 
-const std::string& TBase::AdressePortailWeb()
+const std::string& IBaseComptable::AdressePortailWeb()
 {
     return AdressePortail();
 }
@@ -259,19 +259,20 @@ std::string TBase::CheminDossierClient(const std::string& NumCompte, const std::
     return chemin;
 }
 
-std::string TBase::NomFichierFactureNormaliseCLient(TDateTime DateOperation, const std::string& Libelle,
-                                                    const std::string& NumeroPiece)
+std::string IBaseNumerotation::NomFichierFactureNormaliseCLient(TDateTime DateOperation,
+                                                                const std::string& Libelle,
+                                                                const std::string& NumeroPiece)
 {
     return foundation::FormatDateTime("yyyy-mm-dd", DateOperation, foundation::FrenchFormatSettings()) + " " +
            NumeroPiece + " " + Libelle;
 }
 
-std::string TBase::LibelleFactureNormalise(TDateTime, const std::string& Libelle, std::int64_t)
+std::string IBaseNumerotation::LibelleFactureNormalise(TDateTime, const std::string& Libelle, std::int64_t)
 {
     return Libelle;
 }
 
-std::string TBase::LibelleDepenseNormalise(TDateTime, const std::string& Libelle)
+std::string IBaseNumerotation::LibelleDepenseNormalise(TDateTime, const std::string& Libelle)
 {
     return Libelle;
 }

@@ -26,9 +26,11 @@ class TSQLUtilisateurBase;
 
 namespace ardela::session {
 
+class IBaseDroits;
 class IBaseEtats;
 class IBaseFichiers;
 class IBaseNumerotation;
+class IMoteurComptable;
 class TClient_RestServiceArDeLa;
 class TContexteComptable;
 class TContexteComptableCustom;
@@ -64,10 +66,19 @@ class IBaseComptable {
 public:
     virtual ~IBaseComptable() = default;
 
+    // The accounting engine the bases ask (process-wide, given at start-up); nullptr when none.
+    static void SetMoteurComptable(std::shared_ptr<IMoteurComptable> moteur);
+    static IMoteurComptable* MoteurComptable();
+    // The web portal where the piece folders are set up (process-wide, given at start-up).
+    static void SetAdressePortail(std::string adresse);
+    static const std::string& AdressePortailWeb();
+
     // The other roles of the same base.
     virtual IBaseNumerotation& Numerotation() = 0;
     virtual IBaseFichiers& Fichiers() = 0;
     virtual IBaseEtats& Etats() = 0;
+    // What the rights check asks of the same base.
+    virtual IBaseDroits& Autorisations() = 0;
 
     // The store and its audit trail.
     virtual data::TQDConnection& Connection() const = 0;

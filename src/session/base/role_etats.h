@@ -63,6 +63,9 @@ public:
     // The user's report templates of this base, and those of the reference base (read-only).
     virtual std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser() = 0;
     virtual std::unique_ptr<TDiskServeurEtatProvider> ExtractReportDefautServeur() = 0;
+    // The reports screen shows its designer's tools, for this session only.
+    virtual bool ModeDeveloppeurEcranEtat() const = 0;
+    virtual void SetModeDeveloppeurEcranEtat(bool value) = 0;
 };
 
 } // namespace ardela::session

@@ -34,6 +34,15 @@ public:
     virtual std::string NomClient(const std::string& NumCompte) = 0;
     // The family's billing address, else its e-mail; empty when none.
     virtual std::string CourrielClient(const std::string& NumCompte) = 0;
+
+    // The normal file name and labels of the invoices and expenses.
+    static std::string NomFichierFactureNormaliseCLient(foundation::TDateTime DateOperation,
+                                                        const std::string& Libelle,
+                                                        const std::string& NumeroPiece);
+    static std::string LibelleFactureNormalise(foundation::TDateTime DateOperation,
+                                               const std::string& Libelle, std::int64_t NumeroFacture);
+    static std::string LibelleDepenseNormalise(foundation::TDateTime DateOperation,
+                                               const std::string& Libelle);
 };
 
 } // namespace ardela::session

@@ -205,6 +205,19 @@ int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::s
 bool TBaseManager::TestValiditeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
     const int nombre = incNombreTentativeConnexion(u, EmailUtilisateur);
+    // the local server has no web site to send the person to: the login is refused with what to do
+    if (EstServeurLocal(FSession)) {
+        if (nombre < 0) {
+            throw EBaseManager("L'annuaire du serveur local n'a pas pu être lu");
+        }
+        if (nombre > 5) {
+            throw EBaseManager(
+                "Vous avez fait plus de 5 tentatives de connexion infructueuses.\rPour des "
+                "raisons de sécurité, ce compte est bloqué pendant 15 minutes après le "
+                "dernier essai.\rVous pouvez aussi choisir un nouveau mot de passe par le lien "
+                "\"Mot de passe oublié\" avec votre code de secours.");
+        }
+    }
     if (nombre < 0) {
         QuittePourLeWeb(
             "Le logiciel n'a pas réussi à se connecter aux serveurs\r Vous allez être redirigé sur le site " +
@@ -226,18 +239,31 @@ bool TBaseManager::TestValiditeConnexion(const std::string& u, const std::string
     if (rows->Eof()) {
         return true;
     }
+    const bool local = EstServeurLocal(FSession);
+    const auto refuse = [local](const std::string& raison, const char* instructionLocale) {
+        if (local) {
+            throw EBaseManager(raison + "\r" + instructionLocale);
+        }
+        QuittePourLeWeb(raison + "\r" + InstructionsReinitialisation());
+    };
+    constexpr const char* kGestionnaire =
+        "Un utilisateur qui gère les utilisateurs de la base peut le rétablir.";
     if (!Cellule(*rows, "IsActive").ToBooleanOr(false)) {
-        QuittePourLeWeb("Votre compte n'est pas activé sur notre plateforme\r" +
-                        InstructionsReinitialisation());
+        refuse(local ? "Votre compte n'est pas activé sur ce serveur"
+                     : "Votre compte n'est pas activé sur notre plateforme",
+               kGestionnaire);
     }
     if (Cellule(*rows, "Archive").ToBooleanOr(false)) {
-        QuittePourLeWeb("Votre compte est archivé sur notre plateforme\r" + InstructionsReinitialisation());
+        refuse(local ? "Votre compte est archivé sur ce serveur"
+                     : "Votre compte est archivé sur notre plateforme",
+               kGestionnaire);
     }
     if (!MotDePasseRecent(Date(Cellule(*rows, "DateDernierChangementMdp")),
                           Date(Cellule(*rows, "DateDerniereModif")), foundation::Now())) {
-        QuittePourLeWeb("Votre mot de passe a plus de 2 ans.\r Pour des raisons de sécurité, vous devez "
-                        "réinitialiser votre mot de passe.\r" +
-                        InstructionsReinitialisation());
+        refuse("Votre mot de passe a plus de 2 ans.\r Pour des raisons de sécurité, vous devez "
+               "réinitialiser votre mot de passe.",
+               "Choisissez-en un nouveau par le lien \"Mot de passe oublié\" avec votre code de secours, ou "
+               "demandez-le à un utilisateur qui gère les utilisateurs de la base.");
     }
     return true;
 }

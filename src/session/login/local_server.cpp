@@ -42,9 +42,11 @@ constexpr int kLongueurSalt = 33;
 constexpr int kLongueurCle = 48;
 constexpr std::size_t kLongueurLogon = 254;
 
+} // namespace
+
 // A logon is an e-mail address as typed: no blank at its ends, no control character; it is
 // only ever bound as a value.
-void VerifieLogon(const std::string& logon)
+void LocalServer::VerifieLogon(const std::string& logon)
 {
     const bool controle = std::any_of(
         logon.begin(), logon.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
@@ -54,6 +56,8 @@ void VerifieLogon(const std::string& logon)
                            "\" n'est pas valide");
     }
 }
+
+namespace {
 
 // The characters of a UTF-8 text: every byte but the continuation ones.
 std::size_t NombreCaracteres(const std::string& texte)
@@ -170,9 +174,14 @@ std::string LocalServer::SaltFile() const
     return folder_ + "ServeurLocal.json";
 }
 
+std::string LocalServer::DirectoryFile() const
+{
+    return Session({}, {}, {})->RealBaseName(kAnnuaire);
+}
+
 bool LocalServer::Exists() const
 {
-    return fs::is_regular_file(Session({}, {}, {})->RealBaseName(kAnnuaire));
+    return fs::is_regular_file(DirectoryFile());
 }
 
 std::unique_ptr<data::TQDSession> LocalServer::Session(const std::string& name, const std::string& logon,
@@ -219,8 +228,8 @@ void LocalServer::VerifieMotDePasse(const std::string& password)
     }
 }
 
-void LocalServer::Create(const std::string& logon, const std::string& password,
-                         const std::string& referenceChart) const
+std::string LocalServer::Create(const std::string& logon, const std::string& password,
+                                const std::string& referenceChart) const
 {
     VerifieLogon(logon);
     VerifieMotDePasse(password);
@@ -247,13 +256,33 @@ void LocalServer::Create(const std::string& logon, const std::string& password,
                 fs::remove_all(store, ignore);
             }
         });
-        Fill(logon, password, referenceChart);
+        std::string code = Fill(logon, password, referenceChart);
         annule.Dismiss();
+        return code;
     }
 }
 
-void LocalServer::Fill(const std::string& logon, const std::string& password,
-                       const std::string& referenceChart) const
+std::string LocalServer::RecupereMotDePasse(const std::string& logon, const std::string& code,
+                                            const std::string& password) const
+{
+    VerifieMotDePasse(password);
+    Install();
+    const auto& secours = CodeSecoursLocal();
+    if (!secours.Recupere(folder_, logon, code, password)) {
+        throw ELocalServer("Ce code de secours n'est pas celui de \"" + logon.substr(0, 60) + "\"");
+    }
+    // the new password is today's: the login no longer asks for another one
+    data::TSQLRestLocal annuaire(DirectoryFile(), data::CreateDirectoryModel(kRacineAnnuaire), true);
+    for (auto utilisateur :
+         annuaire.RetrieveRows<data::TSQLUtilisateur>("LogonName=? COLLATE NOCASE", {Value(logon)})) {
+        utilisateur.DateDernierChangementMdp = foundation::Now();
+        annuaire.Update(utilisateur, {"DateDernierChangementMdp"});
+    }
+    return secours.Nouveau(folder_, logon);
+}
+
+std::string LocalServer::Fill(const std::string& logon, const std::string& password,
+                              const std::string& referenceChart) const
 {
     const auto session = Session({}, {}, {});
     foundation::EcritFichierSur(SaltFile(),
@@ -264,6 +293,7 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     Install();
     // the rows hold no credential: the server's store keeps the verifier of the first user's
     MotDePasseLocal()(folder_, logon, password);
+    std::string code = CodeSecoursLocal().Nouveau(folder_, logon);
     const auto maintenant = foundation::Now();
     const int annee = foundation::DecodeDate(maintenant).Year;
     const auto debut = foundation::EncodeDate(annee, 1, 1);
@@ -281,18 +311,10 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     groupe.IDStructure.value = structure.ID;
     groupe.Nom = "Utilisateurs";
     annuaire.Add(groupe);
-    data::TSQLUtilisateur utilisateur;
-    utilisateur.LogonName = logon;
-    utilisateur.DisplayName = logon;
-    utilisateur.Email = logon;
-    utilisateur.IsActive = true;
-    utilisateur.DateDernierChangementMdp = maintenant;
-    utilisateur.DateDerniereModif = maintenant;
+    auto utilisateur = data::TSQLUtilisateur::Actif(logon, maintenant);
     annuaire.Add(utilisateur);
-    data::TSQLUtilisateur_groupe membre;
-    membre.IDUtilisateur.value = utilisateur.ID;
-    membre.IDGroupe.value = groupe.ID;
-    annuaire.Add(membre);
+    std::string ajout;
+    data::TSQLUtilisateur_groupe::AddUpdateIfNew(annuaire, utilisateur.ID, groupe.ID, ajout);
     data::TSQLBase entree;
     entree.IDStructure.value = structure.ID;
     entree.Titre = kDemoTitre;
@@ -331,6 +353,7 @@ void LocalServer::Fill(const std::string& logon, const std::string& password,
     data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Structure.Nom", 0, 0, "", "",
                                 Value(structure.Nom));
     remplissageBase.Commit();
+    return code;
 }
 
 } // namespace ardela::session

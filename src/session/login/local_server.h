@@ -43,6 +43,10 @@ public:
     static std::string DefaultFolder();
 
     const std::string& Folder() const { return folder_; }
+    // The file of its directory of users and bases.
+    std::string DirectoryFile() const;
+    // Refuses (ELocalServer) a logon that is no e-mail address as typed.
+    static void VerifieLogon(const std::string& logon);
     // Made: its directory and its salt are there.
     bool Exists() const;
     // Makes the folder with its directory, its first user and a demonstration base "Demo" with
@@ -50,8 +54,13 @@ public:
     // and the official chart read from `referenceChart` (a transfer file of the reference
     // chart), with the internal chart of "PlanInterne.json" when its folder holds one. Raises ELocalServer
     // when it exists or the logon or the password is refused; nothing is left behind when it fails.
-    void Create(const std::string& logon, const std::string& password,
-                const std::string& referenceChart) const;
+    // Answers the first user's recovery code, to be shown once: the server keeps only its verifier.
+    std::string Create(const std::string& logon, const std::string& password,
+                       const std::string& referenceChart) const;
+    // Gives the logon a new password against its recovery code and answers the new code, to be
+    // shown once; raises ELocalServer when the code is not the logon's or the password is refused.
+    std::string RecupereMotDePasse(const std::string& logon, const std::string& code,
+                                   const std::string& password) const;
     // Refuses (ELocalServer) a password of fewer than kLongueurMotDePasse characters.
     static void VerifieMotDePasse(const std::string& password);
     // Installs for the process the salt of its users' passwords and the key that signs its
@@ -65,7 +74,8 @@ public:
 
 private:
     std::string SaltFile() const;
-    void Fill(const std::string& logon, const std::string& password, const std::string& referenceChart) const;
+    std::string Fill(const std::string& logon, const std::string& password,
+                     const std::string& referenceChart) const;
 
     std::string folder_;
 };

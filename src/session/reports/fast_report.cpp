@@ -11,7 +11,7 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/reports/report_layout.h"
 #include "session/reports/report_renderer.h"
 
@@ -268,7 +268,7 @@ void TFastReport::SetBaseFenetrePrincipale(TBaseFenetrePrincipale Base)
 
 void TFastReport::OnBeforeExport()
 {
-    TBase* base = fBase;
+    IBaseComptable* base = fBase;
     if (base == nullptr && BaseFenetrePrincipale()) {
         base = BaseFenetrePrincipale()();
     }

@@ -24,7 +24,7 @@ class TQDMemoryTable;
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // The pre-filter of a report's dataset, a window of the Qt layer: false when the person
 // cancelled, which stops the run. The clauses and the filter name come back through the
@@ -32,7 +32,7 @@ class TBase;
 class IPreFiltreEtat {
 public:
     virtual ~IPreFiltreEtat() = default;
-    virtual bool FilterWizard(TBase* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
+    virtual bool FilterWizard(IBaseComptable* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
                               const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
                               std::string& WhereClause, std::string& OrderClause,
                               std::string& FilterName) = 0;
@@ -125,7 +125,7 @@ public:
 
     // The base open in the main window, where a module without a base of its own (the billing
     // tool's) records the purpose of its exports; nullptr while none is open.
-    using TBaseFenetrePrincipale = std::function<TBase*()>;
+    using TBaseFenetrePrincipale = std::function<IBaseComptable*()>;
     static void SetBaseFenetrePrincipale(TBaseFenetrePrincipale Base);
 
 protected:
@@ -137,7 +137,7 @@ protected:
     GetDataSet(const std::string& SQL, const std::string& WhereClause, const std::string& OrderClause,
                const data::TQDParams& Params, std::string& SQLFinal);
     // The open base of a base's module; none in a bare module.
-    TBase* fBase = nullptr;
+    IBaseComptable* fBase = nullptr;
 
 private:
     // One dataset: its filter, or the pre-filter's answer; false when that was cancelled.

@@ -5,7 +5,7 @@
 
 namespace ardela::session {
 
-TReportBase::TReportBase(TBase& Base, bool ForceCompression)
+TReportBase::TReportBase(IBaseComptable& Base, bool ForceCompression)
 {
     fBase = &Base;
     SetForceCompression(ForceCompression);

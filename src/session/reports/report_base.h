@@ -6,7 +6,7 @@
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // The report module of one open base: its queries are answered by the base's query base. It
 // tells its owner when it goes.
@@ -14,12 +14,12 @@ class TReportBase : public TFastReport {
 public:
     using TOnDestroy = std::function<void(TReportBase&)>;
 
-    TReportBase(TBase& Base, bool ForceCompression);
+    TReportBase(IBaseComptable& Base, bool ForceCompression);
     ~TReportBase() override;
     TReportBase(const TReportBase&) = delete;
     TReportBase& operator=(const TReportBase&) = delete;
 
-    TBase& Base() const { return *fBase; }
+    IBaseComptable& Base() const { return *fBase; }
     // Told when the module goes, whoever releases it.
     void SetOnDestroy(TOnDestroy value) { FOnDestroy = std::move(value); }
     const TOnDestroy& OnDestroy() const { return FOnDestroy; }

@@ -8,6 +8,7 @@
 #include "foundation/text/text_case.h"
 #include "session/reports/report_dataset.h"
 
+#include <algorithm>
 #include <optional>
 #include <set>
 #include <utility>
@@ -19,6 +20,8 @@ namespace {
 
 using foundation::Money;
 using foundation::Value;
+
+constexpr double kMillimetresParPoint = 25.4 / 72;
 
 // The sums of one scope (report, group, master row), by dataset and field in capitals.
 using Sommes = std::map<std::pair<std::string, std::string>, Money>;
@@ -52,8 +55,9 @@ public:
     {
         resultat_.Title = t_.Name;
         NouvellePage();
-        if (const ReportBandDef* master = t_.Band(ReportBandKind::MasterData)) {
-            Maitre(*master);
+        if (const ReportBandDef* master = t_.Band(ReportBandKind::MasterData);
+            master != nullptr && !Maitre(*master)) {
+            SansDonnees();
         }
         Place(t_.Band(ReportBandKind::ReportSummary), &sommesEtat_);
         FinPage();
@@ -76,7 +80,33 @@ private:
         std::vector<std::string> Morceaux;
     };
 
-    void Maitre(const ReportBandDef& master)
+    // A selection without rows says so under the report's name, rather than printing a blank page.
+    void SansDonnees()
+    {
+        ReportPage& page = resultat_.Pages.back();
+        const bool titre = std::any_of(page.Objects.begin(), page.Objects.end(), [](const ReportObject& o) {
+            return o.Kind == ReportObjectKind::Text && !o.Content.empty();
+        });
+        const auto ligne = [&](const std::string& texte, double taille, bool gras) {
+            ReportObject objet;
+            objet.Left = t_.LeftMargin;
+            objet.Top = y_;
+            objet.Width = t_.PageWidth - t_.LeftMargin - t_.RightMargin;
+            objet.Height = taille * kMillimetresParPoint * 1.5;
+            objet.Content = texte;
+            objet.FontSize = taille;
+            objet.Bold = gras;
+            page.Objects.push_back(std::move(objet));
+            y_ += page.Objects.back().Height;
+        };
+        if (!titre && !t_.Name.empty()) {
+            ligne(t_.Name, 14, true);
+        }
+        ligne("Aucune donnée à imprimer pour cette sélection.", 10, false);
+    }
+
+    // False when the master dataset holds no row.
+    bool Maitre(const ReportBandDef& master)
     {
         TfrxQDCustomDataset& query = in_.Query(master.DataSet);
         data::TQDMemoryTable& table = query.QDDataSet();
@@ -107,6 +137,7 @@ private:
                 Place(piedGroupe, &sommesGroupe_);
             }
         }
+        return table.RecordCount() > 0;
     }
 
     void Details(const ReportBandDef& detail, data::TQDMemoryTable& maitre)

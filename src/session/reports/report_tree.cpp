@@ -8,7 +8,7 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 
 #include <algorithm>
@@ -167,9 +167,12 @@ bool ListeEtatsServeur::Decrit(std::int64_t ID, Description& description) const
     if (ligne->ArchiveFiscale) {
         ajoute("Etat inséré dans l'archive fiscale");
     }
-    description.Date = "Derniére modification : " +
-                       foundation::FormatDateTime("dd mmm yyyy hh:mm", ligne->DateDerniereModifFichier,
-                                                  foundation::FrenchFormatSettings());
+    // a report never changed since it was shipped has no date to show
+    if (!ligne->DateDerniereModifFichier.IsNoDate()) {
+        description.Date = "Derniére modification : " +
+                           foundation::FormatDateTime("dd mmm yyyy hh:mm", ligne->DateDerniereModifFichier,
+                                                      foundation::FrenchFormatSettings());
+    }
     return true;
 }
 
@@ -408,7 +411,7 @@ TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& st
     return can;
 }
 
-std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(TBase& Base)
+std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(IBaseEtats& Base)
 {
     auto magasin = Base.ExtractReportUser();
     magasin->SetCurrentDir(magasin->Root());

@@ -17,7 +17,7 @@ class TFileProvider;
 
 namespace ardela::session {
 
-class TBase;
+class IBaseEtats;
 class TDiskServeurEtatProvider;
 
 enum class TReportTypeData : std::uint8_t { rtRacine, rtRepertoire, rtFichier, rtExport };
@@ -175,6 +175,6 @@ TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& st
                         bool DeveloppeurBase);
 
 // The user's report store of the base, its current folder at its root.
-std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(TBase& Base);
+std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(IBaseEtats& Base);
 
 } // namespace ardela::session

@@ -7,7 +7,7 @@
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // The script engine of one open base. No script event runs in this version: an event leaves
 // the caller's result as it was given.
@@ -15,12 +15,12 @@ class TScriptBase {
 public:
     using TOnDestroy = std::function<void(TScriptBase&)>;
 
-    explicit TScriptBase(TBase& Base) : fBase(Base) {}
+    explicit TScriptBase(IBaseComptable& Base) : fBase(Base) {}
     ~TScriptBase();
     TScriptBase(const TScriptBase&) = delete;
     TScriptBase& operator=(const TScriptBase&) = delete;
 
-    TBase& Base() const { return fBase; }
+    IBaseComptable& Base() const { return fBase; }
     // Told when the engine goes, whoever releases it.
     void SetOnDestroy(TOnDestroy value) { FOnDestroy = std::move(value); }
     const TOnDestroy& OnDestroy() const { return FOnDestroy; }
@@ -29,7 +29,7 @@ public:
     void RunEvent(const std::string& EventName, foundation::Value& Result);
 
 private:
-    TBase& fBase;
+    IBaseComptable& fBase;
     TOnDestroy FOnDestroy;
 };
 

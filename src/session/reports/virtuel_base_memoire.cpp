@@ -7,7 +7,7 @@
 #include "foundation/core/value.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <algorithm>
 #include <cctype>
@@ -183,11 +183,10 @@ void TVirtuelBaseMemoire::VerifieLectureSeule(const std::string& SQL)
     }
 }
 
-std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& Base, const std::string& SQL,
-                                                                         std::string& SQLFinal,
-                                                                         const std::string& OrderClause,
-                                                                         const std::string& WhereClause,
-                                                                         const data::TQDParams& Params)
+std::unique_ptr<data::TQDMemoryTable>
+TVirtuelBaseMemoire::CreerTableSQL(IBaseComptable& Base, const std::string& SQL, std::string& SQLFinal,
+                                   const std::string& OrderClause, const std::string& WhereClause,
+                                   const data::TQDParams& Params)
 {
     const auto annee = Base.AnneeExercice();
     std::string texte = RemplaceSansCasse(SQL, "%%ExerciceAnterieur%%", std::to_string(annee - 1));
@@ -213,7 +212,7 @@ std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(TBase& 
     return Base.Connection().CreateMemory(data::TQDConnection::ParamsToSQL(SQLFinal, valeurs), {});
 }
 
-std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::GetExportImmo(TBase& Base)
+std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::GetExportImmo(IBaseComptable& Base)
 {
     using data::TFieldType;
     using foundation::Value;

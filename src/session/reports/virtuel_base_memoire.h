@@ -12,7 +12,7 @@ class TQDMemoryTable;
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // A report SQL that the query base refuses.
 class EVirtuelBaseMemoire : public foundation::Error {
@@ -36,12 +36,14 @@ public:
     // its own when it already has a clause that must come after them.
     static std::string FusionneClauses(const std::string& SQL, const std::string& WhereClause,
                                        const std::string& OrderClause);
-    static std::unique_ptr<data::TQDMemoryTable>
-    CreerTableSQL(TBase& Base, const std::string& SQL, std::string& SQLFinal, const std::string& OrderClause,
-                  const std::string& WhereClause, const data::TQDParams& Params = {});
+    static std::unique_ptr<data::TQDMemoryTable> CreerTableSQL(IBaseComptable& Base, const std::string& SQL,
+                                                               std::string& SQLFinal,
+                                                               const std::string& OrderClause,
+                                                               const std::string& WhereClause,
+                                                               const data::TQDParams& Params = {});
     // The fixed assets of the open base, each with its components (an asset without any on one
     // row of its own), for the CSV export; kinds and methods as their words.
-    static std::unique_ptr<data::TQDMemoryTable> GetExportImmo(TBase& Base);
+    static std::unique_ptr<data::TQDMemoryTable> GetExportImmo(IBaseComptable& Base);
 };
 
 } // namespace ardela::session

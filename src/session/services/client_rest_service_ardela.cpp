@@ -124,6 +124,8 @@ std::string TClient_RestServiceArDeLa::CallPost(const std::string& service, cons
     if (auto* local = dynamic_cast<data::TSQLRestLocal*>(&FSQLRest)) {
         const auto answer = ServiceLocal()(*local, service, params, body);
         lastStatus_ = answer.Status;
+        const auto text = ErrorText(answer);
+        lastErrorText_ = text.empty() ? text : text.substr(3);
         return ResultOf(answer).value_or(std::string());
     }
     throw EServiceArDeLa("Services non disponibles pour ce type de connexion");

@@ -12,6 +12,7 @@
 #include "foundation/descriptors/property_types.h"
 #include "foundation/errors/error.h"
 #include "session/base/base.h"
+#include "session/services/envoi_mail_assistance.h"
 
 #include <exception>
 #include <memory>

@@ -26,6 +26,12 @@ TMotDePasseLocal& MotDePasseInstalle()
     return enregistre;
 }
 
+TCodeSecoursLocal& CodeSecoursInstalle()
+{
+    static TCodeSecoursLocal code;
+    return code;
+}
+
 } // namespace
 
 void SetServiceLocal(TServiceLocal service)
@@ -56,6 +62,21 @@ const TMotDePasseLocal& MotDePasseLocal()
         throw EServiceArDeLa("Aucun serveur local n'est installé pour les mots de passe des bases locales");
     }
     return MotDePasseInstalle();
+}
+
+void SetCodeSecoursLocal(TCodeSecoursLocal code)
+{
+    std::lock_guard lock(LocalMutex());
+    CodeSecoursInstalle() = std::move(code);
+}
+
+const TCodeSecoursLocal& CodeSecoursLocal()
+{
+    std::lock_guard lock(LocalMutex());
+    if (!CodeSecoursInstalle().Nouveau || !CodeSecoursInstalle().Recupere) {
+        throw EServiceArDeLa("Aucun serveur local n'est installé pour les codes de secours");
+    }
+    return CodeSecoursInstalle();
 }
 
 } // namespace ardela::session

@@ -31,4 +31,18 @@ void SetMotDePasseLocal(TMotDePasseLocal enregistre);
 // The installed one; EServiceArDeLa when none is.
 const TMotDePasseLocal& MotDePasseLocal();
 
+// How the server layer keeps the recovery code of a logon of the local server in `dossier` (its
+// verifier only, in the server's own store) and gives the logon a new password against it.
+struct TCodeSecoursLocal {
+    // Draws a new code for the logon, which replaces the old one, and answers it: it is shown once.
+    std::function<std::string(const std::string& dossier, const std::string& logon)> Nouveau;
+    // Gives the logon the password when the code is its own; false otherwise, nothing changed.
+    std::function<bool(const std::string& dossier, const std::string& logon, const std::string& code,
+                       const std::string& password)>
+        Recupere;
+};
+void SetCodeSecoursLocal(TCodeSecoursLocal code);
+// The installed one; EServiceArDeLa when none is.
+const TCodeSecoursLocal& CodeSecoursLocal();
+
 } // namespace ardela::session

@@ -6,7 +6,8 @@
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/rights/verif_droit.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
@@ -41,7 +42,7 @@ std::string Montant(foundation::Money montant)
 
 } // namespace
 
-TAnalyseBilanEtCR::TAnalyseBilanEtCR(session::TBase& Base, QWidget* parent)
+TAnalyseBilanEtCR::TAnalyseBilanEtCR(session::IBaseComptable& Base, QWidget* parent)
     : QWidget(parent, Qt::Window), fBase(Base),
       fAnalyse(std::make_unique<accounting::TAnalyseBilanEtCR>(Base, Base.RestBaseParametrage()))
 {
@@ -116,7 +117,7 @@ TAnalyseBilanEtCR::~TAnalyseBilanEtCR()
     fCadreGrilleArDeLaBase.reset();
 }
 
-TAnalyseBilanEtCR* TAnalyseBilanEtCR::Execute(session::TBase& Base, QWidget* parent)
+TAnalyseBilanEtCR* TAnalyseBilanEtCR::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     auto fenetre = std::make_unique<TAnalyseBilanEtCR>(Base, parent);
     fenetre->setAttribute(Qt::WA_DeleteOnClose);
@@ -157,7 +158,7 @@ void TAnalyseBilanEtCR::AfficheGrille()
     fCadreGrilleArDeLaBase.reset();
     fListeComptes = fAnalyse->ListeComptes();
     fCadreGrilleArDeLaBase = std::make_unique<TCadreGrille_ArDeLaFC>(&fBase, PanelHaut);
-    fCadreGrilleArDeLaBase->SetExportDirDefault(fBase.CheminExportDefault());
+    fCadreGrilleArDeLaBase->SetExportDirDefault(fBase.Fichiers().CheminExportDefault());
     fCadreGrilleArDeLaBase->SetKeyFieldNames("ID");
     PanelHaut->layout()->addWidget(fCadreGrilleArDeLaBase.get());
     fCadreGrilleArDeLaBase->Connect(kNomGrille, fListeComptes.get(), kNomGrille, false);
@@ -169,12 +170,16 @@ void TAnalyseBilanEtCR::Button3Click()
     if (!fCadreGrilleArDeLaBase) {
         throw EAnalyseBilanEtCR("Lancez d'abord un calcul : la liste des comptes est vide.");
     }
-    if (!session::TVerifDroit::TestDroitAdmin(fBase, data::TDroitsAdmin{data::TDroitAdmin::daExportData},
+    if (!session::TVerifDroit::TestDroitAdmin(fBase.Autorisations(),
+                                              data::TDroitsAdmin{data::TDroitAdmin::daExportData},
                                               "TAnalyseBilanEtCR.Button3Click")) {
         return;
     }
-    const auto choisi = foundation::Interaction().ChooseFile(
-        {foundation::FileChoiceRequest::Mode::Save, {}, "Excel|*.xls", fBase.CheminExportDefault(), {}});
+    const auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
+                                                              {},
+                                                              "Excel|*.xls",
+                                                              fBase.Fichiers().CheminExportDefault(),
+                                                              {}});
     if (!choisi) {
         return;
     }

@@ -19,7 +19,7 @@ namespace ardela::data {
 class TQDMemoryTable;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 namespace ardela::accounting {
 class TAnalyseBilanEtCR;
@@ -39,12 +39,12 @@ class TAnalyseBilanEtCR : public QWidget {
     Q_OBJECT
 
 public:
-    TAnalyseBilanEtCR(session::TBase& Base, QWidget* parent = nullptr);
+    TAnalyseBilanEtCR(session::IBaseComptable& Base, QWidget* parent = nullptr);
     ~TAnalyseBilanEtCR() override;
 
     // Creates the window on the open base and shows it without blocking; it frees itself when
     // closed.
-    static TAnalyseBilanEtCR* Execute(session::TBase& Base, QWidget* parent = nullptr);
+    static TAnalyseBilanEtCR* Execute(session::IBaseComptable& Base, QWidget* parent = nullptr);
 
     // One box: the one chosen in the list; raises when none is.
     void Button1Click();
@@ -73,7 +73,7 @@ public:
 private:
     void AfficheGrille();
 
-    session::TBase& fBase;
+    session::IBaseComptable& fBase;
     std::unique_ptr<accounting::TAnalyseBilanEtCR> fAnalyse;
     std::unique_ptr<data::TQDMemoryTable> fListeComptes;
     std::unique_ptr<TCadreGrille_ArDeLaFC> fCadreGrilleArDeLaBase;

@@ -3,6 +3,7 @@
 #include "foundation/platform/clipboard_layout.h"
 #include "foundation/serialisation/persistent_list.h"
 #include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <string>
 
@@ -76,7 +77,7 @@ void RegisterClipboardMultiligne(TClipboardEx& Clipboard)
     }
 }
 
-void CopyToClipboard(TClipboardEx& Clipboard, session::TBase& Base,
+void CopyToClipboard(TClipboardEx& Clipboard, session::IBaseComptable& Base,
                      const std::vector<accounting::TID>& ListNumero)
 {
     const std::unique_ptr<const TMemTableList> liste = accounting::SaveToPersistent(Base, ListNumero);
@@ -93,7 +94,8 @@ bool CanPasteFromClipboard(const TClipboardEx& Clipboard)
     return Clipboard.Has<TClipbrdMultiligneIdentifier>() && Clipboard.Has<TClipbrdMemTableList>();
 }
 
-bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Gere, session::TBase& Base)
+bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Gere,
+                        session::IBaseComptable& Base)
 {
     if (!CanPasteFromClipboard(Clipboard)) {
         return false;

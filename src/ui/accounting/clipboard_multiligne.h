@@ -6,7 +6,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -46,11 +46,12 @@ public:
 // Registers the formats once; called at start-up.
 void RegisterClipboardMultiligne(TClipboardEx& Clipboard);
 
-void CopyToClipboard(TClipboardEx& Clipboard, session::TBase& Base,
+void CopyToClipboard(TClipboardEx& Clipboard, session::IBaseComptable& Base,
                      const std::vector<accounting::TID>& ListNumero);
 bool CanPasteFromClipboard(const TClipboardEx& Clipboard);
 // False when the clipboard holds no multi-line entries; else as LoadFromPersistent, the rows
 // keeping their member when they were copied from this very base.
-bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Gere, session::TBase& Base);
+bool PasteFromClipboard(TClipboardEx& Clipboard, accounting::TGereMultiligne& Gere,
+                        session::IBaseComptable& Base);
 
 } // namespace ardela::ui

@@ -1,6 +1,7 @@
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 
 #include "foundation/core/scope_guard.h"
+#include "session/base/base.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"

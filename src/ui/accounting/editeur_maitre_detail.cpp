@@ -4,7 +4,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/stores/sql_rest.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -19,8 +19,8 @@
 
 namespace ardela::ui {
 
-ListeMaitreDetail::ListeMaitreDetail(session::TBase& base, TCadreGrille_ArDeLaFC* grille, const char* table,
-                                     const char* disposition, std::function<void()> change,
+ListeMaitreDetail::ListeMaitreDetail(session::IBaseComptable& base, TCadreGrille_ArDeLaFC* grille,
+                                     const char* table, const char* disposition, std::function<void()> change,
                                      std::function<void()> changeParLaGrille)
     : base_(base), grille_(grille), table_(table), disposition_(disposition), change_(std::move(change)),
       changeParLaGrille_(std::move(changeParLaGrille))
@@ -62,7 +62,7 @@ void ListeMaitreDetail::Relit(data::TSQLRecord& record) const
     }
 }
 
-TEditeurMaitreDetail::TEditeurMaitreDetail(QWidget* owner, session::TBase& Base, const char* titre)
+TEditeurMaitreDetail::TEditeurMaitreDetail(QWidget* owner, session::IBaseComptable& Base, const char* titre)
     : QWidget(owner), FBase(Base), Disposition(new QVBoxLayout(this)), Menus(new QMenuBar(this))
 {
     setWindowTitle(QString::fromUtf8(titre));

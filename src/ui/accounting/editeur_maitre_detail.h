@@ -31,7 +31,7 @@ class TQDMemoryTable;
 class TSQLRecord;
 } // namespace ardela::data
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 enum class TypeEcranAide : std::uint8_t;
 } // namespace ardela::session
 
@@ -46,7 +46,7 @@ class TMenuAide;
 // `changeParLaGrille` when the person does.
 class ListeMaitreDetail {
 public:
-    ListeMaitreDetail(session::TBase& base, TCadreGrille_ArDeLaFC* grille, const char* table,
+    ListeMaitreDetail(session::IBaseComptable& base, TCadreGrille_ArDeLaFC* grille, const char* table,
                       const char* disposition, std::function<void()> change,
                       std::function<void()> changeParLaGrille);
     ~ListeMaitreDetail();
@@ -63,7 +63,7 @@ public:
     void Relit(data::TSQLRecord& record) const;
 
 private:
-    session::TBase& base_;
+    session::IBaseComptable& base_;
     TCadreGrille_ArDeLaFC* grille_;
     const char* table_;
     const char* disposition_;
@@ -90,12 +90,12 @@ public:
     virtual void MetAJourActions() = 0;
 
 protected:
-    TEditeurMaitreDetail(QWidget* owner, session::TBase& Base, const char* titre);
+    TEditeurMaitreDetail(QWidget* owner, session::IBaseComptable& Base, const char* titre);
 
     // The window made in its owner, shown modally over `parent` and freed once closed; the
     // multi-line entry it was asked to show is answered.
     template <class Fenetre>
-    static std::optional<std::int64_t> Montre(session::TBase& Base, QWidget* parent)
+    static std::optional<std::int64_t> Montre(session::IBaseComptable& Base, QWidget* parent)
     {
         return champs::MontreModal(parent,
                                    [&](QWidget* owner, const std::function<void(std::int64_t)>& voir) {
@@ -123,7 +123,7 @@ protected:
                             accounting::TTypeCadreEcriture type);
     void FermeCadreEcriture();
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     QVBoxLayout* Disposition = nullptr;
     QMenuBar* Menus = nullptr;
 

@@ -1,5 +1,6 @@
 #include "ui/accounting/emprunt_fenetre.h"
 
+#include "accounting/charts/compte_au_plan.h"
 #include "accounting/emprunts/enregistre_emprunt.h"
 #include "accounting/emprunts/plan_remboursement.h"
 #include "accounting/immobilisations/comptes_proposes.h"
@@ -10,6 +11,8 @@
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "ui/accounting/combo_compte.h"
@@ -77,7 +80,7 @@ QButtonGroup* Radios(QWidget* page, QFormLayout* champs, const char* caption,
 
 } // namespace
 
-TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
+TGereEmprunt::TGereEmprunt(QWidget* owner, session::IBaseComptable& Base)
     : TEditeurMaitreDetail(owner, Base, "Gestion des emprunts"),
       saisieEmprunt_(std::make_unique<LigneEnSaisie>(
           data::TSQLEmprunt::StaticClass(),
@@ -105,7 +108,7 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
     AjouteAide(session::TypeEcranAide::ea_Emprunt);
     Boutons(this, Disposition, {ActionNouveau, ActionValider, ActionAnnuler, ActionEffacer, ActionImprimer});
     fGrilleEmprunt = Grille(this, "Preteur_Nom,DateAnniversaire,Montant");
-    fGrilleEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
+    fGrilleEmprunt->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
     emprunts_ = std::make_unique<ListeMaitreDetail>(
         FBase, fGrilleEmprunt, "Emprunt", "emprunt", [this] { ScrollEmprunt(); },
         Traitant([this] { ScrollEmprunt(); }));
@@ -131,7 +134,7 @@ TGereEmprunt::TGereEmprunt(QWidget* owner, session::TBase& Base)
 
 TGereEmprunt::~TGereEmprunt() = default;
 
-std::optional<std::int64_t> TGereEmprunt::Execute(session::TBase& Base, QWidget* parent)
+std::optional<std::int64_t> TGereEmprunt::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     return Montre<TGereEmprunt>(Base, parent);
 }
@@ -265,7 +268,7 @@ QWidget* TGereEmprunt::CreePagePlan()
              ActionEffacerLignes, ActionCalculPlan});
     fGrilleLigneEmprunt =
         Grille(page, "DateOperation,MontantCapital,MontantInteret,MontantAssurance,capitalrestant");
-    fGrilleLigneEmprunt->SetExportDirDefault(FBase.CheminExportDefault());
+    fGrilleLigneEmprunt->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
     lignes_ = std::make_unique<ListeMaitreDetail>(
         FBase, fGrilleLigneEmprunt, "LigneEmprunt", "ligneemprunt", [this] { ScrollLigne(); },
         Traitant([this] { ScrollLigne(); }));
@@ -474,6 +477,13 @@ void TGereEmprunt::Valider()
         Message(*manque);
         return;
     }
+    if (const auto refus = accounting::RefusComptesHorsPlan(
+            FBase, {{"Compte de l'emprunt", emprunt_.CompteEmprunt},
+                    {"Compte des intérêts", emprunt_.CompteRembInteret},
+                    {"Compte de l'assurance", emprunt_.CompteRembAssurance}})) {
+        Message(*refus);
+        return;
+    }
     accounting::EnregistreEmprunt(FBase.RestClient(), emprunt_);
     etatEmprunt_ = Etat::Consultation;
     ChargeEmprunts(emprunt_.Numero);
@@ -613,7 +623,7 @@ void TGereEmprunt::Imprimer()
     const std::string code = reference != nullptr ? reference->GetEtatDefaut(static_cast<std::int32_t>(
                                                         foundation::TEtatDefaut::C_DEFAUT_ETAT_EMPRUNT))
                                                   : std::string();
-    if (!PreviewReportOfCode(FBase, code, {}, {})) {
+    if (!PreviewReportOfCode(FBase.Etats(), code, {}, {})) {
         throw EReportNotFound();
     }
 }
@@ -644,9 +654,9 @@ void TGereEmprunt::MetAJourActions()
 
 void RegisterGereEmprunt(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire("ActionUtilitaireEmprunt", [](session::TBase& Base, QWidget* parent) {
-        return TGereEmprunt::Execute(Base, parent);
-    });
+    fabrique.EnregistreUtilitaireComptable(
+        "ActionUtilitaireEmprunt",
+        [](session::IBaseComptable& Base, QWidget* parent) { return TGereEmprunt::Execute(Base, parent); });
 }
 
 } // namespace ardela::ui

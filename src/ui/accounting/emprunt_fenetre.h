@@ -29,12 +29,12 @@ class TGereEmprunt : public TEditeurMaitreDetail {
     Q_OBJECT
 
 public:
-    TGereEmprunt(QWidget* owner, session::TBase& Base);
+    TGereEmprunt(QWidget* owner, session::IBaseComptable& Base);
     ~TGereEmprunt() override;
 
     // The window of the main window's action: shown modally over `parent`, freed once closed.
     // The multi-line entry that the user asks to see closes it and is answered.
-    static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
+    static std::optional<std::int64_t> Execute(session::IBaseComptable& Base, QWidget* parent);
 
     bool SelectionneEmprunt(std::int32_t Numero);
     bool SelectionneLigne(std::int32_t Numero);

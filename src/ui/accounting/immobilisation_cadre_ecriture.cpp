@@ -8,8 +8,9 @@
 #include "data/datasets/qd_memory_table.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QHBoxLayout>
@@ -32,16 +33,6 @@ using accounting::TTtreeType;
 using foundation::Value;
 
 namespace {
-
-std::string Date(foundation::TDateTime date)
-{
-    return foundation::DateToStr(date, foundation::FrenchFormatSettings());
-}
-
-std::string Montant(foundation::Money montant)
-{
-    return montant.ToDisplayText(foundation::FrenchFormatSettings()) + " €";
-}
 
 bool EstImmo(const NoeudEcriture& noeud)
 {
@@ -262,8 +253,9 @@ void TCadreEcriture::AfficheImmo(NoeudEcriture& Noeud)
             return;
         }
         Details->setText(QString::fromStdString(
-            titre + "\n" + Montant(d.fValeurAmmortissment) + "\n" + d.CompteDebit + " / " + d.CompteCredit +
-            "\n" + Date(d.DateOperation) + "\nEcriture comptable d'amortissement annuel : " + d.LigneSaisie +
+            titre + "\n" + foundation::DisplayAmount(d.fValeurAmmortissment) + "\n" + d.CompteDebit + " / " +
+            d.CompteCredit + "\n" + foundation::DisplayDate(d.DateOperation) +
+            "\nEcriture comptable d'amortissement annuel : " + d.LigneSaisie +
             "\nEcriture comptable d'achat: " + d.NumeroSaisieInitial));
         return;
     }
@@ -271,10 +263,11 @@ void TCadreEcriture::AfficheImmo(NoeudEcriture& Noeud)
     BoutonEffacerAmortissements->setEnabled(une(effacer));
     BoutonPasserAchats->setEnabled(d.DataType == TTtreeType::Amortissement && une(acheter));
     BoutonEffacerAchats->setEnabled(d.DataType == TTtreeType::Amortissement);
-    Details->setText(QString::fromStdString("La valeur d'achat total était de " + Montant(d.fValeurAchat) +
-                                            "\nLa valeur résiduelle au " + Date(fBase.FinExercice()) +
-                                            " est de " + Montant(d.fValeurResiduel) + "\n" + titre + "\n" +
-                                            Montant(d.fValeurAmmortissment)));
+    Details->setText(QString::fromStdString(
+        "La valeur d'achat total était de " + foundation::DisplayAmount(d.fValeurAchat) +
+        "\nLa valeur résiduelle au " + foundation::DisplayDate(fBase.FinExercice()) + " est de " +
+        foundation::DisplayAmount(d.fValeurResiduel) + "\n" + titre + "\n" +
+        foundation::DisplayAmount(d.fValeurAmmortissment)));
 }
 
 void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
@@ -290,9 +283,11 @@ void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
         BoutonAllerRemboursement->setEnabled(VoirMultiligne &&
                                              accounting::PeutEffacerRemboursement(fBase, d));
         Details->setText(QString::fromStdString(
-            Date(d.DateOperation) + "\n" + d.CompteEmprunt + " : " + Montant(d.fMontantCapital) + "\n" +
-            d.CompteRembInteret + " : " + Montant(d.fMontantInteret) + "\n" + d.CompteRembAssurance + " : " +
-            Montant(d.fMontantAssurance) + "\n" + Montant(d.fCapitalRestant) + "\n" + d.LigneSaisie));
+            foundation::DisplayDate(d.DateOperation) + "\n" + d.CompteEmprunt + " : " +
+            foundation::DisplayAmount(d.fMontantCapital) + "\n" + d.CompteRembInteret + " : " +
+            foundation::DisplayAmount(d.fMontantInteret) + "\n" + d.CompteRembAssurance + " : " +
+            foundation::DisplayAmount(d.fMontantAssurance) + "\n" +
+            foundation::DisplayAmount(d.fCapitalRestant) + "\n" + d.LigneSaisie));
         return;
     }
     BoutonGenererRemboursements->setEnabled(true);
@@ -302,7 +297,8 @@ void TCadreEcriture::AfficheEmprunt(NoeudEcriture& Noeud)
         BoutonEffacerInitial->setEnabled(accounting::TComptaLignes::IsEffacable(fBase, d.LigneSaisie));
         BoutonAllerInitial->setEnabled(VoirMultiligne &&
                                        accounting::TComptaLignes::IsEffacable(fBase, d.LigneSaisie));
-        Details->setText(QString::fromStdString(Date(d.DatePret) + "\n" + Montant(d.fMontantEmprunt) + "\n" +
+        Details->setText(QString::fromStdString(foundation::DisplayDate(d.DatePret) + "\n" +
+                                                foundation::DisplayAmount(d.fMontantEmprunt) + "\n" +
                                                 d.LigneSaisie));
     }
 }

@@ -3,6 +3,7 @@
 #include "accounting/immobilisations/comptes_proposes.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -33,7 +34,7 @@ std::string Texte(const QLineEdit* edit)
 
 QString TexteDate(foundation::TDateTime date)
 {
-    return date.IsNoDate() ? QString() : ToQString(foundation::DateToStr(date, Francais()));
+    return ToQString(foundation::DisplayDate(date));
 }
 
 QString TexteMontant(foundation::Money montant)
@@ -44,7 +45,7 @@ QString TexteMontant(foundation::Money montant)
 
 QString TexteTaux(double taux)
 {
-    return taux == 0 ? QString() : QString::number(taux, 'f', 2).replace('.', ',');
+    return taux == 0 ? QString() : ToQString(foundation::DisplayRate(taux));
 }
 
 std::optional<foundation::TDateTime> LitDate(const QLineEdit* edit)

@@ -1,5 +1,6 @@
 #include "ui/accounting/immobilisation_fenetre.h"
 
+#include "accounting/charts/compte_au_plan.h"
 #include "accounting/immobilisations/comptes_proposes.h"
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "accounting/immobilisations/regles_immobilisation.h"
@@ -8,9 +9,11 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/display_text.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
 #include "session/reports/virtuel_base_memoire.h"
 #include "ui/accounting/combo_compte.h"
@@ -78,7 +81,7 @@ int Cle(const QComboBox* combo)
 
 } // namespace
 
-TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& Base)
+TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::IBaseComptable& Base)
     : TEditeurMaitreDetail(owner, Base, "Gestion des immobilisations"),
       saisieComposante_(std::make_unique<LigneEnSaisie>(
           data::TSQLComposante::StaticClass(), std::initializer_list<const char*>{"CompteInterneImmo"}))
@@ -151,7 +154,7 @@ TGereImmobilisationsV2::TGereImmobilisationsV2(QWidget* owner, session::TBase& B
 
 TGereImmobilisationsV2::~TGereImmobilisationsV2() = default;
 
-std::optional<std::int64_t> TGereImmobilisationsV2::Execute(session::TBase& Base, QWidget* parent)
+std::optional<std::int64_t> TGereImmobilisationsV2::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     return Montre<TGereImmobilisationsV2>(Base, parent);
 }
@@ -287,7 +290,7 @@ void TGereImmobilisationsV2::ExporteCSV()
     auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
                                                         {},
                                                         "Fichier CSV|*.CSV",
-                                                        FBase.CheminExportDefault(),
+                                                        FBase.Fichiers().CheminExportDefault(),
                                                         {}});
     if (!choisi) {
         return;
@@ -375,7 +378,7 @@ void TGereImmobilisationsV2::AfficheComposante()
     EditValeurComposante->setText(TexteMontant(c.ValeurAchat));
     Selectionne(ComboMethode, c.TypeImmobilisation1);
     SpinDuree->setValue(c.Duree1);
-    LabelTaux->setText(QString::number(c.Taux1, 'f', 2));
+    LabelTaux->setText(ToQString(foundation::DisplayRate(c.Taux1)));
     EditDatePeriode1->setText(TexteDate(c.DatePeriode1));
     EditDatePeriode2->setText(TexteDate(c.DatePeriode2));
     Selectionne(ComboMethode2, c.TypeImmobilisation2);
@@ -557,6 +560,13 @@ void TGereImmobilisationsV2::ValiderComposante()
         Message(*refus);
         return;
     }
+    if (const auto refus =
+            accounting::RefusComptesHorsPlan(FBase, {{"Compte d'immobilisation", c.CompteImmo},
+                                                     {"Compte de dotation", c.CompteDebit},
+                                                     {"Compte d'amortissement", c.CompteCredit}})) {
+        Message(*refus);
+        return;
+    }
     accounting::EnregistreComposante(FBase, c);
     etatComposante_ = Etat::Consultation;
     ChargeComposantes(c.Numero);
@@ -682,7 +692,7 @@ void TGereImmobilisationsV2::SaisitAmortissement()
 
 void TGereImmobilisationsV2::ImprimerImmobilisation()
 {
-    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().Immo_Etat(),
+    if (!PreviewReportOfCode(FBase.Etats(), FBase.Fichiers().InfoConfig().Immo_Etat(),
                              "Numero Like '" + std::to_string(immo_.Numero) + "'", {})) {
         throw EReportNotFound();
     }
@@ -690,7 +700,7 @@ void TGereImmobilisationsV2::ImprimerImmobilisation()
 
 void TGereImmobilisationsV2::ImprimerTableau()
 {
-    if (!PreviewReportOfCode(FBase, FBase.InfoConfig().AmortTableau_Etat(), {}, {})) {
+    if (!PreviewReportOfCode(FBase.Etats(), FBase.Fichiers().InfoConfig().AmortTableau_Etat(), {}, {})) {
         throw EReportNotFound();
     }
 }
@@ -725,9 +735,10 @@ void TGereImmobilisationsV2::MetAJourActions()
 
 void RegisterGereImmobilisations(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire(
-        "ActionUtilitaireGestionImmobilisation",
-        [](session::TBase& Base, QWidget* parent) { return TGereImmobilisationsV2::Execute(Base, parent); });
+    fabrique.EnregistreUtilitaireComptable("ActionUtilitaireGestionImmobilisation",
+                                           [](session::IBaseComptable& Base, QWidget* parent) {
+                                               return TGereImmobilisationsV2::Execute(Base, parent);
+                                           });
 }
 
 } // namespace ardela::ui

@@ -31,12 +31,12 @@ class TGereImmobilisationsV2 : public TEditeurMaitreDetail {
     Q_OBJECT
 
 public:
-    TGereImmobilisationsV2(QWidget* owner, session::TBase& Base);
+    TGereImmobilisationsV2(QWidget* owner, session::IBaseComptable& Base);
     ~TGereImmobilisationsV2() override;
 
     // The window of the main window's action: shown modally over `parent`, freed once closed.
     // The multi-line entry that the user asks to see closes it and is answered.
-    static std::optional<std::int64_t> Execute(session::TBase& Base, QWidget* parent);
+    static std::optional<std::int64_t> Execute(session::IBaseComptable& Base, QWidget* parent);
 
     // Moves to the asset of that number; false when there is none.
     bool SelectionneImmobilisation(std::int32_t Numero);

@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -39,7 +39,7 @@ public:
     bool EnErreur() const { return FEnErreur; }
 
     // Shows the party, with the base's organisations to choose its family from.
-    void Connect(session::TBase& Base);
+    void Connect(session::IBaseComptable& Base);
     // Every control into the party it shows.
     void Sauve();
     // Marks each missing value; the messages, empty when the panel has none.

@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <optional>
 
 namespace ardela::ui {
 
@@ -744,14 +745,10 @@ void TRecetteDepense::Valider()
         // the amount control that the screen settings disabled or hid, not the tab shown
         controleur_->MontantSansQuestion =
             desactivesParametrage_.contains(MontantEuro) || cachesParametrage_.contains(MontantEuro);
+        std::optional<foundation::UpdateGuard<TCadreGrilleQuantumGrid>> miseAJour;
         if (FCadreGrille) {
-            FCadreGrille->BeginUpdate();
+            miseAJour.emplace(*FCadreGrille);
         }
-        const foundation::ScopeGuard fin([this] {
-            if (FCadreGrille) {
-                FCadreGrille->EndUpdate();
-            }
-        });
         controleur_->Valider();
     });
     Pages->setCurrentIndex(0);

@@ -1,7 +1,7 @@
 #include "ui/accounting/ventilation_analytique.h"
 
 #include "foundation/messages/gestion_erreur.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <QButtonGroup>
 #include <QDate>
@@ -200,7 +200,7 @@ void TCalculateurAnalytiqueTz::Button1Click()
     accept();
 }
 
-int TCalculateurAnalytiqueTz::Execute(session::TBase& Base, accounting::TGereSaisie& GereSaisie,
+int TCalculateurAnalytiqueTz::Execute(session::IBaseComptable& Base, accounting::TGereSaisie& GereSaisie,
                                       const std::string& LLibelle, foundation::TDateTime DateOperation,
                                       data::TID NumeroMultiligne, const std::string& NumeroFacture,
                                       const std::string& ContrePartie, const std::string& NumeroPiece)

@@ -9,7 +9,7 @@
 #include <string>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 class QButtonGroup;
@@ -35,10 +35,10 @@ public:
 
     // Runs the window modally over the invoice; the caller refreshes the invoice's totals on
     // QDialog::Accepted. An error is shown and gives 0.
-    static int Execute(session::TBase& Base, accounting::TGereSaisie& GereSaisie, const std::string& LLibelle,
-                       foundation::TDateTime DateOperation, data::TID NumeroMultiligne,
-                       const std::string& NumeroFacture, const std::string& ContrePartie,
-                       const std::string& NumeroPiece);
+    static int Execute(session::IBaseComptable& Base, accounting::TGereSaisie& GereSaisie,
+                       const std::string& LLibelle, foundation::TDateTime DateOperation,
+                       data::TID NumeroMultiligne, const std::string& NumeroFacture,
+                       const std::string& ContrePartie, const std::string& NumeroPiece);
     // The window without the generate button, not modal; it frees itself when closed.
     static TCalculateurAnalytiqueTz* StandAlone(QWidget* parent = nullptr);
 

@@ -10,7 +10,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "ui/foundation/qt_text.h"
 
 #include <QAction>
@@ -130,8 +130,8 @@ TAutoEditiontable_Form::~TAutoEditiontable_Form()
     fTable->RemoveDataLink(*link_);
 }
 
-void TAutoEditiontable_Form::Edition(session::TBase& aBase, const foundation::ClassDescriptor& aTable,
-                                     const std::string& vCaption)
+void TAutoEditiontable_Form::Edition(session::IBaseComptable& aBase,
+                                     const foundation::ClassDescriptor& aTable, const std::string& vCaption)
 {
     TAutoEditiontable_Form form(aBase.Connection(), aBase.PisteAuditDataset(), aTable, vCaption,
                                 &aBase.RestBaseParametrage());

@@ -24,7 +24,7 @@ class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -42,7 +42,7 @@ public:
     ~TAutoEditiontable_Form() override;
 
     // Builds the form on the open base, shows it modally and frees it.
-    static void Edition(session::TBase& aBase, const foundation::ClassDescriptor& aTable,
+    static void Edition(session::IBaseComptable& aBase, const foundation::ClassDescriptor& aTable,
                         const std::string& vCaption);
 
     data::TQDTable& Table() { return *fTable; }

@@ -5,7 +5,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/qt_text.h"
 
@@ -62,7 +62,7 @@ foundation::TDateTime DateDe(const QDateTime& value)
 
 } // namespace
 
-TDialogReinitChamp::TDialogReinitChamp(QWidget* owner, session::TBase& aBase)
+TDialogReinitChamp::TDialogReinitChamp(QWidget* owner, session::IBaseComptable& aBase)
     : TDialogReinitChamp(owner, aBase.RestClient(), &aBase.RestBaseParametrage(), aBase.PisteAuditDataset())
 {}
 

@@ -26,7 +26,7 @@ class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -36,7 +36,7 @@ namespace ardela::ui {
 // pages (table, field, value, summary) and one operation.
 class TDialogReinitChamp : public QDialog {
 public:
-    TDialogReinitChamp(QWidget* owner, session::TBase& aBase);
+    TDialogReinitChamp(QWidget* owner, session::IBaseComptable& aBase);
     // aReference describes the columns, aMember holds the rows and the user fields.
     TDialogReinitChamp(QWidget* owner, data::TSQLRest& aMember, data::TSQLRest* aReference,
                        data::TPisteAudit& aPisteAudit);

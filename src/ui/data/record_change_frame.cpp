@@ -6,7 +6,7 @@
 #include "data/sql/sql_like.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -85,7 +85,8 @@ void Vide(data::TQDCustomDataSet& d)
 
 } // namespace
 
-TRecordChangeFrame::TRecordChangeFrame(QWidget* AOwner, session::TBase& ABase) : QFrame(AOwner), FBase(ABase)
+TRecordChangeFrame::TRecordChangeFrame(QWidget* AOwner, session::IBaseComptable& ABase)
+    : QFrame(AOwner), FBase(ABase)
 {
     setObjectName(QStringLiteral("RecordChangeFrame"));
     FValues.AddFieldDef("fieldname", data::TFieldType::ftString, 50);

@@ -15,7 +15,7 @@ class QLabel;
 class QTableWidget;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -32,7 +32,7 @@ public:
     using TFieldDisplayNames =
         std::function<void(const std::string& tableName, foundation::StringList& liste)>;
 
-    TRecordChangeFrame(QWidget* AOwner, session::TBase& ABase);
+    TRecordChangeFrame(QWidget* AOwner, session::IBaseComptable& ABase);
     ~TRecordChangeFrame() override;
 
     const std::string& TableName() const { return FTableName; }
@@ -68,7 +68,7 @@ private:
     // The user picked an event in the grid.
     void HistoriqueChoisi(int row);
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     std::string FTableName;
     TID Fid = 0;
     bool FAllExercice = false;

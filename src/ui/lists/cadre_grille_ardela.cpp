@@ -12,7 +12,8 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/verif_droit.h"
@@ -100,7 +101,7 @@ std::optional<bool> ExporteAvecSuivi(TCadreGrilleQuantumGrid& grid, const std::s
     return grid.TCadreGrilleQuantumGrid::ExportToFile(FileName, Extension);
 }
 
-TCadreGrilleArDeLaCustom::TCadreGrilleArDeLaCustom(session::TBase* ABase, QWidget* AOwner)
+TCadreGrilleArDeLaCustom::TCadreGrilleArDeLaCustom(session::IBaseComptable* ABase, QWidget* AOwner)
     : TCadreGrilleQuantumGrid(AOwner), FBase(ABase)
 {
     PanelFiltre = new QWidget(this);
@@ -139,9 +140,10 @@ TCadreGrilleArDeLaCustom::TCadreGrilleArDeLaCustom(session::TBase* ABase, QWidge
     AfficheSauve = &TSauveFiltre::Affiche;
     SetConfiguration(TGrilleConfiguration::gcNone);
     OnBeforeExportFile = [this] {
-        return FBase != nullptr && session::TVerifDroit::TestDroitAdmin(
-                                       *FBase, data::TDroitsAdmin{data::TDroitAdmin::daExportData},
-                                       "CadreGrilleArDeLaCustom.OnBeforeExport");
+        return FBase != nullptr &&
+               session::TVerifDroit::TestDroitAdmin(FBase->Autorisations(),
+                                                    data::TDroitsAdmin{data::TDroitAdmin::daExportData},
+                                                    "CadreGrilleArDeLaCustom.OnBeforeExport");
     };
 }
 
@@ -213,6 +215,12 @@ void TCadreGrilleArDeLaCustom::InitialiseColumn(TGridColumn& Column)
                             : TGridEditorKind::CheckBox;
     }
     if (!labelsFromFormats_) {
+        // the columns stay, and take the table format's label where the table has one
+        session::TSettingBase* setting = FBase != nullptr ? FBase->BaseParametrageServeur() : nullptr;
+        if (const auto label =
+                setting != nullptr ? setting->GetDisplayLabel(fNomVueRGPD, Column.FieldName) : std::nullopt) {
+            Column.Caption = *label;
+        }
         return;
     }
     if (const auto* champ = ChampDe(Column.FieldName)) {
@@ -228,7 +236,7 @@ std::optional<std::string> TCadreGrilleArDeLaCustom::CreateStreamStorage(const s
         return std::nullopt;
     }
     std::ostringstream contenu;
-    if (!FBase->UserFile().FileToStream(Name, contenu)) {
+    if (!FBase->Fichiers().UserFile().FileToStream(Name, contenu)) {
         return std::nullopt;
     }
     return contenu.str();
@@ -242,7 +250,7 @@ void TCadreGrilleArDeLaCustom::SaveStreamStorage(const std::string& Name, const 
     // a layout that cannot be kept never stops the screen from closing
     try {
         std::istringstream contenu(Stream);
-        FBase->UserFile().FileFromStream(Name, contenu);
+        FBase->Fichiers().UserFile().FileFromStream(Name, contenu);
     } catch (const std::exception& e) {
         foundation::LogDebug("TCadreGrilleArDeLaCustom.SaveStreamStorage %", {Value(std::string(e.what()))});
     }

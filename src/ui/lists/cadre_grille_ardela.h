@@ -18,7 +18,7 @@ class QComboBox;
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -91,10 +91,10 @@ class TCadreGrilleArDeLaCustom : public TCadreGrilleQuantumGrid {
     Q_OBJECT
 
 public:
-    TCadreGrilleArDeLaCustom(session::TBase* ABase, QWidget* AOwner);
+    TCadreGrilleArDeLaCustom(session::IBaseComptable* ABase, QWidget* AOwner);
     ~TCadreGrilleArDeLaCustom() override;
 
-    session::TBase* Base() const { return FBase; }
+    session::IBaseComptable* Base() const { return FBase; }
     const std::string& NomVueRGPD() const { return fNomVueRGPD; }
     TGrilleConfiguration Configuration() const { return FConfiguration; }
     void SetConfiguration(TGrilleConfiguration value) { AppliqueConfiguration(value); }
@@ -123,7 +123,7 @@ public:
     virtual void AddMenuAction(ICadreDetail& /*ICadre*/, QMenu& /*MenuAction*/) {}
 
     // The save dialog; tests replace it. Answers the place, the base type and the name.
-    std::function<bool(session::TBase&, int& TypeSauvegarde, int& TypeBase, std::string& NomFiltre)>
+    std::function<bool(session::IBaseComptable&, int& TypeSauvegarde, int& TypeBase, std::string& NomFiltre)>
         AfficheSauve;
 
     QWidget* PanelFiltre = nullptr;
@@ -149,7 +149,7 @@ private:
     };
     const TChampGrille* ChampDe(const std::string& FieldName) const;
 
-    session::TBase* FBase;
+    session::IBaseComptable* FBase;
     std::vector<TChampGrille> FFields;
     bool labelsFromFormats_ = false;
     bool disconnecting_ = false;

@@ -7,7 +7,8 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
@@ -284,7 +285,7 @@ std::string FiltreUneLigne(const std::string& KeyFieldNames, const Value& cle)
     return KeyFieldNames + "=" + std::to_string(cle.ToInt64());
 }
 
-TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOwner)
+TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::IBaseComptable* ABase, QWidget* AOwner)
     : TCadreGrilleArDeLaCustom(ABase, AOwner)
 {
     ActionAjouteMailingCourant = new QAction(this);
@@ -394,7 +395,8 @@ TCadreGrille_ArDeLaFC::TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOw
     disconnect(ActionExporter, &QAction::triggered, this, nullptr);
     connect(ActionExporter, &QAction::triggered, this, [this] {
         if (Base() != nullptr &&
-            session::TVerifDroit::TestDroitAdmin(*Base(), data::TDroitsAdmin{data::TDroitAdmin::daExportData},
+            session::TVerifDroit::TestDroitAdmin(Base()->Autorisations(),
+                                                 data::TDroitsAdmin{data::TDroitAdmin::daExportData},
                                                  "TCadreGrille_ArDeLaFC.ActionExporterExecute")) {
             Exporter();
         }
@@ -416,8 +418,8 @@ void TCadreGrille_ArDeLaFC::SetDataset(data::TQDCustomDataSet* Value)
 void TCadreGrille_ArDeLaFC::Mailing(const TNotifyEvent& event, const char* origine)
 {
     if (Base() == nullptr ||
-        !session::TVerifDroit::TestDroitFichier(*Base(), data::TDroitsFichier{data::TDroitFichier::dfMailing},
-                                                origine, true)) {
+        !session::TVerifDroit::TestDroitFichier(
+            Base()->Autorisations(), data::TDroitsFichier{data::TDroitFichier::dfMailing}, origine, true)) {
         return;
     }
     if (event) {
@@ -487,9 +489,10 @@ void TCadreGrille_ArDeLaFC::ActionShowArchiverExecute()
 {
     // the action has already toggled its mark: a refusal puts it back
     const bool voulu = ActionShowArchiver->isChecked();
-    if (Base() == nullptr || !session::TVerifDroit::TestDroitFichier(
-                                 *Base(), data::TDroitsFichier{data::TDroitFichier::dfVoirArchive},
-                                 "TCadreGrille_ArDeLaFC.ActionShowArchiverExecute", true)) {
+    if (Base() == nullptr ||
+        !session::TVerifDroit::TestDroitFichier(Base()->Autorisations(),
+                                                data::TDroitsFichier{data::TDroitFichier::dfVoirArchive},
+                                                "TCadreGrille_ArDeLaFC.ActionShowArchiverExecute", true)) {
         ActionShowArchiver->setChecked(!voulu);
         return;
     }
@@ -504,9 +507,10 @@ void TCadreGrille_ArDeLaFC::ActionShowArchiverExecute()
 void TCadreGrille_ArDeLaFC::ActionShowSupprimeExecute()
 {
     const bool voulu = ActionShowSupprime->isChecked();
-    if (voulu && (Base() == nullptr || !session::TVerifDroit::TestDroitCompta(
-                                           *Base(), data::TDroitsCompta{data::TDroitCompta::dcSuppression},
-                                           "TCadreGrille_ArDeLaFC.ActionShowSupprimeExecute", true))) {
+    if (voulu && (Base() == nullptr ||
+                  !session::TVerifDroit::TestDroitCompta(
+                      Base()->Autorisations(), data::TDroitsCompta{data::TDroitCompta::dcSuppression},
+                      "TCadreGrille_ArDeLaFC.ActionShowSupprimeExecute", true))) {
         ActionShowSupprime->setChecked(false);
         return;
     }
@@ -701,7 +705,7 @@ void TCadreGrille_ArDeLaFC::AppliqueConfiguration(TGrilleConfiguration value)
         return;
     }
     if (!configuration.ChampsConfig.empty()) {
-        SetChampsInitiaux(Base()->InfoConfig().Texte(configuration.ChampsConfig));
+        SetChampsInitiaux(Base()->Fichiers().InfoConfig().Texte(configuration.ChampsConfig));
     }
     session::TSettingBase* setting = Base()->BaseParametrageServeur();
     if (setting == nullptr) {
@@ -793,12 +797,12 @@ TClausesEtat TCadreGrille_ArDeLaFC::ClausesToutes() const
 
 namespace {
 
-void ApercuEtat(session::TBase* Base, const std::string& Etat, const TClausesEtat& clauses)
+void ApercuEtat(session::IBaseComptable* Base, const std::string& Etat, const TClausesEtat& clauses)
 {
     if (Base == nullptr) {
         return;
     }
-    if (!PreviewReportOfCode(*Base, Etat, clauses.Filter, clauses.Order)) {
+    if (!PreviewReportOfCode(Base->Etats(), Etat, clauses.Filter, clauses.Order)) {
         foundation::Interaction().ShowMessage(
             "Initialisez les états par défaut avec le menu \"Action\\Option\"");
     }

@@ -113,7 +113,7 @@ class TCadreGrille_ArDeLaFC : public TCadreGrilleArDeLaCustom {
     Q_OBJECT
 
 public:
-    TCadreGrille_ArDeLaFC(session::TBase* ABase, QWidget* AOwner);
+    TCadreGrille_ArDeLaFC(session::IBaseComptable* ABase, QWidget* AOwner);
 
     void Connect(const std::string& Nomtable, data::TQDCustomDataSet* Table, const std::string& IniStore,
                  bool InitField_DisplayLabel);

@@ -6,7 +6,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/rights/verif_droit.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
@@ -79,9 +79,10 @@ TFilterWizard::TFilterWizard(QWidget* AOwner) : QDialog(AOwner, Qt::Dialog | Qt:
     connect(BoutonExportTableur, &QPushButton::clicked, this, [this] { ExportTableur(); });
 }
 
-int TFilterWizard::FilterWizard(session::TBase* ABase, data::TQDMemoryTable* DataSet, bool FastReportEnCours,
-                                const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
-                                std::string& WhereClause, std::string& OrderClause, std::string& FilterName)
+int TFilterWizard::FilterWizard(session::IBaseComptable* ABase, data::TQDMemoryTable* DataSet,
+                                bool FastReportEnCours, const std::string& FamilleFiltre,
+                                data::TFilterSQLType FilterType, std::string& WhereClause,
+                                std::string& OrderClause, std::string& FilterName)
 {
     int result = QDialog::Accepted;
     try {
@@ -126,8 +127,9 @@ void TFilterWizard::InitFiltrage(std::string& WhereClause, std::string& OrderCla
 
 bool TFilterWizard::DroitExport(const char* origine) const
 {
-    return fBase != nullptr && session::TVerifDroit::TestDroitAdmin(
-                                   *fBase, data::TDroitsAdmin{data::TDroitAdmin::daExportData}, origine);
+    return fBase != nullptr &&
+           session::TVerifDroit::TestDroitAdmin(fBase->Autorisations(),
+                                                data::TDroitsAdmin{data::TDroitAdmin::daExportData}, origine);
 }
 
 void TFilterWizard::ExportPDF()

@@ -15,7 +15,7 @@ namespace ardela::data {
 class TQDMemoryTable;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -35,11 +35,12 @@ public:
     // dialog's result: QDialog::Rejected means the report is not run. Only an accepted (or
     // quick) run hands back the clauses and the configuration in use; an error on the way is
     // shown to the user and leaves them as they were.
-    static int FilterWizard(session::TBase* ABase, data::TQDMemoryTable* DataSet, bool FastReportEnCours,
-                            const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
-                            std::string& WhereClause, std::string& OrderClause, std::string& FilterName);
+    static int FilterWizard(session::IBaseComptable* ABase, data::TQDMemoryTable* DataSet,
+                            bool FastReportEnCours, const std::string& FamilleFiltre,
+                            data::TFilterSQLType FilterType, std::string& WhereClause,
+                            std::string& OrderClause, std::string& FilterName);
 
-    void SetBase(session::TBase* value) { fBase = value; }
+    void SetBase(session::IBaseComptable* value) { fBase = value; }
     void SetDataSet(data::TQDMemoryTable* value) { fDataSet = value; }
     const std::string& FamilleFiltre() const { return fFamilleFiltre; }
     void SetFamilleFiltre(const std::string& value) { fFamilleFiltre = value; }
@@ -84,7 +85,7 @@ private:
     data::TFilterSQLType fFilterType = data::TFilterSQLType::ftkbmMemTable;
     std::string fWhereClause;
     std::string fFilterName;
-    session::TBase* fBase = nullptr;
+    session::IBaseComptable* fBase = nullptr;
     TCadreGrille_ArDeLaFC* FCadreGrille = nullptr;
 };
 

@@ -5,7 +5,7 @@
 #include "foundation/text/text_codec.h"
 #include "foundation/text/text_extract.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
 
@@ -28,9 +28,9 @@ std::string Minuscules(std::string texte)
 
 } // namespace
 
-TInfoTable::TInfoTable(session::TBase* ABase, std::string AId) : FBase(ABase), Fid(std::move(AId)) {}
+TInfoTable::TInfoTable(session::IBaseComptable* ABase, std::string AId) : FBase(ABase), Fid(std::move(AId)) {}
 
-foundation::TBloqueFile TInfoTable::Catalogue(session::TBase& ABase)
+foundation::TBloqueFile TInfoTable::Catalogue(session::IBaseComptable& ABase)
 {
     std::string texte = session::TSQLFichierTexteBP::GetFileContent(ABase.RestBaseParametrage(), kCatalogue,
                                                                     ABase.TypeBaseNum())
@@ -44,13 +44,13 @@ foundation::TBloqueFile TInfoTable::Catalogue(session::TBase& ABase)
     return foundation::TBloqueFile::CreateFromStr(texte);
 }
 
-std::unique_ptr<TInfoTable> TInfoTable::LoadFromBF(session::TBase& ABase, const std::string& AId)
+std::unique_ptr<TInfoTable> TInfoTable::LoadFromBF(session::IBaseComptable& ABase, const std::string& AId)
 {
     return LoadFromBF(&ABase, Catalogue(ABase), AId);
 }
 
-std::unique_ptr<TInfoTable> TInfoTable::LoadFromBF(session::TBase* ABase, const foundation::TBloqueFile& bf,
-                                                   const std::string& AId)
+std::unique_ptr<TInfoTable> TInfoTable::LoadFromBF(session::IBaseComptable* ABase,
+                                                   const foundation::TBloqueFile& bf, const std::string& AId)
 {
     if (!bf.SectionExists(AId)) {
         return nullptr;

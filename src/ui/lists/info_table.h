@@ -11,7 +11,7 @@ namespace ardela::foundation {
 class TBloqueFile;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -21,15 +21,15 @@ namespace ardela::ui {
 // consultation, 8 data export, 16 developers only) and the base type it is kept to.
 class TInfoTable {
 public:
-    TInfoTable(session::TBase* ABase, std::string AId);
+    TInfoTable(session::IBaseComptable* ABase, std::string AId);
 
     // The entry `AId` of the reference base's catalogue; none when it has no such section.
-    static std::unique_ptr<TInfoTable> LoadFromBF(session::TBase& ABase, const std::string& AId);
+    static std::unique_ptr<TInfoTable> LoadFromBF(session::IBaseComptable& ABase, const std::string& AId);
     // The entry of a catalogue already read; none when it has no such section.
-    static std::unique_ptr<TInfoTable> LoadFromBF(session::TBase* ABase, const foundation::TBloqueFile& bf,
-                                                  const std::string& AId);
+    static std::unique_ptr<TInfoTable> LoadFromBF(session::IBaseComptable* ABase,
+                                                  const foundation::TBloqueFile& bf, const std::string& AId);
     // The catalogue of the reference base; empty when it has none.
-    static foundation::TBloqueFile Catalogue(session::TBase& ABase);
+    static foundation::TBloqueFile Catalogue(session::IBaseComptable& ABase);
 
     void ReadFromBF(const foundation::TBloqueFile& bf);
     void SaveToBF(foundation::TBloqueFile& bf) const;
@@ -54,7 +54,7 @@ public:
     int TypeBase() const { return FTypeBase; }
 
 private:
-    session::TBase* FBase;
+    session::IBaseComptable* FBase;
     std::string Fid;
     std::string FNom;
     std::string Fcomment;

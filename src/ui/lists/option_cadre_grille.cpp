@@ -1,7 +1,7 @@
 #include "ui/lists/option_cadre_grille.h"
 
 #include "foundation/core/ardela_consts.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/reference/setting_base.h"
 #include "ui/lists/code_etat.h"
 
@@ -58,7 +58,7 @@ TOptionCadreGrille::TOptionCadreGrille(QWidget* AOwner) : QDialog(AOwner, Qt::To
 
 std::string TOptionCadreGrille::NomComplet(const std::string& code) const
 {
-    return FBase != nullptr ? FindExpandFileName(*FBase, code) : std::string();
+    return FBase != nullptr ? FindExpandFileName(FBase->Etats(), code) : std::string();
 }
 
 void TOptionCadreGrille::SetCoderEtatEnveloppe(const std::string& value)

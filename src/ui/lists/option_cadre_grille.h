@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -23,8 +23,8 @@ class TOptionCadreGrille : public QDialog {
 public:
     explicit TOptionCadreGrille(QWidget* AOwner);
 
-    session::TBase* Base() const { return FBase; }
-    void SetBase(session::TBase* value) { FBase = value; }
+    session::IBaseComptable* Base() const { return FBase; }
+    void SetBase(session::IBaseComptable* value) { FBase = value; }
     TTypeEtat TypeEtat() const { return FTypeEtat; }
     void SetTypeEtat(TTypeEtat value) { FTypeEtat = value; }
 
@@ -42,7 +42,8 @@ public:
 
     // The report chooser: takes the full name and the code, true on OK. Until one is given the
     // "Parcourir" buttons are not shown.
-    using TChoisirEtat = std::function<bool(session::TBase&, std::string& FullName, std::string& Code)>;
+    using TChoisirEtat =
+        std::function<bool(session::IBaseComptable&, std::string& FullName, std::string& Code)>;
     void SetChoisirEtat(TChoisirEtat value);
 
     QLineEdit* FichierEnveloppe = nullptr;
@@ -61,7 +62,7 @@ private:
 
     std::string FcoderEnveloppe;
     std::string FCoderEtiquette;
-    session::TBase* FBase = nullptr;
+    session::IBaseComptable* FBase = nullptr;
     TTypeEtat FTypeEtat = TTypeEtat::te_Famille;
     TChoisirEtat choisirEtat_;
 };

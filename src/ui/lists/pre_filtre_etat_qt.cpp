@@ -11,7 +11,7 @@ PreFiltreEtatQt::~PreFiltreEtatQt()
     session::InstallPreFiltreEtat(previous_);
 }
 
-bool PreFiltreEtatQt::FilterWizard(session::TBase* Base, data::TQDMemoryTable& DataSet,
+bool PreFiltreEtatQt::FilterWizard(session::IBaseComptable* Base, data::TQDMemoryTable& DataSet,
                                    bool FastReportEnCours, const std::string& FamilleFiltre,
                                    data::TFilterSQLType FilterType, std::string& WhereClause,
                                    std::string& OrderClause, std::string& FilterName)

@@ -12,7 +12,7 @@ public:
     PreFiltreEtatQt(const PreFiltreEtatQt&) = delete;
     PreFiltreEtatQt& operator=(const PreFiltreEtatQt&) = delete;
 
-    bool FilterWizard(session::TBase* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
+    bool FilterWizard(session::IBaseComptable* Base, data::TQDMemoryTable& DataSet, bool FastReportEnCours,
                       const std::string& FamilleFiltre, data::TFilterSQLType FilterType,
                       std::string& WhereClause, std::string& OrderClause, std::string& FilterName) override;
 

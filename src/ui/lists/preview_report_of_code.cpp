@@ -1,7 +1,7 @@
 #include "ui/lists/preview_report_of_code.h"
 
 #include "foundation/files/file_provider.h"
-#include "session/base/base.h"
+#include "session/base/role_etats.h"
 #include "session/reports/report_base.h"
 #include "ui/lists/code_etat.h"
 
@@ -9,7 +9,7 @@
 
 namespace ardela::ui {
 
-bool PreviewReportOfCode(session::TBase& Base, const std::string& Code, const std::string& Filter,
+bool PreviewReportOfCode(session::IBaseEtats& Base, const std::string& Code, const std::string& Filter,
                          const std::string& Order)
 {
     auto& report = Base.Report();

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace ardela::session {
-class TBase;
+class IBaseEtats;
 }
 
 namespace ardela::ui {
@@ -21,7 +21,7 @@ public:
 // and previews it with direct filtering. There is no report designer: a developer gets the
 // preview too. False, with the module's filter cleared and nothing loaded, when the code
 // designates no report in its store; raises EReportNotFound when the report cannot be read.
-bool PreviewReportOfCode(session::TBase& Base, const std::string& Code, const std::string& Filter,
+bool PreviewReportOfCode(session::IBaseEtats& Base, const std::string& Code, const std::string& Filter,
                          const std::string& Order);
 
 } // namespace ardela::ui

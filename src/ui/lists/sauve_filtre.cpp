@@ -1,6 +1,6 @@
 #include "ui/lists/sauve_filtre.h"
 
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/reference/setting_base.h"
 
 #include <QApplication>
@@ -73,7 +73,8 @@ std::string TSauveFiltre::NomFiltre() const
     return Edit1->text().toStdString();
 }
 
-bool TSauveFiltre::Affiche(session::TBase& Base, int& TypeSauvegarde, int& TypeBase, std::string& NomFiltre)
+bool TSauveFiltre::Affiche(session::IBaseComptable& Base, int& TypeSauvegarde, int& TypeBase,
+                           std::string& NomFiltre)
 {
     const bool assistance = Base.IsMembreAssistance();
     TSauveFiltre dialogue(assistance, QApplication::activeWindow());

@@ -10,7 +10,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -25,7 +25,8 @@ public:
 
     // Modal; on OK answers the place (1 reference base, 2 the whole base, 3 the user's own),
     // the base type (0 for users outside support) and the typed name.
-    static bool Affiche(session::TBase& Base, int& TypeSauvegarde, int& TypeBase, std::string& NomFiltre);
+    static bool Affiche(session::IBaseComptable& Base, int& TypeSauvegarde, int& TypeBase,
+                        std::string& NomFiltre);
 
     // The places and base types offered, each item's data its number.
     void AjouteTypeBase(const std::string& nom, long long numero);

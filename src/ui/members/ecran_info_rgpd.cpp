@@ -1,7 +1,8 @@
 #include "ui/members/ecran_info_rgpd.h"
 
 #include "data/model/sql_utilisateur_base.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
 
 #include <QGridLayout>
@@ -65,7 +66,7 @@ std::vector<std::string> TEcranInfoRGPD::Lignes(std::int64_t DureeConsentement)
     return lignes;
 }
 
-TEcranInfoRGPD::TEcranInfoRGPD(session::TBase& Base, QWidget* parent) : QDialog(parent)
+TEcranInfoRGPD::TEcranInfoRGPD(session::IBaseComptable& Base, QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("EcranInfoRGPD"));
     setWindowTitle(QStringLiteral("Informations liées à l'application du RGPD"));
@@ -74,7 +75,7 @@ TEcranInfoRGPD::TEcranInfoRGPD(session::TBase& Base, QWidget* parent) : QDialog(
     JvMemo1 = new QPlainTextEdit(this);
     JvMemo1->setReadOnly(true);
     QStringList texte;
-    for (const auto& ligne : Lignes(Base.InfoConfig().Entier("DureeConsentement"))) {
+    for (const auto& ligne : Lignes(Base.Fichiers().InfoConfig().Entier("DureeConsentement"))) {
         texte << QString::fromStdString(ligne);
     }
     JvMemo1->setPlainText(texte.join(QLatin1Char('\n')));
@@ -106,7 +107,7 @@ TEcranInfoRGPD::TEcranInfoRGPD(session::TBase& Base, QWidget* parent) : QDialog(
     disposition->addWidget(btnFermer);
 }
 
-void TEcranInfoRGPD::Affiche(session::TBase& Base, QWidget* parent)
+void TEcranInfoRGPD::Affiche(session::IBaseComptable& Base, QWidget* parent)
 {
     TEcranInfoRGPD ecran(Base, parent);
     ecran.exec();

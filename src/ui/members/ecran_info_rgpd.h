@@ -10,7 +10,7 @@ class QPushButton;
 class QWidget;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -21,10 +21,10 @@ namespace ardela::ui {
 class TEcranInfoRGPD : public QDialog {
     Q_OBJECT
 public:
-    TEcranInfoRGPD(session::TBase& Base, QWidget* parent = nullptr);
+    TEcranInfoRGPD(session::IBaseComptable& Base, QWidget* parent = nullptr);
 
     // Shows the screen modally for the open base.
-    static void Affiche(session::TBase& Base, QWidget* parent = nullptr);
+    static void Affiche(session::IBaseComptable& Base, QWidget* parent = nullptr);
 
     // The sixteen lines of the memo, the consent duration in place.
     static std::vector<std::string> Lignes(std::int64_t DureeConsentement);

@@ -1,5 +1,6 @@
 #include "ui/perso/cadre_gestion_champ.h"
 
+#include "data/datasets/edit_guard.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/messages/gestion_erreur.h"
@@ -239,12 +240,14 @@ bool TCadreGestionChamp::ChargeChamp(data::TSQLRest& connection, const std::stri
         element.fNumeroErgo = FNumeroErgo;
         element.field = definition.get();
 
-        fTableObjetTOTableFormatID.Append();
-        fTableObjetTOTableFormatID.SetFieldValue("IdErgo", FNumeroErgo);
-        fTableObjetTOTableFormatID.SetFieldValue("IdComposant", numero);
-        fTableObjetTOTableFormatID.SetFieldValue("IdTableFormat", definition->ID);
-        fTableObjetTOTableFormatID.SetFieldValue("IdTableFormatDependant", std::string());
-        fTableObjetTOTableFormatID.Post();
+        {
+            data::EditGuard ajout(fTableObjetTOTableFormatID, data::EditGuard::Mode::Append);
+            fTableObjetTOTableFormatID.SetFieldValue("IdErgo", FNumeroErgo);
+            fTableObjetTOTableFormatID.SetFieldValue("IdComposant", numero);
+            fTableObjetTOTableFormatID.SetFieldValue("IdTableFormat", definition->ID);
+            fTableObjetTOTableFormatID.SetFieldValue("IdTableFormatDependant", std::string());
+            ajout.Post();
+        }
 
         const std::string suffixe = definition->NomTable + definition->FieldName;
         element.Lab = new QLabel(QString::fromStdString(definition->DisplayLabel), contenu_);
@@ -738,9 +741,9 @@ void TEnsemble_CadreGestionChamp::ChargeChamp(data::TQDCustomDataSet* dataSource
             std::string dependants =
                 fTableObjetTOTableFormatID.FieldValue("IdTableFormatDependant").ToTextOr("");
             dependants += (dependants.empty() ? "" : ",") + std::to_string(element.field->ID);
-            fTableObjetTOTableFormatID.Edit();
+            data::EditGuard edition(fTableObjetTOTableFormatID);
             fTableObjetTOTableFormatID.SetFieldValue("IdTableFormatDependant", dependants);
-            fTableObjetTOTableFormatID.Post();
+            edition.Post();
             ChangeCheckValue(element);
         }
     }

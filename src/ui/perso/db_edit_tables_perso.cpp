@@ -9,9 +9,10 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/table_format.h"
+#include "session/rights/base_droits.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/perso/edit_enum.h"
@@ -298,11 +299,11 @@ TDBEditTablesPerso::TDBEditTablesPerso(TEditTablesPersoServices services, std::s
 
 TDBEditTablesPerso::~TDBEditTablesPerso() = default;
 
-bool TDBEditTablesPerso::Execute(session::TBase& base, const std::string& adresseDocumentation)
+bool TDBEditTablesPerso::Execute(session::IBaseComptable& base, const std::string& adresseDocumentation)
 {
     TEditTablesPersoServices services;
     services.Rest = &base.RestClient();
-    services.PisteAudit = base.PisteAudit();
+    services.PisteAudit = base.Autorisations().PisteAudit();
     services.FileProvider = &base.Connection().FileProvider();
     services.AdresseDocumentation = adresseDocumentation;
     data::TSQLRest& bp = base.RestBaseParametrage();

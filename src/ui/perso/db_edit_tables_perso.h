@@ -30,7 +30,7 @@ class TSQLRest;
 } // namespace ardela::data
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -68,7 +68,7 @@ public:
     TDBEditTablesPerso& operator=(const TDBEditTablesPerso&) = delete;
 
     // Shows the dialog on the open base; true when it closed with OK after saving or erasing.
-    static bool Execute(session::TBase& base, const std::string& adresseDocumentation);
+    static bool Execute(session::IBaseComptable& base, const std::string& adresseDocumentation);
 
     void ListeTablesChange();
     void ListeChampsClick();

@@ -26,9 +26,20 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace ardela::ui {
 
 namespace {
+
+std::vector<QAction*> ActionsSansTravail(const TCadreTreeReport& arbre)
+{
+    return {arbre.ActionNewFolder,    arbre.ActionRenameFolder,  arbre.ActionNewReport,
+            arbre.ActionRenameReport, arbre.ActionEditReport,    arbre.ActionExportCSV,
+            arbre.ActionExporter,     arbre.ActionImporter,      arbre.ActionCut,
+            arbre.ActionCopy,         arbre.ActionPaste,         arbre.ActionDel,
+            arbre.actOpenFolder,      arbre.ActionGestionArdela, arbre.ActionEffaceEtatByID};
+}
 
 constexpr int kLargeurMinimale = 315;
 constexpr const char* kFastPreview = "Etat_FastPreview";
@@ -88,9 +99,14 @@ TCadreEtat::TCadreEtat(QWidget* AOwner, std::shared_ptr<CommandesEtat> commandes
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
     connect(ExecuteEnModeDeveloppeur, &QCheckBox::clicked, this, [this] { ExecuteEnModeDeveloppeurClick(); });
     connect(BPPreview, &QPushButton::clicked, FCadreTreeReport->ActionPreviewReport, &QAction::trigger);
-    connect(BPEditer, &QPushButton::clicked, FCadreTreeReport->ActionEditReport, &QAction::trigger);
     connect(FCadreTreeReport->ActionPreviewReport, &QAction::triggered, this, [this] { Visualiser(); });
     connect(FCadreTreeReport->ActionExportPDF, &QAction::triggered, this, [this] { ExporterPDF(); });
+    // the stores' other operations and the report editor are not built: hidden, so that neither
+    // their menu entries nor their shortcuts look like they work
+    BPEditer->hide();
+    for (QAction* action : ActionsSansTravail(*FCadreTreeReport)) {
+        action->setVisible(false);
+    }
 }
 
 TCadreEtat::~TCadreEtat()
@@ -150,25 +166,9 @@ void TCadreEtat::AddDefaultMenu()
 {
     const auto& arbre = *FCadreTreeReport;
     PMReport->clear();
-    for (QAction* action : {arbre.ActionNewFolder, arbre.ActionRenameFolder, static_cast<QAction*>(nullptr),
-                            arbre.ActionNewReport, arbre.ActionRenameReport, arbre.ActionEditReport,
-                            static_cast<QAction*>(nullptr), arbre.ActionExportCSV, arbre.ActionExportPDF,
-                            arbre.ActionExporter, arbre.ActionImporter, static_cast<QAction*>(nullptr),
-                            arbre.ActionCut, arbre.ActionCopy, arbre.ActionPaste, arbre.ActionDel}) {
-        if (action == nullptr) {
-            PMReport->addSeparator();
-        } else {
-            PMReport->addAction(action);
-        }
-    }
+    PMReport->addAction(arbre.ActionPreviewReport);
+    PMReport->addAction(arbre.ActionExportPDF);
     TFrameCadreDetail::AddDefaultMenu();
-    PMReport->addSeparator();
-    PMReport->addAction(arbre.actOpenFolder);
-    if (ExecuteEnModeDeveloppeur->isChecked()) {
-        PMReport->addSeparator();
-        PMReport->addAction(arbre.ActionGestionArdela);
-        PMReport->addAction(arbre.ActionEffaceEtatByID);
-    }
 }
 
 void TCadreEtat::AddExceptionReport(std::vector<std::string>& Lines)

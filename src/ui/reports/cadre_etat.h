@@ -18,6 +18,7 @@ namespace ardela::foundation {
 class TDiskFileProvider;
 }
 namespace ardela::session {
+class IBaseEtats;
 class TDiskServeurEtatProvider;
 struct TReportNodedata;
 } // namespace ardela::session
@@ -32,11 +33,12 @@ class CommandesEtat {
 public:
     virtual ~CommandesEtat() = default;
     // Loads the node's report; false when it cannot be read (AbortOnError raises instead).
-    virtual bool Charge(session::TBase& Base, const session::TReportNodedata& data, bool AbortOnError) = 0;
-    virtual void Visualise(session::TBase& Base) = 0;
-    virtual bool ExportePDF(session::TBase& Base, const std::string& FileName) = 0;
+    virtual bool Charge(session::IBaseEtats& Base, const session::TReportNodedata& data,
+                        bool AbortOnError) = 0;
+    virtual void Visualise(session::IBaseEtats& Base) = 0;
+    virtual bool ExportePDF(session::IBaseEtats& Base, const std::string& FileName) = 0;
     // Whether the module holds a loaded report.
-    virtual void MarqueCharge(session::TBase& Base, bool charge) = 0;
+    virtual void MarqueCharge(session::IBaseEtats& Base, bool charge) = 0;
 };
 
 class TCadreEtat : public TFrameCadreDetail, private IGrilleMenus {

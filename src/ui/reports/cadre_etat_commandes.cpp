@@ -1,5 +1,5 @@
 // The reports screen's commands over the report module of the open base.
-#include "session/base/base.h"
+#include "session/base/role_etats.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_tree.h"
 #include "ui/reports/cadre_etat.h"
@@ -10,14 +10,14 @@ namespace {
 
 class CommandesFastReport : public CommandesEtat {
 public:
-    bool Charge(session::TBase& Base, const session::TReportNodedata& data, bool AbortOnError) override
+    bool Charge(session::IBaseEtats& Base, const session::TReportNodedata& data, bool AbortOnError) override
     {
         return Base.Report().LoadFromFileProvider(data.Provider, data.TemplateProvider, AbortOnError,
                                                   data.fichier);
     }
-    void Visualise(session::TBase& Base) override { Base.Report().Preview(false); }
+    void Visualise(session::IBaseEtats& Base) override { Base.Report().Preview(false); }
     // the data that left the base is recorded with its purpose, as the preview's export does
-    bool ExportePDF(session::TBase& Base, const std::string& FileName) override
+    bool ExportePDF(session::IBaseEtats& Base, const std::string& FileName) override
     {
         const bool ecrit = Base.Report().ExportPDF(FileName, false);
         if (ecrit) {
@@ -25,7 +25,10 @@ public:
         }
         return ecrit;
     }
-    void MarqueCharge(session::TBase& Base, bool charge) override { Base.Report().SetReportCharge(charge); }
+    void MarqueCharge(session::IBaseEtats& Base, bool charge) override
+    {
+        Base.Report().SetReportCharge(charge);
+    }
 };
 
 } // namespace

@@ -1,7 +1,8 @@
 #include "ui/reports/cadre_tree_report.h"
 
 #include "foundation/core/scope_guard.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_etats.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 
@@ -385,7 +386,7 @@ void TCadreTreeReport::MenuContextuel(const QPoint& position)
 
 void TCadreTreeReport::MetAJourWhatCanDo()
 {
-    const bool developpeurBase = FBase != nullptr && FBase->ModeDeveloppeurEcranEtat();
+    const bool developpeurBase = FBase != nullptr && FBase->Etats().ModeDeveloppeurEcranEtat();
     ActionEditReport->setVisible(developpeurBase ||
                                  (FBase != nullptr && FBase->ContexteUtilisateur().ModifierEtat()));
     const ReportNode* node = NodeDe(Tree->currentItem());
@@ -406,7 +407,7 @@ void TCadreTreeReport::ALCadreArbreEtatUpdate()
     actOpenFolder->setEnabled(noeud != nullptr && noeud->TypeData == TReportTypeData::rtRacine &&
                               FRacineMesEtat != nullptr && noeud->Provider == FRacineMesEtat);
     ActionEditReport->setEnabled(peut(TReportCanDo::rcdEditReport) ||
-                                 (FBase != nullptr && FBase->ModeDeveloppeurEcranEtat()));
+                                 (FBase != nullptr && FBase->Etats().ModeDeveloppeurEcranEtat()));
     ActionNewReport->setEnabled(peut(TReportCanDo::rcdCreateReport));
     ActionRenameReport->setEnabled(peut(TReportCanDo::rcdRenameReport));
     ActionPreviewReport->setEnabled(peut(TReportCanDo::rcdPreview) && FCanChange);

@@ -20,7 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 class TDiskServeurEtatProvider;
 } // namespace ardela::session
 
@@ -38,8 +38,8 @@ public:
     explicit TCadreTreeReport(QWidget* AOwner);
     ~TCadreTreeReport() override;
 
-    session::TBase* Base() const { return FBase; }
-    void SetBase(session::TBase* value) { FBase = value; }
+    session::IBaseComptable* Base() const { return FBase; }
+    void SetBase(session::IBaseComptable* value) { FBase = value; }
     bool ModeDeveloppeur() const { return fModeDeveloppeur; }
     void SetModeDeveloppeur(bool value) { fModeDeveloppeur = value; }
     bool ModeSansPanneau() const { return fModeSansPanneau; }
@@ -148,7 +148,7 @@ private:
     bool FExpandEnCours = false;
     bool fCollapsEnCours = false;
     bool fAutoPreview = false;
-    session::TBase* FBase = nullptr;
+    session::IBaseComptable* FBase = nullptr;
     bool fChargeEnCours = false;
     bool fModeSansPanneau = false;
     bool fModeDeveloppeur = false;

@@ -2,7 +2,8 @@
 
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
+#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_tree.h"
 #include "ui/reports/cadre_tree_report.h"
@@ -54,9 +55,9 @@ void TSelectFastReportEtat::FormShow()
     FCadreTreeReport = new TCadreTreeReport(this);
     FCadreTreeReport->SetBase(FBase);
     static_cast<QVBoxLayout*>(layout())->insertWidget(0, FCadreTreeReport, 1);
-    serveur_ = FBase->ExtractReportDefautServeur();
+    serveur_ = FBase->Etats().ExtractReportDefautServeur();
     FCadreTreeReport->SetRacineEtatDefautServeur(serveur_.get());
-    utilisateur_ = session::MagasinUtilisateur(*FBase);
+    utilisateur_ = session::MagasinUtilisateur(FBase->Etats());
     FCadreTreeReport->SetRacineMesEtat(utilisateur_.get());
     FCadreTreeReport->SetModeSansPanneau(fModeSansPanneau);
     FCadreTreeReport->TrieArbre();
@@ -87,7 +88,7 @@ std::string TSelectFastReportEtat::CodeFileName() const
     return {};
 }
 
-bool ChoisirEtatFastReport(session::TBase& Base, std::string& FullName, std::string& Code)
+bool ChoisirEtatFastReport(session::IBaseComptable& Base, std::string& FullName, std::string& Code)
 {
     TSelectFastReportEtat dialogue(QApplication::activeWindow());
     dialogue.SetBase(&Base);

@@ -12,7 +12,7 @@ namespace ardela::foundation {
 class TDiskFileProvider;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 class TDiskServeurEtatProvider;
 } // namespace ardela::session
 
@@ -26,8 +26,8 @@ public:
     explicit TSelectFastReportEtat(QWidget* AOwner);
     ~TSelectFastReportEtat() override;
 
-    session::TBase* Base() const { return FBase; }
-    void SetBase(session::TBase* value) { FBase = value; }
+    session::IBaseComptable* Base() const { return FBase; }
+    void SetBase(session::IBaseComptable* value) { FBase = value; }
     bool ModeSansPanneau() const { return fModeSansPanneau; }
     void SetModeSansPanneau(bool value) { fModeSansPanneau = value; }
 
@@ -51,12 +51,12 @@ private:
     TCadreTreeReport* FCadreTreeReport = nullptr;
     std::unique_ptr<session::TDiskServeurEtatProvider> serveur_;
     std::unique_ptr<foundation::TDiskFileProvider> utilisateur_;
-    session::TBase* FBase = nullptr;
+    session::IBaseComptable* FBase = nullptr;
     bool fModeSansPanneau = false;
 };
 
 // Shows the chooser without its description panel; on OK sets the full name and the code of
 // the chosen report and answers true; after Cancel both stay as they were.
-bool ChoisirEtatFastReport(session::TBase& Base, std::string& FullName, std::string& Code);
+bool ChoisirEtatFastReport(session::IBaseComptable& Base, std::string& FullName, std::string& Code);
 
 } // namespace ardela::ui

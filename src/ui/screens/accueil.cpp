@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <utility>
 
@@ -54,6 +56,23 @@ struct Colonne {
     const char* titre;
     const char* couleur;
     QPoint place;
+};
+
+// What the columns show when nothing at all is published for the base, as on a local server,
+// whose reference base receives no messages: how to begin rather than four empty panels.
+constexpr std::array<const char*, 4> kColonnesSansMessage = {
+    "<p>Aucune nouveauté n'est publiée pour cette base.</p>",
+    "<p><b>Pour commencer</b></p><ol>"
+    "<li>Vérifiez l'exercice et le secteur sur lesquels vous travaillez ; pour en changer : menu "
+    "« Base », « Changer de contexte (exercice et/ou secteur) ».</li>"
+    "<li>Le panneau de gauche ouvre les écrans de travail : les familles et les personnes, les "
+    "recettes et les dépenses, le plan comptable.</li>"
+    "<li>Après vos saisies, « Générer les écritures » (menu « Edition ») met à jour le grand livre "
+    "et les états.</li>"
+    "<li>En fin d'année, menu « Base », « Nouvel exercice » ouvre l'année suivante.</li></ol>",
+    "<p>Aucune lettre n'est publiée pour cette base.</p>",
+    "<p>Chaque écran a son menu « Aide », qui ouvre la page d'aide de cet écran.</p>"
+    "<p>Le menu « Aide » de la fenêtre principale donne la version du programme (« A Propos ... »).</p>",
 };
 
 void Log(const std::string& texte)
@@ -165,11 +184,15 @@ void TFrameAccueil::Connect(data::TSQLRest& restBP, const LecteurAccueil& lecteu
     auto messages = LitMessagesAccueil(restBP);
     const auto colonnes = SelectionneMessagesAccueil(messages, lecteur);
     QTextBrowser* const vues[] = {ContentNouveaute, ContentFondamentaux, ContentLettre, ContentAide};
+    static_assert(std::size(vues) == kColonnesSansMessage.size());
+    const bool rienPublie =
+        std::all_of(colonnes.begin(), colonnes.end(), [](const auto& colonne) { return colonne.empty(); });
     for (std::size_t n = 0; n < colonnes.size(); ++n) {
         for (const auto index : colonnes[n]) {
             LitContenuMessageAccueil(restBP, messages[index]);
         }
-        vues[n]->setHtml(QString::fromStdString(HtmlColonneAccueil(messages, colonnes[n])));
+        vues[n]->setHtml(QString::fromUtf8(rienPublie ? kColonnesSansMessage.at(n)
+                                                      : HtmlColonneAccueil(messages, colonnes[n]).c_str()));
         TfrmRVSimpleEditor::AddDataPictures(*vues[n]->document());
     }
     if (auto* log = foundation::TArdelaLogManager::Instance()) {

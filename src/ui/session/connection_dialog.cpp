@@ -469,6 +469,15 @@ void TConnexionForm::FiltreChange()
 
 void TConnexionForm::MotDePasseOublie()
 {
+    // the local server has no web site: its recovery code gives a new password
+    if (const int serveur = ServeurCourant();
+        serveur >= 0 && FServers->URI(serveur) == session::kLocalServerUri) {
+        if (RecuperationServeurLocal(ToStdString(cbbLogin->currentText()))) {
+            edPassword->clear();
+            edPassword->setFocus();
+        }
+        return;
+    }
     const auto& reglages = session::ReglagesConnexion();
     Interaction().ShowMessage(
         "Vous allez être redirigé sur le site " + reglages.NomSiteWeb +

@@ -24,6 +24,14 @@ std::string PlanOfficielLivre()
     return fichier;
 }
 
+void AfficheCodeSecours(const std::string& logon, const std::string& code)
+{
+    foundation::Interaction().ShowMessage(
+        "Code de secours de \"" + logon + "\" :\r\r    " + code +
+        "\r\rNotez-le et gardez-le en lieu sûr : il ne sera plus affiché.\rSi vous oubliez votre mot de "
+        "passe, le lien \"Mot de passe oublié\" vous le demandera pour en choisir un nouveau.");
+}
+
 } // namespace
 
 std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, const std::string& logon,
@@ -55,8 +63,56 @@ std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, co
         foundation::Interaction().ShowMessage("Les deux mots de passe ne sont pas identiques");
         return nullptr;
     }
-    server.Create(logon, password, PlanOfficielLivre());
+    AfficheCodeSecours(logon, server.Create(logon, password, PlanOfficielLivre()));
     return server.Session(name, logon, password);
+}
+
+bool RecuperationServeurLocal(const std::string& logon)
+{
+    const session::LocalServer server(session::LocalServer::DefaultFolder());
+    auto& interaction = foundation::Interaction();
+    if (!server.Exists()) {
+        interaction.ShowMessage(
+            "Le serveur local n'est pas encore créé : il le sera à la première connexion.");
+        return false;
+    }
+    if (logon.empty()) {
+        interaction.ShowMessage("Tapez d'abord votre identifiant.");
+        return false;
+    }
+    const auto code =
+        interaction.InputBox({"Mot de passe oublié",
+                              "Code de secours de \"" + logon + "\" (donné à la création du serveur local) :",
+                              {},
+                              true});
+    if (!code) {
+        return false;
+    }
+    const auto password = interaction.InputBox(
+        {"Mot de passe oublié",
+         "Nouveau mot de passe (au moins " + std::to_string(session::kLongueurMotDePasse) + " caractères) :",
+         {},
+         true});
+    if (!password) {
+        return false;
+    }
+    const auto confirmation =
+        interaction.InputBox({"Mot de passe oublié", "Retapez le nouveau mot de passe :", {}, true});
+    if (!confirmation) {
+        return false;
+    }
+    if (*confirmation != *password) {
+        interaction.ShowMessage("Les deux mots de passe ne sont pas identiques");
+        return false;
+    }
+    try {
+        AfficheCodeSecours(logon, server.RecupereMotDePasse(logon, *code, *password));
+    } catch (const session::ELocalServer& e) {
+        interaction.ShowMessage(std::string(e.what()) + ".");
+        return false;
+    }
+    interaction.ShowMessage("Votre mot de passe est changé : connectez-vous avec lui.");
+    return true;
 }
 
 } // namespace ardela::ui

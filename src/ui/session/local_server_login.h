@@ -16,4 +16,9 @@ namespace ardela::ui {
 std::unique_ptr<data::TQDSession> LocalServerSession(const std::string& name, const std::string& logon,
                                                      const std::string& password);
 
+// "Mot de passe oublié" on the local server: the logon's recovery code and a new password typed
+// twice give the logon that password, and the new recovery code is shown once. False when the
+// local server is not made yet or the person gave up; a refusal is told.
+bool RecuperationServeurLocal(const std::string& logon);
+
 } // namespace ardela::ui

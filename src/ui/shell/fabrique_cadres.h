@@ -11,6 +11,10 @@
 #include <optional>
 #include <string>
 
+namespace ardela::session {
+class IBaseComptable;
+} // namespace ardela::session
+
 namespace ardela::ui {
 
 class FabriqueCadres {
@@ -29,6 +33,10 @@ public:
     // user asked to see, shown once the utility is closed and the screens are back.
     using Utilitaire = std::function<std::optional<std::int64_t>(session::TBase& Base, QWidget* parent)>;
     void EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire);
+    // A utility that asks the base for its accounting roles only.
+    using UtilitaireComptable =
+        std::function<std::optional<std::int64_t>(session::IBaseComptable& Base, QWidget* parent)>;
+    void EnregistreUtilitaireComptable(const std::string& Action, UtilitaireComptable utilitaire);
     const Utilitaire* TrouveUtilitaire(const std::string& Action) const;
 
 private:

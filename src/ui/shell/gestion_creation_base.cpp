@@ -415,7 +415,7 @@ void TGestionCreationBase::EcritParametrages()
           &data::TSQLPlanAnalytique3User::StaticClass()}) {
         Vide(fRestBase, *table);
     }
-    auto* moteur = session::TBase::MoteurComptable();
+    auto* moteur = session::IBaseComptable::MoteurComptable();
     if (moteur == nullptr) {
         throw foundation::Error("Le moteur comptable n'est pas disponible");
     }

@@ -53,11 +53,26 @@ void GenereExercice(session::TBase& base, data::TID exercice)
         utilisateur != nullptr ? utilisateur->ID : 0, accounting::ListeTousSecteur(base.RestClient()), false,
         foundation::TGEOption::geoDateOp);
     if (niveau == foundation::TNiveauErreur::neError) {
-        throw accounting::EGestionExercice("Erreur lors de la génération de l'exercice " + annee.Intitule);
+        // the person is told what failed, not only that something did
+        std::string raisons;
+        const auto erreurs = base.RestClient().RetrieveRows<data::TSQLLogGeneration>(
+            "(Exercice=?) AND (NiveauErreur=?) ORDER BY ID",
+            {foundation::Value(exercice), foundation::Value(static_cast<std::int64_t>(niveau))});
+        constexpr std::size_t kRaisonsMontrees = 5;
+        for (std::size_t i = 0; i < erreurs.size() && i < kRaisonsMontrees; ++i) {
+            raisons += "\r" + erreurs[i].Message;
+        }
+        if (erreurs.size() > kRaisonsMontrees) {
+            raisons += "\r… et " + std::to_string(erreurs.size() - kRaisonsMontrees) +
+                       " autres erreurs, dans le journal de la génération.";
+        }
+        throw accounting::EGestionExercice("Erreur lors de la génération de l'exercice " + annee.Intitule +
+                                           (raisons.empty() ? std::string() : " :" + raisons));
     }
 }
 
-// The opening balance of the new year in the general sector, for the user of the base's context.
+// The opening balance of the new year in the general sector, for the user of the base's context;
+// false when the year before left nothing to carry.
 bool BalanceOuvertureExercice(session::TBase& base, data::TID exercice, foundation::TProgress& progress)
 {
     auto& courant = base.ContexteComptable();
@@ -156,8 +171,10 @@ void TNouvelExerciceForm::FormShow()
                 ? std::string()
                 : foundation::FormatDateTime("mmm yyyy", exercice->DateFinPeriodeCloture,
                                              foundation::FrenchFormatSettings());
-        ListeExercices->addItem(QString::fromStdString(exercice->Intitule + "#" + cloture + "#" +
-                                                       std::to_string(exercice->NbMoisOuvert())));
+        const int mois = exercice->NbMoisOuvert();
+        ListeExercices->addItem(QString::fromStdString(
+            exercice->Intitule + (cloture.empty() ? std::string() : ", clôturé jusqu'à " + cloture) + " : " +
+            std::to_string(mois) + (mois > 1 ? " mois ouverts" : " mois ouvert")));
     }
     const int ouverts = FGestEx->PeriodeNonCloture();
     lNbMoisOuverts->setText(QString::number(ouverts));
@@ -206,9 +223,13 @@ bool TNouvelExerciceForm::Creation(const PreparationExercice& preparation)
         return true;
     }
     const data::TID nouvel = FExerciceN1->ID;
-    if (!preparation.BalanceOuverture(FBase, nouvel, progress)) {
-        throw accounting::EGestionExercice("Le nouvel exercice " + FExerciceN1->Intitule +
-                                           " a été créé, mais sa balance d'ouverture n'a pas pu être écrite");
+    try {
+        // nothing to carry (a fresh base) writes no opening balance, and that is no failure
+        preparation.BalanceOuverture(FBase, nouvel, progress);
+    } catch (const std::exception& e) {
+        throw accounting::EGestionExercice(
+            "Le nouvel exercice " + FExerciceN1->Intitule +
+            " a été créé, mais sa balance d'ouverture n'a pas pu être écrite : " + e.what());
     }
     progress.Next();
     preparation.CopiesPlan(FBase, nouvel);

@@ -33,7 +33,8 @@ namespace ardela::ui {
 struct PreparationExercice {
     // The whole-year ledger generation of that fiscal year.
     std::function<void(session::TBase&, data::TID exercice)> Generation;
-    // Writes the opening balance of the new year; false when it was not written.
+    // Writes the opening balance of the new year; false when there was nothing to carry. A
+    // balance the base refuses raises.
     std::function<bool(session::TBase&, data::TID exercice, foundation::TProgress&)> BalanceOuverture;
     // Rebuilds every user's copies of the year's official chart.
     std::function<void(session::TBase&, data::TID exercice)> CopiesPlan;
@@ -52,7 +53,7 @@ public:
     ~TNouvelExerciceForm() override;
 
     // True when a new fiscal year was added and prepared. Raises when its opening balance was
-    // not written: the year stays, and the caller must not report success.
+    // refused: the year stays, and the caller must not report success.
     static bool Execute(session::TBase& aBase, const PreparationExercice& preparation, QWidget* parent);
 
     // The year to create; none while the creation is refused.

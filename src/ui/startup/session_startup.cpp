@@ -11,6 +11,7 @@
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
+#include "ui/accounting/ecriture_ecran.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
@@ -87,6 +88,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
     RegisterRecetteDepense(fabrique);
+    RegisterEcriture(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)

@@ -10,7 +10,8 @@ namespace ardela::ui {
 
 using session::TypeMenuAide;
 
-TMenuAide::TMenuAide(session::TBase* Base, QMenu* MenuAide, session::TypeEcranAide IdEcran, QWidget* fenetre)
+TMenuAide::TMenuAide(session::IBaseComptable* Base, QMenu* MenuAide, session::TypeEcranAide IdEcran,
+                     QWidget* fenetre)
     : fRacineMenuAide(MenuAide), fenetre_(fenetre),
       gestion_(std::make_unique<session::TGestionAide>(Base, MenuAide != nullptr, IdEcran))
 {
@@ -22,7 +23,7 @@ TMenuAide::~TMenuAide()
     VideItems();
 }
 
-void TMenuAide::ReloadItems(session::TBase* Base, session::TypeEcranAide IdEcran)
+void TMenuAide::ReloadItems(session::IBaseComptable* Base, session::TypeEcranAide IdEcran)
 {
     VideItems();
     gestion_->ReloadItems(Base, IdEcran);
@@ -45,8 +46,12 @@ void TMenuAide::CreeItems()
     }
     const auto& table = gestion_->TableMenu();
     for (std::size_t tag = 0; tag < table.size(); ++tag) {
-        auto* item = new QAction(QString::fromStdString(table[tag].Caption), this);
-        item->setSeparator(table[tag].TypeMenu == TypeMenuAide::ma_titre);
+        const bool separateur = table[tag].TypeMenu == TypeMenuAide::ma_titre;
+        // a title written "-" is a plain line: the menu's style would print the dash beside it
+        auto* item = new QAction(
+            separateur && table[tag].Caption == "-" ? QString() : QString::fromStdString(table[tag].Caption),
+            this);
+        item->setSeparator(separateur);
         // a page whose site is not set opens nothing: not offered
         item->setVisible(table[tag].TypeMenu != TypeMenuAide::ma_LienWiki || !table[tag].Lien.empty());
         const int index = static_cast<int>(tag);

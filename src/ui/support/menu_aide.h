@@ -22,12 +22,12 @@ class TMenuAide : public QObject {
 public:
     // Without a menu, no item is made: the object only sets the current help page. `fenetre` is
     // the window the remote-assistance window opens over.
-    TMenuAide(session::TBase* Base, QMenu* MenuAide, session::TypeEcranAide IdEcran,
+    TMenuAide(session::IBaseComptable* Base, QMenu* MenuAide, session::TypeEcranAide IdEcran,
               QWidget* fenetre = nullptr);
     // Takes its items out of the menu; the page current at creation is current again.
     ~TMenuAide() override;
 
-    void ReloadItems(session::TBase* Base, session::TypeEcranAide IdEcran);
+    void ReloadItems(session::IBaseComptable* Base, session::TypeEcranAide IdEcran);
     // Opens the current help page: the windows' help buttons.
     static void ChargeWikiCourant() { session::TGestionAide::ChargeWikiCourant(); }
 

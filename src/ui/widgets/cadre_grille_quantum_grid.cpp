@@ -4,6 +4,7 @@
 #include "data/filters/filter_expression_sql.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
+#include "foundation/format/display_text.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "ui/foundation/clipboard_ex.h"
@@ -1331,7 +1332,7 @@ void TCadreGrilleQuantumGrid::UpdateFooter()
         if (!text.empty()) {
             text += "    ";
         }
-        text += item.FieldName + " : " + GridCellText(ComputeSummary(*dataSet, records, item));
+        text += item.FieldName + " : " + foundation::DisplayValue(ComputeSummary(*dataSet, records, item));
     }
     footer_->setText(QString::fromStdString(text));
 }
@@ -1355,8 +1356,8 @@ QMenu* TCadreGrilleQuantumGrid::HeaderFilterMenu(const std::string& fieldName)
         ApplyViewFilter();
     });
     const auto addValue = [&](const foundation::Value& value) {
-        connect(menu->addAction(QString::fromStdString(GridCellText(value))), &QAction::triggered, this,
-                [this, name, value] { ApplyHeaderFilter(name, value); });
+        connect(menu->addAction(QString::fromStdString(foundation::DisplayValue(value))), &QAction::triggered,
+                this, [this, name, value] { ApplyHeaderFilter(name, value); });
     };
     const std::vector<foundation::Value> recent = recentFilters_.Recent(name);
     if (!recent.empty()) {
@@ -1392,7 +1393,7 @@ void TCadreGrilleQuantumGrid::ApplyHeaderFilter(const std::string& fieldName, co
         return;
     }
     viewFilter_.RemoveConditionsOn(fieldName);
-    AddFilter(false, fieldName, TGridFilterOperator::foEqual, value, GridCellText(value));
+    AddFilter(false, fieldName, TGridFilterOperator::foEqual, value, foundation::DisplayValue(value));
     recentFilters_.Add(fieldName, value);
 }
 

@@ -3,6 +3,7 @@
 #include "data/datasets/qd_field.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_text.h"
+#include "foundation/format/display_text.h"
 #include "ui/widgets/grid_export.h"
 
 #include <algorithm>
@@ -290,7 +291,7 @@ foundation::Value TGridDataSetModel::CellValue(int viewRow, int column) const
 
 std::string TGridDataSetModel::ValueText(const foundation::Value& value) const
 {
-    return GridCellText(value);
+    return foundation::DisplayValue(value);
 }
 
 std::string TGridDataSetModel::CellText(int viewRow, int column) const

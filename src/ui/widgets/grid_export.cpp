@@ -6,6 +6,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/errors/error.h"
+#include "foundation/format/display_text.h"
 #include "foundation/format/format.h"
 #include "foundation/text/text_extract.h"
 
@@ -26,17 +27,6 @@ const char* const kGridExportFilter =
     "Fichier Excel (Microsoft Excel 97-2003)|*.xls|Fichier Excel (Microsoft Excel 2007 et suivant)|*.xlsx|"
     "Fichier HTML|*.html|Fichier CSV|*.csv|Fichier Texte|*.txt";
 
-std::string GridCellText(const foundation::Value& value)
-{
-    if (value.HoldsNoValue()) {
-        return {};
-    }
-    if (const foundation::Money* money = value.Get<foundation::Money>()) {
-        return foundation::FormatCurr("0.00", *money, foundation::FrenchFormatSettings());
-    }
-    return value.ToText(foundation::FrenchFormatSettings());
-}
-
 namespace {
 
 template <typename AppendCell>
@@ -54,7 +44,7 @@ std::string Lines(const TGridExportTable& table, char separator, AppendCell appe
     };
     appendLine(table.Captions, [](const std::string& caption) { return caption; });
     for (const auto& row : table.Rows) {
-        appendLine(row, GridCellText);
+        appendLine(row, [](const foundation::Value& value) { return foundation::DisplayValue(value); });
     }
     return out;
 }
@@ -103,7 +93,7 @@ std::string GridToHTML(const TGridExportTable& table)
         out += "<tr>";
         for (const foundation::Value& value : row) {
             out += "<td>";
-            AppendHtmlEscaped(out, GridCellText(value));
+            AppendHtmlEscaped(out, foundation::DisplayValue(value));
             out += "</td>";
         }
         out += "</tr>\r\n";
@@ -157,7 +147,7 @@ std::string GridToXLSX(const TGridExportTable& table)
                 worksheet_write_number(sheet, row, col, value.Get<foundation::TDateTime>()->Value(), date);
                 break;
             default:
-                worksheet_write_string(sheet, row, col, GridCellText(value).c_str(), nullptr);
+                worksheet_write_string(sheet, row, col, foundation::DisplayValue(value).c_str(), nullptr);
             }
         }
     }

@@ -14,10 +14,6 @@ struct TGridExportTable {
     std::vector<std::vector<foundation::Value>> Rows;
 };
 
-// A value as the grid shows and exports it: French settings, amounts with two decimals, nothing
-// for Null.
-std::string GridCellText(const foundation::Value& value);
-
 // The filter of the export dialog, its five formats in order.
 extern const char* const kGridExportFilter;
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/grid_group_model.h"
 
+#include "foundation/format/display_text.h"
 #include "ui/widgets/grid_export.h"
 
 #include <strings.h>
@@ -151,13 +152,14 @@ QVariant TGridGroupModel::data(const QModelIndex& index, int role) const
         return QString::fromStdString(source_.CellText(viewRow, index.column()));
     }
     if (index.column() == 0) {
-        return QString::fromStdString(node.group->FieldName + " : " + GridCellText(node.group->Key) + " (" +
+        return QString::fromStdString(node.group->FieldName + " : " +
+                                      foundation::DisplayValue(node.group->Key) + " (" +
                                       std::to_string(node.group->Records.size()) + ")");
     }
     const std::string& field = columns[static_cast<std::size_t>(index.column())].FieldName;
     for (std::size_t i = 0; i < summaries_.size(); ++i) {
         if (strcasecmp(summaries_[i].FieldName.c_str(), field.c_str()) == 0) {
-            return QString::fromStdString(GridCellText(node.group->Summaries[i]));
+            return QString::fromStdString(foundation::DisplayValue(node.group->Summaries[i]));
         }
     }
     return {};

@@ -22,10 +22,14 @@
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/accounting/factura_tool.h"
+#include "ui/data/fenetre_piste_audit.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
 #include "ui/window/ecran_ardela.h"
+#include "ui/session/fenetre_droits_utilisateurs.h"
+#include "ui/session/fenetre_options_base.h"
+#include "ui/window/actions_locales.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -60,7 +64,7 @@ void AfficheDeporte()
     Affiche("Cette fonction n'est plus disponible sur le client lourd\nLa génération puis la récupération se "
             "font "
             "désormais sur " +
-            session::TBase::AdressePortailWeb());
+            session::IBaseComptable::AdressePortailWeb());
 }
 
 // Deletes the user's stored grid layouts, or their styles, after the user agreed.
@@ -179,7 +183,7 @@ void OuvrePagePortail(session::TBase* base, const std::string& page)
         Affiche("Erreur : " + erreur, foundation::DialogType::Error);
         return;
     }
-    foundation::Interaction().OpenUrl(session::TBase::AdressePortailWeb() + "auto/" + *jeton + page);
+    foundation::Interaction().OpenUrl(session::IBaseComptable::AdressePortailWeb() + "auto/" + *jeton + page);
 }
 
 // The value the login of the session carries, which the maker's servers accept: the base's row
@@ -243,17 +247,30 @@ void TEcranArDeLa::ConnecteActions()
         }
         TAboutForm::Execute(base, this);
     });
-    relie("ActionSauveEnLigne", [] { AfficheDeporte(); });
+    relie("ActionSauveEnLigne",
+          [this] { SurServeurLocal(Base()) ? EnregistreSauvegardeLocale(*this) : AfficheDeporte(); });
+    relie("ActionRestaureSauvegarde", [this] { RestaureSauvegardeLocale(*this); });
     relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
     relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
     relie("ActionNouvelExercice", [this] { ActionNouvelExerciceExecute(); });
     relie("actTestModifEcriture", [this] { actTestModifEcritureExecute(); });
-    relie("AdminPisteAudit", [] {
+    relie("AdminPisteAudit", [this] {
+        if (SurServeurLocal(Base())) {
+            const CrochetFermeEcran crochet(*this, true);
+            TFenetrePisteAudit::Execute(*Base(), this);
+            return;
+        }
         Affiche("La piste d'audit et désormais uniquement disponible depuis " +
-                session::TBase::AdressePortailWeb());
+                session::IBaseComptable::AdressePortailWeb());
     });
-    relie("actGestionDroit1", [] {
-        Affiche("La gestion des droits est désormais regroupée dans " + session::TBase::AdressePortailWeb());
+    relie("actGestionDroit1", [this] {
+        if (SurServeurLocal(Base())) {
+            const CrochetFermeEcran crochet(*this, true);
+            TFenetreDroitsUtilisateurs::Execute(*Base(), this);
+            return;
+        }
+        Affiche("La gestion des droits est désormais regroupée dans " +
+                session::IBaseComptable::AdressePortailWeb());
     });
     relie("ActionPublicationArdelaUnion", [] {
         Affiche("La publication est désormais automatique.\nIl vous suffit par les menus "
@@ -271,9 +288,14 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionExportFormatExpertComptable", [this] { ExportauformatExportcomptable1Click(*this); });
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
     relie("AdminGestionParamDefaut", [this] {
+        if (SurServeurLocal(Base())) {
+            const CrochetFermeEcran crochet(*this, true);
+            TFenetreOptionsBase::Execute(*Base(), this);
+            return;
+        }
         Affiche(
             "La gestion des options de la base ont été déportée sur l'interface " +
-            session::TBase::AdressePortailWeb() +
+            session::IBaseComptable::AdressePortailWeb() +
             "\nNous allons l'ouvrir dans votre navigateur par defaut\nSi vous avez accés à plusieurs bases, "
             "vérifier que vous etes connecté sur la bonne");
         OuvrePagePortail(Base(), "/Parametrage");
@@ -389,7 +411,9 @@ void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
         etat.BaseSUID = FBaseCourante->InfoConfig().Base_SUID();
         etat.MembreAssistance = FBaseCourante->IsMembreAssistance();
         const auto* session = FBaseCourante->Session();
-        etat.Portail = session != nullptr && session->Protocol == data::TProtocol::SynopseHTTP;
+        etat.Portail = session != nullptr && session->Protocol == data::TProtocol::SynopseHTTP &&
+                       !session::TBase::AdressePortailWeb().empty();
+        etat.ServeurLocal = SurServeurLocal(FBaseCourante.get());
     }
     menus_->GereVisibiliteMenuByTypeBase(etat);
 }
@@ -426,7 +450,8 @@ void TEcranArDeLa::ActionCloturerBaseExecute()
     }
     try {
         const CrochetFermeEcran crochet(*this, true);
-        if (cloturation_(base, this) &&
+        // the archive is offered where the program can make one
+        if (cloturation_(base, this) && menus_->Action("ActionFaireArchiveFiscal")->isVisible() &&
             foundation::Interaction().MessageDialog({"Voulez-vous réalisez une archive fiscale ?",
                                                      foundation::DialogType::Custom,
                                                      {foundation::Button::Ok, foundation::Button::Cancel}}) ==

@@ -544,21 +544,19 @@ void TEcranArDeLa::FermeCadreCourant()
 {
     if (auto* cadre = cadreEnCours_) {
         const TPatienceAuto patience(QStringLiteral("Déconnexion du cadre, veuillez patienter ..."), this);
+        // the frame goes whatever its disconnection raises
+        foundation::ScopeGuard libere([this, cadre] {
+            cadreEnCours_ = nullptr;
+            const std::unique_ptr<TFrameCadreDetail> detruit(cadre);
+            cadre->removeDefaultMenu();
+        });
         try {
             cadre->DeConnect(fFermetureForceeOnTimeOut);
         } catch (const foundation::EAbort&) {
-            // the person kept the screen over its pending edit: it stays as it is
-            throw;
-        } catch (...) {
-            // the frame goes whatever else its disconnection raises
-            cadreEnCours_ = nullptr;
-            cadre->removeDefaultMenu();
-            delete cadre;
+            // but the person kept the screen over its pending edit: it stays as it is
+            libere.Dismiss();
             throw;
         }
-        cadreEnCours_ = nullptr;
-        const std::unique_ptr<TFrameCadreDetail> libere(cadre);
-        cadre->removeDefaultMenu();
     }
     Coche(FEcranActif, false);
     FEcranActif = kAucunEcran;
@@ -567,11 +565,8 @@ void TEcranArDeLa::FermeCadreCourant()
 void TEcranArDeLa::ModeExecuteInterne(QAction* Sender, const foundation::TArrayVarRec& InfoComplementaire)
 {
     const Occupe occupe(*this);
-    BeginWork();
-    const struct FinTravail {
-        TEcranArDeLa& ecran;
-        ~FinTravail() { ecran.EndWork(); }
-    } finTravail{*this};
+    const foundation::PairGuard<TEcranArDeLa, &TEcranArDeLa::BeginWork, &TEcranArDeLa::EndWork> travail(
+        *this);
     const int numero = Sender != nullptr ? Sender->property("Tag").toInt() : kAucunEcran;
     LogEntree("TEcranArDeLa.ModeExecute - Ecran n° " + std::to_string(numero));
     if (!FBaseCourante) {
@@ -932,11 +927,8 @@ void TEcranArDeLa::ActionFermerBaseExecute()
         if (ModeDebug()) {
             EcritInfoTechnique();
         }
-        BeginWork();
-        const struct FinTravail {
-            TEcranArDeLa& ecran;
-            ~FinTravail() { ecran.EndWork(); }
-        } finTravail{*this};
+        const foundation::PairGuard<TEcranArDeLa, &TEcranArDeLa::BeginWork, &TEcranArDeLa::EndWork> travail(
+            *this);
         if (FGestionAssistance) {
             FGestionAssistance->FermeFenetres();
         }

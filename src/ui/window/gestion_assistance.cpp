@@ -6,7 +6,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/aide/gestion_aide.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "ui/accounting/analyse_bilan_et_cr_form.h"
 #include "ui/foundation/run_handler.h"
 
@@ -37,7 +37,8 @@ void OuvrePageAssistance(const char* page)
 
 } // namespace
 
-TGestionAssistance::TGestionAssistance(std::function<session::TBase*()> BaseCourante, QWidget* fenetre)
+TGestionAssistance::TGestionAssistance(std::function<session::IBaseComptable*()> BaseCourante,
+                                       QWidget* fenetre)
     : baseCourante_(std::move(BaseCourante)), fenetre_(fenetre)
 {
     if (ModuleCree().exchange(true)) {

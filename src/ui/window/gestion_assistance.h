@@ -16,7 +16,7 @@ class QMenu;
 class QWidget;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -25,7 +25,7 @@ class TGestionAssistance : public QObject {
     Q_OBJECT
 public:
     // `BaseCourante` answers the base open in `fenetre` (none when no base is open).
-    TGestionAssistance(std::function<session::TBase*()> BaseCourante, QWidget* fenetre);
+    TGestionAssistance(std::function<session::IBaseComptable*()> BaseCourante, QWidget* fenetre);
     ~TGestionAssistance() override;
     TGestionAssistance(const TGestionAssistance&) = delete;
     TGestionAssistance& operator=(const TGestionAssistance&) = delete;
@@ -36,7 +36,7 @@ public:
     // Closes the windows the items opened on the base, before it goes.
     void FermeFenetres();
 
-    session::TBase* BaseCourante() const { return baseCourante_(); }
+    session::IBaseComptable* BaseCourante() const { return baseCourante_(); }
 
     QMenu* AssistanceNiveau1 = nullptr;
     QMenu* AssistanceNiveau2 = nullptr;
@@ -51,7 +51,7 @@ private:
     void Effacelescompteduplananalytiquedunsecreur1Click();
     void CorrigeSensMontantDansEcritureFSQLRestMainFContexte1Click();
 
-    std::function<session::TBase*()> baseCourante_;
+    std::function<session::IBaseComptable*()> baseCourante_;
     QWidget* fenetre_;
     std::vector<QAction*> FIgnoreMenu;
     bool fIsInitialized = false;

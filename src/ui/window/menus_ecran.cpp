@@ -68,6 +68,7 @@ constexpr auto kActions = std::to_array<DefAction>({
     {"ActionFermerBase", "Base", "Fermer"},
     {"ActionChangerContexte", "Base", "Changer de contexte (exercice et/ou secteur)"},
     {"ActionSauveEnLigne", "Base", "Enregistrer une sauvegarde"},
+    {"ActionRestaureSauvegarde", "Base", "Restaurer une sauvegarde"},
     {"actVerifSauvegarde", "Base", "Vérifier une sauvegarde"},
     {"ActionCloturerBase", "Base", "Clôture des écritures"},
     {"ActionFaireArchiveFiscal", "Base", "Faire une archive fiscale"},
@@ -234,8 +235,8 @@ void TMenusEcran::CreeMenus()
     Item(ouvrir, "UnenouvelleinstancedeArDeLa1", QStringLiteral("Une nouvelle instance de ArDeLa"));
     ouvrir->addSeparator();
     for (const char* nom : {"ActionFermerBase", "-", "ActionChangerContexte", "-", "ActionSauveEnLigne",
-                            "actVerifSauvegarde", "-", "ActionCloturerBase", "ActionFaireArchiveFiscal",
-                            "ActionNouvelExercice", "-", "ActionQuitterArdela"}) {
+                            "ActionRestaureSauvegarde", "actVerifSauvegarde", "-", "ActionCloturerBase",
+                            "ActionFaireArchiveFiscal", "ActionNouvelExercice", "-", "ActionQuitterArdela"}) {
         nom[0] == '-' ? (void)base->addSeparator() : Place(base, nom);
     }
 
@@ -522,10 +523,16 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
         montre("ActionImportPersonne", true);
         montre("AdminImportFEC", false);
         montre("actRGPD", type == 16);
-        // the portal's pages, which a local base has not
-        for (const char* nom : {"ActionMessageAssistance", "AdminGestionParamDefaut"}) {
+        // the portal's pages, which a local base has not, and the work that the program does
+        // itself on the local server
+        for (const char* nom : {"ActionMessageAssistance", "ActionFaireArchiveFiscal"}) {
             montre(nom, etat.Portail);
         }
+        for (const char* nom :
+             {"ActionSauveEnLigne", "AdminPisteAudit", "actGestionDroit1", "AdminGestionParamDefaut"}) {
+            montre(nom, etat.Portail || etat.ServeurLocal);
+        }
+        montre("ActionRestaureSauvegarde", etat.ServeurLocal);
         if (type != 13) {
             for (const char* nom : {"ActionEditEtatRecapInventaireBien", "ActionEditEtatRecapAlienation",
                                     "ActionPublicationArdelaUnion", "ActionImportKELVRADon"}) {

@@ -24,6 +24,8 @@ struct EtatMenus {
     bool MembreAssistance = false;
     // The base is served by a server with its web portal (not the local server).
     bool Portail = false;
+    // The base is one of the local server's, whose work the program does itself.
+    bool ServeurLocal = false;
 };
 
 class TMenusEcran {

@@ -18,6 +18,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -67,31 +68,20 @@ protected:
             fichierBase = session_.RealBaseName(kBase);
             fichierBP = session_.RealBaseName("BP");
         }
-        seed_ = std::make_unique<data::TSQLRestLocal>(fichierBase, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
+        seed_ = ardela::testing::CreateMemberBase(fichierBase, kBase);
         for (const std::string& nom : {session_.User, std::string("paul"), std::string("jean")}) {
-            data::TSQLUtilisateurBase user;
-            user.LogonName = nom;
-            user.SUID = "SUID-" + nom;
-            users_.push_back(seed_->Add(user));
+            users_.push_back(ardela::testing::AddUser(*seed_, nom, "SUID-" + nom));
         }
         for (const data::TID avecContexte : {users_[0], users_[1]}) {
             seed_->UpdateBlob(data::TSQLUtilisateurBase::StaticClass(), avecContexte, "Data",
                               data::ToBytes(R"({"ExerciceID":2024})"));
         }
         for (const char* nom : {"Nord", "Sud"}) {
-            data::TSQLSecteur secteur;
-            secteur.Nom = nom;
-            const auto id = seed_->Add(secteur);
-            data::TSQLDroitsSecteur droits;
-            droits.SUIDUtilisateurBase = "SUID-" + session_.User;
-            droits.Secteur.value = id;
-            seed_->Add(droits);
+            ardela::testing::AddRights(*seed_, ardela::testing::AddSector(*seed_, nom), {},
+                                       "SUID-" + session_.User);
         }
         for (const int annee : {2024, 2025}) {
-            data::TSQLExercices exercice;
-            exercice.InitDefaut(foundation::EncodeDate(annee, 1, 1), foundation::EncodeDate(annee, 12, 31));
-            seed_->Add(exercice, true, true);
+            ardela::testing::AddDefaultFiscalYear(*seed_, annee);
         }
         data::TSQLRestLocal bp(fichierBP, session::CreateModelBaseParametrage("BP"));
         bp.CreateMissingTables();

@@ -13,6 +13,7 @@
 #include "session/contexts/contexte_comptable.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -36,23 +37,16 @@ protected:
     void Secteurs(int nombre)
     {
         for (int i = 1; i <= nombre; ++i) {
-            data::TSQLSecteur secteur;
-            secteur.Nom = "Secteur " + std::to_string(i);
-            rest_.Add(secteur);
+            ardela::testing::AddSector(rest_, "Secteur " + std::to_string(i));
         }
     }
     // A user who may work in the sectors given.
     data::TID Utilisateur(const std::string& logon, const std::vector<data::TID>& secteurs)
     {
-        data::TSQLUtilisateurBase user;
-        user.LogonName = logon;
-        user.SUID = "SUID-" + logon;
-        const data::TID id = rest_.Add(user);
+        const std::string suid = "SUID-" + logon;
+        const data::TID id = ardela::testing::AddUser(rest_, logon, suid);
         for (const data::TID secteur : secteurs) {
-            data::TSQLDroitsSecteur droits;
-            droits.SUIDUtilisateurBase = user.SUID;
-            droits.Secteur.value = secteur;
-            rest_.Add(droits);
+            ardela::testing::AddRights(rest_, secteur, {}, suid);
         }
         return id;
     }

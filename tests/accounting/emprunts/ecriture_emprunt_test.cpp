@@ -170,5 +170,45 @@ TEST_F(EcrituresEmprunt, ARepaymentIsPostedOnceWithItsBankAccount)
     }
 }
 
+TEST_F(EcrituresEmprunt, ARepaymentOnAnInterestAccountOutsideTheChartNamesItAndSavesNothing)
+{
+    // 20,000.00 at 3.5 % over 60 months, its interest on 6611, a heading that takes no line
+    data::TSQLPlanComptableOfficiel rubrique;
+    rubrique.Numero = "6611";
+    rubrique.Exercice.value = 2024;
+    rubrique.CompteTerminal = false;
+    seed_->Add(rubrique);
+    data::TSQLEmprunt e;
+    e.Numero = 1;
+    e.Preteur_nom = "Crédit du Lys";
+    e.Montant = Money::FromCents(2000000);
+    e.Taux = 3.5;
+    e.Duree = 60;
+    e.Periodicite = "Mois";
+    e.TypeInteret = "Fixe";
+    e.DatePret = EncodeDate(2024, 1, 2);
+    e.DateAnniversaire = EncodeDate(2024, 2, 1);
+    e.CompteEmprunt = "164100";
+    e.CompteRembInteret = "6611";
+    seed_->Add(e);
+    auto lignes = CalculPlanAmortissement(e);
+    ASSERT_EQ(lignes.size(), 60U);
+    EnregistreLignesEmprunt(*seed_, lignes);
+
+    auto pret = ConstruitArbreEmprunt(*base_, 1, maintenant_);
+    std::string banque = banque_;
+    for (auto* remboursement : RemboursementsSous(*pret)) {
+        EXPECT_FALSE(PasseRemboursement(*base_, *remboursement, banque, {}));
+        EXPECT_TRUE(remboursement->LigneSaisie.empty());
+    }
+    EXPECT_THAT(interaction_.asked().back().text,
+                ::testing::AllOf(::testing::HasSubstr("le compte 6611 n'est pas un compte de détail du plan"),
+                                 ::testing::HasSubstr("\"intêret\""),
+                                 ::testing::HasSubstr("rien n'a été enregistré")));
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 0);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie"), 0);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM LigneEmprunt WHERE ifnull(NumeroSaisie,'')<>''"), 0);
+}
+
 } // namespace
 } // namespace ardela::accounting

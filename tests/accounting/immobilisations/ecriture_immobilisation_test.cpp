@@ -201,6 +201,14 @@ TEST_F(EcrituresImmobilisation, APurchaseIsCreditedOnTheBankChosenOnce)
         ++choix;
         return "512000";
     };
+    interaction_.QueueAnswer(foundation::Answer::No);
+    EXPECT_FALSE(PasseAchat(*base_, Composante(*arbre, 0), banque, choisit));
+    EXPECT_EQ(interaction_.Dialogs().back().text,
+              "Passer l'écriture d'achat de la composante Orgue : moteur : 10 000,00 € au débit du compte "
+              "215400 et au crédit du compte 512000 ?");
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Multiligne"), 0) << "a purchase not confirmed posts nothing";
+    interaction_.QueueAnswer(foundation::Answer::Yes);
+    interaction_.QueueAnswer(foundation::Answer::Yes);
     ASSERT_TRUE(PasseAchat(*base_, Composante(*arbre, 0), banque, choisit));
     ASSERT_TRUE(PasseAchat(*base_, Composante(*arbre, 1), banque, choisit)) << "a purchase whatever the exit";
     EXPECT_EQ(choix, 2) << "the account chosen serves the next purchase";

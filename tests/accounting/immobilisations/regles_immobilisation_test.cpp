@@ -101,6 +101,8 @@ TEST_F(ReglesImmobilisation, AComponentIsCheckedAndCompletedBeforeItIsSaved)
          "Saisir la date d'achat de la composante", 0, 0},
         {"no value", 1, avec([](auto& c) { c.ValeurAchat = Money(); }),
          "Saisir la valeur d'achat de la composante", 0, 0},
+        {"a negative value", 1, avec([](auto& c) { c.ValeurAchat = Money::FromCents(-100000); }),
+         "La valeur d'achat de la composante ne peut pas être négative", 0, 0},
         {"no name", 1, avec([](auto& c) { c.Nom.clear(); }), "Saisir le nom de la composante", 0, 0},
         {"no duration", 1, avec([](auto& c) { c.Duree1 = 0; }), "Saisir la durée d'amortissement", 0, 0},
         {"declining without its rate", 1,

@@ -173,7 +173,7 @@ TEST_F(ComptaLignes, AMultiLineOperationIsPostedWholeWithItsOwnerOrNotAtAll)
         << "one treasury line against the credits: a receipt";
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Proprietaire=" + marque + " AND Ventilation=" + n),
               3);
-    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Libelle='Amortissement706000' AND Ventilation=" + n),
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Libelle='Amortissement 706000' AND Ventilation=" + n),
               2);
 }
 

@@ -109,6 +109,11 @@ TEST_F(EditGuardTest, AChangeThatRaisesAtAnyStepLeavesTheDatasetBrowsingAndTheBa
              t.SetFieldValue("Inconnu", Value(1));
          }},
         {"insert refused by the base", EditGuard::Mode::Insert, baseRefuse, libelle},
+        {"append, bad conversion", EditGuard::Mode::Append, rien,
+         [&](TQDTable& t) {
+             libelle(t);
+             t.SetFieldValue("Montant", Value("douze euros"));
+         }},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.etape);
@@ -157,6 +162,14 @@ TEST_F(EditGuardTest, APostedChangeIsWrittenAndAnEditAlreadyBegunIsTakenOver)
     EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(table->FieldValue("Libelle"), Value("Loyer"));
     EXPECT_TRUE(Base()[0].starts_with("Loyer ")) << Base()[0];
+
+    {
+        EditGuard ajout(*table, EditGuard::Mode::Append);
+        table->SetFieldValue("Libelle", Value("Vente"));
+        ajout.Post();
+    }
+    EXPECT_EQ(Column(*table, "Libelle"), (std::vector<std::string>{"Loyer", "Don", "Vente"}));
+    EXPECT_EQ(Base().size(), 3U);
 }
 
 } // namespace

@@ -16,6 +16,8 @@ TEST(QDAnswerTest, AnAnswerThatIsNoResultTableRaisesEQDConnection)
         R"({"fieldCount":"1","values":["a",1],"rowCount":1})",
         R"({"fieldCount":1,"values":[2,1],"rowCount":1})",
         R"({"fieldCount":1,"values":{"a":1},"rowCount":1})",
+        R"({"fieldCount":1e52,"values":["a",1],"rowCount":1})",
+        R"({"fieldCount":-1,"values":["a",1],"rowCount":1})",
         R"({"fieldCount":1,"values":["a",)" + deep + "],\"rowCount\":1}",
         deep,
     };

@@ -1,6 +1,7 @@
 #include "data/filters/filter_expression_eval.h"
 
 #include "data/datasets/qd_memory_table.h"
+#include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression_parser.h"
 #include "testing/data/filter_rows.h"
 
@@ -218,6 +219,24 @@ TEST(FilterEvaluation, UnknownFieldIsAnErrorNotFalse)
             EXPECT_EQ(error.Line(), 1);
         }
     }
+}
+
+// One evaluator over rows whose fields differ: it follows the fields each row has, as a fresh
+// evaluation of each row does, and a field that goes missing is still an error.
+TEST(FilterEvaluation, OneEvaluatorFollowsTheFieldsOfEachRow)
+{
+    const FilterNodePtr tree = ParseFilter("(Age > 40) or (Ville = 'Paris')");
+    FilterEvaluator evaluator(*tree, {});
+    const FilterRow withBoth({{"Age", Value(50)}, {"Ville", Value("Lyon")}});
+    const FilterRow youngInParis({{"Age", Value(20)}, {"Ville", Value("Paris")}});
+    const FilterRow withoutVille({{"Age", Value(60)}});
+    for (const FilterRow* row : {&withBoth, &youngInParis, &withBoth}) {
+        EXPECT_EQ(evaluator.Evaluate(*row), EvaluateFilter(*tree, *row, {}));
+    }
+    EXPECT_TRUE(FilterAccepts(evaluator.Evaluate(youngInParis)));
+    EXPECT_THROW(evaluator.Evaluate(withoutVille), EFilterExpression);
+    EXPECT_TRUE(FilterAccepts(evaluator.Evaluate(withBoth)));
+    EXPECT_THROW(evaluator.Evaluate(withoutVille), EFilterExpression);
 }
 
 TEST(FilterEvaluation, ValueOfTheExpressionAsACondition)

@@ -1,5 +1,6 @@
 #include "data/model/records_accounting.h"
 
+#include "data/connection/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/util_synopse.h"
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 
 namespace ardela::data {
@@ -353,13 +355,74 @@ TEST(RecordsAccounting, TheEntryTablesCarryTheirIndexes)
                                           (unique ? "" : "NOT ") + "\"unique\" ORDER BY name");
     };
     EXPECT_EQ(indexes("Ecriture", true), (std::vector<std::string>{"NDXEcritureNumero"}));
-    EXPECT_EQ(indexes("Multiligne", true), (std::vector<std::string>{"NDXMultiligneNumero"}));
+    EXPECT_EQ(indexes("Multiligne", true),
+              (std::vector<std::string>{"NDXMultiligneExerciceNumeroFacture", "NDXMultiligneNumero"}));
     EXPECT_TRUE(indexes("Saisie", true).empty());
     // 21 shared, Numero, and those the ORM makes for Exercice, Secteur and version; the ledger
     // lines also by NumeroSaisie, by which the server finds the lines of an entry
     EXPECT_EQ(indexes("Saisie", false).size(), 25u);
     EXPECT_EQ(indexes("Ecriture", false).size(), 21u + 6u + 3u);
     EXPECT_EQ(indexes("Multiligne", false).size(), 10u + 3u);
+}
+
+TEST(RecordsAccounting, AnInvoiceNumberIsGivenOnceAYearAndABaseHoldingOneTwiceOpensAsItWas)
+{
+    using foundation::TMultiLigneType;
+    ardela::testing::TempFolder folder;
+    const std::string chemin = (folder.path() / "membres.s3db").string();
+    std::int32_t ecritures = 0;
+    const auto entete = [&ecritures](TSQLRestLocal& rest, TID exercice, std::int64_t numero,
+                                     TMultiLigneType type) {
+        TSQLExercices annee;
+        if (!rest.Retrieve(exercice, annee)) {
+            annee.ID = exercice;
+            rest.Add(annee, true, true);
+        }
+        TSQLMultiligne ligne;
+        ligne.Numero = ++ecritures;
+        ligne.Exercice.value = exercice;
+        ligne.Libelle = "Facture";
+        ligne.TypeMultiligne = type;
+        if (numero > 0) {
+            ligne.NumeroFacture = numero;
+        }
+        return rest.Add(ligne);
+    };
+    TID doublon = 0;
+    {
+        TSQLRestLocal rest(chemin, CreateModelArdela("membres"));
+        rest.CreateMissingTables();
+        EXPECT_TRUE(rest.ValeursEnDouble().empty());
+        // the same number in another year, a quote's number, headers without a number
+        for (const auto& [exercice, numero, type] :
+             std::vector<std::tuple<TID, std::int64_t, TMultiLigneType>>{
+                 {2025, 1, TMultiLigneType::MultiLigneFacture},
+                 {2026, 1, TMultiLigneType::MultiLigneFacture},
+                 {2025, 1, TMultiLigneType::MultiLigneDevis},
+                 {2025, 0, TMultiLigneType::MultiLigneRecette},
+                 {2025, 0, TMultiLigneType::MultiLigneRecette}}) {
+            EXPECT_NO_THROW(entete(rest, exercice, numero, type)) << exercice << " " << numero;
+        }
+        EXPECT_THROW(entete(rest, 2025, 1, TMultiLigneType::MultiLigneBordereau), EQDConnection)
+            << "an invoice number of the year is given once";
+        // a base written before the index, holding the invoice 2 of 2025 twice
+        rest.DB().Execute("DROP INDEX NDXMultiligneExerciceNumeroFacture");
+        entete(rest, 2025, 2, TMultiLigneType::MultiLigneFacture);
+        doublon = entete(rest, 2025, 2, TMultiLigneType::MultiLigneFacture);
+    }
+    TSQLRestLocal rest(chemin, CreateModelArdela("membres"));
+    ASSERT_NO_THROW(rest.CreateMissingTables()) << "the base opens as it was";
+    ASSERT_EQ(rest.ValeursEnDouble().size(), 1u);
+    EXPECT_NE(rest.ValeursEnDouble()[0].find("La table Multiligne contient plusieurs fois les mêmes "
+                                             "Exercice,NumeroFacture (2025, 2) : rien n'a été modifié"),
+              std::string::npos)
+        << rest.ValeursEnDouble()[0];
+    EXPECT_EQ(rest.RetrieveList(TSQLMultiligne::StaticClass(), "", {}).size(), 7u) << "no row lost";
+    // once mended, the next opening makes the index
+    rest.DB().Execute("UPDATE Multiligne SET NumeroFacture=3 WHERE ID=?", {doublon});
+    rest.CreateMissingTables();
+    EXPECT_TRUE(rest.ValeursEnDouble().empty());
+    EXPECT_THROW(entete(rest, 2025, 3, TMultiLigneType::MultiLigneFacture), EQDConnection);
 }
 
 TEST(RecordsAccounting, AFiscalYearIsNamedAfterItsYears)

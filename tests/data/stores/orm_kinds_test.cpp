@@ -2,6 +2,7 @@
 // (kind 8): the two kinds must behave alike for everything above the connection.
 #include "data/connection/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
+#include "data/stores/sql_rest_local.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 
@@ -130,6 +131,7 @@ TEST_P(OrmKindsTest, ASaveFromACopyReadBeforeAnotherSaveIsRefused)
     } catch (const EQDConnection& e) {
         EXPECT_NE(std::string(e.what()).find("modifié par un autre utilisateur"), std::string::npos)
             << e.what();
+        EXPECT_EQ(e.code(), kCodeCopiePerimee) << "on both kinds";
     }
     TSQLLigne lu;
     ASSERT_TRUE(Rest().Retrieve(ligne.ID, lu));

@@ -131,21 +131,29 @@ TEST_F(DirectoryServicesTest, TheServerCountsRefusedLoginsAndItsLockEndsInTime)
     for (int n = 1; n <= kTentativesPermises; ++n) {
         EXPECT_EQ(Hash(n % 2 == 0 ? "MARIE@asso.fr" : "marie@asso.fr", "faux").Status, 403);
     }
+    const auto compte = [this](const char* logon) {
+        data::TSQLUtilisateur utilisateur;
+        EXPECT_TRUE(annuaire_->Retrieve("LogonName=?", {foundation::Value(logon)}, utilisateur));
+        return utilisateur.NombreTentativeConnexion;
+    };
+    EXPECT_EQ(compte("marie@asso.fr"), 5) << "counted at each refusal, whatever the letter case";
     const auto lu = Tentative("marie@asso.fr");
-    EXPECT_EQ(lu.Body, "5") << "counted at each refusal, whatever the letter case";
+    EXPECT_EQ(lu.Body, "0") << "a call without a session learns nothing of the logon";
     EXPECT_EQ(lu.ContentType, "text/plain; charset=utf-8");
-    EXPECT_EQ(Tentative("marie@asso.fr").Body, "5") << "a call without a session only reads the count";
+    EXPECT_EQ(compte("marie@asso.fr"), 5) << "nor counts";
     // the fifth refusal may still log in, and an accepted password starts the count again
     EXPECT_EQ(Hash("marie@asso.fr", "secret").Status, 200);
-    EXPECT_EQ(Tentative("marie@asso.fr").Body, "0");
+    EXPECT_EQ(compte("marie@asso.fr"), 0);
 
     for (int n = 1; n <= kTentativesPermises + 1; ++n) {
         Hash("marie@asso.fr", "faux");
     }
     const auto bloque = Hash("marie@asso.fr", "secret");
     EXPECT_EQ(bloque.Status, 403);
-    EXPECT_EQ(nlohmann::json::parse(bloque.Body)["errorText"],
-              "Compte bloqué : plus de 5 tentatives de connexion infructueuses");
+    EXPECT_EQ(
+        nlohmann::json::parse(bloque.Body)["errorText"],
+        "Compte bloqué : plus de 5 tentatives de connexion infructueuses.\rPour des raisons de sécurité, "
+        "ce compte est bloqué pendant 15 minutes après le dernier essai.");
     EXPECT_FALSE(AccepteConnexion(*annuaire_, folder_.path(), "marie@asso.fr",
                                   JetonDeConnexion("marie@asso.fr", "secret")));
     data::TSQLUtilisateur marie;
@@ -153,7 +161,9 @@ TEST_F(DirectoryServicesTest, TheServerCountsRefusedLoginsAndItsLockEndsInTime)
     EXPECT_EQ(marie.NombreTentativeConnexion, 6) << "the directory shows the count";
     EXPECT_EQ(Call("SetTentativeConnexion", {{"LogonName", "anne@asso.fr"}}, "anne@asso.fr").Body, "1")
         << "a session's call counts one attempt";
-    EXPECT_EQ(Tentative("inconnu@asso.fr").Body, "0") << "other logons keep their own count";
+    EXPECT_EQ(compte("paul@asso.fr"), 0) << "other logons keep their own count";
+    EXPECT_EQ(Tentative("marie@asso.fr").Body, Tentative("inconnu@asso.fr").Body)
+        << "without a session a locked logon looks like an unknown one";
     EXPECT_EQ(Call("SetTentativeConnexion", {}).Status, 400);
 
     // the lock ends some time after the last refusal, or when an administrator lifts it
@@ -430,8 +440,12 @@ TEST(DirectoryServicesStandin, ALoginCountsListsAndMountsOverHttp)
             EXPECT_FALSE(
                 other.SetUser("marie@asso.fr", data::TSQLUtilisateurBase::ComputeHashedPassword("secret")));
         }
-        EXPECT_EQ(other.CallBackGet("SetTentativeConnexion", {{"LogonName", "marie@asso.fr"}}).Body,
-                  std::to_string(n));
+        EXPECT_EQ(other.CallBackGet("SetTentativeConnexion", {{"LogonName", "marie@asso.fr"}}).Body, "0")
+            << "the count is not told to a caller without a session";
+        data::TSQLUtilisateur marie;
+        ASSERT_TRUE(standin.server.Base("root")->Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")},
+                                                          marie));
+        EXPECT_EQ(marie.NombreTentativeConnexion, n);
     }
     EXPECT_FALSE(other.GetHassPassword("marie@asso.fr", "secret"));
     EXPECT_FALSE(other.SetUser("marie@asso.fr", *hash));

@@ -20,6 +20,7 @@
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -167,25 +168,12 @@ protected:
         moteur_->racine = folder_.str() + "/Pieces/";
         const std::string chemin =
             testing::PrepareSessionMembre(http, kBase, "clé de test", folder_, standin_, session_);
-        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = kSuid;
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = kSuid;
-        droits.Secteur.value = 1;
-        droits.DroitsCompta.Include(data::TDroitCompta::dcLecture);
-        seed_->Add(droits);
+        seed_ = ardela::testing::CreateMemberBase(chemin, kBase);
+        ardela::testing::AddMemberBaseUser(
+            *seed_, session_.User, {.Compta = data::TDroitsCompta{data::TDroitCompta::dcLecture}}, kSuid);
         for (const int annee : {2024, 2025}) {
-            data::TSQLExercices exercice;
-            exercice.InitDefaut(foundation::EncodeDate(annee, 1, 1), foundation::EncodeDate(annee, 12, 31));
-            exercice.AchatRacine = "Achats";
-            seed_->Add(exercice, true, true);
+            ardela::testing::AddDefaultFiscalYear(
+                *seed_, annee, [](data::TSQLExercices& exercice) { exercice.AchatRacine = "Achats"; });
         }
     }
     ~BaseComptable() override

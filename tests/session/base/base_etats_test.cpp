@@ -19,6 +19,7 @@
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,20 +47,12 @@ protected:
         data::SetSignatureSettings({kCle});
         const std::string chemin =
             testing::PrepareSessionMembre(false, kBase, kCle, folder_, standin_, session_);
-        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        seed_->Add(user);
+        seed_ = ardela::testing::CreateMemberBase(chemin, kBase);
+        ardela::testing::AddUser(*seed_, session_.User, {});
         for (const char* nom : {"Unique", "Chorale"}) {
-            data::TSQLSecteur secteur;
-            secteur.Nom = nom;
-            seed_->Add(secteur);
+            ardela::testing::AddSector(*seed_, nom);
         }
-        data::TSQLExercices exercice;
-        exercice.DebutExercice = EncodeDate(2024, 1, 1);
-        exercice.FinExercice = EncodeDate(2024, 12, 31);
-        seed_->Add(exercice);
+        ardela::testing::AddFiscalYear(*seed_, 2024);
         bp_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName("BP"),
                                                     CreateModelBaseParametrage("BP"));
         bp_->CreateMissingTables();

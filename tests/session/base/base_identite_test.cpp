@@ -21,6 +21,7 @@
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -81,21 +82,14 @@ protected:
         session_.Protocol = data::TProtocol::SynopseLocal;
         session_.SetCheminBase(folder_.str());
         session_.User = "rose@editeur.fr";
-        seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName(kBase),
-                                                      data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
+        seed_ = ardela::testing::CreateMemberBase(session_.RealBaseName(kBase), kBase);
         data::TSQLUtilisateurBase user;
         user.LogonName = session_.User;
         user.SUID = "2C0FFEE000000001";
         user.ListeAliasValide = "deja@asso.org";
         seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
-        data::TSQLExercices exercice;
-        exercice.DebutExercice = foundation::EncodeDate(2024, 1, 1);
-        exercice.FinExercice = foundation::EncodeDate(2024, 12, 31);
-        seed_->Add(exercice);
+        ardela::testing::AddSector(*seed_);
+        ardela::testing::AddFiscalYear(*seed_, 2024);
         base_ = Ouvre();
     }
     ~BaseIdentite() override

@@ -3,6 +3,7 @@
 // connections at once.
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
+#include "foundation/platform/process_util.h"
 #include "session/base/base_comptable_fixture.h"
 #include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -10,9 +11,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 namespace ardela::session {
@@ -293,6 +297,59 @@ TEST_P(BasePiecesConcurrents, TwoConnectionsNeverGetTheSameNumber)
             EXPECT_EQ(*tous.rbegin() - *tous.begin() + 1, 2 * kParUtilisateur) << "a gap in the sequence";
         }
     }
+}
+
+// Two processes number 50 invoices each at once, and write each under its number: every number
+// is given once and they follow on. The runs are ARDELA_REPETITIONS (2 by default; the long
+// test of the numbering runs 20).
+TEST_P(BasePiecesConcurrents, TwoProcessesNumberingInvoicesAtOnceNeverGetTheSameNumber)
+{
+    const char* repetitions = std::getenv("ARDELA_REPETITIONS");
+    const int essais = repetitions != nullptr ? std::atoi(repetitions) : 2;
+    constexpr int kParProcessus = 50;
+    // the user writes the invoices of its numbers
+    data::TSQLDroitsSecteur ajout;
+    ajout.SUIDUtilisateurBase = testing::kSuid;
+    ajout.Secteur.value = 1;
+    ajout.DroitsCompta.Include(data::TDroitCompta::dcAjout);
+    seed_->Add(ajout);
+    const std::string cible =
+        GetParam() ? std::to_string(standin_->port) : session_.RealBaseName(testing::kBase);
+    std::int64_t precedent = 0;
+    for (int essai = 0; essai < essais; ++essai) {
+        SCOPED_TRACE("essai " + std::to_string(essai));
+        const auto depart = folder_.path() / ("depart" + std::to_string(essai));
+        std::string sorties[2];
+        int codes[2] = {-1, -1};
+        const auto processus = [&](int n) {
+            codes[n] = foundation::ExecuteProgrammeSortie(
+                ARDELA_NUMEROTE_FACTURES,
+                {GetParam() ? "http" : "local", cible, testing::kBase, session_.User, session_.Password,
+                 "clé de test", depart.string(), std::to_string(kParProcessus)},
+                sorties[n]);
+        };
+        std::thread premier(processus, 0);
+        std::thread second(processus, 1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // both connected, then both go
+        std::ofstream(depart).put('1');
+        premier.join();
+        second.join();
+        std::set<std::int64_t> tous;
+        for (int n = 0; n < 2; ++n) {
+            EXPECT_EQ(codes[n], 0) << sorties[n];
+            std::istringstream lignes(sorties[n]);
+            for (std::int64_t numero = 0; lignes >> numero;) {
+                tous.insert(numero);
+            }
+        }
+        ASSERT_EQ(tous.size(), 2u * kParProcessus) << "a number given twice";
+        EXPECT_EQ(*tous.begin(), precedent + 1) << "the run follows the last one";
+        EXPECT_EQ(*tous.rbegin() - *tous.begin() + 1, 2 * kParProcessus) << "a gap in the sequence";
+        precedent = *tous.rbegin();
+    }
+    EXPECT_EQ(seed_->RetrieveList(data::TSQLMultiligne::StaticClass(), "", {}).size(),
+              static_cast<std::size_t>(2 * kParProcessus * essais))
+        << "every invoice written under its number";
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxSortes, BasePiecesConcurrents, ::testing::Values(false, true),

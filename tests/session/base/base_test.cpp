@@ -29,6 +29,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,12 +68,8 @@ protected:
         chemin_ =
             testing::PrepareSessionMembre(GetParam() == Kind::Http, kBase, kCle, folder_, standin_, session_);
         logon_ = session_.User;
-        seed_ = std::make_unique<data::TSQLRestLocal>(chemin_, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = logon_;
-        user.SUID = kSuid;
-        seed_->Add(user);
+        seed_ = ardela::testing::CreateMemberBase(chemin_, kBase);
+        ardela::testing::AddUser(*seed_, logon_, kSuid);
     }
     ~BaseKinds() override
     {
@@ -82,12 +79,7 @@ protected:
         data::testing::ResetProcessState();
     }
 
-    TID Secteur(const std::string& nom)
-    {
-        data::TSQLSecteur secteur;
-        secteur.Nom = nom;
-        return seed_->Add(secteur);
-    }
+    TID Secteur(const std::string& nom) { return ardela::testing::AddSector(*seed_, nom); }
     TID Exercice(TDateTime debut, TDateTime fin, TDateTime clotureJusquA = {}, bool cloture = false)
     {
         data::TSQLExercices exercice;
@@ -100,13 +92,7 @@ protected:
     }
     void Droits(TID secteur, TDroitsFichier fichier, TDroitsCompta compta = {}, TDroitsAdmin admin = {})
     {
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = kSuid;
-        droits.Secteur.value = secteur;
-        droits.DroitsFichier = fichier;
-        droits.DroitsCompta = compta;
-        droits.DroitsAdmin = admin;
-        seed_->Add(droits);
+        ardela::testing::AddRights(*seed_, secteur, {fichier, compta, admin}, kSuid);
     }
     // A base with one sector and the fiscal year 2024, its context set.
     TBase& Ouvre(std::size_t secteurs = 1, TID courant = 1)

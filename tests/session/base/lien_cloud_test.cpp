@@ -16,6 +16,7 @@
 #include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +44,11 @@ protected:
         session_.Protocol = data::TProtocol::SynopseLocal;
         session_.SetCheminBase(folder_.str());
         session_.User = "rose";
-        seed_ = std::make_unique<data::TSQLRestLocal>(session_.RealBaseName(kBase),
-                                                      data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = "rose";
-        user.SUID = kSuid;
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Secteur 1";
-        secteur_ = seed_->Add(secteur);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = kSuid;
-        droits.Secteur.value = secteur_;
-        droits.DroitsFichier = {TDroitFichier::dfLecture, TDroitFichier::dfEdition};
-        seed_->Add(droits);
+        seed_ = ardela::testing::CreateMemberBase(session_.RealBaseName(kBase), kBase);
+        ardela::testing::AddUser(*seed_, "rose", kSuid);
+        secteur_ = ardela::testing::AddSector(*seed_, "Secteur 1");
+        ardela::testing::AddRights(*seed_, secteur_,
+                                   {.Fichier = {TDroitFichier::dfLecture, TDroitFichier::dfEdition}}, kSuid);
         annee_.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
         seed_->Add(annee_, true, true);
     }

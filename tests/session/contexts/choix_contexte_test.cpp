@@ -3,6 +3,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -23,23 +24,15 @@ protected:
         rest_ = std::make_unique<data::TSQLRestLocal>((folder_.path() / "base.s3db").string(), model);
         rest_->CreateMissingTables();
         for (const char* nom : {"Siège", "Nord", "Sud"}) {
-            data::TSQLSecteur secteur;
-            secteur.Nom = nom;
-            rest_->Add(secteur);
+            ardela::testing::AddSector(*rest_, nom);
         }
-        data::TSQLUtilisateurBase user;
-        user.LogonName = "u1@asso.fr";
-        user.SUID = "U1";
-        userId_ = rest_->Add(user);
+        userId_ = ardela::testing::AddUser(*rest_, "u1@asso.fr", "U1");
     }
 
     std::unique_ptr<TContexteUtilisateur> ContexteSur(const std::vector<TID>& secteurs)
     {
         for (TID secteur : secteurs) {
-            TSQLDroitsSecteur row;
-            row.SUIDUtilisateurBase = "U1";
-            row.Secteur.value = secteur;
-            rest_->Add(row);
+            ardela::testing::AddRights(*rest_, secteur, {}, "U1");
         }
         auto contexte = std::make_unique<TContexteUtilisateur>(rest_.get(), userId_, false);
         contexte->SetMembreAssistance({});

@@ -4,6 +4,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,8 @@ protected:
             exercice.ID = annee;
             rest_.Add(exercice, true, true);
         }
-        data::TSQLUtilisateurBase marie;
-        marie.LogonName = "marie";
-        marie.SUID = "M1";
-        user_ = rest_.Add(marie);
-        TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = "M1";
-        droits.Secteur.value = 2;
-        rest_.Add(droits);
+        user_ = ardela::testing::AddUser(rest_, "marie", "M1");
+        ardela::testing::AddRights(rest_, 2, {}, "M1");
         const std::string sauve = R"({"UtilisateurID":1,"ExerciceID":2024,"SecteurID":2,"AutoOpen":false})";
         rest_.UpdateBlob(data::TSQLUtilisateurBase::StaticClass(), user_, "Data",
                          foundation::Bytes(sauve.begin(), sauve.end()));

@@ -22,6 +22,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -69,9 +70,9 @@ public:
     PreFiltreScripte(const PreFiltreScripte&) = delete;
     PreFiltreScripte& operator=(const PreFiltreScripte&) = delete;
 
-    bool FilterWizard(TBase* Base, data::TQDMemoryTable& DataSet, bool, const std::string& FamilleFiltre,
-                      data::TFilterSQLType, std::string& WhereClause, std::string& OrderClause,
-                      std::string& FilterName) override
+    bool FilterWizard(IBaseComptable* Base, data::TQDMemoryTable& DataSet, bool,
+                      const std::string& FamilleFiltre, data::TFilterSQLType, std::string& WhereClause,
+                      std::string& OrderClause, std::string& FilterName) override
     {
         familles.push_back(FamilleFiltre);
         lignesVues.push_back(DataSet.RecordCount());
@@ -87,7 +88,7 @@ public:
     std::string order;
     std::vector<std::string> familles;
     std::vector<int> lignesVues;
-    TBase* base = nullptr;
+    IBaseComptable* base = nullptr;
 };
 
 // Three invoices of two clients; the second invoice has 12 lines of 0,10 and one of 1 234,56.
@@ -99,19 +100,10 @@ protected:
         data::SetSignatureSettings({"clé de test"});
         const std::string chemin =
             testing::PrepareSessionMembre(false, kBase, "clé de test", folder_, standin_, session_);
-        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session_.User;
-        user.SUID = "2C0FFEE000000001";
-        seed_->Add(user);
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        seed_->Add(secteur);
-        data::TSQLExercices exercice;
-        exercice.DebutExercice = foundation::EncodeDate(2024, 1, 1);
-        exercice.FinExercice = foundation::EncodeDate(2024, 12, 31);
-        seed_->Add(exercice);
+        seed_ = ardela::testing::CreateMemberBase(chemin, kBase);
+        ardela::testing::AddUser(*seed_, session_.User);
+        ardela::testing::AddSector(*seed_);
+        ardela::testing::AddFiscalYear(*seed_, 2024);
         seed_->Execute("CREATE TABLE Facture (ID INTEGER PRIMARY KEY, Numero INTEGER, Client TEXT)");
         seed_->Execute("CREATE TABLE LigneFacture (ID INTEGER PRIMARY KEY, Facture INTEGER, Libelle TEXT, "
                        "Montant REAL)");

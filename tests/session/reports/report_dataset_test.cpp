@@ -145,12 +145,14 @@ TEST_F(MemoryDataSet, ATableTakenBackOrNeverHandedLeavesTheDatasetWithoutRows)
         R"(<MasterData Height="5" DataSet="Intervention"><Text Width="50" Height="5">[Intervention."ID"]</Text></MasterData>)"
         R"(<ReportSummary Height="5"><Text Width="50" Height="5">fin</Text></ReportSummary>)");
     EXPECT_EQ(report_.CountExportCSV(), 0) << "nothing to export without its table";
-    EXPECT_THAT(Textes(), ElementsAre("fin"));
+    // the report's name and a line that says so, never a page without a word
+    const auto vide = ElementsAre("Essai", "Aucune donnée à imprimer pour cette sélection.", "fin");
+    EXPECT_THAT(Textes(), vide);
     report_.SetUserDataSet("Intervention", &interventions_);
     EXPECT_EQ(report_.CountExportCSV(), 1);
     EXPECT_THAT(Textes(), ElementsAre("1", "2", "3", "fin"));
     report_.SetUserDataSet("Intervention", nullptr);
-    EXPECT_THAT(Textes(), ElementsAre("fin"));
+    EXPECT_THAT(Textes(), vide);
 }
 
 TEST_F(MemoryDataSet, AnOrderOrALinkOnAFieldTheTableLacksStopsTheRunInTheSystemsWords)

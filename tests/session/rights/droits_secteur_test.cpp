@@ -5,6 +5,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "testing/data/audit_test_base.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -36,13 +37,7 @@ protected:
     void Grant(const std::string& suid, TID secteur, TDroitsFichier fichier, TDroitsCompta compta,
                TDroitsAdmin admin)
     {
-        TSQLDroitsSecteur row;
-        row.SUIDUtilisateurBase = suid;
-        row.Secteur.value = secteur;
-        row.DroitsFichier = fichier;
-        row.DroitsCompta = compta;
-        row.DroitsAdmin = admin;
-        rest_->Add(row);
+        ardela::testing::AddRights(*rest_, secteur, {fichier, compta, admin}, suid);
     }
 
     ardela::testing::TempFolder folder_;

@@ -5,11 +5,13 @@
 #include "data/stores/sql_rest_local.h"
 #include "session/login/reglages_connexion.h"
 #include "standin_mail.h"
+#include "standin_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -275,6 +277,47 @@ TEST_F(RelaisMailTest, NothingReachesTheRelayWhenItCannotBeTrustedOrAnAttachment
         SetReglagesRelaisMail(reglages);
         data::TSQLRestHttp::DefaultSettings() = client;
     }
+}
+
+// The relay's sessions over plain HTTP: what each wrote stays its own after the server restarts.
+TEST(RelaisMailSessions, EachSessionKeepsItsOwnMailsAcrossARestart)
+{
+    data::testing::StandinFixture relais(ModelMail());
+    standin::StandinUsers(relais.folder.path()).Add("bruno", "autre secret");
+    const auto session = [&](httplib::Client& client, const std::string& logon, const std::string& password) {
+        const auto hash = standin::StandinUsers(relais.folder.path()).HashOf(logon, password);
+        const nlohmann::json body = {{"UserName", logon}, {"PasswordHashed", hash.value()}};
+        const auto answer = client.Post("/mail/Auth", body.dump(), "application/json");
+        EXPECT_TRUE(answer && answer->status == 200) << logon;
+        return httplib::Headers{
+            {"Authorization",
+             "Bearer " + nlohmann::json::parse(answer->body).at("result").at("Session").get<std::string>()}};
+    };
+    httplib::Client avant("127.0.0.1", relais.port);
+    const auto alice = session(avant, "alice", "secret");
+    const auto ecrit =
+        avant.Post("/mail/Mail", alice, R"({"Titre":"Code","Texte":"123456"})", "application/json");
+    ASSERT_TRUE(ecrit && ecrit->status == 201);
+    const auto id = std::to_string(nlohmann::json::parse(ecrit->body).at("ID").get<data::TID>());
+
+    relais.server.Stop();
+    standin::StandinServer apres(relais.folder.path());
+    httplib::Client client("127.0.0.1", apres.Start());
+    const auto lue = client.Get("/mail/Mail/" + id, session(client, "alice", "secret"));
+    ASSERT_TRUE(lue);
+    EXPECT_EQ(lue->status, 200) << "the writer's mail is still its own";
+    const auto liste = client.Get("/mail/Mail", session(client, "alice", "secret"));
+    ASSERT_TRUE(liste);
+    EXPECT_EQ(nlohmann::json::parse(liste->body).size(), 1U);
+    const auto bruno = session(client, "bruno", "autre secret");
+    const auto autre = client.Get("/mail/Mail/" + id, bruno);
+    ASSERT_TRUE(autre);
+    EXPECT_EQ(autre->status, 404) << "and no other session's";
+    EXPECT_TRUE(nlohmann::json::parse(client.Get("/mail/Mail", bruno)->body).empty());
+    const auto supprime = client.Delete("/mail/Mail/" + id, bruno);
+    ASSERT_TRUE(supprime);
+    EXPECT_EQ(supprime->status, 404);
+    EXPECT_EQ(client.Get("/mail/Mail/" + id)->status, 404) << "nor a client without a session";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,7 @@ protected:
                  {"R1", 2, {TDroitAdmin::daExportData}},
                  {"R1", 1, {TDroitAdmin::daSauvegarde}},
                  {"G1", 2, {TDroitAdmin::daImportData}}}) {
-            TSQLDroitsSecteur row;
-            row.SUIDUtilisateurBase = suid;
-            row.Secteur.value = secteur;
-            row.DroitsAdmin = admin;
-            rest_->Add(row);
+            ardela::testing::AddRights(*rest_, secteur, {.Admin = admin}, suid);
         }
     }
 

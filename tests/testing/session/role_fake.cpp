@@ -28,6 +28,11 @@ foundation::Money Lue(const std::map<std::string, foundation::Money>& valeurs, c
 
 } // namespace
 
+IBaseDroits& RoleFake::Autorisations()
+{
+    SansBase("Autorisations");
+}
+
 data::TQDConnection& RoleFake::Connection() const
 {
     SansBase("Connection");

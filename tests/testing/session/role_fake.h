@@ -31,6 +31,7 @@ public:
     foundation::TDateTime Fin = foundation::EncodeDate(2024, 12, 31);
     foundation::TDateTime FinPeriodeCloture;
     bool Close = false;
+    bool ModeDeveloppeur = false;
     TID SecteurID = 1;
     int TypeBase = -1;
     foundation::TDateTime Horloge = foundation::EncodeDate(2024, 6, 15);
@@ -50,6 +51,7 @@ public:
     IBaseNumerotation& Numerotation() override { return *this; }
     IBaseFichiers& Fichiers() override { return *this; }
     IBaseEtats& Etats() override { return *this; }
+    IBaseDroits& Autorisations() override;
 
     data::TQDConnection& Connection() const override;
     data::TSQLRest& RestClient() const override;
@@ -159,6 +161,8 @@ public:
     std::string GetTextBP(const std::string& NomTexte) override;
     std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser() override;
     std::unique_ptr<TDiskServeurEtatProvider> ExtractReportDefautServeur() override;
+    bool ModeDeveloppeurEcranEtat() const override { return ModeDeveloppeur; }
+    void SetModeDeveloppeurEcranEtat(bool value) override { ModeDeveloppeur = value; }
 };
 
 } // namespace ardela::session::testing

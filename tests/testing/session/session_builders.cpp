@@ -1,9 +1,11 @@
 #include "testing/session/session_builders.h"
 
+#include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -11,6 +13,13 @@
 #include <gtest/gtest.h>
 
 namespace ardela::testing {
+
+std::unique_ptr<data::TSQLRestLocal> CreateMemberBase(const std::string& chemin, const std::string& nom)
+{
+    auto base = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(nom));
+    base->CreateMissingTables();
+    return base;
+}
 
 data::TID AddUser(data::TSQLRest& base, const std::string& logon, const std::string& suid)
 {
@@ -33,6 +42,17 @@ data::TID AddFiscalYear(data::TSQLRest& base, int annee)
     exercice.DebutExercice = foundation::EncodeDate(annee, 1, 1);
     exercice.FinExercice = foundation::EncodeDate(annee, 12, 31);
     return base.Add(exercice);
+}
+
+data::TID AddDefaultFiscalYear(data::TSQLRest& base, int annee,
+                               const std::function<void(data::TSQLExercices&)>& complete)
+{
+    data::TSQLExercices exercice;
+    exercice.InitDefaut(foundation::EncodeDate(annee, 1, 1), foundation::EncodeDate(annee, 12, 31));
+    if (complete) {
+        complete(exercice);
+    }
+    return base.Add(exercice, true, true);
 }
 
 data::TID AddRights(data::TSQLRest& base, data::TID secteur, const Rights& droits, const std::string& suid)

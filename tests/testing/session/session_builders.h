@@ -3,27 +3,37 @@
 #include "data/model/sql_droits_secteur.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace ardela::data {
+class TSQLExercices;
 class TSQLRest;
-}
+class TSQLRestLocal;
+} // namespace ardela::data
 namespace ardela::session {
 class TBase;
 }
 
-// The rows that the tests of an open base write into a member base before they open it: its
-// users, sectors, fiscal years and the users' rights in the sectors. Each builder writes one row
-// through the store and answers its ID.
+// The member bases that the tests of an open base make, and the rows they write into them before
+// they open them: its users, sectors, fiscal years and the users' rights in the sectors. Each row
+// builder writes one row through the store and answers its ID.
 namespace ardela::testing {
+
+// A local member base of that file, on the model of the base `nom`, its tables made.
+std::unique_ptr<data::TSQLRestLocal> CreateMemberBase(const std::string& chemin, const std::string& nom);
 
 // The SUID of the tests' user, unless a test needs a second one.
 inline constexpr const char* kTestSuid = "2C0FFEE000000001";
 
 data::TID AddUser(data::TSQLRest& base, const std::string& logon, const std::string& suid = kTestSuid);
 data::TID AddSector(data::TSQLRest& base, const std::string& nom = "Unique");
-// The fiscal year of a calendar year, from 1 January to 31 December.
+// The fiscal year of a calendar year, from 1 January to 31 December; with its defaults, the year
+// as a new fiscal year is made (its label, its closing, the folders of its pieces), which the
+// test may complete before it is written.
 data::TID AddFiscalYear(data::TSQLRest& base, int annee);
+data::TID AddDefaultFiscalYear(data::TSQLRest& base, int annee,
+                               const std::function<void(data::TSQLExercices&)>& complete = {});
 
 struct Rights {
     data::TDroitsFichier Fichier{};

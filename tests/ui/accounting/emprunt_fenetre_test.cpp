@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -247,6 +248,57 @@ TEST_F(FenetreEmprunts, WithoutTheRightToEditTheAccountsNothingCanBeChanged)
     }
 }
 
+TEST_F(FenetreEmprunts, TheGridsShowTheLabelsOfTheTableFormats)
+{
+    TGereEmprunt f(nullptr, *base_);
+    SaisitEmprunt(f, "Crédit du Lys");
+    const auto entetes = [](TCadreGrille_ArDeLaFC* grille) {
+        std::vector<std::string> textes;
+        const auto* modele = grille->DBView()->model();
+        for (int i = 0; i < modele->columnCount(); ++i) {
+            textes.push_back(modele->headerData(i, Qt::Horizontal).toString().toStdString());
+        }
+        return textes;
+    };
+    EXPECT_THAT(entetes(f.fGrilleEmprunt),
+                ::testing::IsSupersetOf({"Prêteur", "Premier remboursement", "Montant"}));
+    EXPECT_THAT(entetes(f.fGrilleLigneEmprunt),
+                ::testing::IsSupersetOf({"Date", "Capital", "Intérêts", "Capital restant dû"}));
+}
+
+TEST_F(FenetreEmprunts, ALoanOnAnAccountOutsideTheChartOrWithANegativeValueIsNotSaved)
+{
+    struct Cas {
+        const char* interet;
+        const char* montant;
+        const char* taux;
+        const char* message;
+    };
+    for (const auto& c : std::vector<Cas>{
+             {"6611", "20 000,00", "3,5",
+              "Compte des intérêts : le compte 6611 n'est pas un compte de détail du plan comptable"},
+             {"661100", "-20 000,00", "3,5", "Les montants du prêt ne peuvent pas être négatifs"},
+             {"661100", "20 000,00", "-3,5", "Le taux -3,5 n'est pas valide"}}) {
+        SCOPED_TRACE(c.message);
+        TGereEmprunt f(nullptr, *base_);
+        f.ActionNouveau->trigger();
+        f.EditPreteurNom->setText(QStringLiteral("Banque des Orgues"));
+        f.EditDatePret->setText(QStringLiteral("02/01/2024"));
+        f.EditMontant->setText(QString::fromUtf8(c.montant));
+        f.SpinDuree->setValue(60);
+        f.EditDateAnniversaire->setText(QStringLiteral("01/02/2024"));
+        Coche(f.GroupeTypeInteret, "Fixe");
+        f.EditTaux->setText(QString::fromUtf8(c.taux));
+        Coche(f.GroupePeriodicite, "Mois");
+        f.EditCompteEmprunt->setText(QStringLiteral("164100"));
+        f.EditCompteRembInteret->setText(QString::fromUtf8(c.interet));
+        f.ActionValider->trigger();
+        EXPECT_THAT(Dernier(), ::testing::StartsWith(c.message));
+        EXPECT_EQ(f.EtatEmprunt(), TGereEmprunt::Etat::Insertion) << "the loan stays typed";
+        EXPECT_TRUE(seed_->RetrieveRows<data::TSQLEmprunt>("1=1", {}).empty());
+    }
+}
+
 TEST_F(FenetreEmprunts, EachAccountOffersTheInternalAccountsLinkedToItAndTheChoicesAreSaved)
 {
     LienInterne("164100", "9101", "Emprunt de l'orgue");
@@ -254,6 +306,8 @@ TEST_F(FenetreEmprunts, EachAccountOffersTheInternalAccountsLinkedToItAndTheChoi
     LienInterne("661100", "9202", "Intérêts de l'orgue");
     LienInterne("616000", "9301", "Assurance de l'orgue");
     Compte("616000");
+    // the lender's own account, which the generation finds in the chart
+    Compte("1641000003");
     TGereEmprunt f(nullptr, *base_);
     SaisitEmprunt(f, "Crédit du Lys");
     struct Cas {

@@ -55,16 +55,17 @@ protected:
         f.EditValeurAchat->setText(QStringLiteral("10000"));
         f.ActionValiderImmo->trigger();
     }
-    void SaisitComposante(TGereImmobilisationsV2& f, const char* date)
+    void SaisitComposante(TGereImmobilisationsV2& f, const char* date, const char* valeur = "10 000,00",
+                          const char* dotation = "681120")
     {
         f.ActionNouvelleComposante->trigger();
         f.EditNomComposante->setText(f.EditNomComposante->text() + QStringLiteral("soufflerie"));
         f.EditDateAchat->setText(QString::fromUtf8(date));
-        f.EditValeurComposante->setText(QStringLiteral("10 000,00"));
+        f.EditValeurComposante->setText(QString::fromUtf8(valeur));
         f.ComboMethode->setCurrentIndex(f.ComboMethode->findData(data::kMethodeLineaire));
         f.SpinDuree->setValue(5);
         f.EditCompteImmo->setText(QStringLiteral("215400"));
-        f.EditCompteDebit->setText(QStringLiteral("681120"));
+        f.EditCompteDebit->setText(QString::fromUtf8(dotation));
         f.EditCompteCredit->setText(QStringLiteral("281540"));
         f.ActionValiderComposante->trigger();
     }
@@ -188,11 +189,19 @@ TEST_F(FenetreImmobilisations, WhatIsTypedIsCheckedBeforeAnythingIsSaved)
     struct Cas {
         const char* date;
         const char* message;
+        const char* valeur = "10 000,00";
+        const char* dotation = "681120";
     };
-    for (const auto& c : std::vector<Cas>{{"", "Saisir la date d'achat de la composante"},
-                                          {"31/02/2024", "La date 31/02/2024 n'est pas valide"}}) {
-        SaisitComposante(*f, c.date);
-        EXPECT_EQ(Dernier(), c.message);
+    for (const auto& c : std::vector<Cas>{
+             {"", "Saisir la date d'achat de la composante"},
+             {"31/02/2024", "La date 31/02/2024 n'est pas valide"},
+             {"15/03/2024", "La valeur d'achat de la composante ne peut pas être négative", "-10 000,00"},
+             {"15/03/2024",
+              "Compte de dotation : le compte 6811 n'est pas un compte de détail du plan comptable",
+              "10 000,00", "6811"}}) {
+        SaisitComposante(*f, c.date, c.valeur, c.dotation);
+        EXPECT_THAT(Dernier(), ::testing::StartsWith(c.message));
+        EXPECT_EQ(Nombre("SELECT count(*) FROM Composante"), 0);
         EXPECT_EQ(f->EtatComposante(), TGereImmobilisationsV2::Etat::Insertion);
         f->ActionAnnulerComposante->trigger();
     }

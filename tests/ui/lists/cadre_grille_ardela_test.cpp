@@ -250,7 +250,7 @@ TEST_F(FrameOnBase, TheBarListsTheBaseOnesAndTheUsersOwnAndRefusesASupportSave)
     auto frame = Frame();
     EXPECT_THAT(Items(*frame->ChangeFiltrage), ElementsAre("Pas de filtre sélectionné", "Commun"));
 
-    frame->AfficheSauve = [](session::TBase&, int& place, int& type, std::string& nom) {
+    frame->AfficheSauve = [](session::IBaseComptable&, int& place, int& type, std::string& nom) {
         place = 3;
         type = 0;
         nom = "Sans secret";
@@ -270,7 +270,7 @@ TEST_F(FrameOnBase, TheBarListsTheBaseOnesAndTheUsersOwnAndRefusesASupportSave)
     EXPECT_THAT(Captions(*frame, false), ::testing::Contains("Nom de famille"))
         << "the opening is the configuration current at the last save";
 
-    frame->AfficheSauve = [](session::TBase&, int& place, int& type, std::string& nom) {
+    frame->AfficheSauve = [](session::IBaseComptable&, int& place, int& type, std::string& nom) {
         place = 1;
         type = 0;
         nom = "Officiel";

@@ -53,7 +53,7 @@ protected:
         liste.SetConfiguration(K::gcPersonne);
         liste.Connect("Personne", &personnes_, "CadrePersonne", true);
         liste.AddFilterEqual(true, "nom", Value("Durand"));
-        liste.AfficheSauve = [](session::TBase&, int& place, int& type, std::string& nom) {
+        liste.AfficheSauve = [](session::IBaseComptable&, int& place, int& type, std::string& nom) {
             place = 3;
             type = 0;
             nom = "Les Durand";

@@ -60,7 +60,7 @@ TEST_F(OptionCadreGrille, TheDialogShowsItsTextsAndBrowsesOnlyOnceAChooserIsGive
 
     int appels = 0;
     bool accepte = false;
-    dialog_.SetChoisirEtat([&](session::TBase& base, std::string& FullName, std::string& Code) {
+    dialog_.SetChoisirEtat([&](session::IBaseComptable& base, std::string& FullName, std::string& Code) {
         EXPECT_EQ(&base, base_.get());
         EXPECT_EQ(Code, "LEnveloppe groupe");
         ++appels;

@@ -26,18 +26,18 @@ namespace {
 // Records what the screen asks of the report module.
 class CommandesEnregistrees : public CommandesEtat {
 public:
-    bool Charge(session::TBase&, const session::TReportNodedata& data, bool AbortOnError) override
+    bool Charge(session::IBaseEtats&, const session::TReportNodedata& data, bool AbortOnError) override
     {
         appels.push_back("Charge " + data.fichier + (AbortOnError ? " abort" : ""));
         return lisible;
     }
-    void Visualise(session::TBase&) override { appels.emplace_back("Visualise"); }
-    bool ExportePDF(session::TBase&, const std::string& FileName) override
+    void Visualise(session::IBaseEtats&) override { appels.emplace_back("Visualise"); }
+    bool ExportePDF(session::IBaseEtats&, const std::string& FileName) override
     {
         appels.push_back("ExportePDF " + FileName);
         return true;
     }
-    void MarqueCharge(session::TBase&, bool charge) override
+    void MarqueCharge(session::IBaseEtats&, bool charge) override
     {
         appels.push_back(std::string("MarqueCharge ") + (charge ? "oui" : "non"));
     }
@@ -181,13 +181,15 @@ TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
     for (QAction* item : ecran.PMReport->actions()) {
         items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
     }
-    EXPECT_EQ(items, (std::vector<std::string>{
-                         "Nouveau dossier", "Renomer le dossier", "-", "Nouvel état", "Renomer l'état",
-                         "Editer", "-", "Exporter les données", "Exporter en PDF",
-                         "Exporter (le format de l'état)", "Importer  (le format de l'état)", "-", "Couper",
-                         "Copier", "Coller", "Supprimer", "-", "Ouvrir le dossier dans l'explorateur"}));
-    EXPECT_EQ(edition.actions().size(), 16)
-        << "the edition menu holds the popup as it was before the folder item";
+    // only what does its work is offered: the stores' operations and the editor are not built
+    EXPECT_EQ(items, (std::vector<std::string>{"Visualiser/Imprimer", "Exporter en PDF"}));
+    EXPECT_EQ(edition.actions().size(), 2);
+    EXPECT_TRUE(ecran.BPEditer->isHidden());
+    const auto& arbre = ecran.CadreTreeReport();
+    for (QAction* sansTravail : {arbre.ActionNewFolder, arbre.ActionNewReport, arbre.ActionDel,
+                                 arbre.ActionCopy, arbre.actOpenFolder}) {
+        EXPECT_FALSE(sansTravail->isVisible()) << sansTravail->text().toStdString();
+    }
 
     std::vector<std::string> lignes;
     ecran.AddExceptionReport(lignes);

@@ -8,6 +8,7 @@
 #include "foundation/text/text_extract.h"
 #include "server/services/genere_compta.h"
 #include "session/base/base.h"
+#include "session/reference/records_reference.h"
 #include "session/reference/setting_base.h"
 #include "session/reports/code_etat.h"
 #include "session/reports/report_base.h"
@@ -223,7 +224,8 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
         {K::C_DEFAUT_ETAT_ETIQUETTE_P, {}, {"Mme Anne Durand", "3 rue des Lilas", "69003 Lyon"}},
         {K::C_DEFAUT_ETAT_ENVELOPPE_F, {}, {"Association de démonstration", "Famille Durand", "69003 Lyon"}},
         {K::C_DEFAUT_ETAT_ETIQUETTE_F, {}, {"Famille Durand", "3 rue des Lilas"}},
-        // groups, mailings and tax receipts are not built: their reports have no row to print
+        // groups, mailings and tax receipts are not built: their reports have no row to print and
+        // say so
         {K::C_DEFAUT_ETAT_ENVELOPPE_G, {}, {}},
         {K::C_DEFAUT_ETAT_ETIQUETTE_G, {}, {}},
         {K::C_DEFAUT_ETAT_MAILING, {}, {}},
@@ -241,7 +243,9 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
             EXPECT_THAT(texte, ::testing::HasSubstr(attendu)) << texte;
         }
         if (c.attendus.empty()) {
-            EXPECT_EQ(objetsApercu_, 0U) << "an empty page, without error";
+            EXPECT_THAT(texte, ::testing::HasSubstr("Aucune donnée à imprimer pour cette sélection."))
+                << "a page that says it has nothing to show, without error";
+            EXPECT_GE(objetsApercu_, 2U) << "the report's name and the line";
         }
     }
     EXPECT_EQ(vus.size(), static_cast<std::size_t>(foundation::EnumSize<K>) - 1) << "every kind but none";
@@ -249,6 +253,30 @@ TEST_F(RapportsLivres, EveryDefaultReportPreviewsAndWritesItsPdfOnTheDemonstrati
     EXPECT_EQ(Defaut(base, K::C_DEFAUT_ETAT_CERFA),
               "LComptabilité sur le plan Officiel\\Gestion des attestations de dons\\Attestation de dons "
               "(version enveloppe)");
+}
+
+TEST_F(RapportsLivres, EveryShippedReportPreviewsSomethingWithAndWithoutData)
+{
+    auto& base = Ouvre();
+    std::vector<std::string> codes;
+    for (const auto& etat : base.RestBaseParametrage().RetrieveRows<session::TSQLEtats>("", {})) {
+        // the folders' names end with their separator
+        if (!etat.Nom.empty() && etat.Nom.back() != '\\') {
+            codes.push_back("L" + etat.Nom);
+        }
+    }
+    ASSERT_GE(codes.size(), 25U);
+    for (const bool donnees : {false, true}) {
+        if (donnees) {
+            Saisies(base);
+        }
+        for (const auto& code : codes) {
+            SCOPED_TRACE(code + (donnees ? " with data" : " without data"));
+            const std::string texte = Imprime(base, code);
+            EXPECT_GE(objetsApercu_, 2U) << "never a blank page";
+            EXPECT_THAT(texte, ::testing::Not(::testing::IsEmpty()));
+        }
+    }
 }
 
 TEST_F(RapportsLivres, TheAnnualAccountsOfTheFixtureAreThoseWorkedOutByHand)

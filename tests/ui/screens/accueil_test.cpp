@@ -108,6 +108,21 @@ TEST_F(AccueilTest, FillsEachColumnWithItsMessagesNewestFirst)
     EXPECT_THAT(apres, Not(HasSubstr("9.1")));
 }
 
+TEST_F(AccueilTest, WithNothingPublishedTheScreenSaysHowToBegin)
+{
+    Ajoute("Ancienne", TTypePublication::InfoGeneral, 6, "<p>Oubliée</p>");
+    TFrameAccueil ecran(nullptr);
+    ecran.Connect(*rest_, lecteur_);
+    EXPECT_THAT(Texte(ecran.ContentFondamentaux),
+                ::testing::AllOf(HasSubstr("Pour commencer"),
+                                 HasSubstr("Changer de contexte (exercice et/ou secteur)"),
+                                 HasSubstr("Nouvel exercice")));
+    for (const auto* vue : {ecran.ContentNouveaute, ecran.ContentLettre, ecran.ContentAide}) {
+        EXPECT_THAT(Texte(vue), Not(IsEmpty()));
+        EXPECT_THAT(Texte(vue), Not(HasSubstr("Oubliée")));
+    }
+}
+
 TEST_F(AccueilTest, OnlyHttpAndHttpsAddressesBecomeLinksAndOnlyTheyAreOpened)
 {
     Ajoute("Lettre", TTypePublication::InfoLettre, 1, "<p>Lire <a href=\"file:///etc/passwd\">ici</a></p>",

@@ -1,6 +1,6 @@
 // The new fiscal-year dialog on the demonstration base of a fresh local server: the open years
-// it lists, the year it proposes, and the order of the preparation, which never reports a missing
-// opening balance as a success.
+// it lists, the year it proposes, and the order of the preparation, which never reports a refused
+// opening balance as a success nor a balance with nothing to carry as a failure.
 #include "ui/shell/nouvel_exercice_form.h"
 
 #include "accounting/exercices/gestion_exercice.h"
@@ -149,20 +149,29 @@ TEST_F(NouvelExerciceFormTest, TheMainWindowCreatesTheYearWithItsGenerationsAndO
         apres.RetrieveRows<data::TSQLPlanComptableOfficielUser>("Exercice=?", {Value(suivant)}).empty());
 }
 
-TEST_F(NouvelExerciceFormTest, AnOpeningBalanceWithNothingToCarryIsReportedAsAFailureAndTheYearStays)
+TEST_F(NouvelExerciceFormTest, OnACleanBaseNothingToCarryIsNoErrorAndTheNewYearGetsItsChartCopies)
 {
     auto& base = Ouvre();
     const data::TID courant = base.AnneeExercice();
     const auto textes = NouvelExercice();
-    EXPECT_THAT(textes, ::testing::Not(::testing::Contains("Le nouvel exercice a bien été créé.")));
-    EXPECT_THAT(textes,
-                ::testing::Contains(::testing::HasSubstr("sa balance d'ouverture n'a pas pu être écrite")))
+    EXPECT_THAT(textes, ::testing::Contains("Le nouvel exercice a bien été créé."))
         << ::testing::PrintToString(textes);
+    EXPECT_THAT(textes, ::testing::Not(::testing::Contains(::testing::HasSubstr("Erreur"))));
+    auto& apres = window_->Base()->RestClient();
     data::TSQLExercices nouvelle;
-    EXPECT_TRUE(window_->Base()->RestClient().Retrieve(courant + 1, nouvelle)) << "the year stays";
+    EXPECT_TRUE(apres.Retrieve(courant + 1, nouvelle));
+    data::TSQLMultiligne ouverture;
+    EXPECT_FALSE(
+        apres.Retrieve("(TypeMultiligne=?) AND (Exercice=?)",
+                       {Value(static_cast<std::int64_t>(foundation::TMultiLigneType::MultiLigneANouveau)),
+                        Value(courant + 1)},
+                       ouverture))
+        << "nothing carried, no opening entry";
+    EXPECT_FALSE(
+        apres.RetrieveRows<data::TSQLPlanComptableOfficielUser>("Exercice=?", {Value(courant + 1)}).empty());
     data::TSQLParametreGeneration demande;
-    EXPECT_FALSE(window_->Base()->RestClient().Retrieve("Exercice=?", {Value(courant + 1)}, demande))
-        << "the new year is not generated";
+    ASSERT_TRUE(apres.Retrieve("Exercice=?", {Value(courant + 1)}, demande)) << "the new year is generated";
+    EXPECT_EQ(demande.Status, foundation::TStatusGeneration::sgValide) << demande.ErrorMessage;
 }
 
 TEST_F(NouvelExerciceFormTest, TheNextYearIsAddedBeforeItsBalanceCopiesAndGeneration)
@@ -172,7 +181,7 @@ TEST_F(NouvelExerciceFormTest, TheNextYearIsAddedBeforeItsBalanceCopiesAndGenera
     ASSERT_GT(form.ListeExercices->count(), 0);
     for (int ligne = 0; ligne < form.ListeExercices->count(); ++ligne) {
         EXPECT_THAT(form.ListeExercices->item(ligne)->text().toStdString(),
-                    ::testing::MatchesRegex("[^#]+#[^#]*#[0-9]+"));
+                    ::testing::MatchesRegex("Exercice [0-9]+(, clôturé jusqu'à .+)? : [0-9]+ mois ouverts?"));
     }
     ASSERT_TRUE(form.btnOK->isEnabled()) << form.lCreerNonAutorise->text().toStdString();
     ASSERT_NE(form.ExerciceN1(), nullptr);
@@ -180,19 +189,28 @@ TEST_F(NouvelExerciceFormTest, TheNextYearIsAddedBeforeItsBalanceCopiesAndGenera
     const std::size_t avant = accounting::TGestionExercice(base.RestClient()).ExercicesOuverts().size();
 
     TNouvelExerciceForm creation(base, nullptr);
-    EXPECT_TRUE(creation.Creation(Journal(true)));
+    EXPECT_TRUE(creation.Creation(Journal(false))) << "nothing to carry is no failure";
     const std::string nouvel = std::to_string(creation.ExerciceN1()->ID);
     EXPECT_THAT(journal_, ::testing::ElementsAre("generation " + std::to_string(courant), "balance " + nouvel,
                                                  "copies " + nouvel, "generation " + nouvel));
     EXPECT_EQ(accounting::TGestionExercice(base.RestClient()).ExercicesOuverts().size(), avant + 1);
 }
 
-TEST_F(NouvelExerciceFormTest, AnOpeningBalanceNotWrittenIsAFailureAndTheYearIsNotGenerated)
+TEST_F(NouvelExerciceFormTest, AnOpeningBalanceRefusedIsAFailureWithItsReasonAndTheYearIsNotGenerated)
 {
     auto& base = Ouvre();
     TNouvelExerciceForm form(base, nullptr);
     ASSERT_TRUE(form.btnOK->isEnabled()) << form.lCreerNonAutorise->text().toStdString();
-    EXPECT_THROW(form.Creation(Journal(false)), foundation::Error);
+    auto preparation = Journal(true);
+    preparation.BalanceOuverture = [](session::TBase&, data::TID, foundation::TProgress&) -> bool {
+        throw foundation::Error("ligne refusée");
+    };
+    try {
+        form.Creation(preparation);
+        ADD_FAILURE() << "a refused balance is reported";
+    } catch (const foundation::Error& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("n'a pas pu être écrite : ligne refusée"));
+    }
     const std::string nouvel = std::to_string(form.ExerciceN1()->ID);
     EXPECT_THAT(journal_, ::testing::Not(::testing::Contains("generation " + nouvel)));
     EXPECT_THAT(journal_, ::testing::Not(::testing::Contains("copies " + nouvel)));

@@ -3,6 +3,7 @@
 #include "ui/startup/session_startup.h"
 
 #include "accounting/saisie/compta_lignes.h"
+#include "data/audit/piste_audit.h"
 #include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
@@ -13,6 +14,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "server/dispatch/service_registry.h"
@@ -257,13 +259,21 @@ TEST_F(LocalServerStartupTest, TheBasesOfTheLoginSendTheirSupportMailsThroughThe
     auto window = OpenBase(Servers());
     auto* base = window->Base();
     ASSERT_NE(base, nullptr);
-    // no relay is set here: the code of the second identification fails on its way to it
-    try {
-        base->GetDoubleIndentification();
-        ADD_FAILURE() << "no relay answers here";
-    } catch (const foundation::Error& e) {
-        EXPECT_THAT(e.what(), ::testing::Not(::testing::HasSubstr("Aucun relais de courriel"))) << e.what();
-    }
+    // the support mails of the base go to the relay once the support has an address
+    const auto reglages = session::TBase::Reglages();
+    const foundation::ScopeGuard remet([&] { session::TBase::SetReglages(reglages); });
+    auto assistance = reglages;
+    assistance.AdresseAssistance = "assistance@exemple.fr";
+    session::TBase::SetReglages(assistance);
+    base->DechargeInfo();
+    ASSERT_NE(base->PisteAudit(), nullptr);
+    EXPECT_TRUE(static_cast<bool>(base->PisteAudit()->EnvoiAssistance)) << "the base has the relay";
+    // no mail reaches the person on the local server: its second identification is the password
+    interaction_.QueueInput(std::nullopt);
+    EXPECT_FALSE(base->GetDoubleIndentification());
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().kind, ScriptedInteraction::Kind::Input);
+    EXPECT_THAT(interaction_.asked().back().text, ::testing::HasSubstr("Retapez votre mot de passe"));
 }
 
 TEST_F(LocalServerStartupTest, APasswordConfirmedOtherwiseMakesNoServer)

@@ -75,6 +75,9 @@ TEST_F(MenuAideTest, TheItemsFollowTheMenusOwnAndAReloadReplacesOnlyThem)
                                           "Démarche RGPD : Règlement Général sur la Protection des Données"};
         attendus.insert(attendus.end(), communs.begin(), communs.end());
         EXPECT_THAT(Captions(menu_), ::testing::ElementsAreArray(attendus));
+        for (const QAction* item : menu_.actions()) {
+            EXPECT_TRUE(!item->isSeparator() || item->text().isEmpty()) << "no dash drawn beside a line";
+        }
         ASSERT_EQ(aide.Items().size(), aide.Gestion().TableMenu().size());
 
         struct Cas {

@@ -3,6 +3,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/filters/filter_expression_parser.h"
 #include "foundation/core/money.h"
+#include "foundation/format/display_text.h"
 #include "ui/widgets/grid_export.h"
 #include "ui/widgets/grid_group_model.h"
 
@@ -180,7 +181,8 @@ TEST(GridSummary, DatesGroupByTheirDayTheirMonthOrTheirYear)
             BuildGroups(table, records, {"Jour"}, {{"Montant", TGridSummaryKind::skSum}}, c.dates);
         std::vector<std::pair<std::string, std::int64_t>> lus;
         for (const auto& group : groups) {
-            lus.emplace_back(group.Key.IsNull() ? "" : GridCellText(group.Key), group.Summaries[0].ToInt64());
+            lus.emplace_back(group.Key.IsNull() ? "" : foundation::DisplayValue(group.Key),
+                             group.Summaries[0].ToInt64());
         }
         EXPECT_EQ(lus, c.groupes) << static_cast<int>(c.dates);
     }

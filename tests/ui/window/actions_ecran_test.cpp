@@ -118,19 +118,14 @@ TEST_F(ActionsEcranTest, TheClosingWaitsTwoMonthsAfterTheEndOfTheFiscalYear)
         ASSERT_EQ(window.Base(), base) << "the base stays open";
     }
 
-    // two months after: the assistant runs, the archive is offered, then the base is closed
+    // two months after: the assistant runs, then the base is closed; the local server makes no
+    // fiscal archive, so none is offered
     base->SetClock([fin] { return IncMonth(fin, 2); });
-    interaction_.QueueAnswer(foundation::Answer::Ok);
+    const auto avant = interaction_.asked().size();
     cloture->trigger();
     EXPECT_EQ(clotures_, 1);
     EXPECT_EQ(window.Base(), nullptr);
-    std::vector<std::string> textes;
-    for (const auto& asked : interaction_.asked()) {
-        textes.push_back(asked.text);
-    }
-    EXPECT_THAT(textes, ::testing::Contains("Voulez-vous réalisez une archive fiscale ?"));
-    EXPECT_THAT(textes.back(),
-                ::testing::StartsWith("Cette fonction n'est plus disponible sur le client lourd"));
+    EXPECT_EQ(interaction_.asked().size(), avant);
 }
 
 TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDirectly)

@@ -1,0 +1,40 @@
+#include "members/gestion/contexte_membres.h"
+
+#include "data/audit/piste_audit_dataset.h"
+#include "foundation/format/date_texts.h"
+#include "foundation/messages/interaction.h"
+#include "session/base/base.h"
+#include "session/contexts/contexte_utilisateur.h"
+
+namespace ardela::members {
+
+std::string NomTable(const foundation::ClassDescriptor& Table)
+{
+    return data::TSQLRecordProperties::Of(Table).SQLTableName();
+}
+
+bool ConfirmeOkAnnuler(const std::string& Texte)
+{
+    return foundation::Interaction().MessageDialog({Texte,
+                                                    foundation::DialogType::Confirmation,
+                                                    {foundation::Button::Ok, foundation::Button::Cancel}}) ==
+           foundation::Answer::Ok;
+}
+
+TContexteMembres ContexteMembres(session::TBase& Base)
+{
+    data::TDroitsFichier suppression;
+    suppression.Include(data::TDroitFichier::dfSuppression);
+    const bool droit =
+        Base.ContexteUtilisateur().IsAllowed(suppression, data::TDroitsCompta{}, data::TDroitsAdmin{});
+    return TContexteMembres{.Connection = Base.Connection(),
+                            .PisteAudit = Base.PisteAuditDataset(),
+                            .DroitSuppression = droit,
+                            .Secteur = Base.SecteurCourant(),
+                            .TypeBase = Base.TypeBaseNum(),
+                            .Maintenant = [] { return foundation::MaintenantALaSeconde(); },
+                            .CaptionIntituleFamille = {},
+                            .QuestionIntituleFamille = {}};
+}
+
+} // namespace ardela::members

@@ -1,0 +1,20 @@
+#pragma once
+
+// The calls of the local server's services that manage the users of the open base; each raises
+// EServiceArDeLa with the server's reason when it refuses.
+
+#include "data/model/sql_droits_secteur.h"
+
+#include <string>
+
+namespace ardela::session {
+
+class TBase;
+
+// The new user's SUID.
+std::string AjouteUtilisateurLocal(TBase& base, const std::string& logon, const std::string& password);
+void ChangeMotDePasseLocal(TBase& base, const std::string& logon, const std::string& password);
+// The rights of the user `suid` on the sector of `droits`.
+void EcritDroitsLocaux(TBase& base, const std::string& suid, const data::TSQLDroitsSecteur& droits);
+
+} // namespace ardela::session

@@ -1,0 +1,135 @@
+#include "ui/window/actions_locales.h"
+
+#include "data/connection/qd_session.h"
+#include "data/model/sql_droits_secteur.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/format_date_time.h"
+#include "foundation/core/format_settings.h"
+#include "foundation/messages/interaction.h"
+#include "session/base/base.h"
+#include "session/base/sauvegarde_base.h"
+#include "session/login/local_server.h"
+#include "session/rights/verif_droit.h"
+#include "ui/foundation/form_progress.h"
+#include "ui/window/ecran_ardela.h"
+
+#include <QDir>
+
+#include <filesystem>
+#include <optional>
+
+namespace ardela::ui {
+
+namespace {
+
+constexpr const char* kFiltreSauvegarde = "Sauvegarde ArDeLa|*.ardela";
+
+void Affiche(const std::string& texte, foundation::DialogType type = foundation::DialogType::Information)
+{
+    foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
+}
+
+std::optional<std::string> ChoisitSauvegarde(session::TBase& base, foundation::FileChoiceRequest::Mode mode,
+                                             const std::string& titre)
+{
+    const std::string nom =
+        base.NomBase() + " " +
+        foundation::FormatDateTime("yyyy-mm-dd", base.Maintenant(), foundation::FrenchFormatSettings()) +
+        session::kExtensionSauvegarde;
+    // without a folder of its own the dialog opens in the person's home, not where the program runs
+    std::string dossier = base.CheminExportDefault();
+    if (dossier.empty()) {
+        dossier = QDir::homePath().toStdString();
+    }
+    auto choisi = foundation::Interaction().ChooseFile({mode, titre, kFiltreSauvegarde, dossier, nom});
+    if (choisi && mode == foundation::FileChoiceRequest::Mode::Save &&
+        std::filesystem::path(*choisi).extension().empty()) {
+        *choisi += session::kExtensionSauvegarde;
+    }
+    return choisi;
+}
+
+// A progress window over the main window for as long as the work runs.
+struct FenetreAvancement {
+    FenetreAvancement(TEcranArDeLa& ecran, const char* titre) : fenetre(&ecran)
+    {
+        fenetre.SetTitre(QString::fromUtf8(titre));
+        fenetre.show();
+    }
+    foundation::TProgressEvent Evenement()
+    {
+        return [this](int position, int maximum, const std::string& texte) {
+            fenetre.ProgressEvent(position, maximum, texte);
+        };
+    }
+    TFormProgress fenetre;
+};
+
+} // namespace
+
+bool SurServeurLocal(const session::TBase* base)
+{
+    const auto* session = base != nullptr ? base->Session() : nullptr;
+    return session != nullptr && session::EstServeurLocal(*session);
+}
+
+void EnregistreSauvegardeLocale(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    if (!SurServeurLocal(base) ||
+        !session::TVerifDroit::TestDroitAdmin(*base, {data::TDroitAdmin::daSauvegarde},
+                                              "TEcranArDeLa.ActionSauveEnLigneExecute")) {
+        return;
+    }
+    const auto fichier =
+        ChoisitSauvegarde(*base, foundation::FileChoiceRequest::Mode::Save, "Enregistrer une sauvegarde");
+    if (!fichier) {
+        return;
+    }
+    {
+        // the screen's pending edit is saved or given up before the base is read
+        const CrochetFermeEcran crochet(ecran, true);
+        FenetreAvancement avancement(ecran, "Sauvegarde en cours");
+        session::EnregistreSauvegardeBase(*base, *fichier, avancement.Evenement());
+    }
+    Affiche("La sauvegarde de la base \"" + base->NomBase() + "\" est enregistrée dans \"" + *fichier + "\".",
+            foundation::DialogType::Information);
+}
+
+void RestaureSauvegardeLocale(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    if (!SurServeurLocal(base) ||
+        !session::TVerifDroit::TestDroitAdmin(*base, {data::TDroitAdmin::daRestaure},
+                                              "TEcranArDeLa.ActionRestaureSauvegardeExecute")) {
+        return;
+    }
+    const auto fichier =
+        ChoisitSauvegarde(*base, foundation::FileChoiceRequest::Mode::Open, "Restaurer une sauvegarde");
+    if (!fichier) {
+        return;
+    }
+    const auto restauration = session::PrepareRestauration(*base, *fichier);
+    if (foundation::Interaction().MessageDialog(
+            {"La base \"" + restauration.NomBase + "\" va être remplacée par sa sauvegarde du " +
+                 restauration.DateSauvegarde +
+                 ".\nTout ce qui a été enregistré depuis sera perdu.\nVoulez-vous continuer ?",
+             foundation::DialogType::Custom,
+             {foundation::Button::Ok, foundation::Button::Cancel}}) != foundation::Answer::Ok) {
+        return;
+    }
+    // the file is replaced once no open base holds it
+    ecran.ActionFermerBaseExecute();
+    if (ecran.Base() != nullptr) {
+        return;
+    }
+    {
+        FenetreAvancement avancement(ecran, "Restauration en cours");
+        session::RestaureSauvegardeBase(restauration, avancement.Evenement());
+    }
+    Affiche("La base \"" + restauration.NomBase +
+                "\" a été restaurée.\nOuvrez-la de nouveau par le menu Base, Ouvrir.",
+            foundation::DialogType::Information);
+}
+
+} // namespace ardela::ui

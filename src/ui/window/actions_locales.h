@@ -1,0 +1,21 @@
+#pragma once
+
+// The main window's work that a server with a web portal does for its bases and that the program
+// does itself on the local server: the backup of the open base and its restore, the audit trail,
+// the users and their rights, the base options.
+
+namespace ardela::session {
+class TBase;
+}
+
+namespace ardela::ui {
+
+class TEcranArDeLa;
+
+// The open base is one of the local server's.
+bool SurServeurLocal(const session::TBase* base);
+
+void EnregistreSauvegardeLocale(TEcranArDeLa& ecran);
+void RestaureSauvegardeLocale(TEcranArDeLa& ecran);
+
+} // namespace ardela::ui
