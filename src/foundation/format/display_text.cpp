@@ -1,9 +1,9 @@
 #include "foundation/format/display_text.h"
 
-#include "foundation/core/value.h"
-#include "foundation/format/format.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/core/value.h"
+#include "foundation/format/format.h"
 
 #include <cmath>
 

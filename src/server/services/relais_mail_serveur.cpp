@@ -1,7 +1,7 @@
 #include "server/services/relais_mail_serveur.h"
 
-#include "server/dispatch/service_registry.h"
 #include "data/stores/sql_rest_local.h"
+#include "server/dispatch/service_registry.h"
 #include "session/services/relais_mail.h"
 
 namespace ardela::server {

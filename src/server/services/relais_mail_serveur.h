@@ -17,7 +17,6 @@ class TSQLMail;
 
 namespace ardela::server {
 
-
 // Records the writer of the new row, in place of the writer of a row of that ID before.
 void NoteProprietaireMail(data::TSQLRestLocal& store, const std::string& racine, const std::string& table,
                           data::TID id, const std::string& proprietaire);

@@ -3,15 +3,15 @@
 #include "accounting/balances/tree_analytique.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "foundation/format/format.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/format.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "ui/accounting/tree_analytique_vue.h"
 #include "ui/foundation/qt_text.h"
-#include "ui/shell/fabrique_cadres.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/shell/fabrique_cadres.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

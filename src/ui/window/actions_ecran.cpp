@@ -26,10 +26,10 @@
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
-#include "ui/window/ecran_ardela.h"
 #include "ui/session/fenetre_droits_utilisateurs.h"
 #include "ui/session/fenetre_options_base.h"
 #include "ui/window/actions_locales.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // Piece numbers over a fixture of entries and multi-line documents, their kinds and texts, the
 // file names of scanned pieces, the filing of a purchase piece, and numbering from two
 // connections at once.
+#include "foundation/platform/process_util.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
-#include "foundation/platform/process_util.h"
 #include "session/base/base_comptable_fixture.h"
 #include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"

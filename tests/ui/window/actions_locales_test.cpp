@@ -24,8 +24,8 @@
 #include "ui/session/fenetre_options_base.h"
 #include "ui/session/local_server_login.h"
 #include "ui/session/session_startup_fixture.h"
-#include "ui/window/ecran_ardela.h"
 #include "ui/test_scope.h"
+#include "ui/window/ecran_ardela.h"
 
 #include <QAction>
 #include <QApplication>
