@@ -12,6 +12,7 @@
 #include "server/directory/utilisateurs_locaux.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
+#include "server/services/crud.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
@@ -283,6 +284,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("FinaliseCerfaPersonne", recus);
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
+    RegisterCRUD(registry);
     RegisterDirectoryServices(registry);
     RegisterUtilisateursLocaux(registry);
     RegisterSessionServices(registry);

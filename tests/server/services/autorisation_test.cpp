@@ -177,6 +177,8 @@ protected:
             Fixe("GetLastLogMajArDeLa", {{"SUIDClient", "C"}}),
             Fixe("getDataObjet", {{"ID", "1"}}),
             Fixe("SetVivant", {{"UserSUID", "U"}}),
+            // the record service checks the rights of each table itself
+            Fixe("CRUD", {{"SQLTableName", "Personne"}}, R"({"Fonction":"R","SQLTableName":"Personne"})"),
         };
     }
 
