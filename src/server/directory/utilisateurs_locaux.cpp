@@ -8,8 +8,11 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/crypto/scoped_wipe.h"
+#include "foundation/platform/build_version.h"
 #include "server/directory/directory_services.h"
+#include "session/journal/jet_journal_ardela.h"
 #include "session/login/local_server.h"
+#include "session/rights/droits_secteur.h"
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +73,28 @@ void VerifieIdentifiants(const std::string& logon, const std::string& password)
     }
 }
 
+// The base's own journal of the change of a user, written under the session's user.
+struct Journal {
+    std::unique_ptr<data::ISignatureService> Signataire;
+    session::JetJournalArdela Jet;
+
+    Journal(data::TSQLRestLocal& base, const TServeurContexte& contexte)
+        : Signataire(contexte.Signataire()), Jet(base, *Signataire)
+    {}
+};
+
+constexpr const char* kClient = "ArDeLa";
+
+// The rights of a user on one sector, as the journal keeps them before and after a change.
+std::string InfoDroits(const data::TSQLDroitsSecteur& droits)
+{
+    auto info = session::DroitsSecteur::DroitsUtilisateurSecteur(droits);
+    info["Secteur"] = droits.Secteur.value;
+    info["Admin"] = session::droits_json::ToJson(droits.DroitsAdmin);
+    info["Specifique"] = session::droits_json::ToJson(droits.DroitsSpecifique);
+    return info.dump();
+}
+
 std::optional<data::TSQLUtilisateur> UtilisateurAnnuaire(data::TSQLRest& annuaire, const std::string& logon)
 {
     auto lignes = annuaire.RetrieveRows<data::TSQLUtilisateur>("LogonName=? COLLATE NOCASE", {Value(logon)});
@@ -119,7 +144,16 @@ TServiceAnswer AjouteUtilisateurLocal(const TServiceRequest& request, data::TSQL
     utilisateurBase.LogonName = logon;
     utilisateurBase.DisplayName = logon;
     utilisateurBase.SUID = utilisateur.SUID;
-    base.Add(utilisateurBase);
+    {
+        data::SqliteTransaction transaction(base.DB());
+        base.Add(utilisateurBase);
+        Journal(base, contexte)
+            .Jet.AjoutUtilisateur(request.Utilisateur.SUID, request.Utilisateur.LogonName, utilisateur.SUID,
+                                  logon, base.Model().Root(),
+                                  nlohmann::json{{"LogonName", logon}, {"DisplayName", logon}}.dump(),
+                                  kClient, foundation::build::kFileVersion);
+        transaction.Commit();
+    }
     EnregistreMotDePasse(contexte.Dossier, logon, password);
     annule.Dismiss();
     return TServiceAnswer::Result({{"SUID", utilisateur.SUID}});
@@ -143,6 +177,9 @@ TServiceAnswer MotDePasseUtilisateurLocal(const TServiceRequest& request, data::
     EnregistreMotDePasse(contexte.Dossier, utilisateur->LogonName, password);
     utilisateur->DateDernierChangementMdp = foundation::Now();
     annuaire->Update(*utilisateur);
+    Journal(base, contexte)
+        .Jet.ChangementMotPasse(request.Utilisateur.SUID, request.Utilisateur.LogonName, utilisateur->SUID,
+                                kClient, foundation::build::kFileVersion);
     return TServiceAnswer::Result("ok");
 }
 
@@ -170,6 +207,7 @@ TServiceAnswer DroitsUtilisateurLocal(const TServiceRequest& request, data::TSQL
     auto lignes = base.RetrieveRows<data::TSQLDroitsSecteur>("SUIDUtilisateurBase=? AND Secteur=?",
                                                              {Value(suid), Value(secteur)});
     data::TSQLDroitsSecteur droits = lignes.empty() ? data::TSQLDroitsSecteur() : lignes.front();
+    const std::string avant = lignes.empty() ? std::string() : InfoDroits(droits);
     droits.SUIDUtilisateurBase = suid;
     droits.Secteur.value = secteur;
     droits.DroitsFichier =
@@ -179,11 +217,18 @@ TServiceAnswer DroitsUtilisateurLocal(const TServiceRequest& request, data::TSQL
     droits.DroitsAdmin = admin;
     droits.DroitsSpecifique = data::TDroitsSpecifique::FromMask(
         static_cast<data::TDroitsSpecifique::Mask>(EntierDe(corps, "Specifique")));
+    data::SqliteTransaction transaction(base.DB());
     if (lignes.empty()) {
         base.Add(droits);
     } else {
         base.Update(droits);
     }
+    Journal journal(base, contexte);
+    journal.Jet.ChangementDroitUtilisateur(request.Utilisateur.SUID, request.Utilisateur.LogonName, suid,
+                                           journal.Jet.UtilisateurSUIDToLogonName(suid), base.Model().Root(),
+                                           avant, InfoDroits(droits), kClient,
+                                           foundation::build::kFileVersion, "a");
+    transaction.Commit();
     return TServiceAnswer::Result("ok");
 }
 

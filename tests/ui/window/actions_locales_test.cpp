@@ -1,6 +1,8 @@
 // What the main window does itself on the local server where a server with a web portal would
 // do it: the backup of the open base and its restore, the audit trail.
 #include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_action.h"
+#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/files/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
@@ -282,6 +284,16 @@ TEST_F(ActionsLocalesTest, ASecondUserIsAddedGivenRightsPerSectorAndANewPassword
     fenetre.NouveauMotDePasse();
     EXPECT_TRUE(Accepte(Bases(), kPaul, kNouveau));
     EXPECT_FALSE(Accepte(Bases(), kPaul, kMotDePassePaul));
+
+    // the base's own journal: the user added, his rights changed, his password changed, each
+    // under the manager who did it
+    std::vector<std::string> journal;
+    for (const auto& ligne : base->RestClient().RetrieveRows<data::TSQLPisteAudit>(
+             "CreatedUser=? AND Action=? AND CodeDetail IN ('a','b','c')",
+             {Value(kLogon), Value(data::ActionClassName(data::TPAUserServeur::StaticClass()))})) {
+        journal.push_back(ligne.CodeDetail);
+    }
+    EXPECT_EQ(journal, (std::vector<std::string>{"c", "a", "b"}));
 
     // the manager cannot take his own right to manage the users
     fenetre.Utilisateurs->setCurrentRow(fenetre.Utilisateurs->item(0)->text().toStdString() == kLogon ? 0
