@@ -2,6 +2,7 @@
 
 #include "data/orm/sql_model.h"
 #include "foundation/format/date_texts.h"
+#include "members/fiches/echange_tz.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,25 +14,6 @@ using foundation::Value;
 namespace {
 
 constexpr std::int64_t kAgeMax = 119;
-
-template <class T>
-std::string ExchangeOf(data::TSQLRest& Rest, TID ID)
-{
-    T row;
-    return Rest.Retrieve(ID, row) ? row.GetTzJson() : std::string();
-}
-
-// Adds the row and makes its number its ID, also where no trigger of the base does it.
-template <class T>
-T AddRow(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
-{
-    T row;
-    row.FromJson(Json);
-    row.ID = 0;
-    Rest.Add(row);
-    row.Numero = row.ID;
-    return row;
-}
 
 std::string Table(const foundation::ClassDescriptor& table)
 {
