@@ -1,5 +1,6 @@
 #include "ui/window/menus_ecran.h"
 
+#include "accounting/interventions/client_doduze3.h"
 #include "foundation/errors/error.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "ui/foundation/menu_utils.h"
@@ -502,9 +503,11 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     AfficheActions(ouverte);
     QAction* brenmoor = actions_.at("BrenmoorCalculdescotisationsrestantespayer1");
     brenmoor->setVisible(ouverte && etat.BaseSUID == kSUIDBrenmoor && Presente(brenmoor));
-    // the billing tool and the billing menu of the support staff
+    // the billing tool and the billing menu of the support staff; the tool only once the address of
+    // the intervention server is set
     QAction* facturation = actions_.at("InterventionFacturation1");
-    facturation->setVisible(ouverte && etat.MembreAssistance && Presente(facturation));
+    facturation->setVisible(ouverte && etat.MembreAssistance && Presente(facturation) &&
+                            !accounting::ReglagesServeurInterventions().Host.empty());
     QAction* kelvra = actions_.at("KelvrapartirdIntervention1");
     if (auto* menuFacturation = qobject_cast<QMenu*>(kelvra->parent())) {
         menuFacturation->menuAction()->setVisible(ouverte && etat.MembreAssistance && Presente(kelvra));

@@ -292,11 +292,15 @@ TEST_F(MenusProgrammeTest, EveryActionShownToASupportMemberDoesItsWork)
     // the correction of the amounts' sides works on the entries and, as designed, says nothing
     std::set<std::string> aPart = kAPart;
     aPart.insert("CorrigeSensMontantDansEcriture(FSQLRestMain,FContexte);");
-    for (const char* titre : {"Assistance (niv1)", "Assistance (niv2)", "Gestion \"BaseParametrage\""}) {
+    // the menus of every user, then those of the support team
+    for (const char* titre : {"Base", "Ecrans", "Utilitaires", "&Administration", "A&ide",
+                              "Assistance (niv1)", "Assistance (niv2)", "Gestion \"BaseParametrage\""}) {
         Parcourt(QString::fromUtf8(titre), aPart);
     }
     EXPECT_THAT(journal_, ::testing::Contains(::testing::HasSubstr("TCadreBP_TableFormat")))
         << "screen 300 of the table formats";
+    EXPECT_FALSE(window.Menus().Action("InterventionFacturation1")->isVisible())
+        << "the billing tool without the address of its server";
 
     Declenche(window.Menus().Action("ActionFermerBase"));
     EXPECT_EQ(window.Base(), nullptr);
