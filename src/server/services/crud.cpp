@@ -266,9 +266,15 @@ bool EstTexte(foundation::PropertyType type)
     return type == foundation::PropertyType::Text || type == foundation::PropertyType::NullableText;
 }
 
-// The condition of W: {"Where": {column: value, ...}}, each column of the table compared to its
-// bound value; any other form is refused.
-void ConditionW(const TDemande& demande, TConditions& conditions)
+bool Parmi(const std::vector<const data::TSQLColumn*>& lues, const data::TSQLColumn* colonne)
+{
+    return std::find(lues.begin(), lues.end(), colonne) != lues.end();
+}
+
+// The condition of W: {"Where": {column: value, ...}}, each column that the caller may read
+// compared to its bound value; any other form is refused.
+void ConditionW(const TDemande& demande, const std::vector<const data::TSQLColumn*>& lues,
+                TConditions& conditions)
 {
     const auto found = demande.Record.find("Where");
     if (found == demande.Record.end() || !found->is_object() || found->empty()) {
@@ -280,6 +286,9 @@ void ConditionW(const TDemande& demande, TConditions& conditions)
         const auto* colonne = nom == "ID" ? nullptr : demande.Table.Find(nom);
         if (colonne == nullptr && nom != "ID") {
             throw ERequeteService("Colonne " + nom + " inconnue dans la table " + demande.NomTable());
+        }
+        if (colonne != nullptr && !Parmi(lues, colonne)) {
+            throw ERequeteService("Colonne " + nom + " non lisible dans la table " + demande.NomTable());
         }
         if (valeur.is_structured()) {
             throw ERequeteService("La valeur de la colonne " + nom + " doit être simple");
@@ -299,6 +308,18 @@ TResultat Recherche(TDemande& demande, data::TSQLRest* parametrage, bool avecCon
     const TColonnes colonnes = Colonnes(demande, parametrage);
     auto& record = *demande.Enregistrement;
     const auto& info = *demande.Info;
+    // what the caller may read, and so search on: a column he cannot read is never a condition,
+    // which would tell its values one guess at a time
+    std::vector<const data::TSQLColumn*> lues;
+    if (colonnes.Toutes) {
+        for (const auto& colonne : demande.Table.Columns()) {
+            lues.push_back(&colonne);
+        }
+    } else {
+        for (const auto& nom : colonnes.A) {
+            lues.push_back(demande.Table.Find(nom));
+        }
+    }
     TConditions conditions;
     // the key of the record search is its ID
     if (record.ID != 0) {
@@ -309,7 +330,7 @@ TResultat Recherche(TDemande& demande, data::TSQLRest* parametrage, bool avecCon
         conditions.Ajoute("(Archive=?)", {Value(false)});
     }
     if (avecCondition) {
-        ConditionW(demande, conditions);
+        ConditionW(demande, lues, conditions);
     }
     if (demande.Limite > 0) {
         const auto max = demande.Base.OneFieldValue("SELECT max(ID) FROM " + demande.NomTable());
@@ -318,28 +339,19 @@ TResultat Recherche(TDemande& demande, data::TSQLRest* parametrage, bool avecCon
         conditions.Ajoute("(ID<=?) and (ID>?)",
                           {Value(maxID - (lot - 1) * demande.Limite), Value(maxID - lot * demande.Limite)});
     }
-    for (const auto& colonne : demande.Table.Columns()) {
-        if (colonne.Type() == foundation::PropertyType::Boolean || colonne.IsBlob()) {
+    for (const auto* colonne : lues) {
+        if (colonne->Type() == foundation::PropertyType::Boolean || colonne->IsBlob()) {
             continue;
         }
-        if (const auto valeur = ValeurExemple(colonne, record)) {
+        if (const auto valeur = ValeurExemple(*colonne, record)) {
             conditions.Ajoute(
-                EstTexte(colonne.Type()) ? "(" + colonne.Name() + " like ?)" : "(" + colonne.Name() + "=?)",
-                {EstTexte(colonne.Type()) ? Value(*valeur) : colonne.Property().GetValue(record)});
+                EstTexte(colonne->Type()) ? "(" + colonne->Name() + " like ?)"
+                                          : "(" + colonne->Name() + "=?)",
+                {EstTexte(colonne->Type()) ? Value(*valeur) : colonne->Property().GetValue(record)});
         }
     }
     if (record.ID != 0) {
         conditions.Ajoute("(ID=?)", {Value(record.ID)});
-    }
-    std::vector<const data::TSQLColumn*> lues;
-    if (colonnes.Toutes) {
-        for (const auto& colonne : demande.Table.Columns()) {
-            lues.push_back(&colonne);
-        }
-    } else {
-        for (const auto& nom : colonnes.A) {
-            lues.push_back(demande.Table.Find(nom));
-        }
     }
     std::vector<std::string> noms;
     for (const auto* colonne : lues) {
@@ -638,9 +650,11 @@ void Journal(const std::string& texte)
 
 TResultat Execute(TDemande& demande)
 {
-    Journal("CRUD Fonction=" + demande.Fonction + " Json=" + demande.Record.dump() +
-            " Info=" + demande.Info->SUIDBase + "/" + std::to_string(demande.Info->Exercice) + "/" +
-            std::to_string(demande.Info->Secteur) + "/" + demande.Info->LogonName);
+    // the record's values stay out of the log: they are members' data, or a user's secrets
+    Journal("CRUD Fonction=" + demande.Fonction + " Table=" + demande.NomTable() +
+            " ID=" + demande.Record.value("ID", ordered_json(0)).dump() + " Info=" + demande.Info->SUIDBase +
+            "/" + std::to_string(demande.Info->Exercice) + "/" + std::to_string(demande.Info->Secteur) + "/" +
+            demande.Info->LogonName);
     const std::string lettre = foundation::Majuscule(demande.Fonction);
     if (lettre.empty() || std::string_view(kLettres).find(lettre[0]) == std::string_view::npos) {
         return {400, "Erreur : Fonction " + demande.Fonction + " vide"};

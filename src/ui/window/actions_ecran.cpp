@@ -414,6 +414,7 @@ void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
         etat.Portail = session != nullptr && session->Protocol == data::TProtocol::SynopseHTTP &&
                        !session::TBase::AdressePortailWeb().empty();
         etat.ServeurLocal = SurServeurLocal(FBaseCourante.get());
+        etat.ServeurInterventions = !accounting::ReglagesServeurInterventions().Host.empty();
     }
     menus_->GereVisibiliteMenuByTypeBase(etat);
 }

@@ -1,6 +1,5 @@
 #include "ui/window/menus_ecran.h"
 
-#include "accounting/interventions/client_doduze3.h"
 #include "foundation/errors/error.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "ui/foundation/menu_utils.h"
@@ -507,7 +506,7 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     // the intervention server is set
     QAction* facturation = actions_.at("InterventionFacturation1");
     facturation->setVisible(ouverte && etat.MembreAssistance && Presente(facturation) &&
-                            !accounting::ReglagesServeurInterventions().Host.empty());
+                            etat.ServeurInterventions);
     QAction* kelvra = actions_.at("KelvrapartirdIntervention1");
     if (auto* menuFacturation = qobject_cast<QMenu*>(kelvra->parent())) {
         menuFacturation->menuAction()->setVisible(ouverte && etat.MembreAssistance && Presente(kelvra));

@@ -26,6 +26,8 @@ struct EtatMenus {
     bool Portail = false;
     // The base is one of the local server's, whose work the program does itself.
     bool ServeurLocal = false;
+    // The address of the intervention server of the maker's billing is set.
+    bool ServeurInterventions = false;
 };
 
 class TMenusEcran {

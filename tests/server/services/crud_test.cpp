@@ -75,6 +75,23 @@ protected:
 
     std::vector<data::TSQLPisteAudit> Audit() { return base_->RetrieveRows<data::TSQLPisteAudit>("", {}); }
 
+    // A format of the reference base beside the base: the column shown, and so searched on.
+    void Format(const std::string& champ, const std::string& libelle, std::int32_t type)
+    {
+        if (!reference_) {
+            reference_ = std::make_unique<data::TSQLRestLocal>(
+                (folder_.path() / "BP.s3db").string(),
+                std::shared_ptr<const data::TSQLModel>(session::CreateModelBaseParametrage("BP")));
+            reference_->CreateMissingTables();
+        }
+        data::TSQLTableFormat ligne;
+        ligne.NomTable = "personne";
+        ligne.FieldName = champ;
+        ligne.DisplayLabel = libelle;
+        ligne.DataType = type;
+        reference_->Add(ligne);
+    }
+
     data::TID Personne(const std::string& nom, bool archive = false)
     {
         data::TSQLPersonne personne;
@@ -86,6 +103,7 @@ protected:
 
     ardela::testing::TempFolder folder_;
     std::unique_ptr<data::TSQLRestLocal> base_;
+    std::unique_ptr<data::TSQLRestLocal> reference_;
 };
 
 TEST_F(CRUDTest, RefusesWhatItCannotServe)
@@ -179,6 +197,11 @@ TEST_F(CRUDTest, SearchesByExampleWithinTheRightsAndThePage)
     for (int i = 1; i <= 230; ++i) {
         Personne(i % 2 == 0 ? "Dupont" : "Martin", i == 140);
     }
+    // a column that the caller does not read is no condition: without its format, the example's
+    // name filters nothing
+    EXPECT_EQ(json::parse(Appel("R", {{"Nom", "Dup%"}}).Body).size(), 230U);
+    EXPECT_EQ(Appel("W", {{"Where", {{"Nom", "Martin"}}}}).Status, 400);
+    Format("Nom", "Nom", 1);
     const auto ids = [](const data::THttpAnswer& answer) {
         std::vector<data::TID> lus;
         for (const auto& ligne : json::parse(answer.Body)) {
@@ -200,6 +223,7 @@ TEST_F(CRUDTest, SearchesByExampleWithinTheRightsAndThePage)
     EXPECT_TRUE(lecteur.empty());
     EXPECT_EQ(ids(Appel("R", {{"ID", 140}}, "Personne", kGestionnaire)), std::vector<data::TID>{140});
     EXPECT_EQ(Appel("R", {{"Nom", "Personne"}}).Body, "[]");
+    EXPECT_EQ(json::parse(Appel("R", {{"Prenom", "Jacques"}}).Body).size(), 230U);
     // W: the condition names columns of the table only, its values bound
     EXPECT_EQ(ids(Appel("W", {{"Where", {{"Nom", "Martin' OR '1'='1"}}}})).size(), 0U);
     EXPECT_EQ(ids(Appel("W", {{"Where", {{"Nom", "Martin"}, {"ID", 3}}}})), std::vector<data::TID>{3});
@@ -243,22 +267,10 @@ TEST_F(CRUDTest, AWriteNeedsTheRightOfItsTable)
 TEST_F(CRUDTest, DescribesTheColumnsOfTheReferenceFormatsForTheGrid)
 {
     EXPECT_EQ(Appel("F", json::object()).Body, "[]"); // no reference base beside the base
-    data::TSQLRestLocal reference(
-        (folder_.path() / "BP.s3db").string(),
-        std::shared_ptr<const data::TSQLModel>(session::CreateModelBaseParametrage("BP")));
-    reference.CreateMissingTables();
-    const auto format = [&](const std::string& champ, const std::string& libelle, std::int32_t type) {
-        data::TSQLTableFormat ligne;
-        ligne.NomTable = "personne";
-        ligne.FieldName = champ;
-        ligne.DisplayLabel = libelle;
-        ligne.DataType = type;
-        reference.Add(ligne);
-    };
-    format("Numero", "Numéro", 3);
-    format("Nom", "Nom de famille", 1);
-    format("CERFAPasUneColonne", "Cerfa", 1);
-    format("Prenom", "Prénom", 8); // a decimal field has no grid type
+    Format("Numero", "Numéro", 3);
+    Format("Nom", "Nom de famille", 1);
+    Format("CERFAPasUneColonne", "Cerfa", 1);
+    Format("Prenom", "Prénom", 8); // a decimal field has no grid type
     const auto answer = Appel("F", json::object());
     ASSERT_EQ(answer.Status, 200) << answer.Body;
     EXPECT_EQ(json::parse(answer.Body), json::parse(R"([
