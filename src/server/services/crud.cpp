@@ -624,11 +624,12 @@ std::set<data::TID> SecteursEcrits(const TDemande& demande)
 // The refusal of a write that the session's user has no right to make, none when he has.
 std::optional<std::string> RefusEcriture(TDemande& demande, char fonction)
 {
-    const auto requis = DroitsEcriture(demande, fonction);
+    LitAncien(demande);
+    // a create of a row that exists is its whole update
+    const auto requis = DroitsEcriture(demande, fonction == 'C' && demande.Ancien ? 'U' : fonction);
     if (!requis) {
         return "La table " + demande.NomTable() + " n'est écrite que par le programme";
     }
-    LitAncien(demande);
     for (const data::TID secteur : SecteursEcrits(demande)) {
         const auto droits = Droits(demande.Base, *demande.Info, secteur);
         if (!requis->Fichier.IsSubsetOf(droits.DroitsFichier) ||

@@ -26,6 +26,7 @@ using nlohmann::json;
 constexpr const char* kRacine = "asso";
 constexpr const char* kGestionnaire = "gestion@asso.fr";
 constexpr const char* kLecteur = "lecteur@asso.fr";
+constexpr const char* kAjout = "ajout@asso.fr"; // may add persons, not change them
 
 class CRUDTest : public ::testing::Test {
 protected:
@@ -43,6 +44,12 @@ protected:
         lecture.Secteur.value = 1;
         lecture.DroitsFichier = {data::TDroitFichier::dfLecture};
         base_->Add(lecture);
+        data::testing::AjouteUtilisateurBase(*base_, kAjout, "SUID-A", 1, true);
+        data::TSQLDroitsSecteur ajout;
+        ajout.SUIDUtilisateurBase = "SUID-A";
+        ajout.Secteur.value = 1;
+        ajout.DroitsFichier = {data::TDroitFichier::dfLecture, data::TDroitFichier::dfAjout};
+        base_->Add(ajout);
     }
     ~CRUDTest() override { data::testing::ResetProcessState(); }
 
@@ -252,6 +259,9 @@ TEST_F(CRUDTest, AWriteNeedsTheRightOfItsTable)
          403},
         // the audit trail is the program's own, for everyone
         {"D", {{"ID", 1}}, "PisteAudit", kGestionnaire, 403},
+        // who may only add cannot overwrite a row by creating it with its ID
+        {"C", {{"ID", id}, {"Nom", "X"}}, "Personne", kAjout, 403},
+        {"C", {{"Nom", "Z"}}, "Personne", kAjout, 200},
         {"C", {{"Nom", "Y"}}, "Personne", kGestionnaire, 200},
     };
     for (const auto& c : cas) {
