@@ -13,7 +13,7 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "session/base/lien_cloud.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <filesystem>
 

@@ -15,10 +15,10 @@
 #include "foundation/platform/common_ardela.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <optional>

@@ -5,7 +5,7 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

@@ -4,8 +4,8 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_record.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <set>

@@ -8,7 +8,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

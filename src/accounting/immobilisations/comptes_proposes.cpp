@@ -4,9 +4,9 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/orm/sql_record.h"
 #include "data/sql/sql_like.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

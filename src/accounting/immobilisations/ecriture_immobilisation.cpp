@@ -10,8 +10,8 @@
 #include "foundation/messages/confirm.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 
 namespace ardela::accounting {
 

@@ -6,7 +6,7 @@
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

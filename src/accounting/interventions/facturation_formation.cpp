@@ -9,8 +9,8 @@
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 
 #include <algorithm>
 #include <array>

@@ -6,10 +6,10 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <set>

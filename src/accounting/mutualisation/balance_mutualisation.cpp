@@ -6,9 +6,9 @@
 #include "data/stores/sql_rest.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 #include <map>
 

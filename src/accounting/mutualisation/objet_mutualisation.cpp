@@ -11,9 +11,9 @@
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/reference/setting_base.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 
 #include <cmath>
 #include <optional>

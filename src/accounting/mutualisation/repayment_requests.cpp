@@ -11,8 +11,8 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/moteur_comptable.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

@@ -17,8 +17,8 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
-#include "session/base/role_numerotation.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

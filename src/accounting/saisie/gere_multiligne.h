@@ -7,7 +7,7 @@
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <functional>
 #include <memory>

@@ -19,9 +19,9 @@
 #include "foundation/text/trim.h"
 #include "session/base/comptes_lucratif_list.h"
 #include "session/base/moteur_comptable.h"
-#include "session/base/role_numerotation.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "foundation/core/enum_set.h"
 #include "foundation/core/money.h"
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <functional>
 #include <map>

@@ -6,7 +6,7 @@
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/number_text.h"
 #include "foundation/text/trim.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

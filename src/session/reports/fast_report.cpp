@@ -11,9 +11,9 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_comptable.h"
 #include "session/reports/report_layout.h"
 #include "session/reports/report_renderer.h"
+#include "session/roles/role_comptable.h"
 
 #include <atomic>
 #include <filesystem>

@@ -8,8 +8,8 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/roles/role_etats.h"
 
 #include <algorithm>
 

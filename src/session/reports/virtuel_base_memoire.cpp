@@ -7,7 +7,7 @@
 #include "foundation/core/value.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <cctype>

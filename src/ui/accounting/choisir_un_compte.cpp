@@ -5,7 +5,7 @@
 #include "data/orm/sql_record.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <QDate>
 #include <QDateEdit>

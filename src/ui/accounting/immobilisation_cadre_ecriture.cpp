@@ -10,7 +10,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QHBoxLayout>

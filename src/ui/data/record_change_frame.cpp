@@ -6,7 +6,7 @@
 #include "data/sql/sql_like.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
