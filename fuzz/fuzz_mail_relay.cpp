@@ -4,7 +4,7 @@
 #include "data/connection/qd_exceptions.h"
 #include "data/stores/outside_json.h"
 #include "data/stores/rest_wire.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 #include "small_stack.h"
 
 #include <charconv>

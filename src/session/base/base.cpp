@@ -23,7 +23,7 @@
 #include "session/reference/setting_base.h"
 #include "session/reports/report_base.h"
 #include "session/reports/script_base.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 
 #include <algorithm>
 

@@ -20,6 +20,7 @@
 #include "session/login/local_server.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/uri_serveur.h"
+#include "session/services/service_local.h"
 
 #include <utility>
 

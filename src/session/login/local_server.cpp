@@ -155,13 +155,6 @@ void CopiePlans(data::TSQLRestLocal& base, data::TID exercice, std::int64_t type
 
 } // namespace
 
-bool EstServeurLocal(const data::TQDSession& session)
-{
-    return session.Protocol == data::TProtocol::SynopseLocal &&
-           std::find(session.Properties.begin(), session.Properties.end(), kProprieteServeurLocal) !=
-               session.Properties.end();
-}
-
 LocalServer::LocalServer(std::string folder) : folder_(foundation::AvecSeparateurFinal(folder)) {}
 
 std::string LocalServer::DefaultFolder()

@@ -16,7 +16,7 @@
 #include "session/base/base_parts.h"
 #include "session/base/correctifs.h"
 #include "session/contexts/contexte_utilisateur.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"

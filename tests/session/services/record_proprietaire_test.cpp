@@ -1,4 +1,4 @@
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 
 #include "data/stores/sql_rest_http.h"
 #include "foundation/errors/error.h"

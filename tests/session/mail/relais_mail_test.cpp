@@ -1,4 +1,4 @@
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 
 #include "data/connection/qd_exceptions.h"
 #include "data/stores/sql_rest_http.h"

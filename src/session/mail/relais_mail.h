@@ -11,7 +11,6 @@
 #include "foundation/core/value.h"
 #include "foundation/descriptors/property_types.h"
 #include "foundation/errors/error.h"
-#include "session/base/base.h"
 #include "session/services/envoi_mail_assistance.h"
 
 #include <exception>
