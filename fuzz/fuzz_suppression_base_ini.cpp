@@ -4,7 +4,7 @@
 #include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "session/config/suppression_base_ini.h"

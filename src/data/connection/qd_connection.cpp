@@ -6,7 +6,7 @@
 #include "data/connection/qd_synopse_statement.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/qd_file_provider.h"
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"

@@ -2,7 +2,7 @@
 
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_exceptions.h"
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "data/sql/reserved_words.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/date_time.h"

@@ -1,4 +1,4 @@
-#include "data/model/registration.h"
+#include "data/registration.h"
 
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/sql_piste_audit.h"
