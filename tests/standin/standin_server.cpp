@@ -1,7 +1,7 @@
 #include "standin_server.h"
 
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_synopse_statement_http.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/outside_json.h"

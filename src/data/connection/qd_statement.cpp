@@ -1,7 +1,7 @@
 #include "data/connection/qd_statement.h"
 
 #include "data/connection/qd_connection_custom.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/registration.h"
 #include "data/sql/reserved_words.h"
 #include "data/sql/sql_placeholders.h"

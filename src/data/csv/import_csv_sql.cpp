@@ -1,9 +1,9 @@
 #include "data/csv/import_csv_sql.h"
 
 #include "data/connection/qd_connection_custom.h"
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_statement.h"
 #include "data/csv/csv_reader.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_codec.h"

@@ -1,6 +1,6 @@
 #include "data/datasets/qd_answer.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/outside_json.h"
 #include "foundation/text/base64.h"
 

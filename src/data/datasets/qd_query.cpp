@@ -2,9 +2,9 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_answer.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/core/scope_guard.h"

@@ -1,8 +1,8 @@
 #include "data/datasets/qd_sql_dataset.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
 #include "data/csv/export_csv.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
 #include "data/stores/qd_replica.h"

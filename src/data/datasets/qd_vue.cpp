@@ -1,7 +1,7 @@
 #include "data/datasets/qd_vue.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/util_synopse.h"
 #include "data/stores/qd_replica.h"

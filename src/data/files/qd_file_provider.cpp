@@ -1,7 +1,7 @@
 #include "data/files/qd_file_provider.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/checked_cast.h"

@@ -1,7 +1,7 @@
 #include "data/model/records_config.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/syn_filtre_validation.h"
 #include "data/orm/util_synopse.h"

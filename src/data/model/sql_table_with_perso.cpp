@@ -1,7 +1,7 @@
 #include "data/model/sql_table_with_perso.h"
 
-#include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_custom_dataset.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"

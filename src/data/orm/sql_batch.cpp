@@ -1,6 +1,6 @@
 #include "data/orm/sql_batch.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/sql_rest.h"
 
 namespace ardela::data {

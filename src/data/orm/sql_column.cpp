@@ -1,6 +1,6 @@
 #include "data/orm/sql_column.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/outside_json.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"

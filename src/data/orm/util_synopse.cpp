@@ -1,6 +1,6 @@
 #include "data/orm/util_synopse.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/syn_filtre_validation.h"
 #include "data/sql/column_text.h"
 #include "data/sql/sql_like.h"

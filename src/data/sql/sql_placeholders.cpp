@@ -1,6 +1,6 @@
 #include "data/sql/sql_placeholders.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/text/text_extract.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "data/stores/rest_wire.h"
 
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_statement.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_column.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/outside_json.h"

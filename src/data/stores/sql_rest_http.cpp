@@ -1,6 +1,6 @@
 #include "data/stores/sql_rest_http.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_column.h"

@@ -1,6 +1,6 @@
 #include "session/reference/requette_sql.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/sql_rest.h"
 #include "foundation/errors/error.h"
 #include "foundation/format/format.h"

@@ -1,7 +1,7 @@
 #include "data/audit/piste_audit.h"
 
 #include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_config.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/util_synopse.h"

@@ -2,7 +2,7 @@
 
 #include "data/audit/signature_service_http.h"
 #include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_back_office.h"
 #include "standin_signature.h"
 #include "testing/data/audit_test_base.h"

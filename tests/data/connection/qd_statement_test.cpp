@@ -1,6 +1,6 @@
 #include "data/connection/qd_statement.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/core/date_time.h"
 
 #include <gtest/gtest.h>

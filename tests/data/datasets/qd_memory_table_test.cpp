@@ -1,6 +1,6 @@
 #include "data/datasets/qd_memory_table.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "testing/data/dataset_rows.h"
 #include "testing/foundation/temp_folder.h"
 

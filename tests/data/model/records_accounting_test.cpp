@@ -1,6 +1,6 @@
 #include "data/model/records_accounting.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/util_synopse.h"

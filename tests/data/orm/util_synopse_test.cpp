@@ -1,6 +1,6 @@
 #include "data/orm/util_synopse.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/syn_filtre_validation.h"
 #include "foundation/messages/email.h"

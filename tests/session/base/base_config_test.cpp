@@ -2,10 +2,10 @@
 // type, the legal names, the backup identity, the consent correction, the cached documents, the
 // user's folders, and the named queries of the reference base.
 #include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/datasets/qd_vue.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/files/db_file_provider.h"
 #include "data/files/qd_file_provider.h"
 #include "data/model/model_ardela.h"

@@ -2,7 +2,7 @@
 
 #include "data/audit/signature_service.h"
 #include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_http.h"

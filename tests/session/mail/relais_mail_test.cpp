@@ -1,6 +1,6 @@
 #include "session/mail/relais_mail.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/login/reglages_connexion.h"
