@@ -2,7 +2,7 @@
 // with EEnvoiMail, never taken for a sending unless it says so, and the answer to the add of a
 // mail row fills the row or raises EQDConnection.
 #include "data/errors/qd_exceptions.h"
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "session/mail/relais_mail.h"
 #include "small_stack.h"

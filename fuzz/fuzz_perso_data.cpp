@@ -3,7 +3,7 @@
 #include "data/datasets/field_type.h"
 #include "data/model/qd_table_with_perso.h"
 #include "data/model/sql_table_with_perso.h"
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "small_stack.h"
 
 #include <nlohmann/json.hpp>

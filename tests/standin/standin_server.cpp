@@ -4,7 +4,7 @@
 #include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"

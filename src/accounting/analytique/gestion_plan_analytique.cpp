@@ -8,7 +8,7 @@
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/messages/interaction.h"

@@ -3,7 +3,7 @@
 #include "accounting/immobilisations/verifie_noeud.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "data/model/records_immobilisations.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"

@@ -2,7 +2,7 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "data/orm/sql_batch.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/amount_text.h"

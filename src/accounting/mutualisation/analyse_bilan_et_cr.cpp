@@ -2,7 +2,7 @@
 
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"

@@ -3,7 +3,7 @@
 #include "accounting/mutualisation/objet_mutualisation.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "session/contexts/contexte_comptable.h"

@@ -5,7 +5,7 @@
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"

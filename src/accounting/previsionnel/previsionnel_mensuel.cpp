@@ -2,7 +2,7 @@
 
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/record_previsionnel.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
 #include "session/contexts/contexte_comptable.h"

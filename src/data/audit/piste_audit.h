@@ -3,7 +3,7 @@
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/piste_audit_record.h"
 #include "data/audit/signature_service.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 #include <functional>
 #include <memory>

@@ -51,7 +51,7 @@ std::string InlineOf(const Value& value)
     if (value.Kind() == ValueKind::Blob) {
         throw EQDConnection("Un blob ne peut pas être passé en paramètre en ligne");
     }
-    return ":(" + TQDStatement::ValueToSQLString(value) + "):";
+    return ":(" + ValueToSQLString(value) + "):";
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/checked_cast.h"
 

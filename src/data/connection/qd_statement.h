@@ -87,10 +87,6 @@ public:
                                                                          const std::string& base);
     virtual std::string FixSum(const std::string& fieldName) const;
 
-    // A value as an SQL literal: NULL, 1/0, numbers with ".", the rest quoted (quotes doubled),
-    // blobs as X'..'.
-    static std::string ValueToSQLString(const foundation::Value& value);
-
     // Any label turned into an identifier of the dialect.
     static std::string EncodeFieldName(const std::string& nom, bool checkReserved, bool checkForLongueurMax);
 

@@ -6,7 +6,7 @@
 #include "data/datasets/qd_memory_table.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 

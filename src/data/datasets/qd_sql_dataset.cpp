@@ -4,9 +4,9 @@
 #include "data/csv/export_csv.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
 #include "data/stores/qd_replica.h"
 #include "data/stores/sql_rest_http.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>

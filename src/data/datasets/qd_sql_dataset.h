@@ -5,7 +5,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_dataset.h"
 #include "data/orm/sql_record.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 
 #include <functional>
 #include <memory>

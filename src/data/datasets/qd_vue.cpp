@@ -3,8 +3,8 @@
 #include "data/connection/qd_connection.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
 #include "data/stores/qd_replica.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/text/text_case.h"
 
 #include <array>

@@ -3,9 +3,9 @@
 #include "data/audit/piste_audit.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/sql_rest.h"
 #include "data/orm/syn_filtre_validation.h"
-#include "data/orm/util_synopse.h"
-#include "data/stores/sql_rest.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/date_time.h"
 #include "foundation/log/ardela_log_manager.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 
 #include <nlohmann/json.hpp>

@@ -2,9 +2,9 @@
 
 #include "data/orm/record_ardela.h"
 #include "data/orm/sql_batch.h"
-#include "data/orm/util_synopse.h"
 #include "data/sql/sqlite_database.h"
 #include "data/stores/sql_rest_local.h"
+#include "data/stores/util_synopse.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 
 #include "data/audit/signature_service.h"
 #include "data/model/records_directory.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/format/date_texts.h"
 #include "foundation/messages/checked_cast.h"
 

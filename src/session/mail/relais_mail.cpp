@@ -1,6 +1,6 @@
 #include "session/mail/relais_mail.h"
 
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/platform/common_ardela.h"

@@ -6,7 +6,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"

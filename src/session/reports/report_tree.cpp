@@ -1,7 +1,7 @@
 #include "session/reports/report_tree.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"

@@ -3,7 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_immobilisations.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/value.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"

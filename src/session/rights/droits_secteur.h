@@ -2,7 +2,7 @@
 
 #include "data/audit/signature_service.h"
 #include "data/model/sql_droits_secteur.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 #include <nlohmann/json_fwd.hpp>
 

@@ -6,7 +6,7 @@
 #include "accounting/immobilisations/regles_immobilisation.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"

@@ -5,7 +5,7 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "data/datasets/qd_query.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"

@@ -7,7 +7,7 @@
 #include "data/files/qd_file_provider.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"

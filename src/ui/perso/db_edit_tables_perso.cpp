@@ -4,7 +4,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/files/db_file_provider.h"
 #include "data/model/sql_table_with_perso.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"

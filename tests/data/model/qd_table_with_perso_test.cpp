@@ -3,7 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"

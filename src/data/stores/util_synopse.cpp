@@ -1,8 +1,8 @@
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 
 #include "data/errors/qd_exceptions.h"
+#include "data/orm/column_text.h"
 #include "data/orm/syn_filtre_validation.h"
-#include "data/sql/column_text.h"
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/sql/sqlite_database.h"

@@ -1,4 +1,4 @@
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 
 #include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"

@@ -1,4 +1,4 @@
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 namespace ardela::data {
 

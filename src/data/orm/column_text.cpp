@@ -1,4 +1,4 @@
-#include "data/sql/column_text.h"
+#include "data/orm/column_text.h"
 
 #include "foundation/text/base64.h"
 

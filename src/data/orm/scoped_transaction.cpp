@@ -1,4 +1,4 @@
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/scoped_transaction.h"
 
 namespace ardela::data {
 

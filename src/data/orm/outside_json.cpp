@@ -1,4 +1,4 @@
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 
 #include <limits>
 
