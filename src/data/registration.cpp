@@ -1,13 +1,14 @@
 #include "data/registration.h"
 
+#include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_action.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/syn_filtre_validation.h"
@@ -80,6 +81,7 @@ void RegisterDataLayer()
         RegisterSynopseLocal();
         RegisterSynopseHTTP();
         RegisterPisteAuditActions();
+        RegisterJournalConfig();
         RegisterTableRules();
     });
 }

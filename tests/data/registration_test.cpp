@@ -1,10 +1,10 @@
 #include "data/registration.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_statement.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/syn_filtre_validation.h"

@@ -2,8 +2,8 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/datasets/qd_memory_table.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/error_ardela.h"

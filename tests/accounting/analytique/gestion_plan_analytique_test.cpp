@@ -1,12 +1,12 @@
 #include "accounting/analytique/gestion_plan_analytique.h"
 
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_query.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "session/base/base.h"

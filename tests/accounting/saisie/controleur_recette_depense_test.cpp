@@ -6,12 +6,12 @@
 
 #include "accounting/generation/parametre_generation.h"
 #include "accounting/moteur_comptable_ardela.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/core/error_ardela.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"

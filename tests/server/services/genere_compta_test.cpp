@@ -4,12 +4,12 @@
 
 #include "accounting/balances/balance_v9.h"
 #include "accounting/generation/parametre_generation.h"
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "server/registration.h"

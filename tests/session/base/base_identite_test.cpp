@@ -1,11 +1,11 @@
 // The identity checks of the open base, its GDPR display and the checks that need no base.
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
 #include "data/files/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/scope_guard.h"

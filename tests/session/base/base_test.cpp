@@ -2,8 +2,6 @@
 
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/datasets/qd_memory_table.h"
@@ -12,6 +10,8 @@
 #include "data/model/qd_table_with_perso.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
 #include "member_base_session.h"

@@ -1,4 +1,4 @@
-#include "data/audit/signature_service.h"
+#include "data/signatures/signature_service.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

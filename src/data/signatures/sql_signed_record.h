@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/audit/signature_service.h"
 #include "data/orm/record_ardela.h"
+#include "data/signatures/signature_service.h"
 
 #include <string>
 

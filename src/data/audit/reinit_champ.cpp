@@ -1,4 +1,4 @@
-#include "data/model/reinit_champ.h"
+#include "data/audit/reinit_champ.h"
 
 #include "data/audit/piste_audit.h"
 #include "data/datasets/qd_field.h"

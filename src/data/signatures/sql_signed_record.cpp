@@ -1,4 +1,4 @@
-#include "data/audit/sql_signed_record.h"
+#include "data/signatures/sql_signed_record.h"
 
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/orm/column_text.h"

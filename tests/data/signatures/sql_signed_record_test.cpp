@@ -1,9 +1,9 @@
-#include "data/audit/sql_signed_record.h"
+#include "data/signatures/sql_signed_record.h"
 
-#include "data/audit/signature_service_http.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/model/records_back_office.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service_http.h"
 #include "standin_signature.h"
 #include "testing/data/audit_test_base.h"
 #include "testing/data/process_state.h"

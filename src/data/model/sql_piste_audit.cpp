@@ -1,4 +1,4 @@
-#include "data/audit/sql_piste_audit.h"
+#include "data/model/sql_piste_audit.h"
 
 #include "data/model/records_member_base.h"
 

@@ -1,4 +1,4 @@
-#include "data/audit/signature_service_http.h"
+#include "data/signatures/signature_service_http.h"
 
 #include "data/stores/sql_rest_http.h"
 

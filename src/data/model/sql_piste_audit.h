@@ -1,12 +1,15 @@
 #pragma once
 
-#include "data/audit/sql_signed_record.h"
+#include "data/signatures/sql_signed_record.h"
 
 #include <string>
 
 namespace ardela::data {
 
 class TSQLExercices;
+
+// The user under which the program records its own changes.
+inline constexpr const char* kUtilisateurSysteme = "ArDeLa - Système";
 
 // One event of the audit trail; rows are chained by their signatures.
 class TSQLPisteAudit : public TSQLSignedRecord {
