@@ -2,8 +2,8 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_query.h"
 #include "data/datasets/edit_guard.h"
-#include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"

@@ -1,8 +1,8 @@
 #include "accounting/balances/tree_analytique.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_statement.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/ardela_consts.h"

@@ -1,6 +1,6 @@
 #include "accounting/mutualisation/analyse_bilan_et_cr.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/messages/interaction.h"

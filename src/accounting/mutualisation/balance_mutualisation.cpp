@@ -1,7 +1,7 @@
 #include "accounting/mutualisation/balance_mutualisation.h"
 
 #include "accounting/mutualisation/objet_mutualisation.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/format_settings.h"

@@ -1,6 +1,6 @@
 #include "accounting/previsionnel/previsionnel_mensuel.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/record_previsionnel.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "accounting/saisie/choisir_un_compte.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/money.h"

@@ -1,9 +1,9 @@
 #include "data/audit/reinit_champ.h"
 
 #include "data/audit/piste_audit.h"
+#include "data/connection/qd_table_with_perso.h"
 #include "data/datasets/qd_field.h"
 #include "data/errors/qd_exceptions.h"
-#include "data/model/qd_table_with_perso.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/scoped_transaction.h"

@@ -1,11 +1,11 @@
 #include "data/connection/qd_connection.h"
 
 #include "data/connection/qd_connection_tables.h"
+#include "data/connection/qd_file_provider.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
 #include "data/connection/qd_synopse_statement.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/errors/qd_exceptions.h"
-#include "data/files/qd_file_provider.h"
 #include "data/registration.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"

@@ -1,6 +1,6 @@
 #include "data/connection/qd_connection_custom.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/files/export_file.h"
 #include "data/sql/sql_placeholders.h"

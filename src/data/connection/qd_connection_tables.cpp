@@ -2,10 +2,10 @@
 
 #include "data/connection/export_sql_syn.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_query.h"
+#include "data/connection/qd_vue.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_query.h"
-#include "data/datasets/qd_vue.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "data/sql/sqlite_database.h"

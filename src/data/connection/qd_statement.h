@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_protocol.h"
 #include "data/datasets/field_type.h"
+#include "data/datasets/qd_dataset.h"
 #include "foundation/core/value.h"
 
 #include <functional>
@@ -14,14 +15,6 @@ namespace ardela::data {
 class TQDConnectionCustom;
 class TQDSession;
 class IQDTable;
-
-// One index of a table: its fields and its descending fields are ";"-separated lists.
-struct TIndexDef {
-    std::string Name;
-    std::string Fields;
-    std::string DescFields;
-    bool Unique = false;
-};
 
 // The SQL dialect of one connection: identifiers, quoting, generic SQL texts, transactions and
 // the catalogue. A kind of base replaces what its engine does differently.

@@ -2,7 +2,7 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
 #include "data/signatures/signature_service.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "session/base/base.h"

@@ -2,7 +2,7 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_tables.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/orm/outside_json.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"

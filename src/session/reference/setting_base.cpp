@@ -2,7 +2,7 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_tables.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"

@@ -1,9 +1,9 @@
 #include "session/reference/table_transfer.h"
 
 #include "data/audit/piste_audit.h"
+#include "data/connection/import_csv_sql.h"
 #include "data/connection/qd_connection.h"
-#include "data/csv/import_csv_sql.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/outside_json.h"
 #include "data/orm/sql_batch.h"

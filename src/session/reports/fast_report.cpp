@@ -2,7 +2,7 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/sql_piste_audit.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/date_time.h"

@@ -1,7 +1,7 @@
 #include "session/reports/virtuel_base_memoire.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_immobilisations.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/value.h"

@@ -1,7 +1,7 @@
 #include "ui/accounting/analyse_bilan_et_cr_form.h"
 
 #include "accounting/mutualisation/analyse_bilan_et_cr.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"

@@ -2,7 +2,7 @@
 
 #include "accounting/immobilisations/arbre_ecriture.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/orm/sql_rest.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"

@@ -5,7 +5,7 @@
 #include "accounting/emprunts/plan_remboursement.h"
 #include "accounting/immobilisations/comptes_proposes.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/format_date_time.h"

@@ -4,7 +4,7 @@
 #include "accounting/mutualisation/objet_mutualisation.h"
 #include "accounting/mutualisation/repayment_requests.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_rest.h"

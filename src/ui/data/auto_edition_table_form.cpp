@@ -3,7 +3,7 @@
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/error_ardela.h"

@@ -2,7 +2,7 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_piste_audit.h"
 #include "foundation/core/format_date_time.h"

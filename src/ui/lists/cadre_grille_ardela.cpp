@@ -2,9 +2,9 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/datasets/qd_query.h"
-#include "data/datasets/qd_vue.h"
-#include "data/files/qd_file_provider.h"
+#include "data/connection/qd_file_provider.h"
+#include "data/connection/qd_query.h"
+#include "data/connection/qd_vue.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_rest.h"

@@ -1,7 +1,7 @@
 #include "accounting/analytique/gestion_plan_analytique.h"
 
+#include "data/connection/qd_query.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_query.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"

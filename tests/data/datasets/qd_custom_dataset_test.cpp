@@ -1,4 +1,4 @@
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/errors/qd_exceptions.h"
 #include "testing/data/dataset_rows.h"
 

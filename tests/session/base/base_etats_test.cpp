@@ -1,6 +1,6 @@
 // The reports of the open base on a local base: the script engine and the report module made on
 // first use, the read-only templates of the reference base, and the report SQL run read-only.
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_piste_audit.h"

@@ -1,7 +1,7 @@
 #include "session/reference/table_format.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/orm/sql_rest.h"
 #include "session/reference/model_base_parametrage.h"

@@ -3,7 +3,7 @@
 // (direct, or through the pre-filter that can stop the run) and its exports.
 #include "session/reports/fast_report.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_piste_audit.h"

@@ -2,7 +2,7 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_immobilisations.h"
 #include "data/model/records_member_base.h"

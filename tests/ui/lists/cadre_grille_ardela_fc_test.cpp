@@ -2,7 +2,7 @@
 // deleted rows out, the clauses handed to reports, and the name of a row in the captions.
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_piste_audit.h"
 #include "foundation/files/disk_file_provider.h"

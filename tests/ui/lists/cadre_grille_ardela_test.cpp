@@ -3,8 +3,8 @@
 // audit trail and the filter bar.
 #include "ui/lists/cadre_grille_ardela.h"
 
+#include "data/connection/qd_file_provider.h"
 #include "data/connection/qd_session.h"
-#include "data/files/qd_file_provider.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"

@@ -1,4 +1,4 @@
-#include "data/files/qd_file_provider.h"
+#include "data/connection/qd_file_provider.h"
 
 #include "data/connection/qd_connection.h"
 #include "data/errors/qd_exceptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/csv/csv_reader.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "foundation/errors/error.h"
 
 #include <functional>
 #include <string>
@@ -10,11 +10,6 @@
 namespace ardela::data {
 
 class TQDConnectionCustom;
-
-class EImportCSV_SQLException : public foundation::Error {
-public:
-    using Error::Error;
-};
 
 // Lets a caller rewrite each value read from CSV before it goes into its field.
 using TOnFieldValue =

@@ -4,8 +4,8 @@
 // ordinary field of the dataset (named by its internal name "fp_..."), filled from the row's
 // `Data` document and written back into it on post, never part of the dataset's SQL.
 
-#include "data/datasets/qd_query.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_query.h"
+#include "data/connection/qd_vue.h"
 #include "data/orm/sql_record.h"
 #include "foundation/core/value.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/csv/import_csv_sql.h"
+#include "data/connection/import_csv_sql.h"
+#include "data/connection/qd_sql_dataset.h"
 #include "data/datasets/qd_dataset.h"
-#include "data/datasets/qd_sql_dataset.h"
 #include "foundation/core/variant_list.h"
 
 #include <string>

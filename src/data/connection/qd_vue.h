@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/connection/qd_sql_dataset.h"
 #include "data/datasets/qd_dataset.h"
-#include "data/datasets/qd_sql_dataset.h"
 
 #include <istream>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
 #include "foundation/core/scope_guard.h"

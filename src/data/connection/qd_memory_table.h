@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/connection/import_csv_sql.h"
 #include "data/csv/export_csv.h"
-#include "data/csv/import_csv_sql.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/datasets/qd_dataset.h"
 

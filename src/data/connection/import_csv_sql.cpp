@@ -1,4 +1,4 @@
-#include "data/csv/import_csv_sql.h"
+#include "data/connection/import_csv_sql.h"
 
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_statement.h"

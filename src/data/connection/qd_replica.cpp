@@ -1,4 +1,4 @@
-#include "data/stores/qd_replica.h"
+#include "data/connection/qd_replica.h"
 
 #include "data/orm/record_ardela.h"
 #include "data/orm/sql_batch.h"

@@ -1,9 +1,9 @@
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_vue.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_replica.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/stores/qd_replica.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/text/text_case.h"
 

@@ -1,6 +1,6 @@
-#include "data/csv/import_csv_sql.h"
+#include "data/connection/import_csv_sql.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/errors/qd_exceptions.h"
 #include "testing/data/dataset_rows.h"
 

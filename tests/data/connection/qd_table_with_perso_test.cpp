@@ -1,4 +1,4 @@
-#include "data/model/qd_table_with_perso.h"
+#include "data/connection/qd_table_with_perso.h"
 
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"

@@ -1,8 +1,8 @@
-#include "data/stores/qd_replica.h"
+#include "data/connection/qd_replica.h"
 
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_connection_tables.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 

@@ -1,4 +1,4 @@
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
 
 #include "data/connection/qd_connection.h"
 #include "foundation/core/value.h"

@@ -1,10 +1,10 @@
-#include "data/datasets/qd_sql_dataset.h"
+#include "data/connection/qd_sql_dataset.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_replica.h"
 #include "data/csv/export_csv.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/stores/qd_replica.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/text/text_case.h"
