@@ -4,7 +4,7 @@
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
