@@ -1,10 +1,10 @@
 // Hostile requests to the generic record service of a member base, made by a user who holds
 // every right: each is answered with a status, the audit trail only ever grows, and a search
 // names no column that the table lacks.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/registration.h"
 #include "session/services/service_local.h"

@@ -3,7 +3,7 @@
 // The two steps that every table's exchange rows share: the exchange object of a row read by
 // its ID, and the row added from an exchange object's `Valeur` under a number of its own.
 
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,12 +1,12 @@
 #include "server/services/crud.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/sql_signed_record.h"
 #include "data/datasets/field_type.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/sql_signed_record.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/checked_cast.h"

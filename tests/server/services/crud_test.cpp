@@ -1,11 +1,11 @@
 // The generic record service of a member base, called as the web client calls it: a table, a
 // letter, a record and the caller's information, answered with the rows or refused; every write
 // is in the audit trail under the session's user, whoever the request names.
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/registration.h"
 #include "session/reference/model_base_parametrage.h"

@@ -2,12 +2,12 @@
 // do it: the backup of the open base and its restore, the audit trail.
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_action.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/directory_services.h"
 #include "server/directory/verificateur.h"
