@@ -1,7 +1,7 @@
 #include "ui/screens/cadre_accueil.h"
 
 #include "foundation/core/date_time.h"
-#include "session/base/base.h"
+#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "ui/screens/accueil.h"
 
@@ -19,7 +19,7 @@ TCadreAccueil::TCadreAccueil(QWidget* owner)
     layout->addWidget(accueil_);
 }
 
-void TCadreAccueil::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TCadreAccueil::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire)
 {
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     const auto& contexte = Base->ContexteUtilisateur();
