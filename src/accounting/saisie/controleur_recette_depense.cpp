@@ -5,9 +5,9 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_numerotation.h"
 #include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 
 #include <array>
 #include <filesystem>

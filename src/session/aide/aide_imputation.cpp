@@ -3,11 +3,11 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/model/records_accounting.h"
+#include "data/orm/outside_json.h"
+#include "data/orm/sql_rest.h"
 #include "data/stores/http_transport.h"
-#include "data/stores/outside_json.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/text/trim.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "session/users/utilisateurs_locaux.h"
 
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <nlohmann/json.hpp>

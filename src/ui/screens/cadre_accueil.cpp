@@ -1,8 +1,8 @@
 #include "ui/screens/cadre_accueil.h"
 
 #include "foundation/core/date_time.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 #include "ui/screens/accueil.h"
 
 #include <QVBoxLayout>

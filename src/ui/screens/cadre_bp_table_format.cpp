@@ -1,11 +1,11 @@
 #include "ui/screens/cadre_bp_table_format.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
 #include "session/reference/admin_base_parametrage.h"
+#include "session/roles/role_comptable.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QAction>

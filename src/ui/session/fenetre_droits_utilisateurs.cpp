@@ -4,11 +4,11 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/login/local_server.h"
 #include "session/rights/droits_secteur.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
 #include "session/users/utilisateurs_locaux.h"
 #include "ui/foundation/run_handler.h"
 

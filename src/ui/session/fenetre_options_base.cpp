@@ -3,11 +3,11 @@
 #include "data/model/sql_droits_secteur.h"
 #include "foundation/errors/error.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/config/config_keys.h"
 #include "session/config/info_config.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/run_handler.h"
 
 #include <QCheckBox>

@@ -12,13 +12,13 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/moteur_comptable.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
 #include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QCheckBox>

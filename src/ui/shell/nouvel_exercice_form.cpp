@@ -10,9 +10,9 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 #include "session/services/signature_service_ardela.h"
 #include "ui/foundation/form_progress.h"
 
