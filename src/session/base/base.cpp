@@ -306,14 +306,14 @@ bool TBase::OuvreBase()
 }
 
 namespace {
-TBase::TDemandeSecteur& DemandeSecteur()
+IBaseComptable::TDemandeSecteur& DemandeSecteur()
 {
-    static TBase::TDemandeSecteur demande;
+    static IBaseComptable::TDemandeSecteur demande;
     return demande;
 }
 } // namespace
 
-void TBase::SetDemandeSecteur(TDemandeSecteur demande)
+void IBaseComptable::SetDemandeSecteur(TDemandeSecteur demande)
 {
     DemandeSecteur() = std::move(demande);
 }

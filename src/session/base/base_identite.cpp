@@ -192,7 +192,7 @@ bool TBase::AutoriseUtilisationAliasPourMailing(const std::string& Alias)
     return true;
 }
 
-void TBase::AfficherEcranRGPD(const std::function<void(TBase&)>& Affiche)
+void TBase::AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affiche)
 {
     auto* user = Utilisateur();
     if (user == nullptr) {

@@ -4,6 +4,7 @@
 #include "data/stores/sql_rest_http.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/platform/common_ardela.h"
+#include "session/base/base.h"
 #include "session/login/reglages_connexion.h"
 
 #include <nlohmann/json.hpp>
@@ -175,6 +176,15 @@ void TEnvoiMailAssistanceParRelais::EnvoiMailDepuisAssistance(const std::string&
                                                               const std::string& Destinataire, bool HTML)
 {
     session::EnvoiMailDepuisAssistance(Sujet, Corps, Destinataire, HTML);
+}
+
+std::shared_ptr<TBase> CreeBaseAvecRelais(const std::string& DBName, data::TQDSession& Session,
+                                          const std::string& Titre)
+{
+    static TEnvoiMailAssistanceParRelais relais;
+    auto base = std::make_shared<TBase>(DBName, Titre, Session);
+    base->SetEnvoiMail(&relais);
+    return base;
 }
 
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,

@@ -19,11 +19,14 @@
 #include <vector>
 
 namespace ardela::data {
+class TQDSession;
 class TSQLRest;
 class TSQLRestHttp;
 } // namespace ardela::data
 
 namespace ardela::session {
+
+class TBase;
 
 // Where the relay is, and the no-reply system address that error reports come from; the support
 // address is that of the login settings (`TReglagesConnexion::EmailAssistance`).
@@ -108,6 +111,10 @@ public:
     void EnvoiMailDepuisAssistance(const std::string& Sujet, const std::string& Corps,
                                    const std::string& Destinataire, bool HTML) override;
 };
+// The open base of a mounted base, its support mails sent through the relay: the base maker that
+// the program registers for the login (`SetCreeBase`).
+std::shared_ptr<TBase> CreeBaseAvecRelais(const std::string& DBName, data::TQDSession& Session,
+                                          const std::string& Titre);
 
 // The report of an alarming error to the support address, from the system address.
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,

@@ -7,6 +7,7 @@
 #include "foundation/core/money.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,10 @@ public:
     // The web portal where the piece folders are set up (process-wide, given at start-up).
     static void SetAdressePortail(std::string adresse);
     static const std::string& AdressePortailWeb();
+    // The chooser of a sector that the bases ask when a record's sector is the user's choice
+    // (process-wide, given at start-up; none: no choice is possible). It answers the sector's ID.
+    using TDemandeSecteur = std::function<TID(IBaseComptable& Base, const std::string& description)>;
+    static void SetDemandeSecteur(TDemandeSecteur demande);
 
     // The other roles of the same base.
     virtual IBaseNumerotation& Numerotation() = 0;
@@ -91,6 +96,8 @@ public:
     virtual bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What) = 0;
     // The clock of the base's events.
     virtual foundation::TDateTime Maintenant() const = 0;
+    // The base is open and its working context set; false once it is closed.
+    virtual bool Valide() const = 0;
 
     // The working context; the fiscal-year dates raise while no fiscal year is current.
     virtual TContexteUtilisateur& ContexteUtilisateur() const = 0;
@@ -102,8 +109,15 @@ public:
     virtual bool Cloturee() const = 0;
     virtual TID SecteurCourant() const = 0;
     virtual data::TSQLSecteur* Secteur() const = 0;
+    // A new record may go to the current sector: the base has one sector, or the current one is
+    // above 1.
+    virtual bool SecteurIsEditable() const = 0;
+    // The name of the sector of that ID; empty when none.
+    virtual std::string SecteurNameByID(TID ID) const = 0;
     virtual data::TSQLUtilisateurBase* Utilisateur() const = 0;
     virtual int TypeBaseNum() const = 0;
+    // The bases of type 13 share their entries with a partner.
+    bool UtiliseMutualisation() const { return TypeBaseNum() == 13; }
     // One request to the maker's central server per call: never cached.
     virtual bool IsMembreAssistance() const = 0;
     virtual SetOfRecopieCompta GetTypeRecopie(foundation::TTypeOperation operation) const = 0;
@@ -111,6 +125,8 @@ public:
     // The reference base the charts come from.
     virtual TSettingBase* BaseParametrageServeur() = 0;
     virtual data::TSQLRest& RestBaseParametrage() = 0;
+    // Its connection, opened on first use.
+    virtual data::TQDConnection& ConnexionBaseParametrage() = 0;
     virtual std::string GetParametreBaseParametrage(const std::string& NomEcran,
                                                     const std::string& NomObjet) = 0;
 
@@ -129,6 +145,10 @@ public:
     virtual std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value) = 0;
     // Read again at each call; the table of the previous call stays with whoever holds it.
     virtual std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne() = 0;
+    // Makes the user's copies of the charts of the working context unless they are there.
+    virtual void ConstruitPlanPremiereUtilisation() = 0;
+    // Asks the user for a new account of that analytic chart; its code, empty when cancelled.
+    virtual std::string AjouteCompteAna(foundation::TPlanAnalytiques Value) = 0;
 
     // The balances of the working context, unless another context is given.
     virtual foundation::Money GetValuePI(const std::string& aFieldName, const std::string& aNumero,

@@ -2,7 +2,6 @@
 
 #include "foundation/platform/clipboard_layout.h"
 #include "foundation/serialisation/persistent_list.h"
-#include "session/base/base.h"
 #include "session/roles/role_comptable.h"
 
 #include <string>

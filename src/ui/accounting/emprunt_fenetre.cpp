@@ -10,7 +10,6 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/roles/role_comptable.h"

@@ -22,6 +22,7 @@
 #include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -397,9 +398,7 @@ TEST_F(EcranSaisie, ClosingOverAPendingEditAsksQuestion103UnlessForced)
 TEST_F(EcranSaisie, ANewEntryOnAllSectorsAsksItsSector)
 {
     Ouvre();
-    data::TSQLSecteur nord;
-    nord.Nom = "Nord";
-    const data::TID idNord = base_->RestClient().Add(nord);
+    const data::TID idNord = ardela::testing::AddSector(base_->RestClient(), "Nord");
     base_.reset();
     auto& ecran = Ecran(TTypeOperation::C_OPERATION_RECETTE);
     std::vector<std::string> questions;

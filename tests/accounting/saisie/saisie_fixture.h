@@ -100,10 +100,9 @@ protected:
             *seed_, session_.User,
             {.Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
                         data::TDroitCompta::dcEdition}});
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
-        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
-        seed_->Add(exercice, true, true);
+        ardela::testing::AddDefaultFiscalYear(*seed_, 2024, [](data::TSQLExercices& exercice) {
+            exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        });
         Compte("706000");
         Compte("754000", false, true);
         Compte("756000", true);

@@ -17,6 +17,7 @@
 #include "testing/data/base_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -85,13 +86,11 @@ protected:
         } else {
             chemin = (folder_.path() / (std::string(kRoot) + ".s3db")).string();
         }
-        base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
-        base_->CreateMissingTables();
+        base_ = ardela::testing::CreateMemberBase(chemin, kRoot);
         data::testing::AjouteUtilisateurBase(*base_, "alice", "SUID-alice");
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
-        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
-        base_->Add(exercice, true, true);
+        ardela::testing::AddDefaultFiscalYear(*base_, 2024, [](data::TSQLExercices& exercice) {
+            exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        });
         for (const char* numero : {"706000", "754000", "601000", "512000", "530000", "110000"}) {
             Compte(numero);
         }

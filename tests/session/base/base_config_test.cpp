@@ -317,10 +317,7 @@ TEST_P(BaseConfig, TheAdministratorGetsTheBasesDocumentAlone)
     if (standin_) {
         standin::StandinUsers(standin_->folder.path()).Add("administrateur", "secret");
     }
-    data::TSQLUtilisateurBase admin;
-    admin.LogonName = "Administrateur";
-    admin.SUID = "2C0FFEE0000000AD";
-    seed_->Add(admin);
+    ardela::testing::AddUser(*seed_, "Administrateur", "2C0FFEE0000000AD");
     session_.User = "Administrateur";
     TBase& base = Ouvre();
     base.Connection().FileProvider().FileFromString("/Grille.txt", "[Base]\rcolonnes=3\r[END]\r[ENDFILE]\r");

@@ -252,7 +252,7 @@ TEST_F(BaseIdentite, AnAliasIsProvedOnceOnAPermittedDomain)
 TEST_F(BaseIdentite, TheGDPRScreenShowsOnceADay)
 {
     int montre = 0;
-    const auto affiche = [&](TBase&) { ++montre; };
+    const auto affiche = [&](IBaseComptable&) { ++montre; };
     const TDateTime debut = now_;
     base_->AfficherEcranRGPD(affiche);
     EXPECT_EQ(montre, 1) << "never shown before";

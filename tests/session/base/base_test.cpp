@@ -396,12 +396,12 @@ TEST_P(BaseKinds, TheReferenceBaseIsMadeFromTheShippedDataAndLoadedWithTheContex
 TEST_P(BaseKinds, TheSectorOfANewRecordIsAskedOnlyWhenNothingGivesIt)
 {
     std::vector<std::string> questions;
-    TBase::SetDemandeSecteur([&](TBase&, const std::string& description) {
+    IBaseComptable::SetDemandeSecteur([&](IBaseComptable&, const std::string& description) {
         questions.push_back(description);
         return TID{2};
     });
     const struct Remise {
-        ~Remise() { TBase::SetDemandeSecteur({}); }
+        ~Remise() { IBaseComptable::SetDemandeSecteur({}); }
     } remise;
     TBase& base = Ouvre(2, 1);
     EXPECT_EQ(base.SecteurAskToUser(""), 2);

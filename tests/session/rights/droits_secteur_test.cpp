@@ -179,13 +179,7 @@ TEST(DroitsTextTest, MissingRightTextsAndTheUnknownNumber)
 
 class SetDroitsTest : public data::testing::AuditBase<> {
 protected:
-    SetDroitsTest()
-    {
-        data::TSQLUtilisateurBase user;
-        user.LogonName = "marie@asso.fr";
-        user.SUID = "U1";
-        rest.Add(user);
-    }
+    SetDroitsTest() { ardela::testing::AddUser(rest, "marie@asso.fr", "U1"); }
 
     TSQLDroitsSecteur Row(TID secteur)
     {

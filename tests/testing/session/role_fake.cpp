@@ -83,6 +83,11 @@ data::TSQLRest& RoleFake::RestBaseParametrage()
     SansBase("RestBaseParametrage");
 }
 
+data::TQDConnection& RoleFake::ConnexionBaseParametrage()
+{
+    SansBase("ConnexionBaseParametrage");
+}
+
 std::string RoleFake::GetParametreBaseParametrage(const std::string& /*NomEcran*/,
                                                   const std::string& /*NomObjet*/)
 {
@@ -138,6 +143,22 @@ std::string RoleFake::getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques V
 std::shared_ptr<data::TQDMemoryTable> RoleFake::TableLienOfficielInterne()
 {
     SansBase("TableLienOfficielInterne");
+}
+
+void RoleFake::ConstruitPlanPremiereUtilisation()
+{
+    SansBase("ConstruitPlanPremiereUtilisation");
+}
+
+std::string RoleFake::AjouteCompteAna(foundation::TPlanAnalytiques)
+{
+    SansBase("AjouteCompteAna");
+}
+
+std::string RoleFake::SecteurNameByID(TID ID) const
+{
+    const auto trouve = Secteurs.find(ID);
+    return trouve == Secteurs.end() ? std::string() : trouve->second;
 }
 
 foundation::Money RoleFake::GetValuePI(const std::string& aFieldName, const std::string& aNumero,

@@ -49,7 +49,7 @@ public:
     {
         setObjectName(QString::fromStdString("Essai" + numero_ + "Cadre"));
     }
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override
     {
         TFrameCadreDetail::Connect(Base, InfoComplementaire);
         std::string infos;
