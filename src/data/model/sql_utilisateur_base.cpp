@@ -226,8 +226,9 @@ void TSQLUtilisateurBase::InfoRecopieSave(TSQLRest& aRest)
 
 void TSQLUtilisateurBase::SetParams(TSQLRest& aRest, const TInfoUtilisateur& aParams)
 {
+    const TInfoUtilisateur params = aParams; // may be this copy's own, which the reading replaces
     Recharge(aRest);
-    Params = aParams;
+    Params = params;
     aRest.Update(*this, {"Params"});
 }
 
