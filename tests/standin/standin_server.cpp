@@ -13,6 +13,7 @@
 #include "foundation/text/text_case.h"
 #include "foundation/work/listener_thread.h"
 #include "server/directory/directory_services.h"
+#include "server/dispatch/droits_tables.h"
 #include "server/dispatch/server_store.h"
 #include "server/registration.h"
 #include "server/services/relais_mail_serveur.h"
@@ -548,6 +549,8 @@ struct StandinServer::State {
             Answer(response, ServiceAnswer::Error(400, e.what()));
         } catch (const nlohmann::json::exception& e) {
             Answer(response, ServiceAnswer::Error(400, std::string("Requête JSON invalide : ") + e.what()));
+        } catch (const server::EDroitTable& e) {
+            Answer(response, ServiceAnswer::Error(403, e.what()));
         } catch (const data::EQDConnection& e) {
             Answer(response, ServiceAnswer::Error(e.code() == data::kCodeCopiePerimee ? 409 : 500, e.what()));
         } catch (const std::exception& e) {
@@ -602,8 +605,16 @@ struct StandinServer::State {
                 return *refused;
             }
         }
+        const bool generique =
+            base->Model().GetTableIndex(name) >= 0 ||
+            ((name == "Batch" || name == "Execute" || name == "Query") && request.method == "POST");
+        // the rights of the session's user on the tables of a member base; a logon of
+        // "users.json" that is no user of the base is the stand-in's operator
+        const bool operateur = user && users.Knows(*user) && !server::UtilisateurAuth(*base, *user);
+        const auto droits =
+            generique && user && !operateur ? server::TDroitsTables::Pour(*base, *user) : nullptr;
         if (base->Model().GetTableIndex(name) >= 0) {
-            auto answer = Records(*base, request, segments);
+            auto answer = Records(*base, request, segments, droits.get());
             if (IsMailRelay(*base) && request.method == "POST" && answer.Status == 201) {
                 server::NoteProprietaireMail(Store(), root, name,
                                              ordered_json::parse(answer.Body).at("ID").get<data::TID>(),
@@ -619,14 +630,28 @@ struct StandinServer::State {
         }
         if (name == "Batch" && request.method == "POST") {
             const auto batch = RestWire::BatchOf(*base, ParseBody(request.body));
+            if (batch && droits) {
+                droits->VerifieLot(*batch);
+            }
             return ServiceAnswer::Result(batch ? base->BatchSend(*batch) : std::vector<data::TID>());
         }
-        if (name == "Execute" && request.method == "POST") {
-            base->Execute(request.body);
-            return ServiceAnswer::Result(true);
-        }
-        if (name == "Query" && request.method == "POST") {
-            return {200, base->ExecuteJson(request.body, call.Param("expanded") != "0"), kJson};
+        if ((name == "Execute" || name == "Query") && request.method == "POST") {
+            std::optional<server::TDroitsTables::TGardeSQL> garde;
+            if (droits) {
+                garde.emplace(*droits, Authorize);
+            }
+            try {
+                if (name == "Execute") {
+                    base->Execute(request.body);
+                    return ServiceAnswer::Result(true);
+                }
+                return {200, base->ExecuteJson(request.body, call.Param("expanded") != "0"), kJson};
+            } catch (const data::EQDConnection&) {
+                if (droits && !droits->Refus().empty()) {
+                    throw server::EDroitTable(droits->Refus());
+                }
+                throw;
+            }
         }
         if (registered != services.end()) {
             return registered->second.service(call, *base);
@@ -767,18 +792,23 @@ struct StandinServer::State {
     }
 
     ServiceAnswer Records(data::TSQLRestLocal& base, const httplib::Request& request,
-                          const std::vector<std::string>& segments)
+                          const std::vector<std::string>& segments, server::TDroitsTables* droits)
     {
+        using server::TAccesTable;
         const auto& props = PropsOf(base.Model(), segments[1]);
         const std::string& method = request.method;
         if (segments.size() == 2 && method == "GET") {
-            return List(base, props, ParamsOf(QueryOf(request)));
+            return List(base, props, ParamsOf(QueryOf(request)), droits);
         }
         if (segments.size() == 2 && method == "POST") {
             auto record = data::TSQLRecord::CreateOf(props.Table());
             const auto names = RestWire::Fill(ParseBody(request.body), props, *record);
             if (record->ID < 0 || record->ID >= kIdLimit) {
                 throw BadRequest("Identifiant invalide : " + std::to_string(record->ID));
+            }
+            if (droits != nullptr) {
+                droits->Verifie(props, TAccesTable::Ajout,
+                                server::TDroitsTables::SecteurDuRecord(props, *record));
             }
             base.Add(*record, !names.empty(), record->ID != 0);
             return {201, StampsOf(*record, props, true).dump(), kJson};
@@ -787,6 +817,12 @@ struct StandinServer::State {
             throw BadRequest("Chemin d'enregistrement invalide");
         }
         const data::TID id = IdOf(segments[2]);
+        if (droits != nullptr && (method == "GET" || method == "DELETE")) {
+            droits->Verifie(props, method == "GET" ? TAccesTable::Lecture : TAccesTable::Suppression,
+                            droits->SecteurDe(props, id));
+        } else if (droits != nullptr && segments.size() == 4) {
+            droits->VerifieEdition(props, id, {{segments[3], std::nullopt}});
+        }
         if (segments.size() == 4) {
             if (method == "PUT") {
                 base.UpdateBlob(props.Table(), id, segments[3], data::ToBytes(request.body));
@@ -810,6 +846,19 @@ struct StandinServer::State {
             if (names.empty()) {
                 throw BadRequest("Aucune colonne à modifier");
             }
+            if (droits != nullptr) {
+                std::vector<server::TDroitsTables::TColonneEcrite> ecrites;
+                for (const auto& nom : names) {
+                    if (const auto* colonne = props.Find(nom)) {
+                        ecrites.push_back({nom, colonne->ToSql(*record)});
+                    }
+                }
+                droits->VerifieEdition(props, id, ecrites);
+                if (const auto secteur = server::TDroitsTables::SecteurDuRecord(props, *record);
+                    secteur > 0) {
+                    droits->Verifie(props, TAccesTable::Edition, secteur); // the sector it moves to
+                }
+            }
             record->ID = id;
             base.Update(*record, names);
             return {200, StampsOf(*record, props, false).dump(), kJson};
@@ -820,9 +869,20 @@ struct StandinServer::State {
         throw BadRequest("Méthode " + method + " refusée");
     }
 
+    // A list of rows the user may read: one of a sector he may not read refuses the whole list,
+    // so that a count or a renumbering never works on part of the rows without a word.
     ServiceAnswer List(data::TSQLRestLocal& base, const data::TSQLRecordProperties& props,
-                       const data::THttpParams& params)
+                       const data::THttpParams& params, server::TDroitsTables* droits)
     {
+        const auto verifie = [&](const data::TSQLRecord& record) {
+            if (droits != nullptr) {
+                droits->Verifie(props, server::TAccesTable::Lecture,
+                                server::TDroitsTables::SecteurDuRecord(props, record));
+            }
+        };
+        if (droits != nullptr) {
+            droits->Verifie(props, server::TAccesTable::Lecture, server::TDroitsTables::kUnSecteur);
+        }
         std::string where;
         std::string select;
         bool first = false;
@@ -835,16 +895,23 @@ struct StandinServer::State {
                 first = value == "1";
             }
         }
+        // the sector of each row is read to be checked, whatever columns were chosen
+        if (const auto* secteur = props.Find("Secteur");
+            droits != nullptr && secteur != nullptr && !select.empty()) {
+            select += "," + secteur->Name();
+        }
         ordered_json rows = ordered_json::array();
         if (first) {
             auto record = data::TSQLRecord::CreateOf(props.Table());
             if (base.Retrieve(where, {}, *record)) {
+                verifie(*record);
                 rows.push_back(RestWire::Row(*record, props, props.ColumnPositions({}, false)));
             }
         } else {
             // columns left out of `select` travel with their defaults, as a new record holds them
             const auto columns = props.ColumnPositions({}, false);
             for (const auto& record : base.RetrieveList(props.Table(), where, {}, select)) {
+                verifie(*record);
                 rows.push_back(RestWire::Row(*record, props, columns));
             }
         }

@@ -211,14 +211,32 @@ void TSQLUtilisateurBase::SetInfoRecopie(ListeEcran aEcran, const TInfoComptable
 
 void TSQLUtilisateurBase::InfoRecopieSave(TSQLRest& aRest)
 {
+    // the entry screens changed the copy-forward settings of this copy in place
+    const std::array recopies = {InfoRecopie_Virement, InfoRecopie_Recette, InfoRecopie_Depense,
+                                 InfoRecopie_Multiligne, InfoRecopie_MultiligneEdit};
+    Recharge(aRest);
+    InfoRecopie_Virement = recopies[0];
+    InfoRecopie_Recette = recopies[1];
+    InfoRecopie_Depense = recopies[2];
+    InfoRecopie_Multiligne = recopies[3];
+    InfoRecopie_MultiligneEdit = recopies[4];
     aRest.Update(*this, {"InfoRecopie_Virement", "InfoRecopie_Recette", "InfoRecopie_Depense",
                          "InfoRecopie_Multiligne", "InfoRecopie_MultiligneEdit"});
 }
 
 void TSQLUtilisateurBase::SetParams(TSQLRest& aRest, const TInfoUtilisateur& aParams)
 {
-    Params = aParams;
+    const TInfoUtilisateur params = aParams; // may be this copy's own, which the reading replaces
+    Recharge(aRest);
+    Params = params;
     aRest.Update(*this, {"Params"});
+}
+
+void TSQLUtilisateurBase::Recharge(TSQLRest& aRest)
+{
+    if (!aRest.Retrieve(ID, *this)) {
+        throw foundation::Error("L'utilisateur " + LogonName + " n'existe plus dans la base");
+    }
 }
 
 void TSQLUtilisateurBase::GetCouleursRGPDUtilisateur(const TSQLUtilisateurBase* user,

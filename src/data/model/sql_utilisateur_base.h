@@ -142,6 +142,9 @@ public:
     void InfoRecopieSave(TSQLRest& aRest);
     // Replaces the settings and writes that column of the row, and nothing else.
     void SetParams(TSQLRest& aRest, const TInfoUtilisateur& aParams);
+    // Reads the row again into this copy: the session holds its user's row for long, and a write
+    // of some of its columns from a copy older than another save of the row is refused.
+    void Recharge(TSQLRest& aRest);
     // The three GDPR display colours; a colour never chosen gives its default.
     static void GetCouleursRGPDUtilisateur(const TSQLUtilisateurBase* user, std::uint32_t& Nominative,
                                            std::uint32_t& Obligatoire, std::uint32_t& NominativeObligatoire);

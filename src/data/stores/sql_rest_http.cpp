@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 namespace ardela::data {
 
 using foundation::Value;
@@ -260,7 +262,14 @@ void TSQLRestHttp::Update(TSQLRecord& record, const std::vector<std::string>& fi
     record.ComputeFieldsBeforeWrite(*this);
     return ReadServerAnswer([&] {
         const auto& props = Model().Props(record.ClassType());
-        const auto columns = props.ColumnPositions(fields, false);
+        auto columns = props.ColumnPositions(fields, false);
+        // the copy's version travels with the columns chosen, so that the server refuses a
+        // stale copy as the local kind does
+        if (const auto* version = props.VersionColumn();
+            version != nullptr &&
+            std::find(columns.begin(), columns.end(), props.PositionOf(*version)) == columns.end()) {
+            columns.push_back(props.PositionOf(*version));
+        }
         const auto row = RestWire::Row(props, 0, columns, props.SqlValuesOf(record, columns));
         const TID id = record.ID;
         RestWire::Fill(Json(Checked(Send("PUT", TablePath(record.ClassType(), id), row.dump(), kJson))),

@@ -330,15 +330,11 @@ void TSQLRestLocal::Update(TSQLRecord& record, const std::vector<std::string>& f
 {
     const std::size_t table = TableIndexOf(record.ClassType());
     const auto& props = Model().Props(table);
-    // A whole copy read before another save of the row would undo that save without a word;
-    // the program's writes of chosen columns write only those. A write that names the version
-    // (the HTTP kind's whole record) carries the copy's.
+    // A copy read before another save of the row would undo that save without a word, whether
+    // it writes the whole row or some of its columns (over HTTP the copy's version travels with
+    // them); a row built by the program, without a version, is written as it is.
     SqliteTransaction transaction(db_);
-    const auto* version = props.VersionColumn();
-    if (fields.empty() ||
-        (version != nullptr && std::find(fields.begin(), fields.end(), version->Name()) != fields.end())) {
-        RefuseCopiePerimee(props, record);
-    }
+    RefuseCopiePerimee(props, record);
     record.ComputeFieldsBeforeWrite(*this);
     Row row = RowOf(record, props, fields, false);
     const std::string now = StampText();

@@ -152,8 +152,8 @@ std::string Premier(foundation::EnumSet<E> manque, const std::string& (*texte)(E
     return {};
 }
 
-// The first right of the sets that the effective rights lack, in the order of the client's
-// list (administration, accounting, file, specific); empty when they hold what is needed.
+} // namespace
+
 std::string DroitManquant(const TDroitsRequis& requis, const data::TSQLDroitsSecteur& droits)
 {
     if (requis.UnSeul) {
@@ -176,6 +176,8 @@ std::string DroitManquant(const TDroitsRequis& requis, const data::TSQLDroitsSec
     }
     return {};
 }
+
+namespace {
 
 // The session's user and rights for the service, from the session and the base only: none
 // when the session is admitted, else the refusal.

@@ -91,6 +91,10 @@ struct TDroitsRequis {
     bool UnSeul = false;
 };
 
+// The first right of the sets that the effective rights lack, in the order of the client's list
+// (administration, accounting, file, specific); empty when they hold what is needed.
+std::string DroitManquant(const TDroitsRequis& requis, const data::TSQLDroitsSecteur& droits);
+
 // What a handler asks of the session before it runs, declared with its registration; the
 // registry checks it for every call, on both kinds.
 struct TAutorisation {

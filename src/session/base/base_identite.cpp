@@ -186,6 +186,7 @@ bool TBase::AutoriseUtilisationAliasPourMailing(const std::string& Alias)
     if (resultat != TResultatCode::Bon) {
         return false;
     }
+    user->Recharge(RestClient()); // another session of the user may have added one since
     user->ListeAliasValide += (user->ListeAliasValide.empty() ? "" : ";") + Alias;
     RestClient().Update(*user, {"ListeAliasValide"});
     InfoConfig().AddAlias(Alias);

@@ -76,9 +76,10 @@ protected:
             seed_->UpdateBlob(data::TSQLUtilisateurBase::StaticClass(), avecContexte, "Data",
                               data::ToBytes(R"({"ExerciceID":2024})"));
         }
+        // the chart's accounts are renumbered and deleted in the entries of every sector
         for (const char* nom : {"Nord", "Sud"}) {
-            ardela::testing::AddRights(*seed_, ardela::testing::AddSector(*seed_, nom), {},
-                                       "SUID-" + session_.User);
+            ardela::testing::AddRights(*seed_, ardela::testing::AddSector(*seed_, nom),
+                                       {.Compta = data::TDroitsCompta::All()}, "SUID-" + session_.User);
         }
         for (const int annee : {2024, 2025}) {
             ardela::testing::AddDefaultFiscalYear(*seed_, annee);

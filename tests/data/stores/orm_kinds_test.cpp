@@ -140,7 +140,20 @@ TEST_P(OrmKindsTest, ASaveFromACopyReadBeforeAnotherSaveIsRefused)
     // the copy that saved goes on saving: it holds the row's version
     premiere.Libelle = "encore";
     EXPECT_NO_THROW(Rest().Update(premiere));
-    EXPECT_NO_THROW(Rest().Update(seconde, {"Montant"})) << "a write of chosen columns writes only them";
+    // a write of chosen columns from the stale copy is refused too; read again, it writes only them
+    try {
+        Rest().Update(seconde, {"Montant"});
+        ADD_FAILURE() << "the stale copy wrote a column";
+    } catch (const EQDConnection& e) {
+        EXPECT_EQ(e.code(), kCodeCopiePerimee) << e.what();
+    }
+    ASSERT_TRUE(Rest().Retrieve(ligne.ID, seconde));
+    seconde.Montant = Money::FromCents(1);
+    seconde.Libelle = "pas écrit";
+    EXPECT_NO_THROW(Rest().Update(seconde, {"Montant"}));
+    ASSERT_TRUE(Rest().Retrieve(ligne.ID, lu));
+    EXPECT_EQ(lu.Libelle, "encore");
+    EXPECT_EQ(lu.Montant, Money::FromCents(1));
 }
 
 TEST_P(OrmKindsTest, WhereClauseValuesStayValues)

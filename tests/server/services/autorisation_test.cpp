@@ -1,14 +1,18 @@
 // Who the handlers serve: every service, on the local kind (in process) and over the stand-in,
 // called with no session, by a user without the right, by a user of another sector and by the
 // user who holds the right. Only the last is served; the others are refused before any work.
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/sql_batch.h"
 #include "data/signatures/signature_service.h"
+#include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/directory_services.h"
+#include "server/dispatch/droits_tables.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
@@ -320,6 +324,203 @@ TEST_F(AutorisationTest, TheRequestCannotNameAnotherUser)
         OuvreStoreServeur(folder_.path())->RetrieveRows<session::TSQLReponseQuestion>("", {});
     ASSERT_EQ(reponses.size(), 1U);
     EXPECT_EQ(reponses[0].SUIDUtilisateur, Suid(Qui::AvecDroit));
+}
+
+// The generic routes of the records, batches and SQL, by what each does to an entry of sector 1
+// (or a grant of rights to oneself); the right user holds every right on both sectors.
+TEST_F(AutorisationTest, TheGenericRoutesServeOnlyTheUserWithTheRightOnTheTableAndSector)
+{
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.DroitsCompta = data::TDroitsCompta::All();
+    deuxieme.DroitsFichier = data::TDroitsFichier::All();
+    base_->Add(deuxieme);
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    const auto saisie = [](data::TID secteur) {
+        data::TSQLSaisie ligne;
+        ligne.Exercice.value = 2024;
+        ligne.Secteur.value = secteur;
+        ligne.Libelle = "avant";
+        return ligne;
+    };
+    struct Route {
+        const char* Nom;
+        TAccesTable Acces;
+        const data::ClassDescriptor* Table;
+        // the rest of the caller, the caller and an entry of sector 1 to delete
+        std::function<void(data::TSQLRest&, Qui, data::TID)> Fait;
+    };
+    const std::vector<Route> routes = {
+        {"lecture", TAccesTable::Lecture, &data::TSQLSaisie::StaticClass(),
+         [&](data::TSQLRest& rest, Qui, data::TID) {
+             data::TSQLSaisie lue;
+             if (!rest.Retrieve(saisie_, lue)) {
+                 throw data::EQDConnection("absente", 404);
+             }
+         }},
+        {"ajout", TAccesTable::Ajout, &data::TSQLSaisie::StaticClass(),
+         [&](data::TSQLRest& rest, Qui, data::TID) {
+             auto ligne = saisie(1);
+             rest.Add(ligne);
+         }},
+        {"modification", TAccesTable::Edition, &data::TSQLSaisie::StaticClass(),
+         [&](data::TSQLRest& rest, Qui, data::TID) {
+             data::TSQLSaisie lue;
+             ASSERT_TRUE(base_->Retrieve(saisie_, lue));
+             lue.Libelle = "changé";
+             rest.Update(lue, {"Libelle"});
+         }},
+        {"suppression", TAccesTable::Suppression, &data::TSQLSaisie::StaticClass(),
+         [](data::TSQLRest& rest, Qui, data::TID cible) {
+             if (!rest.Delete(data::TSQLSaisie::StaticClass(), cible)) {
+                 throw data::EQDConnection("absente", 404);
+             }
+         }},
+        {"lot", TAccesTable::Ajout, &data::TSQLSaisie::StaticClass(),
+         [&](data::TSQLRest& rest, Qui, data::TID) {
+             data::TSQLBatch lot(rest, data::TSQLSaisie::StaticClass());
+             lot.Add(saisie(1));
+             rest.BatchSend(lot);
+         }},
+        {"SQL", TAccesTable::Edition, &data::TSQLSaisie::StaticClass(),
+         [](data::TSQLRest& rest, Qui, data::TID) { rest.Execute("UPDATE Saisie SET Libelle='SQL'"); }},
+        {"requête", TAccesTable::Lecture, &data::TSQLSaisie::StaticClass(),
+         [](data::TSQLRest& rest, Qui, data::TID) { rest.ExecuteJson("SELECT Libelle FROM Saisie"); }},
+        {"droits à soi", TAccesTable::Ajout, &data::TSQLDroitsSecteur::StaticClass(),
+         [](data::TSQLRest& rest, Qui qui, data::TID) {
+             data::TSQLDroitsSecteur droits;
+             droits.SUIDUtilisateurBase = Suid(qui);
+             droits.Secteur.value = 1;
+             droits.DroitsAdmin = data::TDroitsAdmin::All();
+             rest.Add(droits);
+         }},
+        {"ligne effacée", TAccesTable::Suppression, &data::TSQLEcriture::StaticClass(),
+         [&](data::TSQLRest& rest, Qui, data::TID) {
+             if (!rest.Delete(data::TSQLEcriture::StaticClass(), ligne_)) {
+                 throw data::EQDConnection("absente", 404);
+             }
+             data::TSQLEcriture remise;
+             remise.ID = ligne_;
+             remise.Exercice.value = 2024;
+             remise.Secteur.value = 1;
+             base_->Add(remise, true, true);
+         }},
+        {"fiche d'un autre", TAccesTable::Edition, &data::TSQLUtilisateurBase::StaticClass(),
+         [](data::TSQLRest& rest, Qui, data::TID) {
+             data::TSQLUtilisateurBase autre;
+             ASSERT_TRUE(rest.Retrieve("LogonName=?", {Value("sans@asso.fr")}, autre));
+             autre.GroupesVKR.Document() = nlohmann::json::array({"ADMINISTRATEURS"});
+             rest.Update(autre, {"GroupesVKR"});
+         }},
+    };
+    standin::StandinServer standin(folder_.path());
+    const int port = standin.Start();
+    for (const auto& route : routes) {
+        for (Qui qui : kQui) {
+            const std::string quoi = std::string(route.Nom) + " " + Logon(qui);
+            // in process: the server's decision for the table's row of sector 1
+            const auto& props =
+                base_->Model().Props(static_cast<std::size_t>(base_->Model().GetTableIndex(*route.Table)));
+            bool permis = false;
+            try {
+                auto droits = TDroitsTables::Pour(*base_, Logon(qui));
+                permis = droits->Permis(props, route.Acces,
+                                        route.Table == &data::TSQLSaisie::StaticClass() ? 1 : 0);
+            } catch (const EDroitTable&) {
+            }
+            EXPECT_EQ(permis, qui == Qui::AvecDroit) << quoi << " (en processus)";
+            // over the stand-in, by the client of the HTTP kind
+            data::TSQLRestHttp rest(model, "127.0.0.1", port, false);
+            ASSERT_TRUE(rest.SynchronizeServerTime());
+            if (qui != Qui::SansSession) {
+                const auto hash = rest.GetHassPassword(Logon(qui), kMotDePasse);
+                ASSERT_TRUE(hash && rest.SetUser(Logon(qui), *hash)) << quoi;
+            }
+            auto cible = saisie(1);
+            base_->Add(cible);
+            const auto lignes = base_->RetrieveRows<data::TSQLSaisie>("", {});
+            const auto droits = base_->RetrieveRows<data::TSQLDroitsSecteur>("", {});
+            int statut = 200;
+            try {
+                route.Fait(rest, qui, cible.ID);
+            } catch (const data::EQDConnection& e) {
+                statut = e.code();
+            }
+            if (qui == Qui::AvecDroit) {
+                EXPECT_EQ(statut, 200) << quoi;
+                continue;
+            }
+            VerifieRefus(statut, qui, quoi + " (HTTP) " + std::to_string(statut));
+            EXPECT_EQ(base_->RetrieveRows<data::TSQLDroitsSecteur>("", {}).size(), droits.size()) << quoi;
+            const auto apres = base_->RetrieveRows<data::TSQLSaisie>("", {});
+            ASSERT_EQ(apres.size(), lignes.size()) << quoi << ": nothing written";
+            for (std::size_t n = 0; n < apres.size(); ++n) {
+                EXPECT_EQ(apres[n].Libelle, lignes[n].Libelle) << quoi;
+            }
+        }
+    }
+    // a list holding a row of a sector the user may not read is refused whole, whatever columns
+    // it asks; the rows of his own sector he reads
+    data::TSQLSaisie deux = saisie(2);
+    base_->Add(deux);
+    for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
+        data::TSQLRestHttp rest(model, "127.0.0.1", port, false);
+        ASSERT_TRUE(rest.SynchronizeServerTime());
+        const auto hash = rest.GetHassPassword(Logon(qui), kMotDePasse);
+        ASSERT_TRUE(hash && rest.SetUser(Logon(qui), *hash));
+        const auto liste = [&](const std::string& where, const std::string& colonnes) {
+            try {
+                return static_cast<int>(
+                    rest.RetrieveList(data::TSQLSaisie::StaticClass(), where, {}, colonnes).size());
+            } catch (const data::EQDConnection& e) {
+                EXPECT_EQ(e.code(), 403) << Logon(qui) << " " << where;
+                return -1;
+            }
+        };
+        EXPECT_EQ(liste("Secteur=2", "ID,Libelle"), qui == Qui::SansDroit ? -1 : 1) << Logon(qui);
+        EXPECT_EQ(liste("", "ID,Libelle") > 0, qui == Qui::AvecDroit) << Logon(qui);
+        EXPECT_EQ(liste("", "") > 0, qui == Qui::AvecDroit) << Logon(qui);
+    }
+}
+
+// A user changes his own row (his settings, his saved context) without any right, but not what
+// names him or gives him rights; another's row is the users' manager's.
+TEST_F(AutorisationTest, AUserWritesHisOwnSettingsButNeitherHisIdentityNorHisGroups)
+{
+    standin::StandinServer standin(folder_.path());
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    data::TSQLRestHttp rest(model, "127.0.0.1", standin.Start(), false);
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword(Logon(Qui::SansDroit), kMotDePasse);
+    ASSERT_TRUE(hash && rest.SetUser(Logon(Qui::SansDroit), *hash));
+    data::TSQLUtilisateurBase soi;
+    ASSERT_TRUE(rest.Retrieve("LogonName=?", {Value(Logon(Qui::SansDroit))}, soi));
+    soi.TexteSignatureCourriel = "Bien à vous";
+    EXPECT_NO_THROW(rest.Update(soi)) << "the whole row, its identity unchanged";
+    soi.Recharge(rest);
+    EXPECT_NO_THROW(rest.UpdateBlob(data::TSQLUtilisateurBase::StaticClass(), soi.ID, "Data",
+                                    data::ToBytes(R"({"ExerciceID":2024})")));
+    const auto refuse = [&](const std::function<void(data::TSQLUtilisateurBase&)>& change, const char* quoi) {
+        data::TSQLUtilisateurBase copie;
+        ASSERT_TRUE(rest.Retrieve(soi.ID, copie));
+        change(copie);
+        try {
+            rest.Update(copie);
+            ADD_FAILURE() << quoi;
+        } catch (const data::EQDConnection& e) {
+            EXPECT_EQ(e.code(), 403) << quoi << " " << e.what();
+        }
+    };
+    refuse([](auto& copie) { copie.SUID = Suid(Qui::AvecDroit); }, "his SUID");
+    refuse([](auto& copie) { copie.LogonName = "autre@asso.fr"; }, "his logon");
+    refuse([](auto& copie) { copie.GroupesVKR.Document() = nlohmann::json::array({"ADMINISTRATEURS"}); },
+           "his groups");
+    data::TSQLUtilisateurBase lu;
+    ASSERT_TRUE(base_->Retrieve(soi.ID, lu));
+    EXPECT_EQ(lu.TexteSignatureCourriel, "Bien à vous");
+    EXPECT_EQ(lu.SUID, Suid(Qui::SansDroit));
+    EXPECT_EQ(lu.GroupesVKR.Document(), soi.GroupesVKR.Document());
 }
 
 TEST_F(AutorisationTest, ASessionServesTheRootItLoggedInOnOnly)

@@ -268,6 +268,9 @@ TEST_P(BaseConfig, RetentionEndsAreGivenFromTheLastChangeAndTheConsentDuration)
     data::TSQLFamille famille;
     famille.Intitule = "Famille Martin";
     const TID idFamille = seed_->Add(famille);
+    // the correction reads and changes the files of persons and families
+    ardela::testing::AddRights(
+        *seed_, 1, {.Fichier = {data::TDroitFichier::dfLecture, data::TDroitFichier::dfEdition}}, kSuid);
 
     TBase& base = Ouvre();
     PassageCorrectifs::PasseCorrectif(base, 4, false);

@@ -135,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, BaseKinds, ::testing::Values(Kind::Local, Kind::
 
 TEST_P(BaseKinds, OpensChangesARowReadsItsSignedHistoryAndCloses)
 {
+    Droits(1, {}, {}, {TDroitAdmin::daGestionSecteur}); // renaming a sector is its manager's
     TBase& base = Ouvre();
     ASSERT_TRUE(base.Valide());
     EXPECT_TRUE(base.IsBaseVide());
@@ -178,6 +179,7 @@ TEST_P(BaseKinds, OpensChangesARowReadsItsSignedHistoryAndCloses)
 
 TEST_P(BaseKinds, TheCorrectionRunsOnceAndAFailingOneStaysPending)
 {
+    Droits(1, {}, {}, {TDroitAdmin::daGestionUtilisateur}); // correction 1 deletes users
     TBase& base = Ouvre();
     PassageCorrectifs::Execute(base);
     TSQLCorrectif six;
@@ -277,25 +279,32 @@ TEST_P(BaseKinds, AnEmptyUserIsRefusedAndThePasswordNeverGoesOutClear)
 TEST_P(BaseKinds, RefreshTableWritesEveryRowBackOrNone)
 {
     TBase& base = Ouvre();
-    Secteur("Chapelle");
-    Secteur("Crypte");
-    const auto avant = Rows<data::TSQLSecteur>();
-    ASSERT_EQ(avant.size(), 3u);
-    EXPECT_TRUE(base.RefreshTable(data::TSQLSecteur::StaticClass(), nullptr));
-    const auto apres = Rows<data::TSQLSecteur>();
-    ASSERT_EQ(apres.size(), 3u);
+    // a chart, as the program refreshes them (the sectors would take their rights rows with them)
+    for (const char* numero : {"A1", "B2", "C3"}) {
+        data::TSQLPlanAnalytique1 compte;
+        compte.Numero = numero;
+        compte.Intitule = std::string("Compte ") + numero;
+        seed_->Add(compte);
+    }
+    const auto avant = Rows<data::TSQLPlanAnalytique1>();
+    ASSERT_GE(avant.size(), 3u);
+    EXPECT_TRUE(base.RefreshTable(data::TSQLPlanAnalytique1::StaticClass(), nullptr));
+    const auto apres = Rows<data::TSQLPlanAnalytique1>();
+    ASSERT_EQ(apres.size(), avant.size());
     for (std::size_t i = 0; i < apres.size(); ++i) {
         EXPECT_EQ(apres[i]->ID, avant[i]->ID);
-        EXPECT_EQ(dynamic_cast<data::TSQLSecteur&>(*apres[i]).Nom,
-                  dynamic_cast<data::TSQLSecteur&>(*avant[i]).Nom);
+        EXPECT_EQ(dynamic_cast<data::TSQLPlanAnalytique1&>(*apres[i]).Numero,
+                  dynamic_cast<data::TSQLPlanAnalytique1&>(*avant[i]).Numero);
     }
     if (GetParam() == Kind::Http) {
         return; // the HTTP kind carries no transaction: nothing can give the rows back
     }
-    seed_->Execute("CREATE TRIGGER refus BEFORE INSERT ON Secteur WHEN NEW.Nom = 'Crypte' BEGIN SELECT "
-                   "RAISE(ABORT, 'refus'); END");
-    EXPECT_THROW(base.RefreshTable(data::TSQLSecteur::StaticClass(), nullptr), std::exception);
-    EXPECT_EQ(Rows<data::TSQLSecteur>().size(), 3u) << "the rows deleted came back with the rollback";
+    seed_->Execute(
+        "CREATE TRIGGER refus BEFORE INSERT ON PlanAnalytique1 WHEN NEW.Numero = 'B2' BEGIN SELECT "
+        "RAISE(ABORT, 'refus'); END");
+    EXPECT_THROW(base.RefreshTable(data::TSQLPlanAnalytique1::StaticClass(), nullptr), std::exception);
+    EXPECT_EQ(Rows<data::TSQLPlanAnalytique1>().size(), avant.size())
+        << "the rows deleted came back with the rollback";
 }
 
 // The closing of the fiscal year and the sectors, as the captions and the entry screens see them.

@@ -31,10 +31,12 @@ TEST(ContexteSessionTest, UserZeroIsTheSessionUserAndFollowsANewLogon)
     standin::StandinUsers(standin.folder.path()).Add("bob", "motdepasse");
     data::TSQLRestHttp client(MembresModel(), "127.0.0.1", standin.port, false);
     Login(client, "alice", "secret");
-    for (const char* logon : {"alice", "bob"}) {
+    // alice, the stand-in's operator until she is a user of the base, writes bob's row first
+    for (const auto& [logon, id] : {std::pair{"bob", 2}, std::pair{"alice", 1}}) {
         data::TSQLUtilisateurBase user;
+        user.ID = id;
         user.LogonName = logon;
-        client.Add(user);
+        client.Add(user, true, true);
     }
 
     TContexteUtilisateur contexte(&client, 0, false);

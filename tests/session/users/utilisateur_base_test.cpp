@@ -167,6 +167,12 @@ TEST_F(UtilisateurBaseStoreTest, CopyForwardSettingsAndParamsAreWrittenAloneAndR
         R"("Deverouille":false,"InfoComp":false,"Libelle":true,"Montant":false,"NatureFormeDon":false,)"
         R"("Pointer":false,"PointerDateValeur":false,"Poste":true,"Tresorerie":true,"Verouille":true})");
     rest_->Add(user);
+    // another copy of the row saves first: the session's older copy still writes its own
+    // columns, and leaves the other's
+    TSQLUtilisateurBase autre;
+    ASSERT_TRUE(rest_->Retrieve(user.ID, autre));
+    autre.DisplayName = "Marie";
+    rest_->Update(autre, {"DisplayName"});
 
     user.DisplayName = "not written";
     user.GetInfoRecopie(ListeEcran::LE_Virement).Montant = true;
@@ -182,7 +188,7 @@ TEST_F(UtilisateurBaseStoreTest, CopyForwardSettingsAndParamsAreWrittenAloneAndR
 
     TSQLUtilisateurBase read;
     ASSERT_TRUE(rest_->Retrieve(user.ID, read));
-    EXPECT_EQ(read.DisplayName, "");
+    EXPECT_EQ(read.DisplayName, "Marie");
     EXPECT_TRUE(read.InfoRecopie_Virement.Montant);
     EXPECT_TRUE(read.InfoRecopie_Virement.Poste);
     EXPECT_EQ(read.InfoRecopie_MultiligneEdit, multi);

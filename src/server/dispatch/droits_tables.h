@@ -1,0 +1,109 @@
+#pragma once
+
+// What the generic routes of a member base (records, their blobs, batches and SQL) may do for the
+// session's user, table by table: the family of rights that governs a table (the client's list of
+// tables by right), the kind of action, and the sector of the row.
+#include "data/model/sql_droits_secteur.h"
+#include "data/sql/sql_value.h"
+#include "foundation/errors/error.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ardela::data {
+class TSQLBatch;
+class TSQLRecord;
+class TSQLRecordProperties;
+class TSQLRestLocal;
+class TSQLUtilisateurBase;
+} // namespace ardela::data
+
+namespace ardela::server {
+
+// A route refused for lack of a right: answered 403.
+class EDroitTable : public foundation::Error {
+public:
+    using Error::Error;
+};
+
+enum class TAccesTable { Lecture, Ajout, Edition, Suppression };
+
+class TDroitsTables {
+public:
+    // The rights of the logon on the base; none for a base that keeps no rights (the directory,
+    // the reference base, the relay), whose routes need only the session. A logon that is no
+    // active user of a member base is refused.
+    static std::unique_ptr<TDroitsTables> Pour(data::TSQLRestLocal& base, const std::string& logon);
+    ~TDroitsTables();
+    TDroitsTables(const TDroitsTables&) = delete;
+    TDroitsTables& operator=(const TDroitsTables&) = delete;
+
+    // The sector of a check that asks the right on one sector at least.
+    static constexpr data::TID kUnSecteur = -1;
+
+    // Refuses (EDroitTable) the action on a row of the table of that sector (0: not known, so the
+    // rights held on every sector are needed; a table without sectors needs them on one).
+    void Verifie(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID secteur);
+    bool Permis(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID secteur);
+    // A column that a change writes, with the value it writes when it is known.
+    struct TColonneEcrite {
+        std::string Nom;
+        std::optional<data::SqlValue> Valeur;
+    };
+    // The change of those columns of the stored row: as Verifie, but a user changes his own user
+    // row (his settings) without a right, as long as the columns that name him or give him
+    // rights keep their stored values.
+    void VerifieEdition(const data::TSQLRecordProperties& props, data::TID id,
+                        const std::vector<TColonneEcrite>& colonnes);
+    // The sector of the stored row (1 for a row of none), 0 when the table has none or the row
+    // is missing.
+    data::TID SecteurDe(const data::TSQLRecordProperties& props, data::TID id);
+    // The sector that a record sent names (1 for none), 0 when the table has none.
+    static data::TID SecteurDuRecord(const data::TSQLRecordProperties& props, const data::TSQLRecord& record);
+    // Every operation of a batch checked as its route would be: an add by its row's sector, an
+    // update and a deletion by the stored row's, an update that moves the row by the new one too.
+    void VerifieLot(const data::TSQLBatch& lot);
+
+    // The SQLite authorizer of a connection.
+    using TAutoriseur = int (*)(void*, int, const char*, const char*, const char*, const char*);
+
+    // Runs the SQL check of the base's connection with these rights until the guard ends: a
+    // statement that reads or writes a table without the right on every sector is refused; the
+    // connection's own authorizer (`suivant`, without data) decides first, and is put back.
+    class TGardeSQL {
+    public:
+        TGardeSQL(TDroitsTables& droits, TAutoriseur suivant);
+        ~TGardeSQL();
+        TGardeSQL(const TGardeSQL&) = delete;
+        TGardeSQL& operator=(const TGardeSQL&) = delete;
+
+    private:
+        TDroitsTables& droits_;
+    };
+    // The SQL check's last refusal, empty when none.
+    const std::string& Refus() const { return refus_; }
+
+private:
+    TDroitsTables(data::TSQLRestLocal& base, std::unique_ptr<data::TSQLUtilisateurBase> utilisateur);
+    // The missing right's text, empty when the rights hold.
+    std::string Manque(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID secteur);
+    const data::TSQLDroitsSecteur& Droits(data::TID secteur);
+    // The rights held on every sector of the base, and those held on one of them at least.
+    void LitSecteurs();
+    static int Autorise(void* self, int action, const char* first, const char* second, const char* base,
+                        const char* trigger);
+
+    data::TSQLRestLocal& base_;
+    std::unique_ptr<data::TSQLUtilisateurBase> utilisateur_;
+    std::vector<std::string> groupes_;
+    std::map<data::TID, data::TSQLDroitsSecteur> parSecteur_;
+    std::optional<data::TSQLDroitsSecteur> partout_;
+    std::optional<data::TSQLDroitsSecteur> unSecteur_;
+    std::string refus_; // the SQL check's refusal, told once the statement failed
+    TAutoriseur suivant_ = nullptr;
+};
+
+} // namespace ardela::server
