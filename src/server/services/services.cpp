@@ -8,6 +8,7 @@
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/util_synopse.h"
 #include "foundation/files/file_util.h"
+#include "server/directory/bases_locales.h"
 #include "server/directory/directory_services.h"
 #include "server/directory/utilisateurs_locaux.h"
 #include "server/dispatch/server_store.h"
@@ -285,6 +286,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterDirectoryServices(registry);
     RegisterUtilisateursLocaux(registry);
+    RegisterBasesLocales(registry);
     RegisterSessionServices(registry);
     registry.SetAvantService(TermineGenerationsAuPremierService);
 }
