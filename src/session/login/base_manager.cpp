@@ -9,6 +9,7 @@
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/messages/exception_trace.h"
@@ -131,8 +132,6 @@ void TBaseManager::Authentifie(data::TQDConnection& connection) const
 {
     // the local server checks the logon as a server does: the directory handlers compare the
     // salted hash and keep the attempt count
-    // and tells in its refusal a lock-out and for how long; the recovery code is the way out of
-    // both a forgotten password and a lock
     TClient_RestServiceArDeLa services(*connection.RestClient());
     if (!services.GetHassPassword(FSession.User, FSession.Password)) {
         throw EBaseManager(
@@ -143,8 +142,33 @@ void TBaseManager::Authentifie(data::TQDConnection& connection) const
     }
 }
 
+std::optional<int> TBaseManager::TentativeLocale(const std::string& EmailUtilisateur, std::string& reponse)
+{
+    // the count comes before the logon, from a client of its own on the directory file
+    data::TSQLRestLocal annuaire(FSession.RealBaseName(FBaseName), data::CreateDirectoryModel(kRacine), true);
+    return TClient_RestServiceArDeLa(annuaire).SetTentativeConnexion(
+        EmailUtilisateur, foundation::TCommonArDeLa::VersionSoft(), &reponse);
+}
+
 int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
+    if (EstServeurLocal(FSession)) {
+        std::string reponse;
+        std::optional<int> nombre;
+        try {
+            nombre = TentativeLocale(EmailUtilisateur, reponse);
+        } catch (const std::exception&) {
+            Interaction().ShowMessage("Impossible de communiquer avec le serveur");
+            return -1;
+        }
+        if (!nombre) {
+            Interaction().ShowMessage("Impossible de contacter le serveur " + u + "\r(Réponse obtenue \"" +
+                                      reponse.substr(0, kReponseCitee) +
+                                      "\")\rReessayez plus tard ou cantactez l'assistance");
+            return -1;
+        }
+        return *nombre;
+    }
     const auto uri = TUriServeur::Parse(u);
     // a client of its own, without logon: the count comes before the logon
     std::unique_ptr<data::TSQLRestHttp> client;
@@ -183,10 +207,14 @@ int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::s
 
 bool TBaseManager::TestValiditeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
-    // the local server counts the refusals and refuses a locked logon at the login itself (see
-    // Authentifie): there is no count to ask before it, nor any web site to send the person to
-    const bool local = EstServeurLocal(FSession);
-    const int nombre = local ? 0 : incNombreTentativeConnexion(u, EmailUtilisateur);
+    const int nombre = incNombreTentativeConnexion(u, EmailUtilisateur);
+    // the local server has no web site to send the person to: its anonymous count is always 0,
+    // its login refuses a locked logon and says for how long (see Authentifie)
+    if (EstServeurLocal(FSession)) {
+        if (nombre < 0) {
+            throw EBaseManager("L'annuaire du serveur local n'a pas pu être lu");
+        }
+    }
     if (nombre < 0) {
         QuittePourLeWeb(
             "Le logiciel n'a pas réussi à se connecter aux serveurs\r Vous allez être redirigé sur le site " +
@@ -208,6 +236,7 @@ bool TBaseManager::TestValiditeConnexion(const std::string& u, const std::string
     if (rows->Eof()) {
         return true;
     }
+    const bool local = EstServeurLocal(FSession);
     const auto refuse = [local](const std::string& raison, const char* instructionLocale) {
         if (local) {
             throw EBaseManager(raison + "\r" + instructionLocale);

@@ -40,10 +40,9 @@ public:
     bool IsValide() const { return FIsValide; }
 
     // The attempt count and the account checks of the logon; true, or the program ends. On the
-    // local server there is no count: its login refuses a locked logon, and every refusal raises
-    // EBaseManager with the server's reason.
+    // local server every refusal, a lock-out too, raises EBaseManager with the server's reason.
     bool TestValiditeConnexion(const std::string& u, const std::string& EmailUtilisateur);
-    // Counts one logon attempt on a server over HTTP: the count, or -1 when the server gave none.
+    // Counts one logon attempt on the server: the count, or -1 when the server gave none.
     int incNombreTentativeConnexion(const std::string& u, const std::string& EmailUtilisateur);
 
     // The user's bases as lines of List (titles, each line owning its entry); answers the
@@ -103,6 +102,7 @@ private:
     bool ParServices() const;
     // The logon of the local server, which no HTTP login makes; raises EBaseManager when refused.
     void Authentifie(data::TQDConnection& connection) const;
+    std::optional<int> TentativeLocale(const std::string& EmailUtilisateur, std::string& reponse);
 
     data::TQDSession& FSession;
     std::string FBaseName;
