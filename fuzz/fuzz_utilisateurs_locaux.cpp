@@ -2,11 +2,11 @@
 // its other bases, on a scratch server folder set back before each input: each request is
 // answered or refused with a reason, a refusal changes nothing, and the manager never loses the
 // right to manage the users.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "input_fields.h"
 #include "server/directory/verificateur.h"

@@ -2,12 +2,12 @@
 // user only, under a title of his that no other base has, with nothing left behind a refusal.
 #include "server/directory/bases_locales.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/registration.h"
 #include "session/login/local_server.h"
