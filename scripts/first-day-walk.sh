@@ -150,6 +150,12 @@ shot "local-server-confirm"
 xdotool windowfocus --sync "$confirm"
 xdotool type --delay 15 "$password"
 xdotool key Return
+# the recovery code, shown once, in a message of the program's own title
+code=$(window "ArDeLa$")
+sleep 0.5
+shot "recovery-code"
+xdotool windowfocus --sync "$code"
+xdotool key Return
 
 # The server made: its recovery code, shown once, then the bases it holds: the demonstration
 # base, opened by a double-click.
@@ -180,13 +186,19 @@ xdotool key Return
 sleep 2
 shot "home-screen"
 
-# Base: Ouvrir, Fermer, Changer de contexte, Enregistrer une sauvegarde, Faire une archive
-# fiscale, Nouvel exercice, Quitter; Fermer and Quitter come last.
+# Base: Ouvrir, Créer une nouvelle base, Fermer, Changer de contexte, Enregistrer une sauvegarde,
+# Restaurer une sauvegarde, Nouvel exercice, Quitter; Fermer and Quitter come last.
+main=$(main_window)
+click "$main" 24 8
+sleep 1
+shot "base-menu"
+xdotool key Escape
+sleep 0.5
 entry 24 1 "base-ouvrir"
-entry 24 3 "base-changer-de-contexte"
-entry 24 4 "base-enregistrer-une-sauvegarde"
-entry 24 5 "base-faire-une-archive-fiscale"
-entry 24 6 "base-nouvel-exercice"
+entry 24 4 "base-changer-de-contexte"
+entry 24 5 "base-enregistrer-une-sauvegarde"
+entry 24 6 "base-restaurer-une-sauvegarde"
+entry 24 7 "base-nouvel-exercice"
 # Administration: Gestion des grilles, Piste d'audit, Tables, Import / Export, Gestion des droits
 # utilisateurs, Créer un raccourci sur le bureau, Test de l'intégrité physique des données.
 for rank_name in 1:grilles 2:piste-d-audit 3:tables 4:import-export 5:droits-utilisateurs \
@@ -210,6 +222,8 @@ sleep 0.5
 main=$(main_window)
 click "$main" 24 8
 sleep 1
+xdotool key Down
+sleep 0.3
 xdotool key Down
 sleep 0.3
 xdotool key Down

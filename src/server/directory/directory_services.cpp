@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 
 namespace ardela::server {
 
@@ -27,10 +28,13 @@ using foundation::Value;
 
 constexpr const char* kTexte = "text/plain; charset=utf-8";
 constexpr const char* kRefuse = "Utilisateur refusé";
+// the duration told is the one the lock lasts
 const std::string kBloque =
     "Compte bloqué : plus de " + std::to_string(kTentativesPermises) +
     " tentatives de connexion infructueuses.\rPour des raisons de sécurité, ce compte "
-    "est bloqué pendant 15 minutes après le dernier essai.";
+    "est bloqué pendant " +
+    std::to_string(static_cast<int>(std::lround(kDureeBlocage * 24 * 60))) +
+    " minutes après le dernier essai.";
 
 bool Contient(const data::TSQLRest& base, const data::ClassDescriptor& table)
 {

@@ -8,6 +8,7 @@
 #include "data/signatures/signature_service.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/files/file_util.h"
+#include "server/directory/bases_locales.h"
 #include "server/directory/directory_services.h"
 #include "server/directory/utilisateurs_locaux.h"
 #include "server/dispatch/server_store.h"
@@ -287,6 +288,7 @@ void RegisterServices(TServiceRegistry& registry)
     RegisterCRUD(registry);
     RegisterDirectoryServices(registry);
     RegisterUtilisateursLocaux(registry);
+    RegisterBasesLocales(registry);
     RegisterSessionServices(registry);
     registry.SetAvantService(TermineGenerationsAuPremierService);
 }

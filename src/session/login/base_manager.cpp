@@ -135,8 +135,11 @@ void TBaseManager::Authentifie(data::TQDConnection& connection) const
     // salted hash and keep the attempt count
     TClient_RestServiceArDeLa services(*connection.RestClient());
     if (!services.GetHassPassword(FSession.User, FSession.Password)) {
-        throw EBaseManager(services.LastErrorText().empty() ? "Utilisateur refusé" : services.LastErrorText(),
-                           static_cast<int>(services.LastErrorCode()));
+        throw EBaseManager(
+            (services.LastErrorText().empty() ? "Utilisateur refusé" : services.LastErrorText()) +
+                "\rSi vous avez oublié votre mot de passe, choisissez-en un nouveau par le lien "
+                "\"Mot de passe oublié\" avec votre code de secours.",
+            static_cast<int>(services.LastErrorCode()));
     }
 }
 
@@ -206,17 +209,11 @@ int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::s
 bool TBaseManager::TestValiditeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
     const int nombre = incNombreTentativeConnexion(u, EmailUtilisateur);
-    // the local server has no web site to send the person to: the login is refused with what to do
+    // the local server has no web site to send the person to: its anonymous count is always 0,
+    // its login refuses a locked logon and says for how long (see Authentifie)
     if (EstServeurLocal(FSession)) {
         if (nombre < 0) {
             throw EBaseManager("L'annuaire du serveur local n'a pas pu être lu");
-        }
-        if (nombre > 5) {
-            throw EBaseManager(
-                "Vous avez fait plus de 5 tentatives de connexion infructueuses.\rPour des "
-                "raisons de sécurité, ce compte est bloqué pendant 15 minutes après le "
-                "dernier essai.\rVous pouvez aussi choisir un nouveau mot de passe par le lien "
-                "\"Mot de passe oublié\" avec votre code de secours.");
         }
     }
     if (nombre < 0) {

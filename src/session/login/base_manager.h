@@ -39,7 +39,8 @@ public:
     data::TQDConnection& Connection();
     bool IsValide() const { return FIsValide; }
 
-    // The attempt count and the account checks of the logon; true, or the program ends.
+    // The attempt count and the account checks of the logon; true, or the program ends. On the
+    // local server every refusal, a lock-out too, raises EBaseManager with the server's reason.
     bool TestValiditeConnexion(const std::string& u, const std::string& EmailUtilisateur);
     // Counts one logon attempt on the server: the count, or -1 when the server gave none.
     int incNombreTentativeConnexion(const std::string& u, const std::string& EmailUtilisateur);

@@ -213,6 +213,27 @@ void LocalServer::Install() const
     data::SetSignatureSettings({settings.SignatureKey});
 }
 
+std::string LocalServer::BaseFile(const std::string& dbName) const
+{
+    return Session({}, {}, {})->RealBaseName(dbName);
+}
+
+void LocalServer::PrepareBase(data::TSQLRestLocal& base, const std::string& logon, const std::string& suid)
+{
+    base.CreateMissingTables();
+    data::TSQLSecteur::InitializeTable(base);
+    data::TSQLUtilisateurBase utilisateurBase;
+    utilisateurBase.LogonName = logon;
+    utilisateurBase.DisplayName = logon;
+    utilisateurBase.SUID = suid;
+    base.Add(utilisateurBase);
+    data::TSQLDroitsSecteur droits;
+    droits.SUIDUtilisateurBase = suid;
+    droits.Secteur.value = 1;
+    droits.InitToutDroit();
+    base.Add(droits);
+}
+
 void LocalServer::VerifieMotDePasse(const std::string& password)
 {
     if (NombreCaracteres(password) < kLongueurMotDePasse) {
@@ -321,18 +342,7 @@ std::string LocalServer::Fill(const std::string& logon, const std::string& passw
 
     data::TSQLRestLocal base(session->RealBaseName(kDemoDBName), data::CreateModelArdela(kDemoDBName));
     data::SqliteTransaction remplissageBase(base.DB());
-    base.CreateMissingTables();
-    data::TSQLSecteur::InitializeTable(base);
-    data::TSQLUtilisateurBase utilisateurBase;
-    utilisateurBase.LogonName = logon;
-    utilisateurBase.DisplayName = logon;
-    utilisateurBase.SUID = utilisateur.SUID;
-    base.Add(utilisateurBase);
-    data::TSQLDroitsSecteur droits;
-    droits.SUIDUtilisateurBase = utilisateur.SUID;
-    droits.Secteur.value = 1;
-    droits.InitToutDroit();
-    base.Add(droits);
+    PrepareBase(base, logon, utilisateur.SUID);
     // a fiscal year's ID is the year in which it ends
     data::TSQLExercices exercice;
     exercice.InitDefaut(debut, fin);

@@ -7,7 +7,8 @@
 
 namespace ardela::data {
 class TQDSession;
-}
+class TSQLRestLocal;
+} // namespace ardela::data
 
 namespace ardela::session {
 
@@ -56,6 +57,11 @@ public:
     // shown once; raises ELocalServer when the code is not the logon's or the password is refused.
     std::string RecupereMotDePasse(const std::string& logon, const std::string& code,
                                    const std::string& password) const;
+    // The file of the member base of that name.
+    std::string BaseFile(const std::string& dbName) const;
+    // Makes, in the transaction the caller holds on a new member base, its tables, its sectors,
+    // the row of its one user and every right for that user on sector 1.
+    static void PrepareBase(data::TSQLRestLocal& base, const std::string& logon, const std::string& suid);
     // Refuses (ELocalServer) a password of fewer than kLongueurMotDePasse characters.
     static void VerifieMotDePasse(const std::string& password);
     // Installs for the process the salt of its users' passwords and the key that signs its

@@ -25,17 +25,23 @@ std::string Appelle(IBaseComptable& base, const std::string& service, const nloh
     return resultat;
 }
 
+// The text member of the server's result object.
+std::string TexteResultat(const std::string& reponse, const char* membre)
+{
+    const auto resultat = nlohmann::json::parse(reponse, nullptr, false);
+    if (!resultat.is_object() || !resultat.contains(membre) || !resultat[membre].is_string()) {
+        throw EServiceArDeLa("Réponse du serveur incorrecte");
+    }
+    return resultat[membre].get<std::string>();
+}
+
 } // namespace
 
 std::string AjouteUtilisateurLocal(IBaseComptable& base, const std::string& logon,
                                    const std::string& password)
 {
-    const auto resultat = nlohmann::json::parse(
-        Appelle(base, "AjouteUtilisateurLocal", {{"Logon", logon}, {"Password", password}}), nullptr, false);
-    if (!resultat.is_object() || !resultat.contains("SUID") || !resultat["SUID"].is_string()) {
-        throw EServiceArDeLa("Réponse du serveur incorrecte");
-    }
-    return resultat["SUID"].get<std::string>();
+    return TexteResultat(Appelle(base, "AjouteUtilisateurLocal", {{"Logon", logon}, {"Password", password}}),
+                         "SUID");
 }
 
 void ChangeMotDePasseLocal(IBaseComptable& base, const std::string& logon, const std::string& password)
@@ -52,6 +58,11 @@ void EcritDroitsLocaux(IBaseComptable& base, const std::string& suid, const data
              {"Compta", droits.DroitsCompta.ToMask()},
              {"Admin", droits.DroitsAdmin.ToMask()},
              {"Specifique", droits.DroitsSpecifique.ToMask()}});
+}
+
+std::string CreeBaseLocale(IBaseComptable& base, const std::string& titre)
+{
+    return TexteResultat(Appelle(base, "CreeBaseLocale", {{"Titre", titre}}), "DBName");
 }
 
 } // namespace ardela::session

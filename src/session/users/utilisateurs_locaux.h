@@ -1,7 +1,7 @@
 #pragma once
 
-// The calls of the local server's services that manage the users of the open base; each raises
-// EServiceArDeLa with the server's reason when it refuses.
+// The calls of the local server's services that manage the users of the open base and make its
+// other bases; each raises EServiceArDeLa with the server's reason when it refuses.
 
 #include "data/model/sql_droits_secteur.h"
 
@@ -17,5 +17,7 @@ std::string AjouteUtilisateurLocal(IBaseComptable& base, const std::string& logo
 void ChangeMotDePasseLocal(IBaseComptable& base, const std::string& logon, const std::string& password);
 // The rights of the user `suid` on the sector of `droits`.
 void EcritDroitsLocaux(IBaseComptable& base, const std::string& suid, const data::TSQLDroitsSecteur& droits);
+// A new base of that title, still without a type; answers the name of its file.
+std::string CreeBaseLocale(IBaseComptable& base, const std::string& titre);
 
 } // namespace ardela::session

@@ -43,6 +43,8 @@ struct OptionsCompta {
 bool VisibiliteCompteOfficiel(const session::TSQLPlanOfficielComplet& Compte, const OptionsCompta& Options);
 
 class TGestionCreationBase : public QDialog {
+    Q_OBJECT
+
 public:
     // The default choice lists that a base takes from its type.
     static const std::vector<const char*>& ListesParDefaut();

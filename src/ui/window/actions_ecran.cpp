@@ -250,6 +250,7 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionSauveEnLigne",
           [this] { SurServeurLocal(Base()) ? EnregistreSauvegardeLocale(*this) : AfficheDeporte(); });
     relie("ActionRestaureSauvegarde", [this] { RestaureSauvegardeLocale(*this); });
+    relie("ActionCreerBase", [this] { CreeBaseLocale(*this); });
     relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
     relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
     relie("ActionNouvelExercice", [this] { ActionNouvelExerciceExecute(); });

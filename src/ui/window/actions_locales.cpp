@@ -6,10 +6,12 @@
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/trim.h"
 #include "session/base/base.h"
 #include "session/base/sauvegarde_base.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/service_local.h"
+#include "session/users/utilisateurs_locaux.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/window/ecran_ardela.h"
 
@@ -130,6 +132,27 @@ void RestaureSauvegardeLocale(TEcranArDeLa& ecran)
     Affiche("La base \"" + restauration.NomBase +
                 "\" a été restaurée.\nOuvrez-la de nouveau par le menu Base, Ouvrir.",
             foundation::DialogType::Information);
+}
+
+void CreeBaseLocale(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    if (!SurServeurLocal(base) ||
+        !session::TVerifDroit::TestDroitAdmin(*base, {data::TDroitAdmin::daGestionUtilisateur},
+                                              "TEcranArDeLa.ActionCreerBaseExecute")) {
+        return;
+    }
+    const auto titre = foundation::Interaction().InputBox(
+        {"Créer une nouvelle base", "Nom de la nouvelle base (celui de l'organisme) :", {}, false});
+    if (!titre) {
+        return;
+    }
+    const std::string fichier = session::CreeBaseLocale(*base, *titre);
+    Affiche("La base \"" + foundation::Trim(*titre) +
+                "\" est créée.\nDonnez-lui maintenant son type, son premier exercice et son plan comptable, "
+                "puis cliquez sur \"Appliquer\" et fermez la fenêtre.",
+            foundation::DialogType::Information);
+    ecran.OuvreBaseDuServeur(fichier);
 }
 
 } // namespace ardela::ui

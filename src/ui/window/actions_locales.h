@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window's work that a server with a web portal does for its bases and that the program
-// does itself on the local server: the backup of the open base and its restore, the audit trail,
-// the users and their rights, the base options.
+// does itself on the local server: the backup of the open base and its restore, a new base, the
+// audit trail, the users and their rights, the base options.
 
 namespace ardela::session {
 class TBase;
@@ -17,5 +17,7 @@ bool SurServeurLocal(const session::TBase* base);
 
 void EnregistreSauvegardeLocale(TEcranArDeLa& ecran);
 void RestaureSauvegardeLocale(TEcranArDeLa& ecran);
+// A new base of the server, named by the user, then opened: its type given first.
+void CreeBaseLocale(TEcranArDeLa& ecran);
 
 } // namespace ardela::ui

@@ -21,6 +21,7 @@
 #include "session/base/correctifs.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/login/base_manager.h"
 #include "session/reports/fast_report.h"
 #include "session/rights/verif_droit.h"
 #include "ui/exchange/send_mail_form.h"
@@ -32,6 +33,7 @@
 #include "ui/session/dialog_choix_context.h"
 #include "ui/shell/couleur_rgpd.h"
 #include "ui/shell/gestion_creation_base.h"
+#include "ui/window/actions_locales.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -53,6 +55,33 @@ using data::TDroitAdmin;
 using data::TDroitCompta;
 using data::TDroitFichier;
 using Test = DroitsEcran::Test;
+
+// "Base.TypeBase" of the base, -1 when it has none.
+std::int64_t TypeBaseConfiguree(session::TBase& base)
+{
+    return base.InfoConfig()
+        .GetValue("Base.TypeBase", session::ConfigScope::None, foundation::Value(-1))
+        .ToInt64Or(-1);
+}
+
+// The base of that file (by default the one of `base`) opened anew on the session of `base`,
+// which outlives it, from the entry of its server's directory.
+std::function<std::shared_ptr<session::TBase>()> Rouverture(const session::TBase& base,
+                                                            std::string DBName = {})
+{
+    const data::TQDSession* session = base.Session();
+    if (DBName.empty()) {
+        DBName = base.Connection().DBName();
+    }
+    return [session, DBName]() -> std::shared_ptr<session::TBase> {
+        auto* manager = session::GetMultiBaseManager().findBySession(session);
+        const auto entree = manager != nullptr ? manager->InfoBaseParDBName(DBName) : nullptr;
+        if (!entree) {
+            throw session::EBaseManager("La base " + DBName + " n'est pas dans l'annuaire du serveur");
+        }
+        return manager->ConnexionToBase(*entree);
+    };
+}
 
 constexpr int kOrigineRecette = 1;
 constexpr int kOrigineDepense = 2;
@@ -746,15 +775,24 @@ void TEcranArDeLa::ActionOuvrirBaseExecute()
     }
 }
 
+void TEcranArDeLa::OuvreBaseDuServeur(const std::string& DBName)
+{
+    if (FBaseCourante) {
+        FBaseSuivante = Rouverture(*FBaseCourante, DBName);
+        ActionOuvrirBaseExecute();
+    }
+}
+
 TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
 {
     Analyse::Etape("DemandeOuvrirBase");
     if (fFermetureForceeOnTimeOut) {
         return Ouverture::Abandonnee;
     }
+    auto suivante = std::exchange(FBaseSuivante, {});
     ActionFermerBaseExecute();
     Analyse::Etape("ActionFermerBaseExecute");
-    auto base = TConnexionForm::Execute(serveurs_(), this);
+    auto base = suivante ? suivante() : TConnexionForm::Execute(serveurs_(), this);
     Analyse::Etape("Création de la base (dont choix par l'utilisateur)");
     if (!base) {
         return Ouverture::Abandonnee;
@@ -766,13 +804,14 @@ TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
     progress.SetMaximum(5);
     FBaseCourante = std::move(base);
     auto& courante = *FBaseCourante;
-    const auto typeBase = courante.InfoConfig()
-                              .GetValue("Base.TypeBase", session::ConfigScope::None, foundation::Value(-1))
-                              .ToInt64Or(-1);
+    const auto typeBase = TypeBaseConfiguree(courante);
     if (typeBase <= 0) {
-        // a base left held unopened would let screens open on it: it is closed in both cases
-        if (courante.IsMembreAssistance()) {
+        // on the local server, where no support member is, its new base is given its type by the
+        // user it was made for, who alone has rights on it
+        const bool local = SurServeurLocal(&courante);
+        if (courante.IsMembreAssistance() || local) {
             try {
+                fenetre.hide();
                 TGestionCreationBase::Execute(courante, this);
             } catch (const std::exception& e) {
                 foundation::AfficheException(e);
@@ -781,7 +820,15 @@ TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
             Affiche("Paramétrage de la base incorrecte : Contactez l'assistance",
                     foundation::DialogType::Error);
         }
+        // a base left held unopened would let screens open on it: it is closed in every case,
+        // and a local base that now has its type opens again at once
+        if (local && TypeBaseConfiguree(courante) > 0) {
+            FBaseSuivante = Rouverture(courante);
+        }
         ActionFermerBaseExecute();
+        if (FBaseSuivante) {
+            return Ouverture::AReprendre;
+        }
         throw foundation::EAbort();
     }
     Analyse::Etape("Initialisation phase 1");

@@ -118,6 +118,9 @@ public:
 
     // Bases.
     void ActionOuvrirBaseExecute();
+    // The opening road on the base of that file of the open base's server, in place of the
+    // connection dialog's choice: a base just made on the local server.
+    void OuvreBaseDuServeur(const std::string& DBName);
     void ActionFermerBaseExecute();
     void ActionChangerContexteExecute();
     void MetAJourTitre();
@@ -201,6 +204,8 @@ private:
     // the connection dialog for another choice.
     enum class Ouverture { Faite, Abandonnee, AReprendre };
     Ouverture EssaiOuverture();
+    // The next attempt's base when it is not the connection dialog's choice.
+    std::function<std::shared_ptr<session::TBase>()> FBaseSuivante;
     void ApresOuverture();
     void EcritInfoTechnique();
     void Poste(int message, std::int64_t wParam = 0, std::int64_t lParam = 0);

@@ -65,6 +65,7 @@ struct DefAction {
 
 constexpr auto kActions = std::to_array<DefAction>({
     {"ActionOuvrirBase", "Base", "Une base"},
+    {"ActionCreerBase", "Base", "Créer une nouvelle base"},
     {"ActionFermerBase", "Base", "Fermer"},
     {"ActionChangerContexte", "Base", "Changer de contexte (exercice et/ou secteur)"},
     {"ActionSauveEnLigne", "Base", "Enregistrer une sauvegarde"},
@@ -234,9 +235,10 @@ void TMenusEcran::CreeMenus()
     ouvrir->addSeparator();
     Item(ouvrir, "UnenouvelleinstancedeArDeLa1", QStringLiteral("Une nouvelle instance de ArDeLa"));
     ouvrir->addSeparator();
-    for (const char* nom : {"ActionFermerBase", "-", "ActionChangerContexte", "-", "ActionSauveEnLigne",
-                            "ActionRestaureSauvegarde", "actVerifSauvegarde", "-", "ActionCloturerBase",
-                            "ActionFaireArchiveFiscal", "ActionNouvelExercice", "-", "ActionQuitterArdela"}) {
+    for (const char* nom :
+         {"ActionCreerBase", "ActionFermerBase", "-", "ActionChangerContexte", "-", "ActionSauveEnLigne",
+          "ActionRestaureSauvegarde", "actVerifSauvegarde", "-", "ActionCloturerBase",
+          "ActionFaireArchiveFiscal", "ActionNouvelExercice", "-", "ActionQuitterArdela"}) {
         nom[0] == '-' ? (void)base->addSeparator() : Place(base, nom);
     }
 
@@ -534,7 +536,9 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
              {"ActionSauveEnLigne", "AdminPisteAudit", "actGestionDroit1", "AdminGestionParamDefaut"}) {
             montre(nom, etat.Portail || etat.ServeurLocal);
         }
-        montre("ActionRestaureSauvegarde", etat.ServeurLocal);
+        for (const char* nom : {"ActionRestaureSauvegarde", "ActionCreerBase"}) {
+            montre(nom, etat.ServeurLocal);
+        }
         if (type != 13) {
             for (const char* nom : {"ActionEditEtatRecapInventaireBien", "ActionEditEtatRecapAlienation",
                                     "ActionPublicationArdelaUnion", "ActionImportKELVRADon"}) {

@@ -201,7 +201,9 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
         form.reject();
     });
     EXPECT_EQ(OpenBase(Servers())->Base(), nullptr);
-    EXPECT_EQ(interaction_.asked().back().text, "Utilisateur refusé");
+    // with the way out of a forgotten password
+    EXPECT_THAT(interaction_.asked().back().text, ::testing::StartsWith("Utilisateur refusé\r"));
+    EXPECT_THAT(interaction_.asked().back().text, ::testing::HasSubstr("\"Mot de passe oublié\""));
     // its saved context on one fiscal year and one sector: no context dialog this time
     LogIn("Demo", std::nullopt, Type(logon, "mot de passe"));
     EXPECT_NE(OpenBase(Servers())->Base(), nullptr);

@@ -27,14 +27,17 @@
 #include "ui/session/fenetre_options_base.h"
 #include "ui/session/local_server_login.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/shell/gestion_creation_base.h"
 #include "ui/test_scope.h"
 #include "ui/window/ecran_ardela.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
@@ -391,27 +394,29 @@ TEST_F(ActionsLocalesTest, TheLockOutOfTheLocalServerIsToldAndTheProgramGoesOn)
 {
     Ouvre();
     window_.reset();
-    {
-        data::TSQLRestLocal annuaire((Bases() / "ardela.S3DB").string(), data::CreateDirectoryModel("root"),
-                                     true);
-        for (int essai = 0; essai < 6; ++essai) {
-            server::CompteRefus(annuaire, Bases(), kLogon);
-        }
-    }
-    bool connecte = true;
+    // six wrong passwords typed, then the right one: the server's login refuses each, then the lock
+    std::vector<bool> connecte;
+    std::vector<std::string> refus;
     WhenShown<TConnexionForm>([&](TConnexionForm& form) {
-        Type(kLogon, kMotDePasse)(form);
-        connecte = form.SurListeBases();
+        for (int essai = 0; essai < 7; ++essai) {
+            Type(kLogon, essai < 6 ? "pas le bon mot de passe" : kMotDePasse)(form);
+            connecte.push_back(form.SurListeBases());
+            refus.push_back(DernierMessage());
+        }
         form.reject();
     });
     auto fenetre = OpenBase(Servers());
-    EXPECT_FALSE(connecte);
-    std::vector<std::string> textes;
-    for (const auto& asked : interaction_.asked()) {
-        textes.push_back(asked.text);
+    ASSERT_EQ(refus.size(), 7u);
+    EXPECT_THAT(connecte, ::testing::Each(false));
+    const auto indice = ::testing::HasSubstr("\"Mot de passe oublié\" avec votre code de secours");
+    for (std::size_t essai = 0; essai < 6; ++essai) {
+        EXPECT_THAT(refus[essai], ::testing::StartsWith("Utilisateur refusé")) << essai;
+        EXPECT_THAT(refus[essai], indice) << essai;
     }
-    EXPECT_THAT(textes, ::testing::Contains(::testing::HasSubstr("bloqué pendant 15 minutes")));
-    EXPECT_EQ(fenetre->Base(), nullptr);
+    EXPECT_THAT(refus.back(), ::testing::StartsWith("Compte bloqué : plus de 5 tentatives"));
+    EXPECT_THAT(refus.back(), ::testing::HasSubstr("bloqué pendant 15 minutes après le dernier essai"));
+    EXPECT_THAT(refus.back(), indice);
+    EXPECT_EQ(fenetre->Base(), nullptr) << "the program goes on without a base";
 }
 
 // Closes the modal window of that class once it is shown, telling whether it was.
@@ -451,6 +456,87 @@ TEST_F(ActionsLocalesTest, TheRightPasswordOpensTheUsersWindow)
     const auto montree = FermeQuandMontree<TFenetreDroitsUtilisateurs>();
     window.Menus().Action("actGestionDroit1")->trigger();
     EXPECT_TRUE(*montree);
+}
+
+// The sectors' names of the open base.
+std::vector<std::string> Secteurs(session::TBase& base)
+{
+    std::vector<std::string> noms;
+    for (const auto& secteur : base.RestClient().RetrieveRows<data::TSQLSecteur>("ID>?", {Value(0)})) {
+        noms.push_back(secteur.Nom);
+    }
+    return noms;
+}
+
+TEST_F(ActionsLocalesTest, ASecondBaseIsMadeTypedOpenedAndKeptBesideTheDemonstrationBase)
+{
+    static constexpr const char* kTitre = "Amicale des pêcheurs";
+    auto& window = Ouvre();
+    QAction* creer = window.Menus().Action("ActionCreerBase");
+    ASSERT_TRUE(creer->isVisible());
+    // a name refused by the server: told, and the demonstration base stays open
+    interaction_.QueueInput(std::string(kMotDePasse));
+    interaction_.QueueInput(std::string("Demo"));
+    creer->trigger();
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("Une base s'appelle déjà \"Demo\""));
+    ASSERT_NE(window.Base(), nullptr);
+    EXPECT_EQ(window.Base()->NomBase(), "Demo");
+
+    // the creation dialog comes first, then the year and sector dialog of the base it typed
+    interaction_.QueueInput(std::string(kMotDePasse));
+    interaction_.QueueInput(std::string(kTitre));
+    bool fait = false;
+    WhenShown<TGestionCreationBase>([&](TGestionCreationBase& form) {
+        EXPECT_EQ(form.TypeBase->count(), 1) << "the shipped types that may be created";
+        form.TypeBase->setCurrentIndex(0);
+        form.TypeBaseChange();
+        interaction_.QueueAnswer(foundation::Answer::Ok);
+        form.Button1->click();
+        fait = DernierMessage() == "Fait";
+        form.reject();
+        WhenShown<TDialogChoixContextForm>([](TDialogChoixContextForm& context) {
+            context.listSecteur->setCurrentIndex(0);
+            context.btnLoadContext->click();
+        });
+    });
+    creer->trigger();
+    EXPECT_TRUE(fait);
+    ASSERT_NE(window.Base(), nullptr);
+    auto& nouvelle = *window.Base();
+    EXPECT_EQ(nouvelle.NomBase(), kTitre);
+    EXPECT_EQ(nouvelle.TypeBaseNum(), 1);
+    const int annee = foundation::YearOf(foundation::Date());
+    EXPECT_EQ(nouvelle.AnneeExercice(), annee);
+    EXPECT_GT(nouvelle.Connection().TableRecordCount("PlanComptableOfficiel", ""), 0);
+    AjouteSecteur(nouvelle, "Pêche en mer");
+
+    // back to the demonstration base, which has nothing of the other
+    LogIn("Demo", "Tous les secteurs", Type(kLogon, kMotDePasse));
+    window.ActionOuvrirBaseExecute();
+    ASSERT_NE(window.Base(), nullptr);
+    EXPECT_EQ(window.Base()->NomBase(), "Demo");
+    EXPECT_THAT(Secteurs(*window.Base()), ::testing::Not(::testing::Contains("Pêche en mer")));
+
+    // the program ends and starts again: both bases are listed, each with its own data
+    window_.reset();
+    session::LibereGestionnaires();
+    WhenShown<TConnexionForm>([](TConnexionForm& form) {
+        Type(kLogon, kMotDePasse)(form);
+        ASSERT_TRUE(form.SurListeBases());
+        std::vector<std::string> lignes;
+        for (int ligne = 0; ligne < form.lstListeBases->count(); ++ligne) {
+            lignes.push_back(form.lstListeBases->item(ligne)->text().toStdString());
+        }
+        EXPECT_THAT(lignes, ::testing::UnorderedElementsAre("Demo", kTitre));
+        form.reject();
+    });
+    OpenBase(Servers());
+    LogIn(kTitre, "Tous les secteurs", Type(kLogon, kMotDePasse));
+    auto fenetre = OpenBase(Servers());
+    ASSERT_NE(fenetre->Base(), nullptr);
+    EXPECT_EQ(fenetre->Base()->NomBase(), kTitre);
+    EXPECT_EQ(fenetre->Base()->TypeBaseNum(), 1);
+    EXPECT_THAT(Secteurs(*fenetre->Base()), ::testing::Contains("Pêche en mer"));
 }
 
 TEST_F(ActionsLocalesTest, TheBaseOptionsAreWrittenOnlyWhenSaved)
