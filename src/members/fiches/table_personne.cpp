@@ -1,9 +1,14 @@
 #include "members/fiches/table_personne.h"
 
 #include "data/orm/sql_model.h"
+#include "data/orm/sql_table_indexes.h"
+#include "data/sql/scoped_transaction.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/format/date_texts.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace ardela::members {
 
@@ -14,14 +19,80 @@ namespace {
 
 constexpr std::int64_t kAgeMax = 119;
 
+std::string Table(const foundation::ClassDescriptor& table)
+{
+    return data::TSQLRecordProperties::Of(table).SQLTableName();
+}
+
+// The yearly receipt flags: the class declares the years of the exchange format, the base
+// holds the later ones as columns it added.
+std::string PrefixeCerfa(const foundation::ClassDescriptor& table)
+{
+    return data::TSQLTableIndexes::AnnuellesOf(table);
+}
+
+int DerniereAnneeDeclaree(const foundation::ClassDescriptor& table)
+{
+    int derniere = 0;
+    for (const auto& column : data::TSQLRecordProperties::Of(table).Columns()) {
+        derniere =
+            std::max(derniere, data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), column.Name()));
+    }
+    return derniere;
+}
+
+// The later years whose flag the row has set, in the order of the years.
+std::vector<int> AnneesAjoutees(data::TSQLRest& Rest, const foundation::ClassDescriptor& table, TID ID)
+{
+    const int derniere = DerniereAnneeDeclaree(table);
+    const auto lignes = nlohmann::json::parse(
+        Rest.ExecuteJson("SELECT * FROM " + Table(table) + " WHERE ID=" + std::to_string(ID)));
+    std::vector<int> annees;
+    for (const auto& ligne : lignes) {
+        for (const auto& [colonne, valeur] : ligne.items()) {
+            const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), colonne);
+            if (annee > derniere && ((valeur.is_number() && valeur != 0) || valeur == true)) {
+                annees.push_back(annee);
+            }
+        }
+    }
+    std::sort(annees.begin(), annees.end());
+    return annees;
+}
+
+// The exchange object of the row: the declared years as the format lists them, then, right
+// after them, the later years that are set (a reader that knows only the declared ones ignores
+// them; nothing unset travels, so the object of a row without later years is unchanged).
 template <class T>
 std::string ExchangeOf(data::TSQLRest& Rest, TID ID)
 {
     T row;
-    return Rest.Retrieve(ID, row) ? row.GetTzJson() : std::string();
+    if (!Rest.Retrieve(ID, row)) {
+        return {};
+    }
+    const auto annees = AnneesAjoutees(Rest, T::StaticClass(), ID);
+    if (annees.empty()) {
+        return row.GetTzJson();
+    }
+    const auto objet = nlohmann::ordered_json::parse(row.GetTzJson());
+    const std::string derniere = data::TSQLTableIndexes::ColonneAnnuelle(
+        PrefixeCerfa(T::StaticClass()), DerniereAnneeDeclaree(T::StaticClass()));
+    nlohmann::ordered_json valeur = nlohmann::ordered_json::object();
+    for (const auto& [nom, membre] : objet["Valeur"].items()) {
+        valeur[nom] = membre;
+        if (nom == derniere) {
+            for (const int annee : annees) {
+                valeur[data::TSQLTableIndexes::ColonneAnnuelle(PrefixeCerfa(T::StaticClass()), annee)] = true;
+            }
+        }
+    }
+    nlohmann::ordered_json resultat = objet;
+    resultat["Valeur"] = std::move(valeur);
+    return resultat.dump();
 }
 
-// Adds the row and makes its number its ID, also where no trigger of the base does it.
+// Adds the row and makes its number its ID, also where no trigger of the base does it. The
+// flags of years after the declared ones go to their columns, which the base adds when missing.
 template <class T>
 T AddRow(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
 {
@@ -30,12 +101,24 @@ T AddRow(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
     row.ID = 0;
     Rest.Add(row);
     row.Numero = row.ID;
+    if (!Json.is_object()) {
+        return row;
+    }
+    const auto& table = T::StaticClass();
+    const int derniere = DerniereAnneeDeclaree(table);
+    for (const auto& [nom, valeur] : Json.items()) {
+        const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), nom);
+        if (annee <= derniere || valeur != true) {
+            continue;
+        }
+        if (auto* local = dynamic_cast<data::TSQLRestLocal*>(&Rest)) {
+            local->AssureColonnesAnnuelles(table, annee);
+        }
+        Rest.Execute("UPDATE " + Table(table) + " SET " +
+                     data::TSQLTableIndexes::ColonneAnnuelle(PrefixeCerfa(table), annee) +
+                     "=1 WHERE ID=" + std::to_string(row.ID));
+    }
     return row;
-}
-
-std::string Table(const foundation::ClassDescriptor& table)
-{
-    return data::TSQLRecordProperties::Of(table).SQLTableName();
 }
 
 } // namespace
@@ -70,11 +153,13 @@ void TTablePersonne::GetTzJson(data::TSQLRest& Rest, std::vector<std::string>& L
 
 TID TTablePersonne::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json, TID Famille)
 {
+    data::TScopedTransaction transaction(Rest);
     auto personne = AddRow<data::TSQLPersonne>(Rest, Json);
     if (Famille >= 0) {
         personne.Famille.value = Famille;
     }
     Rest.Update(personne, {"Numero", "Famille"});
+    transaction.Commit();
     return personne.ID;
 }
 
@@ -136,8 +221,10 @@ std::string TTableFamille::GetTzJson(data::TSQLRest& Rest, TID ID)
 
 TID TTableFamille::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
 {
+    data::TScopedTransaction transaction(Rest);
     auto famille = AddRow<data::TSQLFamille>(Rest, Json);
     Rest.Update(famille, {"Numero"});
+    transaction.Commit();
     return famille.ID;
 }
 
