@@ -7,6 +7,7 @@
 #include "foundation/text/trim.h"
 #include "members/gestion/gere_personne.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
 
 #include <algorithm>
@@ -140,6 +141,12 @@ TGereLiens::TGereLiens(TContexteMembres Contexte, TDescriptionLien Description, 
     : contexte_(std::move(Contexte)), description_(std::move(Description)),
       whereUtilisateur_(std::move(WhereUtilisateur))
 {}
+
+TGereLiens TGereLiens::DeLaBase(session::TBase& Base)
+{
+    return TGereLiens(ContexteMembres(Base), TDescriptionLien::DeLaBase(Base),
+                      Base.ContexteUtilisateur().GetWhereClause(false, true));
+}
 
 std::vector<data::TSQLLien> TGereLiens::Liens(TID PersonneOrigine) const
 {

@@ -65,6 +65,8 @@ private:
 class TGereLiens {
 public:
     TGereLiens(TContexteMembres Contexte, TDescriptionLien Description, std::string WhereUtilisateur);
+    // The links of the open base: its description file and its user's sectors.
+    static TGereLiens DeLaBase(session::TBase& Base);
 
     const TDescriptionLien& Description() const { return description_; }
     // The links that start from the person; none for 0 or less.
