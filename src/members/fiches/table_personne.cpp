@@ -4,6 +4,7 @@
 #include "data/orm/sql_table_indexes.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/errors/error.h"
 #include "foundation/format/date_texts.h"
 
 #include <nlohmann/json.hpp>
@@ -96,14 +97,14 @@ std::string ExchangeOf(data::TSQLRest& Rest, TID ID)
 template <class T>
 T AddRow(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
 {
+    if (!Json.is_object()) {
+        throw foundation::Error("Ligne d'échange invalide : les valeurs de la ligne sont attendues");
+    }
     T row;
     row.FromJson(Json);
     row.ID = 0;
     Rest.Add(row);
     row.Numero = row.ID;
-    if (!Json.is_object()) {
-        return row;
-    }
     const auto& table = T::StaticClass();
     const int derniere = DerniereAnneeDeclaree(table);
     for (const auto& [nom, valeur] : Json.items()) {

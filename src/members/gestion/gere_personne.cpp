@@ -183,7 +183,15 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
         TLogFichier::Resetlog(contexte_.Connection, "Personne", data::TTypeTypeLogFichier::tlf_EmailMailing,
                               Personne.ID);
     }
-    TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, Personne.Famille.value);
+    // The receipt status of the family follows its persons' flags; a person who moved leaves
+    // its former family's to be recomputed too.
+    if (nouveau || ancienne.Famille.value != Personne.Famille.value ||
+        ancienne.Cerfafamille != Personne.Cerfafamille || ancienne.Pasrecufiscal != Personne.Pasrecufiscal) {
+        TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, Personne.Famille.value);
+    }
+    if (!nouveau && ancienne.Famille.value != Personne.Famille.value && ancienne.Famille.value != 0) {
+        TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, ancienne.Famille.value);
+    }
     transaction.Commit();
     retour.Dismiss();
     return Personne.ID;

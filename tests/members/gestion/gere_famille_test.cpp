@@ -217,6 +217,31 @@ TEST_F(GereFamille, DeletingAPersonDeletesItsErrorLog)
     EXPECT_EQ(Compte("SELECT count(*) FROM LogFichier"), 1);
 }
 
+// The receipt status of a family follows the flags of its persons, also of the family a person
+// leaves.
+TEST_F(GereFamille, TheReceiptStatusFollowsAPersonThatMoves)
+{
+    TGerePersonne personnes(Contexte());
+    personnes.PoserQuestionIntituleFamille = false;
+    const auto paul = Personne(personnes, "Paul", 0);
+    const TID martin = paul.Famille.value;
+    auto anne = personnes.Nouveau();
+    anne.Nom = "Durand";
+    anne.Cerfafamille = true;
+    anne.Famille.value = martin;
+    ASSERT_GT(personnes.Valider(anne), 0);
+    const auto status = [&](TID famille) {
+        return Compte("SELECT StatusGestionCerfa FROM Famille WHERE ID=" + std::to_string(famille));
+    };
+    EXPECT_EQ(status(martin), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_Mixte));
+    anne.Famille.value = 0;
+    ASSERT_GT(personnes.Valider(anne), 0);
+    const TID durand = anne.Famille.value;
+    ASSERT_NE(durand, martin);
+    EXPECT_EQ(status(martin), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_TousNonRegroupe));
+    EXPECT_EQ(status(durand), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_TousRegroupe));
+}
+
 TEST_F(GereFamille, CancellingTheFamilyLabelLeavesNoPersonAndNoFamily)
 {
     TGerePersonne personnes(Contexte());
