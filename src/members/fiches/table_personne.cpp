@@ -4,6 +4,7 @@
 #include "data/orm/sql_table_indexes.h"
 #include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
 #include "foundation/errors/error.h"
 #include "foundation/format/date_texts.h"
 
@@ -111,6 +112,12 @@ T AddRow(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
         const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), nom);
         if (annee <= derniere || valeur != true) {
             continue;
+        }
+        // No receipt is made for a year not yet begun but the next: a later one is no flag of
+        // this system, and would make the base grow a column for every year up to it.
+        if (annee > foundation::YearOf(foundation::Now()) + 1) {
+            throw foundation::Error("Ligne d'échange invalide : reçu fiscal de l'année " +
+                                    std::to_string(annee) + " (" + nom + ")");
         }
         if (auto* local = dynamic_cast<data::TSQLRestLocal*>(&Rest)) {
             local->AssureColonnesAnnuelles(table, annee);

@@ -113,32 +113,38 @@ TEST(AnneesCerfa, ExchangeObjectsCarryTheLaterYearsSet)
 {
     ardela::testing::TempFolder folder;
     BaseMembres source(folder.path() / "source.s3db");
-    auto& local = dynamic_cast<data::TSQLRestLocal&>(source.Rest());
-    local.AssureColonnesAnnuelles(data::TSQLPersonne::StaticClass(), 2035);
+    const std::string suivante = "Cerfa" + std::to_string(foundation::YearOf(foundation::Now()) + 1);
     data::TSQLPersonne personne;
     personne.Nom = "Martin";
     personne.Cerfa2026 = true;
     source.Rest().Add(personne);
     const std::string sans = TTablePersonne::GetTzJson(source.Rest(), personne.ID);
     EXPECT_EQ(sans, personne.GetTzJson());
-    source.Connection().ExecSQL("UPDATE Personne SET Cerfa2029=1, Cerfa2034=1 WHERE ID=1", {});
+    source.Connection().ExecSQL("UPDATE Personne SET " + suivante + "=1 WHERE ID=1", {});
 
     const std::string json = TTablePersonne::GetTzJson(source.Rest(), personne.ID);
-    EXPECT_NE(json.find(R"("Cerfa2026":true,"Cerfa2029":true,"Cerfa2034":true,"PersoJuridique")"),
-              std::string::npos)
+    EXPECT_NE(json.find(R"("Cerfa2026":true,")" + suivante + R"(":true,"PersoJuridique")"), std::string::npos)
         << json;
-    EXPECT_EQ(json.find("Cerfa2030"), std::string::npos);
 
     BaseMembres cible(folder.path() / "cible.s3db");
     const auto id =
         TTablePersonne::AddFromTzJson(cible.Rest(), nlohmann::ordered_json::parse(json)["Valeur"], 0);
-    EXPECT_EQ(cible.Entier("SELECT count(*) FROM Personne WHERE Cerfa2029 AND Cerfa2034 AND NOT "
-                           "coalesce(Cerfa2030,0) AND ID=" +
-                           std::to_string(id)),
-              1);
+    EXPECT_EQ(
+        cible.Entier("SELECT count(*) FROM Personne WHERE " + suivante + " AND ID=" + std::to_string(id)), 1);
     nlohmann::ordered_json attendu = nlohmann::ordered_json::parse(json);
     attendu["Valeur"]["Famille"] = 0;
     EXPECT_EQ(TTablePersonne::GetTzJson(cible.Rest(), id), attendu.dump());
+
+    // a year after the next one is refused and adds nothing, neither row nor column
+    auto lointaine = nlohmann::ordered_json::parse(json)["Valeur"];
+    lointaine["Cerfa" + std::to_string(foundation::YearOf(foundation::Now()) + 2)] = true;
+    const auto personnes = cible.Entier("SELECT count(*) FROM Personne");
+    const auto colonnes = Colonnes(folder.path() / "cible.s3db", "Personne").size();
+    EXPECT_THROW(TTablePersonne::AddFromTzJson(cible.Rest(), lointaine, 0), foundation::Error);
+    EXPECT_EQ(cible.Entier("SELECT count(*) FROM Personne"), personnes);
+    EXPECT_EQ(Colonnes(folder.path() / "cible.s3db", "Personne").size(), colonnes);
+    EXPECT_THROW(TTablePersonne::AddFromTzJson(cible.Rest(), nlohmann::ordered_json::array(), 0),
+                 foundation::Error);
 }
 
 } // namespace
