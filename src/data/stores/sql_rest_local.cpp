@@ -1,6 +1,6 @@
 #include "data/stores/sql_rest_local.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/sql/sql_placeholders.h"

@@ -3,7 +3,7 @@
 // The rules of the address frame: whether an address is empty, the lists of towns of a postcode
 // and of postcodes of a town offered from the national list of communes, and the map search.
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 #include "members/fiches/table_personne.h"
 
+#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_table_indexes.h"
-#include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/errors/error.h"
