@@ -1,6 +1,6 @@
 #include "members/liens/gere_liens.h"
 
-#include "data/audit/signature_service.h"
+#include "data/signatures/signature_service.h"
 #include "members/base_membres.h"
 #include "members/gestion/gere_personne.h"
 #include "testing/foundation/scripted_interaction.h"
