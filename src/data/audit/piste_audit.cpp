@@ -110,10 +110,18 @@ void TPisteAudit::SetBatch(TSQLBatch* aBatch)
 
 std::string TPisteAudit::UserSUID(const std::string& user)
 {
+    if (const auto found = suids_.find(user); found != suids_.end()) {
+        return found->second;
+    }
     try {
         const auto suid = rest_.OneFieldValue("SELECT SUID FROM UtilisateurBase WHERE LogonName=" +
                                               SqlPlaceholders::InlineText(user));
-        return suid.has_value() ? suid->ToTextOr("") : std::string();
+        std::string text = suid.has_value() ? suid->ToTextOr("") : std::string();
+        // a user not yet known may be added later: only a found SUID is kept
+        if (!text.empty()) {
+            suids_.emplace(user, text);
+        }
+        return text;
     } catch (const std::exception&) {
         // the trail is written even when the users cannot be read
         return "nc";

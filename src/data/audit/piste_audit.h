@@ -7,6 +7,7 @@
 #include "data/signatures/signature_service.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -248,6 +249,8 @@ private:
     TSQLBatch* batch_ = nullptr;
     TID lastPisteAuditBatch_ = 0;
     TChangementAudite* changement_ = nullptr;
+    // The SUIDs found, by logon name: one read per user, not one per row of the trail.
+    std::map<std::string, std::string, std::less<>> suids_;
 };
 
 // A change and its audit rows kept together or not at all: on the local kind one transaction

@@ -8,7 +8,8 @@ namespace ardela::data {
 
 namespace {
 
-// The yearly receipt flags of families and persons, one column a year, in the order of the years.
+// The yearly receipt flags of families and persons, one column a year, in the order of the years:
+// those of the exchange format; a base adds the later years' (TSQLTableIndexes::AddAnnuelles).
 template <class C>
 void AddCerfaColumns(foundation::ClassBuilder<C>& c)
 {
@@ -173,6 +174,7 @@ void RegisterMemberBaseRecords()
 {
     for (const ClassDescriptor* table : {&TSQLPersonne::StaticClass(), &TSQLFamille::StaticClass()}) {
         TSQLTableIndexes::AddEgalID(*table, "Numero");
+        TSQLTableIndexes::AddAnnuelles(*table, "Cerfa");
         TSQLTableIndexes::Add(*table, {"Numero"}, true);
     }
     for (const char* field : {"DateNaissance", "Nom", "Ville", "pasrecufiscal"}) {

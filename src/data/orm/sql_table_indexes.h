@@ -34,6 +34,17 @@ public:
     // indexes, and keeps them so by triggers.
     static void AddEgalID(const ClassDescriptor& table, std::string field);
     static std::vector<std::string> EgalIDOf(const ClassDescriptor& table);
+
+    // Columns named `prefixe` followed by a civil year, one a year: the class declares those of
+    // the years it knew, a base grows the later ones (opening it adds them up to the next
+    // civil year; a writer adds the one it needs). No limit of year is built in.
+    static void AddAnnuelles(const ClassDescriptor& table, std::string prefixe);
+    // The prefix of the table's yearly columns; empty when it has none.
+    static std::string AnnuellesOf(const ClassDescriptor& table);
+    // The year of a column of the family ("Cerfa2031" → 2031), or 0 for any other name.
+    static int AnneeDeColonne(const std::string& prefixe, const std::string& colonne);
+    // The column of a year; raises for a year that is not one of four digits.
+    static std::string ColonneAnnuelle(const std::string& prefixe, int annee);
 };
 
 } // namespace ardela::data

@@ -241,7 +241,8 @@ TID TSQLSignedRecord::SigneEtSauve(TSQLRest& rest, ISignatureService& signer, bo
         rest.Add(*this, true);
     }
     Signe(signer, GetSignature(rest, ClassType(), ID - 1));
-    if (forceSauveToutLesChamps) {
+    // A row just added was written whole by its insert: its signature is all that is left.
+    if (forceSauveToutLesChamps && !adding) {
         rest.Update(*this);
     } else {
         rest.Update(*this, {"Signature"});

@@ -2,6 +2,7 @@
 
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
+#include "data/orm/sql_table_indexes.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/date_time.h"
 #include "foundation/text/text_case.h"
@@ -84,10 +85,47 @@ void TSQLRestLocal::CreateMissingTables()
             }
         }
         CreateIndexes(t);
+        // The year that begins finds its columns, and those of the next one for the receipts
+        // made ahead.
+        AssureColonnesAnnuelles(props.Table(), foundation::YearOf(foundation::Now()) + 1);
     }
     transaction.Commit();
     db_.FlushStatementCache();
     ReadVersionMax();
+}
+
+void TSQLRestLocal::AssureColonnesAnnuelles(const ClassDescriptor& table, int Annee)
+{
+    const auto& props = Model().Props(table);
+    const std::string prefixe = TSQLTableIndexes::AnnuellesOf(table);
+    const TSQLColumn* derniere = nullptr;
+    int anneeDeclaree = 0;
+    for (const auto& column : props.Columns()) {
+        if (const int annee = TSQLTableIndexes::AnneeDeColonne(prefixe, column.Name());
+            annee > anneeDeclaree) {
+            anneeDeclaree = annee;
+            derniere = &column;
+        }
+    }
+    if (derniere == nullptr || Annee <= anneeDeclaree) {
+        return;
+    }
+    const std::string type = derniere->SQLDeclaration().substr(derniere->Name().size());
+    const auto columns = db_.ColumnNames(props.SQLTableName());
+    SqliteTransaction transaction(db_);
+    bool ajout = false;
+    for (int annee = anneeDeclaree + 1; annee <= Annee; ++annee) {
+        const std::string nom = TSQLTableIndexes::ColonneAnnuelle(prefixe, annee);
+        if (std::none_of(columns.begin(), columns.end(),
+                         [&](const std::string& c) { return foundation::SameText(c, nom); })) {
+            db_.ExecuteScript("ALTER TABLE " + props.SQLTableName() + " ADD COLUMN " + nom + type);
+            ajout = true;
+        }
+    }
+    transaction.Commit();
+    if (ajout) {
+        db_.FlushStatementCache();
+    }
 }
 
 void TSQLRestLocal::CreateIndexes(std::size_t tableIndex)

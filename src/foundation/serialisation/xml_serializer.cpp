@@ -153,7 +153,7 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
 
 void TXmlMapper::SaveToXml(const Persistent& object, pugi::xml_node element)
 {
-    const TFormatSettings settings = XmlFormatSettings();
+    const TFormatSettings& settings = FXmlSerial.Settings();
     for (const PropertyDescriptor* property :
          object.ClassType().Properties(ClassDescriptor::Order::OwnFirst)) {
         if (property->IsStored(object)) {
@@ -164,7 +164,7 @@ void TXmlMapper::SaveToXml(const Persistent& object, pugi::xml_node element)
 
 void TXmlMapper::LoadFromXml(Persistent& object, pugi::xml_node element)
 {
-    const TFormatSettings settings = XmlFormatSettings();
+    const TFormatSettings& settings = FXmlSerial.Settings();
     for (const PropertyDescriptor* property :
          object.ClassType().Properties(ClassDescriptor::Order::OwnFirst)) {
         try {
@@ -200,6 +200,14 @@ void TXmlSerializer::ReadObject(Persistent& object, pugi::xml_node element)
     if (auto mapper = MapperFor(object, *this)) {
         mapper->LoadFromXml(object, element);
     }
+}
+
+const TFormatSettings& TXmlSerializer::Settings()
+{
+    if (!settings_) {
+        settings_ = XmlFormatSettings();
+    }
+    return *settings_;
 }
 
 std::string TXmlSerializer::WriteToBytes(const Persistent& object)

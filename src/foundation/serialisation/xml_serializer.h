@@ -1,10 +1,12 @@
 #pragma once
 
+#include "foundation/core/format_settings.h"
 #include "foundation/descriptors/descriptor.h"
 #include "foundation/errors/error.h"
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,10 +78,14 @@ public:
     static std::string WriteToBytes(const Persistent& object);
     static void ReadFromBytes(Persistent& object, std::string_view bytes);
 
+    // The settings of the values of one document, made once for all its objects.
+    const TFormatSettings& Settings();
+
 private:
     TXmlSerializer() = default;
 
     int depth_ = 0;
+    std::optional<TFormatSettings> settings_;
 };
 
 } // namespace ardela::foundation

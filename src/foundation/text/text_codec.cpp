@@ -166,7 +166,11 @@ std::string Windows1252ToUtf8(std::string_view ansi)
     out.reserve(ansi.size() + ansi.size() / 8);
     for (const char c : ansi) {
         const auto b = static_cast<unsigned char>(c);
-        AppendUtf8(out, b >= 0x80 && b <= 0x9F ? kWindows1252High[b - 0x80] : b);
+        if (b < 0x80) {
+            out.push_back(c); // most of any text: no encoding to do
+        } else {
+            AppendUtf8(out, b <= 0x9F ? kWindows1252High[b - 0x80] : b);
+        }
     }
     return out;
 }

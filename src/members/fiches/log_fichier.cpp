@@ -110,9 +110,14 @@ void TLogFichier::Resetlog(data::TQDConnection& Rest, TID IdLogFichier)
 
 void TLogFichier::Resetlog(data::TQDConnection& Rest, const std::string& TableReference, TID IDReference)
 {
+    Efface(Rest, TableReference, IDReference);
+    StatusErreurDepuisLog(Rest, TableReference, IDReference);
+}
+
+void TLogFichier::Efface(data::TQDConnection& Rest, const std::string& TableReference, TID IDReference)
+{
     Rest.ExecSQL("DELETE FROM " + TableLog() + " WHERE (TableReference=:t) and (IDReference=:id)",
                  {Value(NomDe(TableDe(TableReference))), Value(IDReference)});
-    StatusErreurDepuisLog(Rest, TableReference, IDReference);
 }
 
 void TLogFichier::Resetlog(data::TQDConnection& Rest, const std::string& TableReference,

@@ -41,6 +41,8 @@ public:
     static void Resetlog(data::TQDConnection& Rest, TID IdLogFichier);
     // Deletes every entry of the row.
     static void Resetlog(data::TQDConnection& Rest, const std::string& TableReference, TID IDReference);
+    // Deletes every entry of a row that is being deleted (its status is left as it is).
+    static void Efface(data::TQDConnection& Rest, const std::string& TableReference, TID IDReference);
     // Deletes the row's entries of that kind (after a change of its e-mail address, those of the
     // old address).
     static void Resetlog(data::TQDConnection& Rest, const std::string& TableReference,

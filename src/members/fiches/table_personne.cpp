@@ -1,10 +1,17 @@
 #include "members/fiches/table_personne.h"
 
+#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"
+#include "data/orm/sql_table_indexes.h"
+#include "data/stores/sql_rest_local.h"
+#include "foundation/core/date_time.h"
+#include "foundation/errors/error.h"
 #include "foundation/format/date_texts.h"
 #include "members/fiches/echange_tz.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace ardela::members {
 
@@ -18,6 +25,105 @@ constexpr std::int64_t kAgeMax = 119;
 std::string Table(const foundation::ClassDescriptor& table)
 {
     return data::TSQLRecordProperties::Of(table).SQLTableName();
+}
+
+// The yearly receipt flags: the class declares the years of the exchange format, the base
+// holds the later ones as columns it added.
+std::string PrefixeCerfa(const foundation::ClassDescriptor& table)
+{
+    return data::TSQLTableIndexes::AnnuellesOf(table);
+}
+
+int DerniereAnneeDeclaree(const foundation::ClassDescriptor& table)
+{
+    int derniere = 0;
+    for (const auto& column : data::TSQLRecordProperties::Of(table).Columns()) {
+        derniere =
+            std::max(derniere, data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), column.Name()));
+    }
+    return derniere;
+}
+
+// The later years whose flag the row has set, in the order of the years.
+std::vector<int> AnneesAjoutees(data::TSQLRest& Rest, const foundation::ClassDescriptor& table, TID ID)
+{
+    const int derniere = DerniereAnneeDeclaree(table);
+    const auto lignes = nlohmann::json::parse(
+        Rest.ExecuteJson("SELECT * FROM " + Table(table) + " WHERE ID=" + std::to_string(ID)));
+    std::vector<int> annees;
+    for (const auto& ligne : lignes) {
+        for (const auto& [colonne, valeur] : ligne.items()) {
+            const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), colonne);
+            if (annee > derniere && ((valeur.is_number() && valeur != 0) || valeur == true)) {
+                annees.push_back(annee);
+            }
+        }
+    }
+    std::sort(annees.begin(), annees.end());
+    return annees;
+}
+
+// The exchange object of the row: the declared years as the format lists them, then, right
+// after them, the later years that are set (a reader that knows only the declared ones ignores
+// them; nothing unset travels, so the object of a row without later years is unchanged).
+template <class T>
+std::string ExchangeAvecAnnees(data::TSQLRest& Rest, TID ID)
+{
+    const std::string json = ExchangeOf<T>(Rest, ID);
+    if (json.empty()) {
+        return json;
+    }
+    const auto annees = AnneesAjoutees(Rest, T::StaticClass(), ID);
+    if (annees.empty()) {
+        return json;
+    }
+    const auto objet = nlohmann::ordered_json::parse(json);
+    const std::string derniere = data::TSQLTableIndexes::ColonneAnnuelle(
+        PrefixeCerfa(T::StaticClass()), DerniereAnneeDeclaree(T::StaticClass()));
+    nlohmann::ordered_json valeur = nlohmann::ordered_json::object();
+    for (const auto& [nom, membre] : objet["Valeur"].items()) {
+        valeur[nom] = membre;
+        if (nom == derniere) {
+            for (const int annee : annees) {
+                valeur[data::TSQLTableIndexes::ColonneAnnuelle(PrefixeCerfa(T::StaticClass()), annee)] = true;
+            }
+        }
+    }
+    nlohmann::ordered_json resultat = objet;
+    resultat["Valeur"] = std::move(valeur);
+    return resultat.dump();
+}
+
+// Adds the row as the shared step does; the
+// flags of years after the declared ones go to their columns, which the base adds when missing.
+template <class T>
+T AddRowAvecAnnees(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
+{
+    if (!Json.is_object()) {
+        throw foundation::Error("Ligne d'échange invalide : les valeurs de la ligne sont attendues");
+    }
+    T row = AddRow<T>(Rest, Json);
+    const auto& table = T::StaticClass();
+    const int derniere = DerniereAnneeDeclaree(table);
+    for (const auto& [nom, valeur] : Json.items()) {
+        const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), nom);
+        if (annee <= derniere || valeur != true) {
+            continue;
+        }
+        // No receipt is made for a year not yet begun but the next: a later one is no flag of
+        // this system, and would make the base grow a column for every year up to it.
+        if (annee > foundation::YearOf(foundation::Now()) + 1) {
+            throw foundation::Error("Ligne d'échange invalide : reçu fiscal de l'année " +
+                                    std::to_string(annee) + " (" + nom + ")");
+        }
+        if (auto* local = dynamic_cast<data::TSQLRestLocal*>(&Rest)) {
+            local->AssureColonnesAnnuelles(table, annee);
+        }
+        Rest.Execute("UPDATE " + Table(table) + " SET " +
+                     data::TSQLTableIndexes::ColonneAnnuelle(PrefixeCerfa(table), annee) +
+                     "=1 WHERE ID=" + std::to_string(row.ID));
+    }
+    return row;
 }
 
 } // namespace
@@ -34,7 +140,7 @@ std::optional<std::int64_t> AgeAu(std::optional<TDateTime> naissance, TDateTime 
 
 std::string TTablePersonne::GetTzJson(data::TSQLRest& Rest, TID ID)
 {
-    return ExchangeOf<data::TSQLPersonne>(Rest, ID);
+    return ExchangeAvecAnnees<data::TSQLPersonne>(Rest, ID);
 }
 
 void TTablePersonne::GetTzJson(data::TSQLRest& Rest, std::vector<std::string>& Lines, TID ID)
@@ -52,11 +158,13 @@ void TTablePersonne::GetTzJson(data::TSQLRest& Rest, std::vector<std::string>& L
 
 TID TTablePersonne::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json, TID Famille)
 {
-    auto personne = AddRow<data::TSQLPersonne>(Rest, Json);
+    data::TScopedTransaction transaction(Rest);
+    auto personne = AddRowAvecAnnees<data::TSQLPersonne>(Rest, Json);
     if (Famille >= 0) {
         personne.Famille.value = Famille;
     }
     Rest.Update(personne, {"Numero", "Famille"});
+    transaction.Commit();
     return personne.ID;
 }
 
@@ -113,13 +221,15 @@ void TTablePersonne::UpdateAge(data::TQDConnection& Connection, TDateTime Aujour
 
 std::string TTableFamille::GetTzJson(data::TSQLRest& Rest, TID ID)
 {
-    return ExchangeOf<data::TSQLFamille>(Rest, ID);
+    return ExchangeAvecAnnees<data::TSQLFamille>(Rest, ID);
 }
 
 TID TTableFamille::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
 {
-    auto famille = AddRow<data::TSQLFamille>(Rest, Json);
+    data::TScopedTransaction transaction(Rest);
+    auto famille = AddRowAvecAnnees<data::TSQLFamille>(Rest, Json);
     Rest.Update(famille, {"Numero"});
+    transaction.Commit();
     return famille.ID;
 }
 

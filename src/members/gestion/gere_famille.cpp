@@ -135,7 +135,10 @@ TID TGereFamille::Valider(data::TSQLFamille& Famille)
     } else {
         contexte_.PisteAudit.RecordUpdate(table, ancienne, Famille, "");
     }
-    MetAJourStatusErreur(contexte_.Connection, data::TSQLFamille::StaticClass(), Famille.ID, maintenant);
+    // A new row has no error log entry yet: its retention status is its whole status.
+    if (!nouveau) {
+        MetAJourStatusErreur(contexte_.Connection, data::TSQLFamille::StaticClass(), Famille.ID, maintenant);
+    }
     transaction.Commit();
     retour.Dismiss();
     return Famille.ID;
@@ -202,6 +205,7 @@ bool TGereFamille::EffaceCourant(const data::TSQLFamille& Famille)
     for (const auto& personne : Membres(rest, Famille.ID)) {
         TGerePersonne::EffacePersonne(contexte_, personne);
     }
+    TLogFichier::Efface(contexte_.Connection, "Famille", Famille.ID);
     contexte_.PisteAudit.RecordDelete("Famille", Famille, "");
     rest.Delete(data::TSQLFamille::StaticClass(), Famille.ID);
     transaction.Commit();

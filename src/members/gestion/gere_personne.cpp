@@ -173,12 +173,25 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
         {Personne.DateFinConservation ? Value(foundation::DateTimeToISO8601(*Personne.DateFinConservation))
                                       : Value::Null(),
          Value(Personne.Famille.value)});
-    MetAJourStatusErreur(contexte_.Connection, data::TSQLPersonne::StaticClass(), Personne.ID, maintenant);
+    // A new row has no error log entry yet (a deleted row takes its entries with it): its
+    // retention status is its whole status.
+    if (!nouveau) {
+        MetAJourStatusErreur(contexte_.Connection, data::TSQLPersonne::StaticClass(), Personne.ID,
+                             maintenant);
+    }
     if (!nouveau && !foundation::SameText(ancienEmail, Personne.Email)) {
         TLogFichier::Resetlog(contexte_.Connection, "Personne", data::TTypeTypeLogFichier::tlf_EmailMailing,
                               Personne.ID);
     }
-    TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, Personne.Famille.value);
+    // The receipt status of the family follows its persons' flags; a person who moved leaves
+    // its former family's to be recomputed too.
+    if (nouveau || ancienne.Famille.value != Personne.Famille.value ||
+        ancienne.Cerfafamille != Personne.Cerfafamille || ancienne.Pasrecufiscal != Personne.Pasrecufiscal) {
+        TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, Personne.Famille.value);
+    }
+    if (!nouveau && ancienne.Famille.value != Personne.Famille.value && ancienne.Famille.value != 0) {
+        TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, ancienne.Famille.value);
+    }
     transaction.Commit();
     retour.Dismiss();
     return Personne.ID;
@@ -278,6 +291,7 @@ void TGerePersonne::EffacePersonne(const TContexteMembres& Contexte, const data:
         Contexte.PisteAudit.RecordDelete(NomTable(data::TSQLLien::StaticClass()), lien, "");
         rest.Delete(data::TSQLLien::StaticClass(), lien.ID);
     }
+    TLogFichier::Efface(Contexte.Connection, "Personne", Personne.ID);
     Contexte.PisteAudit.RecordDelete("Personne", Personne, "");
     rest.Delete(data::TSQLPersonne::StaticClass(), Personne.ID);
 }
@@ -307,6 +321,7 @@ TGerePersonneSupprime TGerePersonne::EffaceCourant(const data::TSQLPersonne& Per
     EffacePersonne(contexte_, Personne);
     data::TSQLFamille fiche;
     if (avecFamille && rest.Retrieve(famille, fiche)) {
+        TLogFichier::Efface(contexte_.Connection, "Famille", famille);
         contexte_.PisteAudit.RecordDelete("Famille", fiche, "");
         rest.Delete(data::TSQLFamille::StaticClass(), famille);
     }

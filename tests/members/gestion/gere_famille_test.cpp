@@ -3,6 +3,7 @@
 #include "data/signatures/signature_service.h"
 #include "foundation/core/error_ardela.h"
 #include "members/base_membres.h"
+#include "members/fiches/log_fichier.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
@@ -155,6 +156,90 @@ TEST_F(GereFamille, AFailureInTheMiddleOfTheDeleteLeavesEverythingInPlace)
     EXPECT_EQ(Compte("SELECT count(*) FROM Famille"), 1);
     EXPECT_EQ(Compte("SELECT count(*) FROM PisteAudit"), audits);
     EXPECT_TRUE(SignaturesCorrectes());
+}
+
+// A refused row in the middle of archiving a family leaves the family and all its persons as they
+// were and tells it; restoring needs the right to delete, as archiving does.
+TEST_F(GereFamille, AFailedArchiveLeavesTheFamilyAsItWasAndRestoreNeedsItsRight)
+{
+    TGerePersonne personnes(Contexte());
+    personnes.PoserQuestionIntituleFamille = false;
+    const auto paul = Personne(personnes, "Paul", 0);
+    const TID famille = paul.Famille.value;
+    const auto anne = Personne(personnes, "Anne", famille);
+    const auto audits = Compte("SELECT count(*) FROM PisteAudit");
+    base_.Connection().ExecSQL(
+        "CREATE TRIGGER panne BEFORE UPDATE ON Personne WHEN new.ID=" + std::to_string(anne.ID) +
+            " AND new.Archive BEGIN SELECT RAISE(ABORT,'panne'); END",
+        {});
+    TGereFamille familles(Contexte());
+    data::TSQLFamille fiche;
+    ASSERT_TRUE(base_.Rest().Retrieve(famille, fiche));
+    const auto avant = fiche;
+    interaction_.QueueAnswer(Answer::Yes);
+    EXPECT_ANY_THROW(familles.ArchiveCourant(fiche));
+    EXPECT_FALSE(fiche.Archive);
+    EXPECT_EQ(fiche.Datemodification, avant.Datemodification);
+    EXPECT_EQ(Compte("SELECT count(*) FROM Personne WHERE Archive"), 0);
+    EXPECT_EQ(Compte("SELECT count(*) FROM Famille WHERE Archive"), 0);
+    EXPECT_EQ(Compte("SELECT count(*) FROM PisteAudit"), audits);
+    base_.Connection().ExecSQL("DROP TRIGGER panne", {});
+
+    interaction_.QueueAnswer(Answer::Yes);
+    ASSERT_TRUE(familles.ArchiveCourant(fiche));
+    auto sansDroit = Contexte();
+    sansDroit.DroitSuppression = false;
+    TGereFamille famillesSansDroit(sansDroit);
+    famillesSansDroit.DesarchiveCourant(fiche);
+    data::TSQLPersonne lue;
+    ASSERT_TRUE(base_.Rest().Retrieve(anne.ID, lue));
+    EXPECT_FALSE(TGerePersonne(sansDroit).DesarchiveCourant(lue));
+    EXPECT_EQ(Compte("SELECT count(*) FROM Personne WHERE Archive"), 2);
+    EXPECT_EQ(Compte("SELECT count(*) FROM Famille WHERE Archive"), 1);
+    EXPECT_EQ(Audits("TPADesarchivageChange"), 0);
+}
+
+// A deleted person takes its error log entries with it: a row that later gets its ID starts
+// without them.
+TEST_F(GereFamille, DeletingAPersonDeletesItsErrorLog)
+{
+    TGerePersonne personnes(Contexte());
+    personnes.PoserQuestionIntituleFamille = false;
+    const auto paul = Personne(personnes, "Paul", 0);
+    const auto anne = Personne(personnes, "Anne", paul.Famille.value);
+    TLogFichier::Addlog_tlf_Email(base_.Connection(), "Personne", 7, foundation::TNiveauErreur::neError,
+                                  anne.ID);
+    TLogFichier::Addlog_tlf_Email(base_.Connection(), "Personne", 8, foundation::TNiveauErreur::neError,
+                                  paul.ID);
+    interaction_.QueueAnswer(Answer::Ok);
+    EXPECT_EQ(personnes.EffaceCourant(anne), TGerePersonneSupprime::gpsSupprimer);
+    EXPECT_EQ(Compte("SELECT count(*) FROM LogFichier WHERE IDReference=" + std::to_string(anne.ID)), 0);
+    EXPECT_EQ(Compte("SELECT count(*) FROM LogFichier"), 1);
+}
+
+// The receipt status of a family follows the flags of its persons, also of the family a person
+// leaves.
+TEST_F(GereFamille, TheReceiptStatusFollowsAPersonThatMoves)
+{
+    TGerePersonne personnes(Contexte());
+    personnes.PoserQuestionIntituleFamille = false;
+    const auto paul = Personne(personnes, "Paul", 0);
+    const TID martin = paul.Famille.value;
+    auto anne = personnes.Nouveau();
+    anne.Nom = "Durand";
+    anne.Cerfafamille = true;
+    anne.Famille.value = martin;
+    ASSERT_GT(personnes.Valider(anne), 0);
+    const auto status = [&](TID famille) {
+        return Compte("SELECT StatusGestionCerfa FROM Famille WHERE ID=" + std::to_string(famille));
+    };
+    EXPECT_EQ(status(martin), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_Mixte));
+    anne.Famille.value = 0;
+    ASSERT_GT(personnes.Valider(anne), 0);
+    const TID durand = anne.Famille.value;
+    ASSERT_NE(durand, martin);
+    EXPECT_EQ(status(martin), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_TousNonRegroupe));
+    EXPECT_EQ(status(durand), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_TousRegroupe));
 }
 
 TEST_F(GereFamille, CancellingTheFamilyLabelLeavesNoPersonAndNoFamily)
