@@ -326,7 +326,7 @@ const Value& TQDCustomDataSet::CellAt(int position, int field) const
     return rows_.Cell(index_.GetItems(position), field);
 }
 
-std::span<const Value> TQDCustomDataSet::RecordCells(int position) const
+foundation::ValueCells TQDCustomDataSet::RecordCells(int position) const
 {
     EnsureIndex();
     return rows_.Row(index_.GetItems(position));
@@ -388,8 +388,7 @@ void TQDCustomDataSet::Edit()
     }
     Fire(BeforeEdit);
     editRow_ = CurrentRow();
-    const auto row = rows_.Row(editRow_);
-    buffer_.assign(row.begin(), row.end());
+    buffer_ = rows_.Row(editRow_).ToVector();
     state_ = TDataSetState::dsEdit;
     InternalChangeBegun();
     Fire(AfterEdit);

@@ -142,13 +142,13 @@ void FilterProgram::CheckFields() const
     }
 }
 
-Value FilterProgram::Evaluate(std::span<const Value> cells) const
+Value FilterProgram::Evaluate(foundation::ValueCells cells) const
 {
     CheckFields();
     return Operand(0, cells);
 }
 
-bool FilterProgram::Accepts(std::span<const Value> cells) const
+bool FilterProgram::Accepts(foundation::ValueCells cells) const
 {
     CheckFields();
     return Truth(0, cells).value_or(false);
@@ -159,7 +159,7 @@ const FilterTextReadings* FilterProgram::Readings(std::size_t node) const
     return nodes_[node].readings.get();
 }
 
-const Value& FilterProgram::Operand(std::size_t index, std::span<const Value> cells) const
+const Value& FilterProgram::Operand(std::size_t index, foundation::ValueCells cells) const
 {
     const Node& node = nodes_[index];
     switch (node.kind) {
@@ -174,7 +174,7 @@ const Value& FilterProgram::Operand(std::size_t index, std::span<const Value> ce
     }
 }
 
-std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Value> cells) const
+std::optional<bool> FilterProgram::Truth(std::size_t index, foundation::ValueCells cells) const
 {
     const Node& node = nodes_[index];
     switch (node.kind) {
@@ -213,7 +213,7 @@ std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Valu
     return std::nullopt;
 }
 
-std::optional<bool> FilterProgram::Comparison(const Node& node, std::span<const Value> cells) const
+std::optional<bool> FilterProgram::Comparison(const Node& node, foundation::ValueCells cells) const
 {
     const Value& left = Operand(node.children[0], cells);
     const CompareOperator op = node.op;
@@ -247,7 +247,7 @@ std::optional<bool> FilterProgram::Comparison(const Node& node, std::span<const 
 }
 
 // x IN (a, b): true when x equals one, unknown when none does but one comparison is unknown.
-std::optional<bool> FilterProgram::In(const Node& node, std::span<const Value> cells) const
+std::optional<bool> FilterProgram::In(const Node& node, foundation::ValueCells cells) const
 {
     const Value& left = Operand(node.children[0], cells);
     const FilterTextReadings* leftReadings = Readings(node.children[0]);
