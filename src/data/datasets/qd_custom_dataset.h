@@ -191,6 +191,8 @@ protected:
 
 private:
     void EnsureIndex() const;
+    // The parser's filter compiled against the current fields.
+    const FilterProgram& Program() const;
     void MoveTo(int entry);
     void SetCursor(int entry);
     void MasterChanged();
