@@ -161,7 +161,7 @@ void BM_Filter_MemoryTable(benchmark::State& state)
         state.counters["rows"] = table->RecordCount();
     }
 }
-BENCHMARK(BM_Filter_MemoryTable)->Unit(benchmark::kMillisecond)->Iterations(60);
+BENCHMARK(BM_Filter_MemoryTable)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_Filter_SQLite(benchmark::State& state)
 {
