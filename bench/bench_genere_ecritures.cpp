@@ -5,10 +5,10 @@
 // whole request against the lines alone.
 
 #include "bench_folder.h"
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_batch.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "server/dispatch/service_registry.h"

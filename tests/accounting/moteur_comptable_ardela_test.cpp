@@ -4,8 +4,8 @@
 
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"

@@ -2,9 +2,9 @@
 
 #include "data/connection/qd_session.h"
 #include "data/model/records_accounting.h"
+#include "data/orm/outside_json.h"
+#include "data/orm/sql_rest.h"
 #include "data/stores/http_transport.h"
-#include "data/stores/outside_json.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/text/trim.h"
 #include "session/base/base.h"
 

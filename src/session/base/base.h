@@ -5,11 +5,11 @@
 #include "foundation/core/money.h"
 #include "foundation/errors/error.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
-#include "session/base/role_fichiers.h"
-#include "session/base/role_numerotation.h"
 #include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_fichiers.h"
+#include "session/roles/role_numerotation.h"
 
 #include <cstdint>
 #include <functional>

@@ -7,9 +7,9 @@
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"
-#include "session/login/local_server.h"
 #include "session/reference/setting_base.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
+#include "session/services/service_local.h"
 
 #include <openssl/crypto.h>
 

@@ -1,11 +1,11 @@
 #include "ui/accounting/choisir_un_compte.h"
 
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_vue.h"
 #include "data/orm/sql_record.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <QDate>
 #include <QDateEdit>

@@ -1,10 +1,10 @@
 #include "ui/data/fenetre_piste_audit.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "session/base/base.h"

@@ -1,7 +1,7 @@
 #include "ui/screens/cadre_bp_table_format.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"

@@ -7,7 +7,7 @@
 #include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"

@@ -1,7 +1,7 @@
 #include "accounting/exercices/gestion_a_nouveaux.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_directory.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/work/progress.h"
 #include "testing/data/audit_test_base.h"
 

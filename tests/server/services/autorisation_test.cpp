@@ -1,12 +1,12 @@
 // Who the handlers serve: every service, on the local kind (in process) and over the stand-in,
 // called with no session, by a user without the right, by a user of another sector and by the
 // user who holds the right. Only the last is served; the others are refused before any work.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/directory_services.h"
 #include "server/dispatch/server_store.h"

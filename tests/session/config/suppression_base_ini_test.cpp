@@ -1,8 +1,8 @@
 #include "session/config/suppression_base_ini.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "testing/foundation/temp_folder.h"

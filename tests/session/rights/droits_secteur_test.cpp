@@ -1,7 +1,7 @@
 #include "session/rights/droits_secteur.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/data/audit_test_base.h"
 #include "testing/foundation/temp_folder.h"

@@ -1,7 +1,7 @@
 #include "testing/session/role_fake.h"
 
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_vue.h"
 #include "foundation/core/value.h"
 #include "foundation/files/disk_file_provider.h"
 #include "session/reports/disk_serveur_etat_provider.h"

@@ -6,10 +6,10 @@
 // `ERoleFake`, so a test sees at once that its engine reached for the base.
 
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
-#include "session/base/role_fichiers.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_fichiers.h"
+#include "session/roles/role_numerotation.h"
 
 #include <map>
 #include <set>

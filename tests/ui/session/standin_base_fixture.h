@@ -3,11 +3,11 @@
 // A small member base served by a stand-in, for the tests of the program's windows that need a
 // base of their own rather than the demonstration base.
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/login/base_manager.h"
 #include "session/login/server_list.h"

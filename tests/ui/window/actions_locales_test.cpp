@@ -2,7 +2,7 @@
 // do it: the backup of the open base and its restore, the audit trail.
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
