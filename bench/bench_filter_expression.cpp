@@ -91,7 +91,9 @@ const TableFilter kPrefix{"(Numero = '2*')and(Numero <> '28*')and(Numero <> '29*
 const TableFilter kLikeList{"((Numero like '50%') or (Numero like '51%')or(Numero like '53%')) and Visible",
                             false};
 const TableFilter kInList{"Ville IN ('Lyon', 'Lille', 'Rennes') AND Age >= 30", false};
-const TableFilter kFoldedLike{"Nom like 'dur%' or Nom = 'évry'", true};
+// SQLite's NOCASE folds ASCII letters only: the filter differs from the names by the case of
+// ASCII letters alone, so that both sides find the same rows among names with accents.
+const TableFilter kFoldedLike{"Nom like 'dur%' or Nom = 'LEFèVRE'", true};
 const TableFilter kAmount{"Montant > 500.5 AND Montant <= 2000 AND NOT (Age IN (17, 42))", false};
 
 const char* const kBenchNoms[] = {"Martin", "Durand",  "Dubois", "Thomas",
@@ -167,11 +169,17 @@ std::unique_ptr<SqliteDatabase> FilterBase()
     return db;
 }
 
-void BM_Evaluator(benchmark::State& state, TableFilter filter)
+std::unique_ptr<TQDMemoryTable> FilteredTable(const TableFilter& filter)
 {
     auto table = FilterTable();
     table->FilterSettings.CaseInsensitive = filter.caseInsensitive;
     table->SetFilter(filter.text);
+    return table;
+}
+
+void BM_Evaluator(benchmark::State& state, TableFilter filter)
+{
+    auto table = FilteredTable(filter);
     for (auto _ : state) {
         state.PauseTiming();
         table->SetFiltered(false);
@@ -201,6 +209,12 @@ void BM_SqliteWhere(benchmark::State& state, TableFilter filter)
         state.counters["rows"] = rows;
     }
     state.SetItemsProcessed(state.iterations() * kTableRows);
+    // both sides must find the same rows, or they do not do the same work
+    auto table = FilteredTable(filter);
+    table->SetFiltered(true);
+    if (table->RecordCount() != static_cast<int>(state.counters["rows"])) {
+        state.SkipWithError("SQLite and the evaluator find different rows");
+    }
 }
 
 BENCHMARK_CAPTURE(BM_Evaluator, prefix, kPrefix)->Unit(benchmark::kMillisecond);

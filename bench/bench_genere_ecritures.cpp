@@ -1,6 +1,8 @@
 // The server's generation of the ledger lines of 10 000 simple entries (two signed lines each)
 // against a plain libsqlite3 loop inserting the same 20 000 rows into the same table: a size that
 // shows the cost per line, both sides growing with it alike, in seconds per run rather than minutes.
+// The request also moves the balances with the lines; that step is measured on its own, as the
+// whole request against the lines alone.
 
 #include "bench_folder.h"
 #include "data/model/model_ardela.h"
@@ -78,6 +80,28 @@ std::string Remplit(data::TSQLRestLocal& base)
     return ids + "]";
 }
 
+// The lines alone (`soldes` off): the work of the plain loop below, plus the signatures.
+void BM_GenereLignes(benchmark::State& state)
+{
+    RegisterServerLayer();
+    const std::string path = NouveauChemin("lignes");
+    data::TSQLRestLocal base(path, data::CreateModelArdela("bench"));
+    const std::string ids = Remplit(base);
+    const auto liste = IdentifiantsDe(TServiceRequest{"bench", {{"IDs", ids}}, {}, {}, {}});
+    data::THmacSignatureService signataire("clé du banc");
+    for (auto _ : state) {
+        state.PauseTiming();
+        base.Execute("DELETE FROM Ecriture");
+        state.ResumeTiming();
+        if (GenereLignes(base, signataire, "Saisie", liste, false) != 0) {
+            state.SkipWithError("signature refusée");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kSaisies);
+    std::filesystem::remove(path);
+}
+
+// The whole request: the lines and, in the same transaction, the balances that move with them.
 void BM_GenereEcritures(benchmark::State& state)
 {
     RegisterServerLayer();
@@ -167,6 +191,7 @@ void BM_PlainInsertLignes(benchmark::State& state)
     std::filesystem::remove(path);
 }
 
+BENCHMARK(BM_GenereLignes)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GenereEcritures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PlainInsertLignes)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -52,8 +52,10 @@ PAIRS = [
      "10,000 persons", 3.0),
     ("bench_balance", "BM_BalanceExercice", "BM_PlainGroupBy",
      "balance of a year vs its five GROUP BY", "1,000,000 lines", None),
-    ("bench_genere_ecritures", "BM_GenereEcritures", "BM_PlainInsertLignes",
-     "ledger lines of 10,000 entries vs plain inserts", "20,000 lines", None),
+    ("bench_genere_ecritures", "BM_GenereLignes", "BM_PlainInsertLignes",
+     "ledger lines of 10,000 entries (signed, without the balances) vs plain inserts", "20,000 lines", None),
+    ("bench_genere_ecritures", "BM_GenereEcritures", "BM_GenereLignes",
+     "ledger: the whole request, balances moved with the lines, vs the lines alone", "20,000 lines", None),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")

@@ -169,7 +169,7 @@ const TIndexDef& TQDMemoryTable::AddIndex(const std::string& iName, const std::s
 }
 
 // Each cell by its kind and exact value, length-prefixed so that no two keys run together.
-std::string TQDMemoryTable::KeyOf(const UniqueKeys& keys, std::span<const Value> row) const
+std::string TQDMemoryTable::KeyOf(const UniqueKeys& keys, foundation::ValueCells row) const
 {
     std::string key;
     for (int field : keys.fields) {

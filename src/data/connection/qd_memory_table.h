@@ -96,7 +96,7 @@ private:
     };
     static constexpr std::uint64_t kKeysOutOfDate = std::numeric_limits<std::uint64_t>::max();
     void BuildUniqueKeys();
-    std::string KeyOf(const UniqueKeys& keys, std::span<const foundation::Value> row) const;
+    std::string KeyOf(const UniqueKeys& keys, foundation::ValueCells row) const;
     // The shape before a load, to come back to when it fails.
     struct Shape {
         int rows;

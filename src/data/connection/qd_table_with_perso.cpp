@@ -277,8 +277,7 @@ void TTableWithPerso::FillRows(TQDRowTable& aRows) const
         fields.emplace_back(aRows.FindField(name), FFieldPersoList.at(foundation::Majuscule(name)));
     }
     for (int r = 0; r < aRows.RowCount(); ++r) {
-        const auto span = aRows.Row(r);
-        std::vector<Value> cells(span.begin(), span.end());
+        std::vector<Value> cells = aRows.Row(r).ToVector();
         const auto document = FPersoData.find(cells[static_cast<std::size_t>(idField)].ToInt64Or(0));
         for (std::size_t i = 0; i < fields.size(); ++i) {
             cells[static_cast<std::size_t>(fields[i].first)] =

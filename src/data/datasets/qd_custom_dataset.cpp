@@ -40,16 +40,25 @@ std::vector<std::string> SplitFields(const std::string& fields)
 
 TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
 {
+    // the filter alone runs over the rows in one loop, without a call per row
+    index_.OnFilterRows = [this](TSynIndex&, int rows, std::vector<int>& visible) {
+        if (!filtered_ || !parser_ || OnFilterRecord) {
+            return false;
+        }
+        const FilterProgram& program = Program();
+        for (int r = 0; r < rows; ++r) {
+            if (program.Accepts(rows_.Row(r))) {
+                visible.push_back(r);
+            }
+        }
+        return true;
+    };
     index_.OnFilter = [this](TSynIndex&, int row, bool& accept) {
         if (!filtered_ || (!parser_ && !OnFilterRecord)) {
             return;
         }
         if (parser_) {
-            if (!program_) {
-                program_.emplace(parser_->Expression(), parserOptions_,
-                                 [this](std::string_view name) { return rows_.FindField(name); });
-            }
-            accept = program_->Accepts(rows_.Row(row));
+            accept = Program().Accepts(rows_.Row(row));
         }
         if (OnFilterRecord) {
             // the event reads the row being filtered through the dataset's fields
@@ -58,6 +67,15 @@ TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
             OnFilterRecord(*this, accept);
         }
     };
+}
+
+const FilterProgram& TQDCustomDataSet::Program() const
+{
+    if (!program_) {
+        program_.emplace(parser_->Expression(), parserOptions_,
+                         [this](std::string_view name) { return rows_.FindField(name); });
+    }
+    return *program_;
 }
 
 TQDCustomDataSet::~TQDCustomDataSet()
@@ -326,7 +344,7 @@ const Value& TQDCustomDataSet::CellAt(int position, int field) const
     return rows_.Cell(index_.GetItems(position), field);
 }
 
-std::span<const Value> TQDCustomDataSet::RecordCells(int position) const
+foundation::ValueCells TQDCustomDataSet::RecordCells(int position) const
 {
     EnsureIndex();
     return rows_.Row(index_.GetItems(position));
@@ -388,8 +406,7 @@ void TQDCustomDataSet::Edit()
     }
     Fire(BeforeEdit);
     editRow_ = CurrentRow();
-    const auto row = rows_.Row(editRow_);
-    buffer_.assign(row.begin(), row.end());
+    buffer_ = rows_.Row(editRow_).ToVector();
     state_ = TDataSetState::dsEdit;
     InternalChangeBegun();
     Fire(AfterEdit);

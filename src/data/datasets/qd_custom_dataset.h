@@ -92,7 +92,7 @@ public:
     // A cell of the visible row at that position (from 0), without moving the cursor.
     const foundation::Value& CellAt(int position, int field) const;
     // The cells of the record at that position, in field order.
-    std::span<const foundation::Value> RecordCells(int position) const;
+    foundation::ValueCells RecordCells(int position) const;
     // The value before the edit began (Null for a row being inserted).
     foundation::Value OldValue(int field) const;
     // Only while editing or inserting; the value is converted to the field's type.
@@ -191,6 +191,8 @@ protected:
 
 private:
     void EnsureIndex() const;
+    // The parser's filter compiled against the current fields.
+    const FilterProgram& Program() const;
     void MoveTo(int entry);
     void SetCursor(int entry);
     void MasterChanged();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -33,20 +34,16 @@ int TQDRowTable::FindField(std::string_view name) const
 void TQDRowTable::AddField(TQDFieldDef def)
 {
     ++changes_;
-    const int rows = RowCount();
-    const std::size_t oldWidth = fields_.size();
+    if (capacity_ < static_cast<std::size_t>(rows_)) {
+        Relayout(static_cast<std::size_t>(rows_)); // rows of a table without fields
+    }
     fields_.push_back(std::move(def));
     marks_.emplace_back();
-    std::vector<Value> cells;
-    cells.reserve(static_cast<std::size_t>(rows) * fields_.size());
-    for (int r = 0; r < rows; ++r) {
-        auto first = cells_.begin() + static_cast<std::ptrdiff_t>(r * oldWidth);
-        cells.insert(cells.end(), std::make_move_iterator(first),
-                     std::make_move_iterator(first + static_cast<std::ptrdiff_t>(oldWidth)));
-        cells.push_back(Value::Null());
+    cells_.resize(fields_.size() * capacity_);
+    const std::size_t first = (fields_.size() - 1) * capacity_;
+    for (int r = 0; r < rows_; ++r) {
+        cells_[first + static_cast<std::size_t>(r)] = Value::Null();
     }
-    cells_ = std::move(cells);
-    rows_ = 0;
 }
 
 void TQDRowTable::TruncateFields(int count)
@@ -55,17 +52,9 @@ void TQDRowTable::TruncateFields(int count)
     if (count >= FieldCount()) {
         return;
     }
-    const int rows = RowCount();
-    std::vector<Value> cells;
-    cells.reserve(static_cast<std::size_t>(rows) * static_cast<std::size_t>(count));
-    for (int r = 0; r < rows; ++r) {
-        auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Offset(r));
-        cells.insert(cells.end(), std::make_move_iterator(first), std::make_move_iterator(first + count));
-    }
     fields_.resize(static_cast<std::size_t>(count));
     marks_.resize(static_cast<std::size_t>(count));
-    cells_ = std::move(cells);
-    rows_ = fields_.empty() ? rows : 0;
+    cells_.resize(fields_.size() * capacity_);
 }
 
 void TQDRowTable::Convert(std::vector<Value>& cells) const
@@ -82,10 +71,10 @@ void TQDRowTable::Convert(std::vector<Value>& cells) const
 
 namespace {
 
-// The first row into a table reserved for many: the cells of a large load are all written soon,
-// so they are mapped in one call rather than by one page fault per page (much of a million-row
-// load). A kernel without the call takes the faults.
-void MapReservedCells(const std::vector<Value>& cells)
+// The cells of a large table are all written soon, so they are mapped in one call rather than
+// by one page fault per page (much of a million-row load). A kernel without the call takes the
+// faults.
+void MapCells(const std::vector<Value>& cells)
 {
     constexpr std::size_t kLarge = std::size_t{32} << 20;
     const std::size_t bytes = cells.capacity() * sizeof(Value);
@@ -100,18 +89,49 @@ void MapReservedCells(const std::vector<Value>& cells)
     }
 }
 
+// Into a cell after the rows, which holds nothing to assign over.
+void Place(Value& slot, Value&& value) noexcept
+{
+    std::destroy_at(&slot);
+    std::construct_at(&slot, std::move(value));
+}
+
 } // namespace
+
+void TQDRowTable::Relayout(std::size_t capacity)
+{
+    std::vector<Value> cells;
+    cells.reserve(fields_.size() * capacity);
+    MapCells(cells);
+    cells.resize(fields_.size() * capacity);
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        for (std::size_t r = 0; r < static_cast<std::size_t>(rows_); ++r) {
+            Place(cells[f * capacity + r], std::move(cells_[f * capacity_ + r]));
+        }
+    }
+    cells_ = std::move(cells);
+    capacity_ = capacity;
+}
+
+void TQDRowTable::Reserve(int rows)
+{
+    if (rows > 0 && static_cast<std::size_t>(rows) > capacity_) {
+        Relayout(static_cast<std::size_t>(rows));
+    }
+}
 
 int TQDRowTable::AppendRow(std::vector<Value>&& cells)
 {
     ++changes_;
     Convert(cells);
-    MapReservedCells(cells_);
-    const int row = RowCount();
-    if (fields_.empty()) {
-        ++rows_;
+    const int row = rows_;
+    if (static_cast<std::size_t>(row) == capacity_ && !fields_.empty()) {
+        Relayout(std::max<std::size_t>(16, capacity_ * 2));
     }
-    cells_.insert(cells_.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    for (std::size_t f = 0; f < cells.size(); ++f) {
+        Place(cells_[Offset(row, static_cast<int>(f))], std::move(cells[f]));
+    }
+    ++rows_;
     return row;
 }
 
@@ -119,34 +139,38 @@ void TQDRowTable::ReplaceRow(int row, std::vector<Value>&& cells)
 {
     ++changes_;
     Convert(cells);
-    std::move(cells.begin(), cells.end(), cells_.begin() + static_cast<std::ptrdiff_t>(Offset(row)));
+    for (std::size_t f = 0; f < cells.size(); ++f) {
+        cells_[Offset(row, static_cast<int>(f))] = std::move(cells[f]);
+    }
 }
 
 void TQDRowTable::DeleteRow(int row)
 {
     ++changes_;
-    if (fields_.empty()) {
-        --rows_;
-        return;
+    for (std::size_t f = 0; f < fields_.size(); ++f) {
+        const auto column = cells_.begin() + static_cast<std::ptrdiff_t>(f * capacity_);
+        std::move(column + row + 1, column + rows_, column + row);
+        column[rows_ - 1] = Value();
     }
-    auto first = cells_.begin() + static_cast<std::ptrdiff_t>(Offset(row));
-    cells_.erase(first, first + static_cast<std::ptrdiff_t>(fields_.size()));
+    --rows_;
 }
 
 void TQDRowTable::TruncateRows(int count)
 {
     ++changes_;
-    if (fields_.empty()) {
-        rows_ = std::min(rows_, count);
-    } else if (count < RowCount()) {
-        cells_.resize(Offset(count));
+    for (int r = count; r < rows_; ++r) {
+        for (std::size_t f = 0; f < fields_.size(); ++f) {
+            cells_[Offset(r, static_cast<int>(f))] = Value();
+        }
     }
+    rows_ = std::min(rows_, count);
 }
 
 void TQDRowTable::Clear()
 {
     ++changes_;
     cells_.clear();
+    capacity_ = 0;
     rows_ = 0;
 }
 

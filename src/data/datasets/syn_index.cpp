@@ -226,9 +226,11 @@ void TSynIndex::Rebuild(bool doClear)
         }
         FRows.clear();
         const int rows = possible ? SourceRowCount() : 0;
-        for (int r = 0; r < rows; ++r) {
-            if (Accept(r, wanted)) {
-                FRows.push_back(r);
+        if (!FDetailFieldsList.empty() || !OnFilterRows || !OnFilterRows(*this, rows, FRows)) {
+            for (int r = 0; r < rows; ++r) {
+                if (Accept(r, wanted)) {
+                    FRows.push_back(r);
+                }
             }
         }
         FDetailChanged = false;

@@ -52,6 +52,9 @@ public:
     TLocateOptions Options;
 
     TSynIndexFilterRecordEvent OnFilter;
+    // Puts the rows that pass the filter, in source order, into `visible` in one call, and says
+    // it did; false leaves them to OnFilter row by row. Called when no detail field restricts.
+    std::function<bool(TSynIndex& index, int rows, std::vector<int>& visible)> OnFilterRows;
     TSynIndexCompareRecordEvent OnCompare;
     TSynIndexFindField OnFindField;
 

@@ -16,17 +16,14 @@ using foundation::Value;
 
 namespace {
 
-const Value& NullValue()
-{
-    static const Value null = Value::Null();
-    return null;
-}
+// at namespace scope, so that a row's test does not check a guard at each read
+const Value kNull = Value::Null();
+const Value kTrue(true);
+const Value kFalse(false);
 
 const Value& ConditionValue(std::optional<bool> truth)
 {
-    static const Value yes(true);
-    static const Value no(false);
-    return truth ? (*truth ? yes : no) : NullValue();
+    return truth ? (*truth ? kTrue : kFalse) : kNull;
 }
 
 std::optional<bool> Inverted(std::optional<bool> truth)
@@ -135,6 +132,20 @@ std::size_t FilterProgram::Compile(const FilterNode& node,
     return index;
 }
 
+// Inline: fields and literals, the operands of nearly every test, cost no call.
+inline const Value& FilterProgram::Operand(std::size_t index, foundation::ValueCells cells) const
+{
+    const Node& node = nodes_[index];
+    if (node.kind == FilterNodeKind::Field) {
+        const Value& cell = cells[static_cast<std::size_t>(node.field)];
+        return cell.IsUnassigned() ? kNull : cell;
+    }
+    if (node.kind == FilterNodeKind::Literal) {
+        return *node.literal;
+    }
+    return ConditionValue(Truth(index, cells));
+}
+
 void FilterProgram::CheckFields() const
 {
     if (unknownField_ != nullptr) {
@@ -142,13 +153,13 @@ void FilterProgram::CheckFields() const
     }
 }
 
-Value FilterProgram::Evaluate(std::span<const Value> cells) const
+Value FilterProgram::Evaluate(foundation::ValueCells cells) const
 {
     CheckFields();
     return Operand(0, cells);
 }
 
-bool FilterProgram::Accepts(std::span<const Value> cells) const
+bool FilterProgram::Accepts(foundation::ValueCells cells) const
 {
     CheckFields();
     return Truth(0, cells).value_or(false);
@@ -159,22 +170,7 @@ const FilterTextReadings* FilterProgram::Readings(std::size_t node) const
     return nodes_[node].readings.get();
 }
 
-const Value& FilterProgram::Operand(std::size_t index, std::span<const Value> cells) const
-{
-    const Node& node = nodes_[index];
-    switch (node.kind) {
-    case FilterNodeKind::Literal:
-        return *node.literal;
-    case FilterNodeKind::Field: {
-        const Value& cell = cells[static_cast<std::size_t>(node.field)];
-        return cell.IsUnassigned() ? NullValue() : cell;
-    }
-    default:
-        return ConditionValue(Truth(index, cells));
-    }
-}
-
-std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Value> cells) const
+std::optional<bool> FilterProgram::Truth(std::size_t index, foundation::ValueCells cells) const
 {
     const Node& node = nodes_[index];
     switch (node.kind) {
@@ -213,7 +209,7 @@ std::optional<bool> FilterProgram::Truth(std::size_t index, std::span<const Valu
     return std::nullopt;
 }
 
-std::optional<bool> FilterProgram::Comparison(const Node& node, std::span<const Value> cells) const
+std::optional<bool> FilterProgram::Comparison(const Node& node, foundation::ValueCells cells) const
 {
     const Value& left = Operand(node.children[0], cells);
     const CompareOperator op = node.op;
@@ -247,7 +243,7 @@ std::optional<bool> FilterProgram::Comparison(const Node& node, std::span<const 
 }
 
 // x IN (a, b): true when x equals one, unknown when none does but one comparison is unknown.
-std::optional<bool> FilterProgram::In(const Node& node, std::span<const Value> cells) const
+std::optional<bool> FilterProgram::In(const Node& node, foundation::ValueCells cells) const
 {
     const Value& left = Operand(node.children[0], cells);
     const FilterTextReadings* leftReadings = Readings(node.children[0]);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/filters/filter_expression.h"
+#include "foundation/core/value_cells.h"
 
 #include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace ardela::data {
@@ -35,19 +35,19 @@ public:
 
     // The value of the expression on a row; Null stands for SQL's unknown. A field the rows lack
     // raises EFilterExpression on the first row, whatever the values.
-    foundation::Value Evaluate(std::span<const foundation::Value> cells) const;
+    foundation::Value Evaluate(foundation::ValueCells cells) const;
     // Whether the row passes: unknown does not.
-    bool Accepts(std::span<const foundation::Value> cells) const;
+    bool Accepts(foundation::ValueCells cells) const;
 
 private:
     struct Node;
 
     std::size_t Compile(const FilterNode& node, const std::function<int(std::string_view)>& fieldPosition);
     void CheckFields() const;
-    const foundation::Value& Operand(std::size_t node, std::span<const foundation::Value> cells) const;
-    std::optional<bool> Truth(std::size_t node, std::span<const foundation::Value> cells) const;
-    std::optional<bool> Comparison(const Node& node, std::span<const foundation::Value> cells) const;
-    std::optional<bool> In(const Node& node, std::span<const foundation::Value> cells) const;
+    const foundation::Value& Operand(std::size_t node, foundation::ValueCells cells) const;
+    std::optional<bool> Truth(std::size_t node, foundation::ValueCells cells) const;
+    std::optional<bool> Comparison(const Node& node, foundation::ValueCells cells) const;
+    std::optional<bool> In(const Node& node, foundation::ValueCells cells) const;
     const FilterTextReadings* Readings(std::size_t node) const;
 
     std::vector<Node> nodes_; // the root first, each node before its children

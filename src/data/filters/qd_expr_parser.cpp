@@ -45,12 +45,12 @@ EExpressionInvalid::EExpressionInvalid(std::vector<std::string> erreurMessage)
 {}
 
 TQDExprParser::TQDExprParser(const IFilterRow& DataSet, std::string_view Text, FilterOptions Options)
-    : FDataset(DataSet), options_(Options), expression_(Compile(Text))
+    : FDataset(DataSet), options_(Options), expression_(Compile(Text)), evaluator_(*expression_, options_)
 {}
 
 bool TQDExprParser::Evaluate() const
 {
-    return FilterAccepts(EvaluateFilter(*expression_, FDataset, options_));
+    return FilterAccepts(evaluator_.Evaluate(FDataset));
 }
 
 } // namespace ardela::data

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression.h"
 #include "data/filters/filter_expression_eval.h"
 
@@ -27,7 +28,8 @@ public:
     // read as "*". Raises EExpressionInvalid "Expression invalid.".
     TQDExprParser(const IFilterRow& DataSet, std::string_view Text, FilterOptions Options = {});
 
-    // Whether the source's current row passes.
+    // Whether the source's current row passes. The expression is compiled at the first call,
+    // again only when the fields of the source change.
     bool Evaluate() const;
 
     const FilterNode& Expression() const { return *expression_; }
@@ -36,6 +38,7 @@ private:
     const IFilterRow& FDataset;
     FilterOptions options_;
     FilterNodePtr expression_;
+    mutable FilterEvaluator evaluator_;
 };
 
 } // namespace ardela::data

@@ -98,10 +98,11 @@ TSQLTable TSQLTable::FromJson(const std::string& json)
         }
         table.names_.push_back(std::move(values[i].text));
     }
-    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(fields));
+    // the names' cells stay: moving every value up by them would cost a copy of the table
+    table.first_ = fields;
     table.types_.assign(fields, TSQLDBFieldType::ftUnknown);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        auto& cell = values[i];
+    for (std::size_t i = 0; i + fields < values.size(); ++i) {
+        auto& cell = values[i + fields];
         if (cell.type == TSQLDBFieldType::ftUTF8 && cell.text.starts_with(kBlobMark)) {
             cell.type = TSQLDBFieldType::ftBlob;
             cell.text = foundation::Base64Decode(std::string_view(cell.text).substr(kBlobMark.size()));

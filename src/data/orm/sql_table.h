@@ -31,14 +31,14 @@ public:
     static TSQLTable FromJson(const std::string& json);
 
     std::size_t FieldCount() const { return names_.size(); }
-    std::size_t RowCount() const { return FieldCount() == 0 ? 0 : cells_.size() / FieldCount(); }
+    std::size_t RowCount() const { return FieldCount() == 0 ? 0 : (cells_.size() - first_) / FieldCount(); }
     const std::vector<std::string>& FieldNames() const { return names_; }
     // Case ignored; -1 when the result has no such column.
     int FieldIndex(const std::string& name) const;
     // Rows from 0.
     const Cell& Get(std::size_t row, std::size_t field) const
     {
-        return cells_.at(row * FieldCount() + field);
+        return cells_.at(first_ + row * FieldCount() + field);
     }
     // The kind of the column's first value: 64-bit integer, double, text or blob; unknown when
     // every cell is empty.
@@ -47,6 +47,7 @@ public:
 private:
     std::vector<std::string> names_;
     std::vector<Cell> cells_;
+    std::size_t first_ = 0; // the cells before are those of the names, read into names_
     std::vector<TSQLDBFieldType> types_;
 };
 
