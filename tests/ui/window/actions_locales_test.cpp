@@ -508,7 +508,7 @@ TEST_F(ActionsLocalesTest, ASecondBaseIsMadeTypedOpenedAndKeptBesideTheDemonstra
     const int annee = foundation::YearOf(foundation::Date());
     EXPECT_EQ(nouvelle.AnneeExercice(), annee);
     EXPECT_GT(nouvelle.Connection().TableRecordCount("PlanComptableOfficiel", ""), 0);
-    AjouteSecteur(nouvelle, "Pêche en mer");
+    ardela::testing::AddSector(nouvelle.RestClient(), "Pêche en mer");
 
     // back to the demonstration base, which has nothing of the other
     LogIn("Demo", "Tous les secteurs", Type(kLogon, kMotDePasse));
