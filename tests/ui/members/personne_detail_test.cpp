@@ -1,0 +1,208 @@
+// The family and person screens in the main window on the demonstration base of a fresh local
+// server: a family typed into screen 1, two persons into screen 2 and put in it, edited, the
+// family showing them, and the quick person dialog giving back the chosen person.
+#include "ui/members/personne_detail.h"
+
+#include "data/model/records_member_base.h"
+#include "foundation/messages/interaction.h"
+#include "session/base/base.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/members/adresse.h"
+#include "ui/members/famille_detail.h"
+#include "ui/screens/shell_frames.h"
+#include "ui/session/session_startup_fixture.h"
+#include "ui/test_scope.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::Value;
+using namespace login_steps;
+
+class FicheMembreTest : public LocalServerStartupTest {
+protected:
+    ~FicheMembreTest() override { window_.reset(); }
+
+    TEcranArDeLa& Fenetre()
+    {
+        FabriqueCadres fabrique;
+        RegisterShellFrames(fabrique);
+        RegisterPersonneDetail(fabrique);
+        RegisterFamilleDetail(fabrique);
+        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
+        window_->resize(1280, 860);
+        return *window_;
+    }
+    template <class T>
+    T& Ouvre(const char* action)
+    {
+        QAction* menu = window_->Menus().Action(action);
+        EXPECT_TRUE(menu->isVisible()) << action;
+        menu->trigger();
+        QApplication::processEvents();
+        auto* ecran = dynamic_cast<T*>(window_->CadreEnCours());
+        EXPECT_NE(ecran, nullptr) << action;
+        return *ecran;
+    }
+    static void Tape(QLineEdit* edit, const QString& texte)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, texte);
+    }
+    // "Nouveau", the name typed, the family chosen, "Valider".
+    static void SaisitPersonne(TPersonneDetail& ecran, const QString& prenom, const QString& nom,
+                               std::int64_t famille)
+    {
+        QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+        ASSERT_TRUE(ecran.Controleur()->EnInsertion());
+        Tape(ecran.Nom, nom);
+        Tape(ecran.Prenom, prenom);
+        const int index = ecran.FamilleCombo->findText(QStringLiteral("Famille Martin"));
+        ASSERT_GE(index, 0);
+        ecran.FamilleCombo->setCurrentIndex(index);
+        emit ecran.FamilleCombo->activated(index);
+        EXPECT_EQ(ecran.Controleur()->Table().FieldValue("Famille").ToInt64Or(0), famille);
+        QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    data::TSQLRest& Rest() { return window_->Base()->RestClient(); }
+
+    std::unique_ptr<TEcranArDeLa> window_;
+};
+
+TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
+{
+    auto& fenetre = Fenetre();
+    for (const char* action : {"actFamille", "actPersonne"}) {
+        EXPECT_TRUE(fenetre.Menus().Action(action)->isVisible()) << action << " is offered";
+    }
+    auto& familles = Ouvre<TFamilleDetail>("actFamille");
+    EXPECT_EQ(fenetre.EcranActif(), 1);
+    const int avant = familles.CadreGrille()->RecordCount();
+    QTest::mouseClick(familles.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(familles.Controleur()->EnInsertion());
+    EXPECT_FALSE(familles.CadreGrille()->isEnabled()) << "the list waits for the save";
+    Tape(familles.Intitule, QStringLiteral("Famille Martin"));
+    Tape(familles.ClasserSous, QStringLiteral("martin"));
+    EXPECT_EQ(familles.ClasserSous->text(), "MARTIN") << "filed in capitals";
+    Tape(familles.Adresse->Adresse3, QStringLiteral("12 rue des Lilas"));
+    Tape(familles.Adresse->NCodePostal->lineEdit(), QStringLiteral("69001"));
+    Tape(familles.Adresse->NVille->lineEdit(), QStringLiteral("LYON"));
+    Tape(familles.Email, QStringLiteral("martin@exemple.fr"));
+    QTest::mouseClick(familles.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(familles.Controleur()->EnSaisie());
+    const auto famille = Rest().RetrieveRows<data::TSQLFamille>("Intitule=?", {Value("Famille Martin")});
+    ASSERT_EQ(famille.size(), 1u) << "saved through the family object";
+    EXPECT_EQ(famille[0].ClasserSous, "MARTIN");
+    EXPECT_EQ(famille[0].Ville, "LYON");
+    EXPECT_FALSE(famille[0].Signature.empty()) << "signed";
+    EXPECT_EQ(familles.CadreGrille()->RecordCount(), avant + 1) << "the list shows it at once";
+    EXPECT_EQ(familles.Controleur()->IDCourant(), famille[0].ID);
+    const std::int64_t id = famille[0].ID;
+
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    EXPECT_EQ(fenetre.EcranActif(), 2);
+    SaisitPersonne(personnes, QStringLiteral("Paul"), QStringLiteral("martin"), id);
+    SaisitPersonne(personnes, QStringLiteral("Jeanne"), QStringLiteral("martin"), id);
+    const auto membres = Rest().RetrieveRows<data::TSQLPersonne>("Famille=? ORDER BY Prenom", {Value(id)});
+    ASSERT_EQ(membres.size(), 2u);
+    EXPECT_EQ(membres[0].Prenom, "Jeanne");
+    EXPECT_EQ(membres[0].Nom, "MARTIN");
+    EXPECT_EQ(membres[0].Ville, "LYON") << "the family's address, used by default";
+    EXPECT_EQ(personnes.Controleur()->IDCourant(), membres[0].ID) << "the list is on the person saved";
+    EXPECT_EQ(personnes.Secteur->text().isEmpty(), false);
+
+    // an edit of the current person, saved again through the object
+    Tape(personnes.Profession, QStringLiteral("Boulanger"));
+    EXPECT_TRUE(personnes.BValider->isEnabled());
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    data::TSQLPersonne jeanne;
+    ASSERT_TRUE(Rest().Retrieve(membres[0].ID, jeanne));
+    EXPECT_EQ(jeanne.Profession, "Boulanger");
+    EXPECT_EQ(jeanne.Ville, "LYON") << "what was not typed is kept";
+    // the copy of the main data ends with the family's e-mail
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    personnes.ActionCopierFichePressePapier->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Jeanne MARTIN\n12 rue des Lilas\n69001 LYON\nEmail (famille) : martin@exemple.fr");
+    if (const char* capture = std::getenv("ARDELA_CAPTURE_PERSONNE"); capture != nullptr) {
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+
+    // the family screen lists them
+    auto& retour = Ouvre<TFamilleDetail>("actFamille");
+    retour.Charge(id);
+    QApplication::processEvents();
+    EXPECT_EQ(retour.Controleur()->IDCourant(), id);
+    EXPECT_EQ(retour.GBPersonne->title(), "2 personnes dans la famille");
+    EXPECT_EQ(retour.CadreGrillePersonne()->RecordCount(), 2);
+    if (const char* capture = std::getenv("ARDELA_CAPTURE_FAMILLE"); capture != nullptr) {
+        retour.PageDroite->setCurrentIndex(0);
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+}
+
+TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
+{
+    Fenetre();
+    auto& familles = Ouvre<TFamilleDetail>("actFamille");
+    const int avant = familles.CadreGrille()->RecordCount();
+    QTest::mouseClick(familles.BNouveau, Qt::LeftButton);
+    Tape(familles.Intitule, QStringLiteral("Famille Durand"));
+    // a post of the table itself is refused: only the object writes
+    EXPECT_THROW(familles.Controleur()->Table().Post(), std::exception);
+    QTest::mouseClick(familles.BAnnuler, Qt::LeftButton);
+    EXPECT_FALSE(familles.Controleur()->EnSaisie());
+    EXPECT_EQ(familles.CadreGrille()->RecordCount(), avant);
+    EXPECT_TRUE(Rest().RetrieveRows<data::TSQLFamille>("Intitule=?", {Value("Famille Durand")}).empty());
+}
+
+TEST_F(FicheMembreTest, TheQuickPersonDialogGivesBackThePersonTypedInItOrNothing)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    for (const bool valide : {true, false}) {
+        QTimer::singleShot(0, &ardela::testing::TestScope(), [valide] {
+            auto* dialogue = qobject_cast<TSaisiePersonne*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialogue, nullptr);
+            auto& cadre = dialogue->Cadre();
+            if (valide) {
+                QTest::mouseClick(cadre.BNouveau, Qt::LeftButton);
+                Tape(cadre.Nom, QStringLiteral("Lefort"));
+                Tape(cadre.Prenom, QStringLiteral("Anne"));
+                QTest::mouseClick(cadre.BValider, Qt::LeftButton);
+                dialogue->accept();
+            } else {
+                dialogue->reject();
+            }
+        });
+        if (valide) {
+            // the family made for her is named as proposed
+            interaction_.QueueInput(std::string("Famille Lefort"));
+        }
+        const std::int64_t choisi = TSaisiePersonne::GetPersonne(*base, 0, window_.get());
+        const auto anne = Rest().RetrieveRows<data::TSQLPersonne>("Nom=?", {Value("LEFORT")});
+        ASSERT_EQ(anne.size(), 1u);
+        EXPECT_EQ(choisi, valide ? anne[0].ID : 0) << "the person saved, or 0 when cancelled";
+    }
+}
+
+} // namespace
+} // namespace ardela::ui
