@@ -11,8 +11,6 @@
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -202,25 +200,7 @@ QWidget* TFamilleDetail::CreePageEntreprise()
     });
     auto* g = new QFormLayout;
     SousDossierCompta = Editeur<DBLineEdit>("DBEdit2", "sousdossiercompta", page);
-    auto* dossier = new QHBoxLayout;
-    dossier->addWidget(SousDossierCompta, 1);
-    auto* choix = new QToolButton(page);
-    choix->setText(QStringLiteral("..."));
-    Verrouillable(choix);
-    dossier->addWidget(choix);
-    // kept relative to the base's folder, so that the base can move with its documents
-    connect(choix, &QToolButton::clicked, this, [this] {
-        const QString racine = QString::fromStdString(Base()->CheminExportDefault());
-        const QString choisi = QFileDialog::getExistingDirectory(this, QString(), racine);
-        if (choisi.isEmpty()) {
-            return;
-        }
-        Action("TFamilleDetail.SousDossierClick", [this, &racine, &choisi] {
-            const QString relatif = QDir(racine).relativeFilePath(choisi);
-            controleur_->Table().SetFieldValue("sousdossiercompta", Value(relatif.toStdString()));
-        });
-    });
-    g->addRow(QStringLiteral("Sous dossier de stockage comptable"), dossier);
+    g->addRow(QStringLiteral("Sous dossier de stockage comptable"), SousDossierCompta);
     CourrielFacturation = Editeur<DBLineEdit>("edtsousdossiercompta", "CourrielFacturation", page);
     g->addRow(QStringLiteral("Adresse courriel de facturation"), CourrielFacturation);
     disposition->addLayout(g);
