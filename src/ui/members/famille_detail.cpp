@@ -87,7 +87,7 @@ void TFamilleDetail::Connect(session::TBase* Base, const foundation::TArrayVarRe
                      reference != nullptr ? reference->Ville() : nullptr);
     Installe(TGrilleConfiguration::gcFamille, "Famille", "CadreFamille");
     // the e-mail program opened on the family's address, its name quoted, all of it encoded
-    FCadreGrille->OnSendMail = [this](TCadreGrilleQuantumGrid& grille) {
+    FCadreGrille->OnSendMail = [](TCadreGrilleQuantumGrid& grille) {
         if (grille.SelectedCount() < 1) {
             return;
         }
