@@ -1,11 +1,21 @@
 #include "members/ecrans/arbre_dons.h"
 
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_connection_datasets.h"
+#include "data/datasets/qd_vue.h"
+#include "data/model/records_accounting.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "foundation/text/trim.h"
+#include "members/gestion/contexte_membres.h"
+#include "session/base/base.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
+#include "session/reference/setting_base.h"
 
 #include <cmath>
+#include <set>
 
 namespace ardela::members {
 
@@ -35,6 +45,51 @@ void FermeAnnee(NoeudDon& annee, int an, foundation::Money total, foundation::Mo
 }
 
 } // namespace
+
+ReglesArbreDons ReglesDeLaBase(session::TBase& Base)
+{
+    ReglesArbreDons regles;
+    regles.AnneeExercice = static_cast<int>(Base.AnneeExercice());
+    regles.PourcentageGeneration = static_cast<int>(std::llround(Base.GetPourcentageDerniereGeneration()));
+    if (auto* reglages = Base.BaseParametrageServeur()) {
+        reglages->GetConstanteSerieListObject(1, regles.Formes);
+        reglages->GetConstanteSerieListObject(2, regles.Natures);
+    }
+    return regles;
+}
+
+std::vector<LigneDon> LignesDonPersonne(session::TBase& Base, data::TID Personne)
+{
+    auto& contexte = Base.ContexteUtilisateur().ContexteComptable();
+    std::set<std::string> recus;
+    if (const auto* plan = contexte.PlanComptableOfficiel()) {
+        const auto comptes =
+            data::CreateView(Base.Connection(),
+                             "SELECT Numero FROM " + NomTable(*plan) + " WHERE " +
+                                 contexte.GetPlanComptableOfficielWhere(true) + " AND (Cerfa=:cerfa)",
+                             {foundation::Value(true)});
+        for (int i = 0; i < comptes->RecordCount(); ++i) {
+            recus.insert(comptes->CellAt(i, 0).ToTextOr(""));
+        }
+    }
+    std::vector<LigneDon> lignes;
+    for (const auto& s : Base.RestClient().RetrieveRows<data::TSQLSaisie>(
+             "Adherent=? ORDER BY Exercice,DateOperation", {foundation::Value(Personne)})) {
+        const std::string compte = s.CodeArticle;
+        if (!recus.contains(compte)) {
+            continue;
+        }
+        lignes.push_back(LigneDon{.DateOperation = s.DateOperation,
+                                  .Montant = s.Montant,
+                                  .Libelle = s.Libelle,
+                                  .Compte = compte,
+                                  .FormeDon = static_cast<std::int64_t>(s.FormeDon),
+                                  .NatureDon = static_cast<std::int64_t>(s.NatureDon),
+                                  .NumCerfa = s.NumCerfa.value_or(0),
+                                  .NumeroLigneSaisie = s.ID});
+    }
+    return lignes;
+}
 
 std::string TextePourcentage(double Valeur)
 {

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+namespace ardela::session {
+class TBase;
+}
+
 namespace ardela::members {
 
 struct LigneDon {
@@ -48,6 +52,12 @@ struct ReglesArbreDons {
 // The lines in their order (by exercise and date); a year node closes when the civil year of
 // the next line differs.
 std::vector<NoeudDon> ArbreDons(const std::vector<LigneDon>& Lignes, const ReglesArbreDons& Regles);
+
+// The rules of the open base: its exercise's year, the share of its last generation, its donation
+// forms and natures.
+ReglesArbreDons ReglesDeLaBase(session::TBase& Base);
+// The person's entries on the accounts that give tax receipts, by exercise and date.
+std::vector<LigneDon> LignesDonPersonne(session::TBase& Base, data::TID Personne);
 
 // A ratio in whole percent, rounded half away from zero: "120 %".
 std::string TextePourcentage(double Valeur);

@@ -2,8 +2,10 @@
 
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
+#include "members/ecrans/arbre_dons.h"
 #include "members/gestion/gere_personne.h"
 #include "session/base/base.h"
+#include "session/config/info_config.h"
 #include "session/reference/setting_base.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -23,6 +25,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace ardela::ui {
@@ -87,6 +90,13 @@ void TPersonneDetail::Connect(session::TBase* Base, const foundation::TArrayVarR
     PageDroite->setObjectName(QStringLiteral("PCInfoComplementairePersonne"));
     PageGauche->addTab(CreePageLegale(), QStringLiteral("Informations légales"));
     PageGauche->addTab(CreePageMemo(), QStringLiteral("Memo"));
+    PageGauche->addTab(CreePageRecus(), QStringLiteral("Reçus fiscaux"));
+    const auto& droits = Base->Droits();
+    PageGauche->setTabVisible(PageGauche->indexOf(TSCerfa),
+                              Base->InfoConfig().Booleen("Base_UtiliseCerfa") &&
+                                  (droits.DroitsFichier.Contains(data::TDroitFichier::dfLectureComptable) ||
+                                   droits.DroitsCompta.Contains(data::TDroitCompta::dcLecture)));
+    connect(PageGauche, &QTabWidget::currentChanged, this, [this] { ChargeArbreDons(); });
     PageDroite->addTab(CreePageComplementaire(), QStringLiteral("Informations complémentaires"));
     pageConfidentielle_ = new QWidget(PageDroite);
     auto* confidentielle = new QVBoxLayout(pageConfidentielle_);
@@ -328,6 +338,54 @@ QWidget* TPersonneDetail::CreePageComplementaire()
     return page;
 }
 
+QWidget* TPersonneDetail::CreePageRecus()
+{
+    TSCerfa = new QWidget(PageGauche);
+    TSCerfa->setObjectName(QStringLiteral("TSCerfa"));
+    auto* disposition = new QVBoxLayout(TSCerfa);
+    TypeGeneration = new QLabel(TSCerfa);
+    TypeGeneration->setObjectName(QStringLiteral("TypeGeneration"));
+    disposition->addWidget(TypeGeneration);
+    CerfaTreeView = new QTreeWidget(TSCerfa);
+    CerfaTreeView->setObjectName(QStringLiteral("CerfaTreeView"));
+    CerfaTreeView->setHeaderHidden(true);
+    disposition->addWidget(CerfaTreeView, 1);
+    return TSCerfa;
+}
+
+void TPersonneDetail::ChargeArbreDons()
+{
+    if (!controleur_ || PageGauche->currentWidget() != TSCerfa || controleur_->EnSaisie()) {
+        return;
+    }
+    Action("TPersonneDetail.ChargeArbreDons", [this] {
+        auto& base = *Base();
+        TypeGeneration->setText(QString::fromStdString(base.GetLibelleDerniereGeneration(false, true)));
+        CerfaTreeView->clear();
+        const std::int64_t personne = controleur_->IDCourant();
+        if (personne == 0) {
+            return;
+        }
+        const std::function<void(const members::NoeudDon&, QTreeWidgetItem*)> ajoute =
+            [&](const members::NoeudDon& noeud, QTreeWidgetItem* parent) {
+                auto* item =
+                    parent == nullptr ? new QTreeWidgetItem(CerfaTreeView) : new QTreeWidgetItem(parent);
+                item->setText(0, QString::fromStdString(noeud.Texte));
+                if (noeud.Numero) {
+                    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(*noeud.Numero));
+                }
+                for (const auto& enfant : noeud.Enfants) {
+                    ajoute(enfant, item);
+                }
+            };
+        for (const auto& annee :
+             members::ArbreDons(members::LignesDonPersonne(base, personne), members::ReglesDeLaBase(base))) {
+            ajoute(annee, nullptr);
+        }
+        CerfaTreeView->expandAll();
+    });
+}
+
 void TPersonneDetail::RegleCoordonnees()
 {
     const bool verrouille = controleur_->Verrouille();
@@ -353,6 +411,10 @@ void TPersonneDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
         FNomDefinie = false;
+        if (controleur_->IDCourant() != arbrePersonne_) {
+            arbrePersonne_ = controleur_->IDCourant();
+            ChargeArbreDons();
+        }
     }
     RegleCoordonnees();
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QGroupBox;
+class QTreeWidget;
 
 namespace ardela::ui {
 
@@ -67,6 +68,9 @@ public:
     DBComboTexte* PersoJuridique = nullptr;
     DBMemo* Memo = nullptr;
     DBMemo* MemoPerso = nullptr;
+    QLabel* TypeGeneration = nullptr;
+    QTreeWidget* CerfaTreeView = nullptr;
+    QWidget* TSCerfa = nullptr;
 
 protected:
     void RafraichitDetail() override;
@@ -79,6 +83,9 @@ private:
     QWidget* CreePageLegale();
     QWidget* CreePageMemo();
     QWidget* CreePageComplementaire();
+    QWidget* CreePageRecus();
+    // The donation history of the current person, when its page is shown.
+    void ChargeArbreDons();
     void NouveauMembre();
     // The coordinate rule: the personal phone, fax and address are the family's while the box
     // is checked and the person has one.
@@ -87,6 +94,8 @@ private:
     std::unique_ptr<members::ControleurPersonne> controleur_;
     QWidget* pageConfidentielle_ = nullptr;
     bool FNomDefinie = false;
+    // The person whose donations the tree shows.
+    std::int64_t arbrePersonne_ = -1;
 };
 
 // The quick person dialog of the entry screens: the person screen in a window, the chosen

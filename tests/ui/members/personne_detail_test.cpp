@@ -5,16 +5,24 @@
 
 #include "data/model/records_member_base.h"
 #include "foundation/messages/interaction.h"
+#include "members/gestion/contexte_membres.h"
 #include "session/base/base.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
+#include "ui/accounting/combo_compte.h"
+#include "ui/accounting/recette_depense.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
 #include "ui/members/famille_detail.h"
+#include "ui/perso/perso_editeurs.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/test_scope.h"
+#include "ui/widgets/db_currency_calc_edit.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -22,6 +30,8 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +52,7 @@ protected:
         RegisterShellFrames(fabrique);
         RegisterPersonneDetail(fabrique);
         RegisterFamilleDetail(fabrique);
+        RegisterRecetteDepense(fabrique);
         window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
         window_->resize(1280, 860);
         return *window_;
@@ -157,6 +168,67 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
         QApplication::processEvents();
         EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
     }
+}
+
+TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Bernard"));
+    Tape(personnes.Prenom, QStringLiteral("Luc"));
+    interaction_.QueueInput(std::string("Famille Bernard"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t luc = personnes.NumeroCourant();
+    ASSERT_GT(luc, 0);
+
+    // a donation of Luc typed into the receipts screen, on an account that gives tax receipts
+    const auto& plan = *base->ContexteUtilisateur().ContexteComptable().PlanComptableOfficiel();
+    const std::string compte =
+        base->Connection()
+            .ValueFromSQL("SELECT Numero FROM " + members::NomTable(plan) +
+                              " WHERE (Cerfa=:c) AND (CompteTerminal=:t) ORDER BY Numero",
+                          {Value(true), Value(true)}, Value::Null())
+            .ToTextOr("");
+    ASSERT_FALSE(compte.empty()) << "the chart has a receipt account";
+    auto& recettes = Ouvre<TRecetteDepense>("actRecette");
+    QTest::mouseClick(recettes.BNouveau, Qt::LeftButton);
+    recettes.DateOperation->setDate(QDate(recettes.DateOperation->maximumDate().year(), 3, 14));
+    recettes.Libelle->lineEdit()->insert(QStringLiteral("Don de Luc"));
+    const auto choisit = [](TComboCompte& combo, const QString& valeur) {
+        const int index = combo.findData(valeur);
+        ASSERT_GE(index, 0) << valeur.toStdString();
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+    };
+    choisit(*recettes.CodeArticleOff, QString::fromStdString(compte));
+    choisit(*recettes.ModePai, QStringLiteral("512"));
+    ASSERT_NE(recettes.Adherents, nullptr);
+    EXPECT_TRUE(recettes.AjoutePersonne->isEnabled()) << "the quick person dialog is offered while typing";
+    choisit(*recettes.Adherents, QString::number(luc));
+    recettes.MontantEuro->setFocus();
+    recettes.MontantEuro->selectAll();
+    QTest::keyClicks(recettes.MontantEuro, "6000");
+    recettes.MontantEuro->UpdateRecord();
+    QTest::mouseClick(recettes.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const auto saisies = Rest().RetrieveRows<data::TSQLSaisie>("Adherent=?", {Value(luc)});
+    ASSERT_EQ(saisies.size(), 1u);
+
+    auto& retour = Ouvre<TPersonneDetail>("actPersonne");
+    retour.Charge(luc);
+    QApplication::processEvents();
+    ASSERT_EQ(retour.NumeroCourant(), luc);
+    ASSERT_TRUE(retour.PageGauche->isTabVisible(retour.PageGauche->indexOf(retour.TSCerfa)));
+    retour.PageGauche->setCurrentWidget(retour.TSCerfa);
+    QApplication::processEvents();
+    ASSERT_EQ(retour.CerfaTreeView->topLevelItemCount(), 1);
+    auto* annee = retour.CerfaTreeView->topLevelItem(0);
+    EXPECT_EQ(annee->text(0), QString::number(base->AnneeExercice()) + " (60,00 €)");
+    ASSERT_EQ(annee->childCount(), 1);
+    EXPECT_TRUE(annee->child(0)->text(0).endsWith(" (60,00 €)"));
+    EXPECT_EQ(annee->child(0)->data(0, Qt::UserRole).toLongLong(), saisies[0].ID) << "it opens its entry";
 }
 
 TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
