@@ -32,9 +32,10 @@ namespace ardela::ui {
 
 using foundation::Value;
 
-TPersonneDetail::TPersonneDetail(QWidget* owner) : TCadreFicheMembre(owner)
+TPersonneDetail::TPersonneDetail(QWidget* owner, bool Nominatif)
+    : TCadreFicheMembre(owner), FModeCerfa(Nominatif)
 {
-    setObjectName(QStringLiteral("PersonneDetail"));
+    setObjectName(Nominatif ? QStringLiteral("NominativeDetail") : QStringLiteral("PersonneDetail"));
     ActionNouveau->setToolTip(QStringLiteral("Ajouter une personne"));
     ActionArchiver->setToolTip(QStringLiteral("Archiver la personne sélectionnée"));
     ActionNouveauMembre = new QAction(QStringLiteral("Ajouter un autre membre à cette famille"), this);
@@ -103,8 +104,8 @@ void TPersonneDetail::Connect(session::TBase* Base, const foundation::TArrayVarR
     MemoPerso = Editeur<DBMemo>("DBMemo1", "Memoperso", pageConfidentielle_);
     confidentielle->addWidget(MemoPerso);
     PageDroite->addTab(pageConfidentielle_, QStringLiteral("Informations confidentielles"));
-    PageDroite->setTabVisible(
-        1, Base->Droits().DroitsFichier.Contains(data::TDroitFichier::dfLectureConfidentielle));
+    PageDroite->setTabVisible(1, !FModeCerfa && Base->Droits().DroitsFichier.Contains(
+                                                    data::TDroitFichier::dfLectureConfidentielle));
     PageDroite->addTab(CreePageAudit("personne%"), QStringLiteral("Audit"));
 
     std::vector<std::string> lignes;

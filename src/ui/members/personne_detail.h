@@ -20,7 +20,8 @@ class TAdresse;
 class TPersonneDetail : public TCadreFicheMembre {
     Q_OBJECT
 public:
-    explicit TPersonneDetail(QWidget* owner);
+    // Nominatif: the nominative view's mode, without confidential data.
+    explicit TPersonneDetail(QWidget* owner, bool Nominatif = false);
     ~TPersonneDetail() override;
 
     void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
@@ -73,6 +74,8 @@ public:
     QWidget* TSCerfa = nullptr;
 
 protected:
+    // The donation history of the current person, when its page is shown.
+    void ChargeArbreDons();
     void RafraichitDetail() override;
     void Archive() override;
     void Efface() override;
@@ -84,14 +87,13 @@ private:
     QWidget* CreePageMemo();
     QWidget* CreePageComplementaire();
     QWidget* CreePageRecus();
-    // The donation history of the current person, when its page is shown.
-    void ChargeArbreDons();
     void NouveauMembre();
     // The coordinate rule: the personal phone, fax and address are the family's while the box
     // is checked and the person has one.
     void RegleCoordonnees();
 
     std::unique_ptr<members::ControleurPersonne> controleur_;
+    bool FModeCerfa = false;
     QWidget* pageConfidentielle_ = nullptr;
     bool FNomDefinie = false;
     // The person whose donations the tree shows.

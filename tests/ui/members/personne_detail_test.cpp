@@ -3,6 +3,8 @@
 // family showing them, and the quick person dialog giving back the chosen person.
 #include "ui/members/personne_detail.h"
 
+#include "accounting/saisie/gere_multiligne.h"
+#include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "foundation/messages/interaction.h"
 #include "members/gestion/contexte_membres.h"
@@ -14,6 +16,7 @@
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
 #include "ui/members/famille_detail.h"
+#include "ui/members/nominative_detail.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
@@ -53,6 +56,7 @@ protected:
         RegisterPersonneDetail(fabrique);
         RegisterFamilleDetail(fabrique);
         RegisterRecetteDepense(fabrique);
+        RegisterNominativeDetail(fabrique);
         window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
         window_->resize(1280, 860);
         return *window_;
@@ -229,6 +233,82 @@ TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
     ASSERT_EQ(annee->childCount(), 1);
     EXPECT_TRUE(annee->child(0)->text(0).endsWith(" (60,00 €)"));
     EXPECT_EQ(annee->child(0)->data(0, Qt::UserRole).toLongLong(), saisies[0].ID) << "it opens its entry";
+}
+
+TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankInformation)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Petit"));
+    Tape(personnes.Prenom, QStringLiteral("Marc"));
+    interaction_.QueueInput(std::string("Famille Petit"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t marc = personnes.NumeroCourant();
+    ASSERT_GT(marc, 0);
+    // an open remittance list of the bank account, with one donation already
+    const std::int64_t bordereau = accounting::CreeMultiligneBordereau(
+        *base, "Bordereau n° %NUMERO%", "512",
+        foundation::EncodeDateTime(static_cast<int>(base->AnneeExercice()), 3, 1, 9, 0, 0, 0));
+    ASSERT_GT(bordereau, 0);
+    const auto& plan = *base->ContexteUtilisateur().ContexteComptable().PlanComptableOfficiel();
+    const std::string compte =
+        base->Connection()
+            .ValueFromSQL("SELECT Numero FROM " + members::NomTable(plan) +
+                              " WHERE (Cerfa=:c) AND (CompteTerminal=:t) AND (Visible=:v) ORDER BY Numero",
+                          {Value(true), Value(true), Value(true)}, Value::Null())
+            .ToTextOr("");
+    ASSERT_FALSE(compte.empty());
+
+    auto& vue = Ouvre<TNominativeDetail>("actNominative");
+    EXPECT_EQ(window_->EcranActif(), 12);
+    vue.Charge(marc);
+    QApplication::processEvents();
+    ASSERT_EQ(vue.NumeroCourant(), marc);
+    EXPECT_EQ(vue.PageGauche->currentWidget(), vue.TSCerfa) << "opened on the donations";
+    EXPECT_FALSE(vue.PageDroite->isTabVisible(1)) << "no confidential data";
+    vue.AfficheDialogue = [&](TDialogue_AddEcritureMultiligne& d) -> bool {
+        EXPECT_EQ(d.InfoCompte->text(), "PETIT Marc : ") << "the name as default bank information";
+        const int liste =
+            d.Bordereau->findText(QString::fromStdString("Bordereau n° " + std::to_string(bordereau)));
+        EXPECT_GE(liste, 0) << "the open remittance list is offered";
+        d.Bordereau->setCurrentIndex(liste);
+        emit d.Bordereau->activated(liste);
+        const int index = d.CodeArticle->findText(QString::fromStdString(compte), Qt::MatchStartsWith);
+        EXPECT_GE(index, 0);
+        d.CodeArticle->setCurrentIndex(index);
+        emit d.CodeArticle->activated(index);
+        d.Montant->setFocus();
+        d.Montant->selectAll();
+        QTest::keyClicks(d.Montant, "25");
+        for (auto* serie : {d.FormeDon, d.NatureDon}) {
+            EXPECT_GT(serie->count(), 0);
+            serie->setCurrentIndex(0);
+            emit serie->activated(0);
+        }
+        d.InfoCompte->selectAll();
+        d.InfoCompte->insert(QStringLiteral("Chèque 1234"));
+        d.accept();
+        return d.result() == QDialog::Accepted;
+    };
+    QTest::mouseClick(vue.JvBitBtn2, Qt::LeftButton);
+    QApplication::processEvents();
+    for (const auto& d : interaction_.Dialogs()) {
+        ADD_FAILURE() << d.text;
+    }
+    const auto dons = Rest().RetrieveRows<data::TSQLSaisie>("Adherent=?", {Value(marc)});
+    ASSERT_EQ(dons.size(), 1u) << "the donation line on the remittance list";
+    EXPECT_EQ(dons[0].Montant, foundation::Money::FromUnits(25));
+    EXPECT_EQ(std::string(dons[0].CodeArticle), compte);
+    EXPECT_FALSE(Rest().RetrieveRows<data::TSQLEcriture>("NumeroSaisie=?", {Value(dons[0].ID)}).empty())
+        << "its ledger lines";
+    data::TSQLPersonne relu;
+    ASSERT_TRUE(Rest().Retrieve(marc, relu));
+    EXPECT_EQ(relu.Infocompte, "Chèque 1234") << "saved with the donation";
+    ASSERT_EQ(vue.CerfaTreeView->topLevelItemCount(), 1) << "the history shows it";
+    EXPECT_EQ(vue.CerfaTreeView->topLevelItem(0)->text(0),
+              QString::number(base->AnneeExercice()) + " (25,00 €)");
 }
 
 TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
