@@ -77,7 +77,7 @@ TDialogue_AddEcritureMultiligne::TDialogue_AddEcritureMultiligne(data::TQDCustom
 void TDialogue_AddEcritureMultiligne::accept()
 {
     Montant->UpdateRecord();
-    const auto manque = [this](const char* texte) {
+    const auto manque = [](const char* texte) {
         foundation::Interaction().MessageDialog(
             {texte, foundation::DialogType::Error, foundation::kButtonsOk});
     };
