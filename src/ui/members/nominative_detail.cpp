@@ -154,9 +154,12 @@ void TNominativeDetail::Connect(session::TBase* Base, const foundation::TArrayVa
     JvBitBtn2 = new QPushButton(QStringLiteral("Paiement"), TSCerfa);
     JvBitBtn2->setObjectName(QStringLiteral("JvBitBtn2"));
     static_cast<QVBoxLayout*>(TSCerfa->layout())->insertWidget(0, JvBitBtn2);
-    Verrouillable(JvBitBtn2);
     connect(JvBitBtn2, &QPushButton::clicked, this, [this] { Paiement(); });
-    JvBitBtn2->setEnabled(Base->ContexteUtilisateur().EditerCompta() && !Controleur()->Verrouille());
+    // the donation is an accounting entry, the bank information an edit of the person
+    JvBitBtn2->setEnabled(Base->ContexteUtilisateur().EditerCompta() &&
+                          Base->Droits().DroitsFichier.Contains(data::TDroitFichier::dfEdition));
+    // the federation's payment is its dues entry, which is not there yet
+    JvBitBtn2->setVisible(Base->TypeBaseNum() != 17);
     PageGauche->setCurrentWidget(TSCerfa);
 }
 
