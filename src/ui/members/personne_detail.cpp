@@ -1,5 +1,6 @@
 #include "ui/members/personne_detail.h"
 
+#include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
 #include "members/ecrans/arbre_dons.h"
@@ -351,6 +352,21 @@ QWidget* TPersonneDetail::CreePageRecus()
     CerfaTreeView->setObjectName(QStringLiteral("CerfaTreeView"));
     CerfaTreeView->setHeaderHidden(true);
     disposition->addWidget(CerfaTreeView, 1);
+    // a donation of the exercise's year opens its entry in the screen of its kind
+    connect(CerfaTreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const std::int64_t numero = item->data(0, Qt::UserRole).toLongLong();
+        if (numero <= 0) {
+            return;
+        }
+        Action("TPersonneDetail.CerfaTreeViewDblClick", [this, numero] {
+            data::TSQLSaisie saisie;
+            if (Base()->RestClient().Retrieve(numero, saisie)) {
+                QCoreApplication::postEvent(
+                    window(),
+                    new MessageEcran(kMsgVoirSaisie, static_cast<std::int64_t>(saisie.Origine), numero));
+            }
+        });
+    });
     return TSCerfa;
 }
 

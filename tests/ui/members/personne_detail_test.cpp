@@ -232,7 +232,17 @@ TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
     EXPECT_EQ(annee->text(0), QString::number(base->AnneeExercice()) + " (60,00 €)");
     ASSERT_EQ(annee->childCount(), 1);
     EXPECT_TRUE(annee->child(0)->text(0).endsWith(" (60,00 €)"));
-    EXPECT_EQ(annee->child(0)->data(0, Qt::UserRole).toLongLong(), saisies[0].ID) << "it opens its entry";
+    EXPECT_EQ(annee->child(0)->data(0, Qt::UserRole).toLongLong(), saisies[0].ID);
+    // a year opens nothing, a donation of the year its entry
+    emit retour.CerfaTreeView->itemDoubleClicked(annee, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->EcranActif(), 2);
+    emit retour.CerfaTreeView->itemDoubleClicked(annee->child(0), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->EcranActif(), 3) << "the receipts screen";
+    auto* recu = dynamic_cast<TRecetteDepense*>(window_->CadreEnCours());
+    ASSERT_NE(recu, nullptr);
+    EXPECT_EQ(recu->Controleur()->Table().FieldValue("ID").ToInt64Or(0), saisies[0].ID) << "on the donation";
 }
 
 TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankInformation)
