@@ -132,7 +132,16 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
 
     auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
     EXPECT_EQ(fenetre.EcranActif(), 2);
+    const auto audits = [this] {
+        return window_->Base()
+            ->Connection()
+            .ValueFromSQL("SELECT count(*) FROM PisteAudit WHERE Action=:action", {Value("TPARecordChange")},
+                          Value(0))
+            .ToInt64();
+    };
+    const std::int64_t avantPaul = audits();
     SaisitPersonne(personnes, QStringLiteral("Paul"), QStringLiteral("martin"), id);
+    EXPECT_EQ(audits() - avantPaul, 1) << "a new person is saved once: one audit row";
     SaisitPersonne(personnes, QStringLiteral("Jeanne"), QStringLiteral("martin"), id);
     const auto membres = Rest().RetrieveRows<data::TSQLPersonne>("Famille=? ORDER BY Prenom", {Value(id)});
     ASSERT_EQ(membres.size(), 2u);
