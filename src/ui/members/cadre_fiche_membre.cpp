@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -345,6 +346,23 @@ void TCadreFicheMembre::DeConnect(bool Forcee)
     suivi_.reset();
     hide();
     SetConnecter(false);
+}
+
+void TCadreFicheMembre::ActiveMenus()
+{
+    for (QMenu* menu : {MenuEdition(), MenuAction()}) {
+        if (menu != nullptr) {
+            menu->setEnabled(true);
+        }
+    }
+}
+
+void TCadreFicheMembre::removeDefaultMenu()
+{
+    TFrameCadreDetail::removeDefaultMenu();
+    if (QMenu* menu = MenuAction()) {
+        menu->setEnabled(false);
+    }
 }
 
 void TCadreFicheMembre::Charge(std::int64_t Numero)

@@ -65,6 +65,8 @@ public:
 
     void DeConnect(bool Forcee) override;
     void Charge(std::int64_t Numero) override;
+    // The "Action" menu is the screen's while it is shown: off again with its items.
+    void removeDefaultMenu() override;
 
     // Everything that follows the current row and its state.
     void Rafraichit();
@@ -122,6 +124,8 @@ protected:
     virtual void Nouveau() = 0;
     void Valider();
     void Annuler();
+    // The main window's two menus filled, enabled.
+    void ActiveMenus();
     // What follows the controller's table let go, before the derived screen frees it.
     void Delie();
 

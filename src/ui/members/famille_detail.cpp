@@ -295,6 +295,7 @@ void TFamilleDetail::AddDefaultMenu()
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
     }
+    ActiveMenus();
 }
 
 void RegisterFamilleDetail(FabriqueCadres& fabrique)

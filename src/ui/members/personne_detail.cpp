@@ -502,6 +502,7 @@ void TPersonneDetail::AddDefaultMenu()
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
     }
+    ActiveMenus();
 }
 
 TSaisiePersonne::TSaisiePersonne(session::TBase& Base, QWidget* parent) : QDialog(parent), base_(Base)

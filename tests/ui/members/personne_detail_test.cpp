@@ -107,6 +107,8 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
     }
     auto& familles = Ouvre<TFamilleDetail>("actFamille");
     EXPECT_EQ(fenetre.EcranActif(), 1);
+    EXPECT_TRUE(fenetre.Menus().Menu(QStringLiteral("Action"))->isEnabled())
+        << "the screen's actions are offered";
     const int avant = familles.CadreGrille()->RecordCount();
     QTest::mouseClick(familles.BNouveau, Qt::LeftButton);
     ASSERT_TRUE(familles.Controleur()->EnInsertion());
