@@ -1,5 +1,5 @@
 // A view evaluates its filter once per row each time it rebuilds its row index.
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_parser.h"

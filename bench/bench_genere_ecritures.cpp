@@ -3,10 +3,10 @@
 // shows the cost per line, both sides growing with it alike, in seconds per run rather than minutes.
 
 #include "bench_folder.h"
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_batch.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "server/dispatch/service_registry.h"

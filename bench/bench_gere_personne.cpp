@@ -3,9 +3,9 @@
 // transaction of a local member base.
 
 #include "bench_folder.h"
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
+#include "data/signatures/signature_service.h"
 #include "foundation/messages/interaction.h"
 #include "members/gestion/gere_famille.h"
 

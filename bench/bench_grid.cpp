@@ -1,6 +1,6 @@
 // The grid's model over a 100,000-row memory table against SQLite ":memory:" on the same rows:
 // sort by one column, the filter row's condition, and the rows read to paint the first screen.
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/sql/sqlite_database.h"
 #include "ui/widgets/grid_dataset_model.h"
 #include "ui/widgets/grid_view_filter.h"

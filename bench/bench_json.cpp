@@ -2,8 +2,8 @@
 // guarded parse (depth limit), the ORM's result table and a view's answer, over one not-expanded
 // result table of 100,000 rows.
 #include "data/datasets/qd_answer.h"
+#include "data/orm/outside_json.h"
 #include "data/orm/sql_table.h"
-#include "data/stores/outside_json.h"
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // A memory table against SQLite ":memory:" on the same 1,000,000-row CSV file: load, sort on
 // two columns, filter. Each pair runs side by side in one program.
 #include "bench_folder.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/csv/csv_reader.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/sql/sqlite_database.h"
 #include "foundation/core/money.h"
 

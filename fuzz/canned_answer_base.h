@@ -1,7 +1,7 @@
 #pragma once
 // A member base in memory whose named services all answer 200 with the text the fuzzer gives.
 #include "data/model/model_ardela.h"
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/services/service_local.h"
 

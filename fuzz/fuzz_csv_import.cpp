@@ -1,9 +1,9 @@
 // Hostile CSV for the reader and the importer: the only failure allowed is
 // EImportCSV_SQLException, and a table that loads must save and load again to as many rows and
 // the same text.
+#include "data/connection/import_csv_sql.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/csv/csv_reader.h"
-#include "data/csv/import_csv_sql.h"
-#include "data/datasets/qd_memory_table.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // where-clauses of a base list read by the client: the handlers answer or refuse them with a
 // status, never mount a file outside their folder, never store an event of another operator,
 // and the clause is read back only when it is of its one form.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "input_fields.h"
 #include "server/dispatch/service_registry.h"

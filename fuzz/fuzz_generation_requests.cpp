@@ -2,11 +2,11 @@
 // wrote, and the parameter of `GenereCompta`. The call answers or refuses with a status; a request
 // it accepted ends in a final status, never left running, and every entry keeps either no line or
 // its two lines of equal debit and credit.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"

@@ -1,8 +1,8 @@
 // Hostile answers of the public geographic API and hostile local copies of the communes: the
 // reloads and the copy's reader refuse them with their own exceptions, never more. The first
 // byte chooses the reader; the rest is the answer or the copy.
-#include "data/datasets/qd_memory_table.h"
-#include "data/model/registration.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/registration.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/errors/error.h"
 #include "session/reference/geographie.h"

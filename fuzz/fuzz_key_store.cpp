@@ -2,7 +2,7 @@
 // body), the answers its client reads, the enciphered texts of its file and "Keys.json". The only
 // failure allowed is EKeyRecord (and EConfig for the configuration); what reads must write back
 // to the same request.
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "foundation/serialisation/config_custom_mini.h"
 #include "server/keystore/config_keys.h"
 #include "server/keystore/key_cipher.h"

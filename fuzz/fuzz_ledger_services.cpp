@@ -1,10 +1,10 @@
 // Hostile requests to the ledger services: `GenereEcritures` and `PointerEcritures` answer or
 // refuse them with a status, and whatever they were asked, every simple entry keeps either no line
 // or its two lines of equal debit and credit, and the multi-line entry no line or one per row, balanced.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"

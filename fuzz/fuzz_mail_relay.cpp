@@ -1,10 +1,10 @@
 // Hostile answers of the central mail relay: the answer to "envoiMail" is accepted or refused
 // with EEnvoiMail, never taken for a sending unless it says so, and the answer to the add of a
 // mail row fills the row or raises EQDConnection.
-#include "data/connection/qd_exceptions.h"
-#include "data/stores/outside_json.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/outside_json.h"
 #include "data/stores/rest_wire.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 #include "small_stack.h"
 
 #include <charconv>

@@ -1,7 +1,7 @@
 // Hostile JSON from outside (a server's answer, a base, a file): the bounded reader either gives a
 // document or the discarded value, never a crash; a document it gives reads back from its own text.
 // The one-pass reader of result tables sees the members and items that the document holds.
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "small_stack.h"
 
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Hostile `Data` documents of persons and families: every user field reads as its type or as
 // empty, never raises, and what reads is written back as a member that reads the same way.
+#include "data/connection/qd_table_with_perso.h"
 #include "data/datasets/field_type.h"
-#include "data/model/qd_table_with_perso.h"
 #include "data/model/sql_table_with_perso.h"
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "small_stack.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 // Hostile answers to the queries of views and datasets: the only failure allowed is
 // EQDConnection, and every row of an answer that reads has a value per column.
-#include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_answer.h"
+#include "data/errors/qd_exceptions.h"
 #include "small_stack.h"
 
 #include <cstddef>

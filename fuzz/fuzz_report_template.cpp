@@ -1,7 +1,7 @@
 // Hostile report templates: the reader either refuses one with its own exception or gives a
 // template that the layout builds over a few rows (of its queries and of its memory datasets),
 // refusing at most a field the rows lack.
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/text/text_case.h"
 #include "session/reports/report_dataset.h"
 #include "session/reports/report_layout.h"

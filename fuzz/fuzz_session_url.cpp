@@ -1,7 +1,7 @@
 // Hostile session texts (the lines of a saved session and its URL): the only failure allowed is
 // EQDSession, and a session that loads must save and load again to the same lines.
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
+#include "data/errors/qd_exceptions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Hostile SQL texts for the placeholder tokenizer: tokens cover the text, and any text written as
 // an inline value comes back as the one bound value of its placeholder.
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/sql/sql_placeholders.h"
 
 #include <cstddef>

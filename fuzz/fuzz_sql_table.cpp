@@ -1,6 +1,6 @@
 // Hostile result tables from the server: the only failure allowed is EQDConnection, and every
 // cell of a table that reads can be asked for.
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_table.h"
 #include "small_stack.h"
 

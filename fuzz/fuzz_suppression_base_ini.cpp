@@ -1,10 +1,10 @@
 // Hostile former base INI files for the import of bank details: besides not crashing, the only
 // failure allowed is the sectioned format's own error; every row the import stores holds a JSON
 // object of the ten bank fields, for a class-5 account of the chart only, with no scope.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
-#include "data/model/registration.h"
+#include "data/registration.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "session/config/suppression_base_ini.h"

@@ -3,9 +3,9 @@
 // rows as they were, and a table that imports exports to a file that imports and exports again
 // to the same bytes.
 #include "data/connection/qd_connection.h"
-#include "data/model/registration.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_record.h"
+#include "data/registration.h"
 #include "foundation/core/money.h"
 #include "foundation/descriptors/property_traits.h"
 #include "foundation/messages/interaction.h"

@@ -1,6 +1,6 @@
 // Hostile server answers for the rows of the HTTP client: the only failure allowed is
 // EQDConnection, and a record filled from an answer must write and fill again to the same row.
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/rest_wire.h"
 #include "small_stack.h"
 #include "testing/data/orm_test_records.h"

@@ -8,12 +8,12 @@
 #include "accounting/generation/parametre_generation.h"
 #include "accounting/valeurs/valeur_plan.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_config.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "session/base/lien_cloud.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <filesystem>
 

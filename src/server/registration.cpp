@@ -1,7 +1,7 @@
 #include "server/registration.h"
 
-#include "data/audit/signature_service.h"
-#include "data/model/registration.h"
+#include "data/registration.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/directory_services.h"
 #include "server/services/services.h"

@@ -4,8 +4,8 @@
 
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
@@ -20,6 +20,7 @@
 #include "session/reference/base_update_from_base_parametrage.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,9 @@ protected:
 
 TEST_F(MoteurComptable, AnOfficialAccountHasNoPersonalPartAndAPersonalOneKeepsItsNumber)
 {
-    data::TSQLRestLocal rest((folder_.path() / "membres.s3db").string(), data::CreateModelArdela("membres"));
-    rest.CreateMissingTables();
+    const auto membres =
+        ardela::testing::CreateMemberBase((folder_.path() / "membres.s3db").string(), "membres");
+    auto& rest = *membres;
     for (const auto& [numero, pere] : {std::pair{"411", ""}, std::pair{"4110000012", "411"}}) {
         data::TSQLPlanComptableOfficiel compte;
         compte.Numero = numero;

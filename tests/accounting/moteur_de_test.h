@@ -4,7 +4,7 @@
 // digits, no balance rows, values by field name from a table the test fills, and the document
 // folders the test gives.
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
 

@@ -1,7 +1,7 @@
 // The registries of the layers below the accounting engine, filled before the first test.
 #include "testing/foundation/registration_environment.h"
 
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 

@@ -10,7 +10,7 @@ generator=$2
 source "$(dirname "$0")/scratch_project.sh"
 
 inject src/server/services/down.h '#include "support/backup.h"'
-inject src/session/open/down.h '#include "../../foundation/core/money.h"'
+inject src/session/base/down.h '#include "../../foundation/core/money.h"'
 inject src/foundation/core/commented.h '// #include "data/sql/query.h"'
 if ! configure >/dev/null; then
     echo "FAIL: the tree with includes down the engine folders was rejected:"

@@ -1,7 +1,7 @@
 // The registries of the data layer, and the test tables' indexes, filled before the first test.
 #include "testing/foundation/registration_environment.h"
 
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "testing/data/orm_test_records.h"
 
 #include <gtest/gtest.h>

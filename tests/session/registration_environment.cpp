@@ -1,7 +1,7 @@
 // The registries of the layers below the session, filled before the first test.
 #include "testing/foundation/registration_environment.h"
 
-#include "data/model/registration.h"
+#include "data/registration.h"
 
 #include <gtest/gtest.h>
 

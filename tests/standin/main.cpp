@@ -4,7 +4,7 @@
 // ardela-standin --root DIR --add-user NAME: adds a user, the password read from standard input.
 // ardela-standin --root DIR --unlock NAME: lifts the lock of a logon that too many refused logins
 // locked out, as an administrator of the server does.
-#include "data/model/registration.h"
+#include "data/registration.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"

@@ -1,6 +1,6 @@
 #include "standin_services.h"
 
-#include "data/audit/signature_service.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"

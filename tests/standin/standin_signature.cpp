@@ -1,6 +1,6 @@
 #include "standin_signature.h"
 
-#include "data/audit/signature_service_http.h"
+#include "data/signatures/signature_service_http.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/errors/error.h"
 #include "foundation/files/file_util.h"

@@ -1,7 +1,7 @@
 // The registries of the layers under the shell filled before the first test, as the program does.
 #include "testing/foundation/registration_environment.h"
 
-#include "data/model/registration.h"
+#include "data/registration.h"
 
 #include <gtest/gtest.h>
 

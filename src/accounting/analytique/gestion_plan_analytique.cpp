@@ -2,23 +2,23 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_query.h"
 #include "data/datasets/edit_guard.h"
-#include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,11 +1,11 @@
 #include "accounting/balances/balance_v9.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

@@ -1,16 +1,16 @@
 #include "accounting/balances/tree_analytique.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_statement.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/sql/sql_like.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

@@ -1,11 +1,11 @@
 #include "accounting/charts/compte_au_plan.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_record.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <set>

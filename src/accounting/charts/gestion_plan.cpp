@@ -9,10 +9,10 @@
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/log/ardela_log_manager.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/errors/error.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_batch.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
 #include "session/contexts/contexte_comptable.h"

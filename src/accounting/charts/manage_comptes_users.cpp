@@ -4,7 +4,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_utilisateur_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/numero_compte.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/checked_cast.h"

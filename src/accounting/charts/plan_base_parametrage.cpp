@@ -1,7 +1,7 @@
 #include "accounting/charts/plan_base_parametrage.h"
 
 #include "data/orm/sql_batch.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/work/progress.h"
 #include "session/reference/records_reference.h"

@@ -1,7 +1,7 @@
 #include "accounting/charts/plan_tree.h"
 
 #include "data/orm/sql_batch.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/checked_cast.h"
 

@@ -2,9 +2,9 @@
 
 #include "accounting/valeurs/valeur_plan.h"
 #include "data/model/records_accounting.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
 #include "session/contexts/contexte_comptable.h"
 

@@ -3,12 +3,12 @@
 #include "accounting/immobilisations/verifie_noeud.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "data/model/records_immobilisations.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

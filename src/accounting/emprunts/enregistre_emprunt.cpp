@@ -2,8 +2,8 @@
 
 #include "accounting/emprunts/plan_remboursement.h"
 #include "accounting/immobilisations/numero_ligne.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 
 namespace ardela::accounting {
 

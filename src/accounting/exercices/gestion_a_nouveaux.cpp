@@ -3,7 +3,7 @@
 #include "data/audit/piste_audit.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/scoped_transaction.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"

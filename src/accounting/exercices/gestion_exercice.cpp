@@ -1,7 +1,7 @@
 #include "accounting/exercices/gestion_exercice.h"
 
 #include "data/model/records_member_base.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/scoped_transaction.h"
 #include "foundation/core/date_time.h"
 #include "foundation/messages/checked_cast.h"
 

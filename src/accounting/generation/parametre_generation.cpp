@@ -1,9 +1,9 @@
 #include "accounting/generation/parametre_generation.h"
 
 #include "data/model/records_config.h"
+#include "data/orm/outside_json.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_placeholders.h"
-#include "data/stores/outside_json.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"

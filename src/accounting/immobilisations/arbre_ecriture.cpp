@@ -5,7 +5,7 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "foundation/core/variant_list.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "accounting/immobilisations/comptes_proposes.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/orm/sql_record.h"
 #include "data/sql/sql_like.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

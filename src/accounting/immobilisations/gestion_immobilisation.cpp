@@ -2,8 +2,8 @@
 
 #include "accounting/immobilisations/numero_ligne.h"
 #include "data/model/records_immobilisations.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 

@@ -1,6 +1,6 @@
 #include "accounting/immobilisations/numero_ligne.h"
 
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 namespace ardela::accounting {
 

@@ -3,10 +3,10 @@
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

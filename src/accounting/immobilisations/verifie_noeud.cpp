@@ -6,7 +6,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/core/variant_list.h"
 #include "foundation/format/format.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "accounting/interventions/client_doduze3.h"
 
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/qd_field.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/date_time.h"

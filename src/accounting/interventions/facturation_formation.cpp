@@ -2,15 +2,15 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "data/orm/sql_batch.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 
 #include <algorithm>
 #include <array>

@@ -1,15 +1,15 @@
 #include "accounting/mutualisation/analyse_bilan_et_cr.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <set>

@@ -1,14 +1,14 @@
 #include "accounting/mutualisation/balance_mutualisation.h"
 
 #include "accounting/mutualisation/objet_mutualisation.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 #include <map>
 

@@ -5,15 +5,15 @@
 #include "data/files/db_file_provider.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_member_base.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/reference/setting_base.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 
 #include <cmath>
 #include <optional>

@@ -5,14 +5,14 @@
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/gere_saisie.h"
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
 #include "session/base/moteur_comptable.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

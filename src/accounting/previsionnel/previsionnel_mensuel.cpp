@@ -1,13 +1,13 @@
 #include "accounting/previsionnel/previsionnel_mensuel.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/record_previsionnel.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <vector>

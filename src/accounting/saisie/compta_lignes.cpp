@@ -6,8 +6,8 @@
 #include "accounting/saisie/gere_saisie.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/edit_guard.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/format_settings.h"
@@ -17,8 +17,8 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
-#include "session/base/role_numerotation.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,9 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_numerotation.h"
 
 #include <array>
 #include <filesystem>
@@ -62,7 +64,8 @@ private:
     data::TQDCustomDataSet& table_;
 };
 
-ControleurRecetteDepense::ControleurRecetteDepense(session::TBase& Base, TTypeOperation TypeUtilisation)
+ControleurRecetteDepense::ControleurRecetteDepense(session::IBaseComptable& Base,
+                                                   TTypeOperation TypeUtilisation)
     : ControleurEcran(Base), type_(TypeUtilisation)
 {
     if (!KindValide(type_)) {
@@ -221,7 +224,7 @@ bool ControleurRecetteDepense::Deverouiller()
 
 bool ControleurRecetteDepense::AVerifier()
 {
-    if (!Base().Droits().DroitsCompta.Contains(data::TDroitCompta::dcEdition)) {
+    if (!Base().Autorisations().Droits().DroitsCompta.Contains(data::TDroitCompta::dcEdition)) {
         return false;
     }
     const bool enSaisie = EnSaisie();
@@ -265,7 +268,7 @@ ActionsRecetteDepense ControleurRecetteDepense::CalculeActions(const FaitsRecett
 
 FaitsRecetteDepense ControleurRecetteDepense::Faits() const
 {
-    const auto& droits = Base().Droits().DroitsCompta;
+    const auto& droits = Base().Autorisations().Droits().DroitsCompta;
     FaitsRecetteDepense f;
     f.Ajout = droits.Contains(data::TDroitCompta::dcAjout);
     f.Edition = droits.Contains(data::TDroitCompta::dcEdition);
@@ -356,8 +359,8 @@ void ControleurRecetteDepense::RangerPiece()
         return;
     }
     const auto& table = Table();
-    Base().EnregistrePiece(table.FieldValue("DateOperation").ToDateTimeOr({}), Texte(table, "Libelle"),
-                           Texte(table, "NumeroPiece"));
+    Base().Numerotation().EnregistrePiece(table.FieldValue("DateOperation").ToDateTimeOr({}),
+                                          Texte(table, "Libelle"), Texte(table, "NumeroPiece"));
 }
 
 bool ControleurRecetteDepense::AllerA(const session::MouvementListe& Mouvement)

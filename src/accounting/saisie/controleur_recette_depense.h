@@ -54,7 +54,7 @@ public:
 
     // The user's chart copies, then the engine of the kind; a kind outside 1..4 raises
     // "Valeur TypeUtilisation incorrect(kind)".
-    ControleurRecetteDepense(session::TBase& Base, foundation::TTypeOperation TypeUtilisation);
+    ControleurRecetteDepense(session::IBaseComptable& Base, foundation::TTypeOperation TypeUtilisation);
     ~ControleurRecetteDepense() override;
 
     static const TOperationData& Donnees(foundation::TTypeOperation Kind);

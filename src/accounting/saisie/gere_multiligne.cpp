@@ -18,13 +18,13 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "session/base/moteur_comptable.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
-#include "session/base/role_numerotation.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/reports/code_etat.h"
 #include "session/reports/report_base.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "accounting/saisie/choisir_un_compte.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <functional>
 #include <memory>

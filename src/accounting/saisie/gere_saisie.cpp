@@ -5,8 +5,8 @@
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/edit_guard.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/error_ardela.h"
@@ -19,9 +19,9 @@
 #include "foundation/text/trim.h"
 #include "session/base/comptes_lucratif_list.h"
 #include "session/base/moteur_comptable.h"
-#include "session/base/role_numerotation.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_numerotation.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <algorithm>

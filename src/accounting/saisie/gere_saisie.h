@@ -2,13 +2,13 @@
 
 #include "accounting/saisie/gestion_saisie_dm.h"
 #include "accounting/saisie/mode_saisie_montant.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/enum_set.h"
 #include "foundation/core/money.h"
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <functional>
 #include <map>

@@ -1,11 +1,11 @@
 #include "accounting/saisie/gestion_saisie_dm.h"
 
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "foundation/core/scope_guard.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 
 namespace ardela::accounting {
 

@@ -1,10 +1,10 @@
 #include "accounting/saisie/mode_saisie_montant.h"
 
 #include "foundation/format/format.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/config/config_keys.h"
 #include "session/config/info_config.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 
 namespace ardela::accounting {
 

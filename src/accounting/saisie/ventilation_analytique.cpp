@@ -2,11 +2,11 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/number_text.h"
 #include "foundation/text/trim.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::accounting {
 

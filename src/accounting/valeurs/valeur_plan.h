@@ -7,7 +7,7 @@
 // scripts and spreadsheets: a name that is not a column of the table read or written is refused.
 
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/money.h"
 #include "foundation/errors/error.h"
 

@@ -1,10 +1,10 @@
 #include "data/audit/piste_audit.h"
 
 #include "data/audit/piste_audit_record.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_config.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_batch.h"
-#include "data/sql/scoped_transaction.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
@@ -944,6 +944,19 @@ TCourrielAssistance PisteAuditPostErreurSystem(TSQLRest& rest, ISignatureService
     piste.EnvoiAssistance = std::move(envoi);
     return piste.PostErreurSystem(titre, TexteErreurSystem(heure, contexte, lastMessageError, message, true),
                                   TexteErreurSystem(heure, contexte, lastMessageError, message, false));
+}
+
+void RegisterJournalConfig()
+{
+    // configuration changes in the audit trail
+    constexpr int kCodeModificationConfig = 410;
+    SetJournalConfig([](TSQLRest& rest, ISignatureService& signer, const std::string& demandeur,
+                        std::int64_t exercice, const std::string& cle, const TSQLConfig& avant,
+                        const TSQLConfig& apres) {
+        TPisteAudit(rest, signer, demandeur, exercice)
+            .RecordUpdate(TSQLRecord::SQLTableNameOf(TSQLConfig::StaticClass()), avant, apres, cle,
+                          kCodeModificationConfig, "b");
+    });
 }
 
 } // namespace ardela::data

@@ -2,8 +2,9 @@
 
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/piste_audit_record.h"
-#include "data/audit/signature_service.h"
-#include "data/stores/sql_rest.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/orm/sql_rest.h"
+#include "data/signatures/signature_service.h"
 
 #include <functional>
 #include <memory>
@@ -30,9 +31,6 @@ std::string JsonSuiviExport(const TSuiviExport& Suivi);
 
 class TSQLBatch;
 class TChangementAudite;
-
-// The user under which the program records its own changes.
-inline constexpr const char* kUtilisateurSysteme = "ArDeLa - Système";
 
 // The e-mail that tells the maker's support of a system error. It names the program, the
 // computer and the audit row, never the user nor the data.
@@ -316,5 +314,9 @@ TCourrielAssistance PisteAuditPostErreurSystem(TSQLRest& rest, ISignatureService
                                                const std::string& titre, const std::string& lastMessageError,
                                                const std::string& message, TPisteAudit::TClock clock = {},
                                                std::function<void(const TCourrielAssistance&)> envoi = {});
+
+// Installs the writer of changed settings (`TSQLConfig::SetValeur`): an update event of code 410
+// under the key. Called by the registration of the data layer.
+void RegisterJournalConfig();
 
 } // namespace ardela::data

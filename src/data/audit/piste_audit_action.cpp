@@ -2,8 +2,8 @@
 
 #include "data/audit/piste_audit_record.h"
 #include "data/datasets/qd_custom_dataset.h"
+#include "data/orm/column_text.h"
 #include "data/orm/sql_model.h"
-#include "data/sql/column_text.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/checked_cast.h"

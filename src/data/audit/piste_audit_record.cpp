@@ -1,6 +1,6 @@
 #include "data/audit/piste_audit_record.h"
 
-#include "data/audit/sql_piste_audit.h"
+#include "data/model/sql_piste_audit.h"
 
 namespace ardela::data {
 

@@ -1,12 +1,12 @@
 #include "data/connection/qd_connection.h"
 
 #include "data/connection/qd_connection_tables.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/connection/qd_file_provider.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
 #include "data/connection/qd_synopse_statement.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/files/qd_file_provider.h"
-#include "data/model/registration.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/registration.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
@@ -51,7 +51,7 @@ std::string InlineOf(const Value& value)
     if (value.Kind() == ValueKind::Blob) {
         throw EQDConnection("Un blob ne peut pas être passé en paramètre en ligne");
     }
-    return ":(" + TQDStatement::ValueToSQLString(value) + "):";
+    return ":(" + ValueToSQLString(value) + "):";
 }
 
 } // namespace

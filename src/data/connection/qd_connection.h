@@ -2,7 +2,7 @@
 
 #include "data/connection/qd_connection_custom.h"
 #include "data/orm/sql_model.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 #include <functional>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "data/connection/qd_connection_custom.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/files/export_file.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/sql/sqlite_database.h"

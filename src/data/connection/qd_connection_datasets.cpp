@@ -1,10 +1,10 @@
 #include "data/connection/qd_connection_datasets.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/checked_cast.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/datasets/qd_query.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_query.h"
+#include "data/connection/qd_vue.h"
 #include "foundation/core/value.h"
 #include "foundation/core/variant_list.h"
 

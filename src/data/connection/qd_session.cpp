@@ -1,7 +1,7 @@
 #include "data/connection/qd_session.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/text/text_case.h"

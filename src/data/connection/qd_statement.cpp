@@ -1,18 +1,15 @@
 #include "data/connection/qd_statement.h"
 
 #include "data/connection/qd_connection_custom.h"
-#include "data/connection/qd_exceptions.h"
-#include "data/model/registration.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/registration.h"
 #include "data/sql/reserved_words.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/date_time.h"
 #include "foundation/text/text_case.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 #include <sstream>
 
 namespace ardela::data {
@@ -322,63 +319,6 @@ std::string TQDStatement::EncodeFieldName(const std::string& nom, bool checkRese
         name.insert(name.begin(), '_');
     }
     return name;
-}
-
-namespace {
-
-std::string MoneySqlText(foundation::Money amount)
-{
-    const std::int64_t raw = amount.Raw();
-    const std::uint64_t magnitude =
-        raw < 0 ? 0 - static_cast<std::uint64_t>(raw) : static_cast<std::uint64_t>(raw);
-    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
-    while (!decimals.empty() && decimals.back() == '0') {
-        decimals.pop_back();
-    }
-    return (raw < 0 ? "-" : "") + std::to_string(magnitude / 10000) +
-           (decimals.empty() ? "" : "." + decimals);
-}
-
-std::string HexOf(const foundation::Bytes& bytes)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out = "X'";
-    for (const auto b : bytes) {
-        out.push_back(kHex[b >> 4]);
-        out.push_back(kHex[b & 0xF]);
-    }
-    return out + "'";
-}
-
-} // namespace
-
-std::string TQDStatement::ValueToSQLString(const foundation::Value& value)
-{
-    using foundation::ValueKind;
-    switch (value.Kind()) {
-    case ValueKind::Unassigned:
-    case ValueKind::Null:
-        return "null";
-    case ValueKind::Boolean:
-        return value.ToBoolean() ? "1" : "0";
-    case ValueKind::Int64:
-        return std::to_string(value.ToInt64());
-    case ValueKind::Double: {
-        char buffer[32];
-        return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, value.ToDouble()).ptr);
-    }
-    case ValueKind::Money:
-        return MoneySqlText(*value.Get<foundation::Money>());
-    case ValueKind::DateTime:
-        return QuoteSqlText(foundation::DateTimeToISO8601Text(*value.Get<foundation::TDateTime>()));
-    case ValueKind::Blob:
-        return HexOf(*value.Get<foundation::Bytes>());
-    case ValueKind::Json:
-        return QuoteSqlText(value.Get<nlohmann::json>()->dump());
-    case ValueKind::Text:
-        break;
-    }
-    return QuoteSqlText(*value.Get<std::string>());
 }
 
 void TQDStatementManager::Add(TProtocol protocol, TQDStatementFactory factory)

@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_protocol.h"
 #include "data/datasets/field_type.h"
+#include "data/datasets/qd_dataset.h"
 #include "foundation/core/value.h"
 
 #include <functional>
@@ -14,14 +15,6 @@ namespace ardela::data {
 class TQDConnectionCustom;
 class TQDSession;
 class IQDTable;
-
-// One index of a table: its fields and its descending fields are ";"-separated lists.
-struct TIndexDef {
-    std::string Name;
-    std::string Fields;
-    std::string DescFields;
-    bool Unique = false;
-};
 
 // The SQL dialect of one connection: identifiers, quoting, generic SQL texts, transactions and
 // the catalogue. A kind of base replaces what its engine does differently.
@@ -86,10 +79,6 @@ public:
     virtual std::unique_ptr<TQDConnectionCustom> CreateSessionConnection(TQDSession& session,
                                                                          const std::string& base);
     virtual std::string FixSum(const std::string& fieldName) const;
-
-    // A value as an SQL literal: NULL, 1/0, numbers with ".", the rest quoted (quotes doubled),
-    // blobs as X'..'.
-    static std::string ValueToSQLString(const foundation::Value& value);
 
     // Any label turned into an identifier of the dialect.
     static std::string EncodeFieldName(const std::string& nom, bool checkReserved, bool checkForLongueurMax);

@@ -1,7 +1,7 @@
 #include "data/connection/qd_synopse_statement.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"

@@ -1,8 +1,8 @@
 #include "data/connection/qd_synopse_statement_http.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_back_office.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/log/ardela_log_manager.h"

@@ -1,7 +1,5 @@
 #include "data/csv/csv_reader.h"
 
-#include "data/csv/import_csv_sql.h"
-
 #include <algorithm>
 
 namespace ardela::data {

@@ -1,10 +1,18 @@
 #pragma once
 
+#include "foundation/errors/error.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ardela::data {
+
+// A CSV text or file that cannot be read, or whose rows do not go into their target.
+class EImportCSV_SQLException : public foundation::Error {
+public:
+    using Error::Error;
+};
 
 // Reads the records of a CSV text one by one: values between double quotes may hold the
 // separator, doubled quotes and line breaks; a quote inside an unquoted value is a character of

@@ -1,6 +1,6 @@
 #include "data/csv/export_csv.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/files/export_file.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/number_text.h"

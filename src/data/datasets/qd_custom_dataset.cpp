@@ -1,7 +1,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 
-#include "data/connection/qd_exceptions.h"
 #include "data/datasets/qd_field_fit.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 

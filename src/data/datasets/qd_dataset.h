@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/connection/qd_statement.h"
+#include "data/datasets/field_type.h"
 #include "foundation/core/value.h"
 
 #include <memory>
@@ -20,6 +20,14 @@ struct TQDParam {
     foundation::Value Value;
 };
 using TQDParams = std::vector<TQDParam>;
+
+// One index of a table: its fields and its descending fields are ";"-separated lists.
+struct TIndexDef {
+    std::string Name;
+    std::string Fields;
+    std::string DescFields;
+    bool Unique = false;
+};
 
 // The index definitions of a table or a memory table, found by name without regard to case;
 // adding to a name that exists appends the fields and adds the options.

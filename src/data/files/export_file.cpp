@@ -1,6 +1,6 @@
 #include "data/files/export_file.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/files/file_util.h"
 
 #include <ostream>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/orm/record_ardela.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/enum_info.h"
 #include "foundation/descriptors/property_traits.h"
 

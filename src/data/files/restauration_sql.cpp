@@ -1,6 +1,6 @@
 #include "data/files/restauration_sql.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/sql/sql_script_splitter.h"
 #include "data/sql/sqlite_database.h"
 #include "foundation/files/file_util.h"

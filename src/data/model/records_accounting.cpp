@@ -1,10 +1,10 @@
 #include "data/model/records_accounting.h"
 
 #include "data/model/records_member_base.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "data/orm/sql_table_indexes.h"
 #include "data/orm/syn_filtre_validation.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/number_text.h"

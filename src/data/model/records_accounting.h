@@ -3,10 +3,10 @@
 // The accounting records of a member base: fiscal years, their document links, entries,
 // multi-line headers and ledger lines.
 
-#include "data/audit/sql_signed_record.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
+#include "data/signatures/sql_signed_record.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/money.h"
 #include "foundation/files/disk_file_provider.h"

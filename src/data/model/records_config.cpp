@@ -1,11 +1,12 @@
 #include "data/model/records_config.h"
 
-#include "data/audit/piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/orm/sql_rest.h"
 #include "data/orm/syn_filtre_validation.h"
-#include "data/orm/util_synopse.h"
-#include "data/stores/sql_rest.h"
+#include "data/registration.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/date_time.h"
 #include "foundation/log/ardela_log_manager.h"
 
@@ -23,10 +24,14 @@ namespace {
 
 // The first fiscal year of the walk back: a value stored for it holds for every later year.
 constexpr std::int64_t kPremierExercice = 2015;
-// Configuration changes in the audit trail.
-constexpr int kCodeModificationConfig = 410;
 // Dates are stored as ISO 8601 text; the type code tells them from texts.
 constexpr std::uint16_t kVarDate = 0x0007;
+
+TJournalConfig& JournalConfig()
+{
+    static TJournalConfig journal;
+    return journal;
+}
 
 nlohmann::json ValueToJson(const Value& value)
 {
@@ -56,6 +61,11 @@ nlohmann::json ValueToJson(const Value& value)
 }
 
 } // namespace
+
+void SetJournalConfig(TJournalConfig journal)
+{
+    JournalConfig() = std::move(journal);
+}
 
 ARDELA_DEFINE_PERSISTENT(TSQLConfig)
 {
@@ -212,8 +222,8 @@ bool TSQLConfig::SetValeur(TSQLRest& rest, ISignatureService& signer, const std:
     copy.ValueData.Document() = ValueToJson(value);
     if (row->ID > 0) {
         rest.Update(copy);
-        TPisteAudit(rest, signer, requester, exercice)
-            .RecordUpdate(SQLTableNameOf(StaticClass()), *row, copy, key, kCodeModificationConfig, "b");
+        RegisterDataLayer();
+        JournalConfig()(rest, signer, requester, exercice, key, *row, copy);
         return true;
     }
     copy.Name = key;

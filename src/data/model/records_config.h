@@ -10,6 +10,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -69,5 +70,12 @@ std::uint16_t VariantTypeCode(const foundation::Value& value);
 
 // The not-empty check on the key.
 void RegisterConfigRecords();
+
+// How a changed setting reaches the audit trail: the trail's writer, above the records, installs
+// it when the data layer registers its kinds, before `SetValeur` runs.
+using TJournalConfig = std::function<void(
+    TSQLRest& rest, ISignatureService& signer, const std::string& demandeur, std::int64_t exercice,
+    const std::string& cle, const TSQLConfig& avant, const TSQLConfig& apres)>;
+void SetJournalConfig(TJournalConfig journal);
 
 } // namespace ardela::data

@@ -1,8 +1,8 @@
 #include "data/model/records_directory.h"
 
+#include "data/orm/sql_rest.h"
 #include "data/orm/syn_filtre_validation.h"
-#include "data/orm/util_synopse.h"
-#include "data/stores/sql_rest.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/text/text_case.h"
 
 #include <charconv>

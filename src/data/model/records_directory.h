@@ -6,9 +6,9 @@
 // journal, which names them, and the sector table of a member base, which has the same address
 // columns.
 
-#include "data/audit/sql_signed_record.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"
+#include "data/signatures/sql_signed_record.h"
 #include "foundation/core/enum_info.h"
 #include "foundation/core/money.h"
 

@@ -1,7 +1,7 @@
 #include "data/model/records_intervention.h"
 
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 
 #include <vector>

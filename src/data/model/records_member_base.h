@@ -4,7 +4,6 @@
 // are those that the data layer and the base session use; the subsystems that own a table
 // complete its class.
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/record_correctif.h"
 #include "data/model/record_previsionnel.h"
@@ -13,6 +12,7 @@
 #include "data/model/records_directory.h"
 #include "data/model/records_immobilisations.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/record_ardela.h"

@@ -1,7 +1,7 @@
 #include "data/model/sql_droits_secteur.h"
 
 #include "data/model/records_member_base.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 
 namespace ardela::data {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "data/audit/sql_signed_record.h"
 #include "data/datasets/field_type.h"
+#include "data/signatures/sql_signed_record.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/work/progress.h"
 

@@ -1,7 +1,7 @@
 #include "data/model/sql_utilisateur_base.h"
 
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 

@@ -1,8 +1,8 @@
 #include "data/orm/record_ardela.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 
 #include <nlohmann/json.hpp>

@@ -1,7 +1,7 @@
 #include "data/orm/sql_batch.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/stores/sql_rest.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/sql_rest.h"
 
 namespace ardela::data {
 

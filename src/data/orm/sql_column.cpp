@@ -1,7 +1,7 @@
 #include "data/orm/sql_column.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/stores/outside_json.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/outside_json.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 #include "foundation/text/base64.h"

@@ -1,6 +1,6 @@
 #include "data/orm/sql_model.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_table_indexes.h"
 #include "foundation/text/text_case.h"
 

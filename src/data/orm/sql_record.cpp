@@ -1,6 +1,6 @@
 #include "data/orm/sql_record.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/messages/checked_cast.h"
 
 namespace ardela::data {

@@ -1,7 +1,7 @@
 #include "data/orm/sql_table.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/stores/outside_json.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/outside_json.h"
 #include "foundation/text/base64.h"
 #include "foundation/text/text_case.h"
 

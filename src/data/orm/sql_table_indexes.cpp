@@ -1,7 +1,7 @@
 #include "data/orm/sql_table_indexes.h"
 
-#include "data/model/registration.h"
 #include "data/orm/class_registry.h"
+#include "data/registration.h"
 
 namespace ardela::data {
 

@@ -1,7 +1,7 @@
 #include "data/orm/syn_filtre_validation.h"
 
-#include "data/model/registration.h"
 #include "data/orm/class_registry.h"
+#include "data/registration.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/email.h"
 #include "foundation/messages/gestion_erreur.h"

@@ -9,6 +9,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ardela::foundation {
+class Value;
+}
+
 namespace ardela::data {
 
 // One piece of an SQL text as the placeholder tokenizer sees it.
@@ -33,6 +37,10 @@ struct BoundSql {
 
 // A text as an SQL string literal: between single quotes, each quote inside doubled.
 std::string QuoteSqlText(std::string_view value);
+
+// A value as an SQL literal: NULL, 1/0, numbers with ".", the rest quoted (quotes doubled),
+// blobs as X'..'.
+std::string ValueToSQLString(const foundation::Value& value);
 
 // A name as an SQL identifier: between double quotes, each double quote inside doubled.
 std::string QuoteSqlIdentifier(std::string_view name);

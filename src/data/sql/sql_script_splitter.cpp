@@ -1,6 +1,6 @@
 #include "data/sql/sql_script_splitter.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/text/text_codec.h"
 
 #include <sqlite3.h>

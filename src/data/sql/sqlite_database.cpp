@@ -1,6 +1,6 @@
 #include "data/sql/sqlite_database.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/sql/sql_script_splitter.h"
 
 #include <sqlite3.h>

@@ -1,6 +1,6 @@
 #include "data/stores/http_transport.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/text/text_case.h"
 
 #include <curl/curl.h>

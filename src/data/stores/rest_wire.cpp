@@ -1,11 +1,10 @@
 #include "data/stores/rest_wire.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/connection/qd_statement.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/outside_json.h"
 #include "data/orm/sql_column.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_placeholders.h"
-#include "data/stores/outside_json.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/text/base64.h"
 
 #include <nlohmann/json.hpp>
@@ -24,7 +23,7 @@ std::string InlineOf(const SqlValue& value)
     if (std::holds_alternative<SqlBlob>(value)) {
         throw EQDConnection("Un blob ne peut pas être passé en paramètre en ligne");
     }
-    return ":(" + TQDStatement::ValueToSQLString(ValueFromSql(value)) + "):";
+    return ":(" + ValueToSQLString(ValueFromSql(value)) + "):";
 }
 
 const char* MethodOf(TSQLBatch::Kind kind)

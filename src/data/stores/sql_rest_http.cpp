@@ -1,10 +1,10 @@
 #include "data/stores/sql_rest_http.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
+#include "data/orm/outside_json.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_column.h"
-#include "data/stores/outside_json.h"
 #include "data/stores/rest_wire.h"
 #include "foundation/core/date_time.h"
 #include "foundation/crypto/scoped_wipe.h"

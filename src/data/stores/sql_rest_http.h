@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/orm/sql_rest.h"
 #include "data/stores/http_transport.h"
-#include "data/stores/sql_rest.h"
 
 #include <nlohmann/json_fwd.hpp>
 

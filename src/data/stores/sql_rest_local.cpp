@@ -1,6 +1,6 @@
 #include "data/stores/sql_rest_local.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
 #include "data/sql/sql_placeholders.h"
 #include "foundation/core/date_time.h"

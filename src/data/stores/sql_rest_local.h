@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/orm/sql_batch.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sqlite_database.h"
-#include "data/stores/sql_rest.h"
 
 #include <memory>
 #include <string>

@@ -4,7 +4,7 @@
 // user about them.
 
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 #include <string>
 #include <vector>

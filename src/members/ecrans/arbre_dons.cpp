@@ -2,17 +2,17 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_vue.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "foundation/text/trim.h"
 #include "members/gestion/contexte_membres.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
+#include "session/roles/role_comptable.h"
 
 #include <cmath>
 #include <set>
@@ -46,7 +46,7 @@ void FermeAnnee(NoeudDon& annee, int an, foundation::Money total, foundation::Mo
 
 } // namespace
 
-ReglesArbreDons ReglesDeLaBase(session::TBase& Base)
+ReglesArbreDons ReglesDeLaBase(session::IBaseComptable& Base)
 {
     ReglesArbreDons regles;
     regles.AnneeExercice = static_cast<int>(Base.AnneeExercice());
@@ -58,7 +58,7 @@ ReglesArbreDons ReglesDeLaBase(session::TBase& Base)
     return regles;
 }
 
-std::vector<LigneDon> LignesDonPersonne(session::TBase& Base, data::TID Personne)
+std::vector<LigneDon> LignesDonPersonne(session::IBaseComptable& Base, data::TID Personne)
 {
     auto& contexte = Base.ContexteUtilisateur().ContexteComptable();
     std::set<std::string> recus;

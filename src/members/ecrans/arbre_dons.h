@@ -14,7 +14,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::members {
@@ -55,9 +55,9 @@ std::vector<NoeudDon> ArbreDons(const std::vector<LigneDon>& Lignes, const Regle
 
 // The rules of the open base: its exercise's year, the share of its last generation, its donation
 // forms and natures.
-ReglesArbreDons ReglesDeLaBase(session::TBase& Base);
+ReglesArbreDons ReglesDeLaBase(session::IBaseComptable& Base);
 // The person's entries on the accounts that give tax receipts, by exercise and date.
-std::vector<LigneDon> LignesDonPersonne(session::TBase& Base, data::TID Personne);
+std::vector<LigneDon> LignesDonPersonne(session::IBaseComptable& Base, data::TID Personne);
 
 // A ratio in whole percent, rounded half away from zero: "120 %".
 std::string TextePourcentage(double Valeur);

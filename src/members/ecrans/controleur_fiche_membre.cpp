@@ -8,8 +8,9 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "members/fiches/table_personne.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
 
 #include <array>
 #include <string_view>
@@ -34,9 +35,9 @@ bool ColonneDeLObjet(std::string_view nom)
     return false;
 }
 
-bool DroitFichier(session::TBase& Base, TDroitFichier Droit)
+bool DroitFichier(session::IBaseComptable& Base, TDroitFichier Droit)
 {
-    return Base.Droits().DroitsFichier.Contains(Droit);
+    return Base.Autorisations().Droits().DroitsFichier.Contains(Droit);
 }
 
 } // namespace
@@ -179,7 +180,7 @@ private:
     data::TQDCustomDataSet& table_;
 };
 
-ControleurFiche::ControleurFiche(session::TBase& Base, const foundation::ClassDescriptor& Classe)
+ControleurFiche::ControleurFiche(session::IBaseComptable& Base, const foundation::ClassDescriptor& Classe)
     : ControleurEcran(Base), classe_(Classe)
 {
     table_ = data::CreateTable(Base.Connection(), NomTable(Classe),
@@ -318,7 +319,7 @@ bool ControleurFiche::AllerA(const session::MouvementListe& Mouvement)
     return table_->Locate("ID", {Value(Mouvement.ID)});
 }
 
-ControleurPersonne::ControleurPersonne(session::TBase& Base)
+ControleurPersonne::ControleurPersonne(session::IBaseComptable& Base)
     : ControleurFiche(Base, data::TSQLPersonne::StaticClass())
 {
     auto contexte = Contexte();
@@ -466,7 +467,7 @@ std::vector<std::string> ControleurPersonne::Copie() const
     return CopiePersonne(personne, famille.Email, Base().TypeBaseNum());
 }
 
-ControleurFamille::ControleurFamille(session::TBase& Base)
+ControleurFamille::ControleurFamille(session::IBaseComptable& Base)
     : ControleurFiche(Base, data::TSQLFamille::StaticClass())
 {
     gf_ = std::make_unique<TGereFamille>(Contexte());

@@ -5,8 +5,8 @@
 // through the person or family object, never through the table), the life-cycle actions and
 // their enabling, the lock, and the texts copied to the clipboard.
 
-#include "data/datasets/qd_query.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_query.h"
+#include "data/connection/qd_vue.h"
 #include "members/gestion/gere_famille.h"
 #include "members/gestion/gere_personne.h"
 #include "session/ecrans/controleur_ecran.h"
@@ -67,7 +67,7 @@ class ControleurFiche : public session::ControleurEcran {
 public:
     static constexpr const char* kRefusEcritureDirecte = "Une fiche s'enregistre par son bouton Valider";
 
-    ControleurFiche(session::TBase& Base, const foundation::ClassDescriptor& Classe);
+    ControleurFiche(session::IBaseComptable& Base, const foundation::ClassDescriptor& Classe);
     ~ControleurFiche() override;
 
     data::TQDTable& Table() const { return *table_; }
@@ -110,7 +110,7 @@ private:
 
 class ControleurPersonne : public ControleurFiche {
 public:
-    explicit ControleurPersonne(session::TBase& Base);
+    explicit ControleurPersonne(session::IBaseComptable& Base);
     ~ControleurPersonne() override;
 
     TGerePersonne& GP() { return *gp_; }
@@ -145,7 +145,7 @@ public:
         "Vous devez renseigner le siren de cette fiche\rcar vous avez coché qu'il s'agit d'une "
         "association ou d'une entreprise";
 
-    explicit ControleurFamille(session::TBase& Base);
+    explicit ControleurFamille(session::IBaseComptable& Base);
     ~ControleurFamille() override;
 
     // The persons of the current family, following it.

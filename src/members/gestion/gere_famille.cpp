@@ -1,7 +1,7 @@
 #include "members/gestion/gere_famille.h"
 
-#include "data/orm/util_synopse.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"

@@ -1,7 +1,7 @@
 #include "members/gestion/gere_personne.h"
 
-#include "data/orm/util_synopse.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"

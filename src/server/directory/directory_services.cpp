@@ -1,7 +1,7 @@
 #include "server/directory/directory_services.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/records_directory.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/messages/checked_cast.h"

@@ -1,9 +1,9 @@
 #include "server/directory/jet_vkr.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/records_directory.h"
+#include "data/orm/sql_rest.h"
+#include "data/signatures/signature_service.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/format/date_texts.h"
 #include "foundation/messages/checked_cast.h"
 

@@ -1,7 +1,7 @@
 #include "server/dispatch/service_registry.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/records_directory.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/platform/build_version.h"

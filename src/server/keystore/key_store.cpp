@@ -1,7 +1,7 @@
 #include "server/keystore/key_store.h"
 
+#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"
-#include "data/sql/scoped_transaction.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "server/keystore/key_cipher.h"

@@ -1,7 +1,7 @@
 #include "server/keystore/key_store_remote.h"
 
+#include "data/orm/outside_json.h"
 #include "data/stores/http_transport.h"
-#include "data/stores/outside_json.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "server/keystore/key_errors.h"
 

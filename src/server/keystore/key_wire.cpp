@@ -1,6 +1,6 @@
 #include "server/keystore/key_wire.h"
 
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "foundation/text/base64.h"
 #include "server/keystore/key_errors.h"
 #include "server/keystore/key_store.h"

@@ -1,7 +1,7 @@
 #include "server/registry/connectee.h"
 
-#include "data/stores/outside_json.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/outside_json.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 
 #include <nlohmann/json.hpp>

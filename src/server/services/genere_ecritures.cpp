@@ -1,8 +1,8 @@
 #include "server/services/genere_ecritures.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/format_settings.h"

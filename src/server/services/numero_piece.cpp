@@ -1,7 +1,7 @@
 #include "server/services/numero_piece.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/records_accounting.h"
+#include "data/signatures/signature_service.h"
 #include "data/sql/sql_like.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/ardela_consts.h"

@@ -2,7 +2,7 @@
 
 #include "data/stores/sql_rest_local.h"
 #include "server/dispatch/service_registry.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 
 namespace ardela::server {
 

@@ -2,11 +2,11 @@
 // whose work belongs to engines built later, which answer 501 until then.
 #include "server/services/services.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/sql_table_indexes.h"
-#include "data/orm/util_synopse.h"
+#include "data/signatures/signature_service.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
 #include "server/directory/utilisateurs_locaux.h"

@@ -1,12 +1,13 @@
 #include "session/aide/aide_imputation.h"
 
+#include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/model/records_accounting.h"
+#include "data/orm/outside_json.h"
+#include "data/orm/sql_rest.h"
 #include "data/stores/http_transport.h"
-#include "data/stores/outside_json.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
 
 #include <nlohmann/json.hpp>
 
@@ -58,9 +59,9 @@ const TReglagesAideImputation& ReglagesAideImputation()
     return Reglages();
 }
 
-std::string TAideImputation::NonDisponible(const TBase& Base)
+std::string TAideImputation::NonDisponible(const IBaseComptable& Base)
 {
-    const auto* session = Base.Session();
+    const auto* session = Base.Connection().Session();
     if (session != nullptr && session->Protocol == data::TProtocol::SynopseLocal) {
         return kNonDisponibleLocal;
     }
@@ -126,7 +127,7 @@ std::string TAideImputation::HtmlArticle(std::string_view Corps)
            "<hr>";
 }
 
-std::string TAideImputation::HtmlCompte(TBase& Base, const std::string& Numero)
+std::string TAideImputation::HtmlCompte(IBaseComptable& Base, const std::string& Numero)
 {
     data::TSQLPlanComptableOfficiel compte;
     if (Numero.empty() || !Base.RestClient().Retrieve(

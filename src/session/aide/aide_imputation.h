@@ -14,7 +14,7 @@
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 class EAideImputation : public foundation::Error {
 public:
@@ -51,7 +51,7 @@ public:
         "Selectionner un compte ci-dessus pour avoir plus d'information dessus";
 
     // Why the search cannot run on that base; empty when it can.
-    static std::string NonDisponible(const TBase& Base);
+    static std::string NonDisponible(const IBaseComptable& Base);
 
     static std::string CibleRecherche(const std::string& Texte);
     static std::string CibleArticle(std::uint16_t ID);
@@ -64,7 +64,7 @@ public:
     // The article's text, its key words between rules; empty for an answer that is no object.
     static std::string HtmlArticle(std::string_view Corps);
     // What the base's official chart of the current year says of the account.
-    static std::string HtmlCompte(TBase& Base, const std::string& Numero);
+    static std::string HtmlCompte(IBaseComptable& Base, const std::string& Numero);
 
     // One GET on the service, bounded by the settings' time-out; a failure raises
     // "Erreur lors de la requête HTTP : …". Runs on any thread: it touches no base.

@@ -1,8 +1,8 @@
 #include "session/base/base.h"
 
 #include "data/connection/qd_session.h"
+#include "data/connection/qd_table_with_perso.h"
 #include "data/files/db_file_provider.h"
-#include "data/model/qd_table_with_perso.h"
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
@@ -23,7 +23,7 @@
 #include "session/reference/setting_base.h"
 #include "session/reports/report_base.h"
 #include "session/reports/script_base.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 
 #include <algorithm>
 
@@ -306,14 +306,14 @@ bool TBase::OuvreBase()
 }
 
 namespace {
-TBase::TDemandeSecteur& DemandeSecteur()
+IBaseComptable::TDemandeSecteur& DemandeSecteur()
 {
-    static TBase::TDemandeSecteur demande;
+    static IBaseComptable::TDemandeSecteur demande;
     return demande;
 }
 } // namespace
 
-void TBase::SetDemandeSecteur(TDemandeSecteur demande)
+void IBaseComptable::SetDemandeSecteur(TDemandeSecteur demande)
 {
     DemandeSecteur() = std::move(demande);
 }

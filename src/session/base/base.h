@@ -5,11 +5,11 @@
 #include "foundation/core/money.h"
 #include "foundation/errors/error.h"
 #include "foundation/work/progress.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
-#include "session/base/role_fichiers.h"
-#include "session/base/role_numerotation.h"
 #include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_fichiers.h"
+#include "session/roles/role_numerotation.h"
 
 #include <cstdint>
 #include <functional>
@@ -164,7 +164,7 @@ public:
     // while the base is not valid.
     data::TSQLRest& RestBaseParametrage() override;
     // The reference base's connection, opened on first use.
-    data::TQDConnection& ConnexionBaseParametrage();
+    data::TQDConnection& ConnexionBaseParametrage() override;
 
     // What the rights check asks of the base.
     const data::TSQLDroitsSecteur& Droits() override;
@@ -178,7 +178,7 @@ public:
     bool AutoriserCompteNonOfficiel() const { return FAutoriserCompteNonOfficiel; }
     void SetAutoriserCompteNonOfficiel(bool value) { FAutoriserCompteNonOfficiel = value; }
     const std::string& VersionExe() const { return FVersionExe; }
-    bool Valide() const { return FValide; }
+    bool Valide() const override { return FValide; }
     const std::string& NomUtilisateur() const { return FNomUtilisateur; }
     bool GardeConnection() const { return FGardeConnection; }
     void SetGardeConnection(bool value) { FGardeConnection = value; }
@@ -200,19 +200,16 @@ public:
     TID SecteurCourant() const override;
     data::TSQLSecteur* Secteur() const override;
     std::string SecteurCourantNom() const;
-    bool SecteurIsEditable() const;
+    bool SecteurIsEditable() const override;
     // The sector of a new accounting record: the configured default sector, else the current
     // one above 1, else 1 on a base of one sector, else the user's choice through the chooser
-    // given at start-up (-1: none chosen). An empty description asks "Sur quel secteur
-    // voulez-vous l'attribuer ?".
-    using TDemandeSecteur = std::function<TID(TBase&, const std::string& description)>;
-    static void SetDemandeSecteur(TDemandeSecteur demande);
+    // given at start-up (`IBaseComptable::SetDemandeSecteur`; -1: none chosen). An empty
+    // description asks "Sur quel secteur voulez-vous l'attribuer ?".
     TID SecteurAskToUser(const std::string& aDesc);
     int SecteurNombre() const;
-    std::string SecteurNameByID(TID ID) const;
+    std::string SecteurNameByID(TID ID) const override;
     data::TSQLUtilisateurBase* Utilisateur() const override;
     bool UserIsAdmin() const;
-    bool UtiliseMutualisation() const { return FTypeBase == 13; }
     // One request to the maker's central server per call: never cached.
     bool IsMembreAssistance() const override;
     // The title, with the closing of the fiscal year when there is one.
@@ -232,7 +229,7 @@ public:
     bool AutoriseUtilisationAliasPourMailing(const std::string& Alias);
     // Shows the GDPR information screen through `Affiche` when it was last shown more than 24
     // whole hours ago, and records the time.
-    void AfficherEcranRGPD(const std::function<void(TBase&)>& Affiche);
+    void AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affiche);
     // The key of a data-aware control in the GDPR display table: its data source's name less its
     // first two characters, "-", its field, in lower case.
     static std::string CleRGPD(const std::string& NomDataSource, const std::string& DataField);
@@ -418,7 +415,7 @@ public:
     bool IsCompteCredit(const std::string& numero);
     void CalculTotalDebitCredit(const TClauseProgramme& ClauseWhere, foundation::Money& TotalDebit,
                                 foundation::Money& TotalCredit);
-    std::string AjouteCompteAna(foundation::TPlanAnalytiques Value);
+    std::string AjouteCompteAna(foundation::TPlanAnalytiques Value) override;
     static std::string GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Plan);
     // The label of the analytic chart in the reference base; raises beyond its lines.
     std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value) override;
@@ -430,7 +427,7 @@ public:
     // The text of a setting without property of the reference base, for the base type.
     std::string GetParametreBaseParametrage(const std::string& NomEcran,
                                             const std::string& NomObjet) override;
-    void ConstruitPlanPremiereUtilisation();
+    void ConstruitPlanPremiereUtilisation() override;
 
     std::string GetPrefixePiece(foundation::TTypePiece TypePiece) override;
     // The next number of a kind, reserved: two users asking at once never get the same one.
@@ -472,11 +469,11 @@ public:
                                               foundation::TDateTime FinPeriode, TID IDUtilisateur,
                                               const std::string& ListeSecteur, bool GenerationForce,
                                               foundation::TGEOption DateOption) override;
-    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended);
+    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) override;
     std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
-    double GetPourcentageDerniereGeneration();
+    double GetPourcentageDerniereGeneration() override;
     std::string TrancheTarifaire();
-    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent);
+    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent) override;
 
 private:
     enum class TResultatCode { Bon, Annule, Epuise };

@@ -1,6 +1,6 @@
 // The reports of the open base: its report module and script engine, made on first use, the
 // templates of the reference base, and the data of the report datasets.
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"

@@ -3,9 +3,9 @@
 // file store, the folders the user last chose on each computer, the user's report templates on
 // disk and the named queries of the reference base run on this base.
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_file_provider.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/files/qd_file_provider.h"
 #include "data/files/record_fichier_texte.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/files/file_util.h"

@@ -7,9 +7,9 @@
 #include "foundation/text/text_case.h"
 #include "session/base/base.h"
 #include "session/base/base_parts.h"
-#include "session/login/local_server.h"
 #include "session/reference/setting_base.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
+#include "session/services/service_local.h"
 
 #include <openssl/crypto.h>
 
@@ -192,7 +192,7 @@ bool TBase::AutoriseUtilisationAliasPourMailing(const std::string& Alias)
     return true;
 }
 
-void TBase::AfficherEcranRGPD(const std::function<void(TBase&)>& Affiche)
+void TBase::AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affiche)
 {
     auto* user = Utilisateur();
     if (user == nullptr) {

@@ -3,11 +3,11 @@
 // rows.
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/sauvegarde_sql.h"
 #include "data/datasets/edit_guard.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/files/db_file_provider.h"
-#include "data/files/sauvegarde_sql.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"

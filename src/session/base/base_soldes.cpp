@@ -1,6 +1,6 @@
 // The balances of the open base's working context, single account values, the generation
 // requests it starts and follows, the pricing band and the labels of deposit lists.
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/sql/sql_like.h"
 #include "foundation/log/ardela_log_manager.h"

@@ -1,7 +1,7 @@
 #include "session/base/info_technique_base.h"
 
 #include "data/model/records_accounting.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/platform/common_ardela.h"
 #include "session/base/base.h"
 #include "session/config/info_config.h"

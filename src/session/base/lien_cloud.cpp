@@ -1,8 +1,8 @@
 #include "session/base/lien_cloud.h"
 
 #include "data/model/records_accounting.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"

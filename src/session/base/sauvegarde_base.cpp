@@ -1,9 +1,9 @@
 #include "session/base/sauvegarde_base.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
+#include "data/signatures/signature_service.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "session/base/base.h"
 

@@ -1,6 +1,6 @@
 #include "session/config/config_keys.h"
 
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "foundation/errors/error.h"
 #include "foundation/text/text_case.h"
 

@@ -1,8 +1,8 @@
 #include "session/config/info_config.h"
 
 #include "data/model/records_config.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_placeholders.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 #include "session/config/info_fichier_signe.h"
 
 #include "data/model/records_member_base.h"
-#include "data/orm/util_synopse.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/crypto/open_ssl_settings.h"

@@ -2,7 +2,7 @@
 
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "session/config/config_keys.h"
 

@@ -1,8 +1,8 @@
 #include "session/contexts/contexte_comptable.h"
 
 #include "data/model/records_member_base.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_placeholders.h"
-#include "data/stores/sql_rest.h"
 
 #include <initializer_list>
 

@@ -5,7 +5,7 @@
 #include "data/stores/sql_rest_http.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 
 #include <nlohmann/json.hpp>
 

@@ -2,7 +2,7 @@
 
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::session {
 

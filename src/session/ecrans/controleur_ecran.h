@@ -12,7 +12,7 @@
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 using data::TID;
 
@@ -34,12 +34,12 @@ public:
     // Asks the person for a sector with that question; 0 when cancelled.
     using DemandeSecteur = std::function<TID(const std::string& question)>;
 
-    explicit ControleurEcran(TBase& Base) : base_(Base) {}
+    explicit ControleurEcran(IBaseComptable& Base) : base_(Base) {}
     virtual ~ControleurEcran() = default;
     ControleurEcran(const ControleurEcran&) = delete;
     ControleurEcran& operator=(const ControleurEcran&) = delete;
 
-    TBase& Base() const { return base_; }
+    IBaseComptable& Base() const { return base_; }
     bool Verrouille() const { return verrouille_; }
     // Switches the mode only on a change; the view follows through OnVerrouillage.
     void SetVerrouille(bool Value);
@@ -80,7 +80,7 @@ protected:
     virtual bool AllerA(const MouvementListe& Mouvement) = 0;
 
 private:
-    TBase& base_;
+    IBaseComptable& base_;
     bool verrouille_ = true;
     bool connecte_ = false;
     std::deque<MouvementListe> mouvements_;

@@ -1,9 +1,9 @@
 #include "session/login/base_manager.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_back_office.h"
 #include "data/sql/sql_like.h"
@@ -20,6 +20,7 @@
 #include "session/login/local_server.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/uri_serveur.h"
+#include "session/services/service_local.h"
 
 #include <utility>
 

@@ -1,6 +1,5 @@
 #include "session/login/local_server.h"
 
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
@@ -8,6 +7,7 @@
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
@@ -154,13 +154,6 @@ void CopiePlans(data::TSQLRestLocal& base, data::TID exercice, std::int64_t type
 }
 
 } // namespace
-
-bool EstServeurLocal(const data::TQDSession& session)
-{
-    return session.Protocol == data::TProtocol::SynopseLocal &&
-           std::find(session.Properties.begin(), session.Properties.end(), kProprieteServeurLocal) !=
-               session.Properties.end();
-}
 
 LocalServer::LocalServer(std::string folder) : folder_(foundation::AvecSeparateurFinal(folder)) {}
 

@@ -18,11 +18,6 @@ public:
     using Error::Error;
 };
 
-// The property that marks the session of the local server: its directory and its bases are
-// files of a folder, opened with kind 7 and served in-process by the directory handlers.
-inline constexpr const char* kProprieteServeurLocal = "ServeurLocal";
-bool EstServeurLocal(const data::TQDSession& session);
-
 // The fewest characters of a password of the local server.
 inline constexpr std::size_t kLongueurMotDePasse = 12;
 

@@ -1,6 +1,6 @@
 #include "session/login/server_list.h"
 
-#include "data/stores/outside_json.h"
+#include "data/orm/outside_json.h"
 #include "foundation/files/file_util.h"
 #include "foundation/text/text_case.h"
 #include "session/login/saved_password.h"

@@ -4,7 +4,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/model/records_accounting.h"
 #include "data/model/sql_utilisateur_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_comptable.h"

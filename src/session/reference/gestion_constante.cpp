@@ -3,8 +3,8 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_connection_tables.h"
-#include "data/connection/qd_exceptions.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 
 namespace ardela::session {
 

@@ -1,9 +1,9 @@
 #include "session/reference/reference_tables.h"
 
 #include "data/orm/sql_batch.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
 #include "data/stores/rest_wire.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"

@@ -1,7 +1,7 @@
 #include "session/reference/requette_sql.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/stores/sql_rest.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/errors/error.h"
 #include "foundation/format/format.h"
 #include "foundation/text/string_lines.h"

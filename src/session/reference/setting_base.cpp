@@ -2,11 +2,11 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_tables.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"

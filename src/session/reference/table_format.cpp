@@ -2,10 +2,10 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/datasets/qd_custom_dataset.h"
+#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/core/bool_strings.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/number_text.h"

@@ -2,8 +2,8 @@
 
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/roles/role_etats.h"
 
 namespace ardela::session {
 

@@ -1,7 +1,7 @@
 #include "session/reports/disk_serveur_etat_provider.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 

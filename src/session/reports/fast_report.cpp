@@ -2,8 +2,8 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/audit/sql_piste_audit.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/error_ardela.h"
@@ -11,9 +11,9 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_comptable.h"
 #include "session/reports/report_layout.h"
 #include "session/reports/report_renderer.h"
+#include "session/roles/role_comptable.h"
 
 #include <atomic>
 #include <filesystem>

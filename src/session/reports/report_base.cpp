@@ -1,6 +1,6 @@
 #include "session/reports/report_base.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "session/reports/virtuel_base_memoire.h"
 
 namespace ardela::session {

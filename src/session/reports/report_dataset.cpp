@@ -1,6 +1,6 @@
 #include "session/reports/report_dataset.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/trim.h"
 

@@ -1,6 +1,6 @@
 #include "session/reports/report_layout.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/money.h"

@@ -1,15 +1,15 @@
 #include "session/reports/report_tree.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/roles/role_etats.h"
 
 #include <algorithm>
 

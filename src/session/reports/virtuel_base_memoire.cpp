@@ -1,13 +1,13 @@
 #include "session/reports/virtuel_base_memoire.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_immobilisations.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/value.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/audit/signature_service.h"
 #include "data/model/sql_droits_secteur.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
+#include "data/signatures/signature_service.h"
 
 #include <nlohmann/json_fwd.hpp>
 

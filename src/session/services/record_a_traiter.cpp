@@ -1,7 +1,7 @@
 #include "session/services/record_a_traiter.h"
 
-#include "data/connection/qd_exceptions.h"
-#include "data/stores/sql_rest.h"
+#include "data/errors/qd_exceptions.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 

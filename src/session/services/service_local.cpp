@@ -1,7 +1,9 @@
 #include "session/services/service_local.h"
 
+#include "data/connection/qd_session.h"
 #include "session/services/client_rest_service_ardela.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace ardela::session {
@@ -33,6 +35,13 @@ TCodeSecoursLocal& CodeSecoursInstalle()
 }
 
 } // namespace
+
+bool EstServeurLocal(const data::TQDSession& session)
+{
+    return session.Protocol == data::TProtocol::SynopseLocal &&
+           std::find(session.Properties.begin(), session.Properties.end(), kProprieteServeurLocal) !=
+               session.Properties.end();
+}
 
 void SetServiceLocal(TServiceLocal service)
 {

@@ -6,8 +6,9 @@
 #include <string>
 
 namespace ardela::data {
+class TQDSession;
 class TSQLRestLocal;
-}
+} // namespace ardela::data
 
 namespace ardela::session {
 
@@ -22,6 +23,11 @@ using TServiceLocal =
 void SetServiceLocal(TServiceLocal service);
 // The installed one; EServiceArDeLa when none is.
 const TServiceLocal& ServiceLocal();
+
+// The property that marks the session of the local server: its directory and its bases are
+// files of a folder, opened with kind 7 and served in-process by the directory handlers.
+inline constexpr const char* kProprieteServeurLocal = "ServeurLocal";
+bool EstServeurLocal(const data::TQDSession& session);
 
 // How the server layer gives a logon of the local server in `dossier` its password: it keeps only
 // its verifier, in the server's own store of that folder. Installed with the in-process server.

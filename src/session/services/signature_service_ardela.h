@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/audit/signature_service.h"
+#include "data/signatures/signature_service.h"
 
 #include <string>
 

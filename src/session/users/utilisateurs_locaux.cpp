@@ -1,6 +1,6 @@
 #include "session/users/utilisateurs_locaux.h"
 
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
 #include "session/services/client_rest_service_ardela.h"
 
 #include <nlohmann/json.hpp>
@@ -10,7 +10,7 @@ namespace ardela::session {
 namespace {
 
 // The passwords travel in the body, which no journal keeps.
-std::string Appelle(TBase& base, const std::string& service, const nlohmann::json& corps)
+std::string Appelle(IBaseComptable& base, const std::string& service, const nlohmann::json& corps)
 {
     auto& services = base.Services();
     std::string texte = corps.dump();
@@ -27,7 +27,8 @@ std::string Appelle(TBase& base, const std::string& service, const nlohmann::jso
 
 } // namespace
 
-std::string AjouteUtilisateurLocal(TBase& base, const std::string& logon, const std::string& password)
+std::string AjouteUtilisateurLocal(IBaseComptable& base, const std::string& logon,
+                                   const std::string& password)
 {
     const auto resultat = nlohmann::json::parse(
         Appelle(base, "AjouteUtilisateurLocal", {{"Logon", logon}, {"Password", password}}), nullptr, false);
@@ -37,12 +38,12 @@ std::string AjouteUtilisateurLocal(TBase& base, const std::string& logon, const 
     return resultat["SUID"].get<std::string>();
 }
 
-void ChangeMotDePasseLocal(TBase& base, const std::string& logon, const std::string& password)
+void ChangeMotDePasseLocal(IBaseComptable& base, const std::string& logon, const std::string& password)
 {
     Appelle(base, "MotDePasseUtilisateurLocal", {{"Logon", logon}, {"Password", password}});
 }
 
-void EcritDroitsLocaux(TBase& base, const std::string& suid, const data::TSQLDroitsSecteur& droits)
+void EcritDroitsLocaux(IBaseComptable& base, const std::string& suid, const data::TSQLDroitsSecteur& droits)
 {
     Appelle(base, "DroitsUtilisateurLocal",
             {{"SUID", suid},

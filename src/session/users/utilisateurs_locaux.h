@@ -9,12 +9,13 @@
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // The new user's SUID.
-std::string AjouteUtilisateurLocal(TBase& base, const std::string& logon, const std::string& password);
-void ChangeMotDePasseLocal(TBase& base, const std::string& logon, const std::string& password);
+std::string AjouteUtilisateurLocal(IBaseComptable& base, const std::string& logon,
+                                   const std::string& password);
+void ChangeMotDePasseLocal(IBaseComptable& base, const std::string& logon, const std::string& password);
 // The rights of the user `suid` on the sector of `droits`.
-void EcritDroitsLocaux(TBase& base, const std::string& suid, const data::TSQLDroitsSecteur& droits);
+void EcritDroitsLocaux(IBaseComptable& base, const std::string& suid, const data::TSQLDroitsSecteur& droits);
 
 } // namespace ardela::session

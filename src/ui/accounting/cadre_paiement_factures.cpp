@@ -4,14 +4,15 @@
 #include "accounting/saisie/gere_multiligne.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_query.h"
 #include "data/datasets/edit_guard.h"
-#include "data/datasets/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -80,7 +81,8 @@ TCadrePaiementFactures::TCadrePaiementFactures(QWidget* owner) : TFrameCadreDeta
 
 TCadrePaiementFactures::~TCadrePaiementFactures() = default;
 
-void TCadrePaiementFactures::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TCadrePaiementFactures::Connect(session::IBaseComptable* Base,
+                                     const foundation::TArrayVarRec& InfoComplementaire)
 {
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     FCadreGrille.reset();
@@ -97,7 +99,7 @@ void TCadrePaiementFactures::Connect(session::TBase* Base, const foundation::TAr
 
     FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(Base, Panel11);
     FCadreGrille->SetConfiguration(TGrilleConfiguration::gcMultiligne);
-    FCadreGrille->SetExportDirDefault(Base->CheminExportDefault());
+    FCadreGrille->SetExportDirDefault(Base->Fichiers().CheminExportDefault());
     FCadreGrille->SetChampsInitiaux("DateOperation,Libelle,TotalCredit");
     Panel11->layout()->addWidget(FCadreGrille.get());
     FCadreGrille->Connect("Vue_CadreMultiligne", FTable.get(), "VueFacturePaiement", false);
@@ -107,7 +109,7 @@ void TCadrePaiementFactures::Connect(session::TBase* Base, const foundation::TAr
     SetConnecter(true);
 }
 
-void TCadrePaiementFactures::Connect(session::TBase& Base)
+void TCadrePaiementFactures::Connect(session::IBaseComptable& Base)
 {
     Connect(&Base, {});
 }

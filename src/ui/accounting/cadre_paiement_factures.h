@@ -26,8 +26,8 @@ public:
     explicit TCadrePaiementFactures(QWidget* owner = nullptr);
     ~TCadrePaiementFactures() override;
 
-    void Connect(session::TBase& Base);
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable& Base);
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee = false) override;
 
     // The labels of the current invoice; emptied when no invoice is left.
@@ -60,7 +60,7 @@ private:
     void EcritDatePaiement(foundation::TDateTime Date);
     void RelitListe();
 
-    session::TBase* fBase = nullptr;
+    session::IBaseComptable* fBase = nullptr;
     std::shared_ptr<data::TQDTable> FTable;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
 };

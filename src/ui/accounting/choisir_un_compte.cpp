@@ -1,11 +1,11 @@
 #include "ui/accounting/choisir_un_compte.h"
 
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_vue.h"
 #include "data/orm/sql_record.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -185,9 +186,10 @@ bool TChoisirUnCompte::Lance(TChoisirUnCompte& Dialogue, data::TQDCustomDataSet&
         return false;
     }
     Dialogue.Liste->setCurrentRow(0);
-    Dialogue.Edit1->blockSignals(true);
-    Dialogue.Edit1->clear();
-    Dialogue.Edit1->blockSignals(false);
+    {
+        const QSignalBlocker silence(Dialogue.Edit1);
+        Dialogue.Edit1->clear();
+    }
     if (Dialogue.exec() != QDialog::Accepted || Dialogue.RecNoChoisi() < 0) {
         return false;
     }

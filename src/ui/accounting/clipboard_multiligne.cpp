@@ -2,8 +2,7 @@
 
 #include "foundation/platform/clipboard_layout.h"
 #include "foundation/serialisation/persistent_list.h"
-#include "session/base/base.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <string>
 

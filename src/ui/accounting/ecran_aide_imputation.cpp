@@ -2,7 +2,7 @@
 
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
 #include "ui/accounting/combo_compte.h"
 
 #include <QCoreApplication>
@@ -41,7 +41,7 @@ QVariant TVueHtmlSansRessource::loadResource(int, const QUrl&)
     return {};
 }
 
-TEcranAideImputation::TEcranAideImputation(session::TBase& Base, QWidget* parent)
+TEcranAideImputation::TEcranAideImputation(session::IBaseComptable& Base, QWidget* parent)
     : QDialog(parent), FBase(Base), reglages_(session::ReglagesAideImputation())
 {
     setObjectName(QStringLiteral("EcranAideImputation"));
@@ -101,7 +101,7 @@ TEcranAideImputation::~TEcranAideImputation()
     }
 }
 
-void TEcranAideImputation::Execute(session::TBase& Base, TComboCompte* Combo, QWidget* parent)
+void TEcranAideImputation::Execute(session::IBaseComptable& Base, TComboCompte* Combo, QWidget* parent)
 {
     // a locked row takes no account: its editors, this search's combo among them, are disabled
     if (Combo == nullptr || Combo->Liste() == nullptr || !Combo->isEnabled()) {

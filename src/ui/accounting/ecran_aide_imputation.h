@@ -17,7 +17,7 @@ class QPushButton;
 class QTableWidget;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -38,14 +38,14 @@ public:
 class TEcranAideImputation : public QDialog {
     Q_OBJECT
 public:
-    TEcranAideImputation(session::TBase& Base, QWidget* parent = nullptr);
+    TEcranAideImputation(session::IBaseComptable& Base, QWidget* parent = nullptr);
     ~TEcranAideImputation() override;
     TEcranAideImputation(const TEcranAideImputation&) = delete;
     TEcranAideImputation& operator=(const TEcranAideImputation&) = delete;
 
     // Shows the window over the account combo; a confirmed article with an account number puts
     // it into the combo's field. Where the service is not available, says so and opens nothing.
-    static void Execute(session::TBase& Base, TComboCompte* Combo, QWidget* parent);
+    static void Execute(session::IBaseComptable& Base, TComboCompte* Combo, QWidget* parent);
 
     // The account of the selected article; empty when none or when its title names none.
     std::string NumeroChoisi() const;
@@ -69,7 +69,7 @@ private:
     void AfficheResultats(const std::string& corps);
     void AfficheArticle(int ligne, const std::string& corps);
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     session::TReglagesAideImputation reglages_;
     std::vector<session::TResultatAide> resultats_;
     std::vector<std::thread> travaux_;

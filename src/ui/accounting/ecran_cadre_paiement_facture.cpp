@@ -1,7 +1,6 @@
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 
 #include "foundation/core/scope_guard.h"
-#include "session/base/base.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
@@ -13,7 +12,7 @@
 
 namespace ardela::ui {
 
-TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(session::TBase* Base, QWidget* parent)
+TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(session::IBaseComptable* Base, QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("EcranCadrePaiementFacture"));
@@ -39,7 +38,7 @@ TEcranCadrePaiementFacture::TEcranCadrePaiementFacture(session::TBase* Base, QWi
 
 TEcranCadrePaiementFacture::~TEcranCadrePaiementFacture() = default;
 
-void TEcranCadrePaiementFacture::Execute(session::TBase& Base, QWidget* parent)
+void TEcranCadrePaiementFacture::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     TEcranCadrePaiementFacture fenetre(&Base, parent);
     fenetre.CadrePaiementFactures1->Connect(Base);
@@ -49,11 +48,12 @@ void TEcranCadrePaiementFacture::Execute(session::TBase& Base, QWidget* parent)
 
 void RegisterEcranCadrePaiementFacture(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire("ActionTEcranCadrePaiementFacture",
-                                  [](session::TBase& Base, QWidget* parent) -> std::optional<std::int64_t> {
-                                      TEcranCadrePaiementFacture::Execute(Base, parent);
-                                      return std::nullopt;
-                                  });
+    fabrique.EnregistreUtilitaireComptable(
+        "ActionTEcranCadrePaiementFacture",
+        [](session::IBaseComptable& Base, QWidget* parent) -> std::optional<std::int64_t> {
+            TEcranCadrePaiementFacture::Execute(Base, parent);
+            return std::nullopt;
+        });
 }
 
 } // namespace ardela::ui

@@ -7,7 +7,7 @@
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -21,11 +21,11 @@ class TEcranCadrePaiementFacture : public QDialog {
     Q_OBJECT
 public:
     // The help menu offers the pages of the payment screen for that base.
-    explicit TEcranCadrePaiementFacture(session::TBase* Base, QWidget* parent = nullptr);
+    explicit TEcranCadrePaiementFacture(session::IBaseComptable* Base, QWidget* parent = nullptr);
     ~TEcranCadrePaiementFacture() override;
 
     // Shows the window modally with its frame connected to the base for as long as it is open.
-    static void Execute(session::TBase& Base, QWidget* parent = nullptr);
+    static void Execute(session::IBaseComptable& Base, QWidget* parent = nullptr);
 
     TCadrePaiementFactures* CadrePaiementFactures1 = nullptr;
     QPushButton* BtFermer = nullptr;

@@ -7,7 +7,7 @@
 #include "foundation/format/format.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
 #include "ui/accounting/tree_analytique_vue.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -99,7 +99,7 @@ TEcriture::~TEcriture()
     Libere();
 }
 
-void TEcriture::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TEcriture::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire)
 {
     if (auto* log = foundation::TArdelaLogManager::Instance()) {
         log->Log(foundation::TSynLogInfo::sllInfo, "TEcriture.Connect");

@@ -33,7 +33,7 @@ public:
     explicit TEcriture(QWidget* owner = nullptr);
     ~TEcriture() override;
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
 
     QTabWidget* Plan = nullptr;

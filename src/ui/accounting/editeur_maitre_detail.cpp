@@ -2,9 +2,9 @@
 
 #include "accounting/immobilisations/arbre_ecriture.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/stores/sql_rest.h"
-#include "session/base/role_comptable.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/orm/sql_rest.h"
+#include "session/roles/role_comptable.h"
 #include "ui/accounting/immobilisation_cadre_ecriture.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"

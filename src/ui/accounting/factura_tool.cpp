@@ -1,7 +1,7 @@
 #include "ui/accounting/factura_tool.h"
 
-#include "data/datasets/qd_memory_table.h"
-#include "data/stores/sql_rest.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"

@@ -5,12 +5,12 @@
 #include "accounting/immobilisations/verifie_noeud.h"
 #include "accounting/saisie/compta_lignes.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QHBoxLayout>

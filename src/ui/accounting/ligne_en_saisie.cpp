@@ -1,7 +1,7 @@
 #include "ui/accounting/ligne_en_saisie.h"
 
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/dataset_auto_mapper.h"
-#include "data/datasets/qd_memory_table.h"
 #include "foundation/descriptors/descriptor.h"
 
 namespace ardela::ui {

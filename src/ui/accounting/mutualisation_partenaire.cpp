@@ -2,9 +2,9 @@
 
 #include "accounting/mutualisation/objet_mutualisation.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/widgets/spin_angle_edit.h"
 

@@ -3,18 +3,20 @@
 #include "accounting/saisie/champs_saisie.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/ecran_aide_imputation.h"
 #include "ui/accounting/menu_comptes.h"
@@ -216,7 +218,8 @@ void TRecetteDepense::Action(const char* nom, const std::function<void()>& trava
     }
 }
 
-void TRecetteDepense::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TRecetteDepense::Connect(session::IBaseComptable* Base,
+                              const foundation::TArrayVarRec& InfoComplementaire)
 {
     if (Connecter()) {
         DeConnect(false);
@@ -541,13 +544,13 @@ void TRecetteDepense::ConstruitGrille()
     auto* base = Base();
     FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(base, PanelCadreGrille);
     FCadreGrille->SetConfiguration(TGrilleConfiguration::gcCompta);
-    FCadreGrille->SetExportDirDefault(base->CheminExportDefault());
+    FCadreGrille->SetExportDirDefault(base->Fichiers().CheminExportDefault());
     FCadreGrille->AddLookupField("Adherent", controleur_->Gere().GetAdherentLookup());
     FCadreGrille->Connect("Saisie", &controleur_->Table(),
                           std::string("Cadre") + ControleurRecetteDepense::Donnees(type_).SuffixeGrille,
                           false);
-    FCadreGrille->SetShowSupprime(base->InfoConfig().Booleen("VoirComptaSupprime"));
-    if (base->Droits().DroitsCompta.Contains(data::TDroitCompta::dcEdition)) {
+    FCadreGrille->SetShowSupprime(base->Fichiers().InfoConfig().Booleen("VoirComptaSupprime"));
+    if (base->Autorisations().Droits().DroitsCompta.Contains(data::TDroitCompta::dcEdition)) {
         connect(FCadreGrille->DBView(), &QAbstractItemView::doubleClicked, ActionDeverouiller,
                 [this] { ActionDeverouiller->trigger(); });
     }
@@ -579,9 +582,9 @@ void TRecetteDepense::Lie()
     lie(DateValeur, "DateValeur");
     lie(OpPointer, "Pointer");
     std::vector<std::string> lignes;
-    Base()->LoadFromFile(lignes, controleur_->FichierIntitules());
+    Base()->Fichiers().LoadFromFile(lignes, controleur_->FichierIntitules());
     Libelle->SetItems(lignes);
-    Base()->LoadFromFile(lignes, controleur_->FichierInfoCompl());
+    Base()->Fichiers().LoadFromFile(lignes, controleur_->FichierInfoCompl());
     Libre1->SetItems(lignes);
 
     gere.InitComposantCommun(CodeArticleOff, CodeArticleInterne, ModePai, CodeAnalytique[0],
@@ -639,7 +642,7 @@ void TRecetteDepense::DeConnect(bool Forcee)
     }
     if (FCadreGrille && Base()->Valide()) {
         try {
-            Base()->InfoConfig().SetBooleen("VoirComptaSupprime", FCadreGrille->ShowSupprime());
+            Base()->Fichiers().InfoConfig().SetBooleen("VoirComptaSupprime", FCadreGrille->ShowSupprime());
         } catch (const std::exception& e) {
             if (auto* log = foundation::TArdelaLogManager::Instance()) {
                 log->LogActionErreur("TRecetteDepense.DeConnect", e);

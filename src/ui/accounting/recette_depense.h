@@ -49,7 +49,7 @@ public:
     TRecetteDepense(QWidget* owner, foundation::TTypeOperation TypeUtilisation);
     ~TRecetteDepense() override;
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     // Raises a silent abort when the person keeps the screen (question 103, Cancel).
     void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;

@@ -1,6 +1,6 @@
 #include "ui/accounting/selecteur_compte_interne.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "ui/accounting/combo_compte.h"
 
 #include <QLabel>

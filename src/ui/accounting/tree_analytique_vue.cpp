@@ -1,6 +1,6 @@
 #include "ui/accounting/tree_analytique_vue.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/scope_guard.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"

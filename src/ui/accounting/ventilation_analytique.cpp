@@ -1,7 +1,7 @@
 #include "ui/accounting/ventilation_analytique.h"
 
 #include "foundation/messages/gestion_erreur.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <QButtonGroup>
 #include <QDate>

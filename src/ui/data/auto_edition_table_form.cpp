@@ -3,14 +3,14 @@
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "ui/foundation/qt_text.h"
 
 #include <QAction>

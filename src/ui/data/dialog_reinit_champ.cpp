@@ -5,7 +5,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/qt_text.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/model/reinit_champ.h"
+#include "data/audit/reinit_champ.h"
 
 #include <QDialog>
 

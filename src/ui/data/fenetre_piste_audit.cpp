@@ -1,14 +1,15 @@
 #include "ui/data/fenetre_piste_audit.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
-#include "session/base/base.h"
+#include "session/rights/base_droits.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
 #include "ui/data/record_change_frame.h"
 
 #include <QDialogButtonBox>
@@ -70,7 +71,8 @@ std::optional<std::pair<std::string, data::TID>> Enregistrement(const std::strin
 
 } // namespace
 
-TFenetrePisteAudit::TFenetrePisteAudit(session::TBase& base, QWidget* parent) : QDialog(parent), base_(base)
+TFenetrePisteAudit::TFenetrePisteAudit(session::IBaseComptable& base, QWidget* parent)
+    : QDialog(parent), base_(base)
 {
     setObjectName(QStringLiteral("FenetrePisteAudit"));
     setWindowTitle(QStringLiteral("Piste d'audit"));
@@ -112,13 +114,13 @@ TFenetrePisteAudit::TFenetrePisteAudit(session::TBase& base, QWidget* parent) : 
 
 TFenetrePisteAudit::~TFenetrePisteAudit() = default;
 
-void TFenetrePisteAudit::Execute(session::TBase& base, QWidget* parent)
+void TFenetrePisteAudit::Execute(session::IBaseComptable& base, QWidget* parent)
 {
-    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daPisteAudit},
+    if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(), {data::TDroitAdmin::daPisteAudit},
                                               "TEcranArDeLa.AdminPisteAuditExecute")) {
         return;
     }
-    if (auto* piste = base.PisteAudit()) {
+    if (auto* piste = base.Autorisations().PisteAudit()) {
         piste->AccesPisteAudit({});
     }
     TFenetrePisteAudit fenetre(base, parent);

@@ -11,7 +11,7 @@ namespace ardela::data {
 class TQDMemoryTable;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -26,11 +26,11 @@ public:
     // The most events the window reads at once.
     static constexpr int kMaxEvenements = 5000;
 
-    TFenetrePisteAudit(session::TBase& base, QWidget* parent);
+    TFenetrePisteAudit(session::IBaseComptable& base, QWidget* parent);
     ~TFenetrePisteAudit() override;
 
     // Shown modally; nothing when the user lacks the audit trail's right.
-    static void Execute(session::TBase& base, QWidget* parent);
+    static void Execute(session::IBaseComptable& base, QWidget* parent);
 
     QTableWidget* Evenements = nullptr;
     TRecordChangeFrame* Historique = nullptr;
@@ -39,7 +39,7 @@ private:
     void Charge();
     void EvenementChoisi(int ligne);
 
-    session::TBase& base_;
+    session::IBaseComptable& base_;
     std::unique_ptr<data::TQDMemoryTable> evenements_;
     QLabel* resume_ = nullptr;
 };

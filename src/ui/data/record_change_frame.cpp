@@ -1,12 +1,12 @@
 #include "ui/data/record_change_frame.h"
 
 #include "data/audit/piste_audit_action.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/sql/sql_like.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 
 #include <QGridLayout>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/orm/sql_record.h"
 #include "foundation/descriptors/descriptor.h"
 

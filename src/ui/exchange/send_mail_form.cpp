@@ -6,7 +6,7 @@
 #include "session/base/base.h"
 #include "session/base/info_technique_base.h"
 #include "session/login/reglages_connexion.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 #include "ui/foundation/qt_text.h"
 
 #include <QApplication>

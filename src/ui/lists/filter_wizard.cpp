@@ -2,12 +2,12 @@
 
 #include "data/audit/piste_audit.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
-#include "session/base/role_comptable.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "ui/lists/grid_configurations.h"
 
 #include "data/files/record_fichier_texte.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "session/reference/reference_tables.h"
 

@@ -5,9 +5,9 @@
 #include "foundation/text/text_codec.h"
 #include "foundation/text/text_extract.h"
 #include "foundation/text/trim.h"
-#include "session/base/role_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <utility>

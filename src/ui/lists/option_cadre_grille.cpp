@@ -1,8 +1,8 @@
 #include "ui/lists/option_cadre_grille.h"
 
 #include "foundation/core/ardela_consts.h"
-#include "session/base/role_comptable.h"
 #include "session/reference/setting_base.h"
+#include "session/roles/role_comptable.h"
 #include "ui/lists/code_etat.h"
 
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "ui/lists/preview_report_of_code.h"
 
 #include "foundation/files/file_provider.h"
-#include "session/base/role_etats.h"
 #include "session/reports/report_base.h"
+#include "session/roles/role_etats.h"
 #include "ui/lists/code_etat.h"
 
 #include <memory>

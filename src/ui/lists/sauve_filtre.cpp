@@ -1,7 +1,7 @@
 #include "ui/lists/sauve_filtre.h"
 
-#include "session/base/role_comptable.h"
 #include "session/reference/setting_base.h"
+#include "session/roles/role_comptable.h"
 
 #include <QApplication>
 #include <QComboBox>

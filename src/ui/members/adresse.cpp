@@ -1,7 +1,7 @@
 #include "ui/members/adresse.h"
 
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
 #include "ui/foundation/run_handler.h"

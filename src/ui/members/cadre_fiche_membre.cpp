@@ -6,8 +6,10 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -202,7 +204,7 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     auto* base = Base();
     FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(base, PanelCadreGrille);
     FCadreGrille->SetConfiguration(Configuration);
-    FCadreGrille->SetExportDirDefault(base->CheminExportDefault());
+    FCadreGrille->SetExportDirDefault(base->Fichiers().CheminExportDefault());
     TGrilleOptionSet options;
     for (auto o = TGrilleOption::goSendMail; o <= TGrilleOption::goArchivage;
          o = static_cast<TGrilleOption>(static_cast<int>(o) + 1)) {
@@ -211,8 +213,9 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     FCadreGrille->SetOptions(options);
     FCadreGrille->SetDearchiverAction(ActionDesArchiver);
     FCadreGrille->Connect(Nomtable, &Controleur.Table(), IniStore, false);
-    FCadreGrille->SetShowArchive(base->InfoConfig().Booleen("VoirFichierArchive") &&
-                                 base->Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));
+    FCadreGrille->SetShowArchive(
+        base->Fichiers().InfoConfig().Booleen("VoirFichierArchive") &&
+        base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));
 
     auto* disposition = new QVBoxLayout(PanelCadreGrille);
     disposition->setContentsMargins(4, 4, 4, 4);
@@ -336,7 +339,7 @@ void TCadreFicheMembre::DeConnect(bool Forcee)
     }
     if (FCadreGrille && Base()->Valide()) {
         try {
-            Base()->InfoConfig().SetBooleen("VoirFichierArchive", FCadreGrille->ShowArchive());
+            Base()->Fichiers().InfoConfig().SetBooleen("VoirFichierArchive", FCadreGrille->ShowArchive());
         } catch (const std::exception& e) {
             if (auto* log = foundation::TArdelaLogManager::Instance()) {
                 log->LogActionErreur("TCadreFicheMembre.DeConnect", e);

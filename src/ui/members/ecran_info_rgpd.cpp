@@ -1,9 +1,9 @@
 #include "ui/members/ecran_info_rgpd.h"
 
 #include "data/model/sql_utilisateur_base.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_fichiers.h"
 #include "session/config/info_config.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -2,9 +2,11 @@
 
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/reference/setting_base.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -55,7 +57,8 @@ TFamilleDetail::~TFamilleDetail()
     Delie();
 }
 
-void TFamilleDetail::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TFamilleDetail::Connect(session::IBaseComptable* Base,
+                             const foundation::TArrayVarRec& InfoComplementaire)
 {
     if (Connecter()) {
         DeConnect(false);
@@ -78,8 +81,8 @@ void TFamilleDetail::Connect(session::TBase* Base, const foundation::TArrayVarRe
     MemoPerso = Editeur<DBMemo>("DBMemo1", "MemoPerso", confidentielle);
     disposition->addWidget(MemoPerso);
     PageDroite->addTab(confidentielle, QStringLiteral("Informations confidentielles"));
-    PageDroite->setTabVisible(
-        1, Base->Droits().DroitsFichier.Contains(data::TDroitFichier::dfLectureConfidentielle));
+    PageDroite->setTabVisible(1, Base->Autorisations().Droits().DroitsFichier.Contains(
+                                     data::TDroitFichier::dfLectureConfidentielle));
     PageDroite->addTab(CreePageAudit("famille%"), QStringLiteral("Audit"));
 
     const auto* reference = Base->BaseParametrageServeur();
@@ -106,7 +109,7 @@ void TFamilleDetail::Connect(session::TBase* Base, const foundation::TArrayVarRe
 
     FCadreGrillePersonne = std::make_unique<TCadreGrille_ArDeLaFC>(Base, GBPersonne);
     FCadreGrillePersonne->SetConfiguration(TGrilleConfiguration::gcPersonne);
-    FCadreGrillePersonne->SetExportDirDefault(Base->CheminExportDefault());
+    FCadreGrillePersonne->SetExportDirDefault(Base->Fichiers().CheminExportDefault());
     FCadreGrillePersonne->SetChampsInitiaux("Nom,Prenom,Lienfamille");
     FCadreGrillePersonne->SetArchiveChamp("Archive");
     FCadreGrillePersonne->Connect("Personne", &controleur_->VuePersonne(), "Personne2", false);

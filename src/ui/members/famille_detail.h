@@ -20,7 +20,7 @@ public:
     explicit TFamilleDetail(QWidget* owner);
     ~TFamilleDetail() override;
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void AddDefaultMenu() override;
 
     members::ControleurFamille* Controleur() const { return controleur_.get(); }

@@ -3,17 +3,18 @@
 #include "accounting/saisie/gere_multiligne.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_vue.h"
-#include "data/sql/scoped_transaction.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_vue.h"
+#include "data/orm/scoped_transaction.h"
 #include "foundation/core/date_time.h"
 #include "foundation/messages/interaction.h"
 #include "members/gestion/contexte_membres.h"
 #include "members/gestion/gere_personne.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 
@@ -105,7 +106,8 @@ data::TQDCustomDataSet& TNominativeDetail::ListeBordereau() const
     return *FListeBordereau;
 }
 
-void TNominativeDetail::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TNominativeDetail::Connect(session::IBaseComptable* Base,
+                                const foundation::TArrayVarRec& InfoComplementaire)
 {
     TPersonneDetail::Connect(Base, InfoComplementaire);
     auto& contexte = Base->ContexteUtilisateur().ContexteComptable();
@@ -156,8 +158,9 @@ void TNominativeDetail::Connect(session::TBase* Base, const foundation::TArrayVa
     static_cast<QVBoxLayout*>(TSCerfa->layout())->insertWidget(0, JvBitBtn2);
     connect(JvBitBtn2, &QPushButton::clicked, this, [this] { Paiement(); });
     // the donation is an accounting entry, the bank information an edit of the person
-    JvBitBtn2->setEnabled(Base->ContexteUtilisateur().EditerCompta() &&
-                          Base->Droits().DroitsFichier.Contains(data::TDroitFichier::dfEdition));
+    JvBitBtn2->setEnabled(
+        Base->ContexteUtilisateur().EditerCompta() &&
+        Base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfEdition));
     // the federation's payment is its dues entry, which is not there yet
     JvBitBtn2->setVisible(Base->TypeBaseNum() != 17);
     PageGauche->setCurrentWidget(TSCerfa);

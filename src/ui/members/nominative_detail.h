@@ -53,7 +53,7 @@ public:
     explicit TNominativeDetail(QWidget* owner);
     ~TNominativeDetail() override;
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
 
     // The donation line and the person's bank information saved together, or neither.

@@ -5,9 +5,11 @@
 #include "foundation/messages/interaction.h"
 #include "members/ecrans/arbre_dons.h"
 #include "members/gestion/gere_personne.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/reference/setting_base.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
@@ -80,7 +82,8 @@ std::int64_t TPersonneDetail::NumeroCourant() const
     return controleur_ ? controleur_->IDCourant() : 0;
 }
 
-void TPersonneDetail::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TPersonneDetail::Connect(session::IBaseComptable* Base,
+                              const foundation::TArrayVarRec& InfoComplementaire)
 {
     if (Connecter()) {
         DeConnect(false);
@@ -93,9 +96,9 @@ void TPersonneDetail::Connect(session::TBase* Base, const foundation::TArrayVarR
     PageGauche->addTab(CreePageLegale(), QStringLiteral("Informations légales"));
     PageGauche->addTab(CreePageMemo(), QStringLiteral("Memo"));
     PageGauche->addTab(CreePageRecus(), QStringLiteral("Reçus fiscaux"));
-    const auto& droits = Base->Droits();
+    const auto& droits = Base->Autorisations().Droits();
     PageGauche->setTabVisible(PageGauche->indexOf(TSCerfa),
-                              Base->InfoConfig().Booleen("Base_UtiliseCerfa") &&
+                              Base->Fichiers().InfoConfig().Booleen("Base_UtiliseCerfa") &&
                                   (droits.DroitsFichier.Contains(data::TDroitFichier::dfLectureComptable) ||
                                    droits.DroitsCompta.Contains(data::TDroitCompta::dcLecture)));
     connect(PageGauche, &QTabWidget::currentChanged, this, [this] { ChargeArbreDons(); });
@@ -105,14 +108,14 @@ void TPersonneDetail::Connect(session::TBase* Base, const foundation::TArrayVarR
     MemoPerso = Editeur<DBMemo>("DBMemo1", "Memoperso", pageConfidentielle_);
     confidentielle->addWidget(MemoPerso);
     PageDroite->addTab(pageConfidentielle_, QStringLiteral("Informations confidentielles"));
-    PageDroite->setTabVisible(1, !FModeCerfa && Base->Droits().DroitsFichier.Contains(
+    PageDroite->setTabVisible(1, !FModeCerfa && Base->Autorisations().Droits().DroitsFichier.Contains(
                                                     data::TDroitFichier::dfLectureConfidentielle));
     PageDroite->addTab(CreePageAudit("personne%"), QStringLiteral("Audit"));
 
     std::vector<std::string> lignes;
-    Base->LoadFromFile(lignes, "PersonneTitre.Txt");
+    Base->Fichiers().LoadFromFile(lignes, "PersonneTitre.Txt");
     Titre->SetItems(lignes);
-    Base->LoadFromFile(lignes, "PersonneLienFamille.Txt");
+    Base->Fichiers().LoadFromFile(lignes, "PersonneLienFamille.Txt");
     LienFamille->SetItems(lignes);
     FamilleCombo->SetItems(controleur_->TableFamilleLookup());
     const auto* reference = Base->BaseParametrageServeur();
@@ -505,7 +508,8 @@ void TPersonneDetail::AddDefaultMenu()
     ActiveMenus();
 }
 
-TSaisiePersonne::TSaisiePersonne(session::TBase& Base, QWidget* parent) : QDialog(parent), base_(Base)
+TSaisiePersonne::TSaisiePersonne(session::IBaseComptable& Base, QWidget* parent)
+    : QDialog(parent), base_(Base)
 {
     setWindowTitle(QStringLiteral("Saisie d'une personne"));
     resize(1100, 760);
@@ -558,7 +562,8 @@ void TSaisiePersonne::done(int r)
     QDialog::done(r);
 }
 
-std::int64_t TSaisiePersonne::GetPersonne(session::TBase& Base, std::int64_t Preselection, QWidget* parent)
+std::int64_t TSaisiePersonne::GetPersonne(session::IBaseComptable& Base, std::int64_t Preselection,
+                                          QWidget* parent)
 {
     TSaisiePersonne dialogue(Base, parent);
     dialogue.FNumeroCourant = Preselection;

@@ -24,7 +24,7 @@ public:
     explicit TPersonneDetail(QWidget* owner, bool Nominatif = false);
     ~TPersonneDetail() override;
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void AddDefaultMenu() override;
 
     // The ID of the current person; 0 without one.
@@ -105,21 +105,22 @@ private:
 class TSaisiePersonne : public QDialog {
     Q_OBJECT
 public:
-    TSaisiePersonne(session::TBase& Base, QWidget* parent);
+    TSaisiePersonne(session::IBaseComptable& Base, QWidget* parent);
     ~TSaisiePersonne() override;
 
     TPersonneDetail& Cadre() const { return *cadre_; }
     std::int64_t FNumeroCourant = 0;
 
     // The person chosen, 0 when cancelled; the screen opens on Preselection when not 0.
-    static std::int64_t GetPersonne(session::TBase& Base, std::int64_t Preselection, QWidget* parent);
+    static std::int64_t GetPersonne(session::IBaseComptable& Base, std::int64_t Preselection,
+                                    QWidget* parent);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int r) override;
 
 private:
-    session::TBase& base_;
+    session::IBaseComptable& base_;
     std::unique_ptr<TPersonneDetail> cadre_;
 };
 

@@ -1,8 +1,9 @@
 #include "ui/perso/cadre_gestion_champ.h"
 
 #include "data/datasets/edit_guard.h"
-#include "data/sql/scoped_transaction.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/scoped_transaction.h"
+#include "data/orm/sql_rest.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
@@ -210,6 +211,7 @@ bool TCadreGestionChamp::ChargeChamp(data::TSQLRest& connection, const std::stri
         dpiY_ = logicalDpiY();
     }
     ScrollBox1->setUpdatesEnabled(false);
+    const foundation::ScopeGuard misesAJour([this] { ScrollBox1->setUpdatesEnabled(true); });
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -290,7 +292,6 @@ bool TCadreGestionChamp::ChargeChamp(data::TSQLRest& connection, const std::stri
     }
     const QRect occupe = contenu_->childrenRect();
     contenu_->resize(occupe.right() + 10, occupe.bottom() + 10);
-    ScrollBox1->setUpdatesEnabled(true);
     return FNbObjets > 0;
 }
 

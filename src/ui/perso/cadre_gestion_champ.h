@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "ui/perso/perso_definitions.h"
 

@@ -1,8 +1,8 @@
 #include "ui/perso/perso_definitions.h"
 
 #include "data/connection/qd_statement.h"
+#include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
-#include "data/stores/sql_rest.h"
 #include "foundation/files/file_errors.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/messages/checked_cast.h"

@@ -5,11 +5,13 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_tree.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/reports/cadre_tree_report.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -115,23 +117,23 @@ TCadreEtat::~TCadreEtat()
     delete FCadreTreeReport;
 }
 
-void TCadreEtat::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TCadreEtat::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire)
 {
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     const bool assistance = Base->IsMembreAssistance();
     ExecuteEnModeDeveloppeur->setVisible(assistance);
-    ExecuteEnModeDeveloppeur->setChecked(assistance && Base->ModeDeveloppeurEcranEtat());
+    ExecuteEnModeDeveloppeur->setChecked(assistance && Base->Etats().ModeDeveloppeurEcranEtat());
     {
         auto& arbre = *FCadreTreeReport;
         arbre.SetChargeEnCours(true);
         const foundation::ScopeGuard fin([&arbre] { arbre.SetChargeEnCours(false); });
         arbre.SetModeDeveloppeur(ExecuteEnModeDeveloppeur->isChecked());
         arbre.SetBase(Base);
-        serveur_ = Base->ExtractReportDefautServeur();
+        serveur_ = Base->Etats().ExtractReportDefautServeur();
         arbre.SetRacineEtatDefautServeur(serveur_.get());
-        utilisateur_ = session::MagasinUtilisateur(*Base);
+        utilisateur_ = session::MagasinUtilisateur(Base->Etats());
         arbre.SetRacineMesEtat(utilisateur_.get());
-        CheckBox1->setChecked(Base->InfoConfig().Booleen(kFastPreview));
+        CheckBox1->setChecked(Base->Fichiers().InfoConfig().Booleen(kFastPreview));
         // a ticked box turns the first page off
         arbre.SetAutoPreview(!CheckBox1->isChecked());
         arbre.TrieArbre();
@@ -143,7 +145,7 @@ void TCadreEtat::Connect(session::TBase* Base, const foundation::TArrayVarRec& I
 void TCadreEtat::DeConnect(bool)
 {
     if (Base() != nullptr) {
-        Base()->SetModeDeveloppeurEcranEtat(ExecuteEnModeDeveloppeur->isChecked());
+        Base()->Etats().SetModeDeveloppeurEcranEtat(ExecuteEnModeDeveloppeur->isChecked());
     }
     FCadreTreeReport->SetRacineMesEtat(nullptr);
     FCadreTreeReport->SetRacineEtatDefautServeur(nullptr);
@@ -186,7 +188,7 @@ void TCadreEtat::CheckBox1Click()
 {
     FCadreTreeReport->SetAutoPreview(!FCadreTreeReport->AutoPreview());
     if (Base() != nullptr) {
-        Base()->InfoConfig().SetBooleen(kFastPreview, CheckBox1->isChecked());
+        Base()->Fichiers().InfoConfig().SetBooleen(kFastPreview, CheckBox1->isChecked());
     }
 }
 
@@ -203,7 +205,7 @@ void TCadreEtat::ApercuRapide(const session::TReportNodedata* noeud)
     if (noeud == nullptr || !commandes_ || Base() == nullptr) {
         return;
     }
-    commandes_->MarqueCharge(*Base(), false);
+    commandes_->MarqueCharge(Base()->Etats(), false);
     if (!FCadreTreeReport->AutoPreview() || noeud->TypeData != session::TReportTypeData::rtFichier) {
         return;
     }
@@ -211,7 +213,7 @@ void TCadreEtat::ApercuRapide(const session::TReportNodedata* noeud)
     FCadreTreeReport->SetCanChange(false);
     const foundation::ScopeGuard fin([this] { FCadreTreeReport->SetCanChange(true); });
     try {
-        commandes_->MarqueCharge(*Base(), commandes_->Charge(*Base(), *noeud, false));
+        commandes_->MarqueCharge(Base()->Etats(), commandes_->Charge(Base()->Etats(), *noeud, false));
     } catch (const std::exception& e) {
         foundation::AfficheException(e);
     }
@@ -224,14 +226,14 @@ const session::TReportNodedata* TCadreEtat::EtatCharge()
         Base() == nullptr) {
         return nullptr;
     }
-    return commandes_->Charge(*Base(), *noeud, true) ? noeud : nullptr;
+    return commandes_->Charge(Base()->Etats(), *noeud, true) ? noeud : nullptr;
 }
 
 void TCadreEtat::Visualiser()
 {
     RunHandler([&] {
         if (EtatCharge() != nullptr) {
-            commandes_->Visualise(*Base());
+            commandes_->Visualise(Base()->Etats());
         }
     });
 }
@@ -249,7 +251,7 @@ void TCadreEtat::ExporterPDF()
         choix.filter = "PDF|*.pdf";
         const auto fichier = foundation::Interaction().ChooseFile(choix);
         if (fichier && EtatCharge() != nullptr) {
-            commandes_->ExportePDF(*Base(), *fichier);
+            commandes_->ExportePDF(Base()->Etats(), *fichier);
         }
     });
 }

@@ -50,7 +50,7 @@ public:
     explicit TCadreEtat(QWidget* AOwner, std::shared_ptr<CommandesEtat> commandes = {});
     ~TCadreEtat() override;
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;
     void AddExceptionReport(std::vector<std::string>& Lines) override;

@@ -1,7 +1,7 @@
 // The reports screen's commands over the report module of the open base.
-#include "session/base/role_etats.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_tree.h"
+#include "session/roles/role_etats.h"
 #include "ui/reports/cadre_etat.h"
 
 namespace ardela::ui {

@@ -1,10 +1,10 @@
 #include "ui/reports/cadre_tree_report.h"
 
 #include "foundation/core/scope_guard.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
 
 #include <QAction>
 #include <QApplication>

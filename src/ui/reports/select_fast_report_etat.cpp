@@ -2,10 +2,10 @@
 
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/text/text_extract.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_tree.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
 #include "ui/reports/cadre_tree_report.h"
 
 #include <QApplication>

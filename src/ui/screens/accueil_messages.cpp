@@ -1,7 +1,7 @@
 #include "ui/screens/accueil_messages.h"
 
-#include "data/orm/util_synopse.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/text/text_case.h"

@@ -1,8 +1,8 @@
 #include "ui/screens/cadre_accueil.h"
 
 #include "foundation/core/date_time.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 #include "ui/screens/accueil.h"
 
 #include <QVBoxLayout>
@@ -19,7 +19,7 @@ TCadreAccueil::TCadreAccueil(QWidget* owner)
     layout->addWidget(accueil_);
 }
 
-void TCadreAccueil::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TCadreAccueil::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire)
 {
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     const auto& contexte = Base->ContexteUtilisateur();

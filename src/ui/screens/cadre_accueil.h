@@ -14,7 +14,7 @@ class TCadreAccueil : public TFrameCadreDetail {
 public:
     explicit TCadreAccueil(QWidget* owner = nullptr);
 
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
 
     TFrameAccueil& Accueil() const { return *accueil_; }

@@ -1,11 +1,11 @@
 #include "ui/screens/cadre_bp_table_format.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/reference/admin_base_parametrage.h"
+#include "session/roles/role_comptable.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
 #include <QAction>
@@ -76,7 +76,8 @@ TCadreBP_TableFormat::~TCadreBP_TableFormat()
     LibereListes();
 }
 
-void TCadreBP_TableFormat::Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire)
+void TCadreBP_TableFormat::Connect(session::IBaseComptable* Base,
+                                   const foundation::TArrayVarRec& InfoComplementaire)
 {
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
     try {
@@ -88,7 +89,7 @@ void TCadreBP_TableFormat::Connect(session::TBase* Base, const foundation::TArra
 }
 
 void TCadreBP_TableFormat::ConnecteSur(data::TQDConnection& ConnectionBP,
-                                       data::TQDConnection& ConnectionArDeLa, session::TBase* Base,
+                                       data::TQDConnection& ConnectionArDeLa, session::IBaseComptable* Base,
                                        session::TTestMembre estMembre)
 {
     session::VerifieMembreAssistance(estMembre, "TCadreBP_TableFormat.Connect");

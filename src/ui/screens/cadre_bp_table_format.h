@@ -31,12 +31,12 @@ public:
     ~TCadreBP_TableFormat() override;
 
     // Support members only: another user gets the refusal and an empty screen.
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
     // The lists over those two bases; `Base` (may be nullptr) gives the labels and the stores.
     // Raises EAdminBaseParametrage for a user who is not a support member.
     void ConnecteSur(data::TQDConnection& ConnectionBP, data::TQDConnection& ConnectionArDeLa,
-                     session::TBase* Base, session::TTestMembre estMembre);
+                     session::IBaseComptable* Base, session::TTestMembre estMembre);
 
     // ActionEffacer: deletes the focused override, after confirmation, on the override tab only.
     void Effacer();
@@ -65,7 +65,7 @@ private:
     std::shared_ptr<data::TQDCustomDataSet> fTableFormatBPOverride;
     std::shared_ptr<data::TQDCustomDataSet> fTableFormatArDeLa;
     std::unique_ptr<data::TQDMemoryTable> fTableFormatSynthese;
-    session::TBase* fBase = nullptr;
+    session::IBaseComptable* fBase = nullptr;
     data::TQDConnection* fConnectionBP = nullptr;
     data::TQDConnection* FConnectionArDeLa = nullptr;
     session::TTestMembre estMembre_;

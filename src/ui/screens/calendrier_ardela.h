@@ -13,7 +13,9 @@ public:
 
     explicit TCalendrierArDeLa(QWidget* parent = nullptr);
 
-    void Connect(session::TBase* /*Base*/, const foundation::TArrayVarRec& /*InfoComplementaire*/) override {}
+    void Connect(session::IBaseComptable* /*Base*/,
+                 const foundation::TArrayVarRec& /*InfoComplementaire*/) override
+    {}
     void DeConnect(bool /*Forcee*/) override {}
 };
 

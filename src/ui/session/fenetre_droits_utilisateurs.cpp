@@ -4,11 +4,11 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/crypto/scoped_wipe.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/login/local_server.h"
 #include "session/rights/droits_secteur.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
 #include "session/users/utilisateurs_locaux.h"
 #include "ui/foundation/run_handler.h"
 
@@ -71,7 +71,7 @@ foundation::EnumSet<E> Coches(const std::vector<QCheckBox*>& cases)
 
 } // namespace
 
-TFenetreDroitsUtilisateurs::TFenetreDroitsUtilisateurs(session::TBase& base, QWidget* parent)
+TFenetreDroitsUtilisateurs::TFenetreDroitsUtilisateurs(session::IBaseComptable& base, QWidget* parent)
     : QDialog(parent), base_(base)
 {
     setObjectName(QStringLiteral("FenetreDroitsUtilisateurs"));
@@ -134,9 +134,9 @@ TFenetreDroitsUtilisateurs::TFenetreDroitsUtilisateurs(session::TBase& base, QWi
 
 TFenetreDroitsUtilisateurs::~TFenetreDroitsUtilisateurs() = default;
 
-void TFenetreDroitsUtilisateurs::Execute(session::TBase& base, QWidget* parent)
+void TFenetreDroitsUtilisateurs::Execute(session::IBaseComptable& base, QWidget* parent)
 {
-    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daGestionUtilisateur},
+    if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(), {data::TDroitAdmin::daGestionUtilisateur},
                                               "TEcranArDeLa.actGestionDroit1Click")) {
         return;
     }

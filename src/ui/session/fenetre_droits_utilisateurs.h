@@ -12,7 +12,7 @@ class QListWidget;
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -23,11 +23,11 @@ namespace ardela::ui {
 class TFenetreDroitsUtilisateurs : public QDialog {
     Q_OBJECT
 public:
-    TFenetreDroitsUtilisateurs(session::TBase& base, QWidget* parent);
+    TFenetreDroitsUtilisateurs(session::IBaseComptable& base, QWidget* parent);
     ~TFenetreDroitsUtilisateurs() override;
 
     // Shown modally; nothing when the person lacks the right to manage the users.
-    static void Execute(session::TBase& base, QWidget* parent);
+    static void Execute(session::IBaseComptable& base, QWidget* parent);
 
     void AjouteUtilisateur();
     void NouveauMotDePasse();
@@ -53,7 +53,7 @@ private:
     // The password typed twice, or none when the person gave up or typed two different ones.
     std::optional<std::string> DemandeMotDePasse(const std::string& pour);
 
-    session::TBase& base_;
+    session::IBaseComptable& base_;
 };
 
 } // namespace ardela::ui

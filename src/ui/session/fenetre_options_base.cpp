@@ -3,10 +3,11 @@
 #include "data/model/sql_droits_secteur.h"
 #include "foundation/errors/error.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/config/config_keys.h"
 #include "session/config/info_config.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/run_handler.h"
 
 #include <QCheckBox>
@@ -74,11 +75,12 @@ constexpr int kDureeMax = 120;
 
 } // namespace
 
-TFenetreOptionsBase::TFenetreOptionsBase(session::TBase& base, QWidget* parent) : QDialog(parent), base_(base)
+TFenetreOptionsBase::TFenetreOptionsBase(session::IBaseComptable& base, QWidget* parent)
+    : QDialog(parent), base_(base)
 {
     setObjectName(QStringLiteral("FenetreOptionsBase"));
     setWindowTitle(QStringLiteral("Options de la base courante"));
-    auto& config = base_.InfoConfig();
+    auto& config = base_.Fichiers().InfoConfig();
     auto* colonnes = new QHBoxLayout;
     QVBoxLayout* colonne = nullptr;
     int rang = 0;
@@ -139,9 +141,9 @@ TFenetreOptionsBase::TFenetreOptionsBase(session::TBase& base, QWidget* parent) 
 
 TFenetreOptionsBase::~TFenetreOptionsBase() = default;
 
-void TFenetreOptionsBase::Execute(session::TBase& base, QWidget* parent)
+void TFenetreOptionsBase::Execute(session::IBaseComptable& base, QWidget* parent)
 {
-    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daGestionPlan},
+    if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(), {data::TDroitAdmin::daGestionPlan},
                                               "TEcranArDeLa.AdminGestionParamDefautExecute")) {
         return;
     }
@@ -151,7 +153,7 @@ void TFenetreOptionsBase::Execute(session::TBase& base, QWidget* parent)
 
 void TFenetreOptionsBase::Enregistre()
 {
-    auto& config = base_.InfoConfig();
+    auto& config = base_.Fichiers().InfoConfig();
     for (const auto& [propriete, champ] : Champs) {
         if (auto* caseOption = qobject_cast<QCheckBox*>(champ)) {
             if (caseOption->isChecked() != config.Booleen(propriete)) {

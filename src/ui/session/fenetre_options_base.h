@@ -8,7 +8,7 @@
 class QWidget;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -19,11 +19,11 @@ namespace ardela::ui {
 class TFenetreOptionsBase : public QDialog {
     Q_OBJECT
 public:
-    TFenetreOptionsBase(session::TBase& base, QWidget* parent);
+    TFenetreOptionsBase(session::IBaseComptable& base, QWidget* parent);
     ~TFenetreOptionsBase() override;
 
     // Shown modally; nothing when the person lacks the right to change the charts and years.
-    static void Execute(session::TBase& base, QWidget* parent);
+    static void Execute(session::IBaseComptable& base, QWidget* parent);
 
     // Writes every field that changed; raises with the reason when one is refused.
     void Enregistre();
@@ -32,7 +32,7 @@ public:
     std::map<std::string, QWidget*> Champs;
 
 private:
-    session::TBase& base_;
+    session::IBaseComptable& base_;
 };
 
 } // namespace ardela::ui

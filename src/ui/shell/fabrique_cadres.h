@@ -13,6 +13,7 @@
 
 namespace ardela::session {
 class IBaseComptable;
+class TBase;
 } // namespace ardela::session
 
 namespace ardela::ui {

@@ -100,7 +100,7 @@ TFrameCadreDetail::~TFrameCadreDetail()
     }
 }
 
-void TFrameCadreDetail::Connect(session::TBase* Base, const foundation::TArrayVarRec&)
+void TFrameCadreDetail::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec&)
 {
     FBase = Base;
 }

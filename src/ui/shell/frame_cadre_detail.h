@@ -16,7 +16,7 @@ class QKeyEvent;
 class QMenu;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -64,8 +64,9 @@ public:
     explicit TFrameCadreDetail(QWidget* owner = nullptr);
     ~TFrameCadreDetail() override;
 
-    // Keeps the base; screens override it, call it, build their content and set FConnecter.
-    virtual void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire);
+    // Keeps the base; screens override it, call it, build their content and set FConnecter. A
+    // screen reaches the other roles of the base (files, reports, numbering, rights) from it.
+    virtual void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire);
     // Forcee: the program is being closed by the inactivity time-out, the screen asks nothing.
     virtual void DeConnect(bool Forcee) = 0;
     virtual void AddDefaultMenu();
@@ -88,7 +89,7 @@ public:
     // The main window's menus given at creation; none before.
     QMenu* MenuEdition() const { return FMenuEdition; }
     QMenu* MenuAction() const { return FMenuAction; }
-    session::TBase* Base() const { return FBase; }
+    session::IBaseComptable* Base() const { return FBase; }
     // The objects the frame made for the main window's menus that still exist.
     std::vector<QObject*> ObjetsMenus() const;
 
@@ -114,7 +115,7 @@ private:
     QMenu* FMenuAction = nullptr;
     QMenu* FMenuEdition = nullptr;
     IGrilleMenus* FMainGrille = nullptr;
-    session::TBase* FBase = nullptr;
+    session::IBaseComptable* FBase = nullptr;
 };
 
 } // namespace ardela::ui

@@ -11,12 +11,14 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
 #include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/foundation/form_progress.h"
 
 #include <QCheckBox>
@@ -132,7 +134,7 @@ const std::vector<const char*>& TGestionCreationBase::ListesParDefaut()
     return listes;
 }
 
-TGestionCreationBase::TGestionCreationBase(session::TBase& Base, QWidget* parent)
+TGestionCreationBase::TGestionCreationBase(session::IBaseComptable& Base, QWidget* parent)
     : QDialog(parent), fBase(Base), fRestBase(Base.RestClient()), fRestBP(Base.RestBaseParametrage())
 {
     setWindowTitle(QStringLiteral("GestionCreationBase"));
@@ -224,7 +226,7 @@ TGestionCreationBase::TGestionCreationBase(session::TBase& Base, QWidget* parent
 
 TGestionCreationBase::~TGestionCreationBase() = default;
 
-void TGestionCreationBase::Execute(session::TBase& Base, QWidget* parent)
+void TGestionCreationBase::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
     TGestionCreationBase form(Base, parent);
     form.exec();
@@ -318,7 +320,7 @@ void TGestionCreationBase::Button1Click()
         transaction.Commit();
     }
     // the trail tells what was done, once it is
-    if (auto* piste = fBase.PisteAudit()) {
+    if (auto* piste = fBase.Autorisations().PisteAudit()) {
         piste->InitTypeBase();
     }
     Affiche("Fait");
@@ -327,8 +329,8 @@ void TGestionCreationBase::Button1Click()
 
 void TGestionCreationBase::EcritTypeBase()
 {
-    fBase.InfoConfig().SetValeur("Base.TypeBase", session::ConfigScope::None, fBase.NomUtilisateur(),
-                                 Value(std::int64_t{fTypeBase}));
+    fBase.Fichiers().InfoConfig().SetValeur("Base.TypeBase", session::ConfigScope::None,
+                                            fBase.Connection().User, Value(std::int64_t{fTypeBase}));
 }
 
 void TGestionCreationBase::EcritExercice()
@@ -344,7 +346,7 @@ void TGestionCreationBase::EcritExercice()
 void TGestionCreationBase::EcritPlanOfficiel(foundation::TProgress& progress)
 {
     const OptionsCompta options = Options();
-    auto& config = fBase.InfoConfig();
+    auto& config = fBase.Fichiers().InfoConfig();
     config.SetBooleen("Base_UtiliseCerfa", options.UtiliseCerfa);
     config.SetBooleen("Base_UtiliseImmo", options.UtiliseImmo);
     config.SetBooleen("Base_UtiliseEmprunt", options.UtiliseEmprunt);

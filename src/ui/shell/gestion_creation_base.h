@@ -24,7 +24,7 @@ namespace ardela::data {
 class TSQLRest;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 class TSQLPlanOfficielComplet;
 } // namespace ardela::session
 
@@ -48,10 +48,10 @@ public:
     static const std::vector<const char*>& ListesParDefaut();
 
     // Raises what opening or reading the reference base raised: no window opens then.
-    TGestionCreationBase(session::TBase& Base, QWidget* parent);
+    TGestionCreationBase(session::IBaseComptable& Base, QWidget* parent);
     ~TGestionCreationBase() override;
 
-    static void Execute(session::TBase& Base, QWidget* parent);
+    static void Execute(session::IBaseComptable& Base, QWidget* parent);
 
     void TypeBaseChange();
     void DatePicker1Change();
@@ -89,7 +89,7 @@ private:
     void EcritParametrages();
     OptionsCompta Options() const;
 
-    session::TBase& fBase;
+    session::IBaseComptable& fBase;
     data::TSQLRest& fRestBase;
     data::TSQLRest& fRestBP;
     int fTypeBase = -1;

@@ -10,9 +10,9 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
 #include "session/services/signature_service_ardela.h"
 #include "ui/foundation/form_progress.h"
 
@@ -40,7 +40,7 @@ QDate EnQDate(foundation::TDateTime date)
 }
 
 // The whole-year generation of every sector, asked by the logged user; a failed one raises.
-void GenereExercice(session::TBase& base, data::TID exercice)
+void GenereExercice(session::IBaseComptable& base, data::TID exercice)
 {
     data::TSQLExercices annee;
     if (!base.RestClient().Retrieve(exercice, annee)) {
@@ -73,7 +73,8 @@ void GenereExercice(session::TBase& base, data::TID exercice)
 
 // The opening balance of the new year in the general sector, for the user of the base's context;
 // false when the year before left nothing to carry.
-bool BalanceOuvertureExercice(session::TBase& base, data::TID exercice, foundation::TProgress& progress)
+bool BalanceOuvertureExercice(session::IBaseComptable& base, data::TID exercice,
+                              foundation::TProgress& progress)
 {
     auto& courant = base.ContexteComptable();
     session::TContexteComptableSimple contexte(courant.GetUtilisateurID(), kSecteurGeneral, exercice);
@@ -85,7 +86,7 @@ bool BalanceOuvertureExercice(session::TBase& base, data::TID exercice, foundati
 }
 
 // Every user's copies of the new year's official chart.
-void CopiesPlanExercice(session::TBase& base, data::TID exercice)
+void CopiesPlanExercice(session::IBaseComptable& base, data::TID exercice)
 {
     std::vector<data::TID> utilisateurs;
     for (const auto& utilisateur :
@@ -103,7 +104,7 @@ PreparationExercice PreparationExerciceArdela()
     return {GenereExercice, BalanceOuvertureExercice, CopiesPlanExercice};
 }
 
-TNouvelExerciceForm::TNouvelExerciceForm(session::TBase& base, QWidget* parent)
+TNouvelExerciceForm::TNouvelExerciceForm(session::IBaseComptable& base, QWidget* parent)
     : QDialog(parent), FBase(base), FGestEx(std::make_unique<accounting::TGestionExercice>(base.RestClient()))
 {
     setWindowTitle(QStringLiteral("Créer un nouvel exercice"));
@@ -239,7 +240,7 @@ bool TNouvelExerciceForm::Creation(const PreparationExercice& preparation)
     return true;
 }
 
-bool TNouvelExerciceForm::Execute(session::TBase& aBase, const PreparationExercice& preparation,
+bool TNouvelExerciceForm::Execute(session::IBaseComptable& aBase, const PreparationExercice& preparation,
                                   QWidget* parent)
 {
     data::TID general = kSecteurGeneral;

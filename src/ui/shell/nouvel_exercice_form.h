@@ -21,7 +21,7 @@ namespace ardela::foundation {
 class TProgress;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 namespace ardela::accounting {
 class TGestionExercice;
@@ -32,29 +32,31 @@ namespace ardela::ui {
 // What the preparation of a new year asks of the accounting engine.
 struct PreparationExercice {
     // The whole-year ledger generation of that fiscal year.
-    std::function<void(session::TBase&, data::TID exercice)> Generation;
+    std::function<void(session::IBaseComptable&, data::TID exercice)> Generation;
     // Writes the opening balance of the new year; false when there was nothing to carry. A
     // balance the base refuses raises.
-    std::function<bool(session::TBase&, data::TID exercice, foundation::TProgress&)> BalanceOuverture;
+    std::function<bool(session::IBaseComptable&, data::TID exercice, foundation::TProgress&)>
+        BalanceOuverture;
     // Rebuilds every user's copies of the year's official chart.
-    std::function<void(session::TBase&, data::TID exercice)> CopiesPlan;
+    std::function<void(session::IBaseComptable&, data::TID exercice)> CopiesPlan;
 
     bool Complete() const { return Generation && BalanceOuverture && CopiesPlan; }
 };
 
-// The preparation over the accounting engine and the server: `TBase::LanceGeneration` of the
+// The preparation over the accounting engine and the server: `IBaseComptable::LanceGeneration` of the
 // whole year in every sector, `TGestionANouveaux` in the general sector, and the official chart
 // copies of every user. A generation that ends in error raises.
 PreparationExercice PreparationExerciceArdela();
 
 class TNouvelExerciceForm : public QDialog {
 public:
-    TNouvelExerciceForm(session::TBase& base, QWidget* parent);
+    TNouvelExerciceForm(session::IBaseComptable& base, QWidget* parent);
     ~TNouvelExerciceForm() override;
 
     // True when a new fiscal year was added and prepared. Raises when its opening balance was
     // refused: the year stays, and the caller must not report success.
-    static bool Execute(session::TBase& aBase, const PreparationExercice& preparation, QWidget* parent);
+    static bool Execute(session::IBaseComptable& aBase, const PreparationExercice& preparation,
+                        QWidget* parent);
 
     // The year to create; none while the creation is refused.
     const data::TSQLExercices* ExerciceN1() const { return FExerciceN1.get(); }
@@ -72,7 +74,7 @@ public:
 private:
     void FormShow();
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     std::unique_ptr<accounting::TGestionExercice> FGestEx;
     std::unique_ptr<data::TSQLExercices> FExerciceN1;
     std::vector<QWidget*> champsNouvelExercice_;

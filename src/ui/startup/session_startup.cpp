@@ -1,13 +1,14 @@
 #include "ui/startup/session_startup.h"
 
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
 #include "session/aide/aide_imputation.h"
-#include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
+#include "session/roles/role_comptable.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
@@ -44,12 +45,7 @@ namespace ardela::ui {
 void RegisterLogin()
 {
     session::RegisterBaseManager();
-    session::SetCreeBase([](const std::string& DBName, data::TQDSession& session, const std::string& Titre) {
-        static session::TEnvoiMailAssistanceParRelais relais;
-        auto base = std::make_shared<session::TBase>(DBName, Titre, session);
-        base->SetEnvoiMail(&relais);
-        return base;
-    });
+    session::SetCreeBase(session::CreeBaseAvecRelais);
 }
 
 std::unique_ptr<IServeursConnexion> UserServerList()
@@ -100,7 +96,8 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
 void EquipeFenetre(TEcranArDeLa& fenetre)
 {
     fenetre.SetPreparationExercice(PreparationExerciceArdela());
-    fenetre.SetInformationRGPD([&fenetre](session::TBase& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
+    fenetre.SetInformationRGPD(
+        [&fenetre](session::IBaseComptable& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
 }
 
 int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
@@ -123,10 +120,12 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const PreFiltreEtatQt preFiltreEtat;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
-    session::TBase::SetDemandeSecteur([](session::TBase& base, const std::string& description) {
-        return TDialogChoixSecteurForm::DemandeUnSecteur(&base.RestClient(), base.ContexteUtilisateur(),
-                                                         description);
-    });
+    session::IBaseComptable::SetDemandeSecteur(
+        [](session::IBaseComptable& base, const std::string& description) {
+            return TDialogChoixSecteurForm::DemandeUnSecteur(&base.RestClient(), base.ContexteUtilisateur(),
+                                                             description);
+        });
+    const foundation::ScopeGuard sansDemandeSecteur([] { session::IBaseComptable::SetDemandeSecteur({}); });
     ReglageAideImputation();
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
@@ -135,6 +134,8 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
             return 0;
         }
     }
+    // after the window and its bases, the managers of the mounted bases go
+    const foundation::ScopeGuard gestionnaires([] { session::LibereGestionnaires(); });
     int code = 0;
     {
         FabriqueCadres fabrique;
@@ -149,11 +150,9 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         });
         fenetre.show();
         instances->SetMainForm(&fenetre);
+        const foundation::ScopeGuard sansFenetre([&instances] { instances->SetMainForm(nullptr); });
         code = QApplication::exec();
-        instances->SetMainForm(nullptr);
     }
-    session::LibereGestionnaires();
-    session::TBase::SetDemandeSecteur({});
     return code;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/qd_custom_dataset.h"
-#include "data/datasets/qd_memory_table.h"
 #include "foundation/core/value.h"
 #include "ui/widgets/grid_column.h"
 #include "ui/widgets/grid_dataset_model.h"

@@ -2,7 +2,7 @@
 
 #include "data/csv/export_csv.h"
 #include "data/files/export_file.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/errors/error.h"

@@ -8,8 +8,8 @@
 #include "foundation/messages/interaction.h"
 #include "session/base/base.h"
 #include "session/base/sauvegarde_base.h"
-#include "session/login/local_server.h"
 #include "session/rights/verif_droit.h"
+#include "session/services/service_local.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/window/ecran_ardela.h"
 

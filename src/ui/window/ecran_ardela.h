@@ -30,8 +30,9 @@
 class QMenu;
 
 namespace ardela::session {
+class IBaseComptable;
 class TBase;
-}
+} // namespace ardela::session
 
 namespace ardela::ui {
 
@@ -71,7 +72,7 @@ public:
 
     using ListeServeurs = std::function<std::unique_ptr<IServeursConnexion>()>;
     // The closing assistant of the fiscal year: true when it made the annual closing.
-    using Cloturation = std::function<bool(session::TBase&, QWidget*)>;
+    using Cloturation = std::function<bool(session::IBaseComptable&, QWidget*)>;
 
     TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, LigneCommande ligne = {},
                  QWidget* parent = nullptr);
@@ -85,7 +86,7 @@ public:
     // The new fiscal year is offered once the preparation of a year is given.
     void SetPreparationExercice(PreparationExercice preparation);
     // The GDPR information screen, shown after an opening when the base says it is due.
-    void SetInformationRGPD(std::function<void(session::TBase&)> affiche)
+    void SetInformationRGPD(std::function<void(session::IBaseComptable&)> affiche)
     {
         informationRGPD_ = std::move(affiche);
     }
@@ -215,7 +216,7 @@ private:
     std::unique_ptr<TMenuAide> FGestionAide;
     std::unique_ptr<TGestionAssistance> FGestionAssistance;
     std::unique_ptr<TGestionBaseParam> gestionBaseParam_;
-    std::function<void(session::TBase&)> informationRGPD_;
+    std::function<void(session::IBaseComptable&)> informationRGPD_;
 
     int FCountFermeEcran = 0;
     std::uint8_t FEcranActif = kAucunEcran;

@@ -6,7 +6,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/aide/gestion_aide.h"
-#include "session/base/role_comptable.h"
+#include "session/roles/role_comptable.h"
 #include "ui/accounting/analyse_bilan_et_cr_form.h"
 #include "ui/foundation/run_handler.h"
 

@@ -1,6 +1,6 @@
 #include "accounting/balances/element_plan.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 
 #include <gtest/gtest.h>
 

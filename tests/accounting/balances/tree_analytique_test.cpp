@@ -3,7 +3,7 @@
 #include "accounting/balances/tree_analytique.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "testing/foundation/temp_folder.h"

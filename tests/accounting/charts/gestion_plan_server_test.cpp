@@ -1,10 +1,10 @@
 #include "accounting/charts/gestion_plan_server.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/contexts/contexte_comptable.h"
 #include "testing/foundation/temp_folder.h"

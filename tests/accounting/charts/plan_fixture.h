@@ -3,12 +3,12 @@
 // A member base with its users, sectors and rights, an official and an internal chart of 2024,
 // and the chart server over it with a signer.
 #include "accounting/charts/gestion_plan_server.h"
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/contexts/contexte_comptable.h"
 #include "testing/data/process_state.h"

@@ -1,9 +1,10 @@
 #include "accounting/exercices/gestion_a_nouveaux.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_directory.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/work/progress.h"
 #include "testing/data/audit_test_base.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +33,9 @@ class GestionANouveaux : public data::testing::AuditBase<> {
 protected:
     GestionANouveaux()
     {
-        data::TSQLSecteur secteur;
-        secteur.Nom = "Unique";
-        rest.Add(secteur);
+        ardela::testing::AddSector(rest);
         for (const int annee : {2023, 2024}) {
-            data::TSQLExercices exercice;
-            exercice.InitDefaut(EncodeDate(annee, 1, 1), EncodeDate(annee, 12, 31));
-            rest.Add(exercice, true, true);
+            ardela::testing::AddDefaultFiscalYear(rest, annee);
         }
         for (const char* numero : {"120000", "129000", "181000", "4700", "475000", "512000"}) {
             data::TSQLPlanComptableOfficiel compte;
@@ -208,9 +205,7 @@ TEST_F(GestionANouveaux, PreviousResultGoesTo120Or129)
 
 TEST_F(GestionANouveaux, SectorisedBaseCarriesEachSectorsResultOnItsOwnAccount)
 {
-    data::TSQLSecteur nord;
-    nord.Nom = "Nord";
-    const TID secteur = rest.Add(nord);
+    const TID secteur = ardela::testing::AddSector(rest, "Nord");
     data::TSQLPlanComptableOfficiel compte;
     compte.Numero = "120200";
     compte.Exercice.value = 2024;

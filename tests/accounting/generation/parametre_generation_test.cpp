@@ -9,6 +9,7 @@
 #include "foundation/core/date_time.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -327,12 +328,8 @@ TEST_F(GenerationClauses, TheContextAndChartClausesHoldTheRequestsValues)
 
 TEST_F(GenerationClauses, ARequestLoadsWithTheBaseTitleTheUserAndTheWholeYear)
 {
-    data::TSQLExercices exercice;
-    exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
-    rest_.Add(exercice, true, true);
-    data::TSQLUtilisateurBase user;
-    user.LogonName = "alice@asso.fr";
-    param_.Utilisateur.value = rest_.Add(user);
+    ardela::testing::AddDefaultFiscalYear(rest_, 2024);
+    param_.Utilisateur.value = ardela::testing::AddUser(rest_, "alice@asso.fr");
     for (const auto& [cle, valeur] : {std::pair{"Base.Titre", foundation::Value("Paroisse")},
                                       std::pair{"Base.TypeBase", foundation::Value(3)},
                                       std::pair{"Base.BilanParSecteur", foundation::Value(1)}}) {

@@ -5,6 +5,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -295,8 +296,9 @@ TEST_F(EnregistreTableau, AFailedSaveKeepsTheStoredLines)
 TEST(RecordsImmobilisation, TwoAssetsCannotShareANumber)
 {
     ardela::testing::TempFolder folder;
-    data::TSQLRestLocal rest((folder.path() / "membres.s3db").string(), data::CreateModelArdela("membres"));
-    rest.CreateMissingTables();
+    const auto membres =
+        ardela::testing::CreateMemberBase((folder.path() / "membres.s3db").string(), "membres");
+    auto& rest = *membres;
     data::TSQLImmobilisation immobilisation;
     immobilisation.Numero = 4;
     immobilisation.Nom = "Orgue";

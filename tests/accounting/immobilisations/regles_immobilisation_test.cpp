@@ -4,7 +4,7 @@
 
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "accounting/saisie/saisie_fixture.h"
-#include "data/audit/sql_piste_audit.h"
+#include "data/model/sql_piste_audit.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

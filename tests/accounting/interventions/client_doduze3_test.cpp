@@ -1,6 +1,6 @@
 #include "accounting/interventions/client_doduze3.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/data/standin_fixture.h"

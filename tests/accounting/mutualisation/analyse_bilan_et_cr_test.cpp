@@ -3,7 +3,7 @@
 #include "accounting/mutualisation/analyse_bilan_et_cr.h"
 
 #include "accounting/mutualisation/analyse_fixture.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/reference/model_base_parametrage.h"
 

@@ -3,7 +3,7 @@
 // The mapping of accounts to boxes over the cost-sharing base: box links of a reference base
 // and the user's official chart with balances and the box each way of its balance feeds.
 #include "accounting/mutualisation/partage_fixture.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "session/reference/records_reference.h"
 
 #include <string>

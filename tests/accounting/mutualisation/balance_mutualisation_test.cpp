@@ -3,7 +3,7 @@
 #include "accounting/mutualisation/balance_mutualisation.h"
 
 #include "accounting/mutualisation/partage_fixture.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/files/file_provider.h"
 #include "session/reports/code_etat.h"
 #include "session/reports/report_base.h"

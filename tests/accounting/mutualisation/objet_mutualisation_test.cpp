@@ -1,8 +1,8 @@
 #include "accounting/mutualisation/objet_mutualisation.h"
 
 #include "accounting/moteur_de_test.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"

@@ -1,6 +1,6 @@
 #include "accounting/previsionnel/previsionnel_mensuel.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/stores/sql_rest_local.h"

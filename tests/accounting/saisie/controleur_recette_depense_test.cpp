@@ -6,12 +6,12 @@
 
 #include "accounting/generation/parametre_generation.h"
 #include "accounting/moteur_comptable_ardela.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/core/error_ardela.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
@@ -22,6 +22,7 @@
 #include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -397,9 +398,7 @@ TEST_F(EcranSaisie, ClosingOverAPendingEditAsksQuestion103UnlessForced)
 TEST_F(EcranSaisie, ANewEntryOnAllSectorsAsksItsSector)
 {
     Ouvre();
-    data::TSQLSecteur nord;
-    nord.Nom = "Nord";
-    const data::TID idNord = base_->RestClient().Add(nord);
+    const data::TID idNord = ardela::testing::AddSector(base_->RestClient(), "Nord");
     base_.reset();
     auto& ecran = Ecran(TTypeOperation::C_OPERATION_RECETTE);
     std::vector<std::string> questions;

@@ -4,11 +4,11 @@
 #include "accounting/saisie/gere_saisie.h"
 
 #include "accounting/saisie/saisie_fixture.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "server/dispatch/service_registry.h"

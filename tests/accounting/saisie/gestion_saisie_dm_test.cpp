@@ -4,7 +4,7 @@
 #include "accounting/saisie/gestion_saisie_dm.h"
 
 #include "accounting/saisie/saisie_fixture.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "session/config/info_config.h"
 #include "testing/data/dataset_rows.h"
 

@@ -5,11 +5,11 @@
 #include "accounting/moteur_de_test.h"
 #include "accounting/saisie/choisir_un_compte.h"
 #include "accounting/saisie/gere_saisie.h"
-#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
@@ -100,10 +100,9 @@ protected:
             *seed_, session_.User,
             {.Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
                         data::TDroitCompta::dcEdition}});
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
-        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
-        seed_->Add(exercice, true, true);
+        ardela::testing::AddDefaultFiscalYear(*seed_, 2024, [](data::TSQLExercices& exercice) {
+            exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        });
         Compte("706000");
         Compte("754000", false, true);
         Compte("756000", true);

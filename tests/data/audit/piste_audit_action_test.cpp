@@ -1,7 +1,7 @@
 #include "data/audit/piste_audit_action.h"
 
 #include "data/audit/piste_audit_record.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/date_time.h"
 #include "foundation/serialisation/xml_serializer.h"

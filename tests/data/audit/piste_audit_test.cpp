@@ -1,10 +1,10 @@
 #include "data/audit/piste_audit.h"
 
-#include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_config.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
-#include "data/orm/util_synopse.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "testing/data/audit_test_base.h"
 

@@ -2,8 +2,8 @@
 // in-process kind and on the stand-in server.
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/connection/qd_exceptions.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"

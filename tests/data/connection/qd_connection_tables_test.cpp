@@ -1,9 +1,9 @@
 #include "data/connection/qd_connection_tables.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/field_type_label.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"

@@ -1,6 +1,6 @@
 #include "data/connection/qd_connection.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/foundation/temp_folder.h"
 

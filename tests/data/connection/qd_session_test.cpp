@@ -1,7 +1,7 @@
 #include "data/connection/qd_session.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "data/connection/qd_statement.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/core/date_time.h"
 
 #include <gtest/gtest.h>
@@ -99,26 +99,6 @@ TEST(TQDStatementTest, UnsupportedOperationsSaySo)
     }
     EXPECT_THROW(statement.ExecSQL("select 1"), EUtil_DB_CommunException);
     EXPECT_THROW(statement.CopyDataBase("a", "b"), EUtil_DB_CommunException);
-}
-
-TEST(TQDStatementTest, QuotesValuesAsSqlLiterals)
-{
-    using foundation::Value;
-    struct Case {
-        Value value;
-        const char* literal;
-    };
-    const Case cases[] = {{Value::Null(), "null"},
-                          {Value(true), "1"},
-                          {Value(-42), "-42"},
-                          {Value(2.5), "2.5"},
-                          {Value(foundation::Money::FromRaw(-123450)), "-12.345"},
-                          {Value("l'an'; DROP TABLE t; --"), "'l''an''; DROP TABLE t; --'"},
-                          {Value(foundation::EncodeDate(2024, 3, 15)), "'2024-03-15'"},
-                          {Value(foundation::Bytes{0x00, 0xAB}), "X'00AB'"}};
-    for (const auto& c : cases) {
-        EXPECT_EQ(TQDStatement::ValueToSQLString(c.value), c.literal);
-    }
 }
 
 class FakeDialect : public TQDStatement {

@@ -1,6 +1,6 @@
 #include "data/datasets/dataset_auto_mapper.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/descriptors/persistent.h"
 #include "testing/data/dataset_rows.h"
 

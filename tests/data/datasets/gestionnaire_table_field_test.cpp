@@ -1,7 +1,7 @@
 #include "data/datasets/gestionnaire_table_field.h"
 
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/dataset_auto_mapper.h"
-#include "data/datasets/qd_memory_table.h"
 #include "testing/data/dataset_rows.h"
 
 #include <gtest/gtest.h>

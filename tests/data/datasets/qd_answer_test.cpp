@@ -1,6 +1,6 @@
 #include "data/datasets/qd_answer.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 
 #include <gtest/gtest.h>
 

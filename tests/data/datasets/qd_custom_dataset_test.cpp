@@ -1,5 +1,5 @@
-#include "data/connection/qd_exceptions.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "testing/data/dataset_rows.h"
 
 #include <gmock/gmock.h>

@@ -1,8 +1,8 @@
 #include "data/files/restauration_sql.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/sql/sqlite_database.h"
 #include "foundation/platform/program_folders.h"
 #include "testing/foundation/scoped_env.h"

@@ -1,6 +1,6 @@
 #include "data/filters/filter_expression_eval.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/filters/filter_evaluator.h"
 #include "data/filters/filter_expression_parser.h"
 #include "testing/data/filter_rows.h"

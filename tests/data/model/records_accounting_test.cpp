@@ -1,10 +1,10 @@
 #include "data/model/records_accounting.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
-#include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest_local.h"
+#include "data/stores/util_synopse.h"
 #include "foundation/core/date_time.h"
 #include "foundation/errors/error.h"
 #include "foundation/messages/vortan_erreur.h"

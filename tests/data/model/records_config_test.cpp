@@ -1,11 +1,11 @@
 #include "data/model/records_config.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
-#include "data/orm/util_synopse.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_http.h"
+#include "data/stores/util_synopse.h"
 #include "testing/data/audit_test_base.h"
 
 #include <gtest/gtest.h>

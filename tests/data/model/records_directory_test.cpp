@@ -4,8 +4,8 @@
 #include "data/model/records_directory.h"
 
 #include "data/model/model_ardela.h"
-#include "data/orm/util_synopse.h"
 #include "data/stores/sql_rest_local.h"
+#include "data/stores/util_synopse.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>

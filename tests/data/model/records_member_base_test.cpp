@@ -1,9 +1,9 @@
 #include "data/model/records_member_base.h"
 
 #include "data/model/model_ardela.h"
-#include "data/model/registration.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/orm/sql_table_indexes.h"
+#include "data/registration.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/checked_cast.h"

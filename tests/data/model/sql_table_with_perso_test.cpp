@@ -1,10 +1,10 @@
 #include "data/model/sql_table_with_perso.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"

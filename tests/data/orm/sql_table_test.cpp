@@ -1,6 +1,6 @@
 #include "data/orm/sql_table.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 
 #include <gtest/gtest.h>
 

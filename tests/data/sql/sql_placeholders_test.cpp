@@ -1,6 +1,9 @@
 #include "data/sql/sql_placeholders.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/money.h"
+#include "foundation/core/value.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +83,26 @@ TEST(SqlPlaceholdersTest, InlineTextSurvivesTheRoundTrip)
     const auto bound = SqlPlaceholders::ToBound("x=" + SqlPlaceholders::InlineText(tricky));
     EXPECT_EQ(bound.sql, "x=?");
     EXPECT_EQ(std::get<std::string>(bound.values.at(0)), tricky);
+}
+
+TEST(ValueToSQLStringTest, QuotesValuesAsSqlLiterals)
+{
+    using foundation::Value;
+    struct Case {
+        Value value;
+        const char* literal;
+    };
+    const Case cases[] = {{Value::Null(), "null"},
+                          {Value(true), "1"},
+                          {Value(-42), "-42"},
+                          {Value(2.5), "2.5"},
+                          {Value(foundation::Money::FromRaw(-123450)), "-12.345"},
+                          {Value("l'an'; DROP TABLE t; --"), "'l''an''; DROP TABLE t; --'"},
+                          {Value(foundation::EncodeDate(2024, 3, 15)), "'2024-03-15'"},
+                          {Value(foundation::Bytes{0x00, 0xAB}), "X'00AB'"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(ValueToSQLString(c.value), c.literal);
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "data/sql/sqlite_database.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
 #include "testing/foundation/temp_folder.h"
 

@@ -1,6 +1,6 @@
 // The same scenarios through the in-process store (kind 7) and through the stand-in server
 // (kind 8): the two kinds must behave alike for everything above the connection.
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/data/orm_test_records.h"

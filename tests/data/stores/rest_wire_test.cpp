@@ -1,6 +1,6 @@
 #include "data/stores/rest_wire.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
 #include "testing/data/orm_test_records.h"
 

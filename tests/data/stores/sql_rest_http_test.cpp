@@ -1,6 +1,6 @@
 // What only the HTTP kind does: login and sessions, server failures, named services, secrets.
-#include "data/connection/qd_exceptions.h"
 #include "data/connection/qd_session.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "standin_users.h"

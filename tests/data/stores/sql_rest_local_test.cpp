@@ -1,6 +1,6 @@
 #include "data/stores/sql_rest_local.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/foundation/temp_folder.h"

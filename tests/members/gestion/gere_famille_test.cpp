@@ -1,6 +1,6 @@
 #include "members/gestion/gere_famille.h"
 
-#include "data/audit/signature_service.h"
+#include "data/signatures/signature_service.h"
 #include "foundation/core/error_ardela.h"
 #include "members/base_membres.h"
 #include "testing/foundation/scripted_interaction.h"

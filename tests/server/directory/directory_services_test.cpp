@@ -3,9 +3,9 @@
 // may use and their mount.
 #include "server/directory/directory_services.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/verificateur.h"

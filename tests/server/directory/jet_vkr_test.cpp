@@ -3,9 +3,9 @@
 // changed row.
 #include "server/directory/jet_vkr.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "testing/foundation/temp_folder.h"

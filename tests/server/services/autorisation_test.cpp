@@ -1,12 +1,12 @@
 // Who the handlers serve: every service, on the local kind (in process) and over the stand-in,
 // called with no session, by a user without the right, by a user of another sector and by the
 // user who holds the right. Only the last is served; the others are refused before any work.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/directory/directory_services.h"
 #include "server/dispatch/server_store.h"
@@ -20,6 +20,7 @@
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -79,16 +80,11 @@ protected:
     {
         RegisterServerLayer();
         data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
-        base_ = std::make_unique<data::TSQLRestLocal>(
-            Fichier(), std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine)));
-        base_->CreateMissingTables();
+        base_ = ardela::testing::CreateMemberBase(Fichier(), kRacine);
         data::TSQLSecteur::InitializeTable(*base_);
-        data::TSQLSecteur deux;
-        deux.Nom = "Deux";
-        base_->Add(deux);
+        const data::TID deux = ardela::testing::AddSector(*base_, "Deux");
         data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::SansDroit), Suid(Qui::SansDroit), 1, true);
-        data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::AutreSecteur), Suid(Qui::AutreSecteur),
-                                             deux.ID);
+        data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::AutreSecteur), Suid(Qui::AutreSecteur), deux);
         data::testing::AjouteUtilisateurBase(*base_, Logon(Qui::AvecDroit), Suid(Qui::AvecDroit), 1);
         for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
             EnregistreMotDePasse(folder_.path(), Logon(qui), kMotDePasse);
@@ -96,10 +92,7 @@ protected:
         data::SetSignatureSettings({std::string(48, 'k')});
         data::TSQLConfig::SetValeur(*base_, *data::SignatureServiceLocale(), "Structure.SUID", 0, 0, "", "",
                                     Value(std::string("S1")));
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
-        exercice.ID = 2024;
-        base_->Add(exercice, true, true);
+        ardela::testing::AddDefaultFiscalYear(*base_, 2024);
         data::TSQLSaisie saisie;
         saisie.Exercice.value = 2024;
         saisie.Secteur.value = 1;

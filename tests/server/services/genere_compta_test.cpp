@@ -4,12 +4,12 @@
 
 #include "accounting/balances/balance_v9.h"
 #include "accounting/generation/parametre_generation.h"
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "server/registration.h"
@@ -18,6 +18,7 @@
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -67,15 +68,12 @@ protected:
             data::SetSignatureSettings({kCle});
             chemin = (folder_.path() / (std::string(kRoot) + ".s3db")).string();
         }
-        base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
-        base_->CreateMissingTables();
+        base_ = ardela::testing::CreateMemberBase(chemin, kRoot);
         // the user of the requests, who holds the rights; in process, the session's user
         data::testing::AjouteUtilisateurBase(*base_, "alice", "SUID-alice", 1, false, kUtilisateur);
         base_->SetSessionUser("alice");
         for (const int annee : {2023, 2024}) {
-            data::TSQLExercices exercice;
-            exercice.InitDefaut(EncodeDate(annee, 1, 1), EncodeDate(annee, 12, 31));
-            base_->Add(exercice, true, true);
+            ardela::testing::AddDefaultFiscalYear(*base_, annee);
             Compte(annee, "7", "", false, true);
             Compte(annee, "70", "7", false, true);
             Compte(annee, "706000", "70", true, true);
@@ -592,13 +590,11 @@ TEST(GenereCompta, AFailureOfTheWorkEndsInExceptionNeverInSuccess)
 {
     RegisterServerLayer();
     ardela::testing::TempFolder folder;
-    data::TSQLRestLocal base((folder.path() / "membres.s3db").string(), data::CreateModelArdela(kRoot));
-    base.CreateMissingTables();
+    const auto membres = ardela::testing::CreateMemberBase((folder.path() / "membres.s3db").string(), kRoot);
+    auto& base = *membres;
     data::testing::AjouteUtilisateurBase(base, "alice", "SUID-alice", 1, false, kUtilisateur);
     base.SetSessionUser("alice");
-    data::TSQLExercices exercice;
-    exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
-    base.Add(exercice, true, true);
+    ardela::testing::AddDefaultFiscalYear(base, 2024);
     for (const char* numero : {"706000", "512000"}) {
         data::TSQLPlanComptableOfficiel compte;
         compte.Numero = numero;

@@ -6,10 +6,10 @@
 #include "accounting/saisie/compta_lignes.h"
 #include "accounting/saisie/gere_multiligne.h"
 #include "accounting/saisie/saisie_fixture.h"
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
@@ -17,6 +17,7 @@
 #include "testing/data/base_users.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -85,13 +86,11 @@ protected:
         } else {
             chemin = (folder_.path() / (std::string(kRoot) + ".s3db")).string();
         }
-        base_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kRoot));
-        base_->CreateMissingTables();
+        base_ = ardela::testing::CreateMemberBase(chemin, kRoot);
         data::testing::AjouteUtilisateurBase(*base_, "alice", "SUID-alice");
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31));
-        exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
-        base_->Add(exercice, true, true);
+        ardela::testing::AddDefaultFiscalYear(*base_, 2024, [](data::TSQLExercices& exercice) {
+            exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);
+        });
         for (const char* numero : {"706000", "754000", "601000", "512000", "530000", "110000"}) {
             Compte(numero);
         }

@@ -1,9 +1,9 @@
 // The server's handlers called through the registry on a local base and through the stand-in:
 // what they refuse, what they keep and hand out, and the services left to later engines.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"

@@ -2,11 +2,11 @@
 
 // A local member base with its user, one sector and the fiscal years 2024 and 2025, opened on
 // 2024, and an accounting engine that records what the open base asks of it.
-#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "member_base_session.h"

@@ -1,16 +1,16 @@
 // What the open base takes from its configuration and its file store, on both kinds: the base
 // type, the legal names, the backup identity, the consent correction, the cached documents, the
 // user's folders, and the named queries of the reference base.
-#include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/connection/qd_file_provider.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_vue.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/files/db_file_provider.h"
-#include "data/files/qd_file_provider.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -317,10 +317,7 @@ TEST_P(BaseConfig, TheAdministratorGetsTheBasesDocumentAlone)
     if (standin_) {
         standin::StandinUsers(standin_->folder.path()).Add("administrateur", "secret");
     }
-    data::TSQLUtilisateurBase admin;
-    admin.LogonName = "Administrateur";
-    admin.SUID = "2C0FFEE0000000AD";
-    seed_->Add(admin);
+    ardela::testing::AddUser(*seed_, "Administrateur", "2C0FFEE0000000AD");
     session_.User = "Administrateur";
     TBase& base = Ouvre();
     base.Connection().FileProvider().FileFromString("/Grille.txt", "[Base]\rcolonnes=3\r[END]\r[ENDFILE]\r");

@@ -1,9 +1,9 @@
 // The reports of the open base on a local base: the script engine and the report module made on
 // first use, the read-only templates of the reference base, and the report SQL run read-only.
-#include "data/audit/sql_piste_audit.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "member_base_session.h"
 #include "server/dispatch/service_registry.h"

@@ -1,11 +1,11 @@
 // The identity checks of the open base, its GDPR display and the checks that need no base.
-#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/scope_guard.h"
@@ -16,7 +16,7 @@
 #include "session/base/base_parts.h"
 #include "session/base/correctifs.h"
 #include "session/contexts/contexte_utilisateur.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
@@ -252,7 +252,7 @@ TEST_F(BaseIdentite, AnAliasIsProvedOnceOnAPermittedDomain)
 TEST_F(BaseIdentite, TheGDPRScreenShowsOnceADay)
 {
     int montre = 0;
-    const auto affiche = [&](TBase&) { ++montre; };
+    const auto affiche = [&](IBaseComptable&) { ++montre; };
     const TDateTime debut = now_;
     base_->AfficherEcranRGPD(affiche);
     EXPECT_EQ(montre, 1) << "never shown before";

@@ -308,11 +308,8 @@ TEST_P(BasePiecesConcurrents, TwoProcessesNumberingInvoicesAtOnceNeverGetTheSame
     const int essais = repetitions != nullptr ? std::atoi(repetitions) : 2;
     constexpr int kParProcessus = 50;
     // the user writes the invoices of its numbers
-    data::TSQLDroitsSecteur ajout;
-    ajout.SUIDUtilisateurBase = testing::kSuid;
-    ajout.Secteur.value = 1;
-    ajout.DroitsCompta.Include(data::TDroitCompta::dcAjout);
-    seed_->Add(ajout);
+    ardela::testing::AddRights(*seed_, 1, {.Compta = data::TDroitsCompta{data::TDroitCompta::dcAjout}},
+                               testing::kSuid);
     const std::string cible =
         GetParam() ? std::to_string(standin_->port) : session_.RealBaseName(testing::kBase);
     std::int64_t precedent = 0;

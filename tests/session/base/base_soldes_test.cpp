@@ -78,10 +78,8 @@ class BaseTranches : public testing::BaseComptable {
 protected:
     void Cloture(int annee)
     {
-        data::TSQLExercices exercice;
-        exercice.InitDefaut(EncodeDate(annee, 1, 1), EncodeDate(annee, 12, 31));
-        exercice.Cloturee = true;
-        seed_->Add(exercice, true, true);
+        ardela::testing::AddDefaultFiscalYear(
+            *seed_, annee, [](data::TSQLExercices& exercice) { exercice.Cloturee = true; });
     }
     void ChiffreAffaires(int annee, const std::string& solde)
     {

@@ -2,16 +2,16 @@
 
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_table_with_perso.h"
 #include "data/files/db_file_provider.h"
 #include "data/model/model_ardela.h"
-#include "data/model/qd_table_with_perso.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
 #include "member_base_session.h"
@@ -396,12 +396,12 @@ TEST_P(BaseKinds, TheReferenceBaseIsMadeFromTheShippedDataAndLoadedWithTheContex
 TEST_P(BaseKinds, TheSectorOfANewRecordIsAskedOnlyWhenNothingGivesIt)
 {
     std::vector<std::string> questions;
-    TBase::SetDemandeSecteur([&](TBase&, const std::string& description) {
+    IBaseComptable::SetDemandeSecteur([&](IBaseComptable&, const std::string& description) {
         questions.push_back(description);
         return TID{2};
     });
     const struct Remise {
-        ~Remise() { TBase::SetDemandeSecteur({}); }
+        ~Remise() { IBaseComptable::SetDemandeSecteur({}); }
     } remise;
     TBase& base = Ouvre(2, 1);
     EXPECT_EQ(base.SecteurAskToUser(""), 2);

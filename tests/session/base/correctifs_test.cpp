@@ -5,6 +5,7 @@
 #include "session/base/base_comptable_fixture.h"
 #include "session/base/base_parts.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,10 +22,7 @@ class CorrectifPlanInterne : public testing::BaseComptable {
 protected:
     CorrectifPlanInterne()
     {
-        data::TSQLUtilisateurBase autre;
-        autre.LogonName = "paul";
-        autre.SUID = "2C0FFEE000000002";
-        autre_ = seed_->Add(autre);
+        autre_ = ardela::testing::AddUser(*seed_, "paul", "2C0FFEE000000002");
         data::TSQLPlanComptableInterne plan;
         plan.Numero = "61";
         plan.Intitule = "Services";

@@ -1,9 +1,9 @@
 // A second user of the numbering test, in a process of its own: connected to the base (its file,
 // or the server's port), it waits for the start file, then asks the server's side for invoice
 // numbers and writes each invoice under its number, and prints the numbers one a line.
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/ardela_consts.h"

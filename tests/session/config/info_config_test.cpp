@@ -1,10 +1,10 @@
 #include "session/config/info_config.h"
 
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "standin_users.h"

@@ -1,8 +1,8 @@
 #include "session/config/info_fichier_signe.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/foundation/temp_folder.h"
 

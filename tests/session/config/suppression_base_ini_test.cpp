@@ -1,11 +1,12 @@
 #include "session/config/suppression_base_ini.h"
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -19,8 +20,8 @@ using foundation::Value;
 TEST(SuppressionBaseIni, StoresTheDetailsOfTheBankAccountsThatHaveNoneYet)
 {
     ::ardela::testing::TempFolder folder;
-    data::TSQLRestLocal rest((folder.path() / "base.s3db").string(), data::CreateModelArdela("test"));
-    rest.CreateMissingTables();
+    const auto base = ::ardela::testing::CreateMemberBase((folder.path() / "base.s3db").string(), "test");
+    auto& rest = *base;
     data::THmacSignatureService signer("clé de test");
     for (const auto& [numero, terminal] : std::vector<std::pair<std::string, bool>>{
              {"512000", true}, {"512100", true}, {"514000", true}, {"530000", false}, {"401000", true}}) {

@@ -216,10 +216,7 @@ TEST_F(ContexteUtilisateurTest, RowsAndNeighbourYearsOfAnAccountingContext)
 
 TEST_F(ContexteUtilisateurTest, ASupportMemberSeesEverySectorAndHoldsEveryRight)
 {
-    data::TSQLUtilisateurBase support;
-    support.LogonName = "xavier@ardela.fr";
-    support.SUID = "S1";
-    const TID supportId = rest_->Add(support);
+    const TID supportId = ardela::testing::AddUser(*rest_, "xavier@ardela.fr", "S1");
     assistance_ = "xavier@ardela.fr";
     auto contexte = Contexte(supportId);
     EXPECT_EQ(contexte->GetSecteurIDAutorise(), (std::vector<TID>{1, 2, 3}));

@@ -1,8 +1,8 @@
 #include "session/journal/jet_journal_ardela.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_config.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "testing/data/audit_test_base.h"
 

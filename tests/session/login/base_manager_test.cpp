@@ -15,6 +15,7 @@
 #include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -459,13 +460,8 @@ TEST(BaseManagerLocal, AnOpenBaseIsDescribedLockedAndRenamedThroughItsEntry)
     session.Protocol = data::TProtocol::SynopseLocal;
     session.SetCheminBase(folder.path().string());
     session.User = "rose@asso.org";
-    {
-        data::TSQLRestLocal seed(session.RealBaseName("abbaye"), data::CreateModelArdela("abbaye"));
-        seed.CreateMissingTables();
-        data::TSQLUtilisateurBase user;
-        user.LogonName = session.User;
-        seed.Add(user);
-    }
+    ardela::testing::AddUser(*ardela::testing::CreateMemberBase(session.RealBaseName("abbaye"), "abbaye"),
+                             session.User);
     TBaseManager manager(session, "ardela");
     for (const auto& [titre, dbName] : {std::pair{"Club", "club"}, {"Abbaye", "abbaye"}}) {
         TSQLDbList row;

@@ -11,6 +11,7 @@
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 #include "session/services/client_rest_service_ardela.h"
+#include "session/services/service_local.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"

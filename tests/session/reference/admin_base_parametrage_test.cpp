@@ -5,7 +5,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/datasets/field_type.h"
 #include "data/model/records_member_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/date_time.h"
 #include "session/reference/model_base_parametrage.h"
 #include "testing/data/standin_fixture.h"

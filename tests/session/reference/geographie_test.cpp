@@ -1,7 +1,7 @@
 #include "session/reference/geographie.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/work/progress.h"
 #include "session/reference/model_base_parametrage.h"

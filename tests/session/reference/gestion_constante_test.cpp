@@ -1,8 +1,8 @@
 #include "session/reference/gestion_constante.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/connection/qd_exceptions.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/errors/qd_exceptions.h"
 #include "foundation/errors/error.h"
 #include "session/reference/model_base_parametrage.h"
 #include "testing/foundation/temp_folder.h"

@@ -1,6 +1,6 @@
 #include "session/reference/requette_sql.h"
 
-#include "data/connection/qd_exceptions.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/reference/model_base_parametrage.h"
 

@@ -1,7 +1,7 @@
 #include "session/reference/setting_base.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"

@@ -1,9 +1,9 @@
 #include "session/reference/table_format.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/setting_base.h"

@@ -2,11 +2,11 @@
 // what a failed import leaves behind.
 #include "session/reference/table_transfer.h"
 
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/sql_batch.h"
+#include "data/signatures/signature_service.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"

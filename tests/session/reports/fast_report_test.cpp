@@ -3,10 +3,10 @@
 // (direct, or through the pre-filter that can stop the run) and its exports.
 #include "session/reports/fast_report.h"
 
-#include "data/audit/sql_piste_audit.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"

@@ -2,7 +2,7 @@
 // order, a detail's rows taken by its master's current row, and tables that stay the caller's.
 #include "session/reports/report_dataset.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/money.h"
 #include "foundation/files/disk_file_provider.h"
 #include "session/reports/fast_report.h"

@@ -2,7 +2,7 @@
 // meets a field of no amount.
 #include "session/reports/report_layout.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/money.h"
 #include "session/reports/report_dataset.h"
 

@@ -1,7 +1,7 @@
 #include "session/rights/droits_secteur.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/data/audit_test_base.h"
 #include "testing/foundation/temp_folder.h"
@@ -179,13 +179,7 @@ TEST(DroitsTextTest, MissingRightTextsAndTheUnknownNumber)
 
 class SetDroitsTest : public data::testing::AuditBase<> {
 protected:
-    SetDroitsTest()
-    {
-        data::TSQLUtilisateurBase user;
-        user.LogonName = "marie@asso.fr";
-        user.SUID = "U1";
-        rest.Add(user);
-    }
+    SetDroitsTest() { ardela::testing::AddUser(rest, "marie@asso.fr", "U1"); }
 
     TSQLDroitsSecteur Row(TID secteur)
     {

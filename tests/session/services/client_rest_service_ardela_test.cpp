@@ -2,11 +2,11 @@
 // in-process on a local base, and the forms of the answers.
 #include "session/services/client_rest_service_ardela.h"
 
-#include "data/audit/signature_service.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_back_office.h"
 #include "data/model/records_config.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/platform/build_version.h"

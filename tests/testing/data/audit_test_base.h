@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "testing/foundation/temp_folder.h"

@@ -1,6 +1,6 @@
 #include "testing/data/base_users.h"
 
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 
 namespace ardela::data::testing {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/filters/filter_expression_eval.h"
 #include "foundation/core/date_time.h"
 #include "testing/foundation/core_values.h"

@@ -1,6 +1,6 @@
 #include "testing/data/process_state.h"
 
-#include "data/audit/signature_service.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "testing/foundation/process_state.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 

@@ -1,7 +1,7 @@
 #include "testing/session/role_fake.h"
 
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_vue.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_vue.h"
 #include "foundation/core/value.h"
 #include "foundation/files/disk_file_provider.h"
 #include "session/reports/disk_serveur_etat_provider.h"
@@ -83,6 +83,11 @@ data::TSQLRest& RoleFake::RestBaseParametrage()
     SansBase("RestBaseParametrage");
 }
 
+data::TQDConnection& RoleFake::ConnexionBaseParametrage()
+{
+    SansBase("ConnexionBaseParametrage");
+}
+
 std::string RoleFake::GetParametreBaseParametrage(const std::string& /*NomEcran*/,
                                                   const std::string& /*NomObjet*/)
 {
@@ -140,6 +145,22 @@ std::shared_ptr<data::TQDMemoryTable> RoleFake::TableLienOfficielInterne()
     SansBase("TableLienOfficielInterne");
 }
 
+void RoleFake::ConstruitPlanPremiereUtilisation()
+{
+    SansBase("ConstruitPlanPremiereUtilisation");
+}
+
+std::string RoleFake::AjouteCompteAna(foundation::TPlanAnalytiques)
+{
+    SansBase("AjouteCompteAna");
+}
+
+std::string RoleFake::SecteurNameByID(TID ID) const
+{
+    const auto trouve = Secteurs.find(ID);
+    return trouve == Secteurs.end() ? std::string() : trouve->second;
+}
+
 foundation::Money RoleFake::GetValuePI(const std::string& aFieldName, const std::string& aNumero,
                                        TContexteComptableCustom* aCtxt)
 {
@@ -169,6 +190,22 @@ foundation::TNiveauErreur RoleFake::LanceGeneration(foundation::TTypeGeneration,
 std::string RoleFake::GetDerniereGenerationFiltreEcriture(const std::string& /*Prefix*/)
 {
     SansBase("GetDerniereGenerationFiltreEcriture");
+}
+
+std::string RoleFake::GetLibelleDerniereGeneration(bool /*Cloturee*/, bool /*aTextExtended*/)
+{
+    SansBase("GetLibelleDerniereGeneration");
+}
+
+double RoleFake::GetPourcentageDerniereGeneration()
+{
+    SansBase("GetPourcentageDerniereGeneration");
+}
+
+std::string RoleFake::GetLibelleBordereaux(int /*TypeFormat*/, const std::string& /*Compte*/,
+                                           TID /*Adherent*/)
+{
+    SansBase("GetLibelleBordereaux");
 }
 
 std::string RoleFake::GetPrefixePiece(foundation::TTypePiece TypePiece)

@@ -6,10 +6,10 @@
 // `ERoleFake`, so a test sees at once that its engine reached for the base.
 
 #include "foundation/errors/error.h"
-#include "session/base/role_comptable.h"
-#include "session/base/role_etats.h"
-#include "session/base/role_fichiers.h"
-#include "session/base/role_numerotation.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_fichiers.h"
+#include "session/roles/role_numerotation.h"
 
 #include <map>
 #include <set>
@@ -33,6 +33,8 @@ public:
     bool Close = false;
     bool ModeDeveloppeur = false;
     TID SecteurID = 1;
+    // The sectors of the base by ID; one sector makes the current one editable.
+    std::map<TID, std::string> Secteurs{{1, "Unique"}};
     int TypeBase = -1;
     foundation::TDateTime Horloge = foundation::EncodeDate(2024, 6, 15);
     // "Field Numero" -> amount, over the official (PO, POH) and the internal (PI) charts.
@@ -60,6 +62,7 @@ public:
     void PisteAuditMessageSystem(const std::string& Desc) override;
     bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What) override;
     foundation::TDateTime Maintenant() const override { return Horloge; }
+    bool Valide() const override { return true; }
 
     TContexteUtilisateur& ContexteUtilisateur() const override;
     TContexteComptable& ContexteComptable() const override;
@@ -70,6 +73,8 @@ public:
     bool Cloturee() const override { return Close; }
     TID SecteurCourant() const override { return SecteurID; }
     data::TSQLSecteur* Secteur() const override { return nullptr; }
+    bool SecteurIsEditable() const override { return Secteurs.size() == 1 || SecteurID > 1; }
+    std::string SecteurNameByID(TID ID) const override;
     data::TSQLUtilisateurBase* Utilisateur() const override { return nullptr; }
     int TypeBaseNum() const override { return TypeBase; }
     bool IsMembreAssistance() const override { return false; }
@@ -77,6 +82,7 @@ public:
 
     TSettingBase* BaseParametrageServeur() override { return nullptr; }
     data::TSQLRest& RestBaseParametrage() override;
+    data::TQDConnection& ConnexionBaseParametrage() override;
     std::string GetParametreBaseParametrage(const std::string& NomEcran,
                                             const std::string& NomObjet) override;
 
@@ -92,6 +98,8 @@ public:
     std::string IsLucratif(const foundation::Value& compte) override;
     std::string getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value) override;
     std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne() override;
+    void ConstruitPlanPremiereUtilisation() override;
+    std::string AjouteCompteAna(foundation::TPlanAnalytiques Value) override;
 
     using IBaseComptable::GetValuePI;
     using IBaseComptable::GetValuePO;
@@ -109,6 +117,9 @@ public:
                                               const std::string& ListeSecteur, bool GenerationForce,
                                               foundation::TGEOption DateOption) override;
     std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
+    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) override;
+    double GetPourcentageDerniereGeneration() override;
+    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent) override;
 
     // The numbering: the prefix of the kind, then the number.
     std::string GetPrefixePiece(foundation::TTypePiece TypePiece) override;

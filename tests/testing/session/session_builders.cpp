@@ -4,7 +4,7 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_utilisateur_base.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"

@@ -5,7 +5,7 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "accounting/saisie/saisie_fixture.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/records_accounting.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 

@@ -2,7 +2,7 @@
 // preselected, "Ok" answers the one chosen, an empty dataset shows nothing.
 #include "ui/accounting/choix_compte.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "testing/data/dataset_rows.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "ui/accounting/immobilisation_fenetre.h"
 
 #include "accounting/saisie/saisie_fixture.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
 #include "session/config/info_config.h"

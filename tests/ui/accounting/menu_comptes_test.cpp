@@ -1,6 +1,6 @@
 #include "ui/accounting/menu_comptes.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "testing/data/dataset_rows.h"
 
 #include <QAction>

@@ -5,8 +5,8 @@
 #include "ui/accounting/mutualisation_util.h"
 
 #include "accounting/mutualisation/partage_fixture.h"
-#include "data/datasets/qd_memory_table.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_query.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
 #include "ui/accounting/cadre_paiement_factures.h"

@@ -1,13 +1,13 @@
 #include "ui/data/auto_edition_table_form.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/datasets/qd_query.h"
+#include "data/connection/qd_query.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_immobilisations.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 

@@ -1,11 +1,11 @@
 #include "ui/data/dialog_reinit_champ.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 

@@ -2,11 +2,11 @@
 
 #include "data/audit/piste_audit_action.h"
 #include "data/audit/piste_audit_dataset.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/serialisation/xml_serializer.h"
 #include "server/dispatch/service_registry.h"

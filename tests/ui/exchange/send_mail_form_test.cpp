@@ -3,7 +3,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "session/base/base.h"
 #include "session/login/reglages_connexion.h"
-#include "session/services/relais_mail.h"
+#include "session/mail/relais_mail.h"
 #include "standin_mail.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"

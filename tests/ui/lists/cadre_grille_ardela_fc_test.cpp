@@ -2,9 +2,9 @@
 // deleted rows out, the clauses handed to reports, and the name of a row in the captions.
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
-#include "data/audit/sql_piste_audit.h"
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "foundation/files/disk_file_provider.h"
 #include "session/config/info_config.h"
 #include "session/reference/records_reference.h"

@@ -3,13 +3,13 @@
 // audit trail and the filter bar.
 #include "ui/lists/cadre_grille_ardela.h"
 
-#include "data/audit/sql_piste_audit.h"
+#include "data/connection/qd_file_provider.h"
 #include "data/connection/qd_session.h"
-#include "data/files/qd_file_provider.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/dispatch/service_registry.h"
 #include "session/base/base.h"

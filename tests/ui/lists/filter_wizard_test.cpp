@@ -2,8 +2,8 @@
 // back (only when the user validates, or when nothing is shown), and the exports of the rows.
 #include "ui/lists/filter_wizard.h"
 
-#include "data/audit/sql_piste_audit.h"
-#include "data/files/qd_file_provider.h"
+#include "data/connection/qd_file_provider.h"
+#include "data/model/sql_piste_audit.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/lists/liste_sur_base.h"
 

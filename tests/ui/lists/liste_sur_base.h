@@ -2,8 +2,8 @@
 // An open local base for the lists of the screens: one user, one sector, one fiscal year, the
 // rights the test grants, the labels of some fields (by default three of "Personne"), and a
 // memory table of persons to show.
+#include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_session.h"
-#include "data/datasets/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_droits_secteur.h"

@@ -2,7 +2,7 @@
 // list that a postcode gives and the postcode list that a town gives.
 #include "ui/members/adresse.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "testing/data/dataset_rows.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "ui/perso/cadre_gestion_champ.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/model_ardela.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"

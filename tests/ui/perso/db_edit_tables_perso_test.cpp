@@ -1,9 +1,9 @@
 #include "ui/perso/db_edit_tables_perso.h"
 
 #include "data/audit/piste_audit.h"
-#include "data/audit/signature_service.h"
-#include "data/audit/sql_piste_audit.h"
 #include "data/model/model_ardela.h"
+#include "data/model/sql_piste_audit.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/base/base.h"
 #include "testing/data/audit_test_base.h"

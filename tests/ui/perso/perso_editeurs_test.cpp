@@ -1,6 +1,6 @@
 #include "ui/perso/perso_editeurs.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/date_time.h"
 
 #include <QImage>

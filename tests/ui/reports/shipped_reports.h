@@ -1,7 +1,7 @@
 #pragma once
 // The reports the program ships for its windows, put in the reference base's store as rows of
 // `Etats`, and a renderer that keeps what the report module asks it to show or write.
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "session/reference/records_reference.h"
 #include "session/reports/report_renderer.h"
 

@@ -2,7 +2,7 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "session/reference/admin_base_parametrage.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"

@@ -56,9 +56,7 @@ protected:
         rest_ = std::make_unique<data::TSQLRestLocal>((folder_.path() / "base.s3db").string(), model);
         rest_->CreateMissingTables();
         for (const char* nom : {"Tous les secteurs", "Nord", "Sud"}) {
-            data::TSQLSecteur secteur;
-            secteur.Nom = nom;
-            rest_->Add(secteur);
+            ardela::testing::AddSector(*rest_, nom);
         }
         for (int annee : {2023, 2024}) {
             data::TSQLExercices exercice;
@@ -73,10 +71,7 @@ protected:
     session::TContexteUtilisateur& ContexteSur(const std::vector<data::TID>& secteurs)
     {
         for (data::TID secteur : secteurs) {
-            session::TSQLDroitsSecteur row;
-            row.SUIDUtilisateurBase = "U1";
-            row.Secteur.value = secteur;
-            rest_->Add(row);
+            ardela::testing::AddRights(*rest_, secteur, {}, "U1");
         }
         contexte_ = std::make_unique<session::TContexteUtilisateur>(rest_.get(), userId_, false);
         contexte_->SetMembreAssistance({});

@@ -3,7 +3,7 @@
 #include "ui/session/gestion_base_param.h"
 
 #include "data/connection/qd_connection.h"
-#include "data/stores/sql_rest.h"
+#include "data/orm/sql_rest.h"
 #include "session/reference/model_base_parametrage.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"

@@ -4,7 +4,7 @@
 // or says what it did, without an error.
 #include "session/aide/gestion_aide.h"
 #include "session/base/base.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scoped_env.h"
 #include "ui/members/ecran_info_rgpd.h"

@@ -11,7 +11,7 @@
 #include "server/registration.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 #include "testing/data/process_state.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"

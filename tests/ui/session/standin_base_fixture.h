@@ -3,11 +3,11 @@
 // A small member base served by a stand-in, for the tests of the program's windows that need a
 // base of their own rather than the demonstration base.
 
-#include "data/audit/signature_service.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/login/base_manager.h"
 #include "session/login/server_list.h"
@@ -69,9 +69,9 @@ public:
                 annuaire.Add(base);
             }
         }
-        data::TSQLRestLocal base((folder.path() / "paroisse.s3db").string(),
-                                 data::CreateModelArdela("paroisse"));
-        base.CreateMissingTables();
+        const auto paroisse =
+            ardela::testing::CreateMemberBase((folder.path() / "paroisse.s3db").string(), "paroisse");
+        auto& base = *paroisse;
         data::TSQLSecteur::InitializeTable(base);
         ardela::testing::AddUser(base, logon, suid);
         const data::TID nord = ardela::testing::AddSector(base, "Nord");
@@ -82,10 +82,7 @@ public:
             droits.InitToutDroit();
             base.Add(droits);
         }
-        data::TSQLExercices annee;
-        annee.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
-        annee.ID = 2024;
-        exercice = base.Add(annee, true, true);
+        exercice = ardela::testing::AddDefaultFiscalYear(base, 2024);
         data::THmacSignatureService signer(kCle);
         data::TSQLConfig::SetValeur(base, signer, "Base.TypeBase", 0, 0, "", "",
                                     foundation::Value(std::int64_t{1}));

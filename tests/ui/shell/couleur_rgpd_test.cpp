@@ -7,6 +7,7 @@
 #include "data/model/model_ardela.h"
 #include "data/stores/sql_rest_local.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/session_builders.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 
@@ -26,7 +27,7 @@ TEST(CouleurRGPD, TheEditorsOfAScreenTakeTheColourOfTheirFieldsClass)
 {
     ardela::testing::TempFolder folder;
     const std::string fichier = (folder.path() / "membres.s3db").string();
-    data::TSQLRestLocal(fichier, data::CreateModelArdela("membres")).CreateMissingTables();
+    ardela::testing::CreateMemberBase(fichier, "membres");
     auto connection = data::TQDConnection::CreateLocal(fichier);
     connection->Model = data::CreateModelArdela("membres");
     connection->Connect();

@@ -10,6 +10,7 @@
 #include "foundation/errors/error.h"
 #include "server/services/genere_compta.h"
 #include "session/base/base.h"
+#include "testing/session/session_builders.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/session_startup_fixture.h"
@@ -48,13 +49,16 @@ protected:
 
     PreparationExercice Journal(bool balanceEcrite)
     {
-        return {
-            [this](session::TBase&, data::TID id) { journal_.push_back("generation " + std::to_string(id)); },
-            [this, balanceEcrite](session::TBase&, data::TID id, foundation::TProgress&) {
-                journal_.push_back("balance " + std::to_string(id));
-                return balanceEcrite;
-            },
-            [this](session::TBase&, data::TID id) { journal_.push_back("copies " + std::to_string(id)); }};
+        return {[this](session::IBaseComptable&, data::TID id) {
+                    journal_.push_back("generation " + std::to_string(id));
+                },
+                [this, balanceEcrite](session::IBaseComptable&, data::TID id, foundation::TProgress&) {
+                    journal_.push_back("balance " + std::to_string(id));
+                    return balanceEcrite;
+                },
+                [this](session::IBaseComptable&, data::TID id) {
+                    journal_.push_back("copies " + std::to_string(id));
+                }};
     }
 
     // The main window's action run on the engine's own preparation, "OK" clicked in the dialog
@@ -202,7 +206,7 @@ TEST_F(NouvelExerciceFormTest, AnOpeningBalanceRefusedIsAFailureWithItsReasonAnd
     TNouvelExerciceForm form(base, nullptr);
     ASSERT_TRUE(form.btnOK->isEnabled()) << form.lCreerNonAutorise->text().toStdString();
     auto preparation = Journal(true);
-    preparation.BalanceOuverture = [](session::TBase&, data::TID, foundation::TProgress&) -> bool {
+    preparation.BalanceOuverture = [](session::IBaseComptable&, data::TID, foundation::TProgress&) -> bool {
         throw foundation::Error("ligne refusée");
     };
     try {
@@ -220,9 +224,7 @@ TEST_F(NouvelExerciceFormTest, MoreThanTwelveOpenMonthsOrAnotherSectorShowTheRea
 {
     auto& base = Ouvre();
     const data::TID exercice = base.AnneeExercice();
-    data::TSQLSecteur annexe;
-    annexe.Nom = "Annexe";
-    const data::TID autre = base.RestClient().Add(annexe);
+    const data::TID autre = ardela::testing::AddSector(base.RestClient(), "Annexe");
     const std::string mois =
         "Le nombre de mois ouverts est supérieur à 12, vous ne pouvez pas créer de nouvel exercice.";
     const std::string secteur = "Vous devez avoir sélectionné le contexte \"Tous les secteurs\".";

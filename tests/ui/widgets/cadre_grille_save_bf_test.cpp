@@ -1,6 +1,6 @@
 #include "ui/widgets/cadre_grille_save_bf.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/serialisation/bloque_file.h"
 
 #include <gtest/gtest.h>

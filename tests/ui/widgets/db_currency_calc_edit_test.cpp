@@ -1,6 +1,6 @@
 #include "ui/widgets/db_currency_calc_edit.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/money.h"
 #include "foundation/format/evalue_expression.h"

@@ -1,6 +1,6 @@
 #include "ui/widgets/grid_summary.h"
 
-#include "data/datasets/qd_memory_table.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/filters/filter_expression_parser.h"
 #include "foundation/core/money.h"
 #include "foundation/format/display_text.h"

@@ -10,6 +10,7 @@
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "testing/session/session_builders.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/screens/shell_frames.h"
@@ -59,7 +60,7 @@ protected:
             ecrans(fabrique);
         }
         window_ = std::make_unique<TEcranArDeLa>(std::move(fabrique), Servers());
-        window_->SetCloturation([this](session::TBase&, QWidget*) {
+        window_->SetCloturation([this](session::IBaseComptable&, QWidget*) {
             ++clotures_;
             return annuelle_;
         });
@@ -92,9 +93,7 @@ TEST_F(ActionsEcranTest, TheClosingWaitsTwoMonthsAfterTheEndOfTheFiscalYear)
 
     // in time, but on another sector than the principal one
     const TID exercice = base->AnneeExercice();
-    data::TSQLSecteur annexe;
-    annexe.Nom = "Annexe";
-    const TID autre = base->RestClient().Add(annexe);
+    const TID autre = ardela::testing::AddSector(base->RestClient(), "Annexe");
     base->MetAJourContexteAndCo(exercice, autre, false, nullptr);
     cloture->trigger();
     EXPECT_EQ(clotures_, 0);
@@ -234,10 +233,12 @@ TEST_F(ActionsEcranTest, TheNewFiscalYearIsOfferedWithItsPreparationAndOpensTheC
     EXPECT_FALSE(nouvel->isVisible()) << "absent until the year can be prepared";
     std::vector<std::string> journal;
     const auto note = [&journal](const char* quoi) {
-        return [&journal, quoi](session::TBase&, TID id) { journal.push_back(quoi + std::to_string(id)); };
+        return [&journal, quoi](session::IBaseComptable&, TID id) {
+            journal.push_back(quoi + std::to_string(id));
+        };
     };
     window.SetPreparationExercice({note("generation "),
-                                   [&journal](session::TBase&, TID id, foundation::TProgress&) {
+                                   [&journal](session::IBaseComptable&, TID id, foundation::TProgress&) {
                                        journal.push_back("balance " + std::to_string(id));
                                        return true;
                                    },

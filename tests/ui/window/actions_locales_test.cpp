@@ -2,7 +2,7 @@
 // do it: the backup of the open base and its restore, the audit trail.
 #include "data/audit/piste_audit.h"
 #include "data/connection/qd_connection.h"
-#include "data/files/sauvegarde_sql.h"
+#include "data/connection/sauvegarde_sql.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
@@ -16,6 +16,7 @@
 #include "session/services/client_rest_service_ardela.h"
 #include "session/users/utilisateurs_locaux.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "testing/session/session_builders.h"
 #include "ui/data/fenetre_piste_audit.h"
 #include "ui/data/record_change_frame.h"
 #include "ui/foundation/run_handler.h"
@@ -80,13 +81,6 @@ protected:
         return noms;
     }
 
-    static void AjouteSecteur(session::TBase& base, const std::string& nom)
-    {
-        data::TSQLSecteur secteur;
-        secteur.Nom = nom;
-        base.RestClient().Add(secteur);
-    }
-
     std::unique_ptr<TEcranArDeLa> window_;
 };
 
@@ -106,7 +100,7 @@ TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)
 {
     auto& window = Ouvre();
     auto* base = window.Base();
-    AjouteSecteur(*base, "Annexe");
+    ardela::testing::AddSector(base->RestClient(), "Annexe");
     const auto fichier = home_.path() / "sauvegarde";
     interaction_.QueueFile(fichier.string());
     window.Menus().Action("ActionSauveEnLigne")->trigger();
@@ -119,7 +113,7 @@ TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)
                   .ToInt64(),
               1)
         << "the backup is in the trail";
-    AjouteSecteur(*base, "Après la sauvegarde");
+    ardela::testing::AddSector(base->RestClient(), "Après la sauvegarde");
 
     // what is no backup of this base is refused, and the base stays open as it is
     const auto texte = home_.path() / "texte.ardela";

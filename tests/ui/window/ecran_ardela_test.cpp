@@ -3,10 +3,10 @@
 // screens post, the first showing and the caption.
 #include "ui/window/ecran_ardela.h"
 
-#include "data/audit/sql_piste_audit.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/model_ardela.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -49,7 +49,7 @@ public:
     {
         setObjectName(QString::fromStdString("Essai" + numero_ + "Cadre"));
     }
-    void Connect(session::TBase* Base, const foundation::TArrayVarRec& InfoComplementaire) override
+    void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override
     {
         TFrameCadreDetail::Connect(Base, InfoComplementaire);
         std::string infos;

@@ -5,7 +5,7 @@
 
 #include "session/aide/gestion_aide.h"
 #include "session/base/base.h"
-#include "session/users/record_proprietaire.h"
+#include "session/services/record_proprietaire.h"
 #include "testing/data/standin_fixture.h"
 #include "ui/accounting/analyse_bilan_et_cr_form.h"
 #include "ui/screens/shell_frames.h"
