@@ -3,8 +3,9 @@
 #include "data/audit/piste_audit_dataset.h"
 #include "foundation/format/date_texts.h"
 #include "foundation/messages/interaction.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::members {
 
@@ -21,7 +22,7 @@ bool ConfirmeOkAnnuler(const std::string& Texte)
            foundation::Answer::Ok;
 }
 
-TContexteMembres ContexteMembres(session::TBase& Base)
+TContexteMembres ContexteMembres(session::IBaseComptable& Base)
 {
     data::TDroitsFichier suppression;
     suppression.Include(data::TDroitFichier::dfSuppression);

@@ -11,7 +11,7 @@
 #include <string>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::members {
@@ -43,6 +43,6 @@ std::string NomTable(const foundation::ClassDescriptor& Table);
 bool ConfirmeOkAnnuler(const std::string& Texte);
 
 // The context of the open base, its user and current sector.
-TContexteMembres ContexteMembres(session::TBase& Base);
+TContexteMembres ContexteMembres(session::IBaseComptable& Base);
 
 } // namespace ardela::members

@@ -469,11 +469,11 @@ public:
                                               foundation::TDateTime FinPeriode, TID IDUtilisateur,
                                               const std::string& ListeSecteur, bool GenerationForce,
                                               foundation::TGEOption DateOption) override;
-    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended);
+    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) override;
     std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
-    double GetPourcentageDerniereGeneration();
+    double GetPourcentageDerniereGeneration() override;
     std::string TrancheTarifaire();
-    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent);
+    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent) override;
 
 private:
     enum class TResultatCode { Bon, Annule, Epuise };

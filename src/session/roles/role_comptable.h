@@ -178,6 +178,13 @@ public:
                                                       const std::string& ListeSecteur, bool GenerationForce,
                                                       foundation::TGEOption DateOption) = 0;
     virtual std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) = 0;
+    // The last generation of the working context: its state as a caption, and the share of the
+    // fiscal year it covers.
+    virtual std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) = 0;
+    virtual double GetPourcentageDerniereGeneration() = 0;
+    // The caption of a batch line: the title of the account in the official chart, then the
+    // member's name and ID; format 1 also names a member not found.
+    virtual std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent) = 0;
 };
 
 // The account, trimmed, is one of the income statement (classes 6 and 7).

@@ -23,6 +23,7 @@
 #include "ui/data/record_change_frame.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/nature_forme_don.h"
+#include "ui/members/personne_detail.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/session/ecran_parametrable.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -373,6 +374,12 @@ QWidget* TRecetteDepense::CreePageNormale()
         connect(FormeNatureDon, &QPushButton::clicked, this, [this] { ModifieFormeNatureDon(); });
         lblMemTionDon = new QLabel(page);
         lblMemTionDon->setObjectName(QStringLiteral("lblMemTionDon"));
+        AjoutePersonne = new QToolButton(page);
+        AjoutePersonne->setObjectName(QStringLiteral("AjoutePersonne"));
+        AjoutePersonne->setText(QStringLiteral("+"));
+        AjoutePersonne->setToolTip(QStringLiteral("Saisie d'une personne"));
+        connect(AjoutePersonne, &QToolButton::clicked, this, [this] { SaisitPersonne(); });
+        rangee->addWidget(AjoutePersonne);
         rangee->addWidget(FormeNatureDon);
         rangee->addWidget(lblMemTionDon);
         grille->addLayout(rangee, ligne, 1, 1, 3);
@@ -822,6 +829,24 @@ void TRecetteDepense::ModifieFormeNatureDon()
     });
 }
 
+void TRecetteDepense::SaisitPersonne()
+{
+    Action("TRecetteDepense.AjoutePersonneClick", [this] {
+        auto& table = controleur_->Table();
+        const std::int64_t courant = table.FieldValue("Adherent").ToInt64Or(0);
+        const std::int64_t choisi = TSaisiePersonne::GetPersonne(*Base(), courant, this);
+        if (choisi == 0) {
+            return;
+        }
+        controleur_->Gere().RefreshAdherent();
+        Adherents->Redessine();
+        table.SetFieldValue("Adherent", Value(choisi));
+        if (controleur_->Gere().UpdateInfoCompteAdherent()) {
+            RafraichitAdherent();
+        }
+    });
+}
+
 void TRecetteDepense::AjouteAnalytique(int Plan)
 {
     Action("TRecetteDepense.AjouteAnalytiqueClick", [this, Plan] {
@@ -901,6 +926,7 @@ void TRecetteDepense::ChangementCompte()
     if (Adherents != nullptr) {
         Montre(Adherents, nominatif);
         Montre(LabelAdherent, nominatif);
+        Montre(AjoutePersonne, nominatif);
     }
     LabelInfoCompte->setText(nominatif ? QStringLiteral("Adhérent et information bordereau :")
                                        : QStringLiteral("Information bordereau :"));
@@ -995,6 +1021,9 @@ void TRecetteDepense::Rafraichit()
     BValider->setEnabled(actions.Valider);
     BAnnuler->setEnabled(actions.Valider);
     BDeverouiller->setEnabled(actions.Deverouiller);
+    if (AjoutePersonne != nullptr) {
+        AjoutePersonne->setEnabled(actions.AjoutePersonne);
+    }
     const bool ligne = !c.Table().IsEmpty() && !c.EnInsertion();
     ActionRangerPiece->setEnabled(ligne && actions.Deverouiller);
     if (FormeNatureDon != nullptr) {

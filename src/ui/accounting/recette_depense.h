@@ -71,6 +71,8 @@ public:
     void OuvrirPiece();
     // The donation form and nature dialog on the current row.
     void ModifieFormeNatureDon();
+    // The quick person dialog; the person chosen or typed there becomes the row's member.
+    void SaisitPersonne();
     // A new code of analytic chart 0, 1 or 2, made the row's.
     void AjouteAnalytique(int Plan);
     // Everything that follows the current row and the mode.
@@ -107,6 +109,7 @@ public:
     QLabel* Secteur = nullptr;
     TLabelClignotant* VerifierLabel = nullptr;
     QPushButton* FormeNatureDon = nullptr;
+    QToolButton* AjoutePersonne = nullptr;
     QLabel* lblMemTionDon = nullptr;
     std::vector<QPushButton*> AjoutAnalytique;
     QToolButton* AideCompte = nullptr;

@@ -23,6 +23,9 @@
 #include "ui/foundation/traductions_qt.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
 #include "ui/members/ecran_info_rgpd.h"
+#include "ui/members/famille_detail.h"
+#include "ui/members/nominative_detail.h"
+#include "ui/members/personne_detail.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/qt_report_renderer.h"
 #include "ui/screens/shell_frames.h"
@@ -84,6 +87,9 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
     RegisterRecetteDepense(fabrique);
+    RegisterPersonneDetail(fabrique);
+    RegisterFamilleDetail(fabrique);
+    RegisterNominativeDetail(fabrique);
     RegisterEcriture(fabrique);
 }
 

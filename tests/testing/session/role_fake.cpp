@@ -192,6 +192,22 @@ std::string RoleFake::GetDerniereGenerationFiltreEcriture(const std::string& /*P
     SansBase("GetDerniereGenerationFiltreEcriture");
 }
 
+std::string RoleFake::GetLibelleDerniereGeneration(bool /*Cloturee*/, bool /*aTextExtended*/)
+{
+    SansBase("GetLibelleDerniereGeneration");
+}
+
+double RoleFake::GetPourcentageDerniereGeneration()
+{
+    SansBase("GetPourcentageDerniereGeneration");
+}
+
+std::string RoleFake::GetLibelleBordereaux(int /*TypeFormat*/, const std::string& /*Compte*/,
+                                           TID /*Adherent*/)
+{
+    SansBase("GetLibelleBordereaux");
+}
+
 std::string RoleFake::GetPrefixePiece(foundation::TTypePiece TypePiece)
 {
     const auto trouve = Prefixes.find(TypePiece);

@@ -117,6 +117,9 @@ public:
                                               const std::string& ListeSecteur, bool GenerationForce,
                                               foundation::TGEOption DateOption) override;
     std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
+    std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) override;
+    double GetPourcentageDerniereGeneration() override;
+    std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent) override;
 
     // The numbering: the prefix of the kind, then the number.
     std::string GetPrefixePiece(foundation::TTypePiece TypePiece) override;

@@ -1,0 +1,450 @@
+#include "ui/members/cadre_fiche_membre.h"
+
+#include "data/datasets/qd_custom_dataset.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
+#include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
+#include "session/config/info_config.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
+#include "ui/data/record_change_frame.h"
+#include "ui/foundation/run_handler.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/support/menu_aide.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace ardela::ui {
+
+using foundation::Value;
+
+QValidator::State TMajuscules::validate(QString& input, int&) const
+{
+    input = input.toUpper();
+    return Acceptable;
+}
+
+QLabel* EtiquetteFiche(const QString& texte, QWidget* parent)
+{
+    auto* label = new QLabel(texte, parent);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+DBComboValeur::DBComboValeur(QWidget* parent) : QComboBox(parent)
+{
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < valeurs_.size()) {
+            RunHandler([&] { Ecrit(valeurs_[static_cast<std::size_t>(index)]); });
+            emit Choisi();
+        }
+    });
+}
+
+void DBComboValeur::SetItems(const std::vector<std::pair<QString, Value>>& items)
+{
+    clear();
+    valeurs_.clear();
+    for (const auto& [texte, valeur] : items) {
+        addItem(texte);
+        valeurs_.push_back(valeur);
+    }
+    Affiche();
+}
+
+void DBComboValeur::SetItems(data::TQDCustomDataSet& Liste)
+{
+    std::vector<std::pair<QString, Value>> items{{QString(), Value(0)}};
+    for (int i = 0; i < Liste.RecordCount(); ++i) {
+        items.emplace_back(QString::fromStdString(Liste.CellAt(i, Liste.FieldIndex("value")).ToTextOr("")),
+                           Liste.CellAt(i, Liste.FieldIndex("id")));
+    }
+    SetItems(items);
+}
+
+void DBComboValeur::Affiche()
+{
+    const Value valeur = Valeur();
+    int index = -1;
+    for (std::size_t i = 0; i < valeurs_.size(); ++i) {
+        if (!valeur.HoldsNoValue() && valeurs_[i].ToTextOr("") == valeur.ToTextOr("")) {
+            index = static_cast<int>(i);
+            break;
+        }
+    }
+    setCurrentIndex(index);
+}
+
+// Follows the table for the screen: each move, change of state or typed value refreshes it.
+class TCadreFicheMembre::Suivi : private data::TDataLink {
+public:
+    Suivi(TCadreFicheMembre& ecran, data::TQDCustomDataSet& table) : ecran_(ecran), table_(table)
+    {
+        table_.AddDataLink(*this);
+    }
+    ~Suivi() override { table_.RemoveDataLink(*this); }
+    Suivi(const Suivi&) = delete;
+    Suivi& operator=(const Suivi&) = delete;
+
+private:
+    void ActiveChanged(data::TQDCustomDataSet&) override { ecran_.Rafraichit(); }
+    void DataChanged(data::TQDCustomDataSet& dataSet, int) override
+    {
+        if (!dataSet.ControlsDisabled()) {
+            ecran_.Rafraichit();
+        }
+    }
+    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
+
+    TCadreFicheMembre& ecran_;
+    data::TQDCustomDataSet& table_;
+};
+
+TCadreFicheMembre::TCadreFicheMembre(QWidget* owner) : TFrameCadreDetail(owner)
+{
+    const auto cree = [this](const QString& caption, const QString& hint, const QString& raccourci) {
+        auto* action = new QAction(caption, this);
+        action->setToolTip(hint);
+        if (!raccourci.isEmpty()) {
+            action->setShortcut(QKeySequence(raccourci));
+            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(action);
+        }
+        return action;
+    };
+    ActionNouveau = cree(QStringLiteral("Nouveau"), {}, QStringLiteral("Ctrl+N"));
+    ActionArchiver = cree(QStringLiteral("Archiver"), {}, QStringLiteral("Ctrl+Del"));
+    ActionDesArchiver = cree(QStringLiteral("Restaurer"), {}, {});
+    ActionEffacer = cree(QStringLiteral("Effacer"), {}, {});
+    ActionCopierFichePressePapier =
+        cree(QStringLiteral("Copier les éléments principaux dans le presse papier"), {},
+             QStringLiteral("Ctrl+F1"));
+    connect(ActionNouveau, &QAction::triggered, this, [this] { Nouveau(); });
+    connect(ActionValider, &QAction::triggered, this, [this] { Valider(); });
+    // Cancel and archive share one handler: a pending edit is cancelled, else the row archived
+    connect(ActionAnnuler, &QAction::triggered, this, [this] { Annuler(); });
+    connect(ActionArchiver, &QAction::triggered, this, [this] {
+        if (controleur_ != nullptr && controleur_->EnSaisie()) {
+            Annuler();
+        } else {
+            Archive();
+        }
+    });
+    connect(ActionDesArchiver, &QAction::triggered, this, [this] { Restaure(); });
+    connect(ActionEffacer, &QAction::triggered, this, [this] {
+        if (controleur_ != nullptr && controleur_->EnSaisie()) {
+            Annuler();
+        } else {
+            Efface();
+        }
+    });
+
+    auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
+    boutons->setContentsMargins(6, 5, 6, 5);
+    const auto bouton = [&](const QString& texte, QAction* action) {
+        auto* b = new QPushButton(texte, PanelBoutton);
+        boutons->addWidget(b);
+        if (action != nullptr) {
+            connect(b, &QPushButton::clicked, action, &QAction::trigger);
+        }
+        return b;
+    };
+    BNouveau = bouton(QStringLiteral("Nouveau"), ActionNouveau);
+    BValider = bouton(QStringLiteral("Valider"), ActionValider);
+    BAnnuler = bouton(QStringLiteral("Annuler"), ActionAnnuler);
+    BArchiver = bouton(QStringLiteral("Archiver"), nullptr);
+    connect(BArchiver, &QPushButton::clicked, this, [this] {
+        (controleur_ != nullptr && controleur_->Faits().Archive ? ActionDesArchiver : ActionArchiver)
+            ->trigger();
+    });
+    BEffacer = bouton(QStringLiteral("Effacer"), ActionEffacer);
+    boutons->addStretch();
+    auto* aide = bouton(QStringLiteral("Aide"), nullptr);
+    connect(aide, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+}
+
+TCadreFicheMembre::~TCadreFicheMembre() = default;
+
+void TCadreFicheMembre::Delie()
+{
+    suivi_.reset();
+    FCadreGrille.reset();
+    controleur_ = nullptr;
+}
+
+void TCadreFicheMembre::SetControleur(members::ControleurFiche& Controleur)
+{
+    controleur_ = &Controleur;
+    PageGauche = new QTabWidget(PanelCadreGrille);
+    PageGauche->setObjectName(QStringLiteral("PageGauche"));
+    PageDroite = new QTabWidget(PanelCadreGrille);
+    PageDroite->setObjectName(QStringLiteral("PageDroite"));
+    Secteur = new QLabel(PanelCadreGrille);
+    Secteur->setObjectName(QStringLiteral("Secteur"));
+}
+
+void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::string& Nomtable,
+                                 const std::string& IniStore)
+{
+    auto& Controleur = *controleur_;
+    auto* base = Base();
+    FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(base, PanelCadreGrille);
+    FCadreGrille->SetConfiguration(Configuration);
+    FCadreGrille->SetExportDirDefault(base->Fichiers().CheminExportDefault());
+    TGrilleOptionSet options;
+    for (auto o = TGrilleOption::goSendMail; o <= TGrilleOption::goArchivage;
+         o = static_cast<TGrilleOption>(static_cast<int>(o) + 1)) {
+        options.Include(o);
+    }
+    FCadreGrille->SetOptions(options);
+    FCadreGrille->SetDearchiverAction(ActionDesArchiver);
+    FCadreGrille->Connect(Nomtable, &Controleur.Table(), IniStore, false);
+    FCadreGrille->SetShowArchive(
+        base->Fichiers().InfoConfig().Booleen("VoirFichierArchive") &&
+        base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));
+
+    auto* disposition = new QVBoxLayout(PanelCadreGrille);
+    disposition->setContentsMargins(4, 4, 4, 4);
+    auto* separation = new QSplitter(Qt::Vertical, PanelCadreGrille);
+    separation->addWidget(FCadreGrille.get());
+    auto* detail = new QWidget(separation);
+    auto* rangee = new QHBoxLayout(detail);
+    rangee->setContentsMargins(0, 0, 0, 0);
+    rangee->addWidget(PageGauche, 3);
+    rangee->addWidget(PageDroite, 2);
+    separation->addWidget(detail);
+    separation->setStretchFactor(0, 1);
+    separation->setStretchFactor(1, 2);
+    disposition->addWidget(separation, 1);
+    auto* pied = new QHBoxLayout;
+    pied->addStretch();
+    pied->addWidget(Secteur);
+    disposition->addLayout(pied);
+
+    Controleur.OnVerrouillage = [this](bool verrouille) { AppliqueVerrouillage(verrouille); };
+    Controleur.OnMouvement = [this] {
+        QCoreApplication::postEvent(this, new MessageEcran(kMsgVoirSaisie, 0, 0));
+    };
+    AppliqueVerrouillage(Controleur.Verrouille());
+    suivi_ = std::make_unique<Suivi>(*this, Controleur.Table());
+    connect(PageDroite, &QTabWidget::currentChanged, this, [this] { RafraichitAudit(); });
+    Controleur.SetConnecte(true);
+    SetConnecter(true);
+}
+
+QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique)
+{
+    tableHistorique_ = NomTableHistorique;
+    auto* page = new QWidget(PageDroite);
+    page->setObjectName(QStringLiteral("TSAudit"));
+    auto* disposition = new QVBoxLayout(page);
+    pgcAudit_ = new QTabWidget(page);
+    pageHistorique_ = new QWidget(pgcAudit_);
+    pageHistorique_->setObjectName(QStringLiteral("TSHistorique"));
+    new QVBoxLayout(pageHistorique_);
+    pgcAudit_->addTab(pageHistorique_, QStringLiteral("Historique"));
+    disposition->addWidget(pgcAudit_);
+    return page;
+}
+
+void TCadreFicheMembre::RafraichitAudit()
+{
+    if (controleur_ == nullptr || pageHistorique_ == nullptr ||
+        PageDroite->currentWidget() != pgcAudit_->parentWidget()) {
+        return;
+    }
+    if (FHistorique == nullptr) {
+        FHistorique = new TRecordChangeFrame(pageHistorique_, *Base());
+        FHistorique->SetTableName(tableHistorique_);
+        FHistorique->SetAllExercice(true);
+        pageHistorique_->layout()->addWidget(FHistorique);
+    }
+    const std::int64_t id = controleur_->IDCourant();
+    if (FHistorique->id() == id) {
+        FHistorique->SetId(0);
+    }
+    FHistorique->SetId(id);
+}
+
+void TCadreFicheMembre::AppliqueVerrouillage(bool Verrouille)
+{
+    for (QWidget* w : editeurs_) {
+        w->setEnabled(!Verrouille);
+    }
+}
+
+void TCadreFicheMembre::Action(const char* nom, const std::function<void()>& travail)
+{
+    if (controleur_ == nullptr) {
+        return;
+    }
+    setEnabled(false);
+    const foundation::ScopeGuard reactive([this] {
+        setEnabled(true);
+        Rafraichit();
+    });
+    try {
+        std::optional<foundation::UpdateGuard<TCadreGrilleQuantumGrid>> miseAJour;
+        if (FCadreGrille) {
+            miseAJour.emplace(*FCadreGrille);
+        }
+        travail();
+    } catch (const foundation::EAbort&) {
+        // the engine told the person already
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->LogActionErreur(nom, e);
+        } else {
+            foundation::AfficheException(e);
+        }
+    }
+}
+
+void TCadreFicheMembre::Valider()
+{
+    Action("TCadreFicheMembre.ActionValiderExecute", [this] {
+        if (const std::int64_t id = controleur_->Valider(); id > 0 && FCadreGrille) {
+            FCadreGrille->AllerAIndex(Value(id));
+        }
+    });
+}
+
+void TCadreFicheMembre::Annuler()
+{
+    Action("TCadreFicheMembre.ActionAnnulerExecute", [this] { controleur_->Annule(); });
+}
+
+void TCadreFicheMembre::DeConnect(bool Forcee)
+{
+    if (!Connecter() || controleur_ == nullptr) {
+        return;
+    }
+    // a base already closed takes no save: the pending edit is cancelled
+    if (!controleur_->DeConnect(Forcee || !Base()->Valide())) {
+        throw foundation::EAbort();
+    }
+    if (FCadreGrille && Base()->Valide()) {
+        try {
+            Base()->Fichiers().InfoConfig().SetBooleen("VoirFichierArchive", FCadreGrille->ShowArchive());
+        } catch (const std::exception& e) {
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->LogActionErreur("TCadreFicheMembre.DeConnect", e);
+            }
+        }
+    }
+    suivi_.reset();
+    hide();
+    SetConnecter(false);
+}
+
+void TCadreFicheMembre::ActiveMenus()
+{
+    for (QMenu* menu : {MenuEdition(), MenuAction()}) {
+        if (menu != nullptr) {
+            menu->setEnabled(true);
+        }
+    }
+}
+
+void TCadreFicheMembre::removeDefaultMenu()
+{
+    TFrameCadreDetail::removeDefaultMenu();
+    if (QMenu* menu = MenuAction()) {
+        menu->setEnabled(false);
+    }
+}
+
+void TCadreFicheMembre::Charge(std::int64_t Numero)
+{
+    if (controleur_ != nullptr && Connecter() && Numero != 0) {
+        controleur_->Charge(Numero);
+    }
+}
+
+bool TCadreFicheMembre::event(QEvent* e)
+{
+    if (e->type() == static_cast<QEvent::Type>(kMsgVoirSaisie)) {
+        if (controleur_ != nullptr && Connecter()) {
+            Action("TCadreFicheMembre.WMMouvement", [this] {
+                controleur_->TraiteMouvements();
+                if (FCadreGrille && controleur_->IDCourant() > 0) {
+                    FCadreGrille->AllerAIndex(Value(controleur_->IDCourant()));
+                }
+            });
+        }
+        return true;
+    }
+    return TFrameCadreDetail::event(e);
+}
+
+void TCadreFicheMembre::CopieLignes(const std::vector<std::string>& Lignes, const char* Message)
+{
+    QStringList texte;
+    for (const auto& ligne : Lignes) {
+        texte.push_back(QString::fromStdString(ligne));
+    }
+    QApplication::clipboard()->setText(texte.join(QLatin1Char('\n')));
+    foundation::Interaction().MessageDialog(
+        {Message, foundation::DialogType::Information, foundation::kButtonsOk});
+}
+
+void TCadreFicheMembre::Rafraichit()
+{
+    if (controleur_ == nullptr || rafraichit_) {
+        return;
+    }
+    rafraichit_ = true;
+    const foundation::ScopeGuard fin([this] { rafraichit_ = false; });
+    auto& c = *controleur_;
+    c.SetVerrouille(c.Faits().Verrouille);
+    const auto faits = c.Faits();
+    const auto a = members::CalculeActionsFiche(faits);
+    ActionNouveau->setEnabled(a.Nouveau);
+    ActionValider->setEnabled(a.Valider);
+    ActionAnnuler->setEnabled(a.Valider);
+    ActionArchiver->setEnabled(a.Archiver || a.Valider);
+    ActionEffacer->setEnabled(a.Effacer || a.Valider);
+    ActionDesArchiver->setEnabled(a.Restaurer);
+    ActionCopierFichePressePapier->setEnabled(faits.Ligne);
+    BNouveau->setEnabled(a.Nouveau);
+    BValider->setEnabled(a.Valider);
+    BAnnuler->setEnabled(a.Valider);
+    const bool restaurer = faits.Archive && !faits.EnSaisie;
+    BArchiver->setText(restaurer ? QStringLiteral("Restaurer") : QStringLiteral("Archiver"));
+    BArchiver->setEnabled(restaurer ? a.Restaurer : a.Archiver);
+    BEffacer->setEnabled(a.Effacer);
+    if (FCadreGrille) {
+        FCadreGrille->setEnabled(!a.Valider);
+    }
+    auto& table = c.Table();
+    const bool ligne = !table.IsEmpty() || c.EnInsertion();
+    const std::int64_t secteur = ligne ? table.FieldValue("Secteur").ToInt64Or(0) : 0;
+    const QString texte =
+        ligne
+            ? QString::fromStdString(Base()->SecteurNameByID(secteur) + " (" + std::to_string(secteur) + ")")
+            : QString();
+    Secteur->setText(texte);
+    Secteur->setToolTip(texte);
+    PageGauche->setVisible(ligne);
+    PageDroite->setVisible(ligne);
+    RafraichitDetail();
+    if (!c.EnSaisie()) {
+        RafraichitAudit();
+    }
+}
+
+} // namespace ardela::ui

@@ -1,0 +1,149 @@
+#pragma once
+
+// What the person and family screens share: the list above the detail, the button bar and the
+// life-cycle actions of a row with their enabling, the lock of the editors, the clipboard copy,
+// the drop-down lists that write a value of their own into a field, and the handler wrapper
+// that shows a failure and refreshes the screen.
+
+#include "members/ecrans/controleur_fiche_membre.h"
+#include "ui/lists/cadre_grille_ardela.h"
+#include "ui/perso/perso_editeurs.h"
+#include "ui/shell/frame_cadre_detail.h"
+#include "ui/shell/messages_ecran.h"
+
+#include <QValidator>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+
+namespace ardela::ui {
+
+class TCadreGrille_ArDeLaFC;
+class TRecordChangeFrame;
+
+// A drop-down list whose items carry values: the item of the field's value is shown, choosing
+// one writes its value.
+class DBComboValeur : public QComboBox, public DBLienChamp {
+    Q_OBJECT
+public:
+    explicit DBComboValeur(QWidget* parent = nullptr);
+    DBComboValeur(const DBComboValeur&) = delete;
+    DBComboValeur& operator=(const DBComboValeur&) = delete;
+
+    void SetItems(const std::vector<std::pair<QString, foundation::Value>>& items);
+    // The items read from a list of "id" and "value" rows, an empty first item for none.
+    void SetItems(data::TQDCustomDataSet& Liste);
+
+signals:
+    void Choisi();
+
+private:
+    void Affiche() override;
+    std::vector<foundation::Value> valeurs_;
+};
+
+// What is typed is written in capitals.
+class TMajuscules : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override;
+};
+
+// A caption aligned on the right of its editor.
+QLabel* EtiquetteFiche(const QString& texte, QWidget* parent);
+
+class TCadreFicheMembre : public TFrameCadreDetail, public ICadreCharge {
+    Q_OBJECT
+public:
+    explicit TCadreFicheMembre(QWidget* owner);
+    ~TCadreFicheMembre() override;
+
+    void DeConnect(bool Forcee) override;
+    void Charge(std::int64_t Numero) override;
+    // The "Action" menu is the screen's while it is shown: off again with its items.
+    void removeDefaultMenu() override;
+
+    // Everything that follows the current row and its state.
+    void Rafraichit();
+
+    QPushButton* BNouveau = nullptr;
+    QPushButton* BValider = nullptr;
+    QPushButton* BAnnuler = nullptr;
+    QPushButton* BArchiver = nullptr;
+    QPushButton* BEffacer = nullptr;
+    QAction* ActionNouveau = nullptr;
+    QAction* ActionArchiver = nullptr;
+    QAction* ActionDesArchiver = nullptr;
+    QAction* ActionEffacer = nullptr;
+    QAction* ActionCopierFichePressePapier = nullptr;
+    QTabWidget* PageGauche = nullptr;
+    QTabWidget* PageDroite = nullptr;
+    QLabel* Secteur = nullptr;
+
+    TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
+    members::ControleurFiche* Fiche() const { return controleur_; }
+
+protected:
+    bool event(QEvent* e) override;
+    // Runs the work with the screen disabled; a failure is shown under that name.
+    void Action(const char* nom, const std::function<void()>& travail);
+    // The controller whose table the editors are bound to, and the two empty page controls.
+    void SetControleur(members::ControleurFiche& Controleur);
+    // The list over the pages, once the derived screen filled them.
+    void Installe(TGrilleConfiguration Configuration, const std::string& Nomtable,
+                  const std::string& IniStore);
+    // A bound editor, registered for the lock.
+    template <class T>
+    T* Editeur(const char* nom, const char* champ, QWidget* parent)
+    {
+        auto* e = new T(parent);
+        e->setObjectName(QString::fromUtf8(nom));
+        if (champ != nullptr) {
+            e->SetDataSource(&controleur_->Table());
+            e->SetDataField(champ);
+        }
+        editeurs_.push_back(e);
+        return e;
+    }
+    // A control that follows the lock without being bound.
+    void Verrouillable(QWidget* w) { editeurs_.push_back(w); }
+    // The audit page with its history of the table (all exercises).
+    QWidget* CreePageAudit(const char* NomTableHistorique);
+    void CopieLignes(const std::vector<std::string>& Lignes, const char* Message);
+    // What the derived screen refreshes after the shared part.
+    virtual void RafraichitDetail() {}
+    // The archive and erase buttons' captions.
+    virtual void Archive() = 0;
+    virtual void Efface() = 0;
+    virtual void Restaure() = 0;
+    virtual void Nouveau() = 0;
+    void Valider();
+    void Annuler();
+    // The main window's two menus filled, enabled.
+    void ActiveMenus();
+    // What follows the controller's table let go, before the derived screen frees it.
+    void Delie();
+
+    std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
+
+private:
+    class Suivi;
+    void RafraichitAudit();
+    void AppliqueVerrouillage(bool Verrouille);
+
+    members::ControleurFiche* controleur_ = nullptr;
+    std::unique_ptr<Suivi> suivi_;
+    std::vector<QWidget*> editeurs_;
+    QTabWidget* pgcAudit_ = nullptr;
+    QWidget* pageHistorique_ = nullptr;
+    TRecordChangeFrame* FHistorique = nullptr;
+    const char* tableHistorique_ = "";
+    bool rafraichit_ = false;
+};
+
+} // namespace ardela::ui

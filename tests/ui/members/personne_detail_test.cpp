@@ -1,0 +1,381 @@
+// The family and person screens in the main window on the demonstration base of a fresh local
+// server: a family typed into screen 1, two persons into screen 2 and put in it, edited, the
+// family showing them, and the quick person dialog giving back the chosen person.
+#include "ui/members/personne_detail.h"
+
+#include "accounting/saisie/gere_multiligne.h"
+#include "data/model/records_accounting.h"
+#include "data/model/records_member_base.h"
+#include "foundation/messages/interaction.h"
+#include "members/gestion/contexte_membres.h"
+#include "session/base/base.h"
+#include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
+#include "ui/accounting/combo_compte.h"
+#include "ui/accounting/recette_depense.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/members/adresse.h"
+#include "ui/members/famille_detail.h"
+#include "ui/members/nominative_detail.h"
+#include "ui/perso/perso_editeurs.h"
+#include "ui/screens/shell_frames.h"
+#include "ui/session/session_startup_fixture.h"
+#include "ui/test_scope.h"
+#include "ui/widgets/db_currency_calc_edit.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDate>
+#include <QGroupBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::Value;
+using namespace login_steps;
+
+class FicheMembreTest : public LocalServerStartupTest {
+protected:
+    ~FicheMembreTest() override { window_.reset(); }
+
+    TEcranArDeLa& Fenetre()
+    {
+        FabriqueCadres fabrique;
+        RegisterShellFrames(fabrique);
+        RegisterPersonneDetail(fabrique);
+        RegisterFamilleDetail(fabrique);
+        RegisterRecetteDepense(fabrique);
+        RegisterNominativeDetail(fabrique);
+        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
+        window_->resize(1280, 860);
+        return *window_;
+    }
+    template <class T>
+    T& Ouvre(const char* action)
+    {
+        QAction* menu = window_->Menus().Action(action);
+        EXPECT_TRUE(menu->isVisible()) << action;
+        menu->trigger();
+        QApplication::processEvents();
+        auto* ecran = dynamic_cast<T*>(window_->CadreEnCours());
+        EXPECT_NE(ecran, nullptr) << action;
+        return *ecran;
+    }
+    static void Tape(QLineEdit* edit, const QString& texte)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, texte);
+    }
+    // "Nouveau", the name typed, the family chosen, "Valider".
+    static void SaisitPersonne(TPersonneDetail& ecran, const QString& prenom, const QString& nom,
+                               std::int64_t famille)
+    {
+        QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+        ASSERT_TRUE(ecran.Controleur()->EnInsertion());
+        Tape(ecran.Nom, nom);
+        Tape(ecran.Prenom, prenom);
+        const int index = ecran.FamilleCombo->findText(QStringLiteral("Famille Martin"));
+        ASSERT_GE(index, 0);
+        ecran.FamilleCombo->setCurrentIndex(index);
+        emit ecran.FamilleCombo->activated(index);
+        EXPECT_EQ(ecran.Controleur()->Table().FieldValue("Famille").ToInt64Or(0), famille);
+        QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    data::TSQLRest& Rest() { return window_->Base()->RestClient(); }
+
+    std::unique_ptr<TEcranArDeLa> window_;
+};
+
+TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
+{
+    auto& fenetre = Fenetre();
+    for (const char* action : {"actFamille", "actPersonne"}) {
+        EXPECT_TRUE(fenetre.Menus().Action(action)->isVisible()) << action << " is offered";
+    }
+    auto& familles = Ouvre<TFamilleDetail>("actFamille");
+    EXPECT_EQ(fenetre.EcranActif(), 1);
+    EXPECT_TRUE(fenetre.Menus().Menu(QStringLiteral("Action"))->isEnabled())
+        << "the screen's actions are offered";
+    const int avant = familles.CadreGrille()->RecordCount();
+    QTest::mouseClick(familles.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(familles.Controleur()->EnInsertion());
+    EXPECT_FALSE(familles.CadreGrille()->isEnabled()) << "the list waits for the save";
+    Tape(familles.Intitule, QStringLiteral("Famille Martin"));
+    Tape(familles.ClasserSous, QStringLiteral("martin"));
+    EXPECT_EQ(familles.ClasserSous->text(), "MARTIN") << "filed in capitals";
+    Tape(familles.Adresse->Adresse3, QStringLiteral("12 rue des Lilas"));
+    Tape(familles.Adresse->NCodePostal->lineEdit(), QStringLiteral("69001"));
+    Tape(familles.Adresse->NVille->lineEdit(), QStringLiteral("LYON"));
+    Tape(familles.Email, QStringLiteral("martin@exemple.fr"));
+    QTest::mouseClick(familles.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(familles.Controleur()->EnSaisie());
+    const auto famille = Rest().RetrieveRows<data::TSQLFamille>("Intitule=?", {Value("Famille Martin")});
+    ASSERT_EQ(famille.size(), 1u) << "saved through the family object";
+    EXPECT_EQ(famille[0].ClasserSous, "MARTIN");
+    EXPECT_EQ(famille[0].Ville, "LYON");
+    EXPECT_FALSE(famille[0].Signature.empty()) << "signed";
+    EXPECT_EQ(familles.CadreGrille()->RecordCount(), avant + 1) << "the list shows it at once";
+    EXPECT_EQ(familles.Controleur()->IDCourant(), famille[0].ID);
+    const std::int64_t id = famille[0].ID;
+
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    EXPECT_EQ(fenetre.EcranActif(), 2);
+    const auto audits = [this] {
+        return window_->Base()
+            ->Connection()
+            .ValueFromSQL("SELECT count(*) FROM PisteAudit WHERE Action=:action", {Value("TPARecordChange")},
+                          Value(0))
+            .ToInt64();
+    };
+    const std::int64_t avantPaul = audits();
+    SaisitPersonne(personnes, QStringLiteral("Paul"), QStringLiteral("martin"), id);
+    EXPECT_EQ(audits() - avantPaul, 1) << "a new person is saved once: one audit row";
+    SaisitPersonne(personnes, QStringLiteral("Jeanne"), QStringLiteral("martin"), id);
+    const auto membres = Rest().RetrieveRows<data::TSQLPersonne>("Famille=? ORDER BY Prenom", {Value(id)});
+    ASSERT_EQ(membres.size(), 2u);
+    EXPECT_EQ(membres[0].Prenom, "Jeanne");
+    EXPECT_EQ(membres[0].Nom, "MARTIN");
+    EXPECT_EQ(membres[0].Ville, "LYON") << "the family's address, used by default";
+    EXPECT_EQ(personnes.Controleur()->IDCourant(), membres[0].ID) << "the list is on the person saved";
+    EXPECT_EQ(personnes.Secteur->text().isEmpty(), false);
+
+    // an edit of the current person, saved again through the object
+    Tape(personnes.Profession, QStringLiteral("Boulanger"));
+    EXPECT_TRUE(personnes.BValider->isEnabled());
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    data::TSQLPersonne jeanne;
+    ASSERT_TRUE(Rest().Retrieve(membres[0].ID, jeanne));
+    EXPECT_EQ(jeanne.Profession, "Boulanger");
+    EXPECT_EQ(jeanne.Ville, "LYON") << "what was not typed is kept";
+    // the copy of the main data ends with the family's e-mail
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    personnes.ActionCopierFichePressePapier->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              "Jeanne MARTIN\n12 rue des Lilas\n69001 LYON\nEmail (famille) : martin@exemple.fr");
+    if (const char* capture = std::getenv("ARDELA_CAPTURE_PERSONNE"); capture != nullptr) {
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+
+    // the family screen lists them
+    auto& retour = Ouvre<TFamilleDetail>("actFamille");
+    retour.Charge(id);
+    QApplication::processEvents();
+    EXPECT_EQ(retour.Controleur()->IDCourant(), id);
+    EXPECT_EQ(retour.GBPersonne->title(), "2 personnes dans la famille");
+    EXPECT_EQ(retour.CadreGrillePersonne()->RecordCount(), 2);
+    if (const char* capture = std::getenv("ARDELA_CAPTURE_FAMILLE"); capture != nullptr) {
+        retour.PageDroite->setCurrentIndex(0);
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+}
+
+TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Bernard"));
+    Tape(personnes.Prenom, QStringLiteral("Luc"));
+    interaction_.QueueInput(std::string("Famille Bernard"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t luc = personnes.NumeroCourant();
+    ASSERT_GT(luc, 0);
+
+    // a donation of Luc typed into the receipts screen, on an account that gives tax receipts
+    const auto& plan = *base->ContexteUtilisateur().ContexteComptable().PlanComptableOfficiel();
+    const std::string compte =
+        base->Connection()
+            .ValueFromSQL("SELECT Numero FROM " + members::NomTable(plan) +
+                              " WHERE (Cerfa=:c) AND (CompteTerminal=:t) ORDER BY Numero",
+                          {Value(true), Value(true)}, Value::Null())
+            .ToTextOr("");
+    ASSERT_FALSE(compte.empty()) << "the chart has a receipt account";
+    auto& recettes = Ouvre<TRecetteDepense>("actRecette");
+    QTest::mouseClick(recettes.BNouveau, Qt::LeftButton);
+    recettes.DateOperation->setDate(QDate(recettes.DateOperation->maximumDate().year(), 3, 14));
+    recettes.Libelle->lineEdit()->insert(QStringLiteral("Don de Luc"));
+    const auto choisit = [](TComboCompte& combo, const QString& valeur) {
+        const int index = combo.findData(valeur);
+        ASSERT_GE(index, 0) << valeur.toStdString();
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+    };
+    choisit(*recettes.CodeArticleOff, QString::fromStdString(compte));
+    choisit(*recettes.ModePai, QStringLiteral("512"));
+    ASSERT_NE(recettes.Adherents, nullptr);
+    EXPECT_TRUE(recettes.AjoutePersonne->isEnabled()) << "the quick person dialog is offered while typing";
+    choisit(*recettes.Adherents, QString::number(luc));
+    recettes.MontantEuro->setFocus();
+    recettes.MontantEuro->selectAll();
+    QTest::keyClicks(recettes.MontantEuro, "6000");
+    recettes.MontantEuro->UpdateRecord();
+    QTest::mouseClick(recettes.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const auto saisies = Rest().RetrieveRows<data::TSQLSaisie>("Adherent=?", {Value(luc)});
+    ASSERT_EQ(saisies.size(), 1u);
+
+    auto& retour = Ouvre<TPersonneDetail>("actPersonne");
+    retour.Charge(luc);
+    QApplication::processEvents();
+    ASSERT_EQ(retour.NumeroCourant(), luc);
+    ASSERT_TRUE(retour.PageGauche->isTabVisible(retour.PageGauche->indexOf(retour.TSCerfa)));
+    retour.PageGauche->setCurrentWidget(retour.TSCerfa);
+    QApplication::processEvents();
+    ASSERT_EQ(retour.CerfaTreeView->topLevelItemCount(), 1);
+    auto* annee = retour.CerfaTreeView->topLevelItem(0);
+    EXPECT_EQ(annee->text(0), QString::number(base->AnneeExercice()) + " (60,00 €)");
+    ASSERT_EQ(annee->childCount(), 1);
+    EXPECT_TRUE(annee->child(0)->text(0).endsWith(" (60,00 €)"));
+    EXPECT_EQ(annee->child(0)->data(0, Qt::UserRole).toLongLong(), saisies[0].ID);
+    // a year opens nothing, a donation of the year its entry
+    emit retour.CerfaTreeView->itemDoubleClicked(annee, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->EcranActif(), 2);
+    emit retour.CerfaTreeView->itemDoubleClicked(annee->child(0), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(window_->EcranActif(), 3) << "the receipts screen";
+    auto* recu = dynamic_cast<TRecetteDepense*>(window_->CadreEnCours());
+    ASSERT_NE(recu, nullptr);
+    EXPECT_EQ(recu->Controleur()->Table().FieldValue("ID").ToInt64Or(0), saisies[0].ID) << "on the donation";
+}
+
+TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankInformation)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Petit"));
+    Tape(personnes.Prenom, QStringLiteral("Marc"));
+    interaction_.QueueInput(std::string("Famille Petit"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t marc = personnes.NumeroCourant();
+    ASSERT_GT(marc, 0);
+    // an open remittance list of the bank account, with one donation already
+    const std::int64_t bordereau = accounting::CreeMultiligneBordereau(
+        *base, "Bordereau n° %NUMERO%", "512",
+        foundation::EncodeDateTime(static_cast<int>(base->AnneeExercice()), 3, 1, 9, 0, 0, 0));
+    ASSERT_GT(bordereau, 0);
+    const auto& plan = *base->ContexteUtilisateur().ContexteComptable().PlanComptableOfficiel();
+    const std::string compte =
+        base->Connection()
+            .ValueFromSQL("SELECT Numero FROM " + members::NomTable(plan) +
+                              " WHERE (Cerfa=:c) AND (CompteTerminal=:t) AND (Visible=:v) ORDER BY Numero",
+                          {Value(true), Value(true), Value(true)}, Value::Null())
+            .ToTextOr("");
+    ASSERT_FALSE(compte.empty());
+
+    auto& vue = Ouvre<TNominativeDetail>("actNominative");
+    EXPECT_EQ(window_->EcranActif(), 12);
+    vue.Charge(marc);
+    QApplication::processEvents();
+    ASSERT_EQ(vue.NumeroCourant(), marc);
+    EXPECT_EQ(vue.PageGauche->currentWidget(), vue.TSCerfa) << "opened on the donations";
+    EXPECT_FALSE(vue.PageDroite->isTabVisible(1)) << "no confidential data";
+    vue.AfficheDialogue = [&](TDialogue_AddEcritureMultiligne& d) -> bool {
+        EXPECT_EQ(d.InfoCompte->text(), "PETIT Marc : ") << "the name as default bank information";
+        const int liste =
+            d.Bordereau->findText(QString::fromStdString("Bordereau n° " + std::to_string(bordereau)));
+        EXPECT_GE(liste, 0) << "the open remittance list is offered";
+        d.Bordereau->setCurrentIndex(liste);
+        emit d.Bordereau->activated(liste);
+        const int index = d.CodeArticle->findText(QString::fromStdString(compte), Qt::MatchStartsWith);
+        EXPECT_GE(index, 0);
+        d.CodeArticle->setCurrentIndex(index);
+        emit d.CodeArticle->activated(index);
+        d.Montant->setFocus();
+        d.Montant->selectAll();
+        QTest::keyClicks(d.Montant, "25");
+        for (auto* serie : {d.FormeDon, d.NatureDon}) {
+            EXPECT_GT(serie->count(), 0);
+            serie->setCurrentIndex(0);
+            emit serie->activated(0);
+        }
+        d.InfoCompte->selectAll();
+        d.InfoCompte->insert(QStringLiteral("Chèque 1234"));
+        d.accept();
+        return d.result() == QDialog::Accepted;
+    };
+    QTest::mouseClick(vue.JvBitBtn2, Qt::LeftButton);
+    QApplication::processEvents();
+    for (const auto& d : interaction_.Dialogs()) {
+        ADD_FAILURE() << d.text;
+    }
+    const auto dons = Rest().RetrieveRows<data::TSQLSaisie>("Adherent=?", {Value(marc)});
+    ASSERT_EQ(dons.size(), 1u) << "the donation line on the remittance list";
+    EXPECT_EQ(dons[0].Montant, foundation::Money::FromUnits(25));
+    EXPECT_EQ(std::string(dons[0].CodeArticle), compte);
+    EXPECT_FALSE(Rest().RetrieveRows<data::TSQLEcriture>("NumeroSaisie=?", {Value(dons[0].ID)}).empty())
+        << "its ledger lines";
+    data::TSQLPersonne relu;
+    ASSERT_TRUE(Rest().Retrieve(marc, relu));
+    EXPECT_EQ(relu.Infocompte, "Chèque 1234") << "saved with the donation";
+    ASSERT_EQ(vue.CerfaTreeView->topLevelItemCount(), 1) << "the history shows it";
+    EXPECT_EQ(vue.CerfaTreeView->topLevelItem(0)->text(0),
+              QString::number(base->AnneeExercice()) + " (25,00 €)");
+}
+
+TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
+{
+    Fenetre();
+    auto& familles = Ouvre<TFamilleDetail>("actFamille");
+    const int avant = familles.CadreGrille()->RecordCount();
+    QTest::mouseClick(familles.BNouveau, Qt::LeftButton);
+    Tape(familles.Intitule, QStringLiteral("Famille Durand"));
+    // a post of the table itself is refused: only the object writes
+    EXPECT_THROW(familles.Controleur()->Table().Post(), std::exception);
+    QTest::mouseClick(familles.BAnnuler, Qt::LeftButton);
+    EXPECT_FALSE(familles.Controleur()->EnSaisie());
+    EXPECT_EQ(familles.CadreGrille()->RecordCount(), avant);
+    EXPECT_TRUE(Rest().RetrieveRows<data::TSQLFamille>("Intitule=?", {Value("Famille Durand")}).empty());
+}
+
+TEST_F(FicheMembreTest, TheQuickPersonDialogGivesBackThePersonTypedInItOrNothing)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    for (const bool valide : {true, false}) {
+        QTimer::singleShot(0, &ardela::testing::TestScope(), [valide] {
+            auto* dialogue = qobject_cast<TSaisiePersonne*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialogue, nullptr);
+            auto& cadre = dialogue->Cadre();
+            if (valide) {
+                QTest::mouseClick(cadre.BNouveau, Qt::LeftButton);
+                Tape(cadre.Nom, QStringLiteral("Lefort"));
+                Tape(cadre.Prenom, QStringLiteral("Anne"));
+                QTest::mouseClick(cadre.BValider, Qt::LeftButton);
+                dialogue->accept();
+            } else {
+                dialogue->reject();
+            }
+        });
+        if (valide) {
+            // the family made for her is named as proposed
+            interaction_.QueueInput(std::string("Famille Lefort"));
+        }
+        const std::int64_t choisi = TSaisiePersonne::GetPersonne(*base, 0, window_.get());
+        const auto anne = Rest().RetrieveRows<data::TSQLPersonne>("Nom=?", {Value("LEFORT")});
+        ASSERT_EQ(anne.size(), 1u);
+        EXPECT_EQ(choisi, valide ? anne[0].ID : 0) << "the person saved, or 0 when cancelled";
+    }
+}
+
+} // namespace
+} // namespace ardela::ui
