@@ -154,7 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     serveur.Remet();
     data::TSQLRestLocal base(serveur.serveur.BaseFile("demo"), data::CreateModelArdela("demo"), true);
     const Etat avant = serveur.Lit(base);
-    const server::TServeurContexte contexte{{}, serveur.bases, server::VersionDeCeServeur()};
+    const server::TServeurContexte contexte{data::SignatureServiceLocale, serveur.bases,
+                                            server::VersionDeCeServeur()};
     const auto reponse =
         server::TServiceRegistry::Instance().Dispatch(service, {"demo", {}, body, logon, {}}, base, contexte);
     const Etat apres = serveur.Lit(base);
