@@ -157,12 +157,8 @@ shot "recovery-code"
 xdotool windowfocus --sync "$code"
 xdotool key Return
 
-# The server made: its recovery code, shown once, then the bases it holds: the demonstration
-# base, opened by a double-click.
+# The server made, the bases it holds: the demonstration base, opened by a double-click.
 sleep 3
-shot "recovery-code"
-xdotool key Return
-sleep 1
 login=$(window "Connexion")
 shot "local-server-made"
 xdotool mousemove --window "$login" 60 149 click --repeat 2 --delay 80 1
