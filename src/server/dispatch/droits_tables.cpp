@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <iterator>
 #include <string_view>
 
@@ -30,8 +31,10 @@ using data::TDroitFichier;
 // The family of rights that governs a table.
 enum class TFamille {
     Compta,       // the accounting rights, by sector
+    Plans,        // the charts that every user's context reads, written with the accounting rights
     Lignes,       // the ledger lines, which an entry's save makes again
-    VueCompta,    // each user's copies of the charts and his generation requests
+    VueCompta,    // each user's copies of the charts
+    Generations,  // the generation requests, whose state every user reads
     Fichier,      // the file rights, by sector
     Utilisateurs, // the users, their groups and their rights
     Secteurs,
@@ -47,17 +50,18 @@ enum class TFamille {
 };
 
 // The tables that the Compta and Fichier lists of the model do not name, by family: the charts,
-// their histories and the forecast are accounting tables as the two lists' charts are.
+// their histories and the forecast are accounting tables as the two lists' charts are, but every
+// user's context reads the analytic charts and the keywords.
 struct TTableFamille {
     std::string_view Table;
     TFamille Famille;
 };
 constexpr TTableFamille kFamilles[] = {
-    {"PlanAnalytique1", TFamille::Compta},
-    {"PlanAnalytique2", TFamille::Compta},
-    {"PlanAnalytique3", TFamille::Compta},
-    {"LienPlan", TFamille::Compta},
-    {"Listemotsclefs", TFamille::Compta},
+    {"PlanAnalytique1", TFamille::Plans},
+    {"PlanAnalytique2", TFamille::Plans},
+    {"PlanAnalytique3", TFamille::Plans},
+    {"LienPlan", TFamille::Plans},
+    {"Listemotsclefs", TFamille::Plans},
     {"PlanComptableOfficielHistorique", TFamille::Compta},
     {"PlanComptableInterneHistorique", TFamille::Compta},
     {"PlanAnalytique1Historique", TFamille::Compta},
@@ -69,7 +73,7 @@ constexpr TTableFamille kFamilles[] = {
     {"PlanAnalytique1User", TFamille::VueCompta},
     {"PlanAnalytique2User", TFamille::VueCompta},
     {"PlanAnalytique3User", TFamille::VueCompta},
-    {"ParametreGeneration", TFamille::VueCompta},
+    {"ParametreGeneration", TFamille::Generations},
     {"Exercices", TFamille::Exercices},
     {"LieuxVie", TFamille::Recus},
     {"TableFormat", TFamille::ChampsPerso},
@@ -139,6 +143,11 @@ TDroitsRequis Requis(TFamille famille, TAccesTable acces)
     case TFamille::Compta:
         requis.Compta = data::TDroitsCompta{kCompta[n]};
         break;
+    case TFamille::Plans:
+        if (ecrit) {
+            requis.Compta = data::TDroitsCompta{kCompta[n]};
+        }
+        break;
     case TFamille::Lignes:
         // changing an entry deletes the lines it had and writes them again
         requis.Compta = acces == TAccesTable::Suppression
@@ -149,6 +158,12 @@ TDroitsRequis Requis(TFamille famille, TAccesTable acces)
     case TFamille::VueCompta:
         // made again for whoever reads the accounts of a sector
         requis.Compta = data::TDroitsCompta{TDroitCompta::dcLecture};
+        break;
+    case TFamille::Generations:
+        // whether a generation or a closing runs is every user's to know; asking one is a reader's
+        if (ecrit) {
+            requis.Compta = data::TDroitsCompta{TDroitCompta::dcLecture};
+        }
         break;
     case TFamille::Fichier:
         requis.Fichier = data::TDroitsFichier{kFichier[n]};
@@ -194,8 +209,8 @@ TDroitsRequis Requis(TFamille famille, TAccesTable acces)
 
 bool SecteurCompte(TFamille famille)
 {
-    return famille == TFamille::Compta || famille == TFamille::Lignes || famille == TFamille::VueCompta ||
-           famille == TFamille::Fichier;
+    return famille == TFamille::Compta || famille == TFamille::Plans || famille == TFamille::Lignes ||
+           famille == TFamille::VueCompta || famille == TFamille::Generations || famille == TFamille::Fichier;
 }
 
 const data::SqlValue* ValeurDe(const std::vector<TDroitsTables::TColonneEcrite>& colonnes,
@@ -211,8 +226,24 @@ const data::SqlValue* ValeurDe(const std::vector<TDroitsTables::TColonneEcrite>&
 
 std::string TexteDe(const data::SqlValue* valeur)
 {
+    if (const auto* entier = valeur != nullptr ? std::get_if<std::int64_t>(valeur) : nullptr) {
+        return std::to_string(*entier);
+    }
     const auto* texte = valeur != nullptr ? std::get_if<std::string>(valeur) : nullptr;
     return texte != nullptr ? *texte : std::string();
+}
+
+// The analytic account of the entries that have none.
+constexpr std::string_view kCompteAnalytiqueDefaut = "9999";
+
+// The entries and their lines: those of a closed fiscal year change no more, whatever the rights.
+constexpr std::string_view kSaisies[] = {"Saisie", "Multiligne", "Ecriture"};
+
+bool EstSaisie(const data::TSQLRecordProperties& props)
+{
+    return std::any_of(std::begin(kSaisies), std::end(kSaisies), [&](std::string_view table) {
+        return foundation::SameText(props.SQLTableName(), std::string(table));
+    });
 }
 
 bool CleServeur(const std::string& cle)
@@ -236,7 +267,12 @@ std::unique_ptr<TDroitsTables> TDroitsTables::Pour(data::TSQLRestLocal& base, co
             throw EDroitTable("Utilisateur inconnu de l'annuaire " + model.Root());
         }
         std::unique_ptr<TDroitsTables> droits(new TDroitsTables(base, nullptr));
-        droits->annuaire_ = TAnnuaire{utilisateur->ID, BasesAutorisees(base, logon)};
+        // a directory that keeps no groups gives its users no base
+        const bool groupes = model.GetTableIndex(data::TSQLUtilisateur_groupe::StaticClass()) >= 0 &&
+                             model.GetTableIndex(data::TSQLGroupe::StaticClass()) >= 0 &&
+                             model.GetTableIndex(data::TSQLStructure::StaticClass()) >= 0;
+        droits->annuaire_ =
+            TAnnuaire{utilisateur->ID, groupes ? BasesAutorisees(base, logon) : std::vector<data::TID>()};
         return droits;
     }
     auto utilisateur = UtilisateurAuth(base, logon);
@@ -411,6 +447,15 @@ void TDroitsTables::VerifieLigne(const data::TSQLRecordProperties& props, TAcces
             return;
         }
     }
+    // the opening of the base adds the default analytic account of the year when it is missing,
+    // whoever opens it
+    if (famille == TFamille::Plans && acces == TAccesTable::Ajout &&
+        props.SQLTableName().starts_with("PlanAnalytique")) {
+        const auto numeros = valeurs("Numero");
+        if (!numeros.empty() && numeros.front() == kCompteAnalytiqueDefaut) {
+            return;
+        }
+    }
     // a signed line is added, then signed (with its change counter) once its ID is known
     if (famille == TFamille::Audit && acces == TAccesTable::Edition && !colonnes.empty() &&
         std::all_of(colonnes.begin(), colonnes.end(), [](const TColonneEcrite& colonne) {
@@ -423,12 +468,32 @@ void TDroitsTables::VerifieLigne(const data::TSQLRecordProperties& props, TAcces
         }
     }
     Verifie(props, acces, secteur);
+    if (EstSaisie(props) && acces != TAccesTable::Lecture) {
+        for (const auto& annee : valeurs("Exercice")) {
+            data::TID exercice = 0;
+            const auto lu = std::from_chars(annee.data(), annee.data() + annee.size(), exercice);
+            if (lu.ec == std::errc() && lu.ptr == annee.data() + annee.size() && ExerciceCloture(exercice)) {
+                throw EDroitTable("L'exercice " + annee + " est clôturé : la table " + props.SQLTableName() +
+                                  " n'y change plus");
+            }
+        }
+    }
     if (famille == TFamille::Reglages && acces != TAccesTable::Lecture) {
         const auto cles = valeurs("Name");
         if (std::any_of(cles.begin(), cles.end(), CleServeur)) {
             VerifieAdmin(props, TDroitAdmin::daGestionUtilisateur);
         }
     }
+}
+
+bool TDroitsTables::ExerciceCloture(data::TID exercice)
+{
+    const auto cloturee = base_.DB().ValueOf(
+        "SELECT Cloturee FROM " + data::TSQLRecord::SQLTableNameOf(data::TSQLExercices::StaticClass()) +
+            " WHERE ID=?",
+        {exercice});
+    const auto* entier = cloturee ? std::get_if<std::int64_t>(&*cloturee) : nullptr;
+    return entier != nullptr && *entier != 0;
 }
 
 void TDroitsTables::VerifieAdmin(const data::TSQLRecordProperties& props, TDroitAdmin droit)
@@ -626,12 +691,33 @@ void BaseRefusee(sqlite3_context* contexte, int /*n*/, sqlite3_value** /*valeurs
     sqlite3_result_int(contexte, 1);
 }
 
+// Called by the guard's trigger before it aborts a statement that changes an entry of a closed
+// year, so that the refusal is told as one.
+void ExerciceRefuse(sqlite3_context* contexte, int /*n*/, sqlite3_value** valeurs)
+{
+    *static_cast<std::string*>(sqlite3_user_data(contexte)) =
+        "L'exercice " + std::to_string(sqlite3_value_int64(valeurs[0])) +
+        " est clôturé : ses saisies ne changent plus";
+    sqlite3_result_int(contexte, 1);
+}
+
+void EffaceClotures(data::SqliteDatabase& db)
+{
+    for (const std::string_view table : kSaisies) {
+        for (const char* quand : {"INSERT", "UPDATE", "DELETE"}) {
+            db.Execute("DROP TRIGGER IF EXISTS temp.Cloture" + std::string(table) + quand);
+        }
+    }
+}
+
 // The temporary objects of the directory's guard.
-void EffaceGarde(data::SqliteDatabase& db, const std::string& table)
+void EffaceGarde(data::SqliteDatabase& db)
 {
     db.Execute("DROP TRIGGER IF EXISTS temp.BaseRefusee");
-    db.Execute("DROP VIEW IF EXISTS temp." + table);
-    db.Execute("DROP TABLE IF EXISTS temp.BasesPermises");
+    for (const auto* table : {&data::TSQLBase::StaticClass(), &data::TSQLUtilisateur::StaticClass()}) {
+        db.Execute("DROP VIEW IF EXISTS temp." + data::TSQLRecord::SQLTableNameOf(*table));
+    }
+    db.Execute("DROP TABLE IF EXISTS temp.Permis");
 }
 
 } // namespace
@@ -646,7 +732,8 @@ int TDroitsTables::AutoriseAnnuaire(int action, const char* first, const char* s
     const std::string table = first != nullptr ? first : "";
     const bool vue =
         base != nullptr && std::string_view(base) == "temp" &&
-        foundation::SameText(table, data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass()));
+        (foundation::SameText(table, data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass())) ||
+         foundation::SameText(table, data::TSQLRecord::SQLTableNameOf(data::TSQLUtilisateur::StaticClass())));
     const bool principale =
         base != nullptr && std::string_view(base) == "main" &&
         foundation::SameText(table, data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass()));
@@ -692,24 +779,54 @@ TDroitsTables::TGardeSQL::TGardeSQL(TDroitsTables& droits, TAutoriseur suivant, 
     droits_.suivant_ = suivant;
     droits_.ecrit_ = ecrit;
     if (droits_.annuaire_) {
-        EffaceGarde(db, data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass()));
-        // the session sees and writes the rows of its own bases only: a read goes through a view
-        // of them under the table's name, a write meets a trigger that refuses the others
-        const std::string table = data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass());
-        db.Execute("CREATE TEMP TABLE BasesPermises (ID INTEGER PRIMARY KEY)");
+        // the session sees and writes the rows of its own account and bases only: a read goes
+        // through views of them under the tables' names, a write meets a trigger that refuses
+        // the other bases
+        EffaceGarde(db);
+        db.Execute("CREATE TEMP TABLE Permis (NomTable TEXT, ID INTEGER)");
+        const std::string base = data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass());
+        const std::string compte = data::TSQLRecord::SQLTableNameOf(data::TSQLUtilisateur::StaticClass());
+        db.Execute("INSERT INTO temp.Permis (NomTable, ID) VALUES (?,?)",
+                   {compte, droits_.annuaire_->Utilisateur});
         for (const data::TID id : droits_.annuaire_->Bases) {
-            db.Execute("INSERT INTO temp.BasesPermises (ID) VALUES (?)", {id});
+            db.Execute("INSERT INTO temp.Permis (NomTable, ID) VALUES (?,?)", {base, id});
         }
         if (ecrit) {
             sqlite3_create_function_v2(db.Handle(), "ardela_base_refusee", 0, SQLITE_UTF8, &droits_.refus_,
                                        &BaseRefusee, nullptr, nullptr, nullptr);
-            db.Execute("CREATE TEMP TRIGGER BaseRefusee BEFORE UPDATE ON main." + table +
-                       " WHEN OLD.ID NOT IN (SELECT ID FROM temp.BasesPermises) BEGIN SELECT CASE WHEN "
-                       "ardela_base_refusee() THEN RAISE(ABORT, 'Base refusée') END; END");
+            db.Execute(
+                "CREATE TEMP TRIGGER BaseRefusee BEFORE UPDATE ON main." + base +
+                " WHEN OLD.ID NOT IN (SELECT ID FROM temp.Permis WHERE NomTable='" + base +
+                "') BEGIN SELECT CASE WHEN ardela_base_refusee() THEN RAISE(ABORT, 'Base refusée') END; END");
         } else {
-            db.Execute("CREATE TEMP VIEW " + table + " AS SELECT * FROM main." + table +
-                       " WHERE ID IN (SELECT ID FROM temp.BasesPermises)");
+            for (const auto& table : {base, compte}) {
+                db.Execute("CREATE TEMP VIEW " + table + " AS SELECT * FROM main." + table +
+                           " WHERE ID IN (SELECT ID FROM temp.Permis WHERE NomTable='" + table + "')");
+            }
         }
+    }
+    if (!droits_.annuaire_ && droits_.base_.Model().GetTableIndex(data::TSQLExercices::StaticClass()) >= 0) {
+        // a statement names no row: the entries of a closed year refuse it as it runs
+        EffaceClotures(db);
+        const std::string exercices = data::TSQLRecord::SQLTableNameOf(data::TSQLExercices::StaticClass());
+        for (const std::string_view table : kSaisies) {
+            for (const auto& [quand, ligne] : {std::pair<const char*, const char*>{"INSERT", "NEW"},
+                                               {"UPDATE", "OLD"},
+                                               {"DELETE", "OLD"}}) {
+                const std::string nom = std::string("Cloture") + std::string(table) + quand;
+                const std::string annee = std::string(ligne) + ".Exercice";
+                const std::string condition =
+                    "EXISTS (SELECT 1 FROM " + exercices + " WHERE Cloturee<>0 AND ID IN (" + annee +
+                    (std::string_view(quand) == "UPDATE" ? ", NEW.Exercice" : "") + "))";
+                db.Execute("CREATE TEMP TRIGGER " + nom + " BEFORE " + quand + " ON main." +
+                           std::string(table) + " WHEN " + condition +
+                           " BEGIN SELECT CASE WHEN ardela_exercice_cloture(" + annee +
+                           ") THEN RAISE(ABORT, 'Exercice clôturé') END; END");
+            }
+        }
+        sqlite3_create_function_v2(db.Handle(), "ardela_exercice_cloture", 1, SQLITE_UTF8, &droits_.refus_,
+                                   &ExerciceRefuse, nullptr, nullptr, nullptr);
+        droits_.clotures_ = true;
     }
     sqlite3_set_authorizer(db.Handle(), &TDroitsTables::Autorise, &droits_);
     db.FlushStatementCache();
@@ -720,10 +837,23 @@ TDroitsTables::TGardeSQL::~TGardeSQL()
     auto& db = droits_.base_.DB();
     sqlite3_set_authorizer(db.Handle(), droits_.suivant_, nullptr);
     db.FlushStatementCache();
-    if (droits_.annuaire_) {
-        const std::string table = data::TSQLRecord::SQLTableNameOf(data::TSQLBase::StaticClass());
+    if (droits_.clotures_) {
+        droits_.clotures_ = false;
         try {
-            EffaceGarde(db, table);
+            EffaceClotures(db);
+        } catch (const std::exception& e) {
+            // what stays refuses more, never less, and the next guard removes it first
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->LogActionErreur("TDroitsTables::TGardeSQL", e);
+            }
+        }
+        sqlite3_create_function_v2(db.Handle(), "ardela_exercice_cloture", 1, SQLITE_UTF8, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+        db.FlushStatementCache();
+    }
+    if (droits_.annuaire_) {
+        try {
+            EffaceGarde(db);
         } catch (const std::exception& e) {
             // what stays narrows the next requests, never widens them, and the next guard
             // removes it first

@@ -106,6 +106,7 @@ private:
     void VerifieLigne(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID id,
                       const std::vector<TColonneEcrite>& colonnes, data::TID secteur);
     void VerifieAdmin(const data::TSQLRecordProperties& props, data::TDroitAdmin droit);
+    bool ExerciceCloture(data::TID exercice);
     std::optional<data::SqlValue> Stocke(const data::TSQLRecordProperties& props,
                                          const data::TSQLColumn& colonne, data::TID id);
     // The rights held on every sector of the base, and those held on one of them at least.
@@ -126,8 +127,9 @@ private:
     std::map<data::TID, data::TSQLDroitsSecteur> parSecteur_;
     std::optional<data::TSQLDroitsSecteur> partout_;
     std::optional<data::TSQLDroitsSecteur> unSecteur_;
-    std::string refus_;  // the SQL check's refusal, told once the statement failed
-    bool ecrit_ = false; // the SQL checked writes
+    std::string refus_;     // the SQL check's refusal, told once the statement failed
+    bool ecrit_ = false;    // the SQL checked writes
+    bool clotures_ = false; // the SQL check's triggers of the closed years are in place
     struct TAnnuaire {
         data::TID Utilisateur = 0;
         std::vector<data::TID> Bases;

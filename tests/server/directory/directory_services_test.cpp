@@ -492,6 +492,9 @@ TEST(DirectoryServicesStandin, ASessionReadsItsOwnAccountAndBasesAndWritesOnlyTh
     const auto titres = nlohmann::json::parse(rest.ExecuteJson("SELECT DBName FROM Base ORDER BY DBName"));
     EXPECT_EQ(titres, nlohmann::json::parse(R"([{"DBName":"base1"},{"DBName":"base5"}])"))
         << "a query sees the session's bases only";
+    EXPECT_EQ(nlohmann::json::parse(rest.ExecuteJson("SELECT LogonName FROM Utilisateur")),
+              nlohmann::json::parse(R"([{"LogonName":"marie@asso.fr"}])"))
+        << "and its own account";
     EXPECT_EQ(statut([&] { rest.Execute("UPDATE Base SET Locked=1, MsgLocked='m' WHERE DbName='base1'"); }),
               200);
     data::TSQLBase base1;
@@ -518,7 +521,7 @@ TEST(DirectoryServicesStandin, ASessionReadsItsOwnAccountAndBasesAndWritesOnlyTh
              rest.Retrieve(bases["base3"], autre);
          }},
         {"every base", [&] { rest.RetrieveList(data::TSQLBase::StaticClass(), "", {}); }},
-        {"the accounts by SQL", [&] { rest.ExecuteJson("SELECT LogonName FROM Utilisateur"); }},
+        {"the accounts behind the view", [&] { rest.ExecuteJson("SELECT LogonName FROM main.Utilisateur"); }},
         {"the table behind the view", [&] { rest.ExecuteJson("SELECT DBName FROM main.Base"); }},
         {"another's lock by SQL", [&] { rest.Execute("UPDATE Base SET Locked=1 WHERE DbName='base3'"); }},
         {"every lock by SQL", [&] { rest.Execute("UPDATE Base SET Locked=0"); }},

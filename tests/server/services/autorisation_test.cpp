@@ -496,6 +496,18 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
     signee.Intitule = "signée";
     signee.Signature = "signature";
     base_->Add(signee);
+    // the right user may write the entries of every sector, but none of a closed year
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.InitToutDroit();
+    base_->Add(deuxieme);
+    ardela::testing::AddDefaultFiscalYear(*base_, 2022);
+    base_->DB().Execute("UPDATE Exercices SET Cloturee=1 WHERE ID=2022");
+    data::TSQLSaisie close;
+    close.Exercice.value = 2022;
+    close.Secteur.value = 1;
+    base_->Add(close);
     const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
     const auto exercice = [](data::TSQLRest& rest, bool cloturee) {
         data::TSQLExercices annee;
@@ -521,6 +533,7 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
     using Callers = std::vector<Qui>;
     const Callers tous{Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit};
     const Callers droit{Qui::AvecDroit};
+    const Callers personne;
     struct Cas {
         const char* Nom;
         const char* Table; // whose rows a refusal leaves as they were
@@ -542,6 +555,39 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
              data::TSQLBatch lot(rest, data::TSQLExercices::StaticClass());
              lot.Delete(2023);
              rest.BatchSend(lot);
+         }},
+        {"an entry of a closed year changed", "Saisie", personne,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLSaisie saisie;
+             ASSERT_TRUE(base_->Retrieve(close.ID, saisie));
+             saisie.Libelle = "réécrite";
+             rest.Update(saisie, {"Libelle"});
+         }},
+        {"an entry moved into a closed year", "Saisie", personne,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLSaisie saisie;
+             ASSERT_TRUE(base_->Retrieve(saisie_, saisie));
+             saisie.Exercice.value = 2022;
+             rest.Update(saisie, {"Exercice"});
+         }},
+        {"an entry added to a closed year", "Saisie", personne,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLSaisie saisie;
+             saisie.Exercice.value = 2022;
+             saisie.Secteur.value = 1;
+             rest.Add(saisie);
+         }},
+        {"an entry of a closed year deleted", "Saisie", personne,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLBatch lot(rest, data::TSQLSaisie::StaticClass());
+             lot.Delete(close.ID);
+             rest.BatchSend(lot);
+         }},
+        {"the entries of a closed year by SQL", "Saisie", personne,
+         [](data::TSQLRest& rest, Qui) { rest.Execute("UPDATE Saisie SET Libelle='SQL'"); }},
+        {"the entries of an open year by SQL", "Saisie", droit,
+         [](data::TSQLRest& rest, Qui) {
+             rest.Execute("UPDATE Saisie SET Libelle='SQL' WHERE Exercice=2024");
          }},
         {"a setting of one's own", "Config", tous,
          [&](data::TSQLRest& rest, Qui qui) { reglage(rest, "Ecran.Option", Suid(qui)); }},
