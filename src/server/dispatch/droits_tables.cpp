@@ -9,7 +9,6 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
-#include "server/directory/directory_services.h"
 #include "server/dispatch/service_registry.h"
 #include "session/rights/droits_secteur.h"
 
@@ -254,6 +253,21 @@ bool CleServeur(const std::string& cle)
 
 } // namespace
 
+namespace {
+
+TDroitsTables::TBasesAutorisees& BasesDeLAnnuaire()
+{
+    static TDroitsTables::TBasesAutorisees bases;
+    return bases;
+}
+
+} // namespace
+
+void TDroitsTables::SetBasesAutorisees(TBasesAutorisees bases)
+{
+    BasesDeLAnnuaire() = std::move(bases);
+}
+
 std::unique_ptr<TDroitsTables> TDroitsTables::Pour(data::TSQLRestLocal& base, const std::string& logon)
 {
     const auto& model = base.Model();
@@ -267,12 +281,13 @@ std::unique_ptr<TDroitsTables> TDroitsTables::Pour(data::TSQLRestLocal& base, co
             throw EDroitTable("Utilisateur inconnu de l'annuaire " + model.Root());
         }
         std::unique_ptr<TDroitsTables> droits(new TDroitsTables(base, nullptr));
-        // a directory that keeps no groups gives its users no base
+        // a directory that keeps no groups gives its users no base, nor one whose rule is not set
         const bool groupes = model.GetTableIndex(data::TSQLUtilisateur_groupe::StaticClass()) >= 0 &&
                              model.GetTableIndex(data::TSQLGroupe::StaticClass()) >= 0 &&
                              model.GetTableIndex(data::TSQLStructure::StaticClass()) >= 0;
         droits->annuaire_ =
-            TAnnuaire{utilisateur->ID, groupes ? BasesAutorisees(base, logon) : std::vector<data::TID>()};
+            TAnnuaire{utilisateur->ID, groupes && BasesDeLAnnuaire() ? BasesDeLAnnuaire()(base, logon)
+                                                                     : std::vector<data::TID>()};
         return droits;
     }
     auto utilisateur = UtilisateurAuth(base, logon);

@@ -7,6 +7,7 @@
 #include "data/sql/sql_value.h"
 #include "foundation/errors/error.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@ class TSQLBatch;
 class TSQLColumn;
 class TSQLRecord;
 class TSQLRecordProperties;
+class TSQLRest;
 class TSQLRestLocal;
 class TSQLUtilisateurBase;
 } // namespace ardela::data
@@ -38,6 +40,9 @@ public:
     // base that keeps no users (the reference base, the relay), whose routes need only the
     // session. A logon that is no user of the base is refused.
     static std::unique_ptr<TDroitsTables> Pour(data::TSQLRestLocal& base, const std::string& logon);
+    // The bases of the directory that a logon may use: the directory's rule, set with its services.
+    using TBasesAutorisees = std::function<std::vector<data::TID>(data::TSQLRest&, const std::string&)>;
+    static void SetBasesAutorisees(TBasesAutorisees bases);
     ~TDroitsTables();
     TDroitsTables(const TDroitsTables&) = delete;
     TDroitsTables& operator=(const TDroitsTables&) = delete;
