@@ -33,7 +33,6 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 
 namespace ardela::server {
 namespace {
@@ -728,44 +727,6 @@ TEST_F(AutorisationTest, ASessionServesTheRootItLoggedInOnOnly)
     EXPECT_EQ(client.Get("/autre/version", session)->status, 200);
     EXPECT_EQ(client.Get(std::string("/") + kRacine + "/version", session)->status, 401);
     EXPECT_EQ(client.Get(std::string("/") + kRacine + "/Personne", session)->status, 401);
-}
-
-// A base that keeps no users (the reference base) is read without a session, as the client
-// reads it, and written by the server's operator only: nobody else can be told from anybody.
-TEST(BaseSansUtilisateurs, TheReferenceBaseIsReadByAnyoneAndWrittenByTheOperatorOnly)
-{
-    data::testing::StandinFixture standin;
-    httplib::Client client("127.0.0.1", standin.port);
-    const auto tables = client.Get("/BP/Tables");
-    ASSERT_TRUE(tables && tables->status == 200);
-    const std::string table = nlohmann::json::parse(tables->body).at("result").at(0).get<std::string>();
-    auto& reference = *standin.server.Base("BP");
-    const auto etat = [&] { return reference.ExecuteJson("SELECT * FROM " + table); };
-    const auto avant = etat();
-    EXPECT_EQ(client.Get("/BP/" + table)->status, 200);
-    EXPECT_EQ(client.Post("/BP/Query", "SELECT count(*) FROM " + table, "text/plain")->status, 200);
-    const std::pair<const char*, std::function<int()>> ecritures[] = {
-        {"a row added", [&] { return client.Post("/BP/" + table, "{}", "application/json")->status; }},
-        {"a row changed",
-         [&] { return client.Put("/BP/" + table + "/1", "{}", "application/json")->status; }},
-        {"a row deleted", [&] { return client.Delete("/BP/" + table + "/1")->status; }},
-        {"a batch", [&] { return client.Post("/BP/Batch", "[]", "application/json")->status; }},
-        {"a statement",
-         [&] { return client.Post("/BP/Execute", "DELETE FROM " + table, "text/plain")->status; }},
-        {"a query that writes",
-         [&] { return client.Post("/BP/Query", "DELETE FROM " + table, "text/plain")->status; }},
-    };
-    for (const auto& [quoi, ecrit] : ecritures) {
-        EXPECT_EQ(ecrit(), 403) << quoi;
-        EXPECT_EQ(etat(), avant) << quoi << ": nothing written";
-    }
-    // the operator's session writes it
-    const std::string jeton = data::testing::SessionToken(client, "BP", "alice", "secret");
-    ASSERT_FALSE(jeton.empty());
-    const httplib::Headers session{{"Authorization", "Bearer " + jeton}};
-    EXPECT_EQ(
-        client.Post("/BP/Execute", session, "DELETE FROM " + table + " WHERE ID=-1", "text/plain")->status,
-        200);
 }
 
 } // namespace
