@@ -128,11 +128,13 @@ data::TDroitsAdmin Admin(TDroitAdmin droit)
     return data::TDroitsAdmin{droit};
 }
 
+// The accounting right of the action.
+constexpr TDroitCompta kCompta[] = {TDroitCompta::dcLecture, TDroitCompta::dcAjout, TDroitCompta::dcEdition,
+                                    TDroitCompta::dcSuppression};
+
 // The rights of the action on a table of the family; none asked: any user of the base.
 TDroitsRequis Requis(TFamille famille, TAccesTable acces)
 {
-    static constexpr TDroitCompta kCompta[] = {TDroitCompta::dcLecture, TDroitCompta::dcAjout,
-                                               TDroitCompta::dcEdition, TDroitCompta::dcSuppression};
     static constexpr TDroitFichier kFichier[] = {TDroitFichier::dfLecture, TDroitFichier::dfAjout,
                                                  TDroitFichier::dfEdition, TDroitFichier::dfSuppression};
     const auto n = static_cast<std::size_t>(acces);
@@ -480,6 +482,25 @@ void TDroitsTables::VerifieLigne(const data::TSQLRecordProperties& props, TAcces
         const auto signatures = valeurs("Signature");
         if (!signatures.empty() && signatures.front().empty()) {
             return;
+        }
+    }
+    // a reader makes his own copies of the charts again; another's are written with the right
+    // of the action, as the shared charts are
+    if (famille == TFamille::VueCompta && acces != TAccesTable::Lecture &&
+        props.Find("Utilisateur") != nullptr) {
+        const auto proprietaires = valeurs("Utilisateur");
+        const std::string soi = std::to_string(utilisateur_->ID);
+        if (proprietaires.empty() ||
+            !std::all_of(proprietaires.begin(), proprietaires.end(),
+                         [&](const std::string& proprietaire) { return proprietaire == soi; })) {
+            TDroitsRequis requis;
+            requis.Compta = data::TDroitsCompta{kCompta[static_cast<std::size_t>(acces)]};
+            LitSecteurs();
+            if (const auto manque = DroitManquant(requis, secteur > 0 ? Droits(secteur) : *partout_);
+                !manque.empty()) {
+                throw EDroitTable("Droit insuffisant sur la table " + props.SQLTableName() +
+                                  " (copie d'un autre utilisateur) : " + manque);
+            }
         }
     }
     Verifie(props, acces, secteur);

@@ -502,6 +502,17 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
     deuxieme.Secteur.value = 2;
     deuxieme.InitToutDroit();
     base_->Add(deuxieme);
+    // the user without right reads the accounts of sector 1, nothing more
+    data::TSQLDroitsSecteur lecteur;
+    lecteur.SUIDUtilisateurBase = Suid(Qui::SansDroit);
+    lecteur.Secteur.value = 1;
+    lecteur.DroitsCompta = data::TDroitsCompta{data::TDroitCompta::dcLecture};
+    base_->Add(lecteur);
+    const auto id = [&](Qui qui) {
+        data::TSQLUtilisateurBase utilisateur;
+        EXPECT_TRUE(base_->Retrieve("LogonName=?", {Value(Logon(qui))}, utilisateur));
+        return utilisateur.ID;
+    };
     ardela::testing::AddDefaultFiscalYear(*base_, 2022);
     base_->DB().Execute("UPDATE Exercices SET Cloturee=1 WHERE ID=2022");
     data::TSQLSaisie close;
@@ -636,12 +647,24 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
              compte.Numero = "1";
              rest.Add(compte);
          }},
-        {"the accounts as a user sees them", "PlanAnalytique1User", droit,
-         [](data::TSQLRest& rest, Qui) {
+        {"one's own copy of a chart",
+         "PlanAnalytique1User",
+         {Qui::SansDroit, Qui::AvecDroit},
+         [&](data::TSQLRest& rest, Qui qui) {
              data::TSQLPlanAnalytique1User compte;
              compte.Exercice.value = 2024;
              compte.Secteur.value = 1;
+             compte.Utilisateur.value = id(qui);
              compte.Numero = "2";
+             rest.Add(compte);
+         }},
+        {"another's copy of a chart (his balances)", "PlanAnalytique1User", droit,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLPlanAnalytique1User compte;
+             compte.Exercice.value = 2024;
+             compte.Secteur.value = 1;
+             compte.Utilisateur.value = id(Qui::AutreSecteur);
+             compte.Numero = "3";
              rest.Add(compte);
          }},
         {"a table no right covers", "Tache", droit,
