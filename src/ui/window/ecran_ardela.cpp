@@ -487,8 +487,16 @@ void TEcranArDeLa::TraiteMessage(const MessageEcran& message)
         ModeExecuteInterne(ActionEcran(6), {});
         AttendCadre(6);
         break;
+    case kMsgConnexionFermee:
+        // the login window sent the person to the site to make a new password: the program ends,
+        // without the question, as no base is open while it shows
+        if (message.WParam == 1) {
+            fFermetureForcee = true;
+            close();
+        }
+        break;
     default:
-        // the "/f" hand-over and the connection dialog closing itself ask nothing of the window
+        // the "/f" hand-over asks nothing of the window
         break;
     }
 }

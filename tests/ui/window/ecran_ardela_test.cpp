@@ -18,6 +18,7 @@
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/manual_tick_source.h"
+#include "ui/shell/messages_ecran.h"
 
 #include <QApplication>
 #include <QImage>
@@ -441,6 +442,22 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
             EXPECT_TRUE(connexion);
         }
     }
+}
+
+TEST_F(EcranArDeLaTest, TheLoginWindowClosingItselfForTheWebSiteEndsTheProgramWithoutTheQuestion)
+{
+    // what "Mot de passe oublié" of a web server posts to the login window once the site is open
+    WhenShown<TConnexionForm>([](TConnexionForm& form) {
+        QCoreApplication::postEvent(&form, new MessageEcran(kMsgConnexionFermee, 0, 0));
+    });
+    TEcranArDeLa window(FabriqueCadres{}, Servers());
+    window.show();
+    for (int passe = 0; passe < 10 && window.isVisible(); ++passe) {
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Base(), nullptr);
+    EXPECT_THAT(Messages(), ::testing::Not(::testing::Contains("Voulez-vous vraiment quitter ArDeLa ?")));
 }
 
 TEST_F(EcranArDeLaTest, InDebugModeTheCaptionSaysSoAndClosingWritesTheBaseInformationWithoutSecrets)
