@@ -40,6 +40,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -257,6 +258,13 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
     hote_->setObjectName(QStringLiteral("HoteEcran"));
     auto* layout = new QVBoxLayout(hote_);
     layout->setContentsMargins(0, 0, 0, 0);
+    // without a base the window would be empty: it says how to open one
+    sansBase_ = new QLabel(QStringLiteral("Aucune base n'est ouverte.\nPour en ouvrir une : menu « Base », "
+                                          "« Ouvrir », « Une base »."),
+                           hote_);
+    sansBase_->setObjectName(QStringLiteral("SansBase"));
+    sansBase_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(sansBase_);
     setCentralWidget(hote_);
     SetTimeOut(std::make_unique<QtTickSource>(), &TDialogTimeOut::execute);
     CreeActions();
@@ -1047,6 +1055,7 @@ void TEcranArDeLa::MetAJourTitre()
     }
     fCurrentCaption = titre;
     setWindowTitle(ToQString(titre));
+    sansBase_->setVisible(!FBaseCourante);
 }
 
 } // namespace ardela::ui

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -160,6 +161,9 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_THAT(window.CurrentCaption(),
                 ::testing::EndsWith(") - Base : Demo - " + intitule + " - " + base->SecteurCourantNom()));
     EXPECT_EQ(window.windowTitle().toStdString(), window.CurrentCaption());
+    auto* sansBase = window.findChild<QLabel*>(QStringLiteral("SansBase"));
+    ASSERT_NE(sansBase, nullptr);
+    EXPECT_FALSE(sansBase->isVisible());
 
     // scripts/main-window-screenshot.sh keeps the picture for the documentation
     const char* capture = std::getenv("ARDELA_CAPTURE");
@@ -180,6 +184,9 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_FALSE(window.ActionEcran(20)->isChecked());
     EXPECT_THAT(window.CurrentCaption(), ::testing::Not(::testing::HasSubstr("Base")));
     EXPECT_THAT(window.CurrentCaption(), ::testing::EndsWith(")")) << "no blank left at the end";
+    // the empty window says how to open a base
+    EXPECT_TRUE(sansBase->isVisible());
+    EXPECT_THAT(sansBase->text().toStdString(), ::testing::HasSubstr("« Base », « Ouvrir », « Une base »"));
     const std::string connexion = std::string("L'utilisateur ") + kLogon + " s'est connecté";
     const auto connexions = Audit(connexion);
     EXPECT_GE(connexions, 1u);
