@@ -808,7 +808,13 @@ TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
     auto suivante = std::exchange(FBaseSuivante, {});
     ActionFermerBaseExecute();
     Analyse::Etape("ActionFermerBaseExecute");
-    auto base = suivante ? suivante() : TConnexionForm::Execute(serveurs_(), this);
+    std::shared_ptr<session::TBase> base;
+    {
+        // the login window stands where the text telling how to open a base would show
+        sansBase_->hide();
+        const foundation::ScopeGuard remontre([this] { sansBase_->setVisible(!FBaseCourante); });
+        base = suivante ? suivante() : TConnexionForm::Execute(serveurs_(), this);
+    }
     Analyse::Etape("Création de la base (dont choix par l'utilisateur)");
     if (!base) {
         return Ouverture::Abandonnee;

@@ -431,8 +431,11 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
             ligne.ValeursF = {"valeur"};
         }
         bool connexion = false;
+        bool texteSousLaConnexion = false;
         WhenShown<TConnexionForm>([&](TConnexionForm& form) {
             connexion = true;
+            const auto* texte = form.parentWidget()->findChild<QLabel*>(QStringLiteral("SansBase"));
+            texteSousLaConnexion = texte != nullptr && texte->isVisible();
             form.reject();
         });
         TEcranArDeLa window(FabriqueCadres{}, Servers(), ligne);
@@ -442,6 +445,9 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
         }
         EXPECT_EQ(connexion, !avecF) << avecF;
         EXPECT_EQ(window.Base(), nullptr);
+        // the text on how to open a base is not under the login window, and is back once it goes
+        EXPECT_FALSE(texteSousLaConnexion);
+        EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("SansBase"))->isVisible());
         if (avecF) {
             // the queued step of the dialog is not left for the next window
             window.SendOuvreBase();
