@@ -140,11 +140,11 @@ app=$!
 login=$(window "Connexion")
 sleep 1
 shot "first-start"
-click "$login" 208 270
+click "$login" 208 280
 xdotool type --delay 15 "$logon"
-click "$login" 108 353
+click "$login" 108 378
 xdotool type --delay 15 "$password"
-click "$login" 218 433
+xdotool key Return
 confirm=$(window "Serveur local")
 shot "local-server-confirm"
 xdotool windowfocus --sync "$confirm"

@@ -209,6 +209,8 @@ void TConnexionForm::showEvent(QShowEvent* event)
         }
     }
     txtAide->setVisible(!contacts.isEmpty());
+    // without the key that enciphers it no password is saved: the box would promise it in vain
+    chkEnregistrer->setVisible(!reglages.CleConnexion.empty());
     txtAide->setHtml(QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au %1</p>")
                          .arg(contacts.join(QStringLiteral("</p><p>ou "))));
     QDialog::showEvent(event);

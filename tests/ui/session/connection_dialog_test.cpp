@@ -178,6 +178,18 @@ TEST_F(ConnexionFormTest, TheHelpTextShowsOnlyTheContactsThatAreSet)
     }
 }
 
+TEST_F(ConnexionFormTest, ThePasswordIsOfferedToBeSavedOnlyWithTheKeyThatEnciphersIt)
+{
+    for (const std::string& cle : {std::string(), std::string(63, 'k')}) {
+        auto reglages = session::ReglagesConnexion();
+        reglages.CleConnexion = cle;
+        session::SetReglagesConnexion(reglages);
+        form_->show();
+        EXPECT_EQ(form_->chkEnregistrer->isVisible(), !cle.empty()) << cle.size();
+        form_->hide();
+    }
+}
+
 TEST_F(ConnexionFormTest, TheServerAndTheLoginBringTheirSavedPassword)
 {
     // the last server is chosen at start; else the first
