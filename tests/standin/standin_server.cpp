@@ -14,6 +14,7 @@
 #include "foundation/work/listener_thread.h"
 #include "server/directory/directory_services.h"
 #include "server/dispatch/droits_tables.h"
+#include "server/dispatch/filtre_liste.h"
 #include "server/dispatch/server_store.h"
 #include "server/registration.h"
 #include "server/services/relais_mail_serveur.h"
@@ -882,11 +883,6 @@ struct StandinServer::State {
     ServiceAnswer List(data::TSQLRestLocal& base, const data::TSQLRecordProperties& props,
                        const data::THttpParams& params, server::TDroitsTables* droits)
     {
-        const auto verifie = [&](const data::TSQLRecord& record) {
-            if (droits != nullptr) {
-                droits->VerifieLue(props, record);
-            }
-        };
         if (droits != nullptr) {
             droits->Verifie(props, server::TAccesTable::Lecture, server::TDroitsTables::kUnSecteur);
         }
@@ -907,20 +903,29 @@ struct StandinServer::State {
             droits != nullptr && secteur != nullptr && !select.empty()) {
             select += "," + secteur->Name();
         }
+        std::vector<std::unique_ptr<data::TSQLRecord>> records;
+        {
+            server::TGardeFiltreListe filtre(base, props, Authorize);
+            try {
+                if (!first) {
+                    records = base.RetrieveList(props.Table(), where, {}, select);
+                } else if (auto record = data::TSQLRecord::CreateOf(props.Table());
+                           base.Retrieve(where, {}, *record)) {
+                    records.push_back(std::move(record));
+                }
+            } catch (const data::EQDConnection&) {
+                filtre.SignaleRefus();
+                throw;
+            }
+        }
+        // columns left out of `select` travel with their defaults, as a new record holds them
+        const auto columns = props.ColumnPositions({}, false);
         ordered_json rows = ordered_json::array();
-        if (first) {
-            auto record = data::TSQLRecord::CreateOf(props.Table());
-            if (base.Retrieve(where, {}, *record)) {
-                verifie(*record);
-                rows.push_back(RestWire::Row(*record, props, props.ColumnPositions({}, false)));
+        for (const auto& record : records) {
+            if (droits != nullptr) {
+                droits->VerifieLue(props, *record);
             }
-        } else {
-            // columns left out of `select` travel with their defaults, as a new record holds them
-            const auto columns = props.ColumnPositions({}, false);
-            for (const auto& record : base.RetrieveList(props.Table(), where, {}, select)) {
-                verifie(*record);
-                rows.push_back(RestWire::Row(*record, props, columns));
-            }
+            rows.push_back(RestWire::Row(*record, props, columns));
         }
         return {200, rows.dump(), kJson};
     }

@@ -739,6 +739,90 @@ TEST_F(AutorisationTest, AUserWritesHisOwnSettingsButNeitherHisIdentityNorHisGro
     EXPECT_EQ(lu.GroupesVKR.Document(), soi.GroupesVKR.Document());
 }
 
+// The condition of a list reads the listed table's own columns only: whatever would probe
+// another table, or rows of this one beyond the list, by whether rows come back is refused as a
+// right is, and the forms the program sends are served.
+TEST_F(AutorisationTest, AListConditionReadsTheListedTableOnly)
+{
+    standin::StandinServer standin(folder_.path());
+    const int port = standin.Start();
+    httplib::Client client("127.0.0.1", port);
+    const std::string jeton =
+        data::testing::SessionToken(client, kRacine, Logon(Qui::AvecDroit), kMotDePasse);
+    ASSERT_FALSE(jeton.empty());
+    const httplib::Headers session{{"Authorization", "Bearer " + jeton}};
+    const std::string users = data::TSQLRecord::SQLTableNameOf(data::TSQLUtilisateurBase::StaticClass());
+    const auto liste = [&](const std::string& where, const char* limite = nullptr) {
+        data::THttpParams params{{"where", where}};
+        if (limite != nullptr) {
+            params.emplace_back("limit", limite);
+        }
+        return client.Get(std::string("/") + kRacine + "/Saisie" + data::THttpTransport::Query(params),
+                          session);
+    };
+    const std::vector<std::string> sondes = {
+        "EXISTS (SELECT 1 FROM " + users + " WHERE PasswordHashHexa LIKE 'a%')",
+        "ID IN (SELECT ID FROM Ecriture)",
+        "Secteur = (SELECT Secteur FROM Ecriture LIMIT 1)",
+        "ID IN (SELECT ID FROM Saisie WHERE Secteur=2)",
+        "1=1 UNION SELECT ID,Libelle FROM " + users,
+        "1=0 UNION ALL SELECT * FROM Saisie",
+        "ID=1 /* */ OR ID IN (SELECT ID FROM Ecriture) --",
+        "ID=1 --\n OR EXISTS (SELECT 1 FROM " + users + ")",
+        "((((ID IN ((SELECT ID FROM " + users + ")))))))",
+        "EXISTS (SELECT 1 FROM pragma_table_info('" + users + "'))",
+        "ID IN (SELECT value FROM json_each('[1,2]'))",
+        "sqlite_version() <> ''",
+        "load_extension('x') IS NULL",
+    };
+    for (const auto& sonde : sondes) {
+        for (const char* limite : {static_cast<const char*>(nullptr), "1"}) {
+            const auto reponse = liste(sonde, limite);
+            ASSERT_TRUE(reponse) << sonde;
+            EXPECT_EQ(reponse->status, 403) << sonde << " " << reponse->body;
+            EXPECT_NE(reponse->body.find("Condition de liste refusée sur la table Saisie"), std::string::npos)
+                << sonde << " " << reponse->body;
+        }
+    }
+    // a second statement is refused before it runs
+    const auto lignes = base_->RetrieveRows<data::TSQLSaisie>("", {}).size();
+    EXPECT_NE(liste("1=1; DELETE FROM Saisie")->status, 200);
+    EXPECT_EQ(base_->RetrieveRows<data::TSQLSaisie>("", {}).size(), lignes);
+    // the forms of the program's own lists
+    struct Forme {
+        std::string Where;
+        std::size_t Lignes;
+    };
+    const std::vector<Forme> formes = {
+        {"", lignes},
+        {"Secteur=1", lignes},
+        {"(Exercice=2024) AND (Libelle IS NULL OR Libelle LIKE '%' ESCAPE '\\')", lignes},
+        {"ID IN (" + std::to_string(saisie_) + ",0) ORDER BY ID", 1},
+        {"lower(coalesce(Libelle,''))='' ORDER BY ID DESC LIMIT 5", lignes},
+        {"(Created is null)or(Modified is null)", 0},
+    };
+    for (const auto& forme : formes) {
+        const auto reponse = liste(forme.Where);
+        ASSERT_TRUE(reponse) << forme.Where;
+        ASSERT_EQ(reponse->status, 200) << forme.Where << " " << reponse->body;
+        EXPECT_EQ(nlohmann::json::parse(reponse->body).size(), forme.Lignes) << forme.Where;
+    }
+    // the program's client, with bound values and a first row
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    data::TSQLRestHttp rest(model, "127.0.0.1", port, false);
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword(Logon(Qui::AvecDroit), kMotDePasse);
+    ASSERT_TRUE(hash && rest.SetUser(Logon(Qui::AvecDroit), *hash));
+    EXPECT_EQ(rest.RetrieveList(data::TSQLSaisie::StaticClass(), "Exercice=? AND Secteur=?",
+                                {Value(std::int64_t{2024}), Value(std::int64_t{1})}, "ID,Libelle")
+                  .size(),
+              lignes);
+    data::TSQLSaisie premiere;
+    EXPECT_TRUE(rest.Retrieve("ID=?", {Value(saisie_)}, premiere));
+    // the connection's own check is back after a list: SQL sent still stays in its base
+    EXPECT_THROW(rest.Execute("ATTACH DATABASE 'ailleurs.s3db' AS ailleurs"), data::EQDConnection);
+}
+
 TEST_F(AutorisationTest, ASessionServesTheRootItLoggedInOnOnly)
 {
     standin::StandinServer standin(folder_.path());
