@@ -905,7 +905,7 @@ struct StandinServer::State {
         }
         std::vector<std::unique_ptr<data::TSQLRecord>> records;
         {
-            server::TGardeFiltreListe filtre(base, props, Authorize);
+            server::TGardeFiltreListe filtre(base, props, where, Authorize);
             try {
                 if (!first) {
                     records = base.RetrieveList(props.Table(), where, {}, select);

@@ -1,6 +1,7 @@
 #include "server/dispatch/filtre_liste.h"
 
 #include "data/orm/sql_model.h"
+#include "data/sql/sql_placeholders.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <string_view>
 
 namespace ardela::server {
@@ -24,12 +26,35 @@ bool HorsDeLaLigne(std::string_view fonction)
     return std::find(kNoms.begin(), kNoms.end(), nom) != kNoms.end() || nom.starts_with("SQLITE_");
 }
 
+// A SELECT among the words of the code: a sub-select or a compound.
+bool ContientSelect(std::string_view code)
+{
+    const std::string texte = foundation::Majuscule(code);
+    const auto mot = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
+    };
+    for (auto position = texte.find("SELECT"); position != std::string::npos;
+         position = texte.find("SELECT", position + 1)) {
+        const auto fin = position + std::string_view("SELECT").size();
+        if ((position == 0 || !mot(texte[position - 1])) && (fin == texte.size() || !mot(texte[fin]))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 TGardeFiltreListe::TGardeFiltreListe(data::TSQLRestLocal& base, const data::TSQLRecordProperties& props,
-                                     TDroitsTables::TAutoriseur suivant)
+                                     const std::string& condition, TDroitsTables::TAutoriseur suivant)
     : base_(base), props_(props), suivant_(suivant)
 {
+    for (const auto& jeton : data::SqlPlaceholders::Tokenize(condition)) {
+        if (jeton.kind == data::SqlToken::Kind::Code && ContientSelect(jeton.text)) {
+            refus_ = "sous-requête";
+            SignaleRefus();
+        }
+    }
     auto& db = base_.DB();
     // a statement of the same text prepared before, without this check, would run unchecked
     db.FlushStatementCache();
@@ -67,14 +92,12 @@ int TGardeFiltreListe::Decide(int action, const char* first, const char* second,
 {
     switch (action) {
     case SQLITE_SELECT:
-        // the list's own statement; any other is a sub-select or a compound
-        if (++selects_ == 1) {
-            return SQLITE_OK;
-        }
-        refus_ = "sous-requête";
-        break;
+        // the list's own statement, prepared again when the schema changed under it; the
+        // condition's sub-selects were refused before
+        return SQLITE_OK;
     case SQLITE_READ:
-        if (base != nullptr && std::string_view(base) == "main" && first != nullptr &&
+        // without a base: the table of the FROM, none of whose columns the statement reads
+        if ((base == nullptr || std::string_view(base) == "main") && first != nullptr &&
             foundation::SameText(first, props_.SQLTableName())) {
             return SQLITE_OK;
         }

@@ -14,12 +14,13 @@ class TSQLRestLocal;
 
 namespace ardela::server {
 
-// Runs the SQL check of a list's condition on the base's connection until the guard ends; the
-// connection's own authorizer (`suivant`, without data) decides first, and is put back.
+// Refuses (EDroitTable) a condition that holds a sub-select, then runs the SQL check of the
+// list's statement on the base's connection until the guard ends; the connection's own
+// authorizer (`suivant`, without data) decides first, and is put back.
 class TGardeFiltreListe {
 public:
     TGardeFiltreListe(data::TSQLRestLocal& base, const data::TSQLRecordProperties& props,
-                      TDroitsTables::TAutoriseur suivant);
+                      const std::string& condition, TDroitsTables::TAutoriseur suivant);
     ~TGardeFiltreListe();
     TGardeFiltreListe(const TGardeFiltreListe&) = delete;
     TGardeFiltreListe& operator=(const TGardeFiltreListe&) = delete;
@@ -35,7 +36,6 @@ private:
     data::TSQLRestLocal& base_;
     const data::TSQLRecordProperties& props_;
     TDroitsTables::TAutoriseur suivant_;
-    int selects_ = 0;
     std::string refus_;
 };
 
