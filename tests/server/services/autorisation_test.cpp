@@ -772,6 +772,10 @@ TEST_F(AutorisationTest, AListConditionReadsTheListedTableOnly)
         "((((ID IN ((SELECT ID FROM " + users + ")))))))",
         "EXISTS (SELECT 1 FROM pragma_table_info('" + users + "'))",
         "ID IN (SELECT value FROM json_each('[1,2]'))",
+        // a table or a table-valued function named without a SELECT
+        "ID IN " + users,
+        "ID IN json_each('[1,2]')",
+        "ID IN pragma_table_info('" + users + "')",
         "sqlite_version() <> ''",
         "load_extension('x') IS NULL",
     };
