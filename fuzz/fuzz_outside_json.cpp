@@ -29,17 +29,17 @@ public:
     std::vector<ardela::data::OutsideJsonItem> items;
 };
 
-// The nesting of a document: 1 for an empty container, 0 for a scalar.
-int Depth(const nlohmann::json& document)
+// Whether the document nests more containers than `depth`; the walk goes no deeper than that.
+bool DeeperThan(const nlohmann::json& document, int depth)
 {
-    int deepest = 0;
-    if (document.is_structured()) {
-        for (const auto& item : document) {
-            deepest = std::max(deepest, Depth(item));
-        }
-        ++deepest;
+    if (!document.is_structured()) {
+        return false;
     }
-    return deepest;
+    if (depth == 0) {
+        return true;
+    }
+    return std::any_of(document.begin(), document.end(),
+                       [&](const nlohmann::json& item) { return DeeperThan(item, depth - 1); });
 }
 
 } // namespace
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const bool comments : {false, true}) {
         const auto mine = comments ? ardela::data::ParseOutsideJson(text, true) : plain;
         const auto theirs = nlohmann::json::parse(text, nullptr, false, comments);
-        if (mine.is_discarded() ? !theirs.is_discarded() && Depth(theirs) <= ardela::data::kMaxJsonDepth
+        if (mine.is_discarded() ? !theirs.is_discarded() && !DeeperThan(theirs, ardela::data::kMaxJsonDepth)
                                 : theirs.is_discarded() || mine.dump() != theirs.dump()) {
             __builtin_trap();
         }
