@@ -244,6 +244,9 @@ std::optional<bool> FilterProgram::Comparison(const Node& node, foundation::Valu
 
 void FilterProgram::Select(foundation::ValueColumns table, std::vector<int>& rows) const
 {
+    if (rows.empty()) {
+        return; // a field the rows lack raises on a row, and there is none
+    }
     CheckFields();
     Narrow(0, table, rows);
 }
