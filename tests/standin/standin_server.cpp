@@ -638,7 +638,7 @@ struct StandinServer::State {
         if ((name == "Execute" || name == "Query") && request.method == "POST") {
             std::optional<server::TDroitsTables::TGardeSQL> garde;
             if (droits) {
-                garde.emplace(*droits, Authorize);
+                garde.emplace(*droits, Authorize, name == "Execute");
             }
             try {
                 if (name == "Execute") {
@@ -807,8 +807,7 @@ struct StandinServer::State {
                 throw BadRequest("Identifiant invalide : " + std::to_string(record->ID));
             }
             if (droits != nullptr) {
-                droits->Verifie(props, TAccesTable::Ajout,
-                                server::TDroitsTables::SecteurDuRecord(props, *record));
+                droits->VerifieAjout(props, Ecrites(props, *record, names));
             }
             base.Add(*record, !names.empty(), record->ID != 0);
             return {201, StampsOf(*record, props, true).dump(), kJson};
@@ -817,9 +816,10 @@ struct StandinServer::State {
             throw BadRequest("Chemin d'enregistrement invalide");
         }
         const data::TID id = IdOf(segments[2]);
-        if (droits != nullptr && (method == "GET" || method == "DELETE")) {
-            droits->Verifie(props, method == "GET" ? TAccesTable::Lecture : TAccesTable::Suppression,
-                            droits->SecteurDe(props, id));
+        if (droits != nullptr && method == "GET") {
+            droits->VerifieLue(props, id);
+        } else if (droits != nullptr && method == "DELETE") {
+            droits->VerifieSuppression(props, id);
         } else if (droits != nullptr && segments.size() == 4) {
             droits->VerifieEdition(props, id, {{segments[3], std::nullopt}});
         }
@@ -847,13 +847,7 @@ struct StandinServer::State {
                 throw BadRequest("Aucune colonne à modifier");
             }
             if (droits != nullptr) {
-                std::vector<server::TDroitsTables::TColonneEcrite> ecrites;
-                for (const auto& nom : names) {
-                    if (const auto* colonne = props.Find(nom)) {
-                        ecrites.push_back({nom, colonne->ToSql(*record)});
-                    }
-                }
-                droits->VerifieEdition(props, id, ecrites);
+                droits->VerifieEdition(props, id, Ecrites(props, *record, names));
                 if (const auto secteur = server::TDroitsTables::SecteurDuRecord(props, *record);
                     secteur > 0) {
                     droits->Verifie(props, TAccesTable::Edition, secteur); // the sector it moves to
@@ -869,6 +863,20 @@ struct StandinServer::State {
         throw BadRequest("Méthode " + method + " refusée");
     }
 
+    // The columns that a record sent writes, with their values.
+    static std::vector<server::TDroitsTables::TColonneEcrite> Ecrites(const data::TSQLRecordProperties& props,
+                                                                      const data::TSQLRecord& record,
+                                                                      const std::vector<std::string>& names)
+    {
+        std::vector<server::TDroitsTables::TColonneEcrite> ecrites;
+        for (const auto& nom : names) {
+            if (const auto* colonne = props.Find(nom)) {
+                ecrites.push_back({nom, colonne->ToSql(record)});
+            }
+        }
+        return ecrites;
+    }
+
     // A list of rows the user may read: one of a sector he may not read refuses the whole list,
     // so that a count or a renumbering never works on part of the rows without a word.
     ServiceAnswer List(data::TSQLRestLocal& base, const data::TSQLRecordProperties& props,
@@ -876,8 +884,7 @@ struct StandinServer::State {
     {
         const auto verifie = [&](const data::TSQLRecord& record) {
             if (droits != nullptr) {
-                droits->Verifie(props, server::TAccesTable::Lecture,
-                                server::TDroitsTables::SecteurDuRecord(props, record));
+                droits->VerifieLue(props, record);
             }
         };
         if (droits != nullptr) {

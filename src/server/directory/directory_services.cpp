@@ -8,6 +8,7 @@
 #include "foundation/text/text_case.h"
 #include "server/directory/jet_vkr.h"
 #include "server/directory/verificateur.h"
+#include "server/dispatch/droits_tables.h"
 #include "server/dispatch/server_store.h"
 
 #include <nlohmann/json.hpp>
@@ -414,6 +415,7 @@ bool RecupereAvecCodeSecours(const std::filesystem::path& dossier, const std::st
 
 void RegisterDirectoryServices(TServiceRegistry& registry)
 {
+    TDroitsTables::SetBasesAutorisees(BasesAutorisees);
     registry.Register("SetTentativeConnexion", SetTentativeConnexion, TAutorisation::SansSession());
     registry.Register("GetHassPassword", GetHassPassword, TAutorisation::SansSession());
     registry.Register("GetDbListReq", GetDbListReq, TAutorisation::Utilisateur());

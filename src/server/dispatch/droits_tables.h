@@ -7,6 +7,7 @@
 #include "data/sql/sql_value.h"
 #include "foundation/errors/error.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,8 +16,10 @@
 
 namespace ardela::data {
 class TSQLBatch;
+class TSQLColumn;
 class TSQLRecord;
 class TSQLRecordProperties;
+class TSQLRest;
 class TSQLRestLocal;
 class TSQLUtilisateurBase;
 } // namespace ardela::data
@@ -33,10 +36,13 @@ enum class TAccesTable { Lecture, Ajout, Edition, Suppression };
 
 class TDroitsTables {
 public:
-    // The rights of the logon on the base; none for a base that keeps no rights (the directory,
-    // the reference base, the relay), whose routes need only the session. A logon that is no
-    // active user of a member base is refused.
+    // The rights of the logon on the base (on the directory: its account and bases); none for a
+    // base that keeps no users (the reference base, the relay), whose routes need only the
+    // session. A logon that is no user of the base is refused.
     static std::unique_ptr<TDroitsTables> Pour(data::TSQLRestLocal& base, const std::string& logon);
+    // The bases of the directory that a logon may use: the directory's rule, set with its services.
+    using TBasesAutorisees = std::function<std::vector<data::TID>(data::TSQLRest&, const std::string&)>;
+    static void SetBasesAutorisees(TBasesAutorisees bases);
     ~TDroitsTables();
     TDroitsTables(const TDroitsTables&) = delete;
     TDroitsTables& operator=(const TDroitsTables&) = delete;
@@ -58,6 +64,15 @@ public:
     // rights keep their stored values.
     void VerifieEdition(const data::TSQLRecordProperties& props, data::TID id,
                         const std::vector<TColonneEcrite>& colonnes);
+    // The addition of a row of those values, and the deletion of a stored row, as Verifie, with
+    // the rules of the row's values: a user adds and changes his own folders of pieces without a
+    // right; the settings that the server trusts to know whose base it is are the
+    // administrator's.
+    void VerifieAjout(const data::TSQLRecordProperties& props, const std::vector<TColonneEcrite>& colonnes);
+    void VerifieSuppression(const data::TSQLRecordProperties& props, data::TID id);
+    // The read of a row (as listed, or by its ID).
+    void VerifieLue(const data::TSQLRecordProperties& props, const data::TSQLRecord& record);
+    void VerifieLue(const data::TSQLRecordProperties& props, data::TID id);
     // The sector of the stored row (1 for a row of none), 0 when the table has none or the row
     // is missing.
     data::TID SecteurDe(const data::TSQLRecordProperties& props, data::TID id);
@@ -75,7 +90,8 @@ public:
     // connection's own authorizer (`suivant`, without data) decides first, and is put back.
     class TGardeSQL {
     public:
-        TGardeSQL(TDroitsTables& droits, TAutoriseur suivant);
+        // `ecrit`: a statement that writes (its answer is not sent), else a query.
+        TGardeSQL(TDroitsTables& droits, TAutoriseur suivant, bool ecrit);
         ~TGardeSQL();
         TGardeSQL(const TGardeSQL&) = delete;
         TGardeSQL& operator=(const TGardeSQL&) = delete;
@@ -91,8 +107,22 @@ private:
     // The missing right's text, empty when the rights hold.
     std::string Manque(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID secteur);
     const data::TSQLDroitsSecteur& Droits(data::TID secteur);
+    // The check of an action on one row (0: a new one) with the rules of its values.
+    void VerifieLigne(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID id,
+                      const std::vector<TColonneEcrite>& colonnes, data::TID secteur);
+    void VerifieAdmin(const data::TSQLRecordProperties& props, data::TDroitAdmin droit);
+    bool ExerciceCloture(data::TID exercice);
+    std::optional<data::SqlValue> Stocke(const data::TSQLRecordProperties& props,
+                                         const data::TSQLColumn& colonne, data::TID id);
     // The rights held on every sector of the base, and those held on one of them at least.
     void LitSecteurs();
+    // The directory of the server: a session reads its own account and the bases it may use,
+    // and writes only their lock and title; the rest is the server's administrator's.
+    std::string ManqueAnnuaire(const data::TSQLRecordProperties& props, TAccesTable acces) const;
+    void VerifieAnnuaire(const data::TSQLRecordProperties& props, TAccesTable acces, data::TID id,
+                         const std::vector<TColonneEcrite>& colonnes);
+    int AutoriseAnnuaire(int action, const char* first, const char* second, const char* base,
+                         const char* trigger);
     static int Autorise(void* self, int action, const char* first, const char* second, const char* base,
                         const char* trigger);
 
@@ -102,7 +132,14 @@ private:
     std::map<data::TID, data::TSQLDroitsSecteur> parSecteur_;
     std::optional<data::TSQLDroitsSecteur> partout_;
     std::optional<data::TSQLDroitsSecteur> unSecteur_;
-    std::string refus_; // the SQL check's refusal, told once the statement failed
+    std::string refus_;     // the SQL check's refusal, told once the statement failed
+    bool ecrit_ = false;    // the SQL checked writes
+    bool clotures_ = false; // the SQL check's triggers of the closed years are in place
+    struct TAnnuaire {
+        data::TID Utilisateur = 0;
+        std::vector<data::TID> Bases;
+    };
+    std::optional<TAnnuaire> annuaire_;
     TAutoriseur suivant_ = nullptr;
 };
 

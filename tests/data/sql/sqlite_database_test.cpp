@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 namespace ardela::data {
 namespace {
@@ -32,6 +34,36 @@ TEST_F(SqliteDatabaseTest, BindsEveryKindOfValue)
     EXPECT_EQ(std::get<std::string>(row.Column(2)), "l'été");
     EXPECT_EQ(std::get<SqlBlob>(row.Column(3)).bytes, bytes);
     EXPECT_TRUE(IsNull(row.Column(4)));
+}
+
+// A base that another connection is writing delays a write and a transaction of this one until
+// it is free, never fails them at once.
+TEST_F(SqliteDatabaseTest, AWriteWaitsWhileAnotherConnectionWritesTheBase)
+{
+    db_.ExecuteScript("CREATE TABLE t (a);");
+    SqliteDatabase autre((folder_.path() / "t.s3db").string(), true);
+    autre.Begin();
+    autre.Execute("INSERT INTO t VALUES (1)");
+    std::thread fin([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        autre.Commit();
+    });
+    const auto debut = std::chrono::steady_clock::now();
+    EXPECT_NO_THROW(db_.Execute("INSERT INTO t VALUES (2)"));
+    EXPECT_GE(std::chrono::steady_clock::now() - debut, std::chrono::milliseconds(200)) << "it waited";
+    fin.join();
+    autre.Begin();
+    std::thread fin2([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        autre.Rollback();
+    });
+    EXPECT_NO_THROW({
+        db_.Begin();
+        db_.Execute("INSERT INTO t VALUES (3)");
+        db_.Commit();
+    });
+    fin2.join();
+    EXPECT_EQ(std::get<std::int64_t>(*db_.ValueOf("SELECT count(*) FROM t")), 3);
 }
 
 TEST_F(SqliteDatabaseTest, RefusesAWrongNumberOfValues)

@@ -3,6 +3,7 @@
 // may use and their mount.
 #include "server/directory/directory_services.h"
 
+#include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
 #include "data/signatures/signature_service.h"
@@ -20,6 +21,8 @@
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <functional>
+#include <utility>
 
 namespace ardela::server {
 namespace {
@@ -449,6 +452,123 @@ TEST(DirectoryServicesStandin, ALoginCountsListsAndMountsOverHttp)
     }
     EXPECT_FALSE(other.GetHassPassword("marie@asso.fr", "secret"));
     EXPECT_FALSE(other.SetUser("marie@asso.fr", *hash));
+}
+
+// The directory's generic routes serve a session its own account and the bases it may use, and
+// let it write only their lock and title; whatever else it asks is refused (403) with nothing
+// written, by record, batch or SQL. The server's operator is not a user of the directory.
+TEST(DirectoryServicesStandin, ASessionReadsItsOwnAccountAndBasesAndWritesOnlyTheirLockAndTitle)
+{
+    data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
+    data::testing::StandinFixture standin(
+        std::shared_ptr<const data::TSQLModel>(data::CreateDirectoryModel("root")));
+    auto& annuaire = *standin.server.Base("root");
+    std::map<std::string, TID> bases;
+    RemplitAnnuaire(annuaire, bases);
+    data::TSQLUtilisateur paul;
+    ASSERT_TRUE(annuaire.Retrieve("LogonName=?", {foundation::Value("paul@asso.fr")}, paul));
+    data::TSQLRestHttp rest(standin.model, "127.0.0.1", standin.port, false);
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword("marie@asso.fr", "secret");
+    ASSERT_TRUE(hash && rest.SetUser("marie@asso.fr", *hash));
+    const auto etat = [&] {
+        return annuaire.ExecuteJson("SELECT * FROM Base") +
+               annuaire.ExecuteJson("SELECT * FROM Utilisateur") + annuaire.ExecuteJson("SELECT * FROM JET");
+    };
+    const auto statut = [](const std::function<void()>& fait) {
+        try {
+            fait();
+            return 200;
+        } catch (const data::EQDConnection& e) {
+            return e.code();
+        }
+    };
+
+    // served
+    EXPECT_EQ(rest.RetrieveList(data::TSQLUtilisateur::StaticClass(), "LogonName like ?",
+                                {foundation::Value("marie@asso.fr")})
+                  .size(),
+              1U);
+    const auto titres = nlohmann::json::parse(rest.ExecuteJson("SELECT DBName FROM Base ORDER BY DBName"));
+    EXPECT_EQ(titres, nlohmann::json::parse(R"([{"DBName":"base1"},{"DBName":"base5"}])"))
+        << "a query sees the session's bases only";
+    EXPECT_EQ(nlohmann::json::parse(rest.ExecuteJson("SELECT LogonName FROM Utilisateur")),
+              nlohmann::json::parse(R"([{"LogonName":"marie@asso.fr"}])"))
+        << "and its own account";
+    EXPECT_EQ(statut([&] { rest.Execute("UPDATE Base SET Locked=1, MsgLocked='m' WHERE DbName='base1'"); }),
+              200);
+    data::TSQLBase base1;
+    ASSERT_TRUE(rest.Retrieve(bases["base1"], base1));
+    EXPECT_TRUE(base1.Locked);
+    base1.Titre = "Renommée";
+    EXPECT_EQ(statut([&] { rest.Update(base1, {"Titre"}); }), 200);
+    ASSERT_TRUE(annuaire.Retrieve(bases["base1"], base1));
+    EXPECT_EQ(base1.Titre, "Renommée");
+
+    // refused, nothing written
+    const std::pair<const char*, std::function<void()>> refus[] = {
+        {"every account", [&] { rest.RetrieveList(data::TSQLUtilisateur::StaticClass(), "", {}); }},
+        {"another's account",
+         [&] {
+             data::TSQLUtilisateur autre;
+             rest.Retrieve(paul.ID, autre);
+         }},
+        {"another's saved data",
+         [&] { rest.RetrieveBlob(data::TSQLUtilisateur::StaticClass(), paul.ID, "Data"); }},
+        {"another structure's base",
+         [&] {
+             data::TSQLBase autre;
+             rest.Retrieve(bases["base3"], autre);
+         }},
+        {"every base", [&] { rest.RetrieveList(data::TSQLBase::StaticClass(), "", {}); }},
+        {"the accounts behind the view", [&] { rest.ExecuteJson("SELECT LogonName FROM main.Utilisateur"); }},
+        {"the table behind the view", [&] { rest.ExecuteJson("SELECT DBName FROM main.Base"); }},
+        {"another's lock by SQL", [&] { rest.Execute("UPDATE Base SET Locked=1 WHERE DbName='base3'"); }},
+        {"every lock by SQL", [&] { rest.Execute("UPDATE Base SET Locked=0"); }},
+        {"another's title copied",
+         [&] {
+             rest.Execute("UPDATE Base SET Titre=(SELECT Titre FROM Base WHERE DbName='base3') "
+                          "WHERE DbName='base5'");
+         }},
+        {"another column of one's base",
+         [&] { rest.Execute("UPDATE Base SET Archive=1 WHERE DbName='base1'"); }},
+        {"the guard dropped", [&] { rest.Execute("DROP TRIGGER temp.BaseRefusee"); }},
+        {"a base deleted", [&] { rest.Execute("DELETE FROM Base"); }},
+        {"one's account activated",
+         [&] {
+             data::TSQLUtilisateur soi;
+             ASSERT_TRUE(annuaire.Retrieve("LogonName=?", {foundation::Value("marie@asso.fr")}, soi));
+             soi.Archive = true;
+             rest.Update(soi, {"Archive"});
+         }},
+        {"an account added",
+         [&] {
+             data::TSQLUtilisateur nouveau;
+             nouveau.LogonName = "pirate@asso.fr";
+             rest.Add(nouveau);
+         }},
+        {"a base added",
+         [&] {
+             data::TSQLBase nouvelle;
+             nouvelle.DBName = "pirate";
+             rest.Add(nouvelle);
+         }},
+        {"an event written",
+         [&] {
+             data::TSQLJET evenement;
+             evenement.EVT_LIB = "faux";
+             rest.Add(evenement);
+         }},
+    };
+    for (const auto& [quoi, fait] : refus) {
+        const auto avant = etat();
+        EXPECT_EQ(statut(fait), 403) << quoi;
+        EXPECT_EQ(etat(), avant) << quoi << ": nothing written";
+    }
+    // the guard leaves nothing behind: the services see the whole directory again
+    EXPECT_EQ(data::TSQLBase::BaseIdsOfWhere(rest.CallGet("GetDbListReq")),
+              (std::vector<TID>{bases["base1"], bases["base5"]}));
+    EXPECT_EQ(annuaire.RetrieveList(data::TSQLBase::StaticClass(), "", {}).size(), bases.size());
 }
 
 } // namespace

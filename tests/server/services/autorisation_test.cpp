@@ -7,6 +7,7 @@
 #include "data/model/records_config.h"
 #include "data/model/records_directory.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
@@ -481,6 +482,221 @@ TEST_F(AutorisationTest, TheGenericRoutesServeOnlyTheUserWithTheRightOnTheTableA
         EXPECT_EQ(liste("Secteur=2", "ID,Libelle"), qui == Qui::SansDroit ? -1 : 1) << Logon(qui);
         EXPECT_EQ(liste("", "ID,Libelle") > 0, qui == Qui::AvecDroit) << Logon(qui);
         EXPECT_EQ(liste("", "") > 0, qui == Qui::AvecDroit) << Logon(qui);
+    }
+}
+
+// The tables that neither the accounting nor the file rights govern, each by the right of its
+// family: the closing state is the charts' manager's, the keys the server trusts and the tables
+// no right covers are the administrator's, a user keeps his own folders of pieces, a signed line
+// of the audit trail stays as signed. Over the stand-in, for each caller and each route: served,
+// or refused (403) with nothing written.
+TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefault)
+{
+    data::TSQLPisteAudit signee;
+    signee.Intitule = "signée";
+    signee.Signature = "signature";
+    base_->Add(signee);
+    // the right user may write the entries of every sector, but none of a closed year
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.InitToutDroit();
+    base_->Add(deuxieme);
+    // the user without right reads the accounts of sector 1, nothing more
+    data::TSQLDroitsSecteur lecteur;
+    lecteur.SUIDUtilisateurBase = Suid(Qui::SansDroit);
+    lecteur.Secteur.value = 1;
+    lecteur.DroitsCompta = data::TDroitsCompta{data::TDroitCompta::dcLecture};
+    base_->Add(lecteur);
+    const auto id = [&](Qui qui) {
+        data::TSQLUtilisateurBase utilisateur;
+        EXPECT_TRUE(base_->Retrieve("LogonName=?", {Value(Logon(qui))}, utilisateur));
+        return utilisateur.ID;
+    };
+    ardela::testing::AddDefaultFiscalYear(*base_, 2022);
+    base_->DB().Execute("UPDATE Exercices SET Cloturee=1 WHERE ID=2022");
+    data::TSQLSaisie close;
+    close.Exercice.value = 2022;
+    close.Secteur.value = 1;
+    base_->Add(close);
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    const auto exercice = [](data::TSQLRest& rest, bool cloturee) {
+        data::TSQLExercices annee;
+        ASSERT_TRUE(rest.Retrieve(2024, annee));
+        annee.Cloturee = cloturee;
+        rest.Update(annee, {"Cloturee"});
+    };
+    const auto reglage = [](data::TSQLRest& rest, const std::string& cle, const std::string& suid) {
+        data::TSQLConfig ligne;
+        ligne.Name = cle;
+        ligne.UserSUID = suid;
+        ligne.ValueData = foundation::JsonValue(nlohmann::json("S2"));
+        rest.Add(ligne);
+    };
+    const auto dossiers = [](data::TSQLRest& rest, const std::string& suid) {
+        data::TSQLLienCloud lien;
+        lien.IDExercice.value = 2024;
+        lien.IDSecteur.value = 1;
+        lien.SUIDUtilisateur = suid;
+        lien.CheminFacture = "/ailleurs";
+        rest.Add(lien);
+    };
+    using Callers = std::vector<Qui>;
+    const Callers tous{Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit};
+    const Callers droit{Qui::AvecDroit};
+    const Callers personne;
+    struct Cas {
+        const char* Nom;
+        const char* Table; // whose rows a refusal leaves as they were
+        Callers Servis;
+        std::function<void(data::TSQLRest&, Qui)> Fait;
+    };
+    const std::vector<Cas> cas = {
+        {"fiscal years read", "Exercices", tous,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLExercices annee;
+             ASSERT_TRUE(rest.Retrieve(2024, annee));
+         }},
+        {"year closed", "Exercices", droit, [&](data::TSQLRest& rest, Qui) { exercice(rest, true); }},
+        {"year reopened", "Exercices", droit, [&](data::TSQLRest& rest, Qui) { exercice(rest, false); }},
+        {"year closed by SQL", "Exercices", droit,
+         [](data::TSQLRest& rest, Qui) { rest.Execute("UPDATE Exercices SET Cloturee=0 WHERE ID=2024"); }},
+        {"year deleted", "Exercices", droit,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLBatch lot(rest, data::TSQLExercices::StaticClass());
+             lot.Delete(2023);
+             rest.BatchSend(lot);
+         }},
+        {"an entry of a closed year changed", "Saisie", personne,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLSaisie saisie;
+             ASSERT_TRUE(base_->Retrieve(close.ID, saisie));
+             saisie.Libelle = "réécrite";
+             rest.Update(saisie, {"Libelle"});
+         }},
+        {"an entry moved into a closed year", "Saisie", personne,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLSaisie saisie;
+             ASSERT_TRUE(base_->Retrieve(saisie_, saisie));
+             saisie.Exercice.value = 2022;
+             rest.Update(saisie, {"Exercice"});
+         }},
+        {"an entry added to a closed year", "Saisie", personne,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLSaisie saisie;
+             saisie.Exercice.value = 2022;
+             saisie.Secteur.value = 1;
+             rest.Add(saisie);
+         }},
+        {"an entry of a closed year deleted", "Saisie", personne,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLBatch lot(rest, data::TSQLSaisie::StaticClass());
+             lot.Delete(close.ID);
+             rest.BatchSend(lot);
+         }},
+        {"the entries of a closed year by SQL", "Saisie", personne,
+         [](data::TSQLRest& rest, Qui) { rest.Execute("UPDATE Saisie SET Libelle='SQL'"); }},
+        {"the entries of an open year by SQL", "Saisie", droit,
+         [](data::TSQLRest& rest, Qui) {
+             rest.Execute("UPDATE Saisie SET Libelle='SQL' WHERE Exercice=2024");
+         }},
+        {"a setting of one's own", "Config", tous,
+         [&](data::TSQLRest& rest, Qui qui) { reglage(rest, "Ecran.Option", Suid(qui)); }},
+        {"the organisation's SUID", "Config", droit,
+         [&](data::TSQLRest& rest, Qui) { reglage(rest, "Structure.SUID", {}); }},
+        {"a setting by SQL", "Config", droit,
+         [](data::TSQLRest& rest, Qui) {
+             rest.Execute("UPDATE Config SET ValueData='S2' WHERE Name='Ecran.Option'");
+         }},
+        {"one's own folders", "LienCloud", tous,
+         [&](data::TSQLRest& rest, Qui qui) { dossiers(rest, Suid(qui)); }},
+        {"another's folders", "LienCloud", droit,
+         [&](data::TSQLRest& rest, Qui) { dossiers(rest, "SUID-personne"); }},
+        {"the source folder of pieces by SQL", "LienCloud", tous,
+         [](data::TSQLRest& rest, Qui) { rest.Execute("UPDATE LienCloud SET CheminSourcePiece='/source'"); }},
+        {"the invoice folders by SQL", "LienCloud", droit,
+         [](data::TSQLRest& rest, Qui) { rest.Execute("UPDATE LienCloud SET CheminFacture='/ailleurs'"); }},
+        {"a signed audit line changed", "PisteAudit", droit,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLPisteAudit ligne;
+             ASSERT_TRUE(rest.Retrieve(signee.ID, ligne));
+             ligne.Intitule = "réécrite";
+             ligne.Signature.clear();
+             rest.Update(ligne, {"Intitule", "Signature"});
+         }},
+        {"a signed audit line signed again", "PisteAudit", droit,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLPisteAudit ligne;
+             ASSERT_TRUE(rest.Retrieve(signee.ID, ligne));
+             ligne.Signature = "autre";
+             rest.Update(ligne, {"Signature"});
+         }},
+        {"a user-defined field", "TableFormat", droit,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLTableFormat format;
+             format.NomTable = "personne";
+             format.FieldName = "Champ";
+             rest.Add(format);
+         }},
+        {"an analytic account",
+         "PlanAnalytique1",
+         {Qui::AutreSecteur, Qui::AvecDroit},
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLPlanAnalytique1 compte;
+             compte.Exercice.value = 2024;
+             compte.Numero = "1";
+             rest.Add(compte);
+         }},
+        {"one's own copy of a chart",
+         "PlanAnalytique1User",
+         {Qui::SansDroit, Qui::AvecDroit},
+         [&](data::TSQLRest& rest, Qui qui) {
+             data::TSQLPlanAnalytique1User compte;
+             compte.Exercice.value = 2024;
+             compte.Secteur.value = 1;
+             compte.Utilisateur.value = id(qui);
+             compte.Numero = "2";
+             rest.Add(compte);
+         }},
+        {"another's copy of a chart (his balances)", "PlanAnalytique1User", droit,
+         [&](data::TSQLRest& rest, Qui) {
+             data::TSQLPlanAnalytique1User compte;
+             compte.Exercice.value = 2024;
+             compte.Secteur.value = 1;
+             compte.Utilisateur.value = id(Qui::AutreSecteur);
+             compte.Numero = "3";
+             rest.Add(compte);
+         }},
+        {"a table no right covers", "Tache", droit,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLTache tache;
+             rest.Add(tache);
+         }},
+    };
+    ardela::testing::AddDefaultFiscalYear(*base_, 2023);
+    standin::StandinServer standin(folder_.path());
+    const int port = standin.Start();
+    for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
+        data::TSQLRestHttp rest(model, "127.0.0.1", port, false);
+        ASSERT_TRUE(rest.SynchronizeServerTime());
+        const auto hash = rest.GetHassPassword(Logon(qui), kMotDePasse);
+        ASSERT_TRUE(hash && rest.SetUser(Logon(qui), *hash));
+        for (const auto& un : cas) {
+            const std::string quoi = std::string(un.Nom) + " " + Logon(qui);
+            const std::string avant = base_->ExecuteJson(std::string("SELECT * FROM ") + un.Table);
+            int statut = 200;
+            try {
+                un.Fait(rest, qui);
+            } catch (const data::EQDConnection& e) {
+                statut = e.code();
+            }
+            const bool servi = std::find(un.Servis.begin(), un.Servis.end(), qui) != un.Servis.end();
+            EXPECT_EQ(statut, servi ? 200 : 403) << quoi;
+            if (!servi) {
+                EXPECT_EQ(base_->ExecuteJson(std::string("SELECT * FROM ") + un.Table), avant)
+                    << quoi << ": nothing written";
+            }
+        }
     }
 }
 

@@ -279,7 +279,9 @@ TEST_P(BaseKinds, AnEmptyUserIsRefusedAndThePasswordNeverGoesOutClear)
 TEST_P(BaseKinds, RefreshTableWritesEveryRowBackOrNone)
 {
     TBase& base = Ouvre();
-    // a chart, as the program refreshes them (the sectors would take their rights rows with them)
+    // a chart, as the program refreshes them (the sectors would take their rights rows with them),
+    // by a user who holds the accounting rights that a chart's rows need
+    Droits(1, {}, data::TDroitsCompta::All());
     for (const char* numero : {"A1", "B2", "C3"}) {
         data::TSQLPlanAnalytique1 compte;
         compte.Numero = numero;
