@@ -150,7 +150,7 @@ public:
     TClient_RestServiceArDeLa& Services() const override;
     TContexteUtilisateur& ContexteUtilisateur() const override;
     TContexteComptable& ContexteComptable() const override;
-    data::TQDSession* Session() const { return fSession; }
+    data::TQDSession* Session() const override { return fSession; }
     // The audit-trail writer of the current fiscal year, made on first use; it lives until the
     // base is closed or a new fiscal year is prepared.
     data::TPisteAuditDataset& PisteAuditDataset() override;
@@ -173,13 +173,13 @@ public:
 
     // The working context.
     int TypeBaseNum() const override { return FTypeBase; }
-    const std::string& NomBase() const { return FNomBase; }
+    const std::string& NomBase() const override { return FNomBase; }
     void SetNomBase(const std::string& value) { FNomBase = value; }
     bool AutoriserCompteNonOfficiel() const { return FAutoriserCompteNonOfficiel; }
     void SetAutoriserCompteNonOfficiel(bool value) { FAutoriserCompteNonOfficiel = value; }
     const std::string& VersionExe() const { return FVersionExe; }
     bool Valide() const override { return FValide; }
-    const std::string& NomUtilisateur() const { return FNomUtilisateur; }
+    const std::string& NomUtilisateur() const override { return FNomUtilisateur; }
     bool GardeConnection() const { return FGardeConnection; }
     void SetGardeConnection(bool value) { FGardeConnection = value; }
     bool ForceDroit() const { return fForceDroit; }
@@ -199,7 +199,7 @@ public:
     foundation::TDateTime DateFinPeriodeCloture() const override;
     TID SecteurCourant() const override;
     data::TSQLSecteur* Secteur() const override;
-    std::string SecteurCourantNom() const;
+    std::string SecteurCourantNom() const override;
     bool SecteurIsEditable() const override;
     // The sector of a new accounting record: the configured default sector, else the current
     // one above 1, else 1 on a base of one sector, else the user's choice through the chooser
@@ -213,7 +213,7 @@ public:
     // One request to the maker's central server per call: never cached.
     bool IsMembreAssistance() const override;
     // The title, with the closing of the fiscal year when there is one.
-    std::string Caption() const;
+    std::string Caption() const override;
     // The connection's password, in its hashed form only: the clear password is never handed out.
     std::string GetMotPasse(const std::string& Utilisateur) const;
 
@@ -230,9 +230,6 @@ public:
     // Shows the GDPR information screen through `Affiche` when it was last shown more than 24
     // whole hours ago, and records the time.
     void AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affiche);
-    // The key of a data-aware control in the GDPR display table: its data source's name less its
-    // first two characters, "-", its field, in lower case.
-    static std::string CleRGPD(const std::string& NomDataSource, const std::string& DataField);
     // The colour of a field of that GDPR class; none for a field neither nominative nor mandatory.
     static std::optional<std::uint32_t> CouleurRGPD(bool IsNominative, bool IsObligatoire,
                                                     const data::TSQLUtilisateurBase* Utilisateur);
@@ -258,12 +255,9 @@ public:
     static bool CheckSauvegardeType(const std::string& Fichier, const std::string& aType);
     // The identity stored in a backup archive; empty when the archive holds none.
     static std::string GUIDFromBackup(const std::string& FileName);
-    // A backup of the base into that archive file, with the six header values, not asking for
-    // a password. It works on the base's connection: the base outlives it.
-    std::unique_ptr<data::TSauvegardeSQL> CreateSauvegardeObj(const std::string& Fichier,
-                                                              const std::string& VPassword,
-                                                              const std::string& NomBase,
-                                                              foundation::TProgressEvent ProgressEvent);
+    std::unique_ptr<data::TSauvegardeSQL>
+    CreateSauvegardeObj(const std::string& Fichier, const std::string& VPassword, const std::string& NomBase,
+                        foundation::TProgressEvent ProgressEvent) override;
     // A transfer file into its table of the base (CSV or JSON by its extension), and a table of
     // the base to a JSON transfer file, by the table tools.
     void ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch);

@@ -211,7 +211,7 @@ void TBase::AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affich
     Affiche(*this);
 }
 
-std::string TBase::CleRGPD(const std::string& NomDataSource, const std::string& DataField)
+std::string IBaseComptable::CleRGPD(const std::string& NomDataSource, const std::string& DataField)
 {
     const std::string source = NomDataSource.size() > 2 ? NomDataSource.substr(2) : std::string();
     std::string cle = source + "-" + DataField;
