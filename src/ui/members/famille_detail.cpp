@@ -75,6 +75,7 @@ void TFamilleDetail::Connect(session::IBaseComptable* Base,
     memo->addWidget(Memo);
     PageGauche->addTab(pageMemo, QStringLiteral("Memo"));
     PageGauche->addTab(CreePageEntreprise(), QStringLiteral("Entreprise"));
+    CreePageRecus();
     PageDroite->addTab(CreePageMembres(), QStringLiteral("Membres"));
     auto* confidentielle = new QWidget(PageDroite);
     auto* disposition = new QVBoxLayout(confidentielle);
@@ -83,7 +84,7 @@ void TFamilleDetail::Connect(session::IBaseComptable* Base,
     PageDroite->addTab(confidentielle, QStringLiteral("Informations confidentielles"));
     PageDroite->setTabVisible(1, Base->Autorisations().Droits().DroitsFichier.Contains(
                                      data::TDroitFichier::dfLectureConfidentielle));
-    PageDroite->addTab(CreePageAudit("famille%"), QStringLiteral("Audit"));
+    PageDroite->addTab(CreePageAudit("famille%", "Famille"), QStringLiteral("Audit"));
 
     const auto* reference = Base->BaseParametrageServeur();
     Adresse->Connect(&controleur_->Table(), reference != nullptr ? reference->CodePostal() : nullptr, "",
@@ -158,7 +159,7 @@ QWidget* TFamilleDetail::CreePageInformations()
     ++ligne;
     Adresse = new TAdresse(page);
     Adresse->setObjectName(QStringLiteral("Adresse"));
-    Verrouillable(Adresse);
+    Verrouillable(Adresse->Champs());
     grille->addWidget(Adresse, ligne, 0, 1, 4);
     ++ligne;
     auto* contacts = new QGroupBox(QStringLiteral("Contacts"), page);
@@ -246,6 +247,26 @@ void TFamilleDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
     }
+}
+
+std::vector<members::NoeudDon> TFamilleDetail::ArbreDonsCourant()
+{
+    auto& base = *Base();
+    std::vector<members::DonateurFamille> personnes;
+    // read in place: the persons' list does not move
+    const auto& vue = controleur_->VuePersonne();
+    for (int r = 0; r < vue.RecordCount(); ++r) {
+        const auto valeur = [&](const char* champ) -> const Value& {
+            return vue.CellAt(r, vue.FindField(champ));
+        };
+        personnes.push_back({.Titre = foundation::Trim(valeur("Titre").ToTextOr("")),
+                             .Prenom = foundation::Trim(valeur("Prenom").ToTextOr("")),
+                             .Nom = foundation::Trim(valeur("Nom").ToTextOr("")),
+                             .CerfaFamille = valeur("Cerfafamille").ToBooleanOr(false),
+                             .Lignes = members::LignesDonPersonne(base, valeur("ID").ToInt64Or(0))});
+    }
+    return members::ArbreDonsFamille(controleur_->Table().FieldValue("Intitule").ToTextOr(""), personnes,
+                                     members::ReglesDeLaBase(base));
 }
 
 void TFamilleDetail::Nouveau()

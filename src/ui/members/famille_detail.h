@@ -52,6 +52,7 @@ public:
 
 protected:
     void RafraichitDetail() override;
+    std::vector<members::NoeudDon> ArbreDonsCourant() override;
     void Archive() override;
     void Efface() override;
     void Restaure() override;

@@ -95,13 +95,7 @@ void TPersonneDetail::Connect(session::IBaseComptable* Base,
     PageDroite->setObjectName(QStringLiteral("PCInfoComplementairePersonne"));
     PageGauche->addTab(CreePageLegale(), QStringLiteral("Informations légales"));
     PageGauche->addTab(CreePageMemo(), QStringLiteral("Memo"));
-    PageGauche->addTab(CreePageRecus(), QStringLiteral("Reçus fiscaux"));
-    const auto& droits = Base->Autorisations().Droits();
-    PageGauche->setTabVisible(PageGauche->indexOf(TSCerfa),
-                              Base->Fichiers().InfoConfig().Booleen("Base_UtiliseCerfa") &&
-                                  (droits.DroitsFichier.Contains(data::TDroitFichier::dfLectureComptable) ||
-                                   droits.DroitsCompta.Contains(data::TDroitCompta::dcLecture)));
-    connect(PageGauche, &QTabWidget::currentChanged, this, [this] { ChargeArbreDons(); });
+    CreePageRecus();
     PageDroite->addTab(CreePageComplementaire(), QStringLiteral("Informations complémentaires"));
     pageConfidentielle_ = new QWidget(PageDroite);
     auto* confidentielle = new QVBoxLayout(pageConfidentielle_);
@@ -110,7 +104,7 @@ void TPersonneDetail::Connect(session::IBaseComptable* Base,
     PageDroite->addTab(pageConfidentielle_, QStringLiteral("Informations confidentielles"));
     PageDroite->setTabVisible(1, !FModeCerfa && Base->Autorisations().Droits().DroitsFichier.Contains(
                                                     data::TDroitFichier::dfLectureConfidentielle));
-    PageDroite->addTab(CreePageAudit("personne%"), QStringLiteral("Audit"));
+    PageDroite->addTab(CreePageAudit("personne%", "Personne"), QStringLiteral("Audit"));
 
     std::vector<std::string> lignes;
     Base->Fichiers().LoadFromFile(lignes, "PersonneTitre.Txt");
@@ -343,67 +337,11 @@ QWidget* TPersonneDetail::CreePageComplementaire()
     return page;
 }
 
-QWidget* TPersonneDetail::CreePageRecus()
+std::vector<members::NoeudDon> TPersonneDetail::ArbreDonsCourant()
 {
-    TSCerfa = new QWidget(PageGauche);
-    TSCerfa->setObjectName(QStringLiteral("TSCerfa"));
-    auto* disposition = new QVBoxLayout(TSCerfa);
-    TypeGeneration = new QLabel(TSCerfa);
-    TypeGeneration->setObjectName(QStringLiteral("TypeGeneration"));
-    disposition->addWidget(TypeGeneration);
-    CerfaTreeView = new QTreeWidget(TSCerfa);
-    CerfaTreeView->setObjectName(QStringLiteral("CerfaTreeView"));
-    CerfaTreeView->setHeaderHidden(true);
-    disposition->addWidget(CerfaTreeView, 1);
-    // a donation of the exercise's year opens its entry in the screen of its kind
-    connect(CerfaTreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const std::int64_t numero = item->data(0, Qt::UserRole).toLongLong();
-        if (numero <= 0) {
-            return;
-        }
-        Action("TPersonneDetail.CerfaTreeViewDblClick", [this, numero] {
-            data::TSQLSaisie saisie;
-            if (Base()->RestClient().Retrieve(numero, saisie)) {
-                QCoreApplication::postEvent(
-                    window(),
-                    new MessageEcran(kMsgVoirSaisie, static_cast<std::int64_t>(saisie.Origine), numero));
-            }
-        });
-    });
-    return TSCerfa;
-}
-
-void TPersonneDetail::ChargeArbreDons()
-{
-    if (!controleur_ || PageGauche->currentWidget() != TSCerfa || controleur_->EnSaisie()) {
-        return;
-    }
-    Action("TPersonneDetail.ChargeArbreDons", [this] {
-        auto& base = *Base();
-        TypeGeneration->setText(QString::fromStdString(base.GetLibelleDerniereGeneration(false, true)));
-        CerfaTreeView->clear();
-        const std::int64_t personne = controleur_->IDCourant();
-        if (personne == 0) {
-            return;
-        }
-        const std::function<void(const members::NoeudDon&, QTreeWidgetItem*)> ajoute =
-            [&](const members::NoeudDon& noeud, QTreeWidgetItem* parent) {
-                auto* item =
-                    parent == nullptr ? new QTreeWidgetItem(CerfaTreeView) : new QTreeWidgetItem(parent);
-                item->setText(0, QString::fromStdString(noeud.Texte));
-                if (noeud.Numero) {
-                    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(*noeud.Numero));
-                }
-                for (const auto& enfant : noeud.Enfants) {
-                    ajoute(enfant, item);
-                }
-            };
-        for (const auto& annee :
-             members::ArbreDons(members::LignesDonPersonne(base, personne), members::ReglesDeLaBase(base))) {
-            ajoute(annee, nullptr);
-        }
-        CerfaTreeView->expandAll();
-    });
+    auto& base = *Base();
+    return members::ArbreDons(members::LignesDonPersonne(base, controleur_->IDCourant()),
+                              members::ReglesDeLaBase(base));
 }
 
 void TPersonneDetail::RegleCoordonnees()
@@ -414,7 +352,7 @@ void TPersonneDetail::RegleCoordonnees()
     const bool editable = !verrouille && !famille;
     TelPersonnel->setEnabled(editable);
     FaxPersonnel->setEnabled(editable);
-    Adresse->setEnabled(editable);
+    Adresse->Champs()->setEnabled(editable);
 }
 
 void TPersonneDetail::RafraichitDetail()
@@ -431,10 +369,6 @@ void TPersonneDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
         FNomDefinie = false;
-        if (controleur_->IDCourant() != arbrePersonne_) {
-            arbrePersonne_ = controleur_->IDCourant();
-            ChargeArbreDons();
-        }
     }
     RegleCoordonnees();
 }

@@ -69,13 +69,9 @@ public:
     DBComboTexte* PersoJuridique = nullptr;
     DBMemo* Memo = nullptr;
     DBMemo* MemoPerso = nullptr;
-    QLabel* TypeGeneration = nullptr;
-    QTreeWidget* CerfaTreeView = nullptr;
-    QWidget* TSCerfa = nullptr;
 
 protected:
-    // The donation history of the current person, when its page is shown.
-    void ChargeArbreDons();
+    std::vector<members::NoeudDon> ArbreDonsCourant() override;
     void RafraichitDetail() override;
     void Archive() override;
     void Efface() override;
@@ -86,7 +82,6 @@ private:
     QWidget* CreePageLegale();
     QWidget* CreePageMemo();
     QWidget* CreePageComplementaire();
-    QWidget* CreePageRecus();
     void NouveauMembre();
     // The coordinate rule: the personal phone, fax and address are the family's while the box
     // is checked and the person has one.
@@ -96,8 +91,6 @@ private:
     bool FModeCerfa = false;
     QWidget* pageConfidentielle_ = nullptr;
     bool FNomDefinie = false;
-    // The person whose donations the tree shows.
-    std::int64_t arbrePersonne_ = -1;
 };
 
 // The quick person dialog of the entry screens: the person screen in a window, the chosen

@@ -4,6 +4,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
+#include "members/adresse/adresse.h"
 #include "session/aide/aide_imputation.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
@@ -77,7 +78,15 @@ void ReglageAideImputation()
     session::SetReglagesAideImputation(reglages);
 }
 
+// The map service of the address frames; ARDELA_SERVICE_CARTE replaces it, empty to offer none.
+void ReglageServiceCarte()
+{
+    const char* valeur = std::getenv("ARDELA_SERVICE_CARTE");
+    members::SetServiceCarte(valeur != nullptr ? valeur : "https://maps.google.fr/maps");
+}
+
 } // namespace
+
 void RegisterProgramScreens(FabriqueCadres& fabrique)
 {
     RegisterShellFrames(fabrique);
@@ -127,6 +136,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         });
     const foundation::ScopeGuard sansDemandeSecteur([] { session::IBaseComptable::SetDemandeSecteur({}); });
     ReglageAideImputation();
+    ReglageServiceCarte();
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
     for (const auto& valeur : ligne.ValeursF) {
