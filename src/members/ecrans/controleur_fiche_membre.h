@@ -145,6 +145,9 @@ public:
         "Vous devez renseigner le siren de cette fiche\rcar vous avez coché qu'il s'agit d'une "
         "association ou d'une entreprise";
 
+    // The size of the column "sousdossiercompta".
+    static constexpr std::size_t kTailleSousDossierCompta = 50;
+
     explicit ControleurFamille(session::IBaseComptable& Base);
     ~ControleurFamille() override;
 
@@ -162,6 +165,12 @@ public:
     // "Pas de personne", "Une personne", "n personnes", then " dans la famille" or
     // " dans l'organisation".
     static std::string CaptionPersonnes(int Nombre, int TypeBase);
+    // A folder chosen under the customers' root, as the family keeps it: relative to the root,
+    // '/' between its parts. Raises for the root itself, a folder outside it, or one too long
+    // for the column.
+    static std::string SousDossierCompta(const std::string& Racine, const std::string& Choisi);
+    // Asks the folder of the family's accounting pieces under the root and writes it.
+    void ChoisitSousDossierCompta(const std::string& Racine);
 
 protected:
     TID Enregistre(data::TSQLTableWithPerso& Fiche) override;

@@ -2,6 +2,7 @@
 
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
+#include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/base_droits.h"
@@ -204,7 +205,22 @@ QWidget* TFamilleDetail::CreePageEntreprise()
     });
     auto* g = new QFormLayout;
     SousDossierCompta = Editeur<DBLineEdit>("DBEdit2", "sousdossiercompta", page);
-    g->addRow(QStringLiteral("Sous dossier de stockage comptable"), SousDossierCompta);
+    auto* dossier = new QHBoxLayout;
+    dossier->addWidget(SousDossierCompta, 1);
+    // the pieces' folder is kept relative to the customers' root, which the base may move
+    BSousDossierCompta = new QToolButton(page);
+    BSousDossierCompta->setObjectName(QStringLiteral("BSousDossierCompta"));
+    BSousDossierCompta->setText(QStringLiteral("..."));
+    BSousDossierCompta->setToolTip(QStringLiteral("Choisir le dossier sous le dossier des clients"));
+    // without the customers' root there is nothing to choose under
+    BSousDossierCompta->setVisible(!RacineClients().empty());
+    Verrouillable(BSousDossierCompta);
+    dossier->addWidget(BSousDossierCompta);
+    g->addRow(QStringLiteral("Sous dossier de stockage comptable"), dossier);
+    connect(BSousDossierCompta, &QToolButton::clicked, this, [this] {
+        Action("TFamilleDetail.BSousDossierComptaClick",
+               [this] { controleur_->ChoisitSousDossierCompta(RacineClients()); });
+    });
     CourrielFacturation = Editeur<DBLineEdit>("edtsousdossiercompta", "CourrielFacturation", page);
     g->addRow(QStringLiteral("Adresse courriel de facturation"), CourrielFacturation);
     disposition->addLayout(g);
@@ -267,6 +283,12 @@ std::vector<members::NoeudDon> TFamilleDetail::ArbreDonsCourant()
     }
     return members::ArbreDonsFamille(controleur_->Table().FieldValue("Intitule").ToTextOr(""), personnes,
                                      members::ReglesDeLaBase(base));
+}
+
+std::string TFamilleDetail::RacineClients() const
+{
+    auto* moteur = session::IBaseComptable::MoteurComptable();
+    return moteur != nullptr ? moteur->getClientRacine(*Base()) : std::string();
 }
 
 void TFamilleDetail::Nouveau()

@@ -163,5 +163,33 @@ TEST(CaptionPersonnes, CountsThePersonsOfAFamilyOrAnOrganisation)
     EXPECT_EQ(ControleurFamille::CaptionPersonnes(3, 13), "3 personnes dans la famille");
 }
 
+TEST(SousDossierCompta, KeepsTheFolderRelativeToTheCustomersRoot)
+{
+    struct Cas {
+        const char* racine;
+        const char* choisi;
+        const char* attendu; // nullptr: refused
+    };
+    const std::string long_(60, 'a');
+    for (const auto& c : {
+             Cas{"/srv/clients", "/srv/clients/Martin", "Martin"},
+             Cas{"/srv/clients/", "/srv/clients/Martin/2026/", "Martin/2026"},
+             Cas{"/srv/clients", "/srv/clients/./Martin/../Durand", "Durand"},
+             Cas{"/srv/clients", "/srv/clients", nullptr},
+             Cas{"/srv/clients", "/srv/autres/Martin", nullptr},
+             Cas{"/srv/clients", "/srv/clients/../clients2", nullptr},
+             Cas{"/srv/clients", "Martin", nullptr},
+             Cas{"", "/srv/clients/Martin", nullptr},
+         }) {
+        if (c.attendu != nullptr) {
+            EXPECT_EQ(ControleurFamille::SousDossierCompta(c.racine, c.choisi), c.attendu) << c.choisi;
+        } else {
+            EXPECT_THROW(ControleurFamille::SousDossierCompta(c.racine, c.choisi), EGereMembre) << c.choisi;
+        }
+    }
+    EXPECT_THROW(ControleurFamille::SousDossierCompta("/srv/clients", "/srv/clients/" + long_), EGereMembre)
+        << "longer than the column";
+}
+
 } // namespace
 } // namespace ardela::members
