@@ -23,6 +23,7 @@
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
+#include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/members/famille_detail.h"
 #include "ui/members/nominative_detail.h"
@@ -99,6 +100,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);
+    TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
 }
 

@@ -6,6 +6,7 @@
 #include "accounting/saisie/gere_multiligne.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "members/gestion/contexte_membres.h"
 #include "session/base/base.h"
@@ -15,6 +16,7 @@
 #include "ui/accounting/recette_depense.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
+#include "ui/members/cotisation_lirandel.h"
 #include "ui/members/famille_detail.h"
 #include "ui/members/nominative_detail.h"
 #include "ui/perso/perso_editeurs.h"
@@ -30,6 +32,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -330,6 +333,88 @@ TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankIn
     ASSERT_EQ(vue.CerfaTreeView->topLevelItemCount(), 1) << "the history shows it";
     EXPECT_EQ(vue.CerfaTreeView->topLevelItem(0)->text(0),
               QString::number(base->AnneeExercice()) + " (25,00 €)");
+}
+
+TEST_F(FicheMembreTest, AFederationMembersDuesAreItsRemittanceRowsAndItsFieldsSavedTogether)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Roux"));
+    Tape(personnes.Prenom, QStringLiteral("Eve"));
+    interaction_.QueueInput(std::string("Famille Roux"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t eve = personnes.NumeroCourant();
+    ASSERT_GT(eve, 0);
+    data::TSQLPersonne avant;
+    ASSERT_TRUE(Rest().Retrieve(eve, avant));
+    const auto annee = static_cast<int>(base->AnneeExercice());
+    const std::int64_t bordereau = accounting::CreeMultiligneBordereau(
+        *base, "Bordereau n° %NUMERO%", "512", foundation::EncodeDateTime(annee, 3, 1, 9, 0, 0, 0));
+    const std::int64_t ferme = accounting::CreeMultiligneBordereau(
+        *base, "Bordereau clos n° %NUMERO%", "512", foundation::EncodeDateTime(annee, 2, 1, 9, 0, 0, 0));
+    base->Connection().ExecSQL("UPDATE multiligne SET Status=1 WHERE Numero=:n", {Value(ferme)});
+
+    const foundation::ScopeGuard sansReponse([] { TSaisieCotisationLirandel::AfficheDialogue = {}; });
+    int essais = 0;
+    TSaisieCotisationLirandel::AfficheDialogue = [&](TSaisieCotisationLirandel& d) -> bool {
+        EXPECT_EQ(d.NomCotisant->text(), "Cotisation :  Eve ROUX");
+        EXPECT_GE(d.DBLookupBordereau->findText(
+                      QString::fromStdString("Bordereau n° " + std::to_string(bordereau))),
+                  0)
+            << "an open remittance list is offered";
+        EXPECT_LT(d.DBLookupBordereau->findText(QStringLiteral("Bordereau clos"), Qt::MatchStartsWith), 0)
+            << "a closed one is not";
+        const auto montant = [](TDBCurrencyCalcEdit* e, const char* texte) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, texte);
+            e->UpdateRecord();
+        };
+        montant(d.VMontantLirandel, "50");
+        montant(d.VMontantJumelage, "10");
+        // a twinning amount needs its committee: refused, nothing written, the dialog stays
+        d.Button2Click();
+        ++essais;
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(Rest().RetrieveRows<data::TSQLSaisie>("Ventilation=?", {Value(bordereau)}).size(), 1u)
+            << "the counterpart alone";
+        montant(d.VMontantJumelage, "0");
+        montant(d.VMontantAutreDon, "5");
+        montant(d.DBCurrencyCalcEdit1, "15");
+        emit d.DBCurrencyCalcEdit1->editingFinished();
+        EXPECT_EQ(d.NombreRevue->value(), 1) << "a magazine amount counts one magazine";
+        d.Button2Click();
+        return d.result() == QDialog::Accepted;
+    };
+    std::vector<std::string> champs{"fp_Jumelage"};
+    ASSERT_TRUE(TSaisieCotisationLirandel::Execute(*base, personnes.Controleur()->GP(), eve, champs,
+                                                   foundation::EncodeDate(2019, 5, 2), window_.get()));
+    EXPECT_EQ(essais, 1);
+    const auto messages = interaction_.Dialogs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Initialisez un jumelage");
+    EXPECT_EQ(champs.size(), 8u) << "each field named once";
+
+    // the list's rows after its counterpart (the member stays on the rows of the accounts the
+    // base holds nominative, which the demonstration chart's are not)
+    const auto lignes = Rest().RetrieveRows<data::TSQLSaisie>(
+        "(Ventilation=?) AND (CodeArticle<>?) ORDER BY ID", {Value(bordereau), Value("512")});
+    ASSERT_EQ(lignes.size(), 3u) << "a row per part that is not zero";
+    const std::vector<std::pair<std::string, std::int64_t>> parts{{"7561", 50}, {"7564", 5}, {"702", 15}};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(std::string(lignes[i].CodeArticle), parts[i].first);
+        EXPECT_EQ(lignes[i].Montant, foundation::Money::FromUnits(parts[i].second));
+    }
+    data::TSQLPersonne apres;
+    ASSERT_TRUE(Rest().Retrieve(eve, apres));
+    EXPECT_TRUE(apres.Membreac);
+    EXPECT_EQ(apres.PersoGetValue("fp_montant_cotisation").ToMoneyOr({}), foundation::Money::FromUnits(50))
+        << "neither the magazine nor the other donations";
+    EXPECT_EQ(apres.PersoGetValue("fp_quote_part_kwz_f").ToMoneyOr({}), foundation::Money::FromUnits(50));
+    EXPECT_EQ(apres.PersoGetValue("fp_NombreRevue").ToInt64Or(0), 1);
+    EXPECT_NE(apres.Signature, avant.Signature) << "the person's update is signed again";
 }
 
 TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
