@@ -54,6 +54,14 @@ ActionsFiche CalculeActionsFiche(const FaitsFiche& F)
     return a;
 }
 
+ActionsOnglet CalculeActionsOnglet(const FaitsOnglet& Faits)
+{
+    const bool libre = !Faits.Verrouille && !Faits.EnSaisie;
+    return {.Nouveau = libre && Faits.Ajout,
+            .Valider = Faits.EnSaisie && !Faits.Verrouille,
+            .Effacer = libre && Faits.Suppression && Faits.Lignes};
+}
+
 bool VerrouillePersonne(bool Edition, bool DroitOubli)
 {
     return !Edition || DroitOubli;

@@ -40,6 +40,23 @@ struct ActionsFiche {
 
 ActionsFiche CalculeActionsFiche(const FaitsFiche& Faits);
 
+// The facts of a tab of the person's acts or links, whose rows have their own edit.
+struct FaitsOnglet {
+    bool Ajout = false;
+    bool Suppression = false;
+    bool Verrouille = true;
+    bool EnSaisie = false; // a row of the tab is being typed
+    bool Lignes = false;   // the person has at least one row
+};
+
+struct ActionsOnglet {
+    bool Nouveau = false;
+    bool Valider = false; // and "Annuler", which the shared button shows meanwhile
+    bool Effacer = false; // "Effacer" or "Supprimer"
+};
+
+ActionsOnglet CalculeActionsOnglet(const FaitsOnglet& Faits);
+
 // The lock of a person's detail: a user who may not edit, or a forgotten person.
 bool VerrouillePersonne(bool Edition, bool DroitOubli);
 

@@ -3,9 +3,12 @@
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/trim.h"
 #include "members/ecrans/arbre_dons.h"
+#include "members/gestion/contexte_membres.h"
 #include "members/gestion/gere_personne.h"
 #include "session/config/info_config.h"
+#include "session/reference/reference_tables.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
@@ -13,6 +16,7 @@
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
+#include "ui/members/onglets_personne.h"
 #include "ui/shell/fabrique_cadres.h"
 
 #include <QAbstractItemView>
@@ -95,6 +99,7 @@ void TPersonneDetail::Connect(session::IBaseComptable* Base,
     PageDroite->setObjectName(QStringLiteral("PCInfoComplementairePersonne"));
     PageGauche->addTab(CreePageLegale(), QStringLiteral("Informations légales"));
     PageGauche->addTab(CreePageMemo(), QStringLiteral("Memo"));
+    CreeOnglets();
     CreePageRecus();
     PageDroite->addTab(CreePageComplementaire(), QStringLiteral("Informations complémentaires"));
     pageConfidentielle_ = new QWidget(PageDroite);
@@ -337,6 +342,61 @@ QWidget* TPersonneDetail::CreePageComplementaire()
     return page;
 }
 
+void TPersonneDetail::CreeOnglets()
+{
+    auto& base = *Base();
+    // the reference base gives the tabs to the base types that keep acts and links
+    const auto active = [&](const char* objet) {
+        return !FModeCerfa && session::TSQLParametre::GetParametreBool(
+                                  base.RestBaseParametrage(), "CadrePersonne", base.TypeBaseNum(), objet);
+    };
+    const auto action = [this](const char* nom, const std::function<void()>& travail) {
+        Action(nom, travail);
+    };
+    if (active("PCPersonne.TabActes")) {
+        std::vector<std::string> types;
+        base.Fichiers().LoadFromFile(types, "TypeActe.Txt");
+        std::erase_if(types, [](const std::string& t) { return foundation::Trim(t).empty(); });
+        FActes = new TOngletActes(members::ContexteMembres(base), types, PageGauche);
+        FActes->Action = action;
+        FActes->Change = [this] { Rafraichit(); };
+        PageGauche->addTab(FActes, QStringLiteral("Actes"));
+    }
+    if (active("PCPersonne.TabLiens")) {
+        FLiens = new TOngletLiens(members::TGereLiens::DeLaBase(base), base.RestClient(), PageGauche);
+        FLiens->Action = action;
+        FLiens->Change = [this] { Rafraichit(); };
+        FLiens->VoirPersonne = [this](std::int64_t numero) { Charge(numero); };
+        PageGauche->addTab(FLiens, QStringLiteral("Liens"));
+    }
+}
+
+void TPersonneDetail::SuitOnglets()
+{
+    if (FActes == nullptr && FLiens == nullptr) {
+        return;
+    }
+    const auto& droits = Base()->Autorisations().Droits().DroitsFichier;
+    const EtatPersonne etat{.Ajout = droits.Contains(data::TDroitFichier::dfAjout),
+                            .Suppression = droits.Contains(data::TDroitFichier::dfSuppression),
+                            .Verrouille = controleur_->Verrouille(),
+                            .Personne = controleur_->EnInsertion() ? 0 : controleur_->IDCourant(),
+                            .EnInsertion = controleur_->EnInsertion()};
+    bool saisie = false;
+    if (FActes != nullptr) {
+        FActes->Suit(etat);
+        saisie = FActes->EnSaisie();
+    }
+    if (FLiens != nullptr) {
+        FLiens->Suit(etat);
+        saisie = saisie || FLiens->EnSaisie();
+    }
+    // the list waits while an act or a link is being typed
+    if (saisie && FCadreGrille) {
+        FCadreGrille->setEnabled(false);
+    }
+}
+
 std::vector<members::NoeudDon> TPersonneDetail::ArbreDonsCourant()
 {
     auto& base = *Base();
@@ -371,6 +431,7 @@ void TPersonneDetail::RafraichitDetail()
         FNomDefinie = false;
     }
     RegleCoordonnees();
+    SuitOnglets();
 }
 
 void TPersonneDetail::Nouveau()

@@ -14,6 +14,8 @@ namespace ardela::ui {
 
 class FabriqueCadres;
 class TAdresse;
+class TOngletActes;
+class TOngletLiens;
 
 // Screen 2 of the main window: the persons of the user's sectors in a list, the current one's
 // detail under it, saved, archived, restored and deleted through the person object.
@@ -54,6 +56,8 @@ public:
     DBCheckBox* DBCerfaFamille = nullptr;
     DBCheckBox* DBPasRecuFiscal = nullptr;
     TAdresse* Adresse = nullptr;
+    TOngletActes* FActes = nullptr;
+    TOngletLiens* FLiens = nullptr;
     DBLineEdit* TelPersonnel = nullptr;
     DBLineEdit* FaxPersonnel = nullptr;
     DBLineEdit* TelPortablePerso = nullptr;
@@ -82,6 +86,10 @@ private:
     QWidget* CreePageLegale();
     QWidget* CreePageMemo();
     QWidget* CreePageComplementaire();
+    // The tabs of acts and links, on the base types that keep them.
+    void CreeOnglets();
+    // They follow the current person.
+    void SuitOnglets();
     void NouveauMembre();
     // The coordinate rule: the personal phone, fax and address are the family's while the box
     // is checked and the person has one.

@@ -4,10 +4,12 @@
 #include "ui/members/personne_detail.h"
 
 #include "accounting/saisie/gere_multiligne.h"
+#include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
+#include "members/fiches/log_fichier.h"
 #include "members/gestion/contexte_membres.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
@@ -19,6 +21,7 @@
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/famille_detail.h"
 #include "ui/members/nominative_detail.h"
+#include "ui/members/onglets_personne.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
@@ -34,6 +37,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -415,6 +419,94 @@ TEST_F(FicheMembreTest, AFederationMembersDuesAreItsRemittanceRowsAndItsFieldsSa
     EXPECT_EQ(apres.PersoGetValue("fp_quote_part_kwz_f").ToMoneyOr({}), foundation::Money::FromUnits(50));
     EXPECT_EQ(apres.PersoGetValue("fp_NombreRevue").ToInt64Or(0), 1);
     EXPECT_NE(apres.Signature, avant.Signature) << "the person's update is signed again";
+}
+
+TEST_F(FicheMembreTest, ThePersonsActsLinksAndErrorLogFollowIt)
+{
+    Fenetre();
+    data::TSQLFichierTexte::SetTexte(Rest(), "/TypeActe.Txt", "Baptême\r\nMariage\r\n");
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    ASSERT_NE(personnes.FActes, nullptr) << "the reference base gives the acts tab";
+    ASSERT_NE(personnes.FLiens, nullptr);
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Morel"));
+    Tape(personnes.Prenom, QStringLiteral("Lea"));
+    // an act waits for the person's save
+    QTest::mouseClick(personnes.FActes->BNouveau, Qt::LeftButton);
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Valider votre ajout de personne avant de créer un acte");
+    EXPECT_FALSE(personnes.FActes->EnSaisie());
+    interaction_.QueueInput(std::string("Famille Morel"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t lea = personnes.NumeroCourant();
+    ASSERT_GT(lea, 0);
+
+    auto& actes = *personnes.FActes;
+    personnes.PageGauche->setCurrentWidget(&actes);
+    EXPECT_FALSE(actes.InfoParametrageActe->isVisibleTo(&actes)) << "the kinds of the base's list";
+    ASSERT_EQ(actes.TypeActe->count(), 2);
+    QTest::mouseClick(actes.BNouveau, Qt::LeftButton);
+    EXPECT_TRUE(actes.EnSaisie());
+    EXPECT_FALSE(personnes.CadreGrille()->isEnabled()) << "the list waits for the act";
+    EXPECT_EQ(actes.BAnnulerEffacer->text(), "Annuler");
+    actes.TypeActe->setCurrentIndex(1);
+    Tape(actes.ActeLieu, QStringLiteral("Lyon"));
+    QTest::mouseClick(actes.BValider, Qt::LeftButton);
+    EXPECT_FALSE(actes.EnSaisie());
+    EXPECT_TRUE(personnes.CadreGrille()->isEnabled());
+    auto enregistres = Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)});
+    ASSERT_EQ(enregistres.size(), 1u);
+    EXPECT_EQ(enregistres[0].Lieu, "Lyon");
+    EXPECT_EQ(enregistres[0].TypeActe, "Mariage");
+    EXPECT_GT(enregistres[0].Numero, 0) << "numbered";
+    EXPECT_EQ(actes.BAnnulerEffacer->text(), "Effacer");
+    // the deletion asks; Cancel keeps the act
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    QTest::mouseClick(actes.BAnnulerEffacer, Qt::LeftButton);
+    EXPECT_EQ(Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)}).size(), 1u);
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    QTest::mouseClick(actes.BAnnulerEffacer, Qt::LeftButton);
+    EXPECT_TRUE(Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)}).empty());
+
+    // a link is made with another person; a base without link kinds offers none to make
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Morel"));
+    Tape(personnes.Prenom, QStringLiteral("Hugo"));
+    interaction_.QueueInput(std::string("Famille Hugo Morel"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    personnes.Charge(lea);
+    QApplication::processEvents();
+    ASSERT_EQ(personnes.NumeroCourant(), lea);
+    auto& liens = *personnes.FLiens;
+    personnes.PageGauche->setCurrentWidget(&liens);
+    bool montre = false;
+    liens.AfficheDialogue = [&](TDialogueCreationLien& d) {
+        montre = true;
+        EXPECT_GE(d.GetPersonne->findText(QStringLiteral("Hugo MOREL"), Qt::MatchContains), 0)
+            << "the others";
+        EXPECT_LT(d.GetPersonne->findText(QStringLiteral("Lea MOREL"), Qt::MatchContains), 0)
+            << "not herself";
+        EXPECT_EQ(d.TypeDeLien->count(), 0);
+        EXPECT_FALSE(d.OKBtn->isEnabled());
+        return false;
+    };
+    QTest::mouseClick(liens.BNouveau, Qt::LeftButton);
+    EXPECT_TRUE(montre);
+
+    // the error log of the person, cleared from its page
+    auto& base = *window_->Base();
+    members::TLogFichier::Addlog(base.Connection(), data::TTypeTypeLogFichier::tlf_EmailMailing, "",
+                                 foundation::TNiveauErreur::neError, lea, "Personne");
+    personnes.PageDroite->setCurrentIndex(personnes.PageDroite->count() - 1);
+    auto* audit = personnes.PageDroite->currentWidget()->findChild<QTabWidget*>();
+    ASSERT_NE(audit, nullptr);
+    audit->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_GE(personnes.TVErreurs->topLevelItemCount(), 1);
+    EXPECT_EQ(personnes.TVErreurs->topLevelItem(0)->text(0), "Courriel");
+    personnes.ActionresetTouteErreur->trigger();
+    ASSERT_EQ(personnes.TVErreurs->topLevelItemCount(), 1);
+    EXPECT_EQ(personnes.TVErreurs->topLevelItem(0)->text(0), "Pas d'erreur connue");
 }
 
 TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
