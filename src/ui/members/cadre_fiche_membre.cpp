@@ -21,11 +21,13 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -217,6 +219,13 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     FCadreGrille->SetOptions(options);
     FCadreGrille->SetDearchiverAction(ActionDesArchiver);
     FCadreGrille->Connect(Nomtable, &Controleur.Table(), IniStore, false);
+    // a row chosen in the list is the current one of the detail
+    connect(FCadreGrille->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        const std::int64_t id = FCadreGrille->FocusedRecordId().ToInt64Or(0);
+        if (id > 0 && id != controleur_->IDCourant() && !controleur_->EnSaisie()) {
+            controleur_->Charge(id);
+        }
+    });
     FCadreGrille->SetShowArchive(
         base->Fichiers().InfoConfig().Booleen("VoirFichierArchive") &&
         base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));

@@ -108,6 +108,9 @@ TOngletActes::TOngletActes(members::TContexteMembres Contexte, const std::vector
     const bool types = !TypesActe.empty();
     InfoParametrageActe->setVisible(!types);
     SDBGrilleActes->setVisible(types);
+    if (!types) {
+        disposition->insertStretch(1);
+    }
 
     connect(SDBGrilleActes, &QTableWidget::currentCellChanged, this, [this] {
         if (!saisie_) {

@@ -509,6 +509,29 @@ TEST_F(FicheMembreTest, ThePersonsActsLinksAndErrorLogFollowIt)
     EXPECT_EQ(personnes.TVErreurs->topLevelItem(0)->text(0), "Pas d'erreur connue");
 }
 
+TEST_F(FicheMembreTest, ARowClickedInTheListIsTheOneTheDetailShows)
+{
+    Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    for (const char* prenom : {"Paul", "Claire"}) {
+        QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+        Tape(personnes.Nom, QStringLiteral("Garnier"));
+        Tape(personnes.Prenom, QString::fromUtf8(prenom));
+        interaction_.QueueInput(std::string("Famille ") + prenom);
+        QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    auto* vue = personnes.CadreGrille()->DBView();
+    for (int r : {0, 1, 0}) {
+        const QModelIndex index = vue->model()->index(r, 1);
+        const QString prenom = index.data().toString();
+        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(index).center());
+        QApplication::processEvents();
+        EXPECT_EQ(personnes.Prenom->text(), prenom) << "row " << r;
+        EXPECT_EQ(personnes.NumeroCourant(), personnes.CadreGrille()->FocusedRecordId().ToInt64Or(0));
+    }
+}
+
 TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
 {
     Fenetre();
