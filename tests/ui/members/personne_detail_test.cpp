@@ -261,6 +261,23 @@ TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
     auto* recu = dynamic_cast<TRecetteDepense*>(window_->CadreEnCours());
     ASSERT_NE(recu, nullptr);
     EXPECT_EQ(recu->Controleur()->Table().FieldValue("ID").ToInt64Or(0), saisies[0].ID) << "on the donation";
+
+    // the family's tree: Luc's receipts are his own, so his root is named after him
+    data::TSQLPersonne fiche;
+    ASSERT_TRUE(Rest().Retrieve(luc, fiche));
+    auto& famille = Ouvre<TFamilleDetail>("actFamille");
+    famille.Charge(fiche.Famille.value);
+    QApplication::processEvents();
+    ASSERT_EQ(famille.Controleur()->IDCourant(), fiche.Famille.value);
+    famille.PageGauche->setCurrentWidget(famille.TSCerfa);
+    QApplication::processEvents();
+    ASSERT_EQ(famille.CerfaTreeView->topLevelItemCount(), 1);
+    auto* racine = famille.CerfaTreeView->topLevelItem(0);
+    EXPECT_EQ(racine->text(0), "Luc BERNARD");
+    ASSERT_EQ(racine->childCount(), 1);
+    EXPECT_EQ(racine->child(0)->text(0), QString::number(base->AnneeExercice()) + " (60,00 €)");
+    EXPECT_FALSE(racine->child(0)->child(0)->data(0, Qt::UserRole).isValid())
+        << "no entry opens from the family";
 }
 
 TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankInformation)
