@@ -2,7 +2,9 @@
 
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "session/ecrans/controleur_ecran.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -63,6 +65,31 @@ std::string Description(data::TSQLRest& rest, data::TID personne)
 {
     data::TSQLPersonne p;
     return rest.Retrieve(personne, p) ? members::TGereLiens::DescriptionPersonne(p) : std::string();
+}
+
+// Question 103 over a row of a tab being typed: Yes saves it (a refused save keeps the screen),
+// No cancels it, Cancel keeps the screen; a forced close cancels.
+bool PeutFermerOnglet(bool Saisie, bool Insertion, bool Forcee, const std::function<bool()>& Valider,
+                      const std::function<void()>& Annuler)
+{
+    if (!Saisie) {
+        return true;
+    }
+    if (Forcee) {
+        Annuler();
+        return true;
+    }
+    const int etat =
+        Insertion ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition;
+    switch (foundation::DemandeConfirmation(103, {foundation::Value(etat), foundation::Value(true)})) {
+    case foundation::Answer::Yes:
+        return Valider();
+    case foundation::Answer::No:
+        Annuler();
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -185,6 +212,20 @@ void TOngletActes::Affiche()
     ActeMemo->setPlainText(Q(courant_.Memo));
     affiche_ = false;
     ActiveBoutons();
+}
+
+bool TOngletActes::PeutFermer(bool Forcee)
+{
+    return PeutFermerOnglet(
+        saisie_, courant_.ID == 0, Forcee,
+        [this] {
+            Valider();
+            return !saisie_;
+        },
+        [this] {
+            saisie_ = false;
+            Affiche();
+        });
 }
 
 void TOngletActes::Modifie()
@@ -360,6 +401,20 @@ void TOngletLiens::Affiche()
     DBCheckBox1->setChecked(ligne && liens_[static_cast<std::size_t>(r)].Valide);
     affiche_ = false;
     ActiveBoutons();
+}
+
+bool TOngletLiens::PeutFermer(bool Forcee)
+{
+    return PeutFermerOnglet(
+        saisie_, false, Forcee,
+        [this] {
+            Valider();
+            return !saisie_;
+        },
+        [this] {
+            saisie_ = false;
+            Affiche();
+        });
 }
 
 void TOngletLiens::Nouveau()

@@ -47,6 +47,9 @@ public:
     void Suit(const EtatPersonne& Etat);
     bool EnSaisie() const { return saisie_; }
     members::ActionsOnglet Actions() const;
+    // The closing of the screen over an act being typed: question 103 as for the person; false
+    // when the screen stays.
+    bool PeutFermer(bool Forcee);
 
     QTableWidget* SDBGrilleActes = nullptr;
     QComboBox* TypeActe = nullptr;
@@ -90,6 +93,7 @@ public:
     void Suit(const EtatPersonne& Etat);
     bool EnSaisie() const { return saisie_; }
     members::ActionsOnglet Actions() const;
+    bool PeutFermer(bool Forcee);
 
     QTableWidget* SDBGrilleLiens = nullptr;
     QPlainTextEdit* MemoLien = nullptr;

@@ -344,6 +344,8 @@ QWidget* TPersonneDetail::CreePageComplementaire()
 
 void TPersonneDetail::CreeOnglets()
 {
+    FActes = nullptr;
+    FLiens = nullptr;
     auto& base = *Base();
     // the reference base gives the tabs to the base types that keep acts and links
     const auto active = [&](const char* objet) {
@@ -369,6 +371,18 @@ void TPersonneDetail::CreeOnglets()
         FLiens->VoirPersonne = [this](std::int64_t numero) { Charge(numero); };
         PageGauche->addTab(FLiens, QStringLiteral("Liens"));
     }
+}
+
+void TPersonneDetail::DeConnect(bool Forcee)
+{
+    if (Connecter() && controleur_) {
+        const bool forcee = Forcee || !Base()->Valide();
+        if ((FActes != nullptr && !FActes->PeutFermer(forcee)) ||
+            (FLiens != nullptr && !FLiens->PeutFermer(forcee))) {
+            throw foundation::EAbort();
+        }
+    }
+    TCadreFicheMembre::DeConnect(Forcee);
 }
 
 void TPersonneDetail::SuitOnglets()

@@ -27,6 +27,8 @@ public:
     ~TPersonneDetail() override;
 
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    // An act or a link being typed is asked about first, as the person is.
+    void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;
 
     // The ID of the current person; 0 without one.

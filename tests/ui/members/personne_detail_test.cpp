@@ -7,6 +7,7 @@
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "members/fiches/log_fichier.h"
@@ -524,6 +525,19 @@ TEST_F(FicheMembreTest, ThePersonsActsLinksAndErrorLogFollowIt)
     personnes.ActionresetTouteErreur->trigger();
     ASSERT_EQ(personnes.TVErreurs->topLevelItemCount(), 1);
     EXPECT_EQ(personnes.TVErreurs->topLevelItem(0)->text(0), "Pas d'erreur connue");
+
+    // closing over an act being typed asks as for the person: Cancel keeps the screen, No drops it
+    personnes.PageGauche->setCurrentWidget(&actes);
+    QTest::mouseClick(actes.BNouveau, Qt::LeftButton);
+    Tape(actes.ActeLieu, QStringLiteral("Vienne"));
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    EXPECT_THROW(personnes.DeConnect(false), foundation::EAbort);
+    EXPECT_TRUE(personnes.Connecter());
+    EXPECT_TRUE(actes.EnSaisie());
+    interaction_.QueueAnswer(foundation::Answer::No);
+    personnes.DeConnect(false);
+    EXPECT_FALSE(personnes.Connecter());
+    EXPECT_TRUE(Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)}).empty()) << "nothing saved";
 }
 
 TEST_F(FicheMembreTest, ARowClickedInTheListIsTheOneTheDetailShows)
