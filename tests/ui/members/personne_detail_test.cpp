@@ -139,6 +139,14 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
     EXPECT_EQ(familles.CadreGrille()->RecordCount(), avant + 1) << "the list shows it at once";
     EXPECT_EQ(familles.Controleur()->IDCourant(), famille[0].ID);
     const std::int64_t id = famille[0].ID;
+    // the family's e-mail opened on an encoded address through the desktop service
+    auto* liste = familles.CadreGrille()->DBView();
+    liste->selectRow(liste->currentIndex().isValid() ? liste->currentIndex().row() : 0);
+    ASSERT_GE(familles.CadreGrille()->SelectedCount(), 1);
+    familles.CadreGrille()->OnSendMail(*familles.CadreGrille());
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().kind, ardela::testing::ScriptedInteraction::Kind::Url);
+    EXPECT_EQ(interaction_.asked().back().text, "mailto:%22Famille%20Martin%22%20%3Cmartin@exemple.fr%3E");
 
     auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
     EXPECT_EQ(fenetre.EcranActif(), 2);
