@@ -505,6 +505,10 @@ void TPersonneDetail::AddDefaultMenu()
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
     }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        AddMenuRGPD(action, members::TSujetRGPD::Personne);
+    }
     ActiveMenus();
 }
 
