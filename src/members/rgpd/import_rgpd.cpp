@@ -183,16 +183,16 @@ TImportRGPD ImporteFichierRGPDPortabilite(const TContexteRGPD& Contexte, const s
     std::error_code erreur;
     const auto taille = std::filesystem::file_size(FileName, erreur);
     if (erreur) {
-        throw EImportRGPD("Impossible de lire le fichier " + FileName + " : " + erreur.message());
+        // the file's name may be a person's: it stays out of the message, which the log keeps
+        throw EImportRGPD("Impossible de lire le fichier choisi : " + erreur.message());
     }
     if (taille > kTailleMaxFichier) {
-        throw EImportRGPD("Le fichier " + FileName + " est trop volumineux pour un fichier de portabilité" +
-                          kRienImporte);
+        throw EImportRGPD("Le fichier choisi est trop volumineux pour un fichier de portabilité" + kRienImporte);
     }
     std::ifstream fichier(FileName, std::ios::binary);
     const std::string octets{std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
     if (!fichier && !fichier.eof()) {
-        throw EImportRGPD("Impossible de lire le fichier " + FileName);
+        throw EImportRGPD("Impossible de lire le fichier choisi");
     }
     // the files this program writes are UTF-8; a file without byte-order mark that is not is ANSI
     const bool utf8 = !foundation::DetectBom(octets) && foundation::IsValidUtf8(octets);
