@@ -187,7 +187,8 @@ TImportRGPD ImporteFichierRGPDPortabilite(const TContexteRGPD& Contexte, const s
         throw EImportRGPD("Impossible de lire le fichier choisi : " + erreur.message());
     }
     if (taille > kTailleMaxFichier) {
-        throw EImportRGPD("Le fichier choisi est trop volumineux pour un fichier de portabilité" + kRienImporte);
+        throw EImportRGPD("Le fichier choisi est trop volumineux pour un fichier de portabilité" +
+                          kRienImporte);
     }
     std::ifstream fichier(FileName, std::ios::binary);
     const std::string octets{std::istreambuf_iterator<char>(fichier), std::istreambuf_iterator<char>()};
