@@ -50,7 +50,7 @@ public:
     TID SigneEtSauve(TSQLRest& rest, ISignatureService& signer, bool forceSauveToutLesChamps = false);
     // Whether the stored signature is the one the signer gives for the row as it stands, chained
     // to the stored signature of row ID − 1.
-    bool SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const;
+    virtual bool SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const;
 
 private:
     std::string ItemValue(const std::string& item, const std::string& soFar, const std::string& lastSignature,

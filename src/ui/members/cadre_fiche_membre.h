@@ -7,6 +7,7 @@
 
 #include "members/ecrans/arbre_dons.h"
 #include "members/ecrans/controleur_fiche_membre.h"
+#include "members/rgpd/actions_rgpd.h"
 #include "ui/lists/cadre_grille_ardela.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/shell/frame_cadre_detail.h"
@@ -142,6 +143,8 @@ protected:
     void Annuler();
     // The main window's two menus filled, enabled.
     void ActiveMenus();
+    // The sub-menu of the GDPR rights of the current subject.
+    void AddMenuRGPD(QMenu* Parent, members::TSujetRGPD Sujet);
     // What follows the controller's table let go, before the derived screen frees it.
     void Delie();
 

@@ -341,6 +341,10 @@ void TFamilleDetail::AddDefaultMenu()
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
     }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        AddMenuRGPD(action, members::TSujetRGPD::Famille);
+    }
     ActiveMenus();
 }
 

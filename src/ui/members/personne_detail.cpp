@@ -514,6 +514,10 @@ void TPersonneDetail::AddDefaultMenu()
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
     }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        AddMenuRGPD(action, members::TSujetRGPD::Personne);
+    }
     ActiveMenus();
 }
 

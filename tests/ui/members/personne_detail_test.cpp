@@ -15,6 +15,7 @@
 #include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "testing/foundation/temp_folder.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/recette_depense.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -35,6 +36,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -46,6 +48,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace ardela::ui {
 namespace {
@@ -105,6 +110,7 @@ protected:
     data::TSQLRest& Rest() { return window_->Base()->RestClient(); }
 
     std::unique_ptr<TEcranArDeLa> window_;
+    ardela::testing::TempFolder dossier_;
 };
 
 TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
@@ -614,6 +620,72 @@ TEST_F(FicheMembreTest, TheQuickPersonDialogGivesBackThePersonTypedInItOrNothing
         ASSERT_EQ(anne.size(), 1u);
         EXPECT_EQ(choisi, valide ? anne[0].ID : 0) << "the person saved, or 0 when cancelled";
     }
+}
+
+TEST_F(FicheMembreTest, TheGdprSubMenuExportsForgetsAndImportsThePersonAgain)
+{
+    auto& fenetre = Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Oubliee"));
+    Tape(personnes.Prenom, QStringLiteral("Claire"));
+    interaction_.QueueInput(std::string("Famille Oubliee"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const std::int64_t id = personnes.Controleur()->IDCourant();
+    ASSERT_GT(id, 0);
+
+    QMenu* rgpd = nullptr;
+    for (QAction* item : fenetre.Menus().Menu(QStringLiteral("Action"))->actions()) {
+        if (item->menu() != nullptr && item->text() == "Règlement Général Protection des Données") {
+            rgpd = item->menu();
+        }
+    }
+    ASSERT_NE(rgpd, nullptr) << "the screen's action menu holds the GDPR rights";
+    // the right to manage personal data asks the password again at each use
+    const auto declenche = [this, rgpd](const QString& texte, bool motDePasse = true) {
+        if (motDePasse) {
+            interaction_.QueueInput(std::string("mot de passe"));
+        }
+        for (QAction* item : rgpd->actions()) {
+            if (item->text() == texte) {
+                EXPECT_TRUE(item->isEnabled()) << texte.toStdString();
+                item->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << texte.toStdString();
+    };
+    const std::string acces = (dossier_.path() / "acces").string();
+    interaction_.QueueFile(acces);
+    declenche(QStringLiteral("Fichier d'export RGPD (droit à l'accés aux données)"));
+    std::ifstream html(acces + ".html");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(html), {}).find("Claire OUBLIEE"),
+              std::string::npos);
+
+    const std::string portabilite = (dossier_.path() / "portabilite.txt").string();
+    interaction_.QueueFile(portabilite);
+    declenche(QStringLiteral("Fichier d'export RGPD (droit à la portabilité)"));
+    ASSERT_TRUE(std::filesystem::exists(portabilite));
+
+    // alone in her family, then the confirmation
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    declenche(QStringLiteral("Effacement RGPD (droit à l'oubli)"));
+    data::TSQLPersonne oubliee;
+    ASSERT_TRUE(Rest().Retrieve(id, oubliee));
+    EXPECT_TRUE(oubliee.DroitOubli);
+    EXPECT_EQ(oubliee.Nom, "RGPD : Droit à l'oubli #" + std::to_string(id));
+
+    interaction_.QueueFile(portabilite);
+    declenche(QStringLiteral("Import d'un fichier d'export RGPD (droit à la portabilité)"), false);
+    const auto claire = Rest().RetrieveRows<data::TSQLPersonne>("Nom=?", {Value("OUBLIEE")});
+    ASSERT_EQ(claire.size(), 1U);
+    EXPECT_EQ(claire[0].Prenom, "Claire");
+    EXPECT_NE(claire[0].Famille.value, oubliee.Famille.value) << "with the family of the file, made again";
+    EXPECT_EQ(personnes.Controleur()->IDCourant(), claire[0].ID) << "the screen shows her";
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
 }
 
 } // namespace
