@@ -233,26 +233,28 @@ TID TTableFamille::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_j
     return famille.ID;
 }
 
-data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnection& Connection,
-                                                                TID IdFamille)
+const std::string& TTableFamille::ExpressionStatusGestionCerfa()
 {
     using S = data::TTypeStatusGestionCerfa;
     // One pass over the family's persons, whatever their number.
-    const auto rang = [](S status) { return std::to_string(static_cast<int>(status)); };
-    const std::string sql = "SELECT CASE WHEN count(*)=total(PasRecuFiscal<>0) THEN " +
-                            rang(S::tsgc_TousPasCerfa) + " WHEN total(PasRecuFiscal<>0)>0 THEN " +
-                            rang(S::tsgc_Mixte) + " WHEN count(*)=total(CerfaFamille<>0) THEN " +
-                            rang(S::tsgc_TousRegroupe) + " WHEN count(*)=total(CerfaFamille=0) THEN " +
-                            rang(S::tsgc_TousNonRegroupe) + " ELSE " + rang(S::tsgc_Mixte) + " END FROM " +
-                            Table(data::TSQLPersonne::StaticClass()) + " WHERE Famille=:famille";
-    return static_cast<S>(Connection.ValueFromSQL(sql, {Value(IdFamille)}, Value(0)).ToInt64());
+    static const std::string expression = [] {
+        const auto rang = [](S status) { return std::to_string(static_cast<int>(status)); };
+        const std::string famille = Table(data::TSQLFamille::StaticClass());
+        return "(SELECT CASE WHEN count(*)=total(P.PasRecuFiscal<>0) THEN " + rang(S::tsgc_TousPasCerfa) +
+               " WHEN total(P.PasRecuFiscal<>0)>0 THEN " + rang(S::tsgc_Mixte) +
+               " WHEN count(*)=total(P.CerfaFamille<>0) THEN " + rang(S::tsgc_TousRegroupe) +
+               " WHEN count(*)=total(P.CerfaFamille=0) THEN " + rang(S::tsgc_TousNonRegroupe) + " ELSE " +
+               rang(S::tsgc_Mixte) + " END FROM " + Table(data::TSQLPersonne::StaticClass()) +
+               " P WHERE P.Famille=" + famille + ".ID)";
+    }();
+    return expression;
 }
 
 void TTableFamille::UpdateStatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille)
 {
-    Connection.ExecSQL(
-        "UPDATE " + Table(data::TSQLFamille::StaticClass()) + " SET StatusGestionCerfa=:status WHERE ID=:id",
-        {Value(static_cast<std::int64_t>(StatusGestionCerfa(Connection, IdFamille))), Value(IdFamille)});
+    Connection.ExecSQL("UPDATE " + Table(data::TSQLFamille::StaticClass()) +
+                           " SET StatusGestionCerfa=" + ExpressionStatusGestionCerfa() + " WHERE ID=:id",
+                       {Value(IdFamille)});
 }
 
 } // namespace ardela::members

@@ -167,9 +167,16 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
     } else {
         contexte_.PisteAudit.RecordUpdate(table, ancienne, Personne, "");
     }
-    // The family keeps the end of retention of the person saved last.
+    // The family keeps the end of retention of the person saved last; its receipt status follows
+    // its persons' flags, and a person who moved leaves its former family's to be recomputed too.
+    const bool status = nouveau || ancienne.Famille.value != Personne.Famille.value ||
+                        ancienne.Cerfafamille != Personne.Cerfafamille ||
+                        ancienne.Pasrecufiscal != Personne.Pasrecufiscal;
     contexte_.Connection.ExecSQL(
-        "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) + " SET DateFinConservation=:fin WHERE ID=:id",
+        "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) + " SET DateFinConservation=:fin" +
+            (status ? ",StatusGestionCerfa=" + TTableFamille::ExpressionStatusGestionCerfa()
+                    : std::string()) +
+            " WHERE ID=:id",
         {Personne.DateFinConservation ? Value(foundation::DateTimeToISO8601(*Personne.DateFinConservation))
                                       : Value::Null(),
          Value(Personne.Famille.value)});
@@ -182,12 +189,6 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
     if (!nouveau && !foundation::SameText(ancienEmail, Personne.Email)) {
         TLogFichier::Resetlog(contexte_.Connection, "Personne", data::TTypeTypeLogFichier::tlf_EmailMailing,
                               Personne.ID);
-    }
-    // The receipt status of the family follows its persons' flags; a person who moved leaves
-    // its former family's to be recomputed too.
-    if (nouveau || ancienne.Famille.value != Personne.Famille.value ||
-        ancienne.Cerfafamille != Personne.Cerfafamille || ancienne.Pasrecufiscal != Personne.Pasrecufiscal) {
-        TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, Personne.Famille.value);
     }
     if (!nouveau && ancienne.Famille.value != Personne.Famille.value && ancienne.Famille.value != 0) {
         TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, ancienne.Famille.value);
