@@ -53,6 +53,8 @@ public:
     virtual bool SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const;
 
 private:
+    // Adds the row signed, with the ID that the base gives next; the caller holds the transaction.
+    void AjouteSigne(TSQLRest& rest, ISignatureService& signer);
     std::string ItemValue(const std::string& item, const std::string& soFar, const std::string& lastSignature,
                           int version) const;
 };
