@@ -1,12 +1,12 @@
 #include "server/services/finalise_cerfa.h"
 
 #include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_settings.h"
 #include "members/dons/generation_cerfa.h"
-#include "session/config/info_config.h"
 
 #include <nlohmann/json.hpp>
 
@@ -72,9 +72,7 @@ TServiceAnswer FinaliseCerfaAnnee(const TServiceRequest& request, data::TSQLRest
     LignesDeLAnnee(base, exercices);
     // bases of types 4 and 13 give two receipts for 2021, before and from 3 June
     std::vector<std::pair<TDateTime, TDateTime>> periodes;
-    session::TInfoConfig config(base, *signataire, 0, exercices.front().ID, request.Utilisateur.SUID,
-                                request.Utilisateur.LogonName);
-    const auto type = config.Base_TypeBase();
+    const auto type = data::TSQLConfig::getTypeBaseFromRest(base);
     const auto finDuJour = [](int a, int m, int j) {
         return foundation::EncodeDateTime(a, m, j, 23, 59, 59, 999);
     };

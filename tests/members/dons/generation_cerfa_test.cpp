@@ -3,7 +3,7 @@
 // connections at once and through a killed process.
 #include "members/dons/generation_cerfa.h"
 
-#include "members/dons/base_dons.h"
+#include "testing/members/base_dons.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
