@@ -140,11 +140,11 @@ app=$!
 login=$(window "Connexion")
 sleep 1
 shot "first-start"
-click "$login" 208 270
+click "$login" 208 280
 xdotool type --delay 15 "$logon"
-click "$login" 108 353
+click "$login" 108 378
 xdotool type --delay 15 "$password"
-click "$login" 218 433
+xdotool key Return
 confirm=$(window "Serveur local")
 shot "local-server-confirm"
 xdotool windowfocus --sync "$confirm"
@@ -161,7 +161,7 @@ xdotool key Return
 sleep 3
 login=$(window "Connexion")
 shot "local-server-made"
-xdotool mousemove --window "$login" 60 149 click --repeat 2 --delay 80 1
+xdotool mousemove --window "$login" 60 129 click --repeat 2 --delay 80 1
 
 # The fiscal year and sector: nothing may stand over the dialog.
 context=$(window "Choix du contexte")
@@ -234,6 +234,66 @@ click "$main" 24 8
 sleep 0.5
 xdotool key Escape
 sleep 0.5
+
+# Créer une nouvelle base: the password again, the name, then the creation dialog gives it its
+# type (the first creatable one) and its charts; once closed, the new base opens with its year.
+main=$(main_window)
+click "$main" 24 8
+sleep 0.5
+xdotool key Down Down Return
+identification=$(window "Double identification")
+sleep 0.5
+xdotool windowfocus --sync "$identification"
+xdotool type --delay 15 "$password"
+xdotool key Return
+nom=$(window "Cr.*er une nouvelle base")
+sleep 0.5
+shot "creer-nom"
+xdotool windowfocus --sync "$nom"
+xdotool type --delay 15 "Amicale des pêcheurs"
+xdotool key Return
+sleep 1
+creee=$(window "ArDeLa$")
+xdotool windowfocus --sync "$creee"
+xdotool key Return
+creation=$(window "GestionCreationBase")
+sleep 1
+xdotool windowfocus --sync "$creation"
+xdotool key Down
+sleep 0.3
+shot "creation-dialog"
+# "Appliquer", under the options
+click "$creation" 299 423
+question=$(window "ArDeLa$|Confirmer")
+xdotool windowfocus --sync "$question"
+xdotool key Return
+# "Fait", once the base is built
+for _ in $(seq 120); do
+  [[ -z "$(xdotool search --onlyvisible --name "^Patience" 2>/dev/null || true)" ]] && break
+  sleep 0.5
+done
+fait=$(window "ArDeLa$")
+sleep 0.5
+shot "creation-faite"
+xdotool windowfocus --sync "$fait"
+xdotool key Return
+sleep 1
+xdotool windowfocus --sync "$creation"
+xdotool key Escape
+context=$(window "Choix du contexte")
+sleep 1.5
+shot "nouvelle-base-annee"
+click "$context" 273 163
+sleep 3
+notice=$(window "Informations li")
+xdotool windowfocus --sync "$notice"
+xdotool key Return
+sleep 2
+shot "nouvelle-base-ouverte"
+if ! xdotool getwindowname "$(main_window)" | grep -q "Base : Amicale des pêcheurs"; then
+  echo "the new base is not open: $(xdotool getwindowname "$(main_window)")" >&2
+  exit 1
+fi
 
 # Fermer: the base closed, the main window left with the menus that need none
 main=$(main_window)

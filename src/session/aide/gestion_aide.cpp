@@ -128,9 +128,14 @@ TGestionAide::~TGestionAide()
 
 void TGestionAide::ChargeWikiCourant()
 {
-    if (const std::string& adresse = URLWikiCourant(); !adresse.empty()) {
-        foundation::Interaction().OpenUrl(adresse);
+    const std::string& adresse = URLWikiCourant();
+    if (adresse.empty()) {
+        // a help button that did nothing would look broken
+        foundation::Interaction().ShowMessage(
+            "Aucune page d'aide n'est disponible : l'adresse de l'aide en ligne n'est pas réglée.");
+        return;
     }
+    foundation::Interaction().OpenUrl(adresse);
 }
 
 void TGestionAide::AjouteItem(TypeMenuAide Kind, const std::string& Caption, const std::string& Lien)

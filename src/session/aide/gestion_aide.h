@@ -102,7 +102,7 @@ public:
     TGestionAide& operator=(const TGestionAide&) = delete;
 
     void ReloadItems(IBaseComptable* Base, TypeEcranAide IdEcran);
-    // Opens the current wiki page (nothing while no address is set).
+    // Opens the current wiki page; while no address is set, tells the person so.
     static void ChargeWikiCourant();
 
     const std::vector<TTableMenu>& TableMenu() const { return tableMenu_; }

@@ -143,33 +143,8 @@ void TBaseManager::Authentifie(data::TQDConnection& connection) const
     }
 }
 
-std::optional<int> TBaseManager::TentativeLocale(const std::string& EmailUtilisateur, std::string& reponse)
-{
-    // the count comes before the logon, from a client of its own on the directory file
-    data::TSQLRestLocal annuaire(FSession.RealBaseName(FBaseName), data::CreateDirectoryModel(kRacine), true);
-    return TClient_RestServiceArDeLa(annuaire).SetTentativeConnexion(
-        EmailUtilisateur, foundation::TCommonArDeLa::VersionSoft(), &reponse);
-}
-
 int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
-    if (EstServeurLocal(FSession)) {
-        std::string reponse;
-        std::optional<int> nombre;
-        try {
-            nombre = TentativeLocale(EmailUtilisateur, reponse);
-        } catch (const std::exception&) {
-            Interaction().ShowMessage("Impossible de communiquer avec le serveur");
-            return -1;
-        }
-        if (!nombre) {
-            Interaction().ShowMessage("Impossible de contacter le serveur " + u + "\r(Réponse obtenue \"" +
-                                      reponse.substr(0, kReponseCitee) +
-                                      "\")\rReessayez plus tard ou cantactez l'assistance");
-            return -1;
-        }
-        return *nombre;
-    }
     const auto uri = TUriServeur::Parse(u);
     // a client of its own, without logon: the count comes before the logon
     std::unique_ptr<data::TSQLRestHttp> client;
@@ -208,14 +183,9 @@ int TBaseManager::incNombreTentativeConnexion(const std::string& u, const std::s
 
 bool TBaseManager::TestValiditeConnexion(const std::string& u, const std::string& EmailUtilisateur)
 {
-    const int nombre = incNombreTentativeConnexion(u, EmailUtilisateur);
-    // the local server has no web site to send the person to: its anonymous count is always 0,
-    // its login refuses a locked logon and says for how long (see Authentifie)
-    if (EstServeurLocal(FSession)) {
-        if (nombre < 0) {
-            throw EBaseManager("L'annuaire du serveur local n'a pas pu être lu");
-        }
-    }
+    // the local server counts the refusals at its login, which refuses a locked logon and says for
+    // how long (see Authentifie): there is no count to ask before it
+    const int nombre = EstServeurLocal(FSession) ? 0 : incNombreTentativeConnexion(u, EmailUtilisateur);
     if (nombre < 0) {
         QuittePourLeWeb(
             "Le logiciel n'a pas réussi à se connecter aux serveurs\r Vous allez être redirigé sur le site " +

@@ -102,7 +102,6 @@ private:
     bool ParServices() const;
     // The logon of the local server, which no HTTP login makes; raises EBaseManager when refused.
     void Authentifie(data::TQDConnection& connection) const;
-    std::optional<int> TentativeLocale(const std::string& EmailUtilisateur, std::string& reponse);
 
     data::TQDSession& FSession;
     std::string FBaseName;

@@ -39,10 +39,10 @@ TAboutForm::TAboutForm(std::optional<AboutBaseInfo> base, QWidget* parent)
     Product = new QLabel(QStringLiteral("ArDeLa"), ts1);
     Product->setStyleSheet(QStringLiteral("font: bold 14pt;"));
     Version1 = new QLabel(ts1);
-    Version2 =
-        new QLabel(QStringLiteral("Version ArDeLa-Web : %1 - Version de cette interface : %2")
-                       .arg(QString(), QString::fromStdString(foundation::TCommonArDeLa::VersionSoft())),
-                   ts1);
+    // this program has no web version of its own: only the interface's is told
+    Version2 = new QLabel(QStringLiteral("Version de cette interface : %1")
+                              .arg(QString::fromStdString(foundation::TCommonArDeLa::VersionSoft())),
+                          ts1);
     auto* notice = new QLabel(QStringLiteral("Logiciel de gestion des associations\n"
                                              "comptabilité, membres et dons\n"
                                              "pour Linux"),

@@ -15,6 +15,7 @@
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/session/local_server_login.h"
+#include "ui/shell/messages_ecran.h"
 #include "ui/support/remote_assist_form.h"
 
 #include <QApplication>
@@ -71,8 +72,9 @@ TConnexionForm::TConnexionForm(std::unique_ptr<IServeursConnexion> servers, QWid
 
     auto* informations = new QGroupBox(QStringLiteral("Informations"), this);
     lUtilisateur = new QLabel(QStringLiteral("Utilisateur : "), informations);
-    // this program has no web version of its own
+    // this program has no web version of its own: the line would stay empty
     lblVersion1 = new QLabel(QStringLiteral("Version ArDeLa-Web : "), informations);
+    lblVersion1->hide();
     Version2 = new QLabel(QStringLiteral("Version de cette interface : ") +
                               ToQString(foundation::TCommonArDeLa::VersionSoft()),
                           informations);
@@ -207,6 +209,8 @@ void TConnexionForm::showEvent(QShowEvent* event)
         }
     }
     txtAide->setVisible(!contacts.isEmpty());
+    // without the key that enciphers it no password is saved: the box would promise it in vain
+    chkEnregistrer->setVisible(!reglages.CleConnexion.empty());
     txtAide->setHtml(QStringLiteral("<p>Besoin d'aide ?</p><p>Contactez-nous au %1</p>")
                          .arg(contacts.join(QStringLiteral("</p><p>ou "))));
     QDialog::showEvent(event);
@@ -486,7 +490,20 @@ void TConnexionForm::MotDePasseOublie()
     if (!reglages.AdresseSiteWeb.empty()) {
         Interaction().OpenUrl(reglages.AdresseSiteWeb + "/vkr/Identification#ResetPass");
     }
-    session::FinDuProgramme(0);
+    // the new password is made on the site: the window closes itself and the program ends
+    QCoreApplication::postEvent(this, new MessageEcran(kMsgConnexionFermee, 0, 0));
+}
+
+bool TConnexionForm::event(QEvent* e)
+{
+    if (static_cast<int>(e->type()) != kMsgConnexionFermee) {
+        return QDialog::event(e);
+    }
+    reject();
+    if (QWidget* fenetre = parentWidget()) {
+        QCoreApplication::postEvent(fenetre, new MessageEcran(kMsgConnexionFermee, 1, 0));
+    }
+    return true;
 }
 
 void TConnexionForm::PriseEnMainADistance()

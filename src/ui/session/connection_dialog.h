@@ -112,6 +112,8 @@ public:
     QPushButton* btnDeconnecter;
 
 protected:
+    // The message that the window posts itself to close and to end the program.
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

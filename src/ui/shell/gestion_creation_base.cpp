@@ -323,8 +323,10 @@ void TGestionCreationBase::Button1Click()
     if (auto* piste = fBase.Autorisations().PisteAudit()) {
         piste->InitTypeBase();
     }
-    Affiche("Fait");
     progress.Next();
+    // the progress window would stay over the message, at its last step
+    fenetre.hide();
+    Affiche("Fait");
 }
 
 void TGestionCreationBase::EcritTypeBase()

@@ -40,6 +40,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenuBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -257,6 +258,13 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
     hote_->setObjectName(QStringLiteral("HoteEcran"));
     auto* layout = new QVBoxLayout(hote_);
     layout->setContentsMargins(0, 0, 0, 0);
+    // without a base the window would be empty: it says how to open one
+    sansBase_ = new QLabel(QStringLiteral("Aucune base n'est ouverte.\nPour en ouvrir une : menu « Base », "
+                                          "« Ouvrir », « Une base »."),
+                           hote_);
+    sansBase_->setObjectName(QStringLiteral("SansBase"));
+    sansBase_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(sansBase_);
     setCentralWidget(hote_);
     SetTimeOut(std::make_unique<QtTickSource>(), &TDialogTimeOut::execute);
     CreeActions();
@@ -487,8 +495,16 @@ void TEcranArDeLa::TraiteMessage(const MessageEcran& message)
         ModeExecuteInterne(ActionEcran(6), {});
         AttendCadre(6);
         break;
+    case kMsgConnexionFermee:
+        // the login window sent the person to the site to make a new password: the program ends,
+        // without the question, as no base is open while it shows
+        if (message.WParam == 1) {
+            fFermetureForcee = true;
+            close();
+        }
+        break;
     default:
-        // the "/f" hand-over and the connection dialog closing itself ask nothing of the window
+        // the "/f" hand-over asks nothing of the window
         break;
     }
 }
@@ -792,7 +808,13 @@ TEcranArDeLa::Ouverture TEcranArDeLa::EssaiOuverture()
     auto suivante = std::exchange(FBaseSuivante, {});
     ActionFermerBaseExecute();
     Analyse::Etape("ActionFermerBaseExecute");
-    auto base = suivante ? suivante() : TConnexionForm::Execute(serveurs_(), this);
+    std::shared_ptr<session::TBase> base;
+    {
+        // the login window stands where the text telling how to open a base would show
+        sansBase_->hide();
+        const foundation::ScopeGuard remontre([this] { sansBase_->setVisible(!FBaseCourante); });
+        base = suivante ? suivante() : TConnexionForm::Execute(serveurs_(), this);
+    }
     Analyse::Etape("Création de la base (dont choix par l'utilisateur)");
     if (!base) {
         return Ouverture::Abandonnee;
@@ -1039,6 +1061,7 @@ void TEcranArDeLa::MetAJourTitre()
     }
     fCurrentCaption = titre;
     setWindowTitle(ToQString(titre));
+    sansBase_->setVisible(!FBaseCourante);
 }
 
 } // namespace ardela::ui

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class QLabel;
 class QMenu;
 
 namespace ardela::session {
@@ -214,6 +215,7 @@ private:
     ListeServeurs serveurs_;
     LigneCommande ligne_;
     QWidget* hote_ = nullptr;
+    QLabel* sansBase_ = nullptr;
     std::vector<QAction*> actionsEcrans_;
     std::unique_ptr<TMenusEcran> menus_;
     Cloturation cloturation_;

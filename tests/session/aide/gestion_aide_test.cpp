@@ -198,8 +198,12 @@ TEST_F(GestionAideTest, WithoutSettingsNoAddressIsMadeUpAndNothingIsOpened)
     for (const auto& item : aide.TableMenu()) {
         EXPECT_TRUE(item.Lien.empty()) << item.Caption << " -> " << item.Lien;
     }
+    // the help button tells why nothing opens
     TGestionAide::ChargeWikiCourant();
-    EXPECT_TRUE(interaction_.asked().empty());
+    ASSERT_EQ(interaction_.asked().size(), 1u);
+    EXPECT_NE(interaction_.asked()[0].kind, ScriptedInteraction::Kind::Url);
+    EXPECT_EQ(interaction_.asked()[0].text,
+              "Aucune page d'aide n'est disponible : l'adresse de l'aide en ligne n'est pas réglée.");
 }
 
 } // namespace

@@ -18,8 +18,9 @@ TEST(AboutFormTest, ShowsTheVersionsAndOpensOnTheFirstTab)
     form.show();
     EXPECT_EQ(form.windowTitle(), "A Propos...");
     EXPECT_EQ(form.pgc1->currentWidget(), form.ts1);
-    EXPECT_EQ(form.Version2->text().toStdString(), "Version ArDeLa-Web :  - Version de cette interface : " +
-                                                       foundation::TCommonArDeLa::VersionSoft());
+    // no empty web version before it
+    EXPECT_EQ(form.Version2->text().toStdString(),
+              "Version de cette interface : " + foundation::TCommonArDeLa::VersionSoft());
 }
 
 TEST(AboutFormTest, InformationTabTellsOfTheOpenBaseOnlyWhenThereIsOne)

@@ -8,6 +8,7 @@
 #include "standin_users.h"
 #include "testing/data/directory_standin.h"
 #include "testing/foundation/scripted_interaction.h"
+#include "ui/shell/messages_ecran.h"
 #include "ui/support/remote_assist_form.h"
 #include "ui/test_scope.h"
 
@@ -173,6 +174,18 @@ TEST_F(ConnexionFormTest, TheHelpTextShowsOnlyTheContactsThatAreSet)
         if (c.texte != nullptr) {
             EXPECT_EQ(form_->txtAide->toPlainText().toStdString(), c.texte);
         }
+        form_->hide();
+    }
+}
+
+TEST_F(ConnexionFormTest, ThePasswordIsOfferedToBeSavedOnlyWithTheKeyThatEnciphersIt)
+{
+    for (const std::string& cle : {std::string(), std::string(63, 'k')}) {
+        auto reglages = session::ReglagesConnexion();
+        reglages.CleConnexion = cle;
+        session::SetReglagesConnexion(reglages);
+        form_->show();
+        EXPECT_EQ(form_->chkEnregistrer->isVisible(), !cle.empty()) << cle.size();
         form_->hide();
     }
 }
@@ -362,7 +375,7 @@ TEST_F(ConnexionFormTest, TheHelpLinksOpenPagesAndTheLogSwitchAsksFirst)
     QTimer::singleShot(0, &ardela::testing::TestScope(), continuer);
     form_->btnAssistance->click();
     EXPECT_TRUE(fenetre);
-    EXPECT_THROW(form_->MotDePasseOublie(), FinProgramme);
+    form_->MotDePasseOublie();
     interaction_.QueueAnswer(foundation::Answer::Cancel);
     form_->chkLog->click();
     EXPECT_FALSE(form_->chkLog->isChecked());
@@ -375,6 +388,39 @@ TEST_F(ConnexionFormTest, TheHelpLinksOpenPagesAndTheLogSwitchAsksFirst)
     EXPECT_EQ(asked[2].text, "https://site.test/vkr/Identification#ResetPass");
     EXPECT_THAT(asked[3].text,
                 ::testing::StartsWith("Vous avez demandez de mettre en place le log avancé.\r"));
+}
+
+// What the main window is sent by the login window.
+class FenetrePrincipale : public QWidget {
+public:
+    std::vector<std::pair<int, std::int64_t>> recus;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() >= QEvent::User) {
+            recus.emplace_back(e->type(), static_cast<MessageEcran*>(e)->WParam);
+            return true;
+        }
+        return QWidget::event(e);
+    }
+};
+
+TEST_F(ConnexionFormTest, AForgottenPasswordOnTheWebClosesTheWindowAndAsksTheMainWindowToEndTheProgram)
+{
+    FenetrePrincipale principale;
+    form_->setParent(&principale, form_->windowFlags());
+    form_->show();
+    form_->MotDePasseOublie();
+    // the window's own message, then the one it sends on
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(form_->result(), QDialog::Rejected);
+    EXPECT_THAT(principale.recus, ElementsAre(std::pair<int, std::int64_t>{kMsgConnexionFermee, 1}));
+    // the web version line would be empty: it is not shown
+    EXPECT_TRUE(form_->lblVersion1->isHidden());
+    form_->setParent(nullptr);
 }
 
 TEST_F(ConnexionFormTest, ExecuteOpensTheChosenBaseAfterItsMount)

@@ -10,6 +10,8 @@
 #include "session/config/info_config.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/reference_tables.h"
+#include "testing/foundation/scripted_interaction.h"
+#include "ui/foundation/form_progress.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/window/ecran_ardela.h"
@@ -182,9 +184,23 @@ TEST_F(GestionCreationBaseTest, TheEndDateFollowsTheStartAndAYearBeyondTwentyThr
         boite->setChecked(false);
     }
     form.CKPLanOff->setChecked(false);
-    interaction_.QueueAnswer(foundation::Answer::Ok);
+    // the progress window is gone when "Fait" is told, not left over the message
+    struct VoitLaProgression : ardela::testing::ScriptedInteraction {
+        foundation::Answer MessageDialog(const foundation::MessageRequest& request) override
+        {
+            for (QWidget* fenetre : QApplication::topLevelWidgets()) {
+                progressionVisible |=
+                    qobject_cast<TFormProgress*>(fenetre) != nullptr && fenetre->isVisible();
+            }
+            return ScriptedInteraction::MessageDialog(request);
+        }
+        bool progressionVisible = false;
+    } vue;
+    vue.QueueAnswer(foundation::Answer::Ok);
     form.Button1Click();
-    EXPECT_EQ(interaction_.asked().back().text, "Fait");
+    ASSERT_FALSE(vue.asked().empty());
+    EXPECT_EQ(vue.asked().back().text, "Fait");
+    EXPECT_FALSE(vue.progressionVisible);
     EXPECT_EQ(Lit(base), avant);
 }
 

@@ -18,9 +18,11 @@
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/manual_tick_source.h"
+#include "ui/shell/messages_ecran.h"
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -159,6 +161,9 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_THAT(window.CurrentCaption(),
                 ::testing::EndsWith(") - Base : Demo - " + intitule + " - " + base->SecteurCourantNom()));
     EXPECT_EQ(window.windowTitle().toStdString(), window.CurrentCaption());
+    auto* sansBase = window.findChild<QLabel*>(QStringLiteral("SansBase"));
+    ASSERT_NE(sansBase, nullptr);
+    EXPECT_FALSE(sansBase->isVisible());
 
     // scripts/main-window-screenshot.sh keeps the picture for the documentation
     const char* capture = std::getenv("ARDELA_CAPTURE");
@@ -179,6 +184,9 @@ TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLog
     EXPECT_FALSE(window.ActionEcran(20)->isChecked());
     EXPECT_THAT(window.CurrentCaption(), ::testing::Not(::testing::HasSubstr("Base")));
     EXPECT_THAT(window.CurrentCaption(), ::testing::EndsWith(")")) << "no blank left at the end";
+    // the empty window says how to open a base
+    EXPECT_TRUE(sansBase->isVisible());
+    EXPECT_THAT(sansBase->text().toStdString(), ::testing::HasSubstr("« Base », « Ouvrir », « Une base »"));
     const std::string connexion = std::string("L'utilisateur ") + kLogon + " s'est connecté";
     const auto connexions = Audit(connexion);
     EXPECT_GE(connexions, 1u);
@@ -423,8 +431,11 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
             ligne.ValeursF = {"valeur"};
         }
         bool connexion = false;
+        bool texteSousLaConnexion = false;
         WhenShown<TConnexionForm>([&](TConnexionForm& form) {
             connexion = true;
+            const auto* texte = form.parentWidget()->findChild<QLabel*>(QStringLiteral("SansBase"));
+            texteSousLaConnexion = texte != nullptr && texte->isVisible();
             form.reject();
         });
         TEcranArDeLa window(FabriqueCadres{}, Servers(), ligne);
@@ -434,6 +445,9 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
         }
         EXPECT_EQ(connexion, !avecF) << avecF;
         EXPECT_EQ(window.Base(), nullptr);
+        // the text on how to open a base is not under the login window, and is back once it goes
+        EXPECT_FALSE(texteSousLaConnexion);
+        EXPECT_TRUE(window.findChild<QLabel*>(QStringLiteral("SansBase"))->isVisible());
         if (avecF) {
             // the queued step of the dialog is not left for the next window
             window.SendOuvreBase();
@@ -441,6 +455,22 @@ TEST_F(EcranArDeLaTest, TheFirstShowingAsksForABaseUnlessAValueWasHandedOver)
             EXPECT_TRUE(connexion);
         }
     }
+}
+
+TEST_F(EcranArDeLaTest, TheLoginWindowClosingItselfForTheWebSiteEndsTheProgramWithoutTheQuestion)
+{
+    // what "Mot de passe oublié" of a web server posts to the login window once the site is open
+    WhenShown<TConnexionForm>([](TConnexionForm& form) {
+        QCoreApplication::postEvent(&form, new MessageEcran(kMsgConnexionFermee, 0, 0));
+    });
+    TEcranArDeLa window(FabriqueCadres{}, Servers());
+    window.show();
+    for (int passe = 0; passe < 10 && window.isVisible(); ++passe) {
+        QApplication::processEvents();
+    }
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Base(), nullptr);
+    EXPECT_THAT(Messages(), ::testing::Not(::testing::Contains("Voulez-vous vraiment quitter ArDeLa ?")));
 }
 
 TEST_F(EcranArDeLaTest, InDebugModeTheCaptionSaysSoAndClosingWritesTheBaseInformationWithoutSecrets)
