@@ -217,14 +217,6 @@ void RegisterMemberBaseRecords()
     TSynFilterRegistry::AddTrimNonVoid(TSQLGroupeperiode::StaticClass(), {"Groupe", "Numero"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLGroupepresence::StaticClass(), {"Numero"});
 
-    for (const char* field :
-         {"Compte", "DateOperation", "Fixe", "FormeDon", "Montant", "NatureDon", "NumCerfa", "Pointer"}) {
-        TSQLTableIndexes::Add(TSQLHistoriqueDon::StaticClass(), {field});
-    }
-    for (const char* field : {"ClasserSous", "ExerciceCivil", "NumCerfa"}) {
-        TSQLTableIndexes::Add(TSQLHistoriqueDonSynthese::StaticClass(), {field});
-    }
-    TSynFilterRegistry::AddTrimNonVoid(TSQLHistoriqueDon::StaticClass(), {"Compte"});
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
@@ -410,96 +402,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLGroupes)
     c.Add("NbPlace", &C::NbPlace);
     c.Add("Secteur", &C::Secteur);
     c.Add("version", &C::version);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLHistoriqueDon)
-{
-    using C = TSQLHistoriqueDon;
-    c.Add("IDSynthese", &C::IDSynthese);
-    c.Add("Adherent", &C::Adherent);
-    c.Add("Compte", &C::Compte).Tag(std::string(kTagNumeroCompte));
-    c.Add("Contrepartie", &C::Contrepartie).Tag(std::string(kTagNumeroCompte));
-    c.Add("DateOperation", &C::DateOperation);
-    c.Add("Exercice", &C::Exercice);
-    c.Add("ExerciceCivil", &C::ExerciceCivil);
-    c.Add("Fixe", &C::Fixe);
-    c.Add("Libelle", &C::Libelle);
-    c.Add("Montant", &C::Montant);
-    c.Add("FormeDon", &C::FormeDon);
-    c.Add("NatureDon", &C::NatureDon);
-    c.Add("NumCerfa", &C::NumCerfa);
-    c.Add("NumeroLigneSaisie", &C::NumeroLigneSaisie);
-    c.Add("Pointer", &C::Pointer);
-    c.Add("Secteur", &C::Secteur);
-    c.Add("version", &C::version);
-    c.Add("Annule", &C::Annule);
-    c.Add("Information", &C::Information);
-}
-
-ARDELA_DEFINE_PERSISTENT(TSQLHistoriqueDonSynthese)
-{
-    using C = TSQLHistoriqueDonSynthese;
-    c.Add("Personne", &C::Personne);
-    c.Add("Famille", &C::Famille);
-    c.Add("Pasrecufiscal", &C::Pasrecufiscal);
-    c.Add("ClasserSous", &C::ClasserSous);
-    c.Add("Intitule", &C::Intitule);
-    c.Add("Siren", &C::Siren);
-    c.Add("Adresse1", &C::Adresse1);
-    c.Add("Adresse2", &C::Adresse2);
-    c.Add("Adresse3", &C::Adresse3);
-    c.Add("LieuDit", &C::LieuDit);
-    c.Add("CodePostal", &C::CodePostal);
-    c.Add("Ville", &C::Ville);
-    c.Add("Pays", &C::Pays);
-    c.Add("DebutPeriode", &C::DebutPeriode);
-    c.Add("FinPeriode", &C::FinPeriode);
-    c.Add("Exercice", &C::Exercice);
-    c.Add("ExerciceCivil", &C::ExerciceCivil);
-    c.Add("Fixe", &C::Fixe);
-    c.Add("FormeDon1", &C::FormeDon1);
-    c.Add("FormeDon2", &C::FormeDon2);
-    c.Add("FormeDon3", &C::FormeDon3);
-    c.Add("FormeDon4", &C::FormeDon4);
-    c.Add("NatureDon1", &C::NatureDon1);
-    c.Add("NatureDon2", &C::NatureDon2);
-    c.Add("NatureDon3", &C::NatureDon3);
-    c.Add("NatureDon4", &C::NatureDon4);
-    c.Add("NatureDon5", &C::NatureDon5);
-    c.Add("NumCerfa", &C::NumCerfa);
-    c.Add("Mois1", &C::Mois1);
-    c.Add("Mois2", &C::Mois2);
-    c.Add("Mois3", &C::Mois3);
-    c.Add("Mois4", &C::Mois4);
-    c.Add("Mois5", &C::Mois5);
-    c.Add("Mois6", &C::Mois6);
-    c.Add("Mois7", &C::Mois7);
-    c.Add("Mois8", &C::Mois8);
-    c.Add("Mois9", &C::Mois9);
-    c.Add("Mois10", &C::Mois10);
-    c.Add("Mois11", &C::Mois11);
-    c.Add("Mois12", &C::Mois12);
-    c.Add("MontantTotal", &C::MontantTotal);
-    c.Add("NbMois1", &C::NbMois1);
-    c.Add("NbMois2", &C::NbMois2);
-    c.Add("NbMois3", &C::NbMois3);
-    c.Add("NbMois4", &C::NbMois4);
-    c.Add("NbMois5", &C::NbMois5);
-    c.Add("NbMois6", &C::NbMois6);
-    c.Add("NbMois7", &C::NbMois7);
-    c.Add("NbMois8", &C::NbMois8);
-    c.Add("NbMois9", &C::NbMois9);
-    c.Add("NbMois10", &C::NbMois10);
-    c.Add("NbMois11", &C::NbMois11);
-    c.Add("NbMois12", &C::NbMois12);
-    c.Add("NbTotal", &C::NbTotal);
-    c.Add("Secteur", &C::Secteur);
-    c.Add("version", &C::version);
-    c.Add("Annule", &C::Annule);
-    c.Add("Information", &C::Information);
-    c.Add("Emis", &C::Emis);
-    c.Add("InfoEmission", &C::InfoEmission);
-    c.Add("Email", &C::Email);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLInscription)

@@ -387,38 +387,45 @@ public:
     foundation::TRecordVersion version;
 };
 
-// A donation line: one donation entry of a donor.
+// One donation line, taken from an entry on an account that gives tax receipts.
 class TSQLHistoriqueDon : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLHistoriqueDon, TSQLArDeLaRecord)
 
 public:
-    std::int64_t IDSynthese = 0; // 0 until a synthesis counts the line
+    TID IDSynthese = 0; // the synthesis that counts the line; 0 before any
     RecordId<TSQLPersonne> Adherent;
-    std::string Compte;
-    std::string Contrepartie;
+    foundation::TNumeroCompte Compte;
+    foundation::TNumeroCompte Contrepartie;
     TDateTime DateOperation;
     CascadeId<TSQLExercices> Exercice;
     std::int32_t ExerciceCivil = 0;
-    bool Fixe = false; // counted in a numbered receipt
+    bool Fixe = false;
     std::string Libelle;
     Money Montant;
     foundation::TFormeDon FormeDon = foundation::TFormeDon::fdVide;
     foundation::TNatureDon NatureDon = foundation::TNatureDon::ndVide;
-    foundation::TNullableInteger NumCerfa;
+    foundation::TNullableInteger NumCerfa; // null or 0: not numbered
     std::int32_t NumeroLigneSaisie = 0;
     bool Pointer = false;
     RecordId<TSQLSecteur> Secteur;
     foundation::TRecordVersion version;
     bool Annule = false;
     std::string Information;
+
+    std::string GetTzJson();
 };
 
-// The receipt of one donor, person or household, for one civil year.
+// The indexes and filters of the donation lines and syntheses; a receipt number is unique in
+// its civil year.
+void RegisterDonRecords();
+
+// The tax receipt of one donor and civil year: who it is made out to, what it counts month by
+// month, and its number once fixed.
 class TSQLHistoriqueDonSynthese : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord)
 
 public:
-    RecordId<TSQLPersonne> Personne; // 0 for a household's receipt
+    RecordId<TSQLPersonne> Personne; // 0 for a household receipt
     RecordId<TSQLFamille> Famille;   // 0 for a person's receipt
     bool Pasrecufiscal = false;
     std::string ClasserSous;
@@ -435,7 +442,7 @@ public:
     TDateTime FinPeriode;
     CascadeId<TSQLExercices> Exercice;
     std::int32_t ExerciceCivil = 0;
-    bool Fixe = false; // numbered and locked
+    bool Fixe = false;
     bool FormeDon1 = false;
     bool FormeDon2 = false;
     bool FormeDon3 = false;
@@ -479,6 +486,23 @@ public:
     bool Emis = false;
     std::string InfoEmission;
     std::string Email;
+
+    // The amount and the count of month 1 (January) to 12.
+    Money& Mois(int mois);
+    std::int32_t& NbMois(int mois);
+    bool& FormeDon(int chiffre);  // 1 to 4
+    bool& NatureDon(int chiffre); // 1 to 5
+
+    // Made out to the family or the person (any other record is a programming error).
+    void InitFromRecord(const TSQLArDeLaRecord& Rec);
+    // The columns InitFromRecord reads of that table; empty for any other.
+    static std::string GetNeededFields(const ClassDescriptor& Table, bool WithID);
+    // Counts the line in. Outside statistics, every line of a receipt carries its number.
+    void AddDon(const TSQLHistoriqueDon& Rec, bool ForStats);
+    // The address the receipt is mailed to, from the donor who asked for receipts by e-mail;
+    // true when it changed. An address the donor no longer wants used is cleared.
+    bool AutoInitEmail(TSQLRest& Rest);
+    std::string GetTzJson();
 };
 
 // The inscription of a person in a group.

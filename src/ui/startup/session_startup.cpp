@@ -23,6 +23,7 @@
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
+#include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/members/famille_detail.h"
@@ -96,6 +97,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterGereEmprunt(fabrique);
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);

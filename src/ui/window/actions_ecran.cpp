@@ -355,6 +355,20 @@ void TEcranArDeLa::ConnecteActions()
         });
     }
 
+    // the tax receipts of a year are made from the first sector only, which the utility checks
+    relie("ActionGenererRecuFiscaux", [this] {
+        const auto* utilitaire = fabrique_.TrouveUtilitaire("ActionGenererRecuFiscaux");
+        auto* base = Base();
+        if (utilitaire == nullptr || base == nullptr ||
+            !session::TVerifDroit::TestDroitFichier(
+                *base, {data::TDroitFichier::dfEdition},
+                std::string(kFonction) + "ActionGenererRecuFiscauxExecute", true)) {
+            return;
+        }
+        const CrochetFermeEcran crochet(*this, true);
+        (*utilitaire)(*base, this);
+    });
+
     ConnecteOutils();
 
     // what the program does not have yet is not offered
