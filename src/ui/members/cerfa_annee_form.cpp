@@ -92,7 +92,7 @@ bool TCerfaAnneeForm::Execute(session::IBaseComptable& Base, QWidget* parent)
 
 void RegisterCerfaAnnee(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaireComptable(
+    fabrique.EnregistreUtilitaire(
         "ActionGenererRecuFiscaux",
         [](session::IBaseComptable& Base, QWidget* parent) -> std::optional<std::int64_t> {
             members::TGestionCERFA::FinaliseAnnee(Base,

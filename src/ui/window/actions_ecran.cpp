@@ -361,7 +361,7 @@ void TEcranArDeLa::ConnecteActions()
         auto* base = Base();
         if (utilitaire == nullptr || base == nullptr ||
             !session::TVerifDroit::TestDroitFichier(
-                *base, {data::TDroitFichier::dfEdition},
+                base->Autorisations(), {data::TDroitFichier::dfEdition},
                 std::string(kFonction) + "ActionGenererRecuFiscauxExecute", true)) {
             return;
         }
