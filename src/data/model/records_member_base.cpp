@@ -216,7 +216,6 @@ void RegisterMemberBaseRecords()
                                        {"Adherent", "Groupe", "Numero", "Active"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLGroupeperiode::StaticClass(), {"Groupe", "Numero"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLGroupepresence::StaticClass(), {"Numero"});
-
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
