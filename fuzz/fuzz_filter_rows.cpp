@@ -1,6 +1,6 @@
 // Hostile filters over typed rows: evaluating one raises nothing but EFilterExpression, and the
 // filter compiled against the table's positions accepts the rows that it accepts when its fields
-// are found by name. The first byte chooses the options.
+// are found by name, row by row or a column at a time. The first byte chooses the options.
 #include "data/datasets/qd_row_table.h"
 #include "data/filters/filter_expression_eval.h"
 #include "data/filters/filter_expression_parser.h"
@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -88,6 +89,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (program.Accepts(table.Row(r)) != accepted[static_cast<std::size_t>(r)]) {
             __builtin_trap();
         }
+    }
+    // and run a column at a time, as a dataset filters all its rows
+    std::vector<int> rows(static_cast<std::size_t>(table.RowCount()));
+    std::iota(rows.begin(), rows.end(), 0);
+    program.Select(table.Columns(), rows);
+    for (int r = 0, kept = 0; r < table.RowCount(); ++r) {
+        const bool selected =
+            kept < static_cast<int>(rows.size()) && rows[static_cast<std::size_t>(kept)] == r;
+        if (selected != accepted[static_cast<std::size_t>(r)]) {
+            __builtin_trap();
+        }
+        kept += selected ? 1 : 0;
     }
     return 0;
 }

@@ -1,9 +1,11 @@
 // Hostile JSON from outside (a server's answer, a base, a file): the bounded reader either gives a
-// document or the discarded value, never a crash; a document it gives reads back from its own text.
+// document or the discarded value, never a crash, and the one nlohmann's parse gives; a document it
+// gives reads back from its own text.
 // The one-pass reader of result tables sees the members and items that the document holds.
 #include "data/orm/outside_json.h"
 #include "small_stack.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,6 +29,19 @@ public:
     std::vector<ardela::data::OutsideJsonItem> items;
 };
 
+// Whether the document nests more containers than `depth`; the walk goes no deeper than that.
+bool DeeperThan(const nlohmann::json& document, int depth)
+{
+    if (!document.is_structured()) {
+        return false;
+    }
+    if (depth == 0) {
+        return true;
+    }
+    return std::any_of(document.begin(), document.end(),
+                       [&](const nlohmann::json& item) { return DeeperThan(item, depth - 1); });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -36,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto ordered = ardela::data::ParseOutsideOrderedJson(text);
     if (plain.is_discarded() != ordered.is_discarded()) {
         __builtin_trap();
+    }
+    // as nlohmann's own parse reads it, but for the depth bound
+    for (const bool comments : {false, true}) {
+        const auto mine = comments ? ardela::data::ParseOutsideJson(text, true) : plain;
+        const auto theirs = nlohmann::json::parse(text, nullptr, false, comments);
+        if (mine.is_discarded() ? !theirs.is_discarded() && !DeeperThan(theirs, ardela::data::kMaxJsonDepth)
+                                : theirs.is_discarded() || mine.dump() != theirs.dump()) {
+            __builtin_trap();
+        }
     }
     if (!ordered.is_discarded() && ardela::data::ParseOutsideOrderedJson(ordered.dump()) != ordered) {
         __builtin_trap();

@@ -195,12 +195,33 @@ entry 24 4 "base-changer-de-contexte"
 entry 24 5 "base-enregistrer-une-sauvegarde"
 entry 24 6 "base-restaurer-une-sauvegarde"
 entry 24 7 "base-nouvel-exercice"
-# Administration: Gestion des grilles, Piste d'audit, Tables, Import / Export, Gestion des droits
-# utilisateurs, Créer un raccourci sur le bureau, Test de l'intégrité physique des données.
-for rank_name in 1:grilles 2:piste-d-audit 3:tables 4:import-export 5:droits-utilisateurs \
-  6:raccourci-bureau 7:test-integrite; do
+# Administration: Gestion des grilles, Piste d'audit, Générer les reçus fiscaux, Tables, Import /
+# Export, Gestion des droits utilisateurs, Créer un raccourci sur le bureau, Test de l'intégrité
+# physique des données.
+for rank_name in 1:grilles 2:piste-d-audit 3:recus-fiscaux 4:tables 5:import-export \
+  6:droits-utilisateurs 7:raccourci-bureau 8:test-integrite; do
   entry 332 "${rank_name%%:*}" "administration-${rank_name#*:}"
 done
+# the tax receipts' question answered "Oui": the year dialog, left with "Annuler"
+main=$(main_window)
+click "$main" 332 8
+sleep 0.5
+for _ in 1 2 3 4; do
+  xdotool key Down
+done
+xdotool key Return
+sleep 1.5
+shot "administration-recus-fiscaux-question"
+# "Oui", where the question stands
+xdotool mousemove 528 350 click 1
+sleep 2
+# "Oui, je veux continuer." ticked: the year and "Créer les reçus" enabled
+xdotool mousemove 239 311 click 1
+sleep 0.5
+shot "administration-recus-fiscaux-annee"
+xdotool mousemove 627 366 click 1
+sleep 0.5
+close_others
 # Aide: Assistance à distance; then "A Propos ...", the last title of the bar.
 entry 404 1 "aide-assistance-a-distance"
 main=$(main_window)

@@ -65,6 +65,7 @@ void RegisterTableRules()
 
     RegisterAccountingRecords();
     RegisterMemberBaseRecords();
+    RegisterDonRecords();
     RegisterImmobilisationRecords();
     RegisterConfigRecords();
     RegisterDirectoryRecords();

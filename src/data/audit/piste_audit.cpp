@@ -31,15 +31,17 @@ std::string JsonSuiviExport(const TSuiviExport& Suivi)
         return texte;
     };
     nlohmann::ordered_json json;
-    json["Exporteur"] = Suivi.Exporteur;
-    json["SUIDExporteur"] = Suivi.SUIDExporteur;
-    json["DateExport"] = foundation::DateTimeToISO8601(foundation::Now());
-    json["NomTable"] = Suivi.NomTable;
-    json["NomColonnes"] = liste(Suivi.NomColonnes);
-    json["IdLignes"] = liste(Suivi.IdLignes);
-    json["Finalite"] = Suivi.Finalite;
-    json["NomFichier"] = Suivi.NomFichier;
-    json["Extension"] = Suivi.Extension;
+    json["NomTable"] = "PistageExportDonnee";
+    auto& valeur = json["Valeur"];
+    valeur["Exporteur"] = Suivi.Exporteur;
+    valeur["SUIDExporteur"] = Suivi.SUIDExporteur;
+    valeur["DateExport"] = foundation::DateTimeToISO8601(foundation::Now());
+    valeur["NomTable"] = Suivi.NomTable;
+    valeur["NomColonnes"] = liste(Suivi.NomColonnes);
+    valeur["IdLignes"] = liste(Suivi.IdLignes);
+    valeur["Finalite"] = Suivi.Finalite;
+    valeur["NomFichier"] = Suivi.NomFichier;
+    valeur["Extension"] = Suivi.Extension;
     return json.dump();
 }
 
@@ -257,6 +259,18 @@ TID TPisteAudit::RecordExport(const TSQLRecord& aRec, const std::string& descrip
 {
     return PostChange(SynChange(&aRec, nullptr), TPisteAuditRecordState::rsExport, aRec.SQLTableName(),
                       description, {});
+}
+
+std::size_t TPisteAudit::OublieDonnees(const std::string& identifiant)
+{
+    auto events = rest_.RetrieveRows<TSQLPisteAudit>("Identifiant=? ORDER BY ID", {Value(identifiant)});
+    for (auto& event : events) {
+        event.Data.clear();
+        event.IsDataConsultable = false;
+        event.SignatureOubli = event.SignatureSansDonnees(rest_, signer_);
+        rest_.Update(event, {"Data", "IsDataConsultable", "SignatureOubli"});
+    }
+    return events.size();
 }
 
 TID TPisteAudit::RecordAdd(TSQLRest& aRest, ISignatureService& aSigner, const std::string& aUserName,

@@ -27,7 +27,8 @@ struct TSuiviExport {
     std::string NomFichier;
     std::string Extension;
 };
-// Its JSON text, dated now, as `DataExportRGPD` takes it.
+// Its exchange JSON ("NomTable" "PistageExportDonnee" and the nine values under "Valeur"), dated
+// now, as `DataExportRGPD` takes it: what identifies the export, never the values exported.
 std::string JsonSuiviExport(const TSuiviExport& Suivi);
 
 class TSQLBatch;
@@ -124,6 +125,10 @@ public:
                             std::int64_t aExercice, TPisteAuditRecordState state, const TSQLRecord& aOldRec,
                             const TSQLRecord& aNewRec, const std::string& description, int code = -1,
                             const std::string& codeDetail = {});
+    // Takes the values out of every event about the row ("Table.ID") and marks them not
+    // consultable; each keeps its signature, for the chain, and is sealed as it now stands
+    // (`TSQLPisteAudit::SignatureOubli`). The caller holds the transaction. Answers the count.
+    std::size_t OublieDonnees(const std::string& identifiant);
     TID RecordArchived(const std::string& tableName, TID numero, const std::string& fieldName,
                        const std::string& oldValue, const std::string& newValue,
                        const std::string& description);

@@ -6,6 +6,7 @@
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace ardela::data {
 
@@ -45,12 +46,9 @@ TQDCustomDataSet::TQDCustomDataSet() : index_(&rows_)
         if (!filtered_ || !parser_ || OnFilterRecord) {
             return false;
         }
-        const FilterProgram& program = Program();
-        for (int r = 0; r < rows; ++r) {
-            if (program.Accepts(rows_.Row(r))) {
-                visible.push_back(r);
-            }
-        }
+        visible.resize(static_cast<std::size_t>(rows));
+        std::iota(visible.begin(), visible.end(), 0);
+        Program().Select(rows_.Columns(), visible);
         return true;
     };
     index_.OnFilter = [this](TSynIndex&, int row, bool& accept) {

@@ -40,6 +40,7 @@ public:
     {
         return {cells_.data() + static_cast<std::size_t>(row), fields_.size(), capacity_};
     }
+    foundation::ValueColumns Columns() const { return {cells_.data(), fields_.size(), capacity_}; }
     // The cells are taken in field order and converted to the fields' types.
     int AppendRow(std::vector<foundation::Value>&& cells);
     void ReplaceRow(int row, std::vector<foundation::Value>&& cells);

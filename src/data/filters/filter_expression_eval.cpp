@@ -242,6 +242,70 @@ std::optional<bool> FilterProgram::Comparison(const Node& node, foundation::Valu
     return Holds(*order, op);
 }
 
+void FilterProgram::Select(foundation::ValueColumns table, std::vector<int>& rows) const
+{
+    if (rows.empty()) {
+        return; // a field the rows lack raises on a row, and there is none
+    }
+    CheckFields();
+    Narrow(0, table, rows);
+}
+
+const Value* FilterProgram::ColumnOf(std::size_t index, foundation::ValueColumns table) const
+{
+    const Node& node = nodes_[index];
+    return node.kind == FilterNodeKind::Field ? table.Column(static_cast<std::size_t>(node.field)) : nullptr;
+}
+
+// The rows kept are those where the node is true. The usual leaves, a field against a literal,
+// run down their column in one loop; a cell of another kind than the literal's, and every other
+// node, go through the row's test.
+void FilterProgram::Narrow(std::size_t index, foundation::ValueColumns table, std::vector<int>& rows) const
+{
+    const Node& node = nodes_[index];
+    auto byRow = [&](int r) { return Truth(index, table.Row(static_cast<std::size_t>(r))) != true; };
+    if (node.kind == FilterNodeKind::And) {
+        // true when every part is: each part tests only the rows the ones before kept
+        for (const std::size_t child : node.children) {
+            if (rows.empty()) {
+                return;
+            }
+            Narrow(child, table, rows);
+        }
+        return;
+    }
+    const Value* column = node.children.empty() ? nullptr : ColumnOf(node.children[0], table);
+    if (column && node.kind == FilterNodeKind::Compare && !node.prefix &&
+        nodes_[node.children[1]].kind == FilterNodeKind::Literal) {
+        const Value& literal = *nodes_[node.children[1]].literal;
+        const CompareOperator op = node.op;
+        if (const auto* wanted = literal.Get<std::int64_t>()) {
+            std::erase_if(rows, [&](int r) {
+                const auto* cell = column[r].Get<std::int64_t>();
+                return cell ? !Holds(*cell <=> *wanted, op) : byRow(r);
+            });
+            return;
+        }
+        if (const auto* wanted = literal.Get<std::string>()) {
+            const bool fold = options_.CaseInsensitive;
+            std::erase_if(rows, [&](int r) {
+                const auto* cell = column[r].Get<std::string>();
+                return cell ? !Holds(CompareFilterTexts(*cell, *wanted, fold), op) : byRow(r);
+            });
+            return;
+        }
+    }
+    if (column && node.kind == FilterNodeKind::Like) {
+        const FilterLikePattern& like = *node.like;
+        std::erase_if(rows, [&](int r) {
+            const auto* cell = column[r].Get<std::string>();
+            return cell ? like.Matches(*cell) == node.negated : byRow(r);
+        });
+        return;
+    }
+    std::erase_if(rows, byRow);
+}
+
 // x IN (a, b): true when x equals one, unknown when none does but one comparison is unknown.
 std::optional<bool> FilterProgram::In(const Node& node, foundation::ValueCells cells) const
 {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace ardela::data {
 
@@ -38,6 +39,9 @@ public:
     foundation::Value Evaluate(foundation::ValueCells cells) const;
     // Whether the row passes: unknown does not.
     bool Accepts(foundation::ValueCells cells) const;
+    // Of the rows of a table, in order, those that pass: Accepts on each, a column at a time
+    // where the expression allows.
+    void Select(foundation::ValueColumns table, std::vector<int>& rows) const;
 
 private:
     struct Node;
@@ -48,6 +52,9 @@ private:
     std::optional<bool> Truth(std::size_t node, foundation::ValueCells cells) const;
     std::optional<bool> Comparison(const Node& node, foundation::ValueCells cells) const;
     std::optional<bool> In(const Node& node, foundation::ValueCells cells) const;
+    void Narrow(std::size_t node, foundation::ValueColumns table, std::vector<int>& rows) const;
+    // The column of a field node, null for any other node.
+    const foundation::Value* ColumnOf(std::size_t node, foundation::ValueColumns table) const;
     const FilterTextReadings* Readings(std::size_t node) const;
 
     std::vector<Node> nodes_; // the root first, each node before its children

@@ -195,6 +195,27 @@ void RegisterMemberBaseRecords()
     TSynFilterRegistry::AddTrimNonVoid(TSQLActe::StaticClass(), {"Personne", "TypeActe"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLLien::StaticClass(),
                                        {"Lien", "Numero", "PersonneDestinataire", "PersonneOrigine"});
+
+    for (const ClassDescriptor* table :
+         {&TSQLGroupes::StaticClass(), &TSQLGroupeperiode::StaticClass(), &TSQLGroupepresence::StaticClass(),
+          &TSQLInscription::StaticClass()}) {
+        TSQLTableIndexes::AddEgalID(*table, "Numero");
+        TSQLTableIndexes::Add(*table, {"Numero"}, true);
+    }
+    for (const char* field : {"Contact", "DateDebut", "DateFin", "Intitule", "Lieu", "Mnemonique"}) {
+        TSQLTableIndexes::Add(TSQLGroupes::StaticClass(), {field});
+    }
+    for (const char* field : {"DateDebut", "DateFin", "Montant", "Active"}) {
+        TSQLTableIndexes::Add(TSQLInscription::StaticClass(), {field});
+    }
+    for (const char* field : {"Fin", "Debut"}) {
+        TSQLTableIndexes::Add(TSQLGroupeperiode::StaticClass(), {field});
+    }
+    TSynFilterRegistry::AddTrimNonVoid(TSQLGroupes::StaticClass(), {"Intitule", "Mnemonique", "Numero"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLInscription::StaticClass(),
+                                       {"Adherent", "Groupe", "Numero", "Active"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLGroupeperiode::StaticClass(), {"Groupe", "Numero"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLGroupepresence::StaticClass(), {"Numero"});
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)
@@ -330,12 +351,74 @@ ARDELA_DEFINE_PERSISTENT(TSQLAfaire)
     c.Add("TypeAction", &C::TypeAction);
     c.Add("version", &C::version);
 }
-ARDELA_DEFINE_TABLE_CLASS(TSQLGroupeperiode)
-ARDELA_DEFINE_TABLE_CLASS(TSQLGroupepresence)
-ARDELA_DEFINE_TABLE_CLASS(TSQLGroupes)
-ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDon)
-ARDELA_DEFINE_TABLE_CLASS(TSQLHistoriqueDonSynthese)
-ARDELA_DEFINE_TABLE_CLASS(TSQLInscription)
+ARDELA_DEFINE_PERSISTENT(TSQLGroupeperiode)
+{
+    using C = TSQLGroupeperiode;
+    c.Add("Numero", &C::Numero);
+    c.Add("Debut", &C::Debut);
+    c.Add("Fin", &C::Fin);
+    c.Add("Duree", &C::Duree);
+    c.Add("Groupe", &C::Groupe);
+    c.Add("Memo", &C::Memo);
+    c.Add("Nbpers", &C::Nbpers);
+    c.Add("Titre", &C::Titre).Size(100);
+    c.Add("version", &C::version);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLGroupepresence)
+{
+    using C = TSQLGroupepresence;
+    c.Add("Numero", &C::Numero);
+    c.Add("Adherent", &C::Adherent);
+    c.Add("Duree", &C::Duree);
+    c.Add("Groupe", &C::Groupe);
+    c.Add("Periode", &C::Periode);
+    c.Add("version", &C::version);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLGroupes)
+{
+    using C = TSQLGroupes;
+    c.Add("Numero", &C::Numero);
+    c.Add("Actif", &C::Actif);
+    c.Add("CodeAnalytique1", &C::CodeAnalytique1).Size(17);
+    c.Add("CodeAnalytique2", &C::CodeAnalytique2).Size(17);
+    c.Add("CodeAnalytique3", &C::CodeAnalytique3).Size(17);
+    c.Add("Compte", &C::Compte).Size(17).Tag(std::string(kTagNumeroCompte));
+    c.Add("Contact", &C::Contact).Size(100);
+    c.Add("DateCreation", &C::DateCreation).AsDate();
+    c.Add("DateCreationfiche", &C::DateCreationfiche);
+    c.Add("DateDebut", &C::DateDebut);
+    c.Add("DateFin", &C::DateFin);
+    c.Add("DateModification", &C::DateModification);
+    c.Add("Delai", &C::Delai);
+    c.Add("Intitule", &C::Intitule).Size(100);
+    c.Add("Lieu", &C::Lieu).Size(100);
+    c.Add("Memo", &C::Memo);
+    c.Add("Mnemonique", &C::Mnemonique).Size(10);
+    c.Add("Montant", &C::Montant);
+    c.Add("NbInscrit", &C::NbInscrit);
+    c.Add("NbPlace", &C::NbPlace);
+    c.Add("Secteur", &C::Secteur);
+    c.Add("version", &C::version);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLInscription)
+{
+    using C = TSQLInscription;
+    c.Add("Numero", &C::Numero);
+    c.Add("Active", &C::Active);
+    c.Add("Adherent", &C::Adherent);
+    c.Add("Courant", &C::Courant);
+    c.Add("DateDebut", &C::DateDebut);
+    c.Add("DateFin", &C::DateFin);
+    c.Add("Groupe", &C::Groupe);
+    c.Add("Montant", &C::Montant);
+    c.Add("Rappelle", &C::Rappelle);
+    c.Add("Totalpaye", &C::Totalpaye);
+    c.Add("Totalrestant", &C::Totalrestant);
+    c.Add("version", &C::version);
+}
 ARDELA_DEFINE_PERSISTENT(TSQLLien)
 {
     using C = TSQLLien;

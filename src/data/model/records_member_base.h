@@ -329,12 +329,200 @@ public:
     std::int32_t TypeAction = 0;
     foundation::TRecordVersion version;
 };
-ARDELA_TABLE_CLASS(TSQLGroupeperiode, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLGroupepresence, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLGroupes, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLHistoriqueDon, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLInscription, TSQLArDeLaRecord);
+// A group (activity, course, team) whose persons are inscribed and present at its sessions.
+class TSQLGroupes : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLGroupes, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
+    bool Actif = true;
+    std::string CodeAnalytique1;
+    std::string CodeAnalytique2;
+    std::string CodeAnalytique3;
+    std::string Compte;
+    std::string Contact;
+    TDateTime DateCreation;
+    TDateTime DateCreationfiche;
+    foundation::TNullableDateTime DateDebut;
+    foundation::TNullableDateTime DateFin;
+    foundation::TNullableDateTime DateModification;
+    foundation::TNullableInteger Delai; // days: negative before expiry, positive after
+    std::string Intitule;
+    std::string Lieu;
+    std::string Memo;
+    std::string Mnemonique;
+    Money Montant;              // the dues; 0 for none
+    std::int32_t NbInscrit = 0; // the active inscriptions
+    std::int32_t NbPlace = 0;
+    RecordId<TSQLSecteur> Secteur;
+    foundation::TRecordVersion version;
+};
+
+// A session of a group.
+class TSQLGroupeperiode : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLGroupeperiode, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
+    foundation::TNullableDateTime Debut;
+    foundation::TNullableDateTime Fin;
+    double Duree = 0; // minutes
+    CascadeId<TSQLGroupes> Groupe;
+    std::string Memo;
+    std::int32_t Nbpers = 0;
+    std::string Titre;
+    foundation::TRecordVersion version;
+};
+
+// A person present at a session of a group.
+class TSQLGroupepresence : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLGroupepresence, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
+    RecordId<TSQLPersonne> Adherent;
+    double Duree = 0;
+    CascadeId<TSQLGroupes> Groupe;
+    CascadeId<TSQLGroupeperiode> Periode;
+    foundation::TRecordVersion version;
+};
+
+// One donation line, taken from an entry on an account that gives tax receipts.
+class TSQLHistoriqueDon : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLHistoriqueDon, TSQLArDeLaRecord)
+
+public:
+    TID IDSynthese = 0; // the synthesis that counts the line; 0 before any
+    RecordId<TSQLPersonne> Adherent;
+    foundation::TNumeroCompte Compte;
+    foundation::TNumeroCompte Contrepartie;
+    TDateTime DateOperation;
+    CascadeId<TSQLExercices> Exercice;
+    std::int32_t ExerciceCivil = 0;
+    bool Fixe = false;
+    std::string Libelle;
+    Money Montant;
+    foundation::TFormeDon FormeDon = foundation::TFormeDon::fdVide;
+    foundation::TNatureDon NatureDon = foundation::TNatureDon::ndVide;
+    foundation::TNullableInteger NumCerfa; // null or 0: not numbered
+    std::int32_t NumeroLigneSaisie = 0;
+    bool Pointer = false;
+    RecordId<TSQLSecteur> Secteur;
+    foundation::TRecordVersion version;
+    bool Annule = false;
+    std::string Information;
+
+    std::string GetTzJson();
+};
+
+// The indexes and filters of the donation lines and syntheses; a receipt number is unique in
+// its civil year.
+void RegisterDonRecords();
+
+// The tax receipt of one donor and civil year: who it is made out to, what it counts month by
+// month, and its number once fixed.
+class TSQLHistoriqueDonSynthese : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLHistoriqueDonSynthese, TSQLArDeLaRecord)
+
+public:
+    RecordId<TSQLPersonne> Personne; // 0 for a household receipt
+    RecordId<TSQLFamille> Famille;   // 0 for a person's receipt
+    bool Pasrecufiscal = false;
+    std::string ClasserSous;
+    std::string Intitule;
+    std::string Siren;
+    std::string Adresse1;
+    std::string Adresse2;
+    std::string Adresse3;
+    std::string LieuDit;
+    std::string CodePostal;
+    std::string Ville;
+    std::string Pays;
+    TDateTime DebutPeriode;
+    TDateTime FinPeriode;
+    CascadeId<TSQLExercices> Exercice;
+    std::int32_t ExerciceCivil = 0;
+    bool Fixe = false;
+    bool FormeDon1 = false;
+    bool FormeDon2 = false;
+    bool FormeDon3 = false;
+    bool FormeDon4 = false;
+    bool NatureDon1 = false;
+    bool NatureDon2 = false;
+    bool NatureDon3 = false;
+    bool NatureDon4 = false;
+    bool NatureDon5 = false;
+    foundation::TNullableInteger NumCerfa;
+    Money Mois1;
+    Money Mois2;
+    Money Mois3;
+    Money Mois4;
+    Money Mois5;
+    Money Mois6;
+    Money Mois7;
+    Money Mois8;
+    Money Mois9;
+    Money Mois10;
+    Money Mois11;
+    Money Mois12;
+    Money MontantTotal;
+    std::int32_t NbMois1 = 0;
+    std::int32_t NbMois2 = 0;
+    std::int32_t NbMois3 = 0;
+    std::int32_t NbMois4 = 0;
+    std::int32_t NbMois5 = 0;
+    std::int32_t NbMois6 = 0;
+    std::int32_t NbMois7 = 0;
+    std::int32_t NbMois8 = 0;
+    std::int32_t NbMois9 = 0;
+    std::int32_t NbMois10 = 0;
+    std::int32_t NbMois11 = 0;
+    std::int32_t NbMois12 = 0;
+    std::int32_t NbTotal = 0;
+    RecordId<TSQLSecteur> Secteur;
+    foundation::TRecordVersion version;
+    bool Annule = false;
+    std::string Information;
+    bool Emis = false;
+    std::string InfoEmission;
+    std::string Email;
+
+    // The amount and the count of month 1 (January) to 12.
+    Money& Mois(int mois);
+    std::int32_t& NbMois(int mois);
+    bool& FormeDon(int chiffre);  // 1 to 4
+    bool& NatureDon(int chiffre); // 1 to 5
+
+    // Made out to the family or the person (any other record is a programming error).
+    void InitFromRecord(const TSQLArDeLaRecord& Rec);
+    // The columns InitFromRecord reads of that table; empty for any other.
+    static std::string GetNeededFields(const ClassDescriptor& Table, bool WithID);
+    // Counts the line in. Outside statistics, every line of a receipt carries its number.
+    void AddDon(const TSQLHistoriqueDon& Rec, bool ForStats);
+    // The address the receipt is mailed to, from the donor who asked for receipts by e-mail;
+    // true when it changed. An address the donor no longer wants used is cleared.
+    bool AutoInitEmail(TSQLRest& Rest);
+    std::string GetTzJson();
+};
+
+// The inscription of a person in a group.
+class TSQLInscription : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLInscription, TSQLArDeLaRecord)
+
+public:
+    std::int64_t Numero = 0; // equal to the ID
+    bool Active = false;
+    RecordId<TSQLPersonne> Adherent;
+    Money Courant;
+    foundation::TNullableDateTime DateDebut;
+    foundation::TNullableDateTime DateFin;
+    CascadeId<TSQLGroupes> Groupe;
+    Money Montant;
+    foundation::TNullableDateTime Rappelle;
+    Money Totalpaye;
+    Money Totalrestant;
+    foundation::TRecordVersion version;
+};
 // A link from one person to another; links made together share their pool.
 class TSQLLien : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLLien, TSQLArDeLaRecord)

@@ -21,6 +21,20 @@ ARDELA_DEFINE_PERSISTENT(TSQLPisteAudit)
     c.Add("Intitule", &C::Intitule);
     c.Add("GDHDate", &C::GDHDate);
     c.Add("CreatedUserSUID", &C::CreatedUserSUID);
+    c.Add("SignatureOubli", &C::SignatureOubli);
+}
+
+std::string TSQLPisteAudit::SignatureSansDonnees(TSQLRest& rest, ISignatureService& signer) const
+{
+    return SignatureValue(signer, GetSignature(rest, ClassType(), ID - 1) + Signature, kVersionSignature);
+}
+
+bool TSQLPisteAudit::SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const
+{
+    if (SignatureOubli.empty()) {
+        return TSQLSignedRecord::SignatureCorrecte(rest, signer);
+    }
+    return !Signature.empty() && SignatureSansDonnees(rest, signer) == SignatureOubli;
 }
 
 } // namespace ardela::data

@@ -31,6 +31,14 @@ public:
     std::string Intitule;
     std::string GDHDate;
     std::string CreatedUserSUID;
+    // Set when the row's data were taken out by a right to be forgotten: the signature of the row
+    // as it now stands, chained to the one it was written with, which stays so that the next row
+    // still chains to it.
+    std::string SignatureOubli;
+
+    bool SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const override;
+    // The signature of the row without its data, sealed to its own signature.
+    std::string SignatureSansDonnees(TSQLRest& rest, ISignatureService& signer) const;
 };
 
 } // namespace ardela::data

@@ -3,10 +3,12 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/colonnes_annuelles.h"
 #include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_rest.h"
+#include "data/orm/sql_table_indexes.h"
 #include "foundation/core/number_text.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/messages/checked_cast.h"
@@ -410,21 +412,24 @@ std::size_t TSQLTableWithPerso::PersoInitFieldForAll(TSQLRest& aRest, ISignature
     return changed;
 }
 
+bool TSQLTableWithPerso::Anonymisable(const std::string& colonne) const
+{
+    const std::string list = GetChampNonAnonymisable();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const std::size_t end = std::min(list.find(';', start), list.size());
+        if (SameText(list.substr(start, end - start), colonne)) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 void TSQLTableWithPerso::Anonymise(foundation::TDateTime maintenant)
 {
-    std::vector<std::string> kept;
-    {
-        const std::string list = GetChampNonAnonymisable();
-        std::size_t start = 0;
-        while (start <= list.size()) {
-            const std::size_t end = std::min(list.find(';', start), list.size());
-            kept.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-    }
     for (const TSQLColumn& column : TSQLRecordProperties::Of(ClassType()).Columns()) {
-        if (std::any_of(kept.begin(), kept.end(),
-                        [&](const std::string& k) { return SameText(k, column.Name()); })) {
+        if (!Anonymisable(column.Name())) {
             continue;
         }
         try {
@@ -435,6 +440,16 @@ void TSQLTableWithPerso::Anonymise(foundation::TDateTime maintenant)
         }
     }
     Datemodification = maintenant;
+}
+
+void TSQLTableWithPerso::AnonymiseColonnesAjoutees(TSQLRest& rest) const
+{
+    const std::string prefixe = TSQLTableIndexes::AnnuellesOf(ClassType());
+    for (const auto& annee : AnneesAjoutees(rest, ClassType(), ID)) {
+        if (annee.Valeur && Anonymisable(TSQLTableIndexes::ColonneAnnuelle(prefixe, annee.Annee))) {
+            EcritAnnee(rest, ClassType(), ID, annee.Annee, false);
+        }
+    }
 }
 
 } // namespace ardela::data

@@ -93,8 +93,13 @@ public:
     // Empties every column that anonymisation does not keep and stamps `Datemodification`;
     // the caller saves and signs.
     void Anonymise(foundation::TDateTime maintenant);
+    // Empties, in the base, the row's yearly columns that the base added after the class's
+    // (no member of the record holds them) and that anonymisation does not keep.
+    void AnonymiseColonnesAjoutees(TSQLRest& rest) const;
 
 private:
+    // The column is not one that anonymisation keeps.
+    bool Anonymisable(const std::string& colonne) const;
     // Signs the row again and writes `Data` and `Signature`.
     void ResigneData(TSQLRest& aRest, ISignatureService& aSigner, TSQLBatch* aBatch);
     nlohmann::json* FindMember(const std::string& aFieldName);

@@ -75,6 +75,10 @@ public:
     // Runs the batch's operations; answers the new IDs of its adds, in order.
     virtual std::vector<TID> BatchSend(TSQLBatch& batch) = 0;
 
+    // Makes sure that the base holds the yearly columns of the table (TSQLTableIndexes::
+    // AddAnnuelles) up to `Annee`, before a write names that year's.
+    virtual void AssureColonnesAnnuelles(const ClassDescriptor& table, int Annee) = 0;
+
     virtual foundation::TDateTime ServerTimestamp() = 0;
     // The tables the base holds.
     virtual std::vector<std::string> TableNames() = 0;

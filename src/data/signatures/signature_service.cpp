@@ -1,8 +1,10 @@
 #include "data/signatures/signature_service.h"
 
+#include "foundation/core/scope_guard.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
+#include <openssl/params.h>
 
 #include <array>
 #include <mutex>
@@ -37,28 +39,54 @@ std::string Hex(const unsigned char* bytes, unsigned int length)
 
 } // namespace
 
-THmacSignatureService::THmacSignatureService(std::string cle) : cle_(std::move(cle))
+struct THmacSignatureService::TContexte {
+    EVP_MAC* mac = nullptr;
+    EVP_MAC_CTX* ctx = nullptr;
+    std::mutex mutex;
+
+    TContexte() = default;
+    TContexte(const TContexte&) = delete;
+    TContexte& operator=(const TContexte&) = delete;
+    ~TContexte()
+    {
+        EVP_MAC_CTX_free(ctx); // wipes the key it holds
+        EVP_MAC_free(mac);
+    }
+};
+
+THmacSignatureService::THmacSignatureService(std::string cle) : contexte_(std::make_unique<TContexte>())
 {
-    if (cle_.empty()) {
+    const foundation::ScopeGuard efface([&cle] { OPENSSL_cleanse(cle.data(), cle.size()); });
+    if (cle.empty()) {
         throw ESignature("Aucune clé de signature n'est configurée pour les bases locales");
+    }
+    char digest[] = "SHA256";
+    const std::array parametres{OSSL_PARAM_construct_utf8_string("digest", digest, 0),
+                                OSSL_PARAM_construct_end()};
+    contexte_->mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
+    contexte_->ctx = contexte_->mac == nullptr ? nullptr : EVP_MAC_CTX_new(contexte_->mac);
+    if (contexte_->ctx == nullptr ||
+        EVP_MAC_init(contexte_->ctx, reinterpret_cast<const unsigned char*>(cle.data()), cle.size(),
+                     parametres.data()) != 1) {
+        throw ESignature("Le calcul de la signature a échoué");
     }
 }
 
-THmacSignatureService::~THmacSignatureService()
-{
-    OPENSSL_cleanse(cle_.data(), cle_.size());
-}
+THmacSignatureService::~THmacSignatureService() = default;
 
 std::string THmacSignatureService::SignatureFromSignatureChaine(int /*version*/, const std::string& chaine)
 {
     std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int length = 0;
-    if (HMAC(EVP_sha256(), cle_.data(), static_cast<int>(cle_.size()),
-             reinterpret_cast<const unsigned char*>(chaine.data()), chaine.size(), digest.data(),
-             &length) == nullptr) {
+    std::size_t length = 0;
+    const std::lock_guard lock(contexte_->mutex);
+    // started again with the key it keeps
+    if (EVP_MAC_init(contexte_->ctx, nullptr, 0, nullptr) != 1 ||
+        EVP_MAC_update(contexte_->ctx, reinterpret_cast<const unsigned char*>(chaine.data()),
+                       chaine.size()) != 1 ||
+        EVP_MAC_final(contexte_->ctx, digest.data(), &length, digest.size()) != 1) {
         throw ESignature("Le calcul de la signature a échoué");
     }
-    return Hex(digest.data(), length);
+    return Hex(digest.data(), static_cast<unsigned int>(length));
 }
 
 void SetSignatureSettings(TSignatureSettings settings)

@@ -35,7 +35,9 @@ public:
     std::string SignatureFromSignatureChaine(int version, const std::string& chaine) override;
 
 private:
-    std::string cle_;
+    // The keyed hash set up once with the key, started again for each string.
+    struct TContexte;
+    std::unique_ptr<TContexte> contexte_;
 };
 
 // Settings of the signature on local bases; the configuration loads them at start.

@@ -5,6 +5,7 @@
 #include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_rest.h"
+#include "data/orm/sql_table_indexes.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
@@ -237,6 +238,12 @@ TID TSQLSignedRecord::SigneEtSauve(TSQLRest& rest, ISignatureService& signer, bo
             }
         }
     });
+    if (adding && rest.InTransaction()) {
+        AjouteSigne(rest, signer);
+        transaction.Commit();
+        undo.Dismiss();
+        return ID;
+    }
     if (adding) {
         rest.Add(*this, true);
     }
@@ -253,6 +260,29 @@ TID TSQLSignedRecord::SigneEtSauve(TSQLRest& rest, ISignatureService& signer, bo
     transaction.Commit();
     undo.Dismiss();
     return ID;
+}
+
+void TSQLSignedRecord::AjouteSigne(TSQLRest& rest, ISignatureService& signer)
+{
+    // While the transaction holds the base, the row will take the ID after the last one (the
+    // key is SQLite's row ID): the signature chained on that last row is made before the insert,
+    // which writes the row whole, signature included.
+    const auto derniere =
+        rest.RetrieveList(ClassType(), "ID=(SELECT max(ID) FROM " + SQLTableName() + ")", {}, "Signature");
+    ID = derniere.empty() ? 1 : derniere.front()->ID + 1;
+    // the numbers held equal to the ID are right before the insert, in the row and its signature
+    for (const auto& nom : TSQLTableIndexes::EgalIDOf(ClassType())) {
+        if (const TSQLColumn* column = TSQLRecordProperties::Of(ClassType()).Find(nom)) {
+            column->FromSql(*this, SqlValue(ID));
+        }
+    }
+    ComputeFieldsBeforeWrite(rest);
+    Signe(signer, derniere.empty() ? std::string()
+                                   : static_cast<const TSQLSignedRecord&>(*derniere.front()).Signature);
+    const TID attendu = ID;
+    if (rest.Add(*this, true, true) != attendu) {
+        throw ESignature("Erreur signature mmodifiée");
+    }
 }
 
 bool TSQLSignedRecord::SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const

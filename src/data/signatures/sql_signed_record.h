@@ -50,9 +50,11 @@ public:
     TID SigneEtSauve(TSQLRest& rest, ISignatureService& signer, bool forceSauveToutLesChamps = false);
     // Whether the stored signature is the one the signer gives for the row as it stands, chained
     // to the stored signature of row ID − 1.
-    bool SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const;
+    virtual bool SignatureCorrecte(TSQLRest& rest, ISignatureService& signer) const;
 
 private:
+    // Adds the row signed, with the ID that the base gives next; the caller holds the transaction.
+    void AjouteSigne(TSQLRest& rest, ISignatureService& signer);
     std::string ItemValue(const std::string& item, const std::string& soFar, const std::string& lastSignature,
                           int version) const;
 };

@@ -302,6 +302,11 @@ std::string SqlPlaceholders::InlineText(std::string_view value)
     return ":(" + QuoteSqlText(value) + "):";
 }
 
+std::string SqlPlaceholders::InlineInteger(std::int64_t value)
+{
+    return ":(" + std::to_string(value) + "):";
+}
+
 namespace {
 
 std::string Enquote(std::string_view text, char quote)

@@ -68,6 +68,8 @@ public:
 
     // The inline form of a text.
     static std::string InlineText(std::string_view value);
+    // The inline form of an integer.
+    static std::string InlineInteger(std::int64_t value);
 };
 
 } // namespace ardela::data

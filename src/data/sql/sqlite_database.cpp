@@ -208,6 +208,15 @@ SqliteDatabase::SqliteDatabase(const std::string& path, bool mustExist) : path_(
     }
     sqlite3_extended_result_codes(db_, 1);
     sqlite3_busy_timeout(db_, static_cast<int>(kAttenteVerrou.count()));
+    // What a change or a right to be forgotten takes out of a row must not stay readable in the
+    // file's free space.
+    if (const int pragma = sqlite3_exec(db_, "PRAGMA secure_delete=ON", nullptr, nullptr, nullptr);
+        pragma != SQLITE_OK) {
+        const std::string message = ErrorText(db_, pragma);
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw EQDConnection("Impossible d'ouvrir la base " + path + " : " + message, pragma);
+    }
 }
 
 SqliteDatabase::~SqliteDatabase()

@@ -74,6 +74,10 @@ public:
 
     std::vector<TID> BatchSend(TSQLBatch& batch) override;
 
+    // The server adds the years to its base as it opens it, up to the next civil year, the
+    // latest a writer may name: a later one fails the write that names it.
+    void AssureColonnesAnnuelles(const ClassDescriptor&, int) override {}
+
     foundation::TDateTime ServerTimestamp() override;
     std::vector<std::string> TableNames() override;
 

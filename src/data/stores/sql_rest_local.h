@@ -24,9 +24,9 @@ public:
     // Creates the indexes that the table's class declares, when missing. A unique index whose
     // values the base already holds twice is not created; its text is kept for the user.
     void CreateIndexes(std::size_t tableIndex);
-    // Adds the yearly columns of the table (TSQLTableIndexes::AddAnnuelles) that the base lacks
-    // after the class's last one, up to `Annee`, in one transaction; nothing when present.
-    void AssureColonnesAnnuelles(const ClassDescriptor& table, int Annee);
+    // Adds the yearly columns of the table that the base lacks after the class's last one, up to
+    // `Annee`, in one transaction; nothing when present.
+    void AssureColonnesAnnuelles(const ClassDescriptor& table, int Annee) override;
     // What the creation of the unique indexes found twice, in the user's words.
     const std::vector<std::string>& ValeursEnDouble() const { return enDouble_; }
 

@@ -36,4 +36,21 @@ private:
     std::size_t stride_;
 };
 
+// The cells of a table kept column after column: the cell of field f in row r lies at
+// first[f * stride + r], so that a column reads as one run of cells.
+class ValueColumns {
+public:
+    ValueColumns(const Value* first, std::size_t fields, std::size_t stride)
+        : first_(first), fields_(fields), stride_(stride)
+    {}
+
+    const Value* Column(std::size_t field) const { return first_ + field * stride_; }
+    ValueCells Row(std::size_t row) const { return {first_ + row, fields_, stride_}; }
+
+private:
+    const Value* first_;
+    std::size_t fields_;
+    std::size_t stride_;
+};
+
 } // namespace ardela::foundation

@@ -2,6 +2,8 @@
 
 #include <pugixml.hpp>
 
+#include <cstring>
+
 namespace ardela::foundation {
 namespace {
 
@@ -10,7 +12,13 @@ constexpr const char* kLineBreak = "\r\n";
 void AppendEncoded(std::string& out, const char* text)
 {
     for (const char* p = text; *p; ++p) {
+        // the run up to the next character to encode goes as it is
+        const std::size_t run = std::strcspn(p, "\"&'<>");
+        out.append(p, run);
+        p += run;
         switch (*p) {
+        case '\0':
+            return;
         case '"':
             out += "&quot;";
             break;
@@ -23,19 +31,16 @@ void AppendEncoded(std::string& out, const char* text)
         case '<':
             out += "&lt;";
             break;
-        case '>':
+        default: // '>'
             out += "&gt;";
-            break;
-        default:
-            out += *p;
         }
     }
 }
 
 void AppendElement(std::string& out, pugi::xml_node element, int depth)
 {
-    const std::string indent(static_cast<std::size_t>(depth) * 2, ' ');
-    out += indent;
+    const auto indent = static_cast<std::size_t>(depth) * 2;
+    out.append(indent, ' ');
     out += '<';
     out += element.name();
     for (pugi::xml_attribute attribute : element.attributes()) {
@@ -61,7 +66,7 @@ void AppendElement(std::string& out, pugi::xml_node element, int depth)
                 AppendElement(out, child, depth + 1);
             }
         }
-        out += indent;
+        out.append(indent, ' ');
     }
     out += "</";
     out += element.name();

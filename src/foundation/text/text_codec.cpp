@@ -162,9 +162,16 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 std::string Windows1252ToUtf8(std::string_view ansi)
 {
-    std::string out;
+    // most of any text is ASCII, the same in both: only what follows the first other byte is
+    // encoded
+    const auto ascii =
+        std::find_if(ansi.begin(), ansi.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    std::string out(ansi.begin(), ascii);
+    if (ascii == ansi.end()) {
+        return out;
+    }
     out.reserve(ansi.size() + ansi.size() / 8);
-    for (const char c : ansi) {
+    for (const char c : ansi.substr(static_cast<std::size_t>(ascii - ansi.begin()))) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
             out.push_back(c); // most of any text: no encoding to do

@@ -92,4 +92,24 @@ std::string AdresseCarte(const std::string& Service, const TAdresseTextes& Adres
     return Service + data::THttpTransport::Query({{"f", "q"}, {"hl", "fr"}, {"q", texte}});
 }
 
+namespace {
+
+std::string& Service()
+{
+    static std::string service;
+    return service;
+}
+
+} // namespace
+
+void SetServiceCarte(std::string Adresse)
+{
+    Service() = std::move(Adresse);
+}
+
+const std::string& ServiceCarte()
+{
+    return Service();
+}
+
 } // namespace ardela::members

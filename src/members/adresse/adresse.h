@@ -46,4 +46,8 @@ public:
 // IInteraction::OpenUrl, the desktop's default handler.
 std::string AdresseCarte(const std::string& Service, const TAdresseTextes& Adresse);
 
+// The map service of the frame's button, set at start-up; empty, the frame offers no map.
+void SetServiceCarte(std::string Adresse);
+const std::string& ServiceCarte();
+
 } // namespace ardela::members

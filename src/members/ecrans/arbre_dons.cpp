@@ -14,6 +14,7 @@
 #include "session/reference/setting_base.h"
 #include "session/roles/role_comptable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -86,7 +87,8 @@ std::vector<LigneDon> LignesDonPersonne(session::IBaseComptable& Base, data::TID
                                   .FormeDon = static_cast<std::int64_t>(s.FormeDon),
                                   .NatureDon = static_cast<std::int64_t>(s.NatureDon),
                                   .NumCerfa = s.NumCerfa.value_or(0),
-                                  .NumeroLigneSaisie = s.ID});
+                                  .NumeroLigneSaisie = s.ID,
+                                  .Exercice = s.Exercice.value});
     }
     return lignes;
 }
@@ -139,6 +141,39 @@ std::vector<NoeudDon> ArbreDons(const std::vector<LigneDon>& Lignes, const Regle
         FermeAnnee(annees.back(), an, total, precedent, Regles);
     }
     return annees;
+}
+
+std::vector<NoeudDon> ArbreDonsFamille(const std::string& Intitule,
+                                       const std::vector<DonateurFamille>& Personnes,
+                                       const ReglesArbreDons& Regles)
+{
+    ReglesArbreDons regles = Regles;
+    regles.Famille = true;
+    std::vector<NoeudDon> racines;
+    std::vector<LigneDon> famille;
+    for (const auto& p : Personnes) {
+        if (p.Lignes.empty()) {
+            continue;
+        }
+        if (p.CerfaFamille) {
+            famille.insert(famille.end(), p.Lignes.begin(), p.Lignes.end());
+            continue;
+        }
+        std::string nom;
+        for (const std::string* partie : {&p.Titre, &p.Prenom, &p.Nom}) {
+            if (!partie->empty()) {
+                nom += " " + *partie;
+            }
+        }
+        racines.push_back({foundation::Trim(nom), std::nullopt, ArbreDons(p.Lignes, regles)});
+    }
+    if (!famille.empty()) {
+        std::ranges::stable_sort(famille, [](const LigneDon& a, const LigneDon& b) {
+            return a.Exercice != b.Exercice ? a.Exercice < b.Exercice : a.DateOperation < b.DateOperation;
+        });
+        racines.push_back({Intitule, std::nullopt, ArbreDons(famille, regles)});
+    }
+    return racines;
 }
 
 } // namespace ardela::members

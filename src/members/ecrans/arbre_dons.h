@@ -28,6 +28,7 @@ struct LigneDon {
     std::int64_t NatureDon = 0;
     std::int64_t NumCerfa = 0;
     data::TID NumeroLigneSaisie = 0;
+    std::int64_t Exercice = 0;
 };
 
 struct NoeudDon {
@@ -52,6 +53,24 @@ struct ReglesArbreDons {
 // The lines in their order (by exercise and date); a year node closes when the civil year of
 // the next line differs.
 std::vector<NoeudDon> ArbreDons(const std::vector<LigneDon>& Lignes, const ReglesArbreDons& Regles);
+
+// A person of a family with its donations, in their order.
+struct DonateurFamille {
+    std::string Titre;
+    std::string Prenom;
+    std::string Nom;
+    // The person's receipts are the family's.
+    bool CerfaFamille = false;
+    std::vector<LigneDon> Lignes;
+};
+
+// The family's tree: a root per person with donations whose receipts are their own, named
+// after them, then, when some persons' receipts are the family's, a root named after the
+// family with all their donations together, by exercise and date. Under each root the years
+// of the family's rules.
+std::vector<NoeudDon> ArbreDonsFamille(const std::string& Intitule,
+                                       const std::vector<DonateurFamille>& Personnes,
+                                       const ReglesArbreDons& Regles);
 
 // The rules of the open base: its exercise's year, the share of its last generation, its donation
 // forms and natures.

@@ -13,6 +13,7 @@
 #include "session/roles/role_comptable.h"
 
 #include <array>
+#include <filesystem>
 #include <string_view>
 
 namespace ardela::members {
@@ -51,6 +52,14 @@ ActionsFiche CalculeActionsFiche(const FaitsFiche& F)
     a.Effacer = a.Archiver;
     a.Restaurer = F.Edition && F.Ajout && F.Suppression && F.Ligne && F.Archive;
     return a;
+}
+
+ActionsOnglet CalculeActionsOnglet(const FaitsOnglet& Faits)
+{
+    const bool libre = !Faits.Verrouille && !Faits.EnSaisie;
+    return {.Nouveau = libre && Faits.Ajout,
+            .Valider = Faits.EnSaisie && !Faits.Verrouille,
+            .Effacer = libre && Faits.Suppression && Faits.Lignes};
 }
 
 bool VerrouillePersonne(bool Edition, bool DroitOubli)
@@ -598,6 +607,40 @@ std::string ControleurFamille::CaptionPersonnes(int Nombre, int TypeBase)
                                    ? "Pas de personne"
                                    : (Nombre == 1 ? "Une personne" : std::to_string(Nombre) + " personnes");
     return nombre + (TypeBaseOrganisation(TypeBase) ? " dans l'organisation" : " dans la famille");
+}
+
+std::string ControleurFamille::SousDossierCompta(const std::string& Racine, const std::string& Choisi)
+{
+    namespace fs = std::filesystem;
+    const fs::path racine = fs::path(Racine).lexically_normal();
+    const fs::path relatif = fs::path(Choisi).lexically_normal().lexically_relative(racine);
+    if (Racine.empty() || !fs::path(Choisi).is_absolute() || relatif.empty() || relatif == "." ||
+        *relatif.begin() == "..") {
+        throw EGereMembre("Choisissez un sous-dossier du dossier des clients (" + Racine + ")");
+    }
+    std::string dossier = relatif.generic_string();
+    if (dossier.ends_with('/')) {
+        dossier.pop_back();
+    }
+    if (dossier.size() > kTailleSousDossierCompta) {
+        throw EGereMembre("Le chemin du sous-dossier dépasse " + std::to_string(kTailleSousDossierCompta) +
+                          " caractères : " + dossier);
+    }
+    return dossier;
+}
+
+void ControleurFamille::ChoisitSousDossierCompta(const std::string& Racine)
+{
+    const std::string actuel = Table().FieldValue("sousdossiercompta").ToTextOr("");
+    const auto choisi = foundation::Interaction().ChooseFile(
+        {.mode = foundation::FileChoiceRequest::Mode::Folder,
+         .title = "Sous dossier de stockage comptable",
+         .filter = {},
+         .initialFolder = (std::filesystem::path(Racine) / actuel).string(),
+         .defaultName = {}});
+    if (choisi) {
+        Table().SetFieldValue("sousdossiercompta", foundation::Value(SousDossierCompta(Racine, *choisi)));
+    }
 }
 
 } // namespace ardela::members

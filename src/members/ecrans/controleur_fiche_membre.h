@@ -40,6 +40,23 @@ struct ActionsFiche {
 
 ActionsFiche CalculeActionsFiche(const FaitsFiche& Faits);
 
+// The facts of a tab of the person's acts or links, whose rows have their own edit.
+struct FaitsOnglet {
+    bool Ajout = false;
+    bool Suppression = false;
+    bool Verrouille = true;
+    bool EnSaisie = false; // a row of the tab is being typed
+    bool Lignes = false;   // the person has at least one row
+};
+
+struct ActionsOnglet {
+    bool Nouveau = false;
+    bool Valider = false; // and "Annuler", which the shared button shows meanwhile
+    bool Effacer = false; // "Effacer" or "Supprimer"
+};
+
+ActionsOnglet CalculeActionsOnglet(const FaitsOnglet& Faits);
+
 // The lock of a person's detail: a user who may not edit, or a forgotten person.
 bool VerrouillePersonne(bool Edition, bool DroitOubli);
 
@@ -145,6 +162,9 @@ public:
         "Vous devez renseigner le siren de cette fiche\rcar vous avez coché qu'il s'agit d'une "
         "association ou d'une entreprise";
 
+    // The size of the column "sousdossiercompta".
+    static constexpr std::size_t kTailleSousDossierCompta = 50;
+
     explicit ControleurFamille(session::IBaseComptable& Base);
     ~ControleurFamille() override;
 
@@ -162,6 +182,12 @@ public:
     // "Pas de personne", "Une personne", "n personnes", then " dans la famille" or
     // " dans l'organisation".
     static std::string CaptionPersonnes(int Nombre, int TypeBase);
+    // A folder chosen under the customers' root, as the family keeps it: relative to the root,
+    // '/' between its parts. Raises for the root itself, a folder outside it, or one too long
+    // for the column.
+    static std::string SousDossierCompta(const std::string& Racine, const std::string& Choisi);
+    // Asks the folder of the family's accounting pieces under the root and writes it.
+    void ChoisitSousDossierCompta(const std::string& Racine);
 
 protected:
     TID Enregistre(data::TSQLTableWithPerso& Fiche) override;

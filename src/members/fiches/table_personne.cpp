@@ -1,9 +1,9 @@
 #include "members/fiches/table_personne.h"
 
+#include "data/orm/colonnes_annuelles.h"
 #include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_table_indexes.h"
-#include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/errors/error.h"
 #include "foundation/format/date_texts.h"
@@ -34,35 +34,6 @@ std::string PrefixeCerfa(const foundation::ClassDescriptor& table)
     return data::TSQLTableIndexes::AnnuellesOf(table);
 }
 
-int DerniereAnneeDeclaree(const foundation::ClassDescriptor& table)
-{
-    int derniere = 0;
-    for (const auto& column : data::TSQLRecordProperties::Of(table).Columns()) {
-        derniere =
-            std::max(derniere, data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), column.Name()));
-    }
-    return derniere;
-}
-
-// The later years whose flag the row has set, in the order of the years.
-std::vector<int> AnneesAjoutees(data::TSQLRest& Rest, const foundation::ClassDescriptor& table, TID ID)
-{
-    const int derniere = DerniereAnneeDeclaree(table);
-    const auto lignes = nlohmann::json::parse(
-        Rest.ExecuteJson("SELECT * FROM " + Table(table) + " WHERE ID=" + std::to_string(ID)));
-    std::vector<int> annees;
-    for (const auto& ligne : lignes) {
-        for (const auto& [colonne, valeur] : ligne.items()) {
-            const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), colonne);
-            if (annee > derniere && ((valeur.is_number() && valeur != 0) || valeur == true)) {
-                annees.push_back(annee);
-            }
-        }
-    }
-    std::sort(annees.begin(), annees.end());
-    return annees;
-}
-
 // The exchange object of the row: the declared years as the format lists them, then, right
 // after them, the later years that are set (a reader that knows only the declared ones ignores
 // them; nothing unset travels, so the object of a row without later years is unchanged).
@@ -73,13 +44,18 @@ std::string ExchangeAvecAnnees(data::TSQLRest& Rest, TID ID)
     if (json.empty()) {
         return json;
     }
-    const auto annees = AnneesAjoutees(Rest, T::StaticClass(), ID);
+    std::vector<int> annees;
+    for (const auto& annee : data::AnneesAjoutees(Rest, T::StaticClass(), ID)) {
+        if (annee.Valeur) {
+            annees.push_back(annee.Annee);
+        }
+    }
     if (annees.empty()) {
         return json;
     }
     const auto objet = nlohmann::ordered_json::parse(json);
     const std::string derniere = data::TSQLTableIndexes::ColonneAnnuelle(
-        PrefixeCerfa(T::StaticClass()), DerniereAnneeDeclaree(T::StaticClass()));
+        PrefixeCerfa(T::StaticClass()), data::DerniereAnneeDeclaree(T::StaticClass()));
     nlohmann::ordered_json valeur = nlohmann::ordered_json::object();
     for (const auto& [nom, membre] : objet["Valeur"].items()) {
         valeur[nom] = membre;
@@ -104,7 +80,7 @@ T AddRowAvecAnnees(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
     }
     T row = AddRow<T>(Rest, Json);
     const auto& table = T::StaticClass();
-    const int derniere = DerniereAnneeDeclaree(table);
+    const int derniere = data::DerniereAnneeDeclaree(table);
     for (const auto& [nom, valeur] : Json.items()) {
         const int annee = data::TSQLTableIndexes::AnneeDeColonne(PrefixeCerfa(table), nom);
         if (annee <= derniere || valeur != true) {
@@ -116,12 +92,7 @@ T AddRowAvecAnnees(data::TSQLRest& Rest, const nlohmann::ordered_json& Json)
             throw foundation::Error("Ligne d'échange invalide : reçu fiscal de l'année " +
                                     std::to_string(annee) + " (" + nom + ")");
         }
-        if (auto* local = dynamic_cast<data::TSQLRestLocal*>(&Rest)) {
-            local->AssureColonnesAnnuelles(table, annee);
-        }
-        Rest.Execute("UPDATE " + Table(table) + " SET " +
-                     data::TSQLTableIndexes::ColonneAnnuelle(PrefixeCerfa(table), annee) +
-                     "=1 WHERE ID=" + std::to_string(row.ID));
+        data::EcritAnnee(Rest, table, row.ID, annee, true);
     }
     return row;
 }
@@ -233,26 +204,28 @@ TID TTableFamille::AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_j
     return famille.ID;
 }
 
-data::TTypeStatusGestionCerfa TTableFamille::StatusGestionCerfa(data::TQDConnection& Connection,
-                                                                TID IdFamille)
+const std::string& TTableFamille::ExpressionStatusGestionCerfa()
 {
     using S = data::TTypeStatusGestionCerfa;
     // One pass over the family's persons, whatever their number.
-    const auto rang = [](S status) { return std::to_string(static_cast<int>(status)); };
-    const std::string sql = "SELECT CASE WHEN count(*)=total(PasRecuFiscal<>0) THEN " +
-                            rang(S::tsgc_TousPasCerfa) + " WHEN total(PasRecuFiscal<>0)>0 THEN " +
-                            rang(S::tsgc_Mixte) + " WHEN count(*)=total(CerfaFamille<>0) THEN " +
-                            rang(S::tsgc_TousRegroupe) + " WHEN count(*)=total(CerfaFamille=0) THEN " +
-                            rang(S::tsgc_TousNonRegroupe) + " ELSE " + rang(S::tsgc_Mixte) + " END FROM " +
-                            Table(data::TSQLPersonne::StaticClass()) + " WHERE Famille=:famille";
-    return static_cast<S>(Connection.ValueFromSQL(sql, {Value(IdFamille)}, Value(0)).ToInt64());
+    static const std::string expression = [] {
+        const auto rang = [](S status) { return std::to_string(static_cast<int>(status)); };
+        const std::string famille = Table(data::TSQLFamille::StaticClass());
+        return "(SELECT CASE WHEN count(*)=total(P.PasRecuFiscal<>0) THEN " + rang(S::tsgc_TousPasCerfa) +
+               " WHEN total(P.PasRecuFiscal<>0)>0 THEN " + rang(S::tsgc_Mixte) +
+               " WHEN count(*)=total(P.CerfaFamille<>0) THEN " + rang(S::tsgc_TousRegroupe) +
+               " WHEN count(*)=total(P.CerfaFamille=0) THEN " + rang(S::tsgc_TousNonRegroupe) + " ELSE " +
+               rang(S::tsgc_Mixte) + " END FROM " + Table(data::TSQLPersonne::StaticClass()) +
+               " P WHERE P.Famille=" + famille + ".ID)";
+    }();
+    return expression;
 }
 
 void TTableFamille::UpdateStatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille)
 {
-    Connection.ExecSQL(
-        "UPDATE " + Table(data::TSQLFamille::StaticClass()) + " SET StatusGestionCerfa=:status WHERE ID=:id",
-        {Value(static_cast<std::int64_t>(StatusGestionCerfa(Connection, IdFamille))), Value(IdFamille)});
+    Connection.ExecSQL("UPDATE " + Table(data::TSQLFamille::StaticClass()) +
+                           " SET StatusGestionCerfa=" + ExpressionStatusGestionCerfa() + " WHERE ID=:id",
+                       {Value(IdFamille)});
 }
 
 } // namespace ardela::members

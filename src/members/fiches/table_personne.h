@@ -47,8 +47,9 @@ public:
     static std::string GetTzJson(data::TSQLRest& Rest, TID ID);
     // Adds the row of an exchange object's `Valeur`; its number is its new ID. Answers that ID.
     static TID AddFromTzJson(data::TSQLRest& Rest, const nlohmann::ordered_json& Json);
-    // How the family's persons are receipted, from their receipt flags.
-    static data::TTypeStatusGestionCerfa StatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille);
+    // How the persons of the family row that an UPDATE of the family table writes are
+    // receipted, from their receipt flags: an SQL expression (a TTypeStatusGestionCerfa ordinal).
+    static const std::string& ExpressionStatusGestionCerfa();
     static void UpdateStatusGestionCerfa(data::TQDConnection& Connection, TID IdFamille);
 };
 

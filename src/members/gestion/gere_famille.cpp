@@ -205,11 +205,18 @@ bool TGereFamille::EffaceCourant(const data::TSQLFamille& Famille)
     for (const auto& personne : Membres(rest, Famille.ID)) {
         TGerePersonne::EffacePersonne(contexte_, personne);
     }
-    TLogFichier::Efface(contexte_.Connection, "Famille", Famille.ID);
-    contexte_.PisteAudit.RecordDelete("Famille", Famille, "");
-    rest.Delete(data::TSQLFamille::StaticClass(), Famille.ID);
+    EffaceFamille(contexte_, Famille);
     transaction.Commit();
     return true;
+}
+
+void TGereFamille::EffaceFamille(const TContexteMembres& Contexte, const data::TSQLFamille& Famille)
+{
+    TGerePersonne::EffaceDons(Contexte, data::TSQLHistoriqueDonSynthese::StaticClass(), "Famille",
+                              Famille.ID);
+    TLogFichier::Efface(Contexte.Connection, "Famille", Famille.ID);
+    Contexte.PisteAudit.RecordDelete("Famille", Famille, "");
+    Contexte.Rest().Delete(data::TSQLFamille::StaticClass(), Famille.ID);
 }
 
 void TGereFamille::ChangeFamilleCouranteDeSecteur(data::TSQLFamille& Famille, TID NewIdSecteur)

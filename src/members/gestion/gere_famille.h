@@ -23,7 +23,7 @@ public:
     // Archives the family and all its persons when the user confirms; false when nothing was done.
     bool ArchiveCourant(data::TSQLFamille& Famille);
     void DesarchiveCourant(data::TSQLFamille& Famille);
-    // Deletes the family and all its persons with their acts and links; all or nothing.
+    // Deletes the family and all its persons with what goes with them; all or nothing.
     bool EffaceCourant(const data::TSQLFamille& Famille);
     // Moves the family and its persons to the sector.
     void ChangeFamilleCouranteDeSecteur(data::TSQLFamille& Famille, TID NewIdSecteur);
@@ -34,6 +34,9 @@ public:
                              bool aActiveTestDoublon);
     static bool ExisteCerfaNonValide(data::TSQLRest& Rest, TID ID);
     static void MetAjour_NombreMembre(data::TQDConnection& Connection);
+    // Deletes the family row with its error-log entries and its receipts of no number, each
+    // recorded; its numbered receipts are kept without it. The caller holds the transaction.
+    static void EffaceFamille(const TContexteMembres& Contexte, const data::TSQLFamille& Famille);
 
 private:
     // The instance that adds one family from code: no whole-base recompute.

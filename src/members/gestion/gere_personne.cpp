@@ -13,6 +13,7 @@
 #include "members/fiches/table_personne.h"
 #include "members/gestion/gere_famille.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ardela::members {
@@ -167,9 +168,16 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
     } else {
         contexte_.PisteAudit.RecordUpdate(table, ancienne, Personne, "");
     }
-    // The family keeps the end of retention of the person saved last.
+    // The family keeps the end of retention of the person saved last; its receipt status follows
+    // its persons' flags, and a person who moved leaves its former family's to be recomputed too.
+    const bool status = nouveau || ancienne.Famille.value != Personne.Famille.value ||
+                        ancienne.Cerfafamille != Personne.Cerfafamille ||
+                        ancienne.Pasrecufiscal != Personne.Pasrecufiscal;
     contexte_.Connection.ExecSQL(
-        "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) + " SET DateFinConservation=:fin WHERE ID=:id",
+        "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) + " SET DateFinConservation=:fin" +
+            (status ? ",StatusGestionCerfa=" + TTableFamille::ExpressionStatusGestionCerfa()
+                    : std::string()) +
+            " WHERE ID=:id",
         {Personne.DateFinConservation ? Value(foundation::DateTimeToISO8601(*Personne.DateFinConservation))
                                       : Value::Null(),
          Value(Personne.Famille.value)});
@@ -182,12 +190,6 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
     if (!nouveau && !foundation::SameText(ancienEmail, Personne.Email)) {
         TLogFichier::Resetlog(contexte_.Connection, "Personne", data::TTypeTypeLogFichier::tlf_EmailMailing,
                               Personne.ID);
-    }
-    // The receipt status of the family follows its persons' flags; a person who moved leaves
-    // its former family's to be recomputed too.
-    if (nouveau || ancienne.Famille.value != Personne.Famille.value ||
-        ancienne.Cerfafamille != Personne.Cerfafamille || ancienne.Pasrecufiscal != Personne.Pasrecufiscal) {
-        TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, Personne.Famille.value);
     }
     if (!nouveau && ancienne.Famille.value != Personne.Famille.value && ancienne.Famille.value != 0) {
         TTableFamille::UpdateStatusGestionCerfa(contexte_.Connection, ancienne.Famille.value);
@@ -279,21 +281,87 @@ void TGerePersonne::EcritArchive(const TContexteMembres& Contexte, data::TSQLTab
     }
 }
 
-void TGerePersonne::EffacePersonne(const TContexteMembres& Contexte, const data::TSQLPersonne& Personne)
+namespace {
+
+// Deletes the rows of the where clause, each recorded; answers the IDs of the rows of `Parent`
+// they belonged to, once each.
+std::vector<TID> EffaceLignes(const TContexteMembres& Contexte, const foundation::ClassDescriptor& Table,
+                              const std::string& Where, const std::vector<Value>& Parametres,
+                              const std::string& Parent = {})
 {
     auto& rest = Contexte.Rest();
-    for (const auto& acte : rest.RetrieveRows<data::TSQLActe>("Personne=?", {Value(Personne.ID)})) {
-        Contexte.PisteAudit.RecordDelete(NomTable(data::TSQLActe::StaticClass()), acte, "");
-        rest.Delete(data::TSQLActe::StaticClass(), acte.ID);
+    std::vector<TID> parents;
+    for (const auto& ligne : rest.RetrieveList(Table, Where, Parametres)) {
+        if (!Parent.empty()) {
+            const TID parent = Table.FindProperty(Parent)->GetValue(*ligne).ToInt64();
+            if (std::find(parents.begin(), parents.end(), parent) == parents.end()) {
+                parents.push_back(parent);
+            }
+        }
+        Contexte.PisteAudit.RecordDelete(NomTable(Table), *ligne, "");
+        rest.Delete(Table, ligne->ID);
     }
-    for (const auto& lien : rest.RetrieveRows<data::TSQLLien>(
-             "(PersonneOrigine=?) or (PersonneDestinataire=?)", {Value(Personne.ID), Value(Personne.ID)})) {
-        Contexte.PisteAudit.RecordDelete(NomTable(data::TSQLLien::StaticClass()), lien, "");
-        rest.Delete(data::TSQLLien::StaticClass(), lien.ID);
+    return parents;
+}
+
+// The count that a row of `Table` keeps of the rows of `Detail` that name it in `Colonne`.
+void Recompte(const TContexteMembres& Contexte, const foundation::ClassDescriptor& Table,
+              const std::string& Compte, const foundation::ClassDescriptor& Detail,
+              const std::string& Colonne, const std::string& Condition, const std::vector<TID>& IDs)
+{
+    const std::string table = NomTable(Table);
+    for (const TID id : IDs) {
+        Contexte.Connection.ExecSQL("UPDATE " + table + " SET " + Compte + "=(SELECT count(*) FROM " +
+                                        NomTable(Detail) + " D WHERE D." + Colonne + "=" + table + ".ID" +
+                                        Condition + ") WHERE ID=:id",
+                                    {Value(id)});
     }
+}
+
+} // namespace
+
+void TGerePersonne::EffaceDons(const TContexteMembres& Contexte, const foundation::ClassDescriptor& Table,
+                               const std::string& Colonne, TID ID)
+{
+    auto& rest = Contexte.Rest();
+    const auto* colonne = Table.FindProperty(Colonne);
+    const auto* fixe = Table.FindProperty("Fixe");
+    const std::string where = Colonne + "=?";
+    // the rows as read, for the audit of those that change
+    const auto anciennes = rest.RetrieveList(Table, where, {Value(ID)});
+    auto lignes = rest.RetrieveList(Table, where, {Value(ID)});
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        auto& ligne = *lignes[i];
+        if (!fixe->GetValue(ligne).ToBoolean()) {
+            Contexte.PisteAudit.RecordDelete(NomTable(Table), ligne, "");
+            rest.Delete(Table, ligne.ID);
+            continue;
+        }
+        // A numbered receipt is kept as it was issued, whoever it was made for.
+        colonne->SetValue(ligne, Value(0));
+        rest.Update(ligne, {Colonne});
+        Contexte.PisteAudit.RecordUpdate(NomTable(Table), *anciennes[i], ligne, "");
+    }
+}
+
+void TGerePersonne::EffacePersonne(const TContexteMembres& Contexte, const data::TSQLPersonne& Personne)
+{
+    const Value id(Personne.ID);
+    EffaceLignes(Contexte, data::TSQLActe::StaticClass(), "Personne=?", {id});
+    EffaceLignes(Contexte, data::TSQLLien::StaticClass(), "(PersonneOrigine=?) or (PersonneDestinataire=?)",
+                 {id, id});
+    // Its inscriptions and presences go with it, and the groups and sessions count them no more.
+    Recompte(Contexte, data::TSQLGroupes::StaticClass(), "NbInscrit", data::TSQLInscription::StaticClass(),
+             "Groupe", " AND D.Active",
+             EffaceLignes(Contexte, data::TSQLInscription::StaticClass(), "Adherent=?", {id}, "Groupe"));
+    Recompte(Contexte, data::TSQLGroupeperiode::StaticClass(), "Nbpers",
+             data::TSQLGroupepresence::StaticClass(), "Periode", "",
+             EffaceLignes(Contexte, data::TSQLGroupepresence::StaticClass(), "Adherent=?", {id}, "Periode"));
+    EffaceDons(Contexte, data::TSQLHistoriqueDon::StaticClass(), "Adherent", Personne.ID);
+    EffaceDons(Contexte, data::TSQLHistoriqueDonSynthese::StaticClass(), "Personne", Personne.ID);
     TLogFichier::Efface(Contexte.Connection, "Personne", Personne.ID);
     Contexte.PisteAudit.RecordDelete("Personne", Personne, "");
-    rest.Delete(data::TSQLPersonne::StaticClass(), Personne.ID);
+    Contexte.Rest().Delete(data::TSQLPersonne::StaticClass(), Personne.ID);
 }
 
 TGerePersonneSupprime TGerePersonne::EffaceCourant(const data::TSQLPersonne& Personne)
@@ -321,9 +389,7 @@ TGerePersonneSupprime TGerePersonne::EffaceCourant(const data::TSQLPersonne& Per
     EffacePersonne(contexte_, Personne);
     data::TSQLFamille fiche;
     if (avecFamille && rest.Retrieve(famille, fiche)) {
-        TLogFichier::Efface(contexte_.Connection, "Famille", famille);
-        contexte_.PisteAudit.RecordDelete("Famille", fiche, "");
-        rest.Delete(data::TSQLFamille::StaticClass(), famille);
+        TGereFamille::EffaceFamille(contexte_, fiche);
     }
     transaction.Commit();
     return TGerePersonneSupprime::gpsSupprimer;

@@ -51,9 +51,13 @@ public:
     // audited.
     static void MetAJour(const TContexteMembres& Contexte, const std::string& Where,
                          const std::vector<foundation::Value>& Parametres, const TValeursChamps& Champ);
-    // Deletes a person's acts and links, each recorded, and the person; the caller holds the
-    // transaction.
+    // Deletes a person with its acts, links, inscriptions, presences, error-log entries and the
+    // donation rows of no numbered receipt, each recorded; the caller holds the transaction.
     static void EffacePersonne(const TContexteMembres& Contexte, const data::TSQLPersonne& Personne);
+    // Deletes the donation rows (lines or receipts) of `Table` whose `Colonne` is `ID`, each
+    // recorded; those of a numbered receipt, which must be kept, lose only that reference.
+    static void EffaceDons(const TContexteMembres& Contexte, const foundation::ClassDescriptor& Table,
+                           const std::string& Colonne, TID ID);
     // Sets or clears the row's archive flag, its modification time and end of retention, and
     // records it.
     static void EcritArchive(const TContexteMembres& Contexte, data::TSQLTableWithPerso& Fiche, bool Archive);

@@ -6,9 +6,9 @@
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "members/gestion/gere_personne.h"
-#include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/reference_tables.h"
+#include "session/roles/role_comptable.h"
 
 #include <algorithm>
 #include <charconv>
@@ -54,7 +54,7 @@ TDescriptionLien::TDescriptionLien(const std::string& Texte)
     : bq_(foundation::TBloqueFile::CreateFromStr(Texte))
 {}
 
-TDescriptionLien TDescriptionLien::DeLaBase(session::TBase& Base)
+TDescriptionLien TDescriptionLien::DeLaBase(session::IBaseComptable& Base)
 {
     return TDescriptionLien(session::TSQLFichierTexteBP::GetTexte(Base.RestBaseParametrage(),
                                                                   "DescriptionLien.ini", Base.TypeBaseNum()));
@@ -142,7 +142,7 @@ TGereLiens::TGereLiens(TContexteMembres Contexte, TDescriptionLien Description, 
       whereUtilisateur_(std::move(WhereUtilisateur))
 {}
 
-TGereLiens TGereLiens::DeLaBase(session::TBase& Base)
+TGereLiens TGereLiens::DeLaBase(session::IBaseComptable& Base)
 {
     return TGereLiens(ContexteMembres(Base), TDescriptionLien::DeLaBase(Base),
                       Base.ContexteUtilisateur().GetWhereClause(false, true));

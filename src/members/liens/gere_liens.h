@@ -12,7 +12,7 @@
 #include <vector>
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::members {
@@ -29,7 +29,7 @@ class TDescriptionLien {
 public:
     explicit TDescriptionLien(const std::string& Texte);
     // The file of the base type, from the reference base; a base type without one offers no kind.
-    static TDescriptionLien DeLaBase(session::TBase& Base);
+    static TDescriptionLien DeLaBase(session::IBaseComptable& Base);
 
     // The codes whose section is named, in the file's order.
     std::vector<TTypeLien> Types() const;
@@ -66,7 +66,7 @@ class TGereLiens {
 public:
     TGereLiens(TContexteMembres Contexte, TDescriptionLien Description, std::string WhereUtilisateur);
     // The links of the open base: its description file and its user's sectors.
-    static TGereLiens DeLaBase(session::TBase& Base);
+    static TGereLiens DeLaBase(session::IBaseComptable& Base);
 
     const TDescriptionLien& Description() const { return description_; }
     // The links that start from the person; none for 0 or less.

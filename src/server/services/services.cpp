@@ -14,6 +14,7 @@
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
 #include "server/services/crud.h"
+#include "server/services/finalise_cerfa.h"
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
@@ -281,8 +282,8 @@ void RegisterServices(TServiceRegistry& registry)
     registry.Register("NumeroPieceCreer", NumeroPieceCreer, TAutorisation::Utilisateur());
     TAutorisation recus;
     recus.Droits.Fichier = data::TDroitsFichier{data::TDroitFichier::dfEdition};
-    registry.RegisterNonDisponible("FinaliseCerfaAnnee", recus);
-    registry.RegisterNonDisponible("FinaliseCerfaPersonne", recus);
+    registry.Register("FinaliseCerfaAnnee", FinaliseCerfaAnnee, recus);
+    registry.Register("FinaliseCerfaPersonne", FinaliseCerfaPersonne, recus);
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterCRUD(registry);

@@ -102,29 +102,31 @@ const TReglagesBase& TBase::Reglages()
 }
 
 TBase::TBase(const std::string& DBName, const std::string& Titre, data::TQDSession& Session)
-    : fSession(&Session)
+    : d_(std::make_unique<Impl>())
 {
+    d_->fSession = &Session;
     const auto trace = Trace("Create");
     InitCreate(Titre);
     try {
         LogInfo("TBase.Create -1");
-        FConnexion = foundation::CheckedOwnerCast<data::TQDConnection>(Session.ConnectTo(DBName, false));
+        d_->FConnexion = foundation::CheckedOwnerCast<data::TQDConnection>(Session.ConnectTo(DBName, false));
         // an audit trail written under nobody's name proves nothing
-        if (FConnexion->User.empty()) {
+        if (d_->FConnexion->User.empty()) {
             throw EBase("Aucun utilisateur n'est donné pour la base " + DBName);
         }
         LogInfo("TBase.Create -2");
-        model_ = data::CreateModelArdela(DBName);
-        FConnexion->Model = model_;
+        d_->model_ = data::CreateModelArdela(DBName);
+        d_->FConnexion->Model = d_->model_;
         LogInfo("TBase.Create -3");
-        FConnexion->Connect(Reglages().CleConnexion);
+        d_->FConnexion->Connect(Reglages().CleConnexion);
         LogInfo("TBase.Create -4");
-        FConnexion->OnListeTable = [this](data::TQDConnectionCustom& source, std::vector<std::string>& liste,
-                                          bool checkAutorisation) {
+        d_->FConnexion->OnListeTable = [this](data::TQDConnectionCustom& source,
+                                              std::vector<std::string>& liste, bool checkAutorisation) {
             OnListeTableBase(source, liste, checkAutorisation);
         };
-        FConnexion->OnListeView = [this](data::TQDConnectionCustom& source, std::vector<std::string>& liste,
-                                         bool) { OnListeViewBase(source, liste); };
+        d_->FConnexion->OnListeView = [this](data::TQDConnectionCustom& source,
+                                             std::vector<std::string>& liste,
+                                             bool) { OnListeViewBase(source, liste); };
         LogInfoServeur(RestClient());
         AfterCreate();
     } catch (const std::exception& e) {
@@ -133,34 +135,34 @@ TBase::TBase(const std::string& DBName, const std::string& Titre, data::TQDSessi
                                               e.what() + "\"\rVeuillez contacter l'assistance à l'adresse " +
                                               Reglages().AdresseAssistance +
                                               " en indiquant le message et les circonstances");
-        FContexteComptable.reset();
-        FContexteUtilisateur.reset();
-        signer_.reset();
-        FServices.reset();
-        FConnexion.reset();
+        d_->FContexteComptable.reset();
+        d_->FContexteUtilisateur.reset();
+        d_->signer_.reset();
+        d_->FServices.reset();
+        d_->FConnexion.reset();
         throw EBase(std::string("Impossible de se conecter à la base \"") + Titre + "\" : " + e.what());
     }
 }
 
 void TBase::InitCreate(const std::string& Titre)
 {
-    const auto trace = Trace("InitCreate(" + FNomBase + "," + Titre + ")");
-    FValide = false;
-    FNomBase = Titre;
-    FGuid.clear();
+    const auto trace = Trace("InitCreate(" + d_->FNomBase + "," + Titre + ")");
+    d_->FValide = false;
+    d_->FNomBase = Titre;
+    d_->FGuid.clear();
 }
 
 void TBase::AfterCreate()
 {
     const auto trace = Trace("AfterCreate");
-    FConnexion->FileProvider().SetTableName("fichiertexte");
+    d_->FConnexion->FileProvider().SetTableName("fichiertexte");
     // the base's tables carry the user-defined fields that its table formats declare
-    FConnexion->OnCreateTable = [this](data::TQDConnectionCustom&, const std::string& tableName,
-                                       bool etat) -> std::shared_ptr<data::IQDTable> {
+    d_->FConnexion->OnCreateTable = [this](data::TQDConnectionCustom&, const std::string& tableName,
+                                           bool etat) -> std::shared_ptr<data::IQDTable> {
         if (etat) {
             throw EBase(" TBase.CreateTable Utilisation fonction Etat");
         }
-        auto table = std::make_shared<data::TQDTableWithPerso>(*FConnexion, RestClient());
+        auto table = std::make_shared<data::TQDTableWithPerso>(*d_->FConnexion, RestClient());
         table->SetTableName(tableName);
         return table;
     };
@@ -170,48 +172,49 @@ void TBase::AfterCreate()
     TID userID = 0;
     if (dynamic_cast<data::TSQLRestHttp*>(&rest) == nullptr) {
         data::TSQLUtilisateurBase user;
-        if (rest.Retrieve("LogonName=?", {FConnexion->User}, user)) {
+        if (rest.Retrieve("LogonName=?", {d_->FConnexion->User}, user)) {
             userID = user.ID;
         }
     }
-    FContexteUtilisateur = std::make_unique<TContexteUtilisateur>(&rest, userID, false);
-    FContexteComptable = std::make_unique<TContexteComptable>(&rest, userID);
+    d_->FContexteUtilisateur = std::make_unique<TContexteUtilisateur>(&rest, userID, false);
+    d_->FContexteComptable = std::make_unique<TContexteComptable>(&rest, userID);
     // every change of fiscal year or sector prepares the user's charts, through the engine
-    FContexteComptable->SetPreparePlans([this](TContexteComptableCustom& contexte, foundation::TProgress* p) {
-        if (auto* moteur = MoteurComptable()) {
-            moteur->PrepareAllPlans(*this, contexte, false, p);
-        }
-    });
-    FContexteUtilisateur->SetContexteComptable(FContexteComptable.get());
-    FContexteComptable->SetContexteUtilisateur(FContexteUtilisateur.get());
-    FServices = std::make_unique<TClient_RestServiceArDeLa>(rest);
-    signer_ = std::make_unique<TSignatureServiceArDeLa>(*FServices);
-    FValide = FConnexion->Connected();
+    d_->FContexteComptable->SetPreparePlans(
+        [this](TContexteComptableCustom& contexte, foundation::TProgress* p) {
+            if (auto* moteur = MoteurComptable()) {
+                moteur->PrepareAllPlans(*this, contexte, false, p);
+            }
+        });
+    d_->FContexteUtilisateur->SetContexteComptable(d_->FContexteComptable.get());
+    d_->FContexteComptable->SetContexteUtilisateur(d_->FContexteUtilisateur.get());
+    d_->FServices = std::make_unique<TClient_RestServiceArDeLa>(rest);
+    d_->signer_ = std::make_unique<TSignatureServiceArDeLa>(*d_->FServices);
+    d_->FValide = d_->FConnexion->Connected();
 }
 
 data::TQDConnection& TBase::Connection() const
 {
-    return *FConnexion;
+    return *d_->FConnexion;
 }
 
 TClient_RestServiceArDeLa& TBase::Services() const
 {
-    return *FServices;
+    return *d_->FServices;
 }
 
 TContexteUtilisateur& TBase::ContexteUtilisateur() const
 {
-    return *FContexteUtilisateur;
+    return *d_->FContexteUtilisateur;
 }
 
 TContexteComptable& TBase::ContexteComptable() const
 {
-    return *FContexteComptable;
+    return *d_->FContexteComptable;
 }
 
 const data::TSQLDroitsSecteur& TBase::Droits()
 {
-    return FContexteUtilisateur->Droits();
+    return d_->FContexteUtilisateur->Droits();
 }
 
 data::TPisteAudit* TBase::PisteAudit()
@@ -221,22 +224,22 @@ data::TPisteAudit* TBase::PisteAudit()
 
 TID TBase::AnneeExercice() const
 {
-    return FContexteUtilisateur->ExerciceID();
+    return d_->FContexteUtilisateur->ExerciceID();
 }
 
 TID TBase::SecteurCourant() const
 {
-    return FContexteUtilisateur->SecteurID();
+    return d_->FContexteUtilisateur->SecteurID();
 }
 
 data::TSQLSecteur* TBase::Secteur() const
 {
-    return FContexteUtilisateur->Secteur();
+    return d_->FContexteUtilisateur->Secteur();
 }
 
 data::TSQLUtilisateurBase* TBase::Utilisateur() const
 {
-    return FContexteUtilisateur->Utilisateur();
+    return d_->FContexteUtilisateur->Utilisateur();
 }
 
 TBase::~TBase()
@@ -244,40 +247,40 @@ TBase::~TBase()
     const auto trace = Trace("Destroy");
     FermeBase();
     // the two contexts point at each other: unlink them before either goes
-    if (FContexteComptable) {
-        FContexteComptable->SetContexteUtilisateur(nullptr);
+    if (d_->FContexteComptable) {
+        d_->FContexteComptable->SetContexteUtilisateur(nullptr);
     }
-    if (FContexteUtilisateur) {
-        FContexteUtilisateur->SetContexteComptable(nullptr);
+    if (d_->FContexteUtilisateur) {
+        d_->FContexteUtilisateur->SetContexteComptable(nullptr);
     }
-    FContexteComptable.reset();
-    FContexteUtilisateur.reset();
-    FInfoConfig.reset();
-    FValide = false;
-    signer_.reset();
-    FServices.reset();
-    if (FConnexion) {
+    d_->FContexteComptable.reset();
+    d_->FContexteUtilisateur.reset();
+    d_->FInfoConfig.reset();
+    d_->FValide = false;
+    d_->signer_.reset();
+    d_->FServices.reset();
+    if (d_->FConnexion) {
         // a kept connection outlives the base that made its tables
-        FConnexion->OnCreateTable = nullptr;
+        d_->FConnexion->OnCreateTable = nullptr;
     }
-    if (FConnexion && !FGardeConnection && FConnexion->CanDisconnect()) {
-        FConnexion->Disconnect();
+    if (d_->FConnexion && !d_->FGardeConnection && d_->FConnexion->CanDisconnect()) {
+        d_->FConnexion->Disconnect();
     }
-    FConnexion.reset();
+    d_->FConnexion.reset();
 }
 
 data::TSQLRest& TBase::RestClient() const
 {
-    auto* rest = FConnexion ? FConnexion->RestClient() : nullptr;
+    auto* rest = d_->FConnexion ? d_->FConnexion->RestClient() : nullptr;
     if (rest == nullptr) {
-        throw EBase("La base " + FNomBase + " n'est pas connectée");
+        throw EBase("La base " + d_->FNomBase + " n'est pas connectée");
     }
     return *rest;
 }
 
 TDateTime TBase::Maintenant() const
 {
-    return FClock ? FClock() : foundation::Now();
+    return d_->FClock ? d_->FClock() : foundation::Now();
 }
 
 bool TBase::OuvreBase()
@@ -285,7 +288,7 @@ bool TBase::OuvreBase()
     const auto trace = Trace("OuvreBase");
     ChargeInfo();
     LogInfo("TBase.OuvreBase - 1");
-    PisteAuditDataset().User = FNomUtilisateur;
+    PisteAuditDataset().User = d_->FNomUtilisateur;
     PisteAuditDataset().UserLogin(data::TArDeLaClientType::lctDesktop);
     LogInfo("TBase.OuvreBase - 2");
     LogInfo("TBase.OuvreBase - 3");
@@ -333,12 +336,12 @@ TID TBase::SecteurAskToUser(const std::string& aDesc)
 void TBase::SignaleVivant()
 {
     const auto* user = Utilisateur();
-    if (!FValide || user == nullptr) {
+    if (!d_->FValide || user == nullptr) {
         return;
     }
     try {
-        fIdConnectee = FServices->SetVivant(user->SUID, InfoConfig().Base_SUID(), FVersionExe,
-                                            static_cast<int>(fIdConnectee));
+        d_->fIdConnectee = d_->FServices->SetVivant(user->SUID, InfoConfig().Base_SUID(), d_->FVersionExe,
+                                                    static_cast<int>(d_->fIdConnectee));
     } catch (const std::exception& e) {
         if (auto* log = foundation::TArdelaLogManager::Instance()) {
             log->LogActionErreur("TBase.SignaleVivant", e);
@@ -349,83 +352,83 @@ void TBase::SignaleVivant()
 void TBase::FinSession()
 {
     const auto* user = Utilisateur();
-    if (fIdConnectee == 0 || user == nullptr) {
+    if (d_->fIdConnectee == 0 || user == nullptr) {
         return;
     }
     try {
-        FServices->SetFinSession(user->SUID, InfoConfig().Base_SUID(), FVersionExe,
-                                 static_cast<int>(fIdConnectee));
+        d_->FServices->SetFinSession(user->SUID, InfoConfig().Base_SUID(), d_->FVersionExe,
+                                     static_cast<int>(d_->fIdConnectee));
     } catch (const std::exception& e) {
         // the registry expires the session on its own
         if (auto* log = foundation::TArdelaLogManager::Instance()) {
             log->LogActionErreur("TBase.FinSession", e);
         }
     }
-    fIdConnectee = 0;
+    d_->fIdConnectee = 0;
 }
 
 void TBase::ChargeInfo()
 {
     const auto trace = Trace("ChargeInfo");
-    FValide = FConnexion->Connected();
-    FNomUtilisateur = FConnexion->User;
+    d_->FValide = d_->FConnexion->Connected();
+    d_->FNomUtilisateur = d_->FConnexion->User;
     LoadTypeBase();
-    FVersionExe = foundation::build::kFileVersion;
+    d_->FVersionExe = foundation::build::kFileVersion;
     LoadAutoriserCompteNonOfficiel();
     InitTypeDeRecopie();
 }
 
 void TBase::LoadAutoriserCompteNonOfficiel()
 {
-    FAutoriserCompteNonOfficiel = false;
+    d_->FAutoriserCompteNonOfficiel = false;
     // a base without a type (-1) has no row there
-    if (FTypeBase <= 0 || BaseParametrageServeur() == nullptr) {
+    if (d_->FTypeBase <= 0 || BaseParametrageServeur() == nullptr) {
         return;
     }
     TSQLTypeBase type;
-    FAutoriserCompteNonOfficiel =
-        RestBaseParametrage().Retrieve(FTypeBase, type) && type.AutoriserCompteNonOfficiel;
+    d_->FAutoriserCompteNonOfficiel =
+        RestBaseParametrage().Retrieve(d_->FTypeBase, type) && type.AutoriserCompteNonOfficiel;
 }
 
 void TBase::DechargeInfo()
 {
     const auto trace = Trace("DechargeInfo");
-    FListeComptesLucratifs.reset();
-    FPisteAudit.reset();
-    FBaseParametrageServeur.reset();
-    connexionBP_.reset();
+    d_->FListeComptesLucratifs.reset();
+    d_->FPisteAudit.reset();
+    d_->FBaseParametrageServeur.reset();
+    d_->connexionBP_.reset();
 }
 
 TSettingBase* TBase::BaseParametrageServeur()
 {
-    if (!FValide) {
-        return FBaseParametrageServeur.get();
+    if (!d_->FValide) {
+        return d_->FBaseParametrageServeur.get();
     }
     // its caches are those of one base type and one fiscal year: a cache made before the type
     // was read, or for another year, would serve the wrong settings all session
     const auto annee = static_cast<std::int32_t>(AnneeExercice());
-    if (FBaseParametrageServeur && FBaseParametrageServeur->IdTypeBase() == FTypeBase &&
-        FBaseParametrageServeur->AnneeExerciceComptable() == annee) {
-        return FBaseParametrageServeur.get();
+    if (d_->FBaseParametrageServeur && d_->FBaseParametrageServeur->IdTypeBase() == d_->FTypeBase &&
+        d_->FBaseParametrageServeur->AnneeExerciceComptable() == annee) {
+        return d_->FBaseParametrageServeur.get();
     }
     const auto trace = Trace("GetBaseParametrageServeur");
-    FBaseParametrageServeur.reset();
+    d_->FBaseParametrageServeur.reset();
     if (Utilisateur() != nullptr) {
         LoadTypeBase();
     }
-    FBaseParametrageServeur = std::make_unique<TSettingBase>(ConnexionBaseParametrage(), annee, FTypeBase,
-                                                             *FConnexion, foundation::DossierUserData());
-    return FBaseParametrageServeur.get();
+    d_->FBaseParametrageServeur = std::make_unique<TSettingBase>(
+        ConnexionBaseParametrage(), annee, d_->FTypeBase, *d_->FConnexion, foundation::DossierUserData());
+    return d_->FBaseParametrageServeur.get();
 }
 
 data::TQDConnection& TBase::ConnexionBaseParametrage()
 {
-    if (!connexionBP_) {
-        if (!FValide) {
-            throw EBase("La base " + FNomBase +
+    if (!d_->connexionBP_) {
+        if (!d_->FValide) {
+            throw EBase("La base " + d_->FNomBase +
                         " n'est pas ouverte : la base de paramétrage est inaccessible");
         }
-        auto& session = *fSession;
+        auto& session = *d_->fSession;
         // a local server gets its reference base from the shipped data on first use
         if (session.Protocol == data::TProtocol::SynopseLocal && !session.BaseExists("BP")) {
             CreeBaseParametrage(session.RealBaseName("BP"), DossierDonneesReference());
@@ -433,42 +436,42 @@ data::TQDConnection& TBase::ConnexionBaseParametrage()
         auto connexion = data::TQDConnection::CreateSession(session, "BP");
         connexion->Model = CreateModelBaseParametrage("BP");
         connexion->Connect();
-        connexionBP_ = std::move(connexion);
+        d_->connexionBP_ = std::move(connexion);
     }
-    return *connexionBP_;
+    return *d_->connexionBP_;
 }
 
 void TBase::FermeBase()
 {
     const auto trace = Trace("FermeBase");
-    if (FValide) {
+    if (d_->FValide) {
         FinSession();
     }
     LogDeconnexion();
     DechargeInfo();
     LogInfo("TBase.FermeBase - 1");
     FreeReport();
-    FScript.reset();
-    if (FConnexion && FValide) {
+    d_->FScript.reset();
+    if (d_->FConnexion && d_->FValide) {
         LogInfo("TBase.FermeBase - 2");
-        FGuid.clear();
-        FBloqueFiles.clear();
+        d_->FGuid.clear();
+        d_->FBloqueFiles.clear();
         LogInfo("TBase.FermeBase - 3");
-        FUserFile.reset();
+        d_->FUserFile.reset();
     }
-    FValide = false;
+    d_->FValide = false;
 }
 
 void TBase::LogDeconnexion()
 {
     auto* log = foundation::TArdelaLogManager::Instance();
-    if (log == nullptr || !FConnexion || Utilisateur() == nullptr) {
+    if (log == nullptr || !d_->FConnexion || Utilisateur() == nullptr) {
         return;
     }
     const std::string par = " par " + Utilisateur()->LogonName;
     // a base that was never opened is not given a configuration on its way out
-    if (!FValide && !FInfoConfig) {
-        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa : " + FNomBase + par);
+    if (!d_->FValide && !d_->FInfoConfig) {
+        log->Log(foundation::TSynLogInfo::sllServer, "DEConnexion à la base ArDeLa : " + d_->FNomBase + par);
         return;
     }
     // closing goes on whatever the configuration answers: the line then says what failed
@@ -479,7 +482,7 @@ void TBase::LogDeconnexion()
                                                          config.Base_NomTypeBase() + par);
     } catch (const std::exception& e) {
         log->Log(foundation::TSynLogInfo::sllServer,
-                 "DEConnexion à la base ArDeLa : " + FNomBase + par + " (" + e.what() + ")");
+                 "DEConnexion à la base ArDeLa : " + d_->FNomBase + par + " (" + e.what() + ")");
     }
 }
 
@@ -500,12 +503,12 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
         }
     };
     if (FaireContexteInit) {
-        FContexteUtilisateur->Load(sub.get(), false);
+        d_->FContexteUtilisateur->Load(sub.get(), false);
     }
     avance();
-    FContexteUtilisateur->SetExerciceSecteur(aExerciceID, aSecteurID, sub.get());
+    d_->FContexteUtilisateur->SetExerciceSecteur(aExerciceID, aSecteurID, sub.get());
     // the configuration read so far is that of the former fiscal year
-    FInfoConfig.reset();
+    d_->FInfoConfig.reset();
     avance();
     ResetTableBalances(sub.get());
     avance();
@@ -517,7 +520,7 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
     avance();
     data::TSQLParametreGeneration generation;
     const auto* user = Utilisateur();
-    fIDDerniereGeneration =
+    d_->fIDDerniereGeneration =
         user != nullptr && RestClient().Retrieve("Exercice=? and Utilisateur=? and Secteur=?",
                                                  {aExerciceID, user->ID, aSecteurID}, generation)
             ? generation.ID
@@ -526,23 +529,23 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
 
 void TBase::PrepareCreateNewExercice(TDateTime, TDateTime)
 {
-    FPisteAudit.reset();
+    d_->FPisteAudit.reset();
 }
 
 data::TPisteAuditDataset& TBase::PisteAuditDataset()
 {
-    if (!FPisteAudit) {
-        FPisteAudit =
-            std::make_unique<data::TPisteAuditDataset>(*FConnexion, *signer_, AnneeExercice(), FClock);
-        FPisteAudit->User = FNomUtilisateur.empty() ? FConnexion->User : FNomUtilisateur;
-        FPisteAudit->EnvoiAssistance = EnvoiAssistance();
+    if (!d_->FPisteAudit) {
+        d_->FPisteAudit = std::make_unique<data::TPisteAuditDataset>(*d_->FConnexion, *d_->signer_,
+                                                                     AnneeExercice(), d_->FClock);
+        d_->FPisteAudit->User = d_->FNomUtilisateur.empty() ? d_->FConnexion->User : d_->FNomUtilisateur;
+        d_->FPisteAudit->EnvoiAssistance = EnvoiAssistance();
     }
-    return *FPisteAudit;
+    return *d_->FPisteAudit;
 }
 
 void TBase::PisteAuditMessageSystem(const std::string& Desc)
 {
-    data::PisteAuditPostMessageSystem(RestClient(), *signer_, Desc, AnneeExercice(), FClock);
+    data::PisteAuditPostMessageSystem(RestClient(), *d_->signer_, Desc, AnneeExercice(), d_->FClock);
 }
 
 void TBase::InitTypeDeRecopie()
@@ -551,11 +554,11 @@ void TBase::InitTypeDeRecopie()
     if (user == nullptr) {
         return;
     }
-    FTypeRecopieRecette = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Recette));
-    FTypeRecopieDepense = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Depense));
-    FTypeRecopieVirement = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Virement));
-    FTypeRecopieMultiLigne = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Multiligne));
-    FTypeRecopieMultiLigneEdit = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_MultiligneEdit));
+    d_->FTypeRecopieRecette = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Recette));
+    d_->FTypeRecopieDepense = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Depense));
+    d_->FTypeRecopieVirement = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Virement));
+    d_->FTypeRecopieMultiLigne = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_Multiligne));
+    d_->FTypeRecopieMultiLigneEdit = RecopieDe(user->GetInfoRecopie(data::ListeEcran::LE_MultiligneEdit));
 }
 
 SetOfRecopieCompta TBase::GetTypeRecopie(foundation::TTypeOperation operation) const
@@ -563,16 +566,16 @@ SetOfRecopieCompta TBase::GetTypeRecopie(foundation::TTypeOperation operation) c
     using foundation::TTypeOperation;
     switch (operation) {
     case TTypeOperation::C_OPERATION_NULL:
-        return FTypeRecopieMultiLigne;
+        return d_->FTypeRecopieMultiLigne;
     case TTypeOperation::C_OPERATION_RECETTE:
-        return FTypeRecopieRecette;
+        return d_->FTypeRecopieRecette;
     case TTypeOperation::C_OPERATION_DEPENSE:
-        return FTypeRecopieDepense;
+        return d_->FTypeRecopieDepense;
     case TTypeOperation::C_OPERATION_VIREMENT:
-        return FTypeRecopieVirement;
+        return d_->FTypeRecopieVirement;
     case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
     case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT:
-        return FTypeRecopieMultiLigneEdit;
+        return d_->FTypeRecopieMultiLigneEdit;
     default:
         return {};
     }
@@ -583,20 +586,20 @@ void TBase::SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCom
     using foundation::TTypeOperation;
     switch (operation) {
     case TTypeOperation::C_OPERATION_NULL:
-        FTypeRecopieMultiLigne = value;
+        d_->FTypeRecopieMultiLigne = value;
         break;
     case TTypeOperation::C_OPERATION_RECETTE:
-        FTypeRecopieRecette = value;
+        d_->FTypeRecopieRecette = value;
         break;
     case TTypeOperation::C_OPERATION_DEPENSE:
-        FTypeRecopieDepense = value;
+        d_->FTypeRecopieDepense = value;
         break;
     case TTypeOperation::C_OPERATION_VIREMENT:
-        FTypeRecopieVirement = value;
+        d_->FTypeRecopieVirement = value;
         break;
     case TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT:
     case TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT:
-        FTypeRecopieMultiLigneEdit = value;
+        d_->FTypeRecopieMultiLigneEdit = value;
         break;
     default:
         break;
@@ -605,9 +608,9 @@ void TBase::SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCom
 
 const data::TSQLExercices& TBase::ExerciceCourant() const
 {
-    const auto* exercice = FContexteUtilisateur->Exercice();
+    const auto* exercice = d_->FContexteUtilisateur->Exercice();
     if (exercice == nullptr) {
-        throw EBase("Aucun exercice n'est choisi sur la base " + FNomBase);
+        throw EBase("Aucun exercice n'est choisi sur la base " + d_->FNomBase);
     }
     return *exercice;
 }
@@ -655,7 +658,7 @@ std::string TBase::SecteurCourantNom() const
 
 int TBase::SecteurNombre() const
 {
-    return FConnexion->TableRecordCount("Secteur", {});
+    return d_->FConnexion->TableRecordCount("Secteur", {});
 }
 
 bool TBase::SecteurIsEditable() const
@@ -671,7 +674,7 @@ std::string TBase::SecteurNameByID(TID ID) const
 
 bool TBase::UserIsAdmin() const
 {
-    return foundation::SameText(FNomUtilisateur, "Administrateur");
+    return foundation::SameText(d_->FNomUtilisateur, "Administrateur");
 }
 
 bool TBase::IsMembreAssistance() const
@@ -682,23 +685,23 @@ bool TBase::IsMembreAssistance() const
 
 std::string TBase::Caption() const
 {
-    if (FContexteUtilisateur->Exercice() == nullptr) {
-        return FNomBase;
+    if (d_->FContexteUtilisateur->Exercice() == nullptr) {
+        return d_->FNomBase;
     }
     if (Cloturee()) {
-        return FNomBase + " - Cloturée";
+        return d_->FNomBase + " - Cloturée";
     }
     const TDateTime fin = DateFinPeriodeCloture();
     if (DebutExercice() < fin) {
-        return FNomBase + " - Cloturée juqu'à " +
+        return d_->FNomBase + " - Cloturée juqu'à " +
                foundation::FormatDateTime("mmm yyyy", fin, foundation::FrenchFormatSettings());
     }
-    return FNomBase;
+    return d_->FNomBase;
 }
 
 std::string TBase::GetMotPasse(const std::string&) const
 {
-    return FConnexion->PasswordHashed;
+    return d_->FConnexion->PasswordHashed;
 }
 
 void TBase::OnListeTableBase(data::TQDConnectionCustom& AConnection, std::vector<std::string>& Liste,
@@ -719,19 +722,144 @@ void TBase::OnListeTableBase(data::TQDConnectionCustom& AConnection, std::vector
         }
     };
     if (droits.DroitsFichier.Contains(TDroitFichier::dfLecture)) {
-        ajoute(model_->ListeTableDroitFichier);
+        ajoute(d_->model_->ListeTableDroitFichier);
     }
     if (droits.DroitsCompta.Contains(TDroitCompta::dcLecture)) {
-        ajoute(model_->ListeTableDroitCompta);
+        ajoute(d_->model_->ListeTableDroitCompta);
     }
     if (droits.DroitsAdmin.Contains(TDroitAdmin::daGestionUtilisateur)) {
-        ajoute(model_->ListeTableDroitAdmin);
+        ajoute(d_->model_->ListeTableDroitAdmin);
     }
 }
 
 void TBase::OnListeViewBase(data::TQDConnectionCustom& AConnection, std::vector<std::string>& Liste)
 {
     AConnection.QDStatement().ListeView(Liste);
+}
+
+TID TBase::IdConnectee() const
+{
+    return d_->fIdConnectee;
+}
+
+std::shared_ptr<data::TQDConnection> TBase::ConnectionPartagee() const
+{
+    return d_->FConnexion;
+}
+
+data::TQDSession* TBase::Session() const
+{
+    return d_->fSession;
+}
+
+int TBase::TypeBaseNum() const
+{
+    return d_->FTypeBase;
+}
+
+const std::string& TBase::NomBase() const
+{
+    return d_->FNomBase;
+}
+
+void TBase::SetNomBase(const std::string& value)
+{
+    d_->FNomBase = value;
+}
+
+bool TBase::AutoriserCompteNonOfficiel() const
+{
+    return d_->FAutoriserCompteNonOfficiel;
+}
+
+void TBase::SetAutoriserCompteNonOfficiel(bool value)
+{
+    d_->FAutoriserCompteNonOfficiel = value;
+}
+
+const std::string& TBase::VersionExe() const
+{
+    return d_->FVersionExe;
+}
+
+bool TBase::Valide() const
+{
+    return d_->FValide;
+}
+
+const std::string& TBase::NomUtilisateur() const
+{
+    return d_->FNomUtilisateur;
+}
+
+bool TBase::GardeConnection() const
+{
+    return d_->FGardeConnection;
+}
+
+void TBase::SetGardeConnection(bool value)
+{
+    d_->FGardeConnection = value;
+}
+
+bool TBase::ForceDroit() const
+{
+    return d_->fForceDroit;
+}
+
+void TBase::SetForceDroit(bool value)
+{
+    d_->fForceDroit = value;
+}
+
+bool TBase::ModeDeveloppeurEcranEtat() const
+{
+    return d_->fModeDeveloppeurEcranEtat;
+}
+
+void TBase::SetModeDeveloppeurEcranEtat(bool value)
+{
+    d_->fModeDeveloppeurEcranEtat = value;
+}
+
+bool TBase::DoubleIndentification() const
+{
+    return d_->fDoubleIndentification;
+}
+
+void TBase::SetDoubleIndentification(bool value)
+{
+    d_->fDoubleIndentification = value;
+}
+
+TID TBase::IDDerniereGeneration() const
+{
+    return d_->fIDDerniereGeneration;
+}
+
+void TBase::SetEnvoiMail(IEnvoiMailAssistance* envoi)
+{
+    d_->envoiMail_ = envoi;
+}
+
+bool TBase::IsValideV9() const
+{
+    return IsValideV9(d_->FVersionExe);
+}
+
+bool TBase::IsValideMajToV9() const
+{
+    return IsValideMajToV9(d_->FVersionExe);
+}
+
+void TBase::SetFichierIdentifiantMachine(std::string fichier)
+{
+    d_->fichierMachine_ = std::move(fichier);
+}
+
+void TBase::SetClock(TClock clock)
+{
+    d_->FClock = std::move(clock);
 }
 
 } // namespace ardela::session

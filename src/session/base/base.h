@@ -123,7 +123,7 @@ public:
     // raised: the work goes on and the next sign of life tries again.
     static constexpr int kIntervalleVivantMs = 5 * 60 * 1000;
     void SignaleVivant();
-    TID IdConnectee() const { return fIdConnectee; }
+    TID IdConnectee() const;
     // Switches the working context to that fiscal year and sector.
     void MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireContexteInit,
                                foundation::TProgress* p);
@@ -145,12 +145,12 @@ public:
     // The parts the base is made of.
     data::TQDConnection& Connection() const override;
     // For a holder that keeps the connection past the base (with GardeConnection set).
-    std::shared_ptr<data::TQDConnection> ConnectionPartagee() const { return FConnexion; }
+    std::shared_ptr<data::TQDConnection> ConnectionPartagee() const;
     data::TSQLRest& RestClient() const override;
     TClient_RestServiceArDeLa& Services() const override;
     TContexteUtilisateur& ContexteUtilisateur() const override;
     TContexteComptable& ContexteComptable() const override;
-    data::TQDSession* Session() const { return fSession; }
+    data::TQDSession* Session() const override;
     // The audit-trail writer of the current fiscal year, made on first use; it lives until the
     // base is closed or a new fiscal year is prepared.
     data::TPisteAuditDataset& PisteAuditDataset() override;
@@ -172,23 +172,23 @@ public:
     data::TPisteAudit* PisteAudit() override;
 
     // The working context.
-    int TypeBaseNum() const override { return FTypeBase; }
-    const std::string& NomBase() const { return FNomBase; }
-    void SetNomBase(const std::string& value) { FNomBase = value; }
-    bool AutoriserCompteNonOfficiel() const { return FAutoriserCompteNonOfficiel; }
-    void SetAutoriserCompteNonOfficiel(bool value) { FAutoriserCompteNonOfficiel = value; }
-    const std::string& VersionExe() const { return FVersionExe; }
-    bool Valide() const override { return FValide; }
-    const std::string& NomUtilisateur() const { return FNomUtilisateur; }
-    bool GardeConnection() const { return FGardeConnection; }
-    void SetGardeConnection(bool value) { FGardeConnection = value; }
-    bool ForceDroit() const { return fForceDroit; }
-    void SetForceDroit(bool value) { fForceDroit = value; }
-    bool ModeDeveloppeurEcranEtat() const override { return fModeDeveloppeurEcranEtat; }
-    void SetModeDeveloppeurEcranEtat(bool value) override { fModeDeveloppeurEcranEtat = value; }
-    bool DoubleIndentification() const { return fDoubleIndentification; }
-    void SetDoubleIndentification(bool value) { fDoubleIndentification = value; }
-    TID IDDerniereGeneration() const { return fIDDerniereGeneration; }
+    int TypeBaseNum() const override;
+    const std::string& NomBase() const override;
+    void SetNomBase(const std::string& value);
+    bool AutoriserCompteNonOfficiel() const;
+    void SetAutoriserCompteNonOfficiel(bool value);
+    const std::string& VersionExe() const;
+    bool Valide() const override;
+    const std::string& NomUtilisateur() const override;
+    bool GardeConnection() const;
+    void SetGardeConnection(bool value);
+    bool ForceDroit() const;
+    void SetForceDroit(bool value);
+    bool ModeDeveloppeurEcranEtat() const override;
+    void SetModeDeveloppeurEcranEtat(bool value) override;
+    bool DoubleIndentification() const;
+    void SetDoubleIndentification(bool value);
+    TID IDDerniereGeneration() const;
 
     TID AnneeExercice() const override;
     // The fiscal-year accessors raise EBase while no fiscal year is current.
@@ -199,7 +199,7 @@ public:
     foundation::TDateTime DateFinPeriodeCloture() const override;
     TID SecteurCourant() const override;
     data::TSQLSecteur* Secteur() const override;
-    std::string SecteurCourantNom() const;
+    std::string SecteurCourantNom() const override;
     bool SecteurIsEditable() const override;
     // The sector of a new accounting record: the configured default sector, else the current
     // one above 1, else 1 on a base of one sector, else the user's choice through the chooser
@@ -213,7 +213,7 @@ public:
     // One request to the maker's central server per call: never cached.
     bool IsMembreAssistance() const override;
     // The title, with the closing of the fiscal year when there is one.
-    std::string Caption() const;
+    std::string Caption() const override;
     // The connection's password, in its hashed form only: the clear password is never handed out.
     std::string GetMotPasse(const std::string& Utilisateur) const;
 
@@ -225,14 +225,11 @@ public:
 
     // Identity checks. The mails go through the relay given here (not owned); without one, a
     // check that must mail raises.
-    void SetEnvoiMail(IEnvoiMailAssistance* envoi) { envoiMail_ = envoi; }
+    void SetEnvoiMail(IEnvoiMailAssistance* envoi);
     bool AutoriseUtilisationAliasPourMailing(const std::string& Alias);
     // Shows the GDPR information screen through `Affiche` when it was last shown more than 24
     // whole hours ago, and records the time.
     void AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affiche);
-    // The key of a data-aware control in the GDPR display table: its data source's name less its
-    // first two characters, "-", its field, in lower case.
-    static std::string CleRGPD(const std::string& NomDataSource, const std::string& DataField);
     // The colour of a field of that GDPR class; none for a field neither nominative nor mandatory.
     static std::optional<std::uint32_t> CouleurRGPD(bool IsNominative, bool IsObligatoire,
                                                     const data::TSQLUtilisateurBase* Utilisateur);
@@ -258,12 +255,9 @@ public:
     static bool CheckSauvegardeType(const std::string& Fichier, const std::string& aType);
     // The identity stored in a backup archive; empty when the archive holds none.
     static std::string GUIDFromBackup(const std::string& FileName);
-    // A backup of the base into that archive file, with the six header values, not asking for
-    // a password. It works on the base's connection: the base outlives it.
-    std::unique_ptr<data::TSauvegardeSQL> CreateSauvegardeObj(const std::string& Fichier,
-                                                              const std::string& VPassword,
-                                                              const std::string& NomBase,
-                                                              foundation::TProgressEvent ProgressEvent);
+    std::unique_ptr<data::TSauvegardeSQL>
+    CreateSauvegardeObj(const std::string& Fichier, const std::string& VPassword, const std::string& NomBase,
+                        foundation::TProgressEvent ProgressEvent) override;
     // A transfer file into its table of the base (CSV or JSON by its extension), and a table of
     // the base to a JSON transfer file, by the table tools.
     void ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch);
@@ -279,8 +273,8 @@ public:
     bool isDemoBase() const;
     static bool IsValideV9(const std::string& Version);
     static bool IsValideMajToV9(const std::string& Version);
-    bool IsValideV9() const { return IsValideV9(FVersionExe); }
-    bool IsValideMajToV9() const { return IsValideMajToV9(FVersionExe); }
+    bool IsValideV9() const;
+    bool IsValideMajToV9() const;
     // Fills what an import left Null; a creation or change date left Null becomes the time of
     // the call. Empty field names are skipped.
     void NettoieFamille(data::TQDCustomDataSet& Famille, const std::string& CNumero,
@@ -331,7 +325,7 @@ public:
     std::string CheminRequeteSQLDefault() override;
     void SetCheminRequeteSQLDefault(const std::string& value) override;
     // The file holding the identity of this computer (default /etc/machine-id).
-    void SetFichierIdentifiantMachine(std::string fichier) { fichierMachine_ = std::move(fichier); }
+    void SetFichierIdentifiantMachine(std::string fichier);
     // The user's report templates of this base, in the user-data folder "Etats/" + the base's
     // name; a base name that is not a plain folder name is refused.
     std::unique_ptr<foundation::TDiskFileProvider> ExtractReportUser() override;
@@ -372,7 +366,7 @@ public:
                                      const foundation::Value& Default) override;
 
     // The clock of the base's events (default: the machine's).
-    void SetClock(TClock clock) { FClock = std::move(clock); }
+    void SetClock(TClock clock);
     foundation::TDateTime Maintenant() const override;
 
     // Accounts, piece numbering, balances and generation requests (base_comptes.cpp,
@@ -497,49 +491,10 @@ private:
                       const std::string& CDateCreationFiche, const std::string& CDateModification,
                       foundation::TDateTime Quand) const;
 
-    int FTypeBase = -1;
-    std::string FNomBase;
-    bool FAutoriserCompteNonOfficiel = false;
-    std::string FVersionExe;
-    bool FValide = false;
-    std::string FNomUtilisateur;
-    SetOfRecopieCompta FTypeRecopieRecette;
-    SetOfRecopieCompta FTypeRecopieDepense;
-    SetOfRecopieCompta FTypeRecopieVirement;
-    SetOfRecopieCompta FTypeRecopieMultiLigneEdit;
-    SetOfRecopieCompta FTypeRecopieMultiLigne;
-    bool FGardeConnection = false;
-    std::string FGuid;
-    data::TQDSession* fSession = nullptr;
-    bool fForceDroit = false;
-    bool fModeDeveloppeurEcranEtat = false;
-    bool fDoubleIndentification = false;
-    // Five wrong codes lock the second identification for as long as the base stays open.
-    bool doubleIdentificationBloquee_ = false;
-    TID fIDDerniereGeneration = 0;
-    TID fIdConnectee = 0; // the session's row in the server's registry, 0 before the first sign
-    TClock FClock;
-    IEnvoiMailAssistance* envoiMail_ = nullptr;
-    std::shared_ptr<const data::TSQLArDeLaModel> model_;
-
-    // Declared in the order they depend on each other, so that each goes before what it uses.
-    std::shared_ptr<data::TQDConnection> FConnexion;
-    std::unique_ptr<TClient_RestServiceArDeLa> FServices;
-    std::unique_ptr<TSignatureServiceArDeLa> signer_;
-    std::unique_ptr<TContexteUtilisateur> FContexteUtilisateur;
-    std::unique_ptr<TContexteComptable> FContexteComptable;
-    std::unique_ptr<data::TPisteAuditDataset> FPisteAudit;
-
     // Accounts, piece numbering and balances.
     IMoteurComptable& Moteur() const;
     void ChargeListesComptes();
     void DechargeListesComptes();
-    std::optional<std::vector<std::string>> FListeCompteCotisation;
-    std::optional<std::vector<std::string>> FListeCompteNominatif;
-    std::shared_ptr<data::TQDMemoryTable> FTableBalancePO;
-    std::shared_ptr<data::TQDMemoryTable> FTableBalancePI;
-    std::shared_ptr<data::TQDMemoryTable> FTableLienOfficielInterne;
-    std::unique_ptr<TComptesLucratifList> FListeComptesLucratifs;
     // The configuration, the files and the reference base of the open base.
     std::string FichierDefaut(const std::string& Nom);
     std::string LitCheminDefaut(const std::string& Nom);
@@ -549,17 +504,11 @@ private:
     // The closing line of the log, with the base's identity from the configuration.
     void LogDeconnexion();
     void FinSession();
-    std::unique_ptr<TInfoConfig> FInfoConfig;
-    std::shared_ptr<data::TQDFileProvider> FUserFile;
-    // Keyed by folder and file name, without case, and by whether the user's copy is laid over.
-    std::map<std::string, std::unique_ptr<foundation::TBloqueFile>> FBloqueFiles;
-    std::string fichierMachine_ = "/etc/machine-id";
-    std::unique_ptr<data::TQDConnection> connexionBP_;
-    std::unique_ptr<TSettingBase> FBaseParametrageServeur;
-    // Owned by the base alone, so never freed behind its back; last: they use the base and go
-    // before anything of it.
-    std::unique_ptr<TReportBase> FReport;
-    std::unique_ptr<TScriptBase> FScript;
+
+    // What the base holds, declared with the parts it is made of (base_parts.h): a change of
+    // them leaves the units that use the base alone.
+    struct Impl;
+    std::unique_ptr<Impl> d_;
 };
 
 } // namespace ardela::session

@@ -72,7 +72,7 @@ IMoteurComptable& TBase::Moteur() const
 {
     auto* moteur = MoteurComptable();
     if (moteur == nullptr) {
-        throw EBase("Le moteur comptable n'est pas installé pour la base " + FNomBase);
+        throw EBase("Le moteur comptable n'est pas installé pour la base " + d_->FNomBase);
     }
     return *moteur;
 }
@@ -103,27 +103,27 @@ void TBase::DecodeComptePO(const std::string& NumCpt, std::string& Officiel)
 
 std::string TBase::EncodeCompte(const std::string& Officiel, std::int64_t Perso) const
 {
-    return foundation::EncodeNumeroCompte(Officiel, Perso, FTypeBase);
+    return foundation::EncodeNumeroCompte(Officiel, Perso, d_->FTypeBase);
 }
 
 int TBase::TaillecompteOffi() const
 {
-    return foundation::TailleCompteOfficiel(FTypeBase);
+    return foundation::TailleCompteOfficiel(d_->FTypeBase);
 }
 
 int TBase::TailleComptePers() const
 {
-    return foundation::TailleComptePersonnel(FTypeBase);
+    return foundation::TailleComptePersonnel(d_->FTypeBase);
 }
 
 int TBase::TaillecompteAnal() const
 {
-    return foundation::TailleCompteAnalytique(FTypeBase);
+    return foundation::TailleCompteAnalytique(d_->FTypeBase);
 }
 
 int TBase::TailleCompte() const
 {
-    return foundation::TailleCompteComplet(FTypeBase);
+    return foundation::TailleCompteComplet(d_->FTypeBase);
 }
 
 std::string TBase::GetCompteDefaut(TCompteDefaut index)
@@ -181,7 +181,7 @@ bool TBase::JournauxAvecTiers()
 
 void TBase::ChargeListesComptes()
 {
-    if (FListeCompteCotisation && FListeCompteNominatif) {
+    if (d_->FListeCompteCotisation && d_->FListeCompteNominatif) {
         return;
     }
     std::vector<std::string> cotisation;
@@ -199,32 +199,32 @@ void TBase::ChargeListesComptes()
             nominatif.push_back(compte.Numero);
         }
     }
-    FListeCompteCotisation = std::move(cotisation);
-    FListeCompteNominatif = std::move(nominatif);
+    d_->FListeCompteCotisation = std::move(cotisation);
+    d_->FListeCompteNominatif = std::move(nominatif);
 }
 
 void TBase::DechargeListesComptes()
 {
-    FListeCompteCotisation.reset();
-    FListeCompteNominatif.reset();
+    d_->FListeCompteCotisation.reset();
+    d_->FListeCompteNominatif.reset();
 }
 
 const std::vector<std::string>& TBase::ListeCompteCotisation()
 {
     ChargeListesComptes();
-    return *FListeCompteCotisation;
+    return *d_->FListeCompteCotisation;
 }
 
 const std::vector<std::string>& TBase::ListeCompteNominatif()
 {
     ChargeListesComptes();
-    return *FListeCompteNominatif;
+    return *d_->FListeCompteNominatif;
 }
 
 bool TBase::IsCotisation(const std::string& compte)
 {
     Journal("TBase.IsCotisation Compte=" + compte);
-    if (!FValide) {
+    if (!d_->FValide) {
         throw EBase("Erreur d'accès, la base n'est pas initialisée (IsCotisation)");
     }
     return DansListe(ListeCompteCotisation(), compte);
@@ -291,7 +291,7 @@ std::string TBase::GetFichierPlanAnalytiqueTree(foundation::TPlanAnalytiques Pla
 
 std::string TBase::GetParametreBaseParametrage(const std::string& NomEcran, const std::string& NomObjet)
 {
-    return TSQLParametre::GetParametreSt(RestBaseParametrage(), NomEcran, FTypeBase, NomObjet);
+    return TSQLParametre::GetParametreSt(RestBaseParametrage(), NomEcran, d_->FTypeBase, NomObjet);
 }
 
 std::string TBase::getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Value)
@@ -318,17 +318,17 @@ std::string TBase::getC_LABEL_PLAN_ANALYTIQUES(foundation::TPlanAnalytiques Valu
 
 TComptesLucratifList& TBase::ListeComptesLucratifs()
 {
-    if (!FListeComptesLucratifs) {
+    if (!d_->FListeComptesLucratifs) {
         auto liste = std::make_unique<TComptesLucratifList>(*this);
         liste->ReadFromBloquefile(nullptr);
-        FListeComptesLucratifs = std::move(liste);
+        d_->FListeComptesLucratifs = std::move(liste);
     }
-    return *FListeComptesLucratifs;
+    return *d_->FListeComptesLucratifs;
 }
 
 std::string TBase::IsLucratif(const std::string& compte)
 {
-    if (!FValide) {
+    if (!d_->FValide) {
         throw EBase("Erreur d'accès, la base n'est pas initialisée (IsLucratif)");
     }
     return ListeComptesLucratifs().Code(compte);

@@ -22,21 +22,21 @@ foundation::TLogScope Trace(const std::string& operation)
 
 TInfoConfig& TBase::InfoConfig()
 {
-    if (!FInfoConfig) {
+    if (!d_->FInfoConfig) {
         const auto* user = Utilisateur();
         if (user == nullptr) {
-            throw EBase("Aucun utilisateur n'est connecté à la base " + FNomBase);
+            throw EBase("Aucun utilisateur n'est connecté à la base " + d_->FNomBase);
         }
-        FInfoConfig = std::make_unique<TInfoConfig>(RestClient(), *signer_, SecteurCourant(), AnneeExercice(),
-                                                    user->SUID, user->LogonName);
+        d_->FInfoConfig = std::make_unique<TInfoConfig>(RestClient(), *d_->signer_, SecteurCourant(),
+                                                        AnneeExercice(), user->SUID, user->LogonName);
     }
-    return *FInfoConfig;
+    return *d_->FInfoConfig;
 }
 
 void TBase::LoadTypeBase()
 {
     const auto trace = Trace("LoadTypeBase");
-    FTypeBase = static_cast<int>(
+    d_->FTypeBase = static_cast<int>(
         InfoConfig().GetValue("Base.TypeBase", ConfigScope::None, foundation::Value(-1)).ToInt64Or(-1));
 }
 
@@ -44,7 +44,7 @@ void TBase::SendSauvegarde()
 {
     const auto* user = Utilisateur();
     if (user == nullptr) {
-        throw EBase("Aucun utilisateur n'est connecté à la base " + FNomBase);
+        throw EBase("Aucun utilisateur n'est connecté à la base " + d_->FNomBase);
     }
     Services().SendSauvegarde(InfoConfig().Base_SUID(), user->SUID, user->LogonName);
     PisteAuditDataset().Sauvegarde("a", "");
@@ -52,8 +52,8 @@ void TBase::SendSauvegarde()
 
 std::vector<std::pair<std::string, std::string>> TBase::InformationSauvegarde(const std::string& NomBase)
 {
-    return {{"Base", NomBase.empty() ? FNomBase : NomBase},
-            {"SUID", FConnexion->DBName()},
+    return {{"Base", NomBase.empty() ? d_->FNomBase : NomBase},
+            {"SUID", d_->FConnexion->DBName()},
             {"IdParoisse", NumeroParoisse()},
             {"Date", foundation::FormatDateTime("dd/mm/yyyy hh:mm:ss.zzz", Maintenant(),
                                                 foundation::FrenchFormatSettings())},
@@ -64,7 +64,7 @@ std::vector<std::pair<std::string, std::string>> TBase::InformationSauvegarde(co
 void TBase::GetInfoLegal(std::string& Paroisse, std::string& Consistoire, std::string& Region,
                          std::string& NumeroParoisse)
 {
-    if (FTypeBase != kTypeBaseKelvra) {
+    if (d_->FTypeBase != kTypeBaseKelvra) {
         throw EBase(
             "\"GetInfoLegal\" : La fonction \"NomsLegaux\" n'est utilisable que sur les bases de type "
             "\"Kelvra\"");
@@ -89,8 +89,8 @@ std::string TBase::NumeroParoisse()
 
 bool TBase::EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What)
 {
-    return data::BatchSendAvecPisteAudit(RestClient(), *signer_, ContexteErreur(), Batch, What, {}, nullptr,
-                                         FClock, EnvoiAssistance());
+    return data::BatchSendAvecPisteAudit(RestClient(), *d_->signer_, ContexteErreur(), Batch, What, {},
+                                         nullptr, d_->FClock, EnvoiAssistance());
 }
 
 data::TContexteErreurSystem TBase::ContexteErreur()

@@ -21,24 +21,24 @@ std::unique_ptr<TDiskServeurEtatProvider> TBase::ExtractReportDefautServeur()
 
 TReportBase& TBase::Report()
 {
-    if (!FReport) {
+    if (!d_->FReport) {
         const foundation::TLogScope trace(foundation::TArdelaLogManager::Instance(), "TBase.GetReport");
-        FReport = std::make_unique<TReportBase>(*this, false);
+        d_->FReport = std::make_unique<TReportBase>(*this, false);
     }
-    return *FReport;
+    return *d_->FReport;
 }
 
 void TBase::FreeReport()
 {
-    FReport.reset();
+    d_->FReport.reset();
 }
 
 TScriptBase& TBase::Script()
 {
-    if (!FScript) {
-        FScript = std::make_unique<TScriptBase>(*this);
+    if (!d_->FScript) {
+        d_->FScript = std::make_unique<TScriptBase>(*this);
     }
-    return *FScript;
+    return *d_->FScript;
 }
 
 std::unique_ptr<TReportBase> TBase::CreateReport(bool ForceCompression)

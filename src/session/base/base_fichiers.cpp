@@ -59,13 +59,13 @@ std::string EnMinuscules(std::string texte)
 
 foundation::TBloqueFile& TBase::Bloquefile(const std::string& FileName, bool isUserFile)
 {
-    auto& fichiers = FConnexion->FileProvider();
+    auto& fichiers = d_->FConnexion->FileProvider();
     const bool avecCopieUtilisateur = isUserFile && !UserIsAdmin();
     // the user's copy changes the document: the two forms are two entries
     const std::string cle =
         EnMinuscules(fichiers.CurrentDir() + FileName) + (avecCopieUtilisateur ? "\n+user" : "");
-    const auto found = FBloqueFiles.find(cle);
-    if (found != FBloqueFiles.end()) {
+    const auto found = d_->FBloqueFiles.find(cle);
+    if (found != d_->FBloqueFiles.end()) {
         return *found->second;
     }
     auto document = std::make_unique<foundation::TBloqueFile>();
@@ -73,35 +73,35 @@ foundation::TBloqueFile& TBase::Bloquefile(const std::string& FileName, bool isU
     if (avecCopieUtilisateur) {
         AjouteFichier(*document, UserFile(), FileName);
     }
-    return *FBloqueFiles.emplace(cle, std::move(document)).first->second;
+    return *d_->FBloqueFiles.emplace(cle, std::move(document)).first->second;
 }
 
 void TBase::LibereBloquefile(const foundation::TBloqueFile& Document)
 {
-    const auto found = std::find_if(FBloqueFiles.begin(), FBloqueFiles.end(),
+    const auto found = std::find_if(d_->FBloqueFiles.begin(), d_->FBloqueFiles.end(),
                                     [&](const auto& entree) { return entree.second.get() == &Document; });
-    if (found != FBloqueFiles.end()) {
-        FBloqueFiles.erase(found);
+    if (found != d_->FBloqueFiles.end()) {
+        d_->FBloqueFiles.erase(found);
     }
 }
 
 data::TQDFileProvider& TBase::UserFile()
 {
-    if (!FUserFile) {
-        auto fichiers = std::make_shared<data::TQDFileProvider>(*FConnexion, kTableFichiers);
-        const std::string dossier = "USERS/" + FConnexion->User;
+    if (!d_->FUserFile) {
+        auto fichiers = std::make_shared<data::TQDFileProvider>(*d_->FConnexion, kTableFichiers);
+        const std::string dossier = "USERS/" + d_->FConnexion->User;
         fichiers->CreateDir(dossier);
         fichiers->SetCurrentDir(dossier);
-        FUserFile = std::move(fichiers);
+        d_->FUserFile = std::move(fichiers);
     }
-    return *FUserFile;
+    return *d_->FUserFile;
 }
 
 bool TBase::LoadFromFile(std::vector<std::string>& StringList, const std::string& Fichier)
 {
     StringList.clear();
     std::stringstream contenu;
-    if (!FConnexion->FileProvider().FileToStream(Fichier, contenu)) {
+    if (!d_->FConnexion->FileProvider().FileToStream(Fichier, contenu)) {
         return false;
     }
     StringList = foundation::TextToLines(contenu.str());
@@ -112,9 +112,9 @@ std::string TBase::FichierDefaut(const std::string& Nom)
 {
     const auto* user = Utilisateur();
     if (user == nullptr) {
-        throw EBase("Aucun utilisateur n'est connecté à la base " + FNomBase);
+        throw EBase("Aucun utilisateur n'est connecté à la base " + d_->FNomBase);
     }
-    return "/USER/" + user->LogonName + "/" + SIDMachine(fichierMachine_) + "/" + Nom;
+    return "/USER/" + user->LogonName + "/" + SIDMachine(d_->fichierMachine_) + "/" + Nom;
 }
 
 std::string TBase::LitCheminDefaut(const std::string& Nom)
@@ -171,7 +171,7 @@ std::string TBase::DossierEtatsUtilisateur(const std::string& DBName)
 
 std::unique_ptr<foundation::TDiskFileProvider> TBase::ExtractReportUser()
 {
-    const std::string dossier = DossierEtatsUtilisateur(FConnexion->DBName());
+    const std::string dossier = DossierEtatsUtilisateur(d_->FConnexion->DBName());
     std::filesystem::create_directories(dossier);
     return std::make_unique<foundation::TDiskFileProvider>(dossier);
 }
@@ -205,7 +205,7 @@ std::unique_ptr<data::TQDMemoryTable> TBase::CreateMemoryBP(const std::string& N
                                                             const std::vector<foundation::Value>& Params)
 {
     const auto trace = Trace("CreateMemoryBP");
-    return FConnexion->CreateMemory(SQLBP(NomRequette, Args), Params);
+    return d_->FConnexion->CreateMemory(SQLBP(NomRequette, Args), Params);
 }
 
 std::unique_ptr<data::TQDCustomDataSet> TBase::CreateQueryBP(const std::string& NomRequette,
@@ -213,14 +213,14 @@ std::unique_ptr<data::TQDCustomDataSet> TBase::CreateQueryBP(const std::string& 
                                                              const std::vector<foundation::Value>& Params)
 {
     const auto trace = Trace("CreateQueryBP");
-    return FConnexion->CreateDatasetQuery(SQLBP(NomRequette, Args), Params);
+    return d_->FConnexion->CreateDatasetQuery(SQLBP(NomRequette, Args), Params);
 }
 
 std::unique_ptr<data::TQDVue> TBase::CreateViewBP(const std::string& NomRequette,
                                                   const std::vector<TArgumentSQL>& Args,
                                                   const std::vector<foundation::Value>& Params)
 {
-    return data::CreateView(*FConnexion, SQLBP(NomRequette, Args), Params);
+    return data::CreateView(*d_->FConnexion, SQLBP(NomRequette, Args), Params);
 }
 
 foundation::Value TBase::ValueFromSQLBP(const std::string& NomRequette, const std::vector<TArgumentSQL>& Args,
@@ -230,7 +230,7 @@ foundation::Value TBase::ValueFromSQLBP(const std::string& NomRequette, const st
     if (auto* log = foundation::TArdelaLogManager::Instance()) {
         log->Log(foundation::TSynLogInfo::sllInfo, "TBase.ValueFromSQLBP Nom Requete : " + NomRequette);
     }
-    return FConnexion->ValueFromSQL(SQLBP(NomRequette, Args), Params, Default);
+    return d_->FConnexion->ValueFromSQL(SQLBP(NomRequette, Args), Params, Default);
 }
 
 std::string TBase::GetTextBP(const std::string& NomTexte)
@@ -238,7 +238,7 @@ std::string TBase::GetTextBP(const std::string& NomTexte)
     try {
         // the reference base keeps its texts in the ANSI code page
         return foundation::Windows1252ToUtf8(
-            TSQLFichierTexteBP::GetTexte(RestBaseParametrage(), NomTexte, FTypeBase));
+            TSQLFichierTexteBP::GetTexte(RestBaseParametrage(), NomTexte, d_->FTypeBase));
     } catch (const std::exception& e) {
         foundation::Interaction().ShowMessage(e.what());
         return {};

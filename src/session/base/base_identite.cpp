@@ -50,18 +50,18 @@ bool ListeContient(const std::string& liste, const std::string& alias)
 
 IEnvoiMailAssistance& TBase::EnvoiMail() const
 {
-    if (envoiMail_ == nullptr) {
+    if (d_->envoiMail_ == nullptr) {
         throw EBase("Aucun relais de courriel n'est disponible pour envoyer le code de vérification");
     }
-    return *envoiMail_;
+    return *d_->envoiMail_;
 }
 
 std::function<void(const data::TCourrielAssistance&)> TBase::EnvoiAssistance() const
 {
-    if (envoiMail_ == nullptr || Reglages().AdresseAssistance.empty()) {
+    if (d_->envoiMail_ == nullptr || Reglages().AdresseAssistance.empty()) {
         return {};
     }
-    return [envoi = envoiMail_](const data::TCourrielAssistance& courriel) {
+    return [envoi = d_->envoiMail_](const data::TCourrielAssistance& courriel) {
         // the error is in the audit trail already: a mail that fails must not hide it
         try {
             envoi->EnvoiMailDepuisAssistance(courriel.Sujet, courriel.Corps, Reglages().AdresseAssistance,
@@ -102,20 +102,20 @@ TBase::TResultatCode TBase::Saisie(const std::string& Titre, const std::string& 
 
 bool TBase::GetDoubleIndentification()
 {
-    if (fDoubleIndentification) {
+    if (d_->fDoubleIndentification) {
         return true;
     }
-    if (doubleIdentificationBloquee_) {
+    if (d_->doubleIdentificationBloquee_) {
         foundation::Interaction().ShowMessage(kTropDeTentatives);
         return false;
     }
     const auto* user = Utilisateur();
     if (user == nullptr) {
-        throw EBase("Aucun utilisateur n'est connecté à la base " + FNomBase);
+        throw EBase("Aucun utilisateur n'est connecté à la base " + d_->FNomBase);
     }
     // no mail reaches the person on the local server: the second identification is the password
     // of the session typed again
-    const bool local = fSession != nullptr && EstServeurLocal(*fSession);
+    const bool local = d_->fSession != nullptr && EstServeurLocal(*d_->fSession);
     const std::uint32_t code = local ? 0 : foundation::EntierAleatoire(9999);
     const std::string texte = std::to_string(code);
     const std::string corps =
@@ -130,7 +130,7 @@ bool TBase::GetDoubleIndentification()
             ? Saisie(
                   "Double identification",
                   "Cette fonction est protégée par une double identification.\rRetapez votre mot de passe :",
-                  fSession->Password, true)
+                  d_->fSession->Password, true)
             : DemandeCode(
                   code,
                   "Demande d'accés à une fonction protégée par la double identification (CODE=" + texte + ")",
@@ -145,7 +145,7 @@ bool TBase::GetDoubleIndentification()
     case TResultatCode::Epuise:
         break;
     }
-    doubleIdentificationBloquee_ = true;
+    d_->doubleIdentificationBloquee_ = true;
     PisteAuditDataset().TentativeEntreEcranSansDroits("Double authentification",
                                                       kCodeSpecialDoubleAuthentification);
     return false;
@@ -171,7 +171,7 @@ bool TBase::AutoriseUtilisationAliasPourMailing(const std::string& Alias)
     }
     auto* user = Utilisateur();
     if (user == nullptr) {
-        throw EBase("Aucun utilisateur n'est connecté à la base " + FNomBase);
+        throw EBase("Aucun utilisateur n'est connecté à la base " + d_->FNomBase);
     }
     if (ListeContient(user->ListeAliasValide, Alias)) {
         return true;
@@ -211,7 +211,7 @@ void TBase::AfficherEcranRGPD(const std::function<void(IBaseComptable&)>& Affich
     Affiche(*this);
 }
 
-std::string TBase::CleRGPD(const std::string& NomDataSource, const std::string& DataField)
+std::string IBaseComptable::CleRGPD(const std::string& NomDataSource, const std::string& DataField)
 {
     const std::string source = NomDataSource.size() > 2 ? NomDataSource.substr(2) : std::string();
     std::string cle = source + "-" + DataField;

@@ -93,24 +93,24 @@ void EnMajusculesSansAccent(data::TQDCustomDataSet& dataSet, const std::string& 
 
 std::string TBase::GUID()
 {
-    if (!FGuid.empty() || !FValide) {
-        return FGuid;
+    if (!d_->FGuid.empty() || !d_->FValide) {
+        return d_->FGuid;
     }
-    auto& fichiers = FConnexion->FileProvider();
+    auto& fichiers = d_->FConnexion->FileProvider();
     if (!fichiers.FileExists(kFichierGUID)) {
         ResetGUID();
     }
     const auto guid = TexteEnGUID(fichiers.FileToString(kFichierGUID));
     if (!guid) {
-        throw EBase("L'identifiant de la base " + FNomBase + " est illisible");
+        throw EBase("L'identifiant de la base " + d_->FNomBase + " est illisible");
     }
-    FGuid = *guid;
-    return FGuid;
+    d_->FGuid = *guid;
+    return d_->FGuid;
 }
 
 void TBase::ResetGUID()
 {
-    auto& fichiers = FConnexion->FileProvider();
+    auto& fichiers = d_->FConnexion->FileProvider();
     try {
         fichiers.DeleteFile(kFichierGUID);
         fichiers.FileFromString(kFichierGUID, foundation::NouveauGUID());
@@ -204,7 +204,7 @@ std::unique_ptr<data::TSauvegardeSQL> TBase::CreateSauvegardeObj(const std::stri
                                                                  foundation::TProgressEvent ProgressEvent)
 {
     auto sauvegarde = std::make_unique<data::TSauvegardeSQL>();
-    sauvegarde->SetConnection(FConnexion.get());
+    sauvegarde->SetConnection(d_->FConnexion.get());
     sauvegarde->SetFichierCompresse(Fichier);
     sauvegarde->Password = VPassword;
     sauvegarde->NiveauDeCompression = 3;
@@ -218,7 +218,7 @@ std::unique_ptr<data::TSauvegardeSQL> TBase::CreateSauvegardeObj(const std::stri
 
 void TBase::ImportTable(const std::string& NomFichier, bool VideTable, bool ForceID, data::TSQLBatch* aBatch)
 {
-    ImportTableFichier(*FConnexion, NomFichier, VideTable, ForceID, aBatch, nullptr, signer_.get());
+    ImportTableFichier(*d_->FConnexion, NomFichier, VideTable, ForceID, aBatch, nullptr, d_->signer_.get());
 }
 
 void TBase::ExportJsonTable(const std::string& NomTable, const std::string& NomFichier)
@@ -229,7 +229,7 @@ void TBase::ExportJsonTable(const std::string& NomTable, const std::string& NomF
 bool TBase::EffaceTable(const data::ClassDescriptor& TableClass)
 {
     try {
-        VideTable(*FConnexion, RestClient(), TableClass);
+        VideTable(*d_->FConnexion, RestClient(), TableClass);
         return true;
     } catch (const std::exception& e) {
         foundation::Interaction().ShowMessage(e.what());
@@ -242,14 +242,15 @@ bool TBase::RefreshTable(const data::ClassDescriptor& TableClass, foundation::TP
     auto& rest = RestClient();
     const std::string nomTable = data::TSQLRecord::SQLTableNameOf(TableClass);
     // the rows are deleted before they are written back: a failure on the way must give them back
-    data::ConnectionTransaction transaction(*FConnexion);
-    const auto lignes = FConnexion->CreateMemory("SELECT * FROM " + FConnexion->QuoteTableName(nomTable), {});
+    data::ConnectionTransaction transaction(*d_->FConnexion);
+    const auto lignes =
+        d_->FConnexion->CreateMemory("SELECT * FROM " + d_->FConnexion->QuoteTableName(nomTable), {});
     std::unique_ptr<foundation::TProgress> sub;
     if (p != nullptr) {
         sub = foundation::TProgress::CreateSubProgress(p, static_cast<std::uint32_t>(lignes->RecordCount()),
                                                        {});
     }
-    VideTable(*FConnexion, rest, TableClass);
+    VideTable(*d_->FConnexion, rest, TableClass);
     for (lignes->First(); !lignes->Eof(); lignes->Next()) {
         auto record = data::TSQLRecord::CreateOf(TableClass);
         for (int champ = 0; champ < lignes->FieldCount(); ++champ) {
@@ -294,7 +295,7 @@ void TBase::ResetBase(foundation::TProgress* p)
 bool TBase::IsBaseVide() const
 {
     for (const char* table : {"personne", "famille", "groupes", "saisie", "multiligne"}) {
-        if (FConnexion->TableRecordCount(table, {}) > 0) {
+        if (d_->FConnexion->TableRecordCount(table, {}) > 0) {
             return false;
         }
     }
@@ -317,7 +318,7 @@ bool TBase::IsValidBaseName(const std::string& aName)
 
 bool TBase::isDemoBase() const
 {
-    return FNomBase.starts_with("Demo");
+    return d_->FNomBase.starts_with("Demo");
 }
 
 bool TBase::IsValideV9(const std::string& Version)
@@ -385,9 +386,9 @@ void TBase::ReinitInfoPersFromFam(foundation::TProgress* Progress)
         {"Lieudit", "Lieudit"},   {"CodePostal", "CodePostal"}, {"Ville", "Ville"},
         {"Pays", "Pays"},         {"Telperso", "TelPerso"},     {"Faxperso", "FaxPerso"},
         {"Secteur", "Secteur"},   {"CodeRue", "CodeRue"},       {"Routage", "Routage"}};
-    data::ConnectionTransaction transaction(*FConnexion);
+    data::ConnectionTransaction transaction(*d_->FConnexion);
     auto personnes =
-        data::CreateTable(*FConnexion, "personne", "AdresseFamille=:AdresseFamille", {Value(true)});
+        data::CreateTable(*d_->FConnexion, "personne", "AdresseFamille=:AdresseFamille", {Value(true)});
     personnes->Open();
     std::unique_ptr<foundation::TProgress> sub;
     if (Progress != nullptr) {
@@ -395,8 +396,8 @@ void TBase::ReinitInfoPersFromFam(foundation::TProgress* Progress)
             Progress, static_cast<std::uint32_t>(personnes->RecordCount()), "Recopie en cours");
     }
     for (personnes->First(); !personnes->Eof(); personnes->Next()) {
-        const auto famille = FConnexion->CreateMemory("SELECT * FROM famille WHERE Numero=:Numero",
-                                                      {personnes->FieldValue("Famille")});
+        const auto famille = d_->FConnexion->CreateMemory("SELECT * FROM famille WHERE Numero=:Numero",
+                                                          {personnes->FieldValue("Famille")});
         if (!famille->IsEmpty()) {
             data::EditGuard edition(*personnes);
             for (const auto& [colonnePersonne, colonneFamille] : kColonnes) {

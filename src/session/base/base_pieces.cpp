@@ -89,7 +89,7 @@ std::int64_t TBase::NumeroPieceCreer(TTypePiece TypePiece, TDateTime DateOperati
          {"Exercice", std::to_string(AnneeExercice())},
          {"Prefixe", GetPrefixePiece(TypePiece)},
          {"SUIDUtilisateur", user != nullptr ? user->SUID : std::string()},
-         {"Demandeur", user != nullptr ? user->LogonName : FNomUtilisateur}});
+         {"Demandeur", user != nullptr ? user->LogonName : d_->FNomUtilisateur}});
     try {
         if (answer.Status == 200) {
             return nlohmann::json::parse(answer.Body).at("result").get<std::int64_t>();

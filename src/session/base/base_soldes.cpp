@@ -42,34 +42,34 @@ constexpr const char* kHorsBareme = "HORS Bareme (au-delà de 500 000 €) pour 
 std::shared_ptr<data::TQDMemoryTable> TBase::TableBalancePO()
 {
     const auto trace = Trace("GetTableBalancePO");
-    if (!FTableBalancePO) {
+    if (!d_->FTableBalancePO) {
         MetAJourContexteAndCo(AnneeExercice(), SecteurCourant(), false, nullptr);
     }
-    if (!FTableBalancePO) {
+    if (!d_->FTableBalancePO) {
         Moteur();
         throw EBase("La balance du plan comptable officiel n'a pu être construite");
     }
-    return FTableBalancePO;
+    return d_->FTableBalancePO;
 }
 
 std::shared_ptr<data::TQDMemoryTable> TBase::TableBalancePI()
 {
     const auto trace = Trace("GetTableBalancePI");
-    if (!FTableBalancePI) {
+    if (!d_->FTableBalancePI) {
         MetAJourContexteAndCo(AnneeExercice(), SecteurCourant(), false, nullptr);
     }
-    if (!FTableBalancePI) {
+    if (!d_->FTableBalancePI) {
         Moteur();
         throw EBase("La balance du plan comptable interne n'a pu être construite");
     }
-    return FTableBalancePI;
+    return d_->FTableBalancePI;
 }
 
 void TBase::ResetTableBalances(foundation::TProgress* aProgress)
 {
     // a caller that holds a table keeps it: only the base lets go of its share
-    FTableBalancePI.reset();
-    FTableBalancePO.reset();
+    d_->FTableBalancePI.reset();
+    d_->FTableBalancePO.reset();
     // a base opened by a tool without the accounting engine keeps no balances
     auto* moteur = MoteurComptable();
     if (moteur == nullptr) {
@@ -85,23 +85,23 @@ void TBase::ResetTableBalances(foundation::TProgress* aProgress)
         }
     };
     avance();
-    FTableBalancePI = moteur->BalanceV9Bis(*this, "PlanComptableInterne", sub.get(), IsComptable());
+    d_->FTableBalancePI = moteur->BalanceV9Bis(*this, "PlanComptableInterne", sub.get(), IsComptable());
     avance();
-    FTableBalancePO = moteur->BalanceV9Bis(*this, "PlanComptableOfficiel", sub.get(), IsComptable());
+    d_->FTableBalancePO = moteur->BalanceV9Bis(*this, "PlanComptableOfficiel", sub.get(), IsComptable());
     avance();
 }
 
 std::shared_ptr<data::TQDMemoryTable> TBase::TableLienOfficielInterne()
 {
     const auto trace = Trace("GetTableLienOfficielInterne");
-    FTableLienOfficielInterne.reset();
-    FTableLienOfficielInterne = ConnexionBaseParametrage().CreateMemory(
+    d_->FTableLienOfficielInterne.reset();
+    d_->FTableLienOfficielInterne = ConnexionBaseParametrage().CreateMemory(
         "SELECT DISTINCT LCI.NumeroPlanInterne as Numero, PI.Intitule, LCI.NumeroPlanOfficiel  FROM "
         "LienCompteInterne LCI, PlanInterne PI WHERE (LCI.NumeroPlanInterne like "
         "PI.Numero)and(LCI.IdTypeBase=" +
-            std::to_string(FTypeBase) + ")",
+            std::to_string(d_->FTypeBase) + ")",
         {});
-    return FTableLienOfficielInterne;
+    return d_->FTableLienOfficielInterne;
 }
 
 bool TBase::IsComptable()
@@ -142,16 +142,16 @@ foundation::TNiveauErreur TBase::LanceGeneration(foundation::TTypeGeneration Typ
                                                  foundation::TGEOption DateOption)
 {
     auto& moteur = Moteur();
-    fIDDerniereGeneration =
+    d_->fIDDerniereGeneration =
         moteur.EnregistreParam(RestClient(), TypeGeneration, DateOption, GenerationForce, ListeSecteur,
                                IDUtilisateur, FinPeriode, DebutPeriode, Exercice, TypePeriode);
-    return moteur.Execute(RestClient(), fIDDerniereGeneration);
+    return moteur.Execute(RestClient(), d_->fIDDerniereGeneration);
 }
 
 std::string TBase::GetLibelleDerniereGeneration(bool, bool)
 {
     data::TSQLParametreGeneration generation;
-    if (fIDDerniereGeneration > 0 && RestClient().Retrieve(fIDDerniereGeneration, generation)) {
+    if (d_->fIDDerniereGeneration > 0 && RestClient().Retrieve(d_->fIDDerniereGeneration, generation)) {
         return generation.MessageComplet;
     }
     return "Erreur : log de génération non trouvé";
@@ -173,7 +173,7 @@ std::string TBase::GetDerniereGenerationFiltreEcriture(const std::string& Prefix
 double TBase::GetPourcentageDerniereGeneration()
 {
     data::TSQLParametreGeneration generation;
-    if (fIDDerniereGeneration <= 0 || !RestClient().Retrieve(fIDDerniereGeneration, generation)) {
+    if (d_->fIDDerniereGeneration <= 0 || !RestClient().Retrieve(d_->fIDDerniereGeneration, generation)) {
         return 0;
     }
     const double exercice = std::abs(FinExercice() - DebutExercice());

@@ -3,9 +3,10 @@
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/platform/common_ardela.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 
 #include <algorithm>
 
@@ -23,7 +24,7 @@ std::string Exercice(const data::TSQLExercices& exercice)
 
 } // namespace
 
-std::string InfoTechniqueBase(TBase& Base)
+std::string InfoTechniqueBase(IBaseComptable& Base)
 {
     foundation::TEnvironnementInfo info;
     foundation::GetEnvironnementInfo(info);
@@ -49,7 +50,7 @@ std::string InfoTechniqueBase(TBase& Base)
                  Exercice(*std::max_element(exercices.begin(), exercices.end(), parAnnee)) + "\r\n";
     }
     texte += "\r\n\r\n";
-    texte += "Structure : " + Base.InfoConfig().GetDirect("Structure.Titre") + "\r\n";
+    texte += "Structure : " + Base.Fichiers().InfoConfig().GetDirect("Structure.Titre") + "\r\n";
     texte += kLigneEtoiles;
     return texte;
 }

@@ -6,6 +6,8 @@
 #include "data/signatures/signature_service.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "session/base/base.h"
+#include "session/rights/base_droits.h"
+#include "session/roles/role_fichiers.h"
 
 #include <filesystem>
 
@@ -15,7 +17,7 @@ namespace {
 
 constexpr const char* kInformation = "INFORMATION";
 
-void VerifieLocale(TBase& base)
+void VerifieLocale(IBaseComptable& base)
 {
     if (base.Connection().QDProtocol() != data::TProtocol::SynopseLocal) {
         throw EBase("La sauvegarde de la base \"" + base.NomBase() + "\" est faite par son serveur");
@@ -24,10 +26,11 @@ void VerifieLocale(TBase& base)
 
 } // namespace
 
-void EnregistreSauvegardeBase(TBase& base, const std::string& fichier, foundation::TProgressEvent progress)
+void EnregistreSauvegardeBase(IBaseComptable& base, const std::string& fichier,
+                              foundation::TProgressEvent progress)
 {
     VerifieLocale(base);
-    auto sauvegarde = base.CreateSauvegardeObj(fichier, {}, base.NomBase(), std::move(progress));
+    auto sauvegarde = base.Fichiers().CreateSauvegardeObj(fichier, {}, base.NomBase(), std::move(progress));
     std::string erreur;
     try {
         // with the header that marks an SQL backup
@@ -37,7 +40,7 @@ void EnregistreSauvegardeBase(TBase& base, const std::string& fichier, foundatio
     } catch (const std::exception& e) {
         erreur = e.what();
     }
-    auto* piste = base.PisteAudit();
+    auto* piste = base.Autorisations().PisteAudit();
     if (!erreur.empty()) {
         if (piste != nullptr) {
             piste->Sauvegarde("c", erreur);
@@ -49,7 +52,7 @@ void EnregistreSauvegardeBase(TBase& base, const std::string& fichier, foundatio
     }
 }
 
-RestaurationBase PrepareRestauration(TBase& base, const std::string& sauvegarde)
+RestaurationBase PrepareRestauration(IBaseComptable& base, const std::string& sauvegarde)
 {
     VerifieLocale(base);
     std::unique_ptr<foundation::TBloqueFile> entete;
@@ -70,7 +73,7 @@ RestaurationBase PrepareRestauration(TBase& base, const std::string& sauvegarde)
                     entete->ReadString(kInformation, "Base", "") + "\", pas celle de la base ouverte \"" +
                     base.NomBase() + "\"");
     }
-    const auto* piste = base.PisteAudit();
+    const auto* piste = base.Autorisations().PisteAudit();
     // the header's date carries milliseconds, which nobody reads
     std::string date = entete->ReadString(kInformation, "Date", "");
     if (const auto point = date.find('.'); point != std::string::npos && point >= 16) {

@@ -15,14 +15,15 @@ class TSQLModel;
 
 namespace ardela::session {
 
-class TBase;
+class IBaseComptable;
 
 // The extension of the backups the program writes.
 inline constexpr const char* kExtensionSauvegarde = ".ardela";
 
 // Writes every table of the open base into the archive `fichier` (a new version when it exists).
 // Raises EBase with the reason when the base is not a local one or the archive cannot be written.
-void EnregistreSauvegardeBase(TBase& base, const std::string& fichier, foundation::TProgressEvent progress);
+void EnregistreSauvegardeBase(IBaseComptable& base, const std::string& fichier,
+                              foundation::TProgressEvent progress);
 
 // What a restore needs of the open base, read before the base is closed: the restore replaces
 // its file, which no open base may hold.
@@ -37,7 +38,7 @@ struct RestaurationBase {
 };
 
 // Raises EBase with the reason when `sauvegarde` is no readable backup of the open local base.
-RestaurationBase PrepareRestauration(TBase& base, const std::string& sauvegarde);
+RestaurationBase PrepareRestauration(IBaseComptable& base, const std::string& sauvegarde);
 
 // Replaces the base's file by the last version of the backup, all or nothing: an archive that
 // does not read or a script that fails leave the file as it was (EBase with the reason). The

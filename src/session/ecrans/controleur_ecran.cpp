@@ -6,13 +6,7 @@
 
 namespace ardela::session {
 
-namespace {
-
-// The states that question 103 names.
-constexpr int kEtatEdition = 2;
-constexpr int kEtatInsertion = 3;
-
-} // namespace
+namespace {} // namespace
 
 void ControleurEcran::SetVerrouille(bool Value)
 {

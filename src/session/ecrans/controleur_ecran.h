@@ -30,6 +30,9 @@ class ControleurEcran {
 public:
     static constexpr const char* kQuestionSecteur = "Sur quel secteur voulez-vous enregistrer cette saisie ?";
     static constexpr const char* kRefusSecteur = "Action impossible sur ce secteur. Annulation en cours.";
+    // The states that question 103 names.
+    static constexpr int kEtatEdition = 2;
+    static constexpr int kEtatInsertion = 3;
 
     // Asks the person for a sector with that question; 0 when cancelled.
     using DemandeSecteur = std::function<TID(const std::string& question)>;

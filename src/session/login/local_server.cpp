@@ -11,6 +11,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
+#include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/random_text.h"
 #include "session/reference/records_reference.h"
@@ -232,6 +233,9 @@ void LocalServer::PrepareBase(data::TSQLRestLocal& base, const std::string& logo
     droits.Secteur.value = 1;
     droits.InitToutDroit();
     base.Add(droits);
+    // the version that made the base, which the signed export files name
+    data::TSQLConfig::SetValeur(base, *data::SignatureServiceLocale(), "Base.Version", 0, 0, "", "",
+                                Value(std::string(foundation::build::kFileVersion)));
 }
 
 void LocalServer::VerifieMotDePasse(const std::string& password)

@@ -19,6 +19,7 @@ namespace ardela::data {
 class TPisteAuditDataset;
 class TQDConnection;
 class TQDMemoryTable;
+class TQDSession;
 class TSQLBatch;
 class TSQLRest;
 class TSQLSecteur;
@@ -89,6 +90,8 @@ public:
     virtual data::TQDConnection& Connection() const = 0;
     virtual data::TSQLRest& RestClient() const = 0;
     virtual TClient_RestServiceArDeLa& Services() const = 0;
+    // The session the base was opened in, with its server's address and the logon it carries.
+    virtual data::TQDSession* Session() const = 0;
     virtual data::TPisteAuditDataset& PisteAuditDataset() = 0;
     // A system message in the trail of the current fiscal year, under the system user.
     virtual void PisteAuditMessageSystem(const std::string& Desc) = 0;
@@ -98,6 +101,15 @@ public:
     virtual foundation::TDateTime Maintenant() const = 0;
     // The base is open and its working context set; false once it is closed.
     virtual bool Valide() const = 0;
+    // The name the user knows the base by, and its title with the closing of the fiscal year
+    // when there is one.
+    virtual const std::string& NomBase() const = 0;
+    virtual std::string Caption() const = 0;
+    // The logon of the connection's user.
+    virtual const std::string& NomUtilisateur() const = 0;
+    // The key of a data-aware control in the GDPR display table: its data source's name less its
+    // first two characters, "-", its field, in lower case.
+    static std::string CleRGPD(const std::string& NomDataSource, const std::string& DataField);
 
     // The working context; the fiscal-year dates raise while no fiscal year is current.
     virtual TContexteUtilisateur& ContexteUtilisateur() const = 0;
@@ -109,6 +121,7 @@ public:
     virtual bool Cloturee() const = 0;
     virtual TID SecteurCourant() const = 0;
     virtual data::TSQLSecteur* Secteur() const = 0;
+    virtual std::string SecteurCourantNom() const = 0;
     // A new record may go to the current sector: the base has one sector, or the current one is
     // above 1.
     virtual bool SecteurIsEditable() const = 0;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "foundation/work/progress.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,7 @@ class TBloqueFile;
 
 namespace ardela::data {
 class TQDFileProvider;
+class TSauvegardeSQL;
 } // namespace ardela::data
 
 namespace ardela::session {
@@ -43,6 +47,11 @@ public:
     virtual void SetCheminImportDefault(const std::string& value) = 0;
     virtual std::string CheminRequeteSQLDefault() = 0;
     virtual void SetCheminRequeteSQLDefault(const std::string& value) = 0;
+    // A backup of the base into that archive file, with the six header values, not asking for
+    // a password. It works on the base's connection: the base outlives it.
+    virtual std::unique_ptr<data::TSauvegardeSQL>
+    CreateSauvegardeObj(const std::string& Fichier, const std::string& VPassword, const std::string& NomBase,
+                        foundation::TProgressEvent ProgressEvent) = 0;
 };
 
 } // namespace ardela::session

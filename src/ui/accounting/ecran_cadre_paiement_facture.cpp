@@ -48,7 +48,7 @@ void TEcranCadrePaiementFacture::Execute(session::IBaseComptable& Base, QWidget*
 
 void RegisterEcranCadrePaiementFacture(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaireComptable(
+    fabrique.EnregistreUtilitaire(
         "ActionTEcranCadrePaiementFacture",
         [](session::IBaseComptable& Base, QWidget* parent) -> std::optional<std::int64_t> {
             TEcranCadrePaiementFacture::Execute(Base, parent);

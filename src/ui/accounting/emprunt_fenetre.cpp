@@ -653,7 +653,7 @@ void TGereEmprunt::MetAJourActions()
 
 void RegisterGereEmprunt(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaireComptable(
+    fabrique.EnregistreUtilitaire(
         "ActionUtilitaireEmprunt",
         [](session::IBaseComptable& Base, QWidget* parent) { return TGereEmprunt::Execute(Base, parent); });
 }

@@ -735,10 +735,10 @@ void TGereImmobilisationsV2::MetAJourActions()
 
 void RegisterGereImmobilisations(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaireComptable("ActionUtilitaireGestionImmobilisation",
-                                           [](session::IBaseComptable& Base, QWidget* parent) {
-                                               return TGereImmobilisationsV2::Execute(Base, parent);
-                                           });
+    fabrique.EnregistreUtilitaire("ActionUtilitaireGestionImmobilisation",
+                                  [](session::IBaseComptable& Base, QWidget* parent) {
+                                      return TGereImmobilisationsV2::Execute(Base, parent);
+                                  });
 }
 
 } // namespace ardela::ui

@@ -15,7 +15,8 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/mutualisation_partenaire.h"
 #include "ui/exchange/send_mail_form.h"
@@ -68,7 +69,7 @@ std::string ConditionOnglet(int Onglet)
                                                         : "(DateMutualisation is not null)";
 }
 
-void RemplitListeComptes(QComboBox& liste, session::TBase& Base, const char* racine,
+void RemplitListeComptes(QComboBox& liste, session::IBaseComptable& Base, const char* racine,
                          const std::string& choisi)
 {
     liste.clear();
@@ -87,7 +88,8 @@ void RemplitListeComptes(QComboBox& liste, session::TBase& Base, const char* rac
 
 } // namespace
 
-TUtilMutualisation::TUtilMutualisation(session::TBase& Base, QWidget* parent) : QDialog(parent), FBase(Base)
+TUtilMutualisation::TUtilMutualisation(session::IBaseComptable& Base, QWidget* parent)
+    : QDialog(parent), FBase(Base)
 {
     setWindowTitle(QStringLiteral("Gestion de la \"Mutualisation\""));
     auto* principal = new QVBoxLayout(this);
@@ -201,7 +203,7 @@ TUtilMutualisation::TUtilMutualisation(session::TBase& Base, QWidget* parent) : 
 
 TUtilMutualisation::~TUtilMutualisation() = default;
 
-void TUtilMutualisation::Lance(session::TBase& Base, QWidget* parent)
+void TUtilMutualisation::Lance(session::IBaseComptable& Base, QWidget* parent)
 {
     TUtilMutualisation fenetre(Base, parent);
     fenetre.Connect();
@@ -457,7 +459,7 @@ void TUtilMutualisation::RemplitEcritures(int Page)
             condition,
         {exercice});
     FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(&FBase, PanneauxGrille[Page]);
-    FCadreGrille->SetExportDirDefault(FBase.CheminExportDefault());
+    FCadreGrille->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
     FCadreGrille->SetChampsInitiaux("Numero,DateOperation,Libelle,MontantCredit,MontantDebit,Compte");
     PanneauxGrille[Page]->layout()->addWidget(FCadreGrille.get());
     FCadreGrille->Connect("Vue_EcritureMutualiser", FVue.get(), "VueMutualiser", false);
@@ -520,7 +522,7 @@ void TUtilMutualisation::InitPageFacturation()
     progress.Inc(3);
     fRecapitulatif->SortOn("Type;Ensemble_NonMutualise_Solde");
     FCadreGrille = std::make_unique<TCadreGrille_ArDeLaFC>(&FBase, PanneauRecapitulatif);
-    FCadreGrille->SetExportDirDefault(FBase.CheminExportDefault());
+    FCadreGrille->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
     PanneauRecapitulatif->layout()->addWidget(FCadreGrille.get());
     FCadreGrille->Connect("RecapitulatifMutualisation", fRecapitulatif.get(), "RecapitulatifMutualisation",
                           false);
@@ -554,7 +556,7 @@ void TUtilMutualisation::ExporteRecapitulatif(bool Pdf)
     const auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
                                                               {},
                                                               Pdf ? "Fichier PDF|*.PDF" : "Fichier XLS|*.XLS",
-                                                              FBase.CheminExportDefault(),
+                                                              FBase.Fichiers().CheminExportDefault(),
                                                               {}});
     if (!choisi) {
         return;
@@ -621,11 +623,12 @@ void TUtilMutualisation::GenereFacturationClick()
 
 void RegisterUtilMutualisation(FabriqueCadres& fabrique)
 {
-    fabrique.EnregistreUtilitaire("ActionUtilMutualisation",
-                                  [](session::TBase& Base, QWidget* parent) -> std::optional<std::int64_t> {
-                                      TUtilMutualisation::Lance(Base, parent);
-                                      return std::nullopt;
-                                  });
+    fabrique.EnregistreUtilitaire(
+        "ActionUtilMutualisation",
+        [](session::IBaseComptable& Base, QWidget* parent) -> std::optional<std::int64_t> {
+            TUtilMutualisation::Lance(Base, parent);
+            return std::nullopt;
+        });
 }
 
 } // namespace ardela::ui

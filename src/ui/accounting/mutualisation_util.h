@@ -21,7 +21,7 @@ class TQDMemoryTable;
 }
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::accounting {
@@ -44,11 +44,11 @@ class TUtilMutualisation : public QDialog {
     Q_OBJECT
 
 public:
-    TUtilMutualisation(session::TBase& Base, QWidget* parent = nullptr);
+    TUtilMutualisation(session::IBaseComptable& Base, QWidget* parent = nullptr);
     ~TUtilMutualisation() override;
 
     // Opens the window modally on the open base.
-    static void Lance(session::TBase& Base, QWidget* parent);
+    static void Lance(session::IBaseComptable& Base, QWidget* parent);
 
     void Connect();
     void Deconnect();
@@ -113,7 +113,7 @@ private:
     void ExporteEtatPdf(const std::string& Fichier);
     void LiberePaiements();
 
-    session::TBase& FBase;
+    session::IBaseComptable& FBase;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
     std::unique_ptr<data::TQDMemoryTable> FVue;
     std::unique_ptr<data::TQDMemoryTable> fRecapitulatif;

@@ -3,10 +3,10 @@
 #include "foundation/messages/email.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/curseur_attente.h"
-#include "session/base/base.h"
 #include "session/base/info_technique_base.h"
 #include "session/login/reglages_connexion.h"
 #include "session/mail/relais_mail.h"
+#include "session/roles/role_comptable.h"
 #include "ui/foundation/qt_text.h"
 
 #include <QApplication>
@@ -24,7 +24,7 @@
 
 namespace ardela::ui {
 
-TSendMailForm::TSendMailForm(session::TBase* Base, QWidget* parent) : QDialog(parent), FBase(Base)
+TSendMailForm::TSendMailForm(session::IBaseComptable* Base, QWidget* parent) : QDialog(parent), FBase(Base)
 {
     setWindowTitle(QStringLiteral("Envoi d'un mail"));
     const auto edit = [this](const char* name) {
@@ -103,7 +103,7 @@ TSendMailForm::TSendMailForm(session::TBase* Base, QWidget* parent) : QDialog(pa
 
 TSendMailForm::~TSendMailForm() = default;
 
-std::string TSendMailForm::InitMemoInfo(session::TBase& fBase)
+std::string TSendMailForm::InitMemoInfo(session::IBaseComptable& fBase)
 {
     return session::InfoTechniqueBase(fBase);
 }
@@ -118,7 +118,7 @@ void TSendMailForm::ExecuteEtInforme(const std::string& succes)
     }
 }
 
-void TSendMailForm::SendMailAssistance(session::TBase& ABase)
+void TSendMailForm::SendMailAssistance(session::IBaseComptable& ABase)
 {
     const auto& reglages = session::ReglagesConnexion();
     TSendMailForm form(&ABase, QApplication::activeWindow());
@@ -135,7 +135,7 @@ void TSendMailForm::SendMailAssistance(session::TBase& ABase)
                           reglages.TelephoneAssistance);
 }
 
-void TSendMailForm::SendFichiers(session::TBase* ABase, const std::vector<std::string>& ListeFichier,
+void TSendMailForm::SendFichiers(session::IBaseComptable* ABase, const std::vector<std::string>& ListeFichier,
                                  const std::string& Destinataire)
 {
     try {
@@ -152,7 +152,7 @@ void TSendMailForm::SendFichiers(session::TBase* ABase, const std::vector<std::s
     }
 }
 
-void TSendMailForm::SendFichiers(session::TBase* ABase, const std::string& FileName,
+void TSendMailForm::SendFichiers(session::IBaseComptable* ABase, const std::string& FileName,
                                  const std::string& Destinataire)
 {
     SendFichiers(ABase, std::vector<std::string>{FileName}, Destinataire);

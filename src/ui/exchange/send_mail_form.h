@@ -13,7 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -27,18 +27,18 @@ class TSendMailForm : public QDialog {
     Q_OBJECT
 public:
     // The base, not owned, gives the technical information block; without one there is none.
-    explicit TSendMailForm(session::TBase* Base, QWidget* parent = nullptr);
+    explicit TSendMailForm(session::IBaseComptable* Base, QWidget* parent = nullptr);
     ~TSendMailForm() override;
 
     // The technical information block of the open base.
-    static std::string InitMemoInfo(session::TBase& fBase);
+    static std::string InitMemoInfo(session::IBaseComptable& fBase);
     // The support request: from the user's logon to the support address, with the technical
     // information; the user is told the outcome.
-    static void SendMailAssistance(session::TBase& ABase);
+    static void SendMailAssistance(session::IBaseComptable& ABase);
     // The files sent to that recipient, who cannot be changed; the user is told the outcome.
-    static void SendFichiers(session::TBase* ABase, const std::vector<std::string>& ListeFichier,
+    static void SendFichiers(session::IBaseComptable* ABase, const std::vector<std::string>& ListeFichier,
                              const std::string& Destinataire);
-    static void SendFichiers(session::TBase* ABase, const std::string& FileName,
+    static void SendFichiers(session::IBaseComptable* ABase, const std::string& FileName,
                              const std::string& Destinataire);
 
     // Adds the full path to the attachments and its file name to the list; a path that is no
@@ -98,7 +98,7 @@ private:
     // The body as it is sent: message, signature and, when ticked, the information block.
     std::string Corps() const;
 
-    session::TBase* FBase;
+    session::IBaseComptable* FBase;
     std::vector<std::string> fListeFile;
     TSendMailMode FMode = TSendMailMode::smOther;
     std::string fInitialDir;

@@ -3,7 +3,9 @@
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_memory_table.h"
 #include "foundation/log/ardela_log_manager.h"
+#include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
+#include "members/adresse/adresse.h"
 #include "ui/foundation/run_handler.h"
 
 #include <QFocusEvent>
@@ -12,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -88,6 +91,7 @@ TAdresse::TAdresse(QWidget* parent) : QWidget(parent)
     auto* disposition = new QVBoxLayout(this);
     disposition->setContentsMargins(0, 0, 0, 0);
     auto* groupe = new QGroupBox(QStringLiteral("Adresse"), this);
+    groupe_ = groupe;
     disposition->addWidget(groupe);
     auto* champs = new QFormLayout(groupe);
     const auto ligne = [&](const char* caption) {
@@ -123,6 +127,14 @@ TAdresse::TAdresse(QWidget* parent) : QWidget(parent)
     for (auto* edit : {CodeRue, Routage}) {
         connect(edit, &QLineEdit::textEdited, this, &TAdresse::Change);
     }
+    auto* carte = new QHBoxLayout;
+    carte->addStretch();
+    GoogleMapsFrance = new QPushButton(QStringLiteral("Voir sur la carte"), this);
+    GoogleMapsFrance->setObjectName(QStringLiteral("GoogleMapsFrance"));
+    GoogleMapsFrance->setVisible(!members::ServiceCarte().empty());
+    carte->addWidget(GoogleMapsFrance);
+    disposition->addLayout(carte);
+    connect(GoogleMapsFrance, &QPushButton::clicked, this, [this] { RunHandler([this] { Google(); }); });
 }
 
 TAdresse::~TAdresse()
@@ -161,7 +173,20 @@ void TAdresse::Refresh()
 {
     NCodePostalExit();
     NVilleExit();
+    GoogleMapsFrance->setEnabled(!NVille->currentText().isEmpty());
     update();
+}
+
+void TAdresse::Google()
+{
+    const auto texte = [](const QString& t) { return t.toStdString(); };
+    const members::TAdresseTextes adresse{.Adresse1 = texte(Adresse1->text()),
+                                          .Adresse2 = texte(Adresse2->text()),
+                                          .Adresse3 = texte(Adresse3->text()),
+                                          .Lieudit = texte(Adresse4->text()),
+                                          .CodePostal = texte(NCodePostal->currentText()),
+                                          .Ville = texte(NVille->currentText())};
+    foundation::Interaction().OpenUrl(members::AdresseCarte(members::ServiceCarte(), adresse));
 }
 
 bool TAdresse::EstVide() const

@@ -10,7 +10,9 @@
 
 #include <string>
 
+class QGroupBox;
 class QLabel;
+class QPushButton;
 
 namespace ardela::data {
 class TQDMemoryTable;
@@ -60,6 +62,10 @@ public:
     // The four address lines, the postcode and the town are empty.
     bool EstVide() const;
     bool AfficherCodeRueRoutage() const { return FAfficherCodeRueRoutage; }
+    // The fields, which follow the lock of the screen; the map stays usable.
+    QGroupBox* Champs() const { return groupe_; }
+    // The address in the map service, through the desktop's default handler.
+    void Google();
     void SetAfficherCodeRueRoutage(bool Value);
 
     // The postcode was left: the towns of that postcode are offered.
@@ -76,6 +82,7 @@ public:
     DBLineEdit* Pays = nullptr;
     DBLineEdit* CodeRue = nullptr;
     DBLineEdit* Routage = nullptr;
+    QPushButton* GoogleMapsFrance = nullptr;
 
 signals:
     // The person typed or chose something that was written to the row.
@@ -92,6 +99,7 @@ private:
     data::TQDMemoryTable* fTableCodePostal = nullptr;
     data::TQDMemoryTable* fTableCodeVille = nullptr;
     QLabel* labelCodeRue_ = nullptr;
+    QGroupBox* groupe_ = nullptr;
 };
 
 } // namespace ardela::ui

@@ -1,11 +1,13 @@
 #include "ui/members/cadre_fiche_membre.h"
 
 #include "data/datasets/qd_custom_dataset.h"
+#include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "members/fiches/log_fichier.h"
 #include "session/config/info_config.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
@@ -19,11 +21,15 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <optional>
@@ -213,6 +219,13 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     FCadreGrille->SetOptions(options);
     FCadreGrille->SetDearchiverAction(ActionDesArchiver);
     FCadreGrille->Connect(Nomtable, &Controleur.Table(), IniStore, false);
+    // a row chosen in the list is the current one of the detail
+    connect(FCadreGrille->DBView()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        const std::int64_t id = FCadreGrille->FocusedRecordId().ToInt64Or(0);
+        if (id > 0 && id != controleur_->IDCourant() && !controleur_->EnSaisie()) {
+            controleur_->Charge(id);
+        }
+    });
     FCadreGrille->SetShowArchive(
         base->Fichiers().InfoConfig().Booleen("VoirFichierArchive") &&
         base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));
@@ -246,7 +259,7 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     SetConnecter(true);
 }
 
-QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique)
+QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique, const char* TableLog)
 {
     tableHistorique_ = NomTableHistorique;
     auto* page = new QWidget(PageDroite);
@@ -257,8 +270,148 @@ QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique)
     pageHistorique_->setObjectName(QStringLiteral("TSHistorique"));
     new QVBoxLayout(pageHistorique_);
     pgcAudit_->addTab(pageHistorique_, QStringLiteral("Historique"));
+    tableLog_ = TableLog;
+    pageErreurs_ = new QWidget(pgcAudit_);
+    pageErreurs_->setObjectName(QStringLiteral("TSErreurs"));
+    auto* erreurs = new QVBoxLayout(pageErreurs_);
+    auto* barre = new QHBoxLayout;
+    ActionResetErreurCourante = new QAction(QStringLiteral("Reseter l'erreur sélectionnée"), this);
+    ActionresetTouteErreur = new QAction(QStringLiteral("Reseter toutes les erreurs"), this);
+    ActionEffaceToutesErreursCourriel =
+        new QAction(QStringLiteral("Effacer toutes les entrées d'erreurs liées aux courriels"), this);
+    for (QAction* a :
+         {ActionResetErreurCourante, ActionresetTouteErreur, ActionEffaceToutesErreursCourriel}) {
+        auto* bouton = new QToolButton(pageErreurs_);
+        bouton->setDefaultAction(a);
+        Verrouillable(bouton);
+        barre->addWidget(bouton);
+    }
+    barre->addStretch();
+    erreurs->addLayout(barre);
+    TVErreurs = new QTreeWidget(pageErreurs_);
+    TVErreurs->setObjectName(QStringLiteral("TVErreurs"));
+    TVErreurs->setHeaderHidden(true);
+    erreurs->addWidget(TVErreurs, 1);
+    pgcAudit_->addTab(pageErreurs_, QStringLiteral("Erreurs"));
+    connect(pgcAudit_, &QTabWidget::currentChanged, this, [this] { RafraichitAudit(); });
+    connect(ActionResetErreurCourante, &QAction::triggered, this, [this] {
+        auto* noeud = TVErreurs->currentItem();
+        const std::int64_t id = noeud != nullptr ? noeud->data(0, Qt::UserRole).toLongLong() : 0;
+        ResetErreurs([id](data::TQDConnection& c) {
+            if (id > 0) {
+                members::TLogFichier::Resetlog(c, id);
+            }
+        });
+    });
+    connect(ActionresetTouteErreur, &QAction::triggered, this, [this] {
+        ResetErreurs([this](data::TQDConnection& c) {
+            members::TLogFichier::Resetlog(c, tableLog_, controleur_->IDCourant());
+        });
+    });
+    connect(ActionEffaceToutesErreursCourriel, &QAction::triggered, this, [this] {
+        ResetErreurs([this](data::TQDConnection& c) {
+            members::TLogFichier::Resetlog(c, Base()->SecteurCourant(),
+                                           data::TTypeTypeLogFichier::tlf_EmailMailing, nullptr);
+        });
+    });
     disposition->addWidget(pgcAudit_);
     return page;
+}
+
+void TCadreFicheMembre::CreePageRecus()
+{
+    TSCerfa = new QWidget(PageGauche);
+    TSCerfa->setObjectName(QStringLiteral("TSCerfa"));
+    auto* disposition = new QVBoxLayout(TSCerfa);
+    TypeGeneration = new QLabel(TSCerfa);
+    TypeGeneration->setObjectName(QStringLiteral("TypeGeneration"));
+    disposition->addWidget(TypeGeneration);
+    CerfaTreeView = new QTreeWidget(TSCerfa);
+    CerfaTreeView->setObjectName(QStringLiteral("CerfaTreeView"));
+    CerfaTreeView->setHeaderHidden(true);
+    disposition->addWidget(CerfaTreeView, 1);
+    PageGauche->addTab(TSCerfa, QStringLiteral("Reçus fiscaux"));
+    const auto& droits = Base()->Autorisations().Droits();
+    PageGauche->setTabVisible(PageGauche->indexOf(TSCerfa),
+                              Base()->Fichiers().InfoConfig().Booleen("Base_UtiliseCerfa") &&
+                                  (droits.DroitsFichier.Contains(data::TDroitFichier::dfLectureComptable) ||
+                                   droits.DroitsCompta.Contains(data::TDroitCompta::dcLecture)));
+    connect(PageGauche, &QTabWidget::currentChanged, this, [this] { ChargeArbreDons(); });
+    // a donation of the exercise's year opens its entry in the screen of its kind
+    connect(CerfaTreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+        const std::int64_t numero = item->data(0, Qt::UserRole).toLongLong();
+        if (numero <= 0) {
+            return;
+        }
+        Action("TPersonneDetail.CerfaTreeViewDblClick", [this, numero] {
+            data::TSQLSaisie saisie;
+            if (Base()->RestClient().Retrieve(numero, saisie)) {
+                QCoreApplication::postEvent(
+                    window(),
+                    new MessageEcran(kMsgVoirSaisie, static_cast<std::int64_t>(saisie.Origine), numero));
+            }
+        });
+    });
+}
+
+void TCadreFicheMembre::ChargeArbreDons()
+{
+    if (controleur_ == nullptr || TSCerfa == nullptr || PageGauche->currentWidget() != TSCerfa ||
+        controleur_->EnSaisie()) {
+        return;
+    }
+    Action("TCadreFicheMembre.ChargeArbreDons", [this] {
+        TypeGeneration->setText(QString::fromStdString(Base()->GetLibelleDerniereGeneration(false, true)));
+        CerfaTreeView->clear();
+        arbreFiche_ = controleur_->IDCourant();
+        if (arbreFiche_ == 0) {
+            return;
+        }
+        const std::function<void(const members::NoeudDon&, QTreeWidgetItem*)> ajoute =
+            [&](const members::NoeudDon& noeud, QTreeWidgetItem* parent) {
+                auto* item =
+                    parent == nullptr ? new QTreeWidgetItem(CerfaTreeView) : new QTreeWidgetItem(parent);
+                item->setText(0, QString::fromStdString(noeud.Texte));
+                if (noeud.Numero) {
+                    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(*noeud.Numero));
+                }
+                for (const auto& enfant : noeud.Enfants) {
+                    ajoute(enfant, item);
+                }
+            };
+        for (const auto& racine : ArbreDonsCourant()) {
+            ajoute(racine, nullptr);
+        }
+        CerfaTreeView->expandAll();
+    });
+}
+
+void TCadreFicheMembre::ChargeErreurs()
+{
+    TVErreurs->clear();
+    const std::function<void(const members::TNoeudLog&, QTreeWidgetItem*)> ajoute =
+        [&](const members::TNoeudLog& noeud, QTreeWidgetItem* parent) {
+            auto* item = parent == nullptr ? new QTreeWidgetItem(TVErreurs) : new QTreeWidgetItem(parent);
+            item->setText(0, QString::fromStdString(noeud.Texte));
+            item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(noeud.IdLog));
+            for (const auto& enfant : noeud.Enfants) {
+                ajoute(enfant, item);
+            }
+            item->setExpanded(!noeud.Replie);
+        };
+    for (const auto& noeud :
+         members::TLogFichier::ChargeArbre(Base()->Connection(), tableLog_, controleur_->IDCourant())) {
+        ajoute(noeud, nullptr);
+    }
+}
+
+void TCadreFicheMembre::ResetErreurs(const std::function<void(data::TQDConnection&)>& Reset)
+{
+    Action("TCadreFicheMembre.ResetErreurs", [this, &Reset] {
+        Reset(Base()->Connection());
+        controleur_->Recharge(controleur_->IDCourant());
+        ChargeErreurs();
+    });
 }
 
 void TCadreFicheMembre::RafraichitAudit()
@@ -272,6 +425,10 @@ void TCadreFicheMembre::RafraichitAudit()
         FHistorique->SetTableName(tableHistorique_);
         FHistorique->SetAllExercice(true);
         pageHistorique_->layout()->addWidget(FHistorique);
+    }
+    if (pgcAudit_->currentWidget() == pageErreurs_) {
+        ChargeErreurs();
+        return;
     }
     const std::int64_t id = controleur_->IDCourant();
     if (FHistorique->id() == id) {
@@ -444,6 +601,9 @@ void TCadreFicheMembre::Rafraichit()
     RafraichitDetail();
     if (!c.EnSaisie()) {
         RafraichitAudit();
+        if (c.IDCourant() != arbreFiche_) {
+            ChargeArbreDons();
+        }
     }
 }
 

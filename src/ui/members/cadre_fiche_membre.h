@@ -5,7 +5,9 @@
 // the drop-down lists that write a value of their own into a field, and the handler wrapper
 // that shows a failure and refreshes the screen.
 
+#include "members/ecrans/arbre_dons.h"
 #include "members/ecrans/controleur_fiche_membre.h"
+#include "members/rgpd/actions_rgpd.h"
 #include "ui/lists/cadre_grille_ardela.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/shell/frame_cadre_detail.h"
@@ -20,6 +22,7 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QTreeWidget;
 
 namespace ardela::ui {
 
@@ -84,6 +87,13 @@ public:
     QTabWidget* PageGauche = nullptr;
     QTabWidget* PageDroite = nullptr;
     QLabel* Secteur = nullptr;
+    QTreeWidget* TVErreurs = nullptr;
+    QWidget* TSCerfa = nullptr;
+    QLabel* TypeGeneration = nullptr;
+    QTreeWidget* CerfaTreeView = nullptr;
+    QAction* ActionResetErreurCourante = nullptr;
+    QAction* ActionresetTouteErreur = nullptr;
+    QAction* ActionEffaceToutesErreursCourriel = nullptr;
 
     TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
     members::ControleurFiche* Fiche() const { return controleur_; }
@@ -112,8 +122,15 @@ protected:
     }
     // A control that follows the lock without being bound.
     void Verrouillable(QWidget* w) { editeurs_.push_back(w); }
-    // The audit page with its history of the table (all exercises).
-    QWidget* CreePageAudit(const char* NomTableHistorique);
+    // The audit page with its history of the table (all exercises) and the row's error log
+    // (`TableLog`: "Personne" or "Famille").
+    QWidget* CreePageAudit(const char* NomTableHistorique, const char* TableLog);
+    // The page "Reçus fiscaux" on the left, shown to a user who may read the accounts of a base
+    // that gives receipts; a node of a donation of the exercise's year opens its entry.
+    void CreePageRecus();
+    // The donation history of the current row, when its page is shown.
+    void ChargeArbreDons();
+    virtual std::vector<members::NoeudDon> ArbreDonsCourant() = 0;
     void CopieLignes(const std::vector<std::string>& Lignes, const char* Message);
     // What the derived screen refreshes after the shared part.
     virtual void RafraichitDetail() {}
@@ -126,6 +143,8 @@ protected:
     void Annuler();
     // The main window's two menus filled, enabled.
     void ActiveMenus();
+    // The sub-menu of the GDPR rights of the current subject.
+    void AddMenuRGPD(QMenu* Parent, members::TSujetRGPD Sujet);
     // What follows the controller's table let go, before the derived screen frees it.
     void Delie();
 
@@ -134,6 +153,9 @@ protected:
 private:
     class Suivi;
     void RafraichitAudit();
+    void ChargeErreurs();
+    // The log changed: the tree and the list read again.
+    void ResetErreurs(const std::function<void(data::TQDConnection&)>& Reset);
     void AppliqueVerrouillage(bool Verrouille);
 
     members::ControleurFiche* controleur_ = nullptr;
@@ -141,9 +163,13 @@ private:
     std::vector<QWidget*> editeurs_;
     QTabWidget* pgcAudit_ = nullptr;
     QWidget* pageHistorique_ = nullptr;
+    QWidget* pageErreurs_ = nullptr;
+    const char* tableLog_ = "";
     TRecordChangeFrame* FHistorique = nullptr;
     const char* tableHistorique_ = "";
     bool rafraichit_ = false;
+    // The row whose donations the tree shows.
+    std::int64_t arbreFiche_ = -1;
 };
 
 } // namespace ardela::ui

@@ -2,6 +2,7 @@
 
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
+#include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/base_droits.h"
@@ -75,6 +76,7 @@ void TFamilleDetail::Connect(session::IBaseComptable* Base,
     memo->addWidget(Memo);
     PageGauche->addTab(pageMemo, QStringLiteral("Memo"));
     PageGauche->addTab(CreePageEntreprise(), QStringLiteral("Entreprise"));
+    CreePageRecus();
     PageDroite->addTab(CreePageMembres(), QStringLiteral("Membres"));
     auto* confidentielle = new QWidget(PageDroite);
     auto* disposition = new QVBoxLayout(confidentielle);
@@ -83,7 +85,7 @@ void TFamilleDetail::Connect(session::IBaseComptable* Base,
     PageDroite->addTab(confidentielle, QStringLiteral("Informations confidentielles"));
     PageDroite->setTabVisible(1, Base->Autorisations().Droits().DroitsFichier.Contains(
                                      data::TDroitFichier::dfLectureConfidentielle));
-    PageDroite->addTab(CreePageAudit("famille%"), QStringLiteral("Audit"));
+    PageDroite->addTab(CreePageAudit("famille%", "Famille"), QStringLiteral("Audit"));
 
     const auto* reference = Base->BaseParametrageServeur();
     Adresse->Connect(&controleur_->Table(), reference != nullptr ? reference->CodePostal() : nullptr, "",
@@ -158,7 +160,7 @@ QWidget* TFamilleDetail::CreePageInformations()
     ++ligne;
     Adresse = new TAdresse(page);
     Adresse->setObjectName(QStringLiteral("Adresse"));
-    Verrouillable(Adresse);
+    Verrouillable(Adresse->Champs());
     grille->addWidget(Adresse, ligne, 0, 1, 4);
     ++ligne;
     auto* contacts = new QGroupBox(QStringLiteral("Contacts"), page);
@@ -203,7 +205,22 @@ QWidget* TFamilleDetail::CreePageEntreprise()
     });
     auto* g = new QFormLayout;
     SousDossierCompta = Editeur<DBLineEdit>("DBEdit2", "sousdossiercompta", page);
-    g->addRow(QStringLiteral("Sous dossier de stockage comptable"), SousDossierCompta);
+    auto* dossier = new QHBoxLayout;
+    dossier->addWidget(SousDossierCompta, 1);
+    // the pieces' folder is kept relative to the customers' root, which the base may move
+    BSousDossierCompta = new QToolButton(page);
+    BSousDossierCompta->setObjectName(QStringLiteral("BSousDossierCompta"));
+    BSousDossierCompta->setText(QStringLiteral("..."));
+    BSousDossierCompta->setToolTip(QStringLiteral("Choisir le dossier sous le dossier des clients"));
+    // without the customers' root there is nothing to choose under
+    BSousDossierCompta->setVisible(!RacineClients().empty());
+    Verrouillable(BSousDossierCompta);
+    dossier->addWidget(BSousDossierCompta);
+    g->addRow(QStringLiteral("Sous dossier de stockage comptable"), dossier);
+    connect(BSousDossierCompta, &QToolButton::clicked, this, [this] {
+        Action("TFamilleDetail.BSousDossierComptaClick",
+               [this] { controleur_->ChoisitSousDossierCompta(RacineClients()); });
+    });
     CourrielFacturation = Editeur<DBLineEdit>("edtsousdossiercompta", "CourrielFacturation", page);
     g->addRow(QStringLiteral("Adresse courriel de facturation"), CourrielFacturation);
     disposition->addLayout(g);
@@ -246,6 +263,32 @@ void TFamilleDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
     }
+}
+
+std::vector<members::NoeudDon> TFamilleDetail::ArbreDonsCourant()
+{
+    auto& base = *Base();
+    std::vector<members::DonateurFamille> personnes;
+    // read in place: the persons' list does not move
+    const auto& vue = controleur_->VuePersonne();
+    for (int r = 0; r < vue.RecordCount(); ++r) {
+        const auto valeur = [&](const char* champ) -> const Value& {
+            return vue.CellAt(r, vue.FindField(champ));
+        };
+        personnes.push_back({.Titre = foundation::Trim(valeur("Titre").ToTextOr("")),
+                             .Prenom = foundation::Trim(valeur("Prenom").ToTextOr("")),
+                             .Nom = foundation::Trim(valeur("Nom").ToTextOr("")),
+                             .CerfaFamille = valeur("Cerfafamille").ToBooleanOr(false),
+                             .Lignes = members::LignesDonPersonne(base, valeur("ID").ToInt64Or(0))});
+    }
+    return members::ArbreDonsFamille(controleur_->Table().FieldValue("Intitule").ToTextOr(""), personnes,
+                                     members::ReglesDeLaBase(base));
+}
+
+std::string TFamilleDetail::RacineClients() const
+{
+    auto* moteur = session::IBaseComptable::MoteurComptable();
+    return moteur != nullptr ? moteur->getClientRacine(*Base()) : std::string();
 }
 
 void TFamilleDetail::Nouveau()
@@ -297,6 +340,10 @@ void TFamilleDetail::AddDefaultMenu()
     if (FCadreGrille && edition != nullptr && action != nullptr) {
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
+    }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        AddMenuRGPD(action, members::TSujetRGPD::Famille);
     }
     ActiveMenus();
 }

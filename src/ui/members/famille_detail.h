@@ -5,6 +5,7 @@
 #include <memory>
 
 class QGroupBox;
+class QToolButton;
 
 namespace ardela::ui {
 
@@ -41,6 +42,7 @@ public:
     DBLineEdit* Siren1 = nullptr;
     DBLineEdit* CompteTiers = nullptr;
     DBLineEdit* SousDossierCompta = nullptr;
+    QToolButton* BSousDossierCompta = nullptr;
     DBLineEdit* CourrielFacturation = nullptr;
     DBMemo* Memo = nullptr;
     DBMemo* MemoPerso = nullptr;
@@ -52,6 +54,7 @@ public:
 
 protected:
     void RafraichitDetail() override;
+    std::vector<members::NoeudDon> ArbreDonsCourant() override;
     void Archive() override;
     void Efface() override;
     void Restaure() override;
@@ -61,6 +64,8 @@ private:
     QWidget* CreePageInformations();
     QWidget* CreePageEntreprise();
     QWidget* CreePageMembres();
+    // The customers' root of the base's pieces; empty while it is not set.
+    std::string RacineClients() const;
 
     std::unique_ptr<members::ControleurFamille> controleur_;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrillePersonne;

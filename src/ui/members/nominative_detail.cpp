@@ -8,6 +8,7 @@
 #include "data/orm/scoped_transaction.h"
 #include "foundation/core/date_time.h"
 #include "foundation/messages/interaction.h"
+#include "members/ecrans/cotisation_lirandel.h"
 #include "members/gestion/contexte_membres.h"
 #include "members/gestion/gere_personne.h"
 #include "session/contexts/contexte_comptable.h"
@@ -15,6 +16,7 @@
 #include "session/reference/setting_base.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
+#include "ui/members/cotisation_lirandel.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 
@@ -111,12 +113,7 @@ void TNominativeDetail::Connect(session::IBaseComptable* Base,
 {
     TPersonneDetail::Connect(Base, InfoComplementaire);
     auto& contexte = Base->ContexteUtilisateur().ContexteComptable();
-    // the open remittance lists of kind 1 that have lines, the last one first offered
-    FListeBordereau = data::CreateView(
-        Base->Connection(),
-        "SELECT Numero as id, Libelle as value FROM " +
-            members::NomTable(data::TSQLMultiligne::StaticClass()) + " WHERE " + contexte.SaisieWhere() +
-            " and ((nblignecredit>0) or (nblignedebit>0)) and (Status=0) and (TypeMultiligne = 1)");
+    FListeBordereau = members::ListeBordereauxOuverts(*Base);
     const auto* plan = contexte.PlanComptableOfficiel();
     if (plan == nullptr) {
         throw members::EGereMembre("Le plan comptable de l'exercice n'est pas chargé");
@@ -161,8 +158,6 @@ void TNominativeDetail::Connect(session::IBaseComptable* Base,
     JvBitBtn2->setEnabled(
         Base->ContexteUtilisateur().EditerCompta() &&
         Base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfEdition));
-    // the federation's payment is its dues entry, which is not there yet
-    JvBitBtn2->setVisible(Base->TypeBaseNum() != 17);
     PageGauche->setCurrentWidget(TSCerfa);
 }
 
@@ -183,6 +178,16 @@ void TNominativeDetail::Paiement()
         }
         auto personne = c.Courante();
         if (personne.ID == 0) {
+            return;
+        }
+        // the federation's members pay their dues, saved with the person by the dialog
+        if (Base()->TypeBaseNum() == 17) {
+            std::vector<std::string> champs;
+            if (TSaisieCotisationLirandel::Execute(
+                    *Base(), c.GP(), personne.ID, champs,
+                    personne.PersoGetValue("fp_premiere_adhesion").ToDateTimeOr(foundation::Now()), this)) {
+                c.Recharge(personne.ID);
+            }
             return;
         }
         auto& informations = *Informations_;

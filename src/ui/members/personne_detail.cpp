@@ -3,9 +3,12 @@
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/trim.h"
 #include "members/ecrans/arbre_dons.h"
+#include "members/gestion/contexte_membres.h"
 #include "members/gestion/gere_personne.h"
 #include "session/config/info_config.h"
+#include "session/reference/reference_tables.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
@@ -13,6 +16,7 @@
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
+#include "ui/members/onglets_personne.h"
 #include "ui/shell/fabrique_cadres.h"
 
 #include <QAbstractItemView>
@@ -95,13 +99,8 @@ void TPersonneDetail::Connect(session::IBaseComptable* Base,
     PageDroite->setObjectName(QStringLiteral("PCInfoComplementairePersonne"));
     PageGauche->addTab(CreePageLegale(), QStringLiteral("Informations légales"));
     PageGauche->addTab(CreePageMemo(), QStringLiteral("Memo"));
-    PageGauche->addTab(CreePageRecus(), QStringLiteral("Reçus fiscaux"));
-    const auto& droits = Base->Autorisations().Droits();
-    PageGauche->setTabVisible(PageGauche->indexOf(TSCerfa),
-                              Base->Fichiers().InfoConfig().Booleen("Base_UtiliseCerfa") &&
-                                  (droits.DroitsFichier.Contains(data::TDroitFichier::dfLectureComptable) ||
-                                   droits.DroitsCompta.Contains(data::TDroitCompta::dcLecture)));
-    connect(PageGauche, &QTabWidget::currentChanged, this, [this] { ChargeArbreDons(); });
+    CreeOnglets();
+    CreePageRecus();
     PageDroite->addTab(CreePageComplementaire(), QStringLiteral("Informations complémentaires"));
     pageConfidentielle_ = new QWidget(PageDroite);
     auto* confidentielle = new QVBoxLayout(pageConfidentielle_);
@@ -110,7 +109,7 @@ void TPersonneDetail::Connect(session::IBaseComptable* Base,
     PageDroite->addTab(pageConfidentielle_, QStringLiteral("Informations confidentielles"));
     PageDroite->setTabVisible(1, !FModeCerfa && Base->Autorisations().Droits().DroitsFichier.Contains(
                                                     data::TDroitFichier::dfLectureConfidentielle));
-    PageDroite->addTab(CreePageAudit("personne%"), QStringLiteral("Audit"));
+    PageDroite->addTab(CreePageAudit("personne%", "Personne"), QStringLiteral("Audit"));
 
     std::vector<std::string> lignes;
     Base->Fichiers().LoadFromFile(lignes, "PersonneTitre.Txt");
@@ -343,67 +342,80 @@ QWidget* TPersonneDetail::CreePageComplementaire()
     return page;
 }
 
-QWidget* TPersonneDetail::CreePageRecus()
+void TPersonneDetail::CreeOnglets()
 {
-    TSCerfa = new QWidget(PageGauche);
-    TSCerfa->setObjectName(QStringLiteral("TSCerfa"));
-    auto* disposition = new QVBoxLayout(TSCerfa);
-    TypeGeneration = new QLabel(TSCerfa);
-    TypeGeneration->setObjectName(QStringLiteral("TypeGeneration"));
-    disposition->addWidget(TypeGeneration);
-    CerfaTreeView = new QTreeWidget(TSCerfa);
-    CerfaTreeView->setObjectName(QStringLiteral("CerfaTreeView"));
-    CerfaTreeView->setHeaderHidden(true);
-    disposition->addWidget(CerfaTreeView, 1);
-    // a donation of the exercise's year opens its entry in the screen of its kind
-    connect(CerfaTreeView, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
-        const std::int64_t numero = item->data(0, Qt::UserRole).toLongLong();
-        if (numero <= 0) {
-            return;
-        }
-        Action("TPersonneDetail.CerfaTreeViewDblClick", [this, numero] {
-            data::TSQLSaisie saisie;
-            if (Base()->RestClient().Retrieve(numero, saisie)) {
-                QCoreApplication::postEvent(
-                    window(),
-                    new MessageEcran(kMsgVoirSaisie, static_cast<std::int64_t>(saisie.Origine), numero));
-            }
-        });
-    });
-    return TSCerfa;
+    FActes = nullptr;
+    FLiens = nullptr;
+    auto& base = *Base();
+    // the reference base gives the tabs to the base types that keep acts and links
+    const auto active = [&](const char* objet) {
+        return !FModeCerfa && session::TSQLParametre::GetParametreBool(
+                                  base.RestBaseParametrage(), "CadrePersonne", base.TypeBaseNum(), objet);
+    };
+    const auto action = [this](const char* nom, const std::function<void()>& travail) {
+        Action(nom, travail);
+    };
+    if (active("PCPersonne.TabActes")) {
+        std::vector<std::string> types;
+        base.Fichiers().LoadFromFile(types, "TypeActe.Txt");
+        std::erase_if(types, [](const std::string& t) { return foundation::Trim(t).empty(); });
+        FActes = new TOngletActes(members::ContexteMembres(base), types, PageGauche);
+        FActes->Action = action;
+        FActes->Change = [this] { Rafraichit(); };
+        PageGauche->addTab(FActes, QStringLiteral("Actes"));
+    }
+    if (active("PCPersonne.TabLiens")) {
+        FLiens = new TOngletLiens(members::TGereLiens::DeLaBase(base), base.RestClient(), PageGauche);
+        FLiens->Action = action;
+        FLiens->Change = [this] { Rafraichit(); };
+        FLiens->VoirPersonne = [this](std::int64_t numero) { Charge(numero); };
+        PageGauche->addTab(FLiens, QStringLiteral("Liens"));
+    }
 }
 
-void TPersonneDetail::ChargeArbreDons()
+void TPersonneDetail::DeConnect(bool Forcee)
 {
-    if (!controleur_ || PageGauche->currentWidget() != TSCerfa || controleur_->EnSaisie()) {
+    if (Connecter() && controleur_) {
+        const bool forcee = Forcee || !Base()->Valide();
+        if ((FActes != nullptr && !FActes->PeutFermer(forcee)) ||
+            (FLiens != nullptr && !FLiens->PeutFermer(forcee))) {
+            throw foundation::EAbort();
+        }
+    }
+    TCadreFicheMembre::DeConnect(Forcee);
+}
+
+void TPersonneDetail::SuitOnglets()
+{
+    if (FActes == nullptr && FLiens == nullptr) {
         return;
     }
-    Action("TPersonneDetail.ChargeArbreDons", [this] {
-        auto& base = *Base();
-        TypeGeneration->setText(QString::fromStdString(base.GetLibelleDerniereGeneration(false, true)));
-        CerfaTreeView->clear();
-        const std::int64_t personne = controleur_->IDCourant();
-        if (personne == 0) {
-            return;
-        }
-        const std::function<void(const members::NoeudDon&, QTreeWidgetItem*)> ajoute =
-            [&](const members::NoeudDon& noeud, QTreeWidgetItem* parent) {
-                auto* item =
-                    parent == nullptr ? new QTreeWidgetItem(CerfaTreeView) : new QTreeWidgetItem(parent);
-                item->setText(0, QString::fromStdString(noeud.Texte));
-                if (noeud.Numero) {
-                    item->setData(0, Qt::UserRole, QVariant::fromValue<qlonglong>(*noeud.Numero));
-                }
-                for (const auto& enfant : noeud.Enfants) {
-                    ajoute(enfant, item);
-                }
-            };
-        for (const auto& annee :
-             members::ArbreDons(members::LignesDonPersonne(base, personne), members::ReglesDeLaBase(base))) {
-            ajoute(annee, nullptr);
-        }
-        CerfaTreeView->expandAll();
-    });
+    const auto& droits = Base()->Autorisations().Droits().DroitsFichier;
+    const EtatPersonne etat{.Ajout = droits.Contains(data::TDroitFichier::dfAjout),
+                            .Suppression = droits.Contains(data::TDroitFichier::dfSuppression),
+                            .Verrouille = controleur_->Verrouille(),
+                            .Personne = controleur_->EnInsertion() ? 0 : controleur_->IDCourant(),
+                            .EnInsertion = controleur_->EnInsertion()};
+    bool saisie = false;
+    if (FActes != nullptr) {
+        FActes->Suit(etat);
+        saisie = FActes->EnSaisie();
+    }
+    if (FLiens != nullptr) {
+        FLiens->Suit(etat);
+        saisie = saisie || FLiens->EnSaisie();
+    }
+    // the list waits while an act or a link is being typed
+    if (saisie && FCadreGrille) {
+        FCadreGrille->setEnabled(false);
+    }
+}
+
+std::vector<members::NoeudDon> TPersonneDetail::ArbreDonsCourant()
+{
+    auto& base = *Base();
+    return members::ArbreDons(members::LignesDonPersonne(base, controleur_->IDCourant()),
+                              members::ReglesDeLaBase(base));
 }
 
 void TPersonneDetail::RegleCoordonnees()
@@ -414,7 +426,7 @@ void TPersonneDetail::RegleCoordonnees()
     const bool editable = !verrouille && !famille;
     TelPersonnel->setEnabled(editable);
     FaxPersonnel->setEnabled(editable);
-    Adresse->setEnabled(editable);
+    Adresse->Champs()->setEnabled(editable);
 }
 
 void TPersonneDetail::RafraichitDetail()
@@ -431,12 +443,9 @@ void TPersonneDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
         FNomDefinie = false;
-        if (controleur_->IDCourant() != arbrePersonne_) {
-            arbrePersonne_ = controleur_->IDCourant();
-            ChargeArbreDons();
-        }
     }
     RegleCoordonnees();
+    SuitOnglets();
 }
 
 void TPersonneDetail::Nouveau()
@@ -504,6 +513,10 @@ void TPersonneDetail::AddDefaultMenu()
     if (FCadreGrille && edition != nullptr && action != nullptr) {
         FCadreGrille->AddMenuEdition(*this, *edition);
         FCadreGrille->AddMenuAction(*this, *action);
+    }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        AddMenuRGPD(action, members::TSujetRGPD::Personne);
     }
     ActiveMenus();
 }

@@ -14,6 +14,8 @@ namespace ardela::ui {
 
 class FabriqueCadres;
 class TAdresse;
+class TOngletActes;
+class TOngletLiens;
 
 // Screen 2 of the main window: the persons of the user's sectors in a list, the current one's
 // detail under it, saved, archived, restored and deleted through the person object.
@@ -25,6 +27,8 @@ public:
     ~TPersonneDetail() override;
 
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
+    // An act or a link being typed is asked about first, as the person is.
+    void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;
 
     // The ID of the current person; 0 without one.
@@ -54,6 +58,8 @@ public:
     DBCheckBox* DBCerfaFamille = nullptr;
     DBCheckBox* DBPasRecuFiscal = nullptr;
     TAdresse* Adresse = nullptr;
+    TOngletActes* FActes = nullptr;
+    TOngletLiens* FLiens = nullptr;
     DBLineEdit* TelPersonnel = nullptr;
     DBLineEdit* FaxPersonnel = nullptr;
     DBLineEdit* TelPortablePerso = nullptr;
@@ -69,13 +75,9 @@ public:
     DBComboTexte* PersoJuridique = nullptr;
     DBMemo* Memo = nullptr;
     DBMemo* MemoPerso = nullptr;
-    QLabel* TypeGeneration = nullptr;
-    QTreeWidget* CerfaTreeView = nullptr;
-    QWidget* TSCerfa = nullptr;
 
 protected:
-    // The donation history of the current person, when its page is shown.
-    void ChargeArbreDons();
+    std::vector<members::NoeudDon> ArbreDonsCourant() override;
     void RafraichitDetail() override;
     void Archive() override;
     void Efface() override;
@@ -86,7 +88,10 @@ private:
     QWidget* CreePageLegale();
     QWidget* CreePageMemo();
     QWidget* CreePageComplementaire();
-    QWidget* CreePageRecus();
+    // The tabs of acts and links, on the base types that keep them.
+    void CreeOnglets();
+    // They follow the current person.
+    void SuitOnglets();
     void NouveauMembre();
     // The coordinate rule: the personal phone, fax and address are the family's while the box
     // is checked and the person has one.
@@ -96,8 +101,6 @@ private:
     bool FModeCerfa = false;
     QWidget* pageConfidentielle_ = nullptr;
     bool FNomDefinie = false;
-    // The person whose donations the tree shows.
-    std::int64_t arbrePersonne_ = -1;
 };
 
 // The quick person dialog of the entry screens: the person screen in a window, the chosen

@@ -1,7 +1,7 @@
 #include "ui/shell/couleur_rgpd.h"
 
 #include "data/datasets/qd_dataset.h"
-#include "session/base/base.h"
+#include "session/roles/role_comptable.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/widgets/db_currency_calc_edit.h"
 
@@ -52,7 +52,8 @@ void MetAJourCouleurRGPD(QWidget& pere, const TCouleurRGPD& couleur)
             continue;
         }
         // "ds" + table: the name of the table's data source
-        const auto teinte = couleur(session::TBase::CleRGPD("ds" + table->GetTableName(), lien->Champ));
+        const auto teinte =
+            couleur(session::IBaseComptable::CleRGPD("ds" + table->GetTableName(), lien->Champ));
         if (!teinte) {
             continue;
         }

@@ -9,7 +9,7 @@ class QWidget;
 
 namespace ardela::ui {
 
-// The colour of a field by its GDPR key (`TBase::CleRGPD`), none for a field the display table
+// The colour of a field by its GDPR key (`IBaseComptable::CleRGPD`), none for a field the display table
 // marks neither nominative nor mandatory.
 using TCouleurRGPD = std::function<std::optional<std::uint32_t>(const std::string& cle)>;
 

@@ -1,7 +1,5 @@
 #include "ui/shell/fabrique_cadres.h"
 
-#include "session/base/base.h"
-
 namespace ardela::ui {
 
 void FabriqueCadres::Enregistre(int Numero, Createur createur)
@@ -21,13 +19,6 @@ std::unique_ptr<TFrameCadreDetail> FabriqueCadres::Cree(int Numero, QWidget* own
 void FabriqueCadres::EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire)
 {
     utilitaires_[Action] = std::move(utilitaire);
-}
-
-void FabriqueCadres::EnregistreUtilitaireComptable(const std::string& Action, UtilitaireComptable utilitaire)
-{
-    EnregistreUtilitaire(Action, [utilitaire = std::move(utilitaire)](session::TBase& Base, QWidget* parent) {
-        return utilitaire(Base, parent);
-    });
 }
 
 const FabriqueCadres::Utilitaire* FabriqueCadres::TrouveUtilitaire(const std::string& Action) const

@@ -13,7 +13,6 @@
 
 namespace ardela::session {
 class IBaseComptable;
-class TBase;
 } // namespace ardela::session
 
 namespace ardela::ui {
@@ -32,12 +31,9 @@ public:
     // A modal utility of the menus, run on the open base once its action's checks passed; its
     // action is absent while no unit registered one. It answers the multi-line entry that the
     // user asked to see, shown once the utility is closed and the screens are back.
-    using Utilitaire = std::function<std::optional<std::int64_t>(session::TBase& Base, QWidget* parent)>;
-    void EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire);
-    // A utility that asks the base for its accounting roles only.
-    using UtilitaireComptable =
+    using Utilitaire =
         std::function<std::optional<std::int64_t>(session::IBaseComptable& Base, QWidget* parent)>;
-    void EnregistreUtilitaireComptable(const std::string& Action, UtilitaireComptable utilitaire);
+    void EnregistreUtilitaire(const std::string& Action, Utilitaire utilitaire);
     const Utilitaire* TrouveUtilitaire(const std::string& Action) const;
 
 private:

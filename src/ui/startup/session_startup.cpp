@@ -4,6 +4,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
+#include "members/adresse/adresse.h"
 #include "session/aide/aide_imputation.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
@@ -22,6 +23,8 @@
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
+#include "ui/members/cerfa_annee_form.h"
+#include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/members/famille_detail.h"
 #include "ui/members/nominative_detail.h"
@@ -77,7 +80,15 @@ void ReglageAideImputation()
     session::SetReglagesAideImputation(reglages);
 }
 
+// The map service of the address frames; ARDELA_SERVICE_CARTE replaces it, empty to offer none.
+void ReglageServiceCarte()
+{
+    const char* valeur = std::getenv("ARDELA_SERVICE_CARTE");
+    members::SetServiceCarte(valeur != nullptr ? valeur : "https://maps.google.fr/maps");
+}
+
 } // namespace
+
 void RegisterProgramScreens(FabriqueCadres& fabrique)
 {
     RegisterShellFrames(fabrique);
@@ -86,10 +97,12 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterGereEmprunt(fabrique);
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);
+    TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
 }
 
@@ -127,6 +140,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
         });
     const foundation::ScopeGuard sansDemandeSecteur([] { session::IBaseComptable::SetDemandeSecteur({}); });
     ReglageAideImputation();
+    ReglageServiceCarte();
     const auto instances = Instances::Cree(foundation::DossierUserData());
     // a value another instance took ends this one before it shows anything
     for (const auto& valeur : ligne.ValeursF) {

@@ -16,10 +16,12 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/raccourci.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/rights/base_droits.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/accounting/factura_tool.h"
 #include "ui/data/fenetre_piste_audit.h"
@@ -105,15 +107,16 @@ void EffaceParametrageGrilles(TEcranArDeLa& ecran, bool styles)
 void ExportauformatExportcomptable1Click(TEcranArDeLa& ecran)
 {
     auto* base = ecran.Base();
-    if (base == nullptr || !session::TVerifDroit::TestDroit(
-                               *base, {data::TDroitAdmin::daExportData}, {}, {data::TDroitFichier::dfLecture},
-                               {}, std::string(kFonction) + "ExportauformatExportcomptable1Click", true)) {
+    if (base == nullptr ||
+        !session::TVerifDroit::TestDroit(
+            base->Autorisations(), {data::TDroitAdmin::daExportData}, {}, {data::TDroitFichier::dfLecture},
+            {}, std::string(kFonction) + "ExportauformatExportcomptable1Click", true)) {
         return;
     }
     const auto choisi = foundation::Interaction().ChooseFile({foundation::FileChoiceRequest::Mode::Save,
                                                               {},
                                                               "Fichier CSV|*.CSV",
-                                                              base->CheminExportDefault(),
+                                                              base->Fichiers().CheminExportDefault(),
                                                               {}});
     if (!choisi) {
         return;
@@ -132,7 +135,7 @@ void ExportauformatExportcomptable1Click(TEcranArDeLa& ecran)
         "Ecriture.Compte",
         {Value(std::int64_t{exercice})});
     table->SaveToCSV(fichier, nullptr);
-    if (auto* piste = base->PisteAudit()) {
+    if (auto* piste = base->Autorisations().PisteAudit()) {
         piste->ExportComptable(exercice, {});
     }
     Affiche("Fichier enregistré");
@@ -159,7 +162,7 @@ std::optional<std::string> JetonPortail(const std::string& reponse)
 }
 
 // Opens the portal's page signed in as the user of the base.
-void OuvrePagePortail(session::TBase* base, const std::string& page)
+void OuvrePagePortail(session::IBaseComptable* base, const std::string& page)
 {
     const auto* utilisateur = base != nullptr ? base->Utilisateur() : nullptr;
     if (utilisateur == nullptr) {
@@ -188,7 +191,7 @@ void OuvrePagePortail(session::TBase* base, const std::string& page)
 
 // The value the login of the session carries, which the maker's servers accept: the base's row
 // holds no credential.
-std::string HashDeSession(session::TBase& base)
+std::string HashDeSession(session::IBaseComptable& base)
 {
     const auto* session = base.Session();
     return session != nullptr ? session->PasswordHashed : std::string();
@@ -332,7 +335,7 @@ void TEcranArDeLa::ConnecteActions()
             const auto* utilitaire = fabrique_.TrouveUtilitaire(nom);
             auto* base = Base();
             if (utilitaire == nullptr || base == nullptr ||
-                !session::TVerifDroit::TestDroitCompta(*base, droits,
+                !session::TVerifDroit::TestDroitCompta(base->Autorisations(), droits,
                                                        std::string(kFonction) + nom + "Execute", true)) {
                 return;
             }
@@ -351,6 +354,20 @@ void TEcranArDeLa::ConnecteActions()
             }
         });
     }
+
+    // the tax receipts of a year are made from the first sector only, which the utility checks
+    relie("ActionGenererRecuFiscaux", [this] {
+        const auto* utilitaire = fabrique_.TrouveUtilitaire("ActionGenererRecuFiscaux");
+        auto* base = Base();
+        if (utilitaire == nullptr || base == nullptr ||
+            !session::TVerifDroit::TestDroitFichier(
+                base->Autorisations(), {data::TDroitFichier::dfEdition},
+                std::string(kFonction) + "ActionGenererRecuFiscauxExecute", true)) {
+            return;
+        }
+        const CrochetFermeEcran crochet(*this, true);
+        (*utilitaire)(*base, this);
+    });
 
     ConnecteOutils();
 
@@ -383,11 +400,11 @@ void TEcranArDeLa::SetPreparationExercice(PreparationExercice preparation)
 
 void TEcranArDeLa::ActionNouvelExerciceExecute()
 {
-    if (!FBaseCourante || !preparationExercice_.Complete()) {
+    if (Base() == nullptr || !preparationExercice_.Complete()) {
         return;
     }
-    auto& base = *FBaseCourante;
-    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daGestionPlan},
+    auto& base = *Base();
+    if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(), {data::TDroitAdmin::daGestionPlan},
                                               std::string(kFonction) + "ActionNouvelExerciceExecute")) {
         return;
     }
@@ -406,15 +423,15 @@ void TEcranArDeLa::ActionNouvelExerciceExecute()
 void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
 {
     EtatMenus etat;
-    if (FBaseCourante) {
+    if (auto* base = Base()) {
         etat.BaseOuverte = true;
-        etat.TypeBase = FBaseCourante->TypeBaseNum();
-        etat.BaseSUID = FBaseCourante->InfoConfig().Base_SUID();
-        etat.MembreAssistance = FBaseCourante->IsMembreAssistance();
-        const auto* session = FBaseCourante->Session();
+        etat.TypeBase = base->TypeBaseNum();
+        etat.BaseSUID = base->Fichiers().InfoConfig().Base_SUID();
+        etat.MembreAssistance = base->IsMembreAssistance();
+        const auto* session = base->Session();
         etat.Portail = session != nullptr && session->Protocol == data::TProtocol::SynopseHTTP &&
-                       !session::TBase::AdressePortailWeb().empty();
-        etat.ServeurLocal = SurServeurLocal(FBaseCourante.get());
+                       !session::IBaseComptable::AdressePortailWeb().empty();
+        etat.ServeurLocal = SurServeurLocal(base);
         etat.ServeurInterventions = !accounting::ReglagesServeurInterventions().Host.empty();
     }
     menus_->GereVisibiliteMenuByTypeBase(etat);
@@ -428,11 +445,12 @@ void TEcranArDeLa::ActionFaireArchiveFiscalExecute()
 void TEcranArDeLa::ActionCloturerBaseExecute()
 {
     const std::string fonction = std::string(kFonction) + "ActionCloturerBaseExecute";
-    if (!FBaseCourante || !cloturation_) {
+    if (Base() == nullptr || !cloturation_) {
         return;
     }
-    auto& base = *FBaseCourante;
-    if (!session::TVerifDroit::TestDroitAdmin(base, {data::TDroitAdmin::daGestionPlan}, fonction)) {
+    auto& base = *Base();
+    if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(), {data::TDroitAdmin::daGestionPlan},
+                                              fonction)) {
         return;
     }
     if (base.SecteurCourant() != 1) {
@@ -470,15 +488,15 @@ void TEcranArDeLa::ActionCloturerBaseExecute()
 
 void TEcranArDeLa::actTestModifEcritureExecute()
 {
-    if (!FBaseCourante) {
+    if (Base() == nullptr) {
         return;
     }
-    auto& base = *FBaseCourante;
+    auto& base = *Base();
     const auto* utilisateur = base.Utilisateur();
     if (utilisateur == nullptr) {
         throw foundation::EAbort();
     }
-    base.Services().LanceTestIntegrite(base.InfoConfig().Base_SUID(), utilisateur->SUID,
+    base.Services().LanceTestIntegrite(base.Fichiers().InfoConfig().Base_SUID(), utilisateur->SUID,
                                        utilisateur->LogonName);
     Affiche("La demande de test d'intégrité de la base à été enregistré sur le serveur\nDés la fin de sa "
             "réalisation "
@@ -488,7 +506,7 @@ void TEcranArDeLa::actTestModifEcritureExecute()
 
 void TEcranArDeLa::MenuPlanClick()
 {
-    if (!FBaseCourante || !FBaseCourante->Valide()) {
+    if (Base() == nullptr || !Base()->Valide()) {
         return;
     }
     using foundation::TPlanAnalytiques;
@@ -498,8 +516,8 @@ void TEcranArDeLa::MenuPlanClick()
         {"PlanEditAnalytiqueLucr", TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR},
     };
     for (const auto& [nom, plan] : plans) {
-        menus_->Action(nom)->setText(QString::fromStdString(
-            "Edition du plan analytique " + Cite(FBaseCourante->getC_LABEL_PLAN_ANALYTIQUES(plan))));
+        menus_->Action(nom)->setText(QString::fromStdString("Edition du plan analytique " +
+                                                            Cite(Base()->getC_LABEL_PLAN_ANALYTIQUES(plan))));
     }
 }
 

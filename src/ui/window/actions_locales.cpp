@@ -7,9 +7,11 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
-#include "session/base/base.h"
 #include "session/base/sauvegarde_base.h"
+#include "session/rights/base_droits.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "session/services/service_local.h"
 #include "session/users/utilisateurs_locaux.h"
 #include "ui/foundation/form_progress.h"
@@ -31,7 +33,8 @@ void Affiche(const std::string& texte, foundation::DialogType type = foundation:
     foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
 }
 
-std::optional<std::string> ChoisitSauvegarde(session::TBase& base, foundation::FileChoiceRequest::Mode mode,
+std::optional<std::string> ChoisitSauvegarde(session::IBaseComptable& base,
+                                             foundation::FileChoiceRequest::Mode mode,
                                              const std::string& titre)
 {
     const std::string nom =
@@ -39,7 +42,7 @@ std::optional<std::string> ChoisitSauvegarde(session::TBase& base, foundation::F
         foundation::FormatDateTime("yyyy-mm-dd", base.Maintenant(), foundation::FrenchFormatSettings()) +
         session::kExtensionSauvegarde;
     // without a folder of its own the dialog opens in the person's home, not where the program runs
-    std::string dossier = base.CheminExportDefault();
+    std::string dossier = base.Fichiers().CheminExportDefault();
     if (dossier.empty()) {
         dossier = QDir::homePath().toStdString();
     }
@@ -69,7 +72,7 @@ struct FenetreAvancement {
 
 } // namespace
 
-bool SurServeurLocal(const session::TBase* base)
+bool SurServeurLocal(const session::IBaseComptable* base)
 {
     const auto* session = base != nullptr ? base->Session() : nullptr;
     return session != nullptr && session::EstServeurLocal(*session);
@@ -79,7 +82,7 @@ void EnregistreSauvegardeLocale(TEcranArDeLa& ecran)
 {
     auto* base = ecran.Base();
     if (!SurServeurLocal(base) ||
-        !session::TVerifDroit::TestDroitAdmin(*base, {data::TDroitAdmin::daSauvegarde},
+        !session::TVerifDroit::TestDroitAdmin(base->Autorisations(), {data::TDroitAdmin::daSauvegarde},
                                               "TEcranArDeLa.ActionSauveEnLigneExecute")) {
         return;
     }
@@ -102,7 +105,7 @@ void RestaureSauvegardeLocale(TEcranArDeLa& ecran)
 {
     auto* base = ecran.Base();
     if (!SurServeurLocal(base) ||
-        !session::TVerifDroit::TestDroitAdmin(*base, {data::TDroitAdmin::daRestaure},
+        !session::TVerifDroit::TestDroitAdmin(base->Autorisations(), {data::TDroitAdmin::daRestaure},
                                               "TEcranArDeLa.ActionRestaureSauvegardeExecute")) {
         return;
     }
@@ -137,9 +140,9 @@ void RestaureSauvegardeLocale(TEcranArDeLa& ecran)
 void CreeBaseLocale(TEcranArDeLa& ecran)
 {
     auto* base = ecran.Base();
-    if (!SurServeurLocal(base) ||
-        !session::TVerifDroit::TestDroitAdmin(*base, {data::TDroitAdmin::daGestionUtilisateur},
-                                              "TEcranArDeLa.ActionCreerBaseExecute")) {
+    if (!SurServeurLocal(base) || !session::TVerifDroit::TestDroitAdmin(
+                                      base->Autorisations(), {data::TDroitAdmin::daGestionUtilisateur},
+                                      "TEcranArDeLa.ActionCreerBaseExecute")) {
         return;
     }
     const auto titre = foundation::Interaction().InputBox(

@@ -5,7 +5,7 @@
 // audit trail, the users and their rights, the base options.
 
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::ui {
@@ -13,7 +13,7 @@ namespace ardela::ui {
 class TEcranArDeLa;
 
 // The open base is one of the local server's.
-bool SurServeurLocal(const session::TBase* base);
+bool SurServeurLocal(const session::IBaseComptable* base);
 
 void EnregistreSauvegardeLocale(TEcranArDeLa& ecran);
 void RestaureSauvegardeLocale(TEcranArDeLa& ecran);

@@ -6,9 +6,11 @@
 #include "foundation/core/date_time.h"
 #include "foundation/platform/program_folders.h"
 #include "session/aide/gestion_aide.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
+#include "session/rights/base_droits.h"
 #include "session/rights/verif_droit.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/data/auto_edition_table_form.h"
 #include "ui/data/dialog_reinit_champ.h"
@@ -28,9 +30,10 @@ constexpr const char* kFonction = "TEcranArDeLa.";
 const std::string kQ = "\"";
 
 // The user-defined fields changed: every family and then every person takes them, on the server.
-void InitialiseChampsPerso(session::TBase& base, QWidget* fenetre)
+void InitialiseChampsPerso(session::IBaseComptable& base, QWidget* fenetre)
 {
-    base.InfoConfig().SetDateHeure("RGPDLastMiseAJourData", foundation::IncMonth(foundation::Now(), -30));
+    base.Fichiers().InfoConfig().SetDateHeure("RGPDLastMiseAJourData",
+                                              foundation::IncMonth(foundation::Now(), -30));
     fenetre->setEnabled(false);
     const struct Reactive {
         QWidget* fenetre;
@@ -47,7 +50,7 @@ void InitialiseChampsPerso(session::TBase& base, QWidget* fenetre)
 }
 
 // The three spellings of the natures of goods of the former annexes.
-void CorrigeNaturesInventaire(session::TBase& base)
+void CorrigeNaturesInventaire(session::IBaseComptable& base)
 {
     const std::string table = data::TSQLRecord::SQLTableNameOf(data::TSQLInventairebien::StaticClass());
     for (const auto& [ancienne, nouvelle] : {std::pair{"Biens attribués", "Bien attribué"},
@@ -71,7 +74,7 @@ void TEcranArDeLa::ConnecteOutils()
     relie("ActionGestionTablePersonneFamille", [this] {
         auto* base = Base();
         if (base == nullptr || !session::TVerifDroit::TestDroitAdmin(
-                                   *base, {TDroitAdmin::daGestionChampPerso},
+                                   base->Autorisations(), {TDroitAdmin::daGestionChampPerso},
                                    std::string(kFonction) + "ActionGestionTablePersonneFamilleExecute")) {
             return;
         }
@@ -88,7 +91,7 @@ void TEcranArDeLa::ConnecteOutils()
     relie("ActionReinitChampTable", [this] {
         auto* base = Base();
         if (base == nullptr ||
-            !session::TVerifDroit::TestDroitAdmin(*base, {TDroitAdmin::daGestionChampPerso},
+            !session::TVerifDroit::TestDroitAdmin(base->Autorisations(), {TDroitAdmin::daGestionChampPerso},
                                                   std::string(kFonction) + "ActionReinitChampTableExecute")) {
             return;
         }
@@ -102,7 +105,7 @@ void TEcranArDeLa::ConnecteOutils()
         auto* base = Base();
         if (base == nullptr ||
             !session::TVerifDroit::TestDroitCompta(
-                *base, {TDroitCompta::dcLecture},
+                base->Autorisations(), {TDroitCompta::dcLecture},
                 std::string(kFonction) + "ActionEditEtatRecapInventaireBienExecute", true)) {
             return;
         }
@@ -116,7 +119,7 @@ void TEcranArDeLa::ConnecteOutils()
     relie("ActionEditEtatRecapAlienation", [this] {
         auto* base = Base();
         if (base == nullptr || !session::TVerifDroit::TestDroitCompta(
-                                   *base, {TDroitCompta::dcLecture},
+                                   base->Autorisations(), {TDroitCompta::dcLecture},
                                    std::string(kFonction) + "ActionEditEtatRecapAlienationExecute", true)) {
             return;
         }
@@ -135,14 +138,18 @@ void TEcranArDeLa::AjouteMenuBaseParametrage()
     }
     TAccesBaseParametrage acces;
     acces.ConnectionBP = [this]() -> data::TQDConnection* {
-        return FBaseCourante && FBaseCourante->Valide() ? &FBaseCourante->ConnexionBaseParametrage()
-                                                        : nullptr;
+        auto* base = Base();
+        return base != nullptr && base->Valide() ? &base->ConnexionBaseParametrage() : nullptr;
     };
     acces.ModelArDeLa = [this]() -> const data::TSQLModel* {
-        return FBaseCourante ? FBaseCourante->Connection().Model.get() : nullptr;
+        const auto* base = Base();
+        return base != nullptr ? base->Connection().Model.get() : nullptr;
     };
-    acces.EstMembreAssistance = [this] { return FBaseCourante && FBaseCourante->IsMembreAssistance(); };
-    acces.DossierImport = FBaseCourante->CheminImportDefault();
+    acces.EstMembreAssistance = [this] {
+        const auto* base = Base();
+        return base != nullptr && base->IsMembreAssistance();
+    };
+    acces.DossierImport = Base()->Fichiers().CheminImportDefault();
     acces.Reglages.FichierCopie = foundation::DossierUserData() + "BaseParametrage_Copie.s3db";
     // the item carries the number of its screen, as a screen's action does
     acces.OuvreEcran = [this](int) { ModeExecute(gestionBaseParam_->actEcranTableFormat); };

@@ -286,6 +286,11 @@ TEcranArDeLa::TEcranArDeLa(FabriqueCadres fabrique, ListeServeurs serveurs, Lign
     resize(1024, 700);
 }
 
+session::IBaseComptable* TEcranArDeLa::Base() const
+{
+    return FBaseCourante.get();
+}
+
 TEcranArDeLa::~TEcranArDeLa()
 {
     LogEntree("TEcranArDeLa.FormDestroy");

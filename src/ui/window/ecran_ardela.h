@@ -140,7 +140,8 @@ public:
     // The support toolbox, made at the first opening by a member of the support team.
     TGestionAssistance* GestionAssistance() const { return FGestionAssistance.get(); }
 
-    session::TBase* Base() const { return FBaseCourante.get(); }
+    // The roles of the open base, for the screens and the menu actions; none when no base is open.
+    session::IBaseComptable* Base() const;
     TFrameCadreDetail* CadreEnCours() const { return cadreEnCours_; }
     std::uint8_t EcranActif() const { return FEcranActif; }
     int CountFermeEcran() const { return FCountFermeEcran; }

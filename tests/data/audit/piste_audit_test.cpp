@@ -166,6 +166,55 @@ TEST_F(PisteAuditTest, RecordChangesListTheirValues)
     EXPECT_EQ(Row(rows, 3).Code, 60);
 }
 
+TEST_F(PisteAuditTest, AForgottenRowsEventsLoseTheirValuesAndStillVerify)
+{
+    TPisteAudit piste = Piste();
+    TSQLPersonne avant;
+    avant.ID = 4;
+    avant.Nom = "Rose";
+    TSQLPersonne apres = avant;
+    apres.Nom = "Roseau";
+    piste.RecordAdd("Personne", avant, "");
+    piste.RecordUpdate("Personne", avant, apres, "");
+    piste.PostMessageSystem("Ouverture");
+    piste.RecordAdd("Personne", nlohmann::json{{"ID", 5}, {"Nom", "Lys"}}, "");
+
+    EXPECT_EQ(piste.OublieDonnees("Personne.4"), 2U);
+    auto rows = Rows();
+    ASSERT_EQ(rows.size(), 4u);
+    for (std::size_t i : {0U, 1U}) {
+        EXPECT_EQ(Row(rows, i).Data, "");
+        EXPECT_FALSE(Row(rows, i).IsDataConsultable);
+        EXPECT_FALSE(Row(rows, i).SignatureOubli.empty());
+    }
+    EXPECT_NE(Row(rows, 3).Data.find("Lys"), std::string::npos) << "the other rows keep their values";
+    EXPECT_TRUE(Row(rows, 3).SignatureOubli.empty());
+    EXPECT_TRUE(piste.TestIntegrite(TSQLPisteAudit::StaticClass(), "Rose").empty());
+
+    // the seal covers what is left: a forgotten row changed afterwards is found
+    rest.Execute("UPDATE PisteAudit SET Identifiant='Personne.9' WHERE ID=2");
+    EXPECT_EQ(piste.TestIntegrite(TSQLPisteAudit::StaticClass(), "Rose"), (std::vector<TID>{2}));
+}
+
+TEST(SuiviExport, TheTrackingJsonIdentifiesTheExportWithoutItsValues)
+{
+    const TSuiviExport suivi{"rose", "S-1",          "VuePersonne", {"ID", "Nom"},
+                             {},     "Le \"bilan\"", "liste.csv",   ".csv"};
+    const auto json = nlohmann::ordered_json::parse(JsonSuiviExport(suivi));
+    EXPECT_EQ(json["NomTable"], "PistageExportDonnee");
+    const auto& valeur = json["Valeur"];
+    std::vector<std::string> membres;
+    for (const auto& [nom, v] : valeur.items()) {
+        membres.push_back(nom);
+    }
+    EXPECT_EQ(membres,
+              (std::vector<std::string>{"Exporteur", "SUIDExporteur", "DateExport", "NomTable", "NomColonnes",
+                                        "IdLignes", "Finalite", "NomFichier", "Extension"}));
+    EXPECT_EQ(valeur["IdLignes"], "");
+    EXPECT_EQ(valeur["Finalite"], "Le \"bilan\"");
+    EXPECT_EQ(valeur["NomColonnes"], "ID,Nom");
+}
+
 TEST_F(PisteAuditTest, ClassLevelFormsWriteOneEventOnTheTableOfTheRecord)
 {
     Utilisateurs();

@@ -178,6 +178,26 @@ TEST_F(DataSetTest, FilterTextAndEventWorkTogether)
     EXPECT_THAT(Ids(persons_), ElementsAre(1, 2, 3, 4));
 }
 
+// A field that the rows lack is an error on the first row tested: a table without rows filters
+// on it without complaint.
+TEST(DataSetFilter, AFieldTheRowsLackRaisesOnlyWhenThereIsARowToTest)
+{
+    TQDMemoryTable table;
+    table.AddFieldDef("numero", TFieldType::ftString, 17);
+    table.Open();
+    table.SetFilter("Visible AND numero = '4*'");
+    table.SetFiltered(true);
+    EXPECT_EQ(table.RecordCount(), 0);
+    table.SetFiltered(false);
+    AddRow(table, {"411"});
+    EXPECT_THROW(
+        {
+            table.SetFiltered(true);
+            table.RecordCount();
+        },
+        EFilterExpression);
+}
+
 TEST_F(DataSetTest, LocateFollowsItsOptions)
 {
     EXPECT_TRUE(persons_.Locate("Nom", {Value("Martin")}));

@@ -402,5 +402,44 @@ TEST(FilterSql, TenThousandRandomFiltersSelectTheSameRowsInSqliteAndInAMemoryTab
     }
 }
 
+// A memory table tests its filter a column at a time: the rows it shows are those that the
+// row-by-row evaluation passes, case ignored or not.
+TEST(FilterSql, RandomFiltersShowInAMemoryTableTheRowsTheRowByRowEvaluationPasses)
+{
+    for (const bool caseInsensitive : {true, false}) {
+        RandomFilters random;
+        std::vector<FilterRow> rows;
+        for (std::int64_t id = 1; id <= 200; ++id) {
+            rows.push_back(random.Row(id));
+        }
+        TQDMemoryTable table;
+        testing::RemplitTablePersonnes(table, rows);
+        const FilterOptions options{.CaseInsensitive = caseInsensitive};
+        table.FilterSettings = options;
+        table.SetFiltered(true);
+        int failures = 0;
+        for (int i = 0; i < 3000 && failures < 10; ++i) {
+            const std::string filter = random.Condition(3);
+            table.SetFilter(filter);
+            std::vector<std::int64_t> shown;
+            for (int r = 0; r < table.RecordCount(); ++r) {
+                shown.push_back(table.CellAt(r, 0).ToInt64());
+            }
+            const FilterNodePtr tree = ParseFilter(filter);
+            std::vector<std::int64_t> passing;
+            for (const FilterRow& row : rows) {
+                if (FilterAccepts(EvaluateFilter(*tree, row, options))) {
+                    passing.push_back(row.Id());
+                }
+            }
+            if (shown != passing) {
+                ++failures;
+                ADD_FAILURE() << filter << (caseInsensitive ? " (case ignored)" : "") << ": shown "
+                              << shown.size() << " rows, passing " << passing.size();
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ardela::data

@@ -140,8 +140,13 @@ TEST(SignedRecord, TemplatesOfTheSignedTables)
 TEST(SignedRecord, LocalSignerIsAKeyedHashWithoutBuiltInKey)
 {
     THmacSignatureService signer("key");
-    EXPECT_EQ(signer.SignatureFromSignatureChaine(3, "The quick brown fox jumps over the lazy dog"),
-              "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
+    // the same key signs each string afresh, whatever came before
+    for (int fois = 0; fois < 2; ++fois) {
+        EXPECT_EQ(signer.SignatureFromSignatureChaine(3, "The quick brown fox jumps over the lazy dog"),
+                  "f7bc83f430538424b13298e6aa6fb143ef4d59a14946175997479dbc2d1a3cd8");
+        EXPECT_EQ(signer.SignatureFromSignatureChaine(3, ""),
+                  "5d5d139563c95b5967b9bd9a8c9b233a9dedb45072794cd232dc1b74832607d0");
+    }
     EXPECT_THROW(THmacSignatureService(""), ESignature);
     SetSignatureSettings({});
     EXPECT_THROW(SignatureServiceLocale(), ESignature);

@@ -114,5 +114,48 @@ TEST(ArbreDons, TheFamilysTreeHasNoMarkNoNumberAndTheFormOnEveryYear)
     EXPECT_FALSE(arbre[1].Enfants.at(0).Numero.has_value());
 }
 
+TEST(ArbreDons, TheFamilysReceiptGroupHasOneRootAndTheOthersOneEach)
+{
+    const auto regles = Regles(2026, 50);
+    const auto don = [](int annee, int mois, std::int64_t euros, std::int64_t exercice) {
+        auto l = Don(annee, mois, 1, euros, 1, 5);
+        l.Exercice = exercice;
+        return l;
+    };
+    struct Cas {
+        const char* nom;
+        std::vector<DonateurFamille> personnes;
+        std::vector<std::string> racines;
+    };
+    const std::vector<Cas> cas{
+        {"nobody gave", {{"M.", "Jean", "Dupont", true, {}}}, {}},
+        {"all the persons' receipts are the family's",
+         {{"M.", "Jean", "Dupont", true, {don(2025, 1, 100, 1)}},
+          {"Mme", "Anne", "Dupont", true, {don(2025, 2, 50, 1)}}},
+         {"Famille Dupont"}},
+        {"a person with receipts of their own comes first, named with what is filled",
+         {{"M.", "Jean", "Dupont", true, {don(2025, 1, 100, 1)}},
+          {"", "Paul", "Dupont", false, {don(2026, 1, 30, 2)}},
+          {"Mme", "Anne", "Dupont", false, {}}},
+         {"Paul Dupont", "Famille Dupont"}},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(Annees(ArbreDonsFamille("Famille Dupont", c.personnes, regles)), c.racines) << c.nom;
+    }
+    // the group's donations together, by exercise then date, with the family's marks
+    const auto arbre =
+        ArbreDonsFamille("Famille Dupont",
+                         {{"M.", "Jean", "Dupont", true, {don(2025, 6, 100, 1), don(2026, 3, 20, 2)}},
+                          {"Mme", "Anne", "Dupont", true, {don(2025, 2, 50, 1)}}},
+                         regles);
+    ASSERT_EQ(arbre.size(), 1u);
+    EXPECT_FALSE(arbre[0].Numero.has_value());
+    EXPECT_EQ(Annees(arbre[0].Enfants),
+              (std::vector<std::string>{"2025 (150,00 €)", "2026 (20,00 € | 27 % | 13 %)"}));
+    ASSERT_EQ(arbre[0].Enfants[0].Enfants.size(), 2u);
+    EXPECT_EQ(arbre[0].Enfants[0].Enfants[0].Texte, "01/02/2025 (50,00 €)") << "no receipt mark";
+    EXPECT_FALSE(arbre[0].Enfants[1].Enfants[0].Numero.has_value()) << "no entry opens from the family";
+}
+
 } // namespace
 } // namespace ardela::members

@@ -81,6 +81,44 @@ TEST(ActionsFiche, FollowTheRightsTheLockAndTheEdit)
     }
 }
 
+TEST(ActionsOnglet, ActsAndLinksFollowTheRightsTheLockAndTheirOwnEdit)
+{
+    constexpr FaitsOnglet kLibre{
+        .Ajout = true, .Suppression = true, .Verrouille = false, .EnSaisie = false, .Lignes = true};
+    struct Cas {
+        const char* nom;
+        FaitsOnglet faits;
+        ActionsOnglet attendu;
+    };
+    const auto avec = [&](void (*change)(FaitsOnglet&)) {
+        FaitsOnglet f = kLibre;
+        change(f);
+        return f;
+    };
+    for (const auto& c : {
+             Cas{"browsing with every right", kLibre, {.Nouveau = true, .Valider = false, .Effacer = true}},
+             Cas{"a row being typed",
+                 avec([](FaitsOnglet& f) { f.EnSaisie = true; }),
+                 {.Nouveau = false, .Valider = true, .Effacer = false}},
+             Cas{"locked while typing", avec([](FaitsOnglet& f) { f.EnSaisie = f.Verrouille = true; }), {}},
+             Cas{"locked", avec([](FaitsOnglet& f) { f.Verrouille = true; }), {}},
+             Cas{"no row to delete",
+                 avec([](FaitsOnglet& f) { f.Lignes = false; }),
+                 {.Nouveau = true, .Valider = false, .Effacer = false}},
+             Cas{"without the right to add",
+                 avec([](FaitsOnglet& f) { f.Ajout = false; }),
+                 {.Nouveau = false, .Valider = false, .Effacer = true}},
+             Cas{"without the right to delete",
+                 avec([](FaitsOnglet& f) { f.Suppression = false; }),
+                 {.Nouveau = true, .Valider = false, .Effacer = false}},
+         }) {
+        const auto a = CalculeActionsOnglet(c.faits);
+        EXPECT_EQ(a.Nouveau, c.attendu.Nouveau) << c.nom;
+        EXPECT_EQ(a.Valider, c.attendu.Valider) << c.nom;
+        EXPECT_EQ(a.Effacer, c.attendu.Effacer) << c.nom;
+    }
+}
+
 TEST(VerrouillePersonne, AUserWhoMayNotEditOrAForgottenPersonSeesAReadOnlyDetail)
 {
     EXPECT_FALSE(VerrouillePersonne(true, false));
@@ -161,6 +199,34 @@ TEST(CaptionPersonnes, CountsThePersonsOfAFamilyOrAnOrganisation)
         EXPECT_EQ(ControleurFamille::CaptionPersonnes(3, type), "3 personnes dans l'organisation") << type;
     }
     EXPECT_EQ(ControleurFamille::CaptionPersonnes(3, 13), "3 personnes dans la famille");
+}
+
+TEST(SousDossierCompta, KeepsTheFolderRelativeToTheCustomersRoot)
+{
+    struct Cas {
+        const char* racine;
+        const char* choisi;
+        const char* attendu; // nullptr: refused
+    };
+    const std::string long_(60, 'a');
+    for (const auto& c : {
+             Cas{"/srv/clients", "/srv/clients/Martin", "Martin"},
+             Cas{"/srv/clients/", "/srv/clients/Martin/2026/", "Martin/2026"},
+             Cas{"/srv/clients", "/srv/clients/./Martin/../Durand", "Durand"},
+             Cas{"/srv/clients", "/srv/clients", nullptr},
+             Cas{"/srv/clients", "/srv/autres/Martin", nullptr},
+             Cas{"/srv/clients", "/srv/clients/../clients2", nullptr},
+             Cas{"/srv/clients", "Martin", nullptr},
+             Cas{"", "/srv/clients/Martin", nullptr},
+         }) {
+        if (c.attendu != nullptr) {
+            EXPECT_EQ(ControleurFamille::SousDossierCompta(c.racine, c.choisi), c.attendu) << c.choisi;
+        } else {
+            EXPECT_THROW(ControleurFamille::SousDossierCompta(c.racine, c.choisi), EGereMembre) << c.choisi;
+        }
+    }
+    EXPECT_THROW(ControleurFamille::SousDossierCompta("/srv/clients", "/srv/clients/" + long_), EGereMembre)
+        << "longer than the column";
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 
 #include "data/orm/sql_table_indexes.h"
 #include "data/sql/sqlite_database.h"
-#include "data/stores/sql_rest_local.h"
 #include "members/base_membres.h"
 #include "members/fiches/table_personne.h"
 #include "testing/foundation/temp_folder.h"
@@ -94,9 +93,8 @@ TEST(AnneesCerfa, OpeningABaseAddsTheFollowingYearsOnce)
 
     {
         BaseMembres base(fichier);
-        auto& local = dynamic_cast<data::TSQLRestLocal&>(base.Rest());
-        local.AssureColonnesAnnuelles(data::TSQLPersonne::StaticClass(), 2040);
-        local.AssureColonnesAnnuelles(data::TSQLPersonne::StaticClass(), 2040);
+        base.Rest().AssureColonnesAnnuelles(data::TSQLPersonne::StaticClass(), 2040);
+        base.Rest().AssureColonnesAnnuelles(data::TSQLPersonne::StaticClass(), 2040);
         base.Connection().ExecSQL("UPDATE Personne SET Cerfa2040=1 WHERE ID=1", {});
         EXPECT_EQ(base.Entier("SELECT count(*) FROM Personne WHERE Cerfa2040 AND Cerfa2023"), 1);
     }
@@ -145,6 +143,42 @@ TEST(AnneesCerfa, ExchangeObjectsCarryTheLaterYearsSet)
     EXPECT_EQ(Colonnes(folder.path() / "cible.s3db", "Personne").size(), colonnes);
     EXPECT_THROW(TTablePersonne::AddFromTzJson(cible.Rest(), nlohmann::ordered_json::array(), 0),
                  foundation::Error);
+}
+
+// Anonymising a row empties the later years' flags the base holds for it, as it empties the
+// declared ones; the other rows keep theirs.
+TEST(AnneesCerfa, AnonymisationEmptiesTheLaterYears)
+{
+    ardela::testing::TempFolder folder;
+    BaseMembres base(folder.path() / "membres.s3db");
+    auto& rest = base.Rest();
+    rest.AssureColonnesAnnuelles(data::TSQLPersonne::StaticClass(), 2040);
+    rest.AssureColonnesAnnuelles(data::TSQLFamille::StaticClass(), 2040);
+    data::TSQLFamille famille;
+    famille.Intitule = "Dupont";
+    famille.Cerfa2026 = true;
+    rest.Add(famille);
+    data::TSQLPersonne oubliee;
+    oubliee.Nom = "Dupont";
+    oubliee.Cerfa2026 = true;
+    rest.Add(oubliee);
+    data::TSQLPersonne autre = oubliee;
+    autre.ID = 0;
+    rest.Add(autre);
+    base.Connection().ExecSQL("UPDATE Personne SET Cerfa2027=1, Cerfa2040=1", {});
+    base.Connection().ExecSQL("UPDATE Famille SET Cerfa2031=1", {});
+
+    const auto maintenant = foundation::EncodeDate(2026, 6, 1);
+    for (data::TSQLTableWithPerso* fiche :
+         std::initializer_list<data::TSQLTableWithPerso*>{&oubliee, &famille}) {
+        fiche->Anonymise(maintenant);
+        rest.Update(*fiche);
+        fiche->AnonymiseColonnesAjoutees(rest);
+    }
+    const std::string id = std::to_string(oubliee.ID);
+    EXPECT_EQ(base.Entier("SELECT Cerfa2026+Cerfa2027+Cerfa2040 FROM Personne WHERE ID=" + id), 0);
+    EXPECT_EQ(base.Entier("SELECT Cerfa2026+Cerfa2027+Cerfa2040 FROM Personne WHERE ID<>" + id), 3);
+    EXPECT_EQ(base.Entier("SELECT Cerfa2026+Cerfa2031 FROM Famille"), 0);
 }
 
 } // namespace

@@ -143,6 +143,13 @@ TEST_F(GereFamille, AFailureInTheMiddleOfTheDeleteLeavesEverythingInPlace)
     const TID famille = paul.Famille.value;
     const auto anne = Personne(personnes, "Anne", famille);
     Personne(personnes, "Luc", famille);
+    data::TSQLInscription inscription;
+    inscription.Adherent.value = paul.ID;
+    base_.Rest().Add(inscription);
+    data::TSQLHistoriqueDonSynthese synthese;
+    synthese.Personne.value = paul.ID;
+    synthese.Fixe = true;
+    base_.Rest().Add(synthese);
     const auto audits = Compte("SELECT count(*) FROM PisteAudit");
     base_.Connection().ExecSQL("CREATE TRIGGER panne BEFORE DELETE ON Personne WHEN old.ID=" +
                                    std::to_string(anne.ID) + " BEGIN SELECT RAISE(ABORT,'panne'); END",
@@ -153,9 +160,126 @@ TEST_F(GereFamille, AFailureInTheMiddleOfTheDeleteLeavesEverythingInPlace)
     interaction_.QueueAnswer(Answer::Ok);
     EXPECT_ANY_THROW(familles.EffaceCourant(fiche));
     EXPECT_EQ(Compte("SELECT count(*) FROM Personne"), 3);
+    EXPECT_EQ(Compte("SELECT count(*) FROM Inscription"), 1);
+    EXPECT_EQ(Compte("SELECT count(*) FROM HistoriqueDonSynthese WHERE Personne=" + std::to_string(paul.ID)),
+              1);
     EXPECT_EQ(Compte("SELECT count(*) FROM Famille"), 1);
     EXPECT_EQ(Compte("SELECT count(*) FROM PisteAudit"), audits);
     EXPECT_TRUE(SignaturesCorrectes());
+}
+
+// What a deleted family's persons leave behind: no inscription, presence, or donation row of a
+// receipt not yet numbered; the numbered receipts, which must be kept, without them; the groups
+// and sessions counting only who is left.
+TEST_F(GereFamille, DeletingAFamilyTakesItsGroupAndDonationRowsAndKeepsItsNumberedReceipts)
+{
+    TGerePersonne personnes(Contexte());
+    personnes.PoserQuestionIntituleFamille = false;
+    const auto paul = Personne(personnes, "Paul", 0);
+    const TID famille = paul.Famille.value;
+    const auto anne = Personne(personnes, "Anne", famille);
+    const auto autre = Personne(personnes, "Jean", 0); // in a family of his own
+    auto& rest = base_.Rest();
+    data::TSQLGroupes groupe;
+    groupe.Intitule = "Chorale";
+    groupe.Mnemonique = "CHO";
+    rest.Add(groupe);
+    data::TSQLGroupeperiode seance;
+    seance.Groupe.value = groupe.ID;
+    rest.Add(seance);
+    for (const TID adherent : {paul.ID, anne.ID, autre.ID}) {
+        data::TSQLInscription inscription;
+        inscription.Active = true;
+        inscription.Adherent.value = adherent;
+        inscription.Groupe.value = groupe.ID;
+        rest.Add(inscription);
+        data::TSQLGroupepresence presence;
+        presence.Adherent.value = adherent;
+        presence.Groupe.value = groupe.ID;
+        presence.Periode.value = seance.ID;
+        rest.Add(presence);
+    }
+    base_.Connection().ExecSQL("UPDATE Groupes SET NbInscrit=3", {});
+    base_.Connection().ExecSQL("UPDATE Groupeperiode SET Nbpers=3", {});
+    struct Don {
+        TID adherent;
+        bool fixe;
+    };
+    for (const Don don :
+         {Don{paul.ID, true}, Don{paul.ID, false}, Don{anne.ID, false}, Don{autre.ID, false}}) {
+        data::TSQLHistoriqueDon ligne;
+        ligne.Adherent.value = don.adherent;
+        ligne.Compte = "754";
+        ligne.Fixe = don.fixe;
+        rest.Add(ligne);
+        data::TSQLHistoriqueDonSynthese synthese;
+        synthese.Personne.value = don.adherent;
+        synthese.Fixe = don.fixe;
+        rest.Add(synthese);
+    }
+    data::TSQLHistoriqueDonSynthese foyer;
+    foyer.Famille.value = famille;
+    foyer.Fixe = true;
+    foyer.Intitule = "Famille Martin";
+    rest.Add(foyer);
+    const auto audits = Audits("TPARecordChange");
+
+    TGereFamille familles(Contexte());
+    data::TSQLFamille fiche;
+    ASSERT_TRUE(rest.Retrieve(famille, fiche));
+    interaction_.QueueAnswer(Answer::Ok);
+    ASSERT_TRUE(familles.EffaceCourant(fiche));
+    const std::string jean = std::to_string(autre.ID);
+    EXPECT_EQ(Compte("SELECT count(*) FROM Inscription WHERE Adherent<>" + jean), 0);
+    EXPECT_EQ(Compte("SELECT count(*) FROM Groupepresence WHERE Adherent<>" + jean), 0);
+    EXPECT_EQ(Compte("SELECT NbInscrit FROM Groupes"), 1);
+    EXPECT_EQ(Compte("SELECT Nbpers FROM Groupeperiode"), 1);
+    // Paul's numbered receipt and its line, the family's numbered receipt: kept, without them.
+    EXPECT_EQ(Compte("SELECT count(*) FROM HistoriqueDon WHERE Adherent<>" + jean), 1);
+    EXPECT_EQ(Compte("SELECT count(*) FROM HistoriqueDon WHERE Adherent=0 AND Fixe"), 1);
+    EXPECT_EQ(Compte("SELECT count(*) FROM HistoriqueDonSynthese WHERE Personne<>" + jean), 2);
+    EXPECT_EQ(Compte("SELECT count(*) FROM HistoriqueDonSynthese WHERE Personne=0 AND Famille=0 AND Fixe"),
+              2);
+    EXPECT_EQ(Compte("SELECT count(*) FROM HistoriqueDonSynthese WHERE Intitule='Famille Martin'"), 1);
+    // Two persons, two inscriptions and presences, four unnumbered donation rows deleted, three
+    // numbered ones changed, the family.
+    EXPECT_EQ(Audits("TPARecordChange") - audits, 14);
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+}
+
+// A base made when the group and donation tables had no column of their own opens with their
+// columns, its rows kept, the numbers of the inscriptions their IDs.
+TEST(TablesMembres, ABaseWithoutTheGroupAndDonationColumnsGetsThem)
+{
+    ardela::testing::TempFolder folder;
+    const auto fichier = folder.path() / "ancienne.s3db";
+    const std::vector<std::string> tables{"Inscription", "Groupepresence", "HistoriqueDon",
+                                          "HistoriqueDonSynthese"};
+    {
+        testing::BaseMembres base(fichier);
+        for (const auto& table : tables) {
+            base.Connection().ExecSQL("DROP TABLE " + table, {});
+            base.Connection().ExecSQL(
+                "CREATE TABLE " + table + "(ID INTEGER PRIMARY KEY, Created INTEGER, Modified INTEGER)", {});
+            base.Connection().ExecSQL("INSERT INTO " + table + " (ID) VALUES (4)", {});
+        }
+    }
+    testing::BaseMembres base(fichier);
+    EXPECT_EQ(base.Entier("SELECT count(*) FROM Inscription WHERE Numero=4"), 1);
+    data::TSQLInscription inscription;
+    ASSERT_TRUE(base.Rest().Retrieve(4, inscription));
+    EXPECT_EQ(inscription.Adherent.value, 0);
+    EXPECT_FALSE(inscription.Active);
+    data::TSQLGroupepresence presence;
+    ASSERT_TRUE(base.Rest().Retrieve(4, presence));
+    data::TSQLHistoriqueDon ligne;
+    ASSERT_TRUE(base.Rest().Retrieve(4, ligne));
+    EXPECT_FALSE(ligne.Fixe);
+    data::TSQLHistoriqueDonSynthese synthese;
+    ASSERT_TRUE(base.Rest().Retrieve(4, synthese));
+    synthese.Mois12 = foundation::Money::FromCents(1000);
+    base.Rest().Update(synthese, {"Mois12"});
+    EXPECT_EQ(base.Entier("SELECT count(*) FROM HistoriqueDonSynthese WHERE Mois12>0"), 1);
 }
 
 // A refused row in the middle of archiving a family leaves the family and all its persons as they

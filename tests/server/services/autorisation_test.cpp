@@ -162,6 +162,8 @@ protected:
              },
              {}},
             Fixe("FinaliseCerfaAnnee", {{"AnneeCivile", "2024"}}),
+            Fixe("FinaliseCerfaPersonne",
+                 {{"Numero", "1"}, {"DebutPeriode", "01/01/2024"}, {"FinPeriode", "31/12/2024"}}),
             Fixe("SendSauvegarde", {{"SUIDBase", kRacine}}),
         };
     }

@@ -51,8 +51,7 @@ protected:
 
 TEST_F(ServicesTest, ServicesBuiltLaterAnswer501AndUnknownOnes404)
 {
-    for (const char* name :
-         {"FinaliseCerfaAnnee", "FinaliseCerfaPersonne", "SendSauvegarde", "ContactAssistance"}) {
+    for (const char* name : {"SendSauvegarde", "ContactAssistance"}) {
         const auto answer = Call(name, {});
         EXPECT_EQ(answer.Status, 501) << name;
         EXPECT_EQ(nlohmann::json::parse(answer.Body)["errorText"],

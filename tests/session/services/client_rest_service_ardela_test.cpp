@@ -433,13 +433,13 @@ TEST_F(ServiceClientKinds, ALocalBaseAndTheStandinAnswerAlike)
         EXPECT_NO_THROW(client->UpdateChampsPersos(data::TSQLFamille())) << kind;
         EXPECT_EQ(client->Add_MailingArDeLa("B1", 12, {}, Utilisateur(), false), "") << kind;
         EXPECT_EQ(client->version().BaseParametrage, "BP") << kind;
+        // a base without fiscal year has no receipts to make: refused alike, never passed as done
         try {
             client->FinaliseCerfaAnnee(2024);
-            ADD_FAILURE() << kind << ": a service built later must not pass as done";
+            ADD_FAILURE() << kind << ": receipts of a year no fiscal year holds";
         } catch (const EServiceArDeLa& e) {
-            EXPECT_EQ(e.code(), 501) << kind;
-            EXPECT_THAT(e.what(),
-                        ::testing::HasSubstr("Service FinaliseCerfaAnnee non disponible sur ce serveur"));
+            EXPECT_EQ(e.code(), 400) << kind;
+            EXPECT_THAT(e.what(), ::testing::HasSubstr("Aucun exercice ne couvre l'année 2024"));
         }
         EXPECT_FALSE(client->ContactAssistance("aide@x.fr", "", "m")) << kind;
         EXPECT_EQ(client->LastErrorCode(), 501) << kind;

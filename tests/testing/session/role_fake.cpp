@@ -317,6 +317,13 @@ void RoleFake::SetCheminRequeteSQLDefault(const std::string& /*value*/)
     SansBase("SetCheminRequeteSQLDefault");
 }
 
+std::unique_ptr<data::TSauvegardeSQL>
+RoleFake::CreateSauvegardeObj(const std::string& /*Fichier*/, const std::string& /*VPassword*/,
+                              const std::string& /*NomBase*/, foundation::TProgressEvent /*ProgressEvent*/)
+{
+    SansBase("CreateSauvegardeObj");
+}
+
 TReportBase& RoleFake::Report()
 {
     SansBase("Report");

@@ -36,6 +36,8 @@ public:
     // The sectors of the base by ID; one sector makes the current one editable.
     std::map<TID, std::string> Secteurs{{1, "Unique"}};
     int TypeBase = -1;
+    std::string Nom = "Essai";
+    std::string Logon = "essai@exemple.test";
     foundation::TDateTime Horloge = foundation::EncodeDate(2024, 6, 15);
     // "Field Numero" -> amount, over the official (PO, POH) and the internal (PI) charts.
     std::map<std::string, foundation::Money> ValeursPO;
@@ -58,11 +60,15 @@ public:
     data::TQDConnection& Connection() const override;
     data::TSQLRest& RestClient() const override;
     TClient_RestServiceArDeLa& Services() const override;
+    data::TQDSession* Session() const override { return nullptr; }
     data::TPisteAuditDataset& PisteAuditDataset() override;
     void PisteAuditMessageSystem(const std::string& Desc) override;
     bool EnvoieBatchAvecPisteAudit(data::TSQLBatch& Batch, const std::string& What) override;
     foundation::TDateTime Maintenant() const override { return Horloge; }
     bool Valide() const override { return true; }
+    const std::string& NomBase() const override { return Nom; }
+    std::string Caption() const override { return Nom; }
+    const std::string& NomUtilisateur() const override { return Logon; }
 
     TContexteUtilisateur& ContexteUtilisateur() const override;
     TContexteComptable& ContexteComptable() const override;
@@ -73,6 +79,7 @@ public:
     bool Cloturee() const override { return Close; }
     TID SecteurCourant() const override { return SecteurID; }
     data::TSQLSecteur* Secteur() const override { return nullptr; }
+    std::string SecteurCourantNom() const override { return SecteurNameByID(SecteurID); }
     bool SecteurIsEditable() const override { return Secteurs.size() == 1 || SecteurID > 1; }
     std::string SecteurNameByID(TID ID) const override;
     data::TSQLUtilisateurBase* Utilisateur() const override { return nullptr; }
@@ -147,6 +154,9 @@ public:
     void SetCheminImportDefault(const std::string& value) override;
     std::string CheminRequeteSQLDefault() override;
     void SetCheminRequeteSQLDefault(const std::string& value) override;
+    std::unique_ptr<data::TSauvegardeSQL>
+    CreateSauvegardeObj(const std::string& Fichier, const std::string& VPassword, const std::string& NomBase,
+                        foundation::TProgressEvent ProgressEvent) override;
 
     TReportBase& Report() override;
     void FreeReport() override {}

@@ -281,7 +281,7 @@ protected:
         session::SetReglagesRelaisMail({});
     }
 
-    session::TBase& Base() { return *window_->Base(); }
+    session::IBaseComptable& Base() { return *window_->Base(); }
     std::vector<session::TSQLMail> Mails()
     {
         return relais_.server.Base("mail")->RetrieveRows<session::TSQLMail>("", {});

@@ -116,7 +116,9 @@ TEST_F(ExportSuivi, AnExportRecordsItsPurposeTheVisibleColumnsAndTheShownRows)
     EXPECT_EQ(Exporte(fichier), true);
     EXPECT_TRUE(std::filesystem::exists(fichier));
     ASSERT_EQ(enregistres_.size(), 1U);
-    const auto json = nlohmann::json::parse(enregistres_[0]);
+    const auto suivi = nlohmann::json::parse(enregistres_[0]);
+    EXPECT_EQ(suivi["NomTable"], "PistageExportDonnee");
+    const auto& json = suivi["Valeur"];
     EXPECT_EQ(json["Exporteur"], "rose@exemple.fr");
     EXPECT_EQ(json["SUIDExporteur"], "SUID-ROSE");
     EXPECT_EQ(json["NomTable"], "VuePersonne");

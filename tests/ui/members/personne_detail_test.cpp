@@ -4,19 +4,26 @@
 #include "ui/members/personne_detail.h"
 
 #include "accounting/saisie/gere_multiligne.h"
+#include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
+#include "members/fiches/log_fichier.h"
 #include "members/gestion/contexte_membres.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "testing/foundation/temp_folder.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/recette_depense.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
+#include "ui/members/cotisation_lirandel.h"
 #include "ui/members/famille_detail.h"
 #include "ui/members/nominative_detail.h"
+#include "ui/members/onglets_personne.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
@@ -29,8 +36,11 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -38,6 +48,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace ardela::ui {
 namespace {
@@ -97,6 +110,7 @@ protected:
     data::TSQLRest& Rest() { return window_->Base()->RestClient(); }
 
     std::unique_ptr<TEcranArDeLa> window_;
+    ardela::testing::TempFolder dossier_;
 };
 
 TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
@@ -131,6 +145,14 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
     EXPECT_EQ(familles.CadreGrille()->RecordCount(), avant + 1) << "the list shows it at once";
     EXPECT_EQ(familles.Controleur()->IDCourant(), famille[0].ID);
     const std::int64_t id = famille[0].ID;
+    // the family's e-mail opened on an encoded address through the desktop service
+    auto* liste = familles.CadreGrille()->DBView();
+    liste->selectRow(liste->currentIndex().isValid() ? liste->currentIndex().row() : 0);
+    ASSERT_GE(familles.CadreGrille()->SelectedCount(), 1);
+    familles.CadreGrille()->OnSendMail(*familles.CadreGrille());
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().kind, ardela::testing::ScriptedInteraction::Kind::Url);
+    EXPECT_EQ(interaction_.asked().back().text, "mailto:%22Famille%20Martin%22%20%3Cmartin@exemple.fr%3E");
 
     auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
     EXPECT_EQ(fenetre.EcranActif(), 2);
@@ -254,6 +276,23 @@ TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
     auto* recu = dynamic_cast<TRecetteDepense*>(window_->CadreEnCours());
     ASSERT_NE(recu, nullptr);
     EXPECT_EQ(recu->Controleur()->Table().FieldValue("ID").ToInt64Or(0), saisies[0].ID) << "on the donation";
+
+    // the family's tree: Luc's receipts are his own, so his root is named after him
+    data::TSQLPersonne fiche;
+    ASSERT_TRUE(Rest().Retrieve(luc, fiche));
+    auto& famille = Ouvre<TFamilleDetail>("actFamille");
+    famille.Charge(fiche.Famille.value);
+    QApplication::processEvents();
+    ASSERT_EQ(famille.Controleur()->IDCourant(), fiche.Famille.value);
+    famille.PageGauche->setCurrentWidget(famille.TSCerfa);
+    QApplication::processEvents();
+    ASSERT_EQ(famille.CerfaTreeView->topLevelItemCount(), 1);
+    auto* racine = famille.CerfaTreeView->topLevelItem(0);
+    EXPECT_EQ(racine->text(0), "Luc BERNARD");
+    ASSERT_EQ(racine->childCount(), 1);
+    EXPECT_EQ(racine->child(0)->text(0), QString::number(base->AnneeExercice()) + " (60,00 €)");
+    EXPECT_FALSE(racine->child(0)->child(0)->data(0, Qt::UserRole).isValid())
+        << "no entry opens from the family";
 }
 
 TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankInformation)
@@ -332,6 +371,212 @@ TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankIn
               QString::number(base->AnneeExercice()) + " (25,00 €)");
 }
 
+TEST_F(FicheMembreTest, AFederationMembersDuesAreItsRemittanceRowsAndItsFieldsSavedTogether)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Roux"));
+    Tape(personnes.Prenom, QStringLiteral("Eve"));
+    interaction_.QueueInput(std::string("Famille Roux"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t eve = personnes.NumeroCourant();
+    ASSERT_GT(eve, 0);
+    data::TSQLPersonne avant;
+    ASSERT_TRUE(Rest().Retrieve(eve, avant));
+    const auto annee = static_cast<int>(base->AnneeExercice());
+    const std::int64_t bordereau = accounting::CreeMultiligneBordereau(
+        *base, "Bordereau n° %NUMERO%", "512", foundation::EncodeDateTime(annee, 3, 1, 9, 0, 0, 0));
+    const std::int64_t ferme = accounting::CreeMultiligneBordereau(
+        *base, "Bordereau clos n° %NUMERO%", "512", foundation::EncodeDateTime(annee, 2, 1, 9, 0, 0, 0));
+    base->Connection().ExecSQL("UPDATE multiligne SET Status=1 WHERE Numero=:n", {Value(ferme)});
+
+    const foundation::ScopeGuard sansReponse([] { TSaisieCotisationLirandel::AfficheDialogue = {}; });
+    int essais = 0;
+    TSaisieCotisationLirandel::AfficheDialogue = [&](TSaisieCotisationLirandel& d) -> bool {
+        EXPECT_EQ(d.NomCotisant->text(), "Cotisation :  Eve ROUX");
+        EXPECT_GE(d.DBLookupBordereau->findText(
+                      QString::fromStdString("Bordereau n° " + std::to_string(bordereau))),
+                  0)
+            << "an open remittance list is offered";
+        EXPECT_LT(d.DBLookupBordereau->findText(QStringLiteral("Bordereau clos"), Qt::MatchStartsWith), 0)
+            << "a closed one is not";
+        const auto montant = [](TDBCurrencyCalcEdit* e, const char* texte) {
+            e->setFocus();
+            e->selectAll();
+            QTest::keyClicks(e, texte);
+            e->UpdateRecord();
+        };
+        montant(d.VMontantLirandel, "50");
+        montant(d.VMontantJumelage, "10");
+        // a twinning amount needs its committee: refused, nothing written, the dialog stays
+        d.Button2Click();
+        ++essais;
+        EXPECT_NE(d.result(), QDialog::Accepted);
+        EXPECT_EQ(Rest().RetrieveRows<data::TSQLSaisie>("Ventilation=?", {Value(bordereau)}).size(), 1u)
+            << "the counterpart alone";
+        montant(d.VMontantJumelage, "0");
+        montant(d.VMontantAutreDon, "5");
+        montant(d.DBCurrencyCalcEdit1, "15");
+        emit d.DBCurrencyCalcEdit1->editingFinished();
+        EXPECT_EQ(d.NombreRevue->value(), 1) << "a magazine amount counts one magazine";
+        d.Button2Click();
+        return d.result() == QDialog::Accepted;
+    };
+    std::vector<std::string> champs{"fp_Jumelage"};
+    ASSERT_TRUE(TSaisieCotisationLirandel::Execute(*base, personnes.Controleur()->GP(), eve, champs,
+                                                   foundation::EncodeDate(2019, 5, 2), window_.get()));
+    EXPECT_EQ(essais, 1);
+    const auto messages = interaction_.Dialogs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Initialisez un jumelage");
+    EXPECT_EQ(champs.size(), 8u) << "each field named once";
+
+    // the list's rows after its counterpart (the member stays on the rows of the accounts the
+    // base holds nominative, which the demonstration chart's are not)
+    const auto lignes = Rest().RetrieveRows<data::TSQLSaisie>(
+        "(Ventilation=?) AND (CodeArticle<>?) ORDER BY ID", {Value(bordereau), Value("512")});
+    ASSERT_EQ(lignes.size(), 3u) << "a row per part that is not zero";
+    const std::vector<std::pair<std::string, std::int64_t>> parts{{"7561", 50}, {"7564", 5}, {"702", 15}};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        EXPECT_EQ(std::string(lignes[i].CodeArticle), parts[i].first);
+        EXPECT_EQ(lignes[i].Montant, foundation::Money::FromUnits(parts[i].second));
+    }
+    data::TSQLPersonne apres;
+    ASSERT_TRUE(Rest().Retrieve(eve, apres));
+    EXPECT_TRUE(apres.Membreac);
+    EXPECT_EQ(apres.PersoGetValue("fp_montant_cotisation").ToMoneyOr({}), foundation::Money::FromUnits(50))
+        << "neither the magazine nor the other donations";
+    EXPECT_EQ(apres.PersoGetValue("fp_quote_part_kwz_f").ToMoneyOr({}), foundation::Money::FromUnits(50));
+    EXPECT_EQ(apres.PersoGetValue("fp_NombreRevue").ToInt64Or(0), 1);
+    EXPECT_NE(apres.Signature, avant.Signature) << "the person's update is signed again";
+}
+
+TEST_F(FicheMembreTest, ThePersonsActsLinksAndErrorLogFollowIt)
+{
+    Fenetre();
+    data::TSQLFichierTexte::SetTexte(Rest(), "/TypeActe.Txt", "Baptême\r\nMariage\r\n");
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    ASSERT_NE(personnes.FActes, nullptr) << "the reference base gives the acts tab";
+    ASSERT_NE(personnes.FLiens, nullptr);
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Morel"));
+    Tape(personnes.Prenom, QStringLiteral("Lea"));
+    // an act waits for the person's save
+    QTest::mouseClick(personnes.FActes->BNouveau, Qt::LeftButton);
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Valider votre ajout de personne avant de créer un acte");
+    EXPECT_FALSE(personnes.FActes->EnSaisie());
+    interaction_.QueueInput(std::string("Famille Morel"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    const std::int64_t lea = personnes.NumeroCourant();
+    ASSERT_GT(lea, 0);
+
+    auto& actes = *personnes.FActes;
+    personnes.PageGauche->setCurrentWidget(&actes);
+    EXPECT_FALSE(actes.InfoParametrageActe->isVisibleTo(&actes)) << "the kinds of the base's list";
+    ASSERT_EQ(actes.TypeActe->count(), 2);
+    QTest::mouseClick(actes.BNouveau, Qt::LeftButton);
+    EXPECT_TRUE(actes.EnSaisie());
+    EXPECT_FALSE(personnes.CadreGrille()->isEnabled()) << "the list waits for the act";
+    EXPECT_EQ(actes.BAnnulerEffacer->text(), "Annuler");
+    actes.TypeActe->setCurrentIndex(1);
+    Tape(actes.ActeLieu, QStringLiteral("Lyon"));
+    QTest::mouseClick(actes.BValider, Qt::LeftButton);
+    EXPECT_FALSE(actes.EnSaisie());
+    EXPECT_TRUE(personnes.CadreGrille()->isEnabled());
+    auto enregistres = Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)});
+    ASSERT_EQ(enregistres.size(), 1u);
+    EXPECT_EQ(enregistres[0].Lieu, "Lyon");
+    EXPECT_EQ(enregistres[0].TypeActe, "Mariage");
+    EXPECT_GT(enregistres[0].Numero, 0) << "numbered";
+    EXPECT_EQ(actes.BAnnulerEffacer->text(), "Effacer");
+    // the deletion asks; Cancel keeps the act
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    QTest::mouseClick(actes.BAnnulerEffacer, Qt::LeftButton);
+    EXPECT_EQ(Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)}).size(), 1u);
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    QTest::mouseClick(actes.BAnnulerEffacer, Qt::LeftButton);
+    EXPECT_TRUE(Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)}).empty());
+
+    // a link is made with another person; a base without link kinds offers none to make
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Morel"));
+    Tape(personnes.Prenom, QStringLiteral("Hugo"));
+    interaction_.QueueInput(std::string("Famille Hugo Morel"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    personnes.Charge(lea);
+    QApplication::processEvents();
+    ASSERT_EQ(personnes.NumeroCourant(), lea);
+    auto& liens = *personnes.FLiens;
+    personnes.PageGauche->setCurrentWidget(&liens);
+    bool montre = false;
+    liens.AfficheDialogue = [&](TDialogueCreationLien& d) {
+        montre = true;
+        EXPECT_GE(d.GetPersonne->findText(QStringLiteral("Hugo MOREL"), Qt::MatchContains), 0)
+            << "the others";
+        EXPECT_LT(d.GetPersonne->findText(QStringLiteral("Lea MOREL"), Qt::MatchContains), 0)
+            << "not herself";
+        EXPECT_EQ(d.TypeDeLien->count(), 0);
+        EXPECT_FALSE(d.OKBtn->isEnabled());
+        return false;
+    };
+    QTest::mouseClick(liens.BNouveau, Qt::LeftButton);
+    EXPECT_TRUE(montre);
+
+    // the error log of the person, cleared from its page
+    auto& base = *window_->Base();
+    members::TLogFichier::Addlog(base.Connection(), data::TTypeTypeLogFichier::tlf_EmailMailing, "",
+                                 foundation::TNiveauErreur::neError, lea, "Personne");
+    personnes.PageDroite->setCurrentIndex(personnes.PageDroite->count() - 1);
+    auto* audit = personnes.PageDroite->currentWidget()->findChild<QTabWidget*>();
+    ASSERT_NE(audit, nullptr);
+    audit->setCurrentIndex(1);
+    QApplication::processEvents();
+    ASSERT_GE(personnes.TVErreurs->topLevelItemCount(), 1);
+    EXPECT_EQ(personnes.TVErreurs->topLevelItem(0)->text(0), "Courriel");
+    personnes.ActionresetTouteErreur->trigger();
+    ASSERT_EQ(personnes.TVErreurs->topLevelItemCount(), 1);
+    EXPECT_EQ(personnes.TVErreurs->topLevelItem(0)->text(0), "Pas d'erreur connue");
+
+    // closing over an act being typed asks as for the person: Cancel keeps the screen, No drops it
+    personnes.PageGauche->setCurrentWidget(&actes);
+    QTest::mouseClick(actes.BNouveau, Qt::LeftButton);
+    Tape(actes.ActeLieu, QStringLiteral("Vienne"));
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    EXPECT_THROW(personnes.DeConnect(false), foundation::EAbort);
+    EXPECT_TRUE(personnes.Connecter());
+    EXPECT_TRUE(actes.EnSaisie());
+    interaction_.QueueAnswer(foundation::Answer::No);
+    personnes.DeConnect(false);
+    EXPECT_FALSE(personnes.Connecter());
+    EXPECT_TRUE(Rest().RetrieveRows<data::TSQLActe>("Personne=?", {Value(lea)}).empty()) << "nothing saved";
+}
+
+TEST_F(FicheMembreTest, ARowClickedInTheListIsTheOneTheDetailShows)
+{
+    Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    for (const char* prenom : {"Paul", "Claire"}) {
+        QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+        Tape(personnes.Nom, QStringLiteral("Garnier"));
+        Tape(personnes.Prenom, QString::fromUtf8(prenom));
+        interaction_.QueueInput(std::string("Famille ") + prenom);
+        QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    auto* vue = personnes.CadreGrille()->DBView();
+    for (int r : {0, 1, 0}) {
+        const QModelIndex index = vue->model()->index(r, 1);
+        const QString prenom = index.data().toString();
+        QTest::mouseClick(vue->viewport(), Qt::LeftButton, {}, vue->visualRect(index).center());
+        QApplication::processEvents();
+        EXPECT_EQ(personnes.Prenom->text(), prenom) << "row " << r;
+        EXPECT_EQ(personnes.NumeroCourant(), personnes.CadreGrille()->FocusedRecordId().ToInt64Or(0));
+    }
+}
+
 TEST_F(FicheMembreTest, AnEditLeftOpenIsCancelledAndTheTableNeverWritesByItself)
 {
     Fenetre();
@@ -375,6 +620,72 @@ TEST_F(FicheMembreTest, TheQuickPersonDialogGivesBackThePersonTypedInItOrNothing
         ASSERT_EQ(anne.size(), 1u);
         EXPECT_EQ(choisi, valide ? anne[0].ID : 0) << "the person saved, or 0 when cancelled";
     }
+}
+
+TEST_F(FicheMembreTest, TheGdprSubMenuExportsForgetsAndImportsThePersonAgain)
+{
+    auto& fenetre = Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Oubliee"));
+    Tape(personnes.Prenom, QStringLiteral("Claire"));
+    interaction_.QueueInput(std::string("Famille Oubliee"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const std::int64_t id = personnes.Controleur()->IDCourant();
+    ASSERT_GT(id, 0);
+
+    QMenu* rgpd = nullptr;
+    for (QAction* item : fenetre.Menus().Menu(QStringLiteral("Action"))->actions()) {
+        if (item->menu() != nullptr && item->text() == "Règlement Général Protection des Données") {
+            rgpd = item->menu();
+        }
+    }
+    ASSERT_NE(rgpd, nullptr) << "the screen's action menu holds the GDPR rights";
+    // the right to manage personal data asks the password again at each use
+    const auto declenche = [this, rgpd](const QString& texte, bool motDePasse = true) {
+        if (motDePasse) {
+            interaction_.QueueInput(std::string("mot de passe"));
+        }
+        for (QAction* item : rgpd->actions()) {
+            if (item->text() == texte) {
+                EXPECT_TRUE(item->isEnabled()) << texte.toStdString();
+                item->trigger();
+                QApplication::processEvents();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no item " << texte.toStdString();
+    };
+    const std::string acces = (dossier_.path() / "acces").string();
+    interaction_.QueueFile(acces);
+    declenche(QStringLiteral("Fichier d'export RGPD (droit à l'accés aux données)"));
+    std::ifstream html(acces + ".html");
+    EXPECT_NE(std::string(std::istreambuf_iterator<char>(html), {}).find("Claire OUBLIEE"),
+              std::string::npos);
+
+    const std::string portabilite = (dossier_.path() / "portabilite.txt").string();
+    interaction_.QueueFile(portabilite);
+    declenche(QStringLiteral("Fichier d'export RGPD (droit à la portabilité)"));
+    ASSERT_TRUE(std::filesystem::exists(portabilite));
+
+    // alone in her family, then the confirmation
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    declenche(QStringLiteral("Effacement RGPD (droit à l'oubli)"));
+    data::TSQLPersonne oubliee;
+    ASSERT_TRUE(Rest().Retrieve(id, oubliee));
+    EXPECT_TRUE(oubliee.DroitOubli);
+    EXPECT_EQ(oubliee.Nom, "RGPD : Droit à l'oubli #" + std::to_string(id));
+
+    interaction_.QueueFile(portabilite);
+    declenche(QStringLiteral("Import d'un fichier d'export RGPD (droit à la portabilité)"), false);
+    const auto claire = Rest().RetrieveRows<data::TSQLPersonne>("Nom=?", {Value("OUBLIEE")});
+    ASSERT_EQ(claire.size(), 1U);
+    EXPECT_EQ(claire[0].Prenom, "Claire");
+    EXPECT_NE(claire[0].Famille.value, oubliee.Famille.value) << "with the family of the file, made again";
+    EXPECT_EQ(personnes.Controleur()->IDCourant(), claire[0].ID) << "the screen shows her";
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
 }
 
 } // namespace

@@ -434,7 +434,7 @@ protected:
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
         window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        return *window_->Base();
+        return *login_steps::BaseDe(*window_);
     }
 
     std::unique_ptr<TEcranArDeLa> window_;

@@ -102,7 +102,7 @@ protected:
         LogIn("Demo", "Tous les secteurs", Type("rose@exemple.fr", "mot de passe"));
         window_ = OpenBase(Servers());
         EXPECT_NE(window_->Base(), nullptr);
-        return *window_->Base();
+        return *BaseDe(*window_);
     }
 
     // One entry of a debit line and a credit line, posted as a multi-line entry of that kind.

@@ -9,6 +9,7 @@
 #include "foundation/platform/program_folders.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
+#include "session/base/base.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
 #include "session/services/record_proprietaire.h"
@@ -42,6 +43,13 @@ namespace ardela::ui::login_steps {
 using ardela::testing::ScriptedInteraction;
 
 inline const std::string kCleConnexion(63, 'k');
+
+// The whole base the window holds, for the tests that work on it behind the window's back; none
+// while no base is open.
+inline session::TBase* BaseDe(const TEcranArDeLa& window)
+{
+    return dynamic_cast<session::TBase*>(window.Base());
+}
 
 // Runs the steps on the modal window of that class as soon as one is shown; the steps of the
 // next window are queued from there.

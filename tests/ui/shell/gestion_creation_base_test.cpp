@@ -83,7 +83,7 @@ protected:
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
         window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        auto& base = *window_->Base();
+        auto& base = *BaseDe(*window_);
         // the reference base's types, one internal account and one list, in place of the shipped ones
         auto& bp = base.RestBaseParametrage();
         bp.Execute("DELETE FROM TypeBase");

@@ -44,7 +44,7 @@ protected:
         FabriqueCadres fabrique;
         RegisterShellFrames(fabrique);
         window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        return *window_->Base();
+        return *BaseDe(*window_);
     }
 
     PreparationExercice Journal(bool balanceEcrite)

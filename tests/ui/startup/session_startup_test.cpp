@@ -95,7 +95,7 @@ TEST_F(StandinStartupTest, ASavedLoginOpensTheChosenBaseOnTheChosenContext)
         EXPECT_THAT(lignes, ::testing::ElementsAre("Paroisse du Lys")) << "only the bases of her structure";
     });
     const auto window = OpenBase(ListFile(fichier));
-    auto* base = window->Base();
+    auto* base = BaseDe(*window);
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(base->Valide());
     EXPECT_EQ(base->NomBase(), "Paroisse du Lys");
@@ -166,7 +166,7 @@ TEST_F(LocalServerStartupTest, TheFirstUseMakesTheServerAndOpensItsDemonstration
     interaction_.QueueInput("mot de passe");
     LogIn("Demo", "Tous les secteurs", Type(logon, "mot de passe"));
     auto window = OpenBase(Servers());
-    auto* base = window->Base();
+    auto* base = BaseDe(*window);
     ASSERT_NE(base, nullptr);
     EXPECT_TRUE(interaction_.AllAnswersUsed());
     EXPECT_TRUE(base->isDemoBase());
@@ -214,7 +214,7 @@ TEST_F(LocalServerStartupTest, TheDemonstrationBasePrintsAnInvoiceWithTheReportI
     interaction_.QueueInput("mot de passe");
     LogIn("Demo", "Tous les secteurs", Type("rose@exemple.fr", "mot de passe"));
     auto window = OpenBase(Servers());
-    auto* base = window->Base();
+    auto* base = BaseDe(*window);
     ASSERT_NE(base, nullptr);
     const foundation::TDateTime date = base->DebutExercice();
     accounting::TComptaLignes facture("Location de la salle", foundation::TSaisieProprietaire::spDefault,
@@ -259,7 +259,7 @@ TEST_F(LocalServerStartupTest, TheBasesOfTheLoginSendTheirSupportMailsThroughThe
     interaction_.QueueInput("mot de passe");
     LogIn("Demo", "Tous les secteurs", Type("rose@exemple.fr", "mot de passe"));
     auto window = OpenBase(Servers());
-    auto* base = window->Base();
+    auto* base = BaseDe(*window);
     ASSERT_NE(base, nullptr);
     // the support mails of the base go to the relay once the support has an address
     const auto reglages = session::TBase::Reglages();

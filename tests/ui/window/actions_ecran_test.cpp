@@ -87,7 +87,7 @@ TEST_F(ActionsEcranTest, TheClosingWaitsTwoMonthsAfterTheEndOfTheFiscalYear)
     auto& window = Ouvre();
     QAction* cloture = window.Menus().Action("ActionCloturerBase");
     EXPECT_TRUE(cloture->isVisible()) << "offered once its assistant is there";
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     const TDateTime fin = base->FinExercice();
     base->SetClock([fin] { return IncMonth(fin, 3); });
 
@@ -130,7 +130,7 @@ TEST_F(ActionsEcranTest, TheClosingWaitsTwoMonthsAfterTheEndOfTheFiscalYear)
 TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDirectly)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     base->SetClock([base] { return IncMonth(base->FinExercice(), 3); });
     auto& rest = base->RestClient();
     for (auto droits : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
@@ -150,7 +150,7 @@ TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDire
 TEST_F(ActionsEcranTest, TheInvoicePaymentWindowNeedsTheRightsToEditAndAddEntries)
 {
     auto& window = Ouvre(RegisterEcranCadrePaiementFacture);
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     QAction* paiement = window.Menus().Action("ActionTEcranCadrePaiementFacture");
     auto& rest = base->RestClient();
     const auto droits = [&](data::TDroitsCompta compta) {

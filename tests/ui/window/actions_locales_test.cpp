@@ -104,7 +104,7 @@ TEST_F(ActionsLocalesTest, TheMenusOfferTheLocalWorkAndHideWhatTheProgramCannotD
 TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     ardela::testing::AddSector(base->RestClient(), "Annexe");
     const auto fichier = home_.path() / "sauvegarde";
     interaction_.QueueFile(fichier.string());
@@ -167,7 +167,7 @@ TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)
 TEST_F(ActionsLocalesTest, TheBackupAndTheRestoreNeedTheirRights)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     auto& rest = base->RestClient();
     for (auto droits : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
         droits.DroitsAdmin = {};
@@ -186,7 +186,7 @@ TEST_F(ActionsLocalesTest, TheBackupAndTheRestoreNeedTheirRights)
 TEST_F(ActionsLocalesTest, TheAuditTrailShowsTheHistoryOfTheRecordOfTheEventPicked)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     data::TSQLSecteur secteur;
     secteur.Nom = "Annexe";
     const auto id = base->RestClient().Add(secteur);
@@ -228,7 +228,7 @@ bool Accepte(const std::filesystem::path& bases, const std::string& logon, const
 TEST_F(ActionsLocalesTest, ASecondUserIsAddedGivenRightsPerSectorAndANewPassword)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     EXPECT_TRUE(window.Menus().Action("actGestionDroit1")->isVisible());
     TFenetreDroitsUtilisateurs fenetre(*base, &window);
     ASSERT_EQ(fenetre.Utilisateurs->count(), 1);
@@ -303,7 +303,7 @@ TEST_F(ActionsLocalesTest, ASecondUserIsAddedGivenRightsPerSectorAndANewPassword
 TEST_F(ActionsLocalesTest, TheServerRefusesTheUserServicesToWhoCannotManageTheUsers)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     auto& rest = base->RestClient();
     for (auto droits : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
         droits.DroitsAdmin = {};
@@ -459,7 +459,7 @@ TEST_F(ActionsLocalesTest, TheRightPasswordOpensTheUsersWindow)
 }
 
 // The sectors' names of the open base.
-std::vector<std::string> Secteurs(session::TBase& base)
+std::vector<std::string> Secteurs(session::IBaseComptable& base)
 {
     std::vector<std::string> noms;
     for (const auto& secteur : base.RestClient().RetrieveRows<data::TSQLSecteur>("ID>?", {Value(0)})) {
@@ -542,7 +542,7 @@ TEST_F(ActionsLocalesTest, ASecondBaseIsMadeTypedOpenedAndKeptBesideTheDemonstra
 TEST_F(ActionsLocalesTest, TheBaseOptionsAreWrittenOnlyWhenSaved)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     EXPECT_TRUE(window.Menus().Action("AdminGestionParamDefaut")->isVisible());
     auto& config = base->InfoConfig();
     const bool immo = config.Booleen("Base_UtiliseImmo");

@@ -149,7 +149,7 @@ protected:
 TEST_F(EcranArDeLaTest, TheDemonstrationBaseOpensOnTheHomeScreenClosesWithItsLogoutAndOpensAgain)
 {
     auto& window = Ouvre();
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     EXPECT_TRUE(base->isDemoBase());
     EXPECT_EQ(window.EcranActif(), TEcranArDeLa::kEcranAccueil);
     ASSERT_NE(dynamic_cast<TCadreAccueil*>(window.CadreEnCours()), nullptr);
@@ -253,7 +253,7 @@ TEST_F(EcranArDeLaTest, AScreenIsHostedOnlyAfterItsRightsCheckAndAConnectionThat
                                                  "fin Connect 1", "DeConnect 1"));
 
     // without the right to read the files, neither the screen nor a request for it is hosted
-    auto* base = window.Base();
+    auto* base = BaseDe(window);
     auto& rest = base->RestClient();
     for (auto droits : rest.RetrieveRows<data::TSQLDroitsSecteur>("ID>?", {Value(std::int64_t{0})})) {
         droits.DroitsFichier = {};
@@ -345,7 +345,7 @@ TEST_F(EcranArDeLaTest, TheContextChangeReopensTheHomeScreenAndABaseThatBecameIn
     bool connexion = false;
     {
         const CrochetFermeEcran crochet(window, true);
-        window.Base()->FermeBase();
+        BaseDe(window)->FermeBase();
         WhenShown<TConnexionForm>([&](TConnexionForm& form) {
             connexion = true;
             form.reject();

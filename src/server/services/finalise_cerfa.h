@@ -1,0 +1,20 @@
+#pragma once
+
+// The server's side of the tax receipts: `FinaliseCerfaAnnee` makes and fixes every receipt of a
+// civil year, `FinaliseCerfaPersonne` the receipt of one person for a period. The donation
+// lines are taken again from the entries first; each receipt's number is given in the
+// transaction that fixes it.
+#include "server/dispatch/service_registry.h"
+
+namespace ardela::server {
+
+// Parameter AnneeCivile, a civil year that is over. Answers "result": the receipts fixed.
+TServiceAnswer FinaliseCerfaAnnee(const TServiceRequest& request, data::TSQLRestLocal& base,
+                                  const TServeurContexte& contexte);
+
+// Parameters Numero (the person), DebutPeriode and FinPeriode (French dates, one civil year).
+// Answers "result": the receipt's number, 0 when the person has no donation to receipt there.
+TServiceAnswer FinaliseCerfaPersonne(const TServiceRequest& request, data::TSQLRestLocal& base,
+                                     const TServeurContexte& contexte);
+
+} // namespace ardela::server
