@@ -1,6 +1,7 @@
 #include "data/audit/piste_audit.h"
 
 #include "data/audit/piste_audit_record.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_piste_audit.h"
 #include "data/orm/scoped_transaction.h"
@@ -43,6 +44,40 @@ std::string JsonSuiviExport(const TSuiviExport& Suivi)
     valeur["NomFichier"] = Suivi.NomFichier;
     valeur["Extension"] = Suivi.Extension;
     return json.dump();
+}
+
+namespace {
+
+std::vector<std::string> NomsChamps(const TQDCustomDataSet& DataSet)
+{
+    std::vector<std::string> noms;
+    for (const auto& field : DataSet.FieldDefs()) {
+        noms.push_back(field.Name);
+    }
+    return noms;
+}
+
+} // namespace
+
+std::string GetJsonFromTDataSet(TQDCustomDataSet& DataSet, TSuiviExport Suivi, const std::string& IndexName)
+{
+    const int index = DataSet.FieldIndex(IndexName);
+    Suivi.NomColonnes = NomsChamps(DataSet);
+    Suivi.IdLignes.clear();
+    for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
+        Suivi.IdLignes.push_back(DataSet.Cell(index).ToText());
+    }
+    return JsonSuiviExport(Suivi);
+}
+
+std::string GetJsonFromTQDMemoryTable(TQDMemoryTable& DataSet, TSuiviExport Suivi)
+{
+    if (DataSet.FindField("ID") >= 0) {
+        return GetJsonFromTDataSet(DataSet, std::move(Suivi), "ID");
+    }
+    Suivi.NomColonnes = NomsChamps(DataSet);
+    Suivi.IdLignes.clear();
+    return JsonSuiviExport(Suivi);
 }
 
 using foundation::TDateTime;

@@ -31,6 +31,17 @@ struct TSuiviExport {
 // now, as `DataExportRGPD` takes it: what identifies the export, never the values exported.
 std::string JsonSuiviExport(const TSuiviExport& Suivi);
 
+class TQDCustomDataSet;
+class TQDMemoryTable;
+// The tracking of a dataset written out: the names of all its fields and the `IndexName` value
+// of every row, walked from the first (the dataset is left after its last). The other members
+// come from `Suivi`. A dataset without that field raises the data layer's error.
+std::string GetJsonFromTDataSet(TQDCustomDataSet& DataSet, TSuiviExport Suivi, const std::string& IndexName);
+// The tracking of a query's memory table: its fields' names and, when it has an "ID" field, the
+// ID of every row. Rows without an ID are named by nothing: the origin recorded beside holds the
+// query that gives them again; their values are never copied into the trail.
+std::string GetJsonFromTQDMemoryTable(TQDMemoryTable& DataSet, TSuiviExport Suivi);
+
 class TSQLBatch;
 class TChangementAudite;
 

@@ -289,15 +289,8 @@ void TFastReport::OnBeforeExport()
         suivi.SUIDExporteur = user != nullptr ? user->SUID : std::string();
         suivi.NomTable = principal.Name();
         suivi.Finalite = finalite;
-        for (const auto& field : table.FieldDefs()) {
-            suivi.NomColonnes.push_back(field.Name);
-        }
         // a dataset without an "ID" field raises, as the data layer does
-        const int id = table.FieldIndex("ID");
-        for (int row = 0; row < table.RecordCount(); ++row) {
-            suivi.IdLignes.push_back(table.CellAt(row, id).ToText());
-        }
-        json = data::JsonSuiviExport(suivi);
+        json = data::GetJsonFromTDataSet(table, std::move(suivi), "ID");
     }
     base->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
 }

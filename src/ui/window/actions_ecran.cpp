@@ -16,6 +16,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/raccourci.h"
+#include "session/base/export_requete_sql.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/base_droits.h"
@@ -290,6 +291,11 @@ void TEcranArDeLa::ConnecteActions()
         KelvrapartirdIntervention1Click(*this);
     });
     relie("ActionExportFormatExpertComptable", [this] { ExportauformatExportcomptable1Click(*this); });
+    relie("ActionExportSQL", [this] {
+        if (auto* base = Base()) {
+            session::ActionExportSQLExecute(*base);
+        }
+    });
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
     relie("AdminGestionParamDefaut", [this] {
         if (SurServeurLocal(Base())) {
@@ -373,8 +379,8 @@ void TEcranArDeLa::ConnecteActions()
 
     // what the program does not have yet is not offered
     for (const char* nom :
-         {"actVerifSauvegarde", "ActionNouvelExercice", "AdminExporterTable", "ActionExportSQL",
-          "ActionEXportFEc", "AdminImportFEC", "ActionImportPersonne", "ActionGenererRecuFiscaux",
+         {"actVerifSauvegarde", "ActionNouvelExercice", "AdminExporterTable", "ActionEXportFEc",
+          "AdminImportFEC", "ActionImportPersonne", "ActionGenererRecuFiscaux",
           "ActionAdminExportFileFromSignedArchive", "ActionUtilitaireGestionImmobilisation",
           "ActionUtilitaireEmprunt", "ActionUtilMutualisation", "ActionDepenseavecTiers",
           "ActionTEcranCadrePaiementFacture", "ActionAffectionResultat", "actEditePlanAnterieur", "actGenere",

@@ -1,5 +1,6 @@
 #include "data/audit/piste_audit.h"
 
+#include "data/connection/qd_memory_table.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/model/records_config.h"
 #include "data/model/sql_piste_audit.h"
@@ -213,6 +214,57 @@ TEST(SuiviExport, TheTrackingJsonIdentifiesTheExportWithoutItsValues)
     EXPECT_EQ(valeur["IdLignes"], "");
     EXPECT_EQ(valeur["Finalite"], "Le \"bilan\"");
     EXPECT_EQ(valeur["NomColonnes"], "ID,Nom");
+}
+
+// The builders of a dataset's export: the fields' names and the rows' keys, never their values.
+TEST(SuiviExport, TheDatasetBuildersNameTheRowsByTheirKeyAndCopyNoValue)
+{
+    const auto table = [](bool avecId, int lignes) {
+        auto t = std::make_unique<TQDMemoryTable>();
+        if (avecId) {
+            t->AddFieldDef("ID", TFieldType::ftInteger);
+        }
+        t->AddFieldDef("Nom", TFieldType::ftString, 40);
+        t->Open();
+        for (int i = 1; i <= lignes; ++i) {
+            t->Append();
+            if (avecId) {
+                t->SetFieldValue("ID", foundation::Value(std::int64_t{i * 10}));
+            }
+            t->SetFieldValue("Nom", foundation::Value("Rose" + std::to_string(i)));
+            t->Post();
+        }
+        return t;
+    };
+    const TSuiviExport suivi{"rose", "S-1", "SQL", {"reste"}, {"reste"}, "Relance", "liste.csv", ".csv"};
+    const struct Case {
+        bool avecId;
+        int lignes;
+        std::string ids;
+        std::string colonnes;
+    } cases[] = {
+        {true, 3, "10,20,30", "ID,Nom"},
+        {true, 0, "", "ID,Nom"},
+        {false, 2, "", "Nom"},
+    };
+    for (const Case& c : cases) {
+        auto t = table(c.avecId, c.lignes);
+        const std::string texte = GetJsonFromTQDMemoryTable(*t, suivi);
+        EXPECT_EQ(texte.find("Rose"), std::string::npos) << texte;
+        const auto valeur = nlohmann::json::parse(texte)["Valeur"];
+        EXPECT_EQ(valeur["IdLignes"], c.ids) << texte;
+        EXPECT_EQ(valeur["NomColonnes"], c.colonnes) << texte;
+        EXPECT_EQ(valeur["Finalite"], "Relance");
+        EXPECT_EQ(valeur["NomFichier"], "liste.csv");
+        if (c.avecId) {
+            const auto parIndex = nlohmann::json::parse(GetJsonFromTDataSet(*t, suivi, "ID"))["Valeur"];
+            EXPECT_EQ(parIndex["IdLignes"], c.ids);
+            EXPECT_TRUE(t->Eof()) << "the dataset is left after its last row";
+        } else {
+            EXPECT_THROW(GetJsonFromTDataSet(*t, suivi, "ID"), foundation::Error)
+                << "no key field to name the rows";
+        }
+    }
 }
 
 TEST_F(PisteAuditTest, ClassLevelFormsWriteOneEventOnTheTableOfTheRecord)

@@ -196,6 +196,85 @@ TEST_F(DroitsRGPD, AccessAndPortabilityFilesMatchTheirGoldenFiles)
         2 + 4);
 }
 
+// The tables that the files of a subject name, in their order: "de la table X" of the access
+// file, "NomTable" of each row of the portability file.
+std::vector<std::string> TablesDuFichier(const std::vector<std::string>& lignes)
+{
+    std::vector<std::string> tables;
+    for (const auto& ligne : lignes) {
+        if (const auto debut = ligne.find(" de la table "); debut != std::string::npos) {
+            const auto nom = debut + std::string(" de la table ").size();
+            tables.push_back(ligne.substr(nom, ligne.find("</h2>") - nom));
+        } else if (ligne.rfind("{\"NomTable\"", 0) == 0) {
+            tables.push_back(nlohmann::json::parse(ligne)["NomTable"]);
+        }
+    }
+    return tables;
+}
+
+TEST_F(DroitsRGPD, TheFilesOfADonorHoldHisDonationLinesAndReceiptsAndTheFamilysReceipt)
+{
+    auto& rest = base_.Rest();
+    data::TSQLHistoriqueDon don;
+    don.Adherent.value = personne_;
+    don.Compte = "754000";
+    don.DateOperation = EncodeDate(2024, 6, 1);
+    don.Exercice.value = 1;
+    don.ExerciceCivil = 2024;
+    don.Libelle = "Don de printemps";
+    don.Montant = foundation::Money::FromCents(15050);
+    rest.Add(don);
+    data::TSQLHistoriqueDonSynthese recu;
+    recu.Personne.value = personne_;
+    recu.Intitule = "Reçu de Zoé";
+    recu.ExerciceCivil = 2024;
+    recu.MontantTotal = foundation::Money::FromCents(15050);
+    rest.Add(recu);
+    data::TSQLHistoriqueDonSynthese recuFoyer;
+    recuFoyer.Famille.value = famille_;
+    recuFoyer.Intitule = "Reçu du foyer";
+    recuFoyer.ExerciceCivil = 2023;
+    rest.Add(recuFoyer);
+
+    const auto contexte = Contexte();
+    using Tables = std::vector<std::string>;
+    const struct {
+        std::vector<std::string> lignes;
+        Tables tables;
+        std::vector<std::string> valeurs;
+        const char* quoi;
+    } cas[] = {
+        {TRGPDPersonne::ExportRGPD_DroitAcces(contexte, "acces.html", personne_),
+         Tables{"Personne", "Saisie", "HistoriqueDon", "HistoriqueDonSynthese"},
+         {"Don de printemps", "150,50 €", "Reçu de Zoé"},
+         "accès de la personne"},
+        {TRGPDPersonne::ExportRGPD_DroitPortabilite(contexte, "portabilite.txt", personne_),
+         Tables{"Famille", "Personne", "Saisie", "HistoriqueDon", "HistoriqueDonSynthese"},
+         {"Don de printemps", "Reçu de Zoé"},
+         "portabilité de la personne"},
+        {TRGPDFamille::ExportRGPD_DroitAcces(contexte, "acces.html", famille_),
+         Tables{"Famille", "Personne", "Personne", "Saisie", "HistoriqueDon", "HistoriqueDonSynthese",
+                "HistoriqueDonSynthese"},
+         {"Don de printemps", "Reçu de Zoé", "Reçu du foyer"},
+         "accès de la famille"},
+        {TRGPDFamille::ExportRGPD_DroitPortabilite(contexte, "portabilite.txt", famille_),
+         Tables{"Famille", "Personne", "Personne", "Saisie", "HistoriqueDon", "HistoriqueDonSynthese",
+                "HistoriqueDonSynthese"},
+         {"Don de printemps", "Reçu de Zoé", "Reçu du foyer"},
+         "portabilité de la famille"},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(TablesDuFichier(c.lignes), c.tables) << c.quoi;
+        const std::string texte = Texte(c.lignes);
+        for (const auto& valeur : c.valeurs) {
+            EXPECT_NE(texte.find(valeur), std::string::npos) << c.quoi << ": " << valeur;
+        }
+    }
+    // the household's receipt is the family's, not the person's
+    EXPECT_EQ(Texte(cas[0].lignes).find("Reçu du foyer"), std::string::npos);
+    EXPECT_EQ(Texte(cas[1].lignes).find("Reçu du foyer"), std::string::npos);
+}
+
 TEST_F(DroitsRGPD, APersonWithADraftEntryOrLedgerLineCannotBeForgotten)
 {
     auto& rest = base_.Rest();
