@@ -6,7 +6,9 @@
 
 #include "foundation/core/date_time.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,15 @@ public:
     // server's receipts of the year. False when the year is not over or the generation failed
     // (said to the user); a refusal of the server raises.
     static bool CreeRecusAnnee(session::IBaseComptable& Base, int Annee, const PeriodeCerfa& Periode);
+
+    // The receipt of one person in the course of the year (a death, a move): refused outside
+    // sector 1, confirmed, then `ChoisitPeriode` offers the dates of the person's unnumbered
+    // lines and answers the period (none: cancelled); the ledger lines of the period again, a
+    // last question with the count and the total, then the server fixes the person's own receipt
+    // whatever the household says. A refusal of the server raises.
+    using TChoixPeriode = std::function<std::optional<PeriodeCerfa>(const PeriodeCerfa& Proposee)>;
+    static void FinaliseCourantAnnee(session::IBaseComptable& Base, std::int64_t NumPersonne,
+                                     const TChoixPeriode& ChoisitPeriode);
 };
 
 } // namespace ardela::members

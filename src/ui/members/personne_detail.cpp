@@ -4,6 +4,7 @@
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
+#include "members/dons/gestion_cerfa.h"
 #include "members/ecrans/arbre_dons.h"
 #include "members/gestion/contexte_membres.h"
 #include "members/gestion/gere_personne.h"
@@ -11,6 +12,7 @@
 #include "session/reference/reference_tables.h"
 #include "session/reference/setting_base.h"
 #include "session/rights/base_droits.h"
+#include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
 #include "ui/foundation/run_handler.h"
@@ -18,6 +20,7 @@
 #include "ui/members/adresse.h"
 #include "ui/members/onglets_personne.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/widgets/dialog2_dates.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -66,6 +69,28 @@ TPersonneDetail::TPersonneDetail(QWidget* owner, bool Nominatif)
     connect(ActionEffaceFamille, &QAction::triggered, this, [this] {
         Action("TPersonneDetail.ActionEffaceFamilleExecute",
                [this] { controleur_->Table().SetFieldValue("Famille", Value(0)); });
+    });
+    ActionCerfaCourantAnnee = new QAction(QStringLiteral("Création d'un reçu fiscal en cours d'année"), this);
+    connect(ActionCerfaCourantAnnee, &QAction::triggered, this, [this] {
+        constexpr const char* kNom = "TPersonneDetail.ActionCerfaCourantAnneeExecute";
+        Action(kNom, [this, kNom] {
+            auto& base = *Base();
+            if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(),
+                                                      {data::TDroitAdmin::daGestionPlan}, kNom)) {
+                return;
+            }
+            members::TGestionCERFA::FinaliseCourantAnnee(
+                base, controleur_->IDCourant(),
+                [this](const members::PeriodeCerfa& proposee) -> std::optional<members::PeriodeCerfa> {
+                    TDialog2Dates dates(QStringLiteral("Date de début de période de cumul"),
+                                        QStringLiteral("Date de fin de période de cumul"), proposee.Debut,
+                                        proposee.Fin, this);
+                    if (dates.exec() != QDialog::Accepted) {
+                        return std::nullopt;
+                    }
+                    return members::PeriodeCerfa{dates.Date1(), dates.Date2()};
+                });
+        });
     });
     connect(ActionCopierFichePressePapier, &QAction::triggered, this, [this] {
         Action("TPersonneDetail.ActionCopierFichePressePapierExecute", [this] {
@@ -436,6 +461,14 @@ void TPersonneDetail::RafraichitDetail()
     const bool verrouille = controleur_->Verrouille();
     ActionVoirFamille->setEnabled(ligne && table.FieldValue("Famille").ToInt64Or(0) != 0);
     ActionNouveauMembre->setEnabled(ActionNouveau->isEnabled() && ligne);
+    const bool courante = !table.IsEmpty() && !controleur_->EnInsertion();
+    ActionCerfaCourantAnnee->setEnabled(courante);
+    ActionCerfaCourantAnnee->setText(
+        QStringLiteral("Création d'un reçu fiscal en cours d'année") +
+        (courante ? QString::fromStdString(" pour " + table.FieldValue("Titre").ToText() + " " +
+                                           table.FieldValue("Prenom").ToText() + " " +
+                                           table.FieldValue("Nom").ToText())
+                  : QString()));
     NumeroMembre->setEnabled(!verrouille && MembreAC->isChecked());
     const bool cerfaFamille = DBCerfaFamille->isChecked();
     DBPasRecuFiscal->setEnabled(!verrouille && !cerfaFamille);
@@ -515,6 +548,8 @@ void TPersonneDetail::AddDefaultMenu()
         FCadreGrille->AddMenuAction(*this, *action);
     }
     if (action != nullptr) {
+        AddSeparteur(action);
+        CreateMenuFromAction(ActionCerfaCourantAnnee, action);
         AddSeparteur(action);
         AddMenuRGPD(action, members::TSujetRGPD::Personne);
     }

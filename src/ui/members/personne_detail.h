@@ -38,6 +38,7 @@ public:
     QAction* ActionNouveauMembre = nullptr;
     QAction* ActionVoirFamille = nullptr;
     QAction* ActionEffaceFamille = nullptr;
+    QAction* ActionCerfaCourantAnnee = nullptr;
 
     DBComboTexte* Titre = nullptr;
     DBLineEdit* Nom = nullptr;
