@@ -285,6 +285,10 @@ void RegisterDonRecords()
          {"Compte", "DateOperation", "Fixe", "FormeDon", "Montant", "NatureDon", "NumCerfa", "Pointer"}) {
         TSQLTableIndexes::Add(dons, {field});
     }
+    // a receipt finds its lines, and a donor his, without reading those of the whole year
+    for (const char* field : {"IDSynthese", "Adherent"}) {
+        TSQLTableIndexes::Add(dons, {field});
+    }
     TSynFilterRegistry::AddTrimNonVoid(dons, {"Compte"});
     const auto& syntheses = TSQLHistoriqueDonSynthese::StaticClass();
     for (const char* field : {"ClasserSous", "ExerciceCivil", "NumCerfa"}) {

@@ -425,7 +425,7 @@ int TGenerationCerfa::FinaliseCerfa(data::TSQLRestLocal& Rest, data::ISignatureS
     const bool revalide = config.Booleen("ReValidationDateConservation_Compta");
     const int numero = static_cast<int>(Entier(Rest.DB().ValueOf(
                            "SELECT Max(NumCerfa) FROM " + Table(TSQLHistoriqueDonSynthese::StaticClass()) +
-                               " WHERE ExerciceCivil = ?",
+                               " WHERE (ExerciceCivil = ?) AND (NumCerfa > 0)",
                            {std::int64_t{Synthese.ExerciceCivil}}))) +
                        1;
     data::TSQLBatch batch(Rest, TSQLHistoriqueDonSynthese::StaticClass());
