@@ -56,6 +56,9 @@ PAIRS = [
      "ledger lines of 10,000 entries (signed, without the balances) vs plain inserts", "20,000 lines", None),
     ("bench_genere_ecritures", "BM_GenereEcritures", "BM_GenereLignes",
      "ledger: the whole request, balances moved with the lines, vs the lines alone", "20,000 lines", None),
+    ("bench_cerfa", "BM_GenereEtFixeCerfas", "BM_PlainEcritCerfas",
+     "tax receipts: lines and receipts generated, every receipt fixed and re-signed, vs plain writes of the "
+     "same rows", "10,000 donors", 5.0),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")
