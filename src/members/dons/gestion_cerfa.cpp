@@ -4,6 +4,7 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "members/dons/generation_cerfa.h"
 #include "session/aide/gestion_aide.h"
@@ -39,8 +40,9 @@ std::vector<data::TSQLHistoriqueDon> LignesNonNumerotees(data::TSQLRest& Rest, s
     return Rest.RetrieveRows<data::TSQLHistoriqueDon>(where, params);
 }
 
-bool Generation(session::IBaseComptable& Base, const PeriodeCerfa& Periode)
+bool Generation(session::IBaseComptable& Base, const PeriodeCerfa& Periode, foundation::TProgress* Progress)
 {
+    foundation::Next(Progress, "Génération des écritures");
     const auto* utilisateur = Base.Utilisateur();
     const auto niveau = Base.LanceGeneration(
         foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgDates,
@@ -111,23 +113,35 @@ bool TGestionCERFA::FinaliseAnnee(session::IBaseComptable& Base, const std::func
     return true;
 }
 
-bool TGestionCERFA::CreeRecusAnnee(session::IBaseComptable& Base, int Annee, const PeriodeCerfa& Periode)
+bool TGestionCERFA::CreeRecusAnnee(session::IBaseComptable& Base, int Annee, const PeriodeCerfa& Periode,
+                                   const TProgression& Progression)
 {
     auto& interaction = foundation::Interaction();
     if (const std::string refus = RefusAnneeNonFinie(Annee, foundation::Now()); !refus.empty()) {
         interaction.ShowMessage(refus);
         return false;
     }
-    if (!Generation(Base, Periode)) {
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        const auto& reglages = foundation::CurrentFormatSettings();
+        log->Log(
+            foundation::TSynLogInfo::sllInfo,
+            "TCerfaAnneeForm.GenererCerfa_Interne  Debut=" + foundation::DateToStr(Periode.Debut, reglages) +
+                " Fin=" + foundation::DateToStr(Periode.Fin, reglages));
+    }
+    foundation::TProgress* fenetre = Progression ? Progression() : nullptr;
+    const auto etapes =
+        foundation::TProgress::CreateSubProgress(fenetre, 4, "Calcul en cours, veuillez patienter ...");
+    if (!Generation(Base, Periode, etapes.get())) {
         return false;
     }
     // the server makes the receipts of the year, with the split its base type asks for
+    foundation::Next(etapes.get(), "Finalisation des reçus fiscaux");
     Base.Services().FinaliseCerfaAnnee(Annee);
     return true;
 }
 
 void TGestionCERFA::FinaliseCourantAnnee(session::IBaseComptable& Base, std::int64_t NumPersonne,
-                                         const TChoixPeriode& ChoisitPeriode)
+                                         const TChoixPeriode& ChoisitPeriode, const TProgression& Progression)
 {
     auto& interaction = foundation::Interaction();
     if (Base.SecteurCourant() > 1) {
@@ -168,7 +182,10 @@ void TGestionCERFA::FinaliseCourantAnnee(session::IBaseComptable& Base, std::int
         interaction.ShowMessage("La période d'un reçu fiscal est dans une seule année civile");
         return;
     }
-    if (!Generation(Base, *periode)) {
+    foundation::TProgress* fenetre = Progression ? Progression() : nullptr;
+    const auto etapes =
+        foundation::TProgress::CreateSubProgress(fenetre, 4, "Calcul en cours, veuillez patienter ...");
+    if (!Generation(Base, *periode, etapes.get())) {
         return;
     }
     // what the receipt will count: the person's own lines of the period, after the generation
@@ -198,6 +215,7 @@ void TGestionCERFA::FinaliseCourantAnnee(session::IBaseComptable& Base, std::int
         interaction.ShowMessage("Création du reçu abandonné : " + regeneree);
         return;
     }
+    foundation::Next(etapes.get(), "Finalisation des reçus fiscaux");
     Base.Services().FinaliseCerfaPersonne(static_cast<int>(NumPersonne), periode->Debut, periode->Fin);
     interaction.ShowMessage("Le reçu à été finalisé : \rIl est disponible dans les états habituels" +
                             regeneree);

@@ -5,6 +5,7 @@
 // The numbers are the server's alone.
 
 #include "foundation/core/date_time.h"
+#include "foundation/work/progress.h"
 
 #include <cstdint>
 #include <functional>
@@ -43,17 +44,22 @@ public:
 
     // The creation for the chosen year and period: the ledger lines of the period again, then the
     // server's receipts of the year. False when the year is not over or the generation failed
-    // (said to the user); a refusal of the server raises.
-    static bool CreeRecusAnnee(session::IBaseComptable& Base, int Annee, const PeriodeCerfa& Periode);
+    // (said to the user); a refusal of the server raises. Once the year may be made,
+    // `Progression` shows the progress window and answers its progress (none: no window).
+    using TProgression = std::function<foundation::TProgress*()>;
+    static bool CreeRecusAnnee(session::IBaseComptable& Base, int Annee, const PeriodeCerfa& Periode,
+                               const TProgression& Progression = {});
 
     // The receipt of one person in the course of the year (a death, a move): refused outside
     // sector 1, confirmed, then `ChoisitPeriode` offers the dates of the person's unnumbered
     // lines and answers the period (none: cancelled); the ledger lines of the period again, a
     // last question with the count and the total, then the server fixes the person's own receipt
-    // whatever the household says. A refusal of the server raises.
+    // whatever the household says. A refusal of the server raises. Once the period is chosen,
+    // `Progression` shows the progress window.
     using TChoixPeriode = std::function<std::optional<PeriodeCerfa>(const PeriodeCerfa& Proposee)>;
     static void FinaliseCourantAnnee(session::IBaseComptable& Base, std::int64_t NumPersonne,
-                                     const TChoixPeriode& ChoisitPeriode);
+                                     const TChoixPeriode& ChoisitPeriode,
+                                     const TProgression& Progression = {});
 };
 
 } // namespace ardela::members

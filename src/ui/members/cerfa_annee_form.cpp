@@ -1,6 +1,7 @@
 #include "ui/members/cerfa_annee_form.h"
 
 #include "session/roles/role_comptable.h"
+#include "ui/foundation/form_progress.h"
 #include "ui/shell/fabrique_cadres.h"
 
 #include <QCheckBox>
@@ -86,8 +87,20 @@ bool TCerfaAnneeForm::Execute(session::IBaseComptable& Base, QWidget* parent)
     if (dialogue.exec() != QDialog::Accepted) {
         return false;
     }
-    return members::TGestionCERFA::CreeRecusAnnee(Base, dialogue.Annee(),
-                                                  {dialogue.DateDebut(), dialogue.DateFin()});
+    std::unique_ptr<TFormProgress> fenetre;
+    return members::TGestionCERFA::CreeRecusAnnee(
+        Base, dialogue.Annee(), {dialogue.DateDebut(), dialogue.DateFin()},
+        [&] { return &FenetreCreationRecus(fenetre, parent).Progress(); });
+}
+
+TFormProgress& FenetreCreationRecus(std::unique_ptr<TFormProgress>& Fenetre, QWidget* parent)
+{
+    if (!Fenetre) {
+        Fenetre = std::make_unique<TFormProgress>(parent);
+        Fenetre->SetTitre(QStringLiteral("Calcul en cours, veuillez patienter ..."));
+        Fenetre->show();
+    }
+    return *Fenetre;
 }
 
 void RegisterCerfaAnnee(FabriqueCadres& fabrique)

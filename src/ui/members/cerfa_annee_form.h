@@ -7,6 +7,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QCheckBox;
 class QComboBox;
 class QPushButton;
@@ -18,6 +20,10 @@ class IBaseComptable;
 namespace ardela::ui {
 
 class FabriqueCadres;
+class TFormProgress;
+
+// The progress window of a creation of receipts, made and shown on first use.
+TFormProgress& FenetreCreationRecus(std::unique_ptr<TFormProgress>& Fenetre, QWidget* parent);
 
 class TCerfaAnneeForm : public QDialog {
     Q_OBJECT

@@ -15,9 +15,11 @@
 #include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
+#include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
+#include "ui/members/cerfa_annee_form.h"
 #include "ui/members/onglets_personne.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/widgets/dialog2_dates.h"
@@ -79,6 +81,7 @@ TPersonneDetail::TPersonneDetail(QWidget* owner, bool Nominatif)
                                                       {data::TDroitAdmin::daGestionPlan}, kNom)) {
                 return;
             }
+            std::unique_ptr<TFormProgress> fenetre;
             members::TGestionCERFA::FinaliseCourantAnnee(
                 base, controleur_->IDCourant(),
                 [this](const members::PeriodeCerfa& proposee) -> std::optional<members::PeriodeCerfa> {
@@ -89,7 +92,8 @@ TPersonneDetail::TPersonneDetail(QWidget* owner, bool Nominatif)
                         return std::nullopt;
                     }
                     return members::PeriodeCerfa{dates.Date1(), dates.Date2()};
-                });
+                },
+                [this, &fenetre] { return &FenetreCreationRecus(fenetre, this).Progress(); });
         });
     });
     connect(ActionCopierFichePressePapier, &QAction::triggered, this, [this] {

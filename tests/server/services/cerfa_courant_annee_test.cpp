@@ -2,6 +2,7 @@
 // server's handlers in-process on a local base: what stops it before anything is asked of the
 // server, and the person's own receipt for the chosen period.
 #include "data/signatures/signature_service.h"
+#include "foundation/work/progress.h"
 #include "members/dons/generation_cerfa.h"
 #include "members/dons/gestion_cerfa.h"
 #include "server/registration.h"
@@ -171,10 +172,24 @@ TEST_F(CerfaCourantAnnee, TheHouseholdsDonorGetsHisOwnReceiptForThePeriodHeChose
     interaction.QueueAnswer(Answer::Ok);
     interaction.QueueAnswer(Answer::Ok);
     std::optional<PeriodeCerfa> proposee;
-    TGestionCERFA::FinaliseCourantAnnee(base, donateur_, [&](const PeriodeCerfa& p) {
-        proposee = p;
-        return std::optional<PeriodeCerfa>(PeriodeCerfa{EncodeDate(2024, 1, 1), EncodeDate(2024, 6, 30)});
+    foundation::TProgress fenetre(1);
+    std::vector<std::string> etapes;
+    fenetre.SetOnProgress([&](int, int, const std::string& message) {
+        if (etapes.empty() || etapes.back() != message) {
+            etapes.push_back(message);
+        }
     });
+    TGestionCERFA::FinaliseCourantAnnee(
+        base, donateur_,
+        [&](const PeriodeCerfa& p) {
+            proposee = p;
+            EXPECT_TRUE(etapes.empty()) << "no progress window while the dates are asked";
+            return std::optional<PeriodeCerfa>(PeriodeCerfa{EncodeDate(2024, 1, 1), EncodeDate(2024, 6, 30)});
+        },
+        [&] { return &fenetre; });
+    EXPECT_EQ(etapes,
+              (std::vector<std::string>{"Calcul en cours, veuillez patienter ...", "Génération des écritures",
+                                        "Finalisation des reçus fiscaux"}));
     ASSERT_TRUE(proposee);
     EXPECT_EQ(proposee->Debut, EncodeDate(2024, 3, 1)) << "the dates of his unnumbered lines are offered";
     EXPECT_EQ(proposee->Fin, EncodeDate(2024, 9, 1));
