@@ -75,7 +75,7 @@ TPersonneDetail::TPersonneDetail(QWidget* owner, bool Nominatif)
     ActionCerfaCourantAnnee = new QAction(QStringLiteral("Création d'un reçu fiscal en cours d'année"), this);
     connect(ActionCerfaCourantAnnee, &QAction::triggered, this, [this] {
         constexpr const char* kNom = "TPersonneDetail.ActionCerfaCourantAnneeExecute";
-        Action(kNom, [this, kNom] {
+        Action(kNom, [this] {
             auto& base = *Base();
             if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(),
                                                       {data::TDroitAdmin::daGestionPlan}, kNom)) {
