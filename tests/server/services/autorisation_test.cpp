@@ -112,6 +112,9 @@ protected:
         ligne.Exercice.value = 2024;
         ligne.Secteur.value = 1;
         ligne_ = base_->Add(ligne);
+        data::TSQLPersonne donateur;
+        donateur.Secteur.value = 1;
+        donateur_ = base_->Add(donateur);
         for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
             data::TSQLUtilisateurBase utilisateur;
             base_->Retrieve("LogonName=?", {Value(Logon(qui))}, utilisateur);
@@ -168,8 +171,9 @@ protected:
              },
              {}},
             Fixe("FinaliseCerfaAnnee", {{"AnneeCivile", "2024"}}),
-            Fixe("FinaliseCerfaPersonne",
-                 {{"Numero", "1"}, {"DebutPeriode", "01/01/2024"}, {"FinPeriode", "31/12/2024"}}),
+            Fixe("FinaliseCerfaPersonne", {{"Numero", std::to_string(donateur_)},
+                                           {"DebutPeriode", "01/01/2024"},
+                                           {"FinPeriode", "31/12/2024"}}),
             Fixe("SendSauvegarde", {{"SUIDBase", kRacine}}),
         };
     }
@@ -201,6 +205,7 @@ protected:
     std::unique_ptr<data::TSQLRestLocal> base_;
     data::TID saisie_ = 0;
     data::TID ligne_ = 0;
+    data::TID donateur_ = 0;
     std::map<Qui, data::TID> demandes_;
 };
 
@@ -333,6 +338,40 @@ TEST_F(AutorisationTest, TheRequestCannotNameAnotherUser)
         OuvreStoreServeur(folder_.path())->RetrieveRows<session::TSQLReponseQuestion>("", {});
     ASSERT_EQ(reponses.size(), 1U);
     EXPECT_EQ(reponses[0].SUIDUtilisateur, Suid(Qui::AvecDroit));
+}
+
+// The receipt of one person acts on the person's own sector too, read from the base: the right on
+// the general sector alone does not reach a donor of another sector, nor the right on his sector
+// alone the numbering of the whole base.
+TEST_F(AutorisationTest, AReceiptOfAPersonNeedsTheRightOnThePersonsOwnSector)
+{
+    SurLeServeur serveur(folder_.path());
+    data::TSQLPersonne donateur;
+    donateur.Secteur.value = 2;
+    const data::TID deDeux = base_->Add(donateur);
+    const auto recu = [](data::TID personne) {
+        return Fixe("FinaliseCerfaPersonne", {{"Numero", std::to_string(personne)},
+                                              {"DebutPeriode", "01/01/2024"},
+                                              {"FinPeriode", "31/12/2024"}});
+    };
+    const auto statuts = [&](const Appel& appel, Qui qui) {
+        return std::make_pair(EnProcessus(appel, qui), serveur.Statut(appel, qui));
+    };
+    const auto refuse = std::make_pair(403, 403);
+    // the right on sector 1 only, the right on sector 2 only
+    EXPECT_EQ(statuts(recu(deDeux), Qui::AvecDroit), refuse);
+    EXPECT_EQ(statuts(recu(deDeux), Qui::AutreSecteur), refuse);
+    EXPECT_EQ(statuts(recu(donateur_), Qui::AutreSecteur), refuse);
+    EXPECT_TRUE(base_->RetrieveRows<data::TSQLHistoriqueDonSynthese>("", {}).empty()) << "nothing fixed";
+    // an unknown person is a request refused as such, whoever asks
+    EXPECT_EQ(statuts(recu(deDeux + 1000), Qui::AvecDroit), std::make_pair(400, 400));
+    // once he holds the right on sector 2 too, he is served
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.DroitsFichier = data::TDroitsFichier::All();
+    base_->Add(deuxieme);
+    EXPECT_EQ(statuts(recu(deDeux), Qui::AvecDroit), std::make_pair(200, 200));
 }
 
 // The generic routes of the records, batches and SQL, by what each does to an entry of sector 1
