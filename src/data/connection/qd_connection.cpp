@@ -279,7 +279,7 @@ void TQDConnection::Rollback()
     }
 }
 
-void TQDConnection::ParseParams(const std::string& sql, TQDParams& params)
+void IOrmConnection::ParseParams(const std::string& sql, TQDParams& params)
 {
     params.clear();
     for (auto& name : SqlPlaceholders::Names(sql)) {
@@ -287,7 +287,7 @@ void TQDConnection::ParseParams(const std::string& sql, TQDParams& params)
     }
 }
 
-std::string TQDConnection::ParamsToSQL(const std::string& sql, const TQDParams& params)
+std::string IOrmConnection::ParamsToSQL(const std::string& sql, const TQDParams& params)
 {
     return SqlPlaceholders::Inline(sql, [&](const std::string& name) -> std::optional<std::string> {
         for (const auto& param : params) {
@@ -297,6 +297,15 @@ std::string TQDConnection::ParamsToSQL(const std::string& sql, const TQDParams& 
         }
         return std::nullopt;
     });
+}
+
+IOrmConnection* OrmRoleOf(TQDConnectionCustom* connection)
+{
+    auto* orm = dynamic_cast<IOrmConnection*>(connection);
+    if (connection && !orm) {
+        throw EQDConnection("Un ensemble de données SQL demande une connexion TQDConnection");
+    }
+    return orm;
 }
 
 std::string TQDConnection::PrepareSQL(const std::string& sql, const std::vector<Value>& values)

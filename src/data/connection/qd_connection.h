@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/connection/orm_connection.h"
 #include "data/connection/qd_connection_custom.h"
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_rest.h"
@@ -21,7 +22,7 @@ using TRestFactory = std::function<std::unique_ptr<TSQLRest>(
     TQDConnection& connection, std::shared_ptr<const TSQLModel> model, const std::string& encryptionKey)>;
 
 // The connection over the ORM, of statement kind `SynopseLocal` or `SynopseHTTP`.
-class TQDConnection : public TQDConnectionCustom {
+class TQDConnection : public TQDConnectionCustom, public IOrmConnection {
 public:
     TQDConnection();
     ~TQDConnection() override;
@@ -49,11 +50,14 @@ public:
     const std::string& DBName() const { return dbName_; }
     // The table model, set before Connect; released by Disconnect.
     std::shared_ptr<const TSQLModel> Model;
-    TSQLRest* RestClient() const { return rest_.get(); }
+    TSQLRest* RestClient() const override { return rest_.get(); }
+    const TSQLModel* TableModel() const override { return Model.get(); }
     TQDSession* Session() const { return session_; }
     // The replica that keeps tables of this base locally while it synchronises; none otherwise.
     TQDReplica* Replica() const { return replica_; }
     void SetSession(TQDSession* session);
+    TSQLRest* ReplicaClient() const override;
+    bool ReplicaKeeps(const std::vector<const ClassDescriptor*>& tables) const override;
 
     void Connect() override { Connect(std::string()); }
     void Connect(const std::string& encryptionKey);
@@ -69,11 +73,7 @@ public:
     void Commit() override;
     void Rollback() override;
 
-    // The ":name" placeholders of the text, each once, with cleared values.
-    static void ParseParams(const std::string& sql, TQDParams& params);
-    // The text with the known parameters written inline (":(v):"); dates travel as their day.
-    static std::string ParamsToSQL(const std::string& sql, const TQDParams& params);
-    std::string PrepareSQL(const std::string& sql, const std::vector<foundation::Value>& values);
+    std::string PrepareSQL(const std::string& sql, const std::vector<foundation::Value>& values) override;
 
     using TQDConnectionCustom::ExecSQL;
     bool ExecSQL(const std::string& sql, const std::vector<foundation::Value>& params) override;

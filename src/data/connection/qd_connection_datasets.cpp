@@ -29,16 +29,17 @@ bool StartsWithSelect(const std::string& sql)
     return word == "SELECT";
 }
 
-const ClassDescriptor& TableOfModel(TQDConnection& connection, const std::string& nomTable)
+const ClassDescriptor& TableOfModel(IOrmConnection& connection, const std::string& nomTable)
 {
-    const int index = connection.Model ? connection.Model->GetTableIndex(nomTable) : -1;
+    const TSQLModel* model = connection.TableModel();
+    const int index = model ? model->GetTableIndex(nomTable) : -1;
     if (index < 0) {
         throw EQDConnection("Table " + nomTable + " non trouvée");
     }
-    return connection.Model->Props(static_cast<std::size_t>(index)).Table();
+    return model->Props(static_cast<std::size_t>(index)).Table();
 }
 
-TSQLRest& Rest(TQDConnection& connection)
+TSQLRest& Rest(IOrmConnection& connection)
 {
     if (!connection.RestClient()) {
         throw EQDConnection("La connexion n'est pas définie");
@@ -309,7 +310,7 @@ std::string FormatDateISO(foundation::TDateTime date)
 
 namespace {
 
-void DeleteIDs(TQDConnection& connection, const ClassDescriptor& table, const std::vector<TID>& ids)
+void DeleteIDs(IOrmConnection& connection, const ClassDescriptor& table, const std::vector<TID>& ids)
 {
     TSQLRest& rest = Rest(connection);
     TSQLBatch batch(rest, table, BatchTransactionParLigne(rest, ids.size()));
@@ -319,7 +320,7 @@ void DeleteIDs(TQDConnection& connection, const ClassDescriptor& table, const st
     rest.BatchSend(batch);
 }
 
-void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const std::string& where)
+void DeleteRows(IOrmConnection& connection, const ClassDescriptor& table, const std::string& where)
 {
     std::vector<TID> ids;
     for (const auto& row : Rest(connection).RetrieveList(table, where, {}, "ID")) {
@@ -330,7 +331,7 @@ void DeleteRows(TQDConnection& connection, const ClassDescriptor& table, const s
 
 } // namespace
 
-void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
+void EmptyTable(IOrmConnection& connection, const std::string& nomTable, const std::string& whereClause,
                 const std::vector<Value>& params)
 {
     const ClassDescriptor& table = TableOfModel(connection, nomTable);
@@ -341,12 +342,12 @@ void EmptyTable(TQDConnection& connection, const std::string& nomTable, const st
     DeleteRows(connection, table, connection.PrepareSQL(whereClause, params));
 }
 
-void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable)
+void EmptyWholeTable(IOrmConnection& connection, const std::string& nomTable)
 {
     DeleteRows(connection, TableOfModel(connection, nomTable), {});
 }
 
-void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, const std::vector<TID>& ids)
+void DeleteRowsByID(IOrmConnection& connection, const std::string& nomTable, const std::vector<TID>& ids)
 {
     DeleteIDs(connection, TableOfModel(connection, nomTable), ids);
 }
@@ -354,7 +355,7 @@ void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, cons
 namespace {
 
 // Adds an update of these columns alone for every row of the condition; false when none matched.
-bool AddUpdates(TQDConnection& connection, TSQLBatch& batch, const std::string& tableName,
+bool AddUpdates(IOrmConnection& connection, TSQLBatch& batch, const std::string& tableName,
                 const ClassDescriptor& table, const std::vector<Value>& paramsORM,
                 const std::string& whereORM, TDataRow values)
 {
@@ -383,20 +384,20 @@ bool AddUpdates(TQDConnection& connection, TSQLBatch& batch, const std::string& 
 
 } // namespace
 
-bool UpdateTableBatch(TQDConnection& connection, TSQLBatch& batch, const std::string& tableName,
+bool UpdateTableBatch(IOrmConnection& connection, TSQLBatch& batch, const std::string& tableName,
                       const std::vector<Value>& paramsORM, const std::string& whereORM,
                       const Value& fieldValue, const std::string& fieldName)
 {
-    const int index = connection.Model ? connection.Model->GetTableIndex(tableName) : -1;
+    const TSQLModel* model = connection.TableModel();
+    const int index = model ? model->GetTableIndex(tableName) : -1;
     if (index < 0) {
         throw EQDConnection("La table \"" + tableName + "\" n'existe pas dans le modèle");
     }
-    return AddUpdates(connection, batch, tableName,
-                      connection.Model->Props(static_cast<std::size_t>(index)).Table(), paramsORM, whereORM,
-                      {{fieldName, fieldValue}});
+    return AddUpdates(connection, batch, tableName, model->Props(static_cast<std::size_t>(index)).Table(),
+                      paramsORM, whereORM, {{fieldName, fieldValue}});
 }
 
-bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
+bool UpdateTableORM(IOrmConnection& connection, const std::string& tableName,
                     const foundation::TVariantList& fields, const std::vector<Value>& paramsORM,
                     const std::string& whereORM)
 {

@@ -12,6 +12,7 @@
 
 namespace ardela::data {
 
+class IOrmConnection;
 class TQDConnection;
 class TSQLBatch;
 
@@ -66,23 +67,25 @@ std::string QuoteValue(const std::string& value);
 // The date as ten characters "yyyy-mm-dd"; empty for 0.
 std::string FormatDateISO(foundation::TDateTime date);
 
+// The whole-table operations go through the ORM role alone.
+
 // Deletes the rows of the condition through the ORM (cascades included). An empty condition is
 // refused: it would empty the whole table. Raises "Table %s non trouvée" for a table the model
 // lacks.
-void EmptyTable(TQDConnection& connection, const std::string& nomTable, const std::string& whereClause,
+void EmptyTable(IOrmConnection& connection, const std::string& nomTable, const std::string& whereClause,
                 const std::vector<foundation::Value>& params = {});
 // Deletes every row of the table, when that is what the caller means.
-void EmptyWholeTable(TQDConnection& connection, const std::string& nomTable);
+void EmptyWholeTable(IOrmConnection& connection, const std::string& nomTable);
 // Deletes the rows of these IDs in one batch (cascades included).
-void DeleteRowsByID(TQDConnection& connection, const std::string& nomTable, const std::vector<TID>& ids);
+void DeleteRowsByID(IOrmConnection& connection, const std::string& nomTable, const std::vector<TID>& ids);
 // Adds to the batch (of that table) an update of the column alone for every row of the
 // condition; false when no row matched. Raises "La table \"%s\" n'existe pas dans le modèle".
-bool UpdateTableBatch(TQDConnection& connection, TSQLBatch& batch, const std::string& tableName,
+bool UpdateTableBatch(IOrmConnection& connection, TSQLBatch& batch, const std::string& tableName,
                       const std::vector<foundation::Value>& paramsORM, const std::string& whereORM,
                       const foundation::Value& fieldValue, const std::string& fieldName);
 // Sets the columns to the values in the rows of the condition, in one batch; false when no row
 // matched (nothing is written then). A refused batch raises.
-bool UpdateTableORM(TQDConnection& connection, const std::string& tableName,
+bool UpdateTableORM(IOrmConnection& connection, const std::string& tableName,
                     const foundation::TVariantList& fields, const std::vector<foundation::Value>& paramsORM,
                     const std::string& whereORM);
 

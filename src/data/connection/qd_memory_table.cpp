@@ -1,6 +1,6 @@
 #include "data/connection/qd_memory_table.h"
 
-#include "data/connection/qd_connection.h"
+#include "data/connection/orm_connection.h"
 #include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_query.h"
@@ -441,7 +441,7 @@ void TQDLoadFromCSV::RemovePostedRows(TQDTable& target)
     for (target.First(); !target.Eof(); target.Next()) {
         ids.push_back(target.FieldValue("ID").ToInt64());
     }
-    DeleteRowsByID(dynamic_cast<TQDConnection&>(*FImport.Connection), target.TableName(), ids);
+    DeleteRowsByID(*OrmRoleOf(FImport.Connection), target.TableName(), ids);
 }
 
 void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& fichierCSV)

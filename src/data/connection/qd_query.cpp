@@ -1,6 +1,7 @@
 #include "data/connection/qd_query.h"
 
-#include "data/connection/qd_connection.h"
+#include "data/connection/orm_connection.h"
+#include "data/connection/qd_connection_custom.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_memory_table.h"
 #include "data/datasets/qd_answer.h"
@@ -95,7 +96,7 @@ void TQDQuery::InternalPost(bool inserting, std::vector<Value>& row)
     std::unique_ptr<TSQLRecord> record;
     try {
         record = TUtilSynopse::RowToSQLRecord(data, table);
-        TSQLRest& rest = *Connection().RestClient();
+        TSQLRest& rest = *Orm().RestClient();
         if (inserting) {
             insertedID_ = rest.Add(*record, true, record->ID != 0);
         } else if (!columns.empty()) {
@@ -137,7 +138,7 @@ void TQDQuery::InternalDelete(int row)
     const TID id = Rows().Cell(row, FieldIndex("ID")).ToInt64Or(0);
     bool deleted = false;
     try {
-        deleted = Connection().RestClient()->Delete(table, id);
+        deleted = Orm().RestClient()->Delete(table, id);
     } catch (const foundation::Error& error) {
         Refused(error);
     }
@@ -195,9 +196,9 @@ void TQDTable::EmptyTable(bool useWhere)
         for (const auto& param : GetParams()) {
             values.push_back(param.Value);
         }
-        data::EmptyTable(Connection(), tableName_, whereClause_, values);
+        data::EmptyTable(Orm(), tableName_, whereClause_, values);
     } else {
-        EmptyWholeTable(Connection(), tableName_);
+        EmptyWholeTable(Orm(), tableName_);
     }
     Refresh();
 }
@@ -213,16 +214,16 @@ void TQDTable::SetOrderClause(const std::string& clause)
 
 std::string TQDTable::GetChampsSQL() const
 {
-    const auto* connection = dynamic_cast<TQDConnection*>(GetConnection());
-    if (!connection || !connection->Model) {
+    const TSQLModel* model = ConnectionModel();
+    if (!model) {
         return "*";
     }
-    const int index = connection->Model->GetTableIndex(tableName_);
+    const int index = model->GetTableIndex(tableName_);
     if (index < 0) {
         return "*";
     }
     std::string fields = "ID";
-    for (const auto& column : connection->Model->Props(static_cast<std::size_t>(index)).Columns()) {
+    for (const auto& column : model->Props(static_cast<std::size_t>(index)).Columns()) {
         if (!column.IsBlob()) {
             fields += "," + column.Name();
         }

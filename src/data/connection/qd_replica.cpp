@@ -56,6 +56,17 @@ void TQDReplica::SynchronizeStop()
     }
 }
 
+TSQLRest* TQDConnection::ReplicaClient() const
+{
+    TQDConnection* slave = replica_ ? replica_->Slave() : nullptr;
+    return slave && slave->Connected() ? slave->RestClient() : nullptr;
+}
+
+bool TQDConnection::ReplicaKeeps(const std::vector<const ClassDescriptor*>& tables) const
+{
+    return replica_ && replica_->IsSynchronizedTables(tables);
+}
+
 bool TQDReplica::IsSynchronizedTables(const std::vector<const ClassDescriptor*>& Tables) const
 {
     return slave_ && !Tables.empty() &&

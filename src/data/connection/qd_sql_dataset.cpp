@@ -1,7 +1,7 @@
 #include "data/connection/qd_sql_dataset.h"
 
-#include "data/connection/qd_connection.h"
-#include "data/connection/qd_replica.h"
+#include "data/connection/orm_connection.h"
+#include "data/connection/qd_connection_custom.h"
 #include "data/csv/export_csv.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
@@ -102,19 +102,32 @@ TQDConnectionCustom* TQDSQLDataSet::GetConnection() const
 // Only an ORM connection (or none).
 void TQDSQLDataSet::SetConnection(TQDConnectionCustom* connection)
 {
-    auto* orm = dynamic_cast<TQDConnection*>(connection);
-    if (connection && !orm) {
-        throw EQDConnection("Un ensemble de données SQL demande une connexion TQDConnection");
-    }
-    connection_ = orm;
+    orm_ = OrmRoleOf(connection);
+    connection_ = connection;
 }
 
-TQDConnection& TQDSQLDataSet::Connection() const
+void TQDSQLDataSet::CheckConnected() const
 {
-    if (!connection_ || !connection_->RestClient()) {
+    if (!orm_ || !orm_->RestClient()) {
         throw EQDConnection("La connexion n'est pas définie");
     }
+}
+
+TQDConnectionCustom& TQDSQLDataSet::Connection() const
+{
+    CheckConnected();
     return *connection_;
+}
+
+IOrmConnection& TQDSQLDataSet::Orm() const
+{
+    CheckConnected();
+    return *orm_;
+}
+
+const TSQLModel* TQDSQLDataSet::ConnectionModel() const
+{
+    return orm_ ? orm_->TableModel() : nullptr;
 }
 
 void TQDSQLDataSet::SetSQL(const std::string& sql)
@@ -122,7 +135,7 @@ void TQDSQLDataSet::SetSQL(const std::string& sql)
     Close();
     sql_ = sql;
     TQDParams params;
-    TQDConnection::ParseParams(sql, params);
+    IOrmConnection::ParseParams(sql, params);
     params_ = std::move(params);
 }
 
@@ -143,15 +156,15 @@ void TQDSQLDataSet::LoadParams(const std::vector<Value>& values)
 
 std::string TQDSQLDataSet::PreparedSQL() const
 {
-    std::string sql = TQDConnection::ParamsToSQL(sql_, params_);
+    std::string sql = IOrmConnection::ParamsToSQL(sql_, params_);
     return IsTrimmedEmpty(sql) ? std::string() : sql;
 }
 
 TSQLRest& TQDSQLDataSet::ReadClient() const
 {
-    TQDConnection& connection = Connection();
-    const TQDReplica* replica = connection.Replica();
-    if (!replica || !replica->Slave() || !replica->Slave()->Connected() || HasTableList(SQL())) {
+    IOrmConnection& connection = Orm();
+    TSQLRest* replica = connection.ReplicaClient();
+    if (!replica || HasTableList(SQL())) {
         return *connection.RestClient();
     }
     std::vector<const ClassDescriptor*> tables;
@@ -162,7 +175,7 @@ TSQLRest& TQDSQLDataSet::ReadClient() const
         }
         tables.push_back(table);
     }
-    return replica->IsSynchronizedTables(tables) ? *replica->Slave()->RestClient() : *connection.RestClient();
+    return connection.ReplicaKeeps(tables) ? *replica : *connection.RestClient();
 }
 
 const ClassDescriptor* TQDSQLDataSet::TableClass() const
@@ -172,12 +185,12 @@ const ClassDescriptor* TQDSQLDataSet::TableClass() const
 
 const ClassDescriptor* TQDSQLDataSet::ModelTable(const std::string& tableName) const
 {
-    const TQDConnection& connection = Connection();
-    if (!connection.Model) {
+    const TSQLModel* model = Orm().TableModel();
+    if (!model) {
         return nullptr;
     }
-    const int index = connection.Model->GetTableIndex(tableName);
-    return index < 0 ? nullptr : &connection.Model->Props(static_cast<std::size_t>(index)).Table();
+    const int index = model->GetTableIndex(tableName);
+    return index < 0 ? nullptr : &model->Props(static_cast<std::size_t>(index)).Table();
 }
 
 std::unique_ptr<TSQLRecord> TQDSQLDataSet::ToObj(const ClassDescriptor* recordType) const

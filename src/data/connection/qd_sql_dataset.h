@@ -13,8 +13,9 @@
 
 namespace ardela::data {
 
-class TQDConnection;
+class IOrmConnection;
 class TQDConnectionCustom;
+class TSQLModel;
 
 // A dataset whose rows come from an SQL text with ":name" parameters, run through the ORM of a
 // connection: what queries and views share.
@@ -49,8 +50,11 @@ public:
     std::unique_ptr<TSQLRecord> ToObj(const ClassDescriptor* recordType = nullptr) const;
 
 protected:
-    // Raises "La connexion n'est pas définie" without a connected connection.
-    TQDConnection& Connection() const;
+    // Both raise "La connexion n'est pas définie" without a connected connection.
+    TQDConnectionCustom& Connection() const;
+    IOrmConnection& Orm() const;
+    // The model of the connection's tables, connected or not; none without connection or model.
+    const TSQLModel* ConnectionModel() const;
     // The text with its parameters inline; empty when there is nothing to run.
     std::string PreparedSQL() const;
     // The model's table class of the first table of the SQL; none when it is not in the model.
@@ -70,7 +74,10 @@ protected:
     TDataRow CurrentDataRow() const;
 
 private:
-    TQDConnection* connection_ = nullptr;
+    void CheckConnected() const;
+
+    TQDConnectionCustom* connection_ = nullptr;
+    IOrmConnection* orm_ = nullptr;
     std::string sql_;
     TQDParams params_;
 };

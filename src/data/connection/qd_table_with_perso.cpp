@@ -1,6 +1,6 @@
 #include "data/connection/qd_table_with_perso.h"
 
-#include "data/connection/qd_connection.h"
+#include "data/connection/orm_connection.h"
 #include "data/datasets/qd_row_table.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
@@ -356,8 +356,8 @@ void TTableWithPerso::WriteMembers(TID aId, const std::vector<std::pair<std::str
     rest.Update(*stamp, {"Modified"});
 }
 
-TQDTableWithPerso::TQDTableWithPerso(TQDConnection& aConnection, TSQLRest& aRestFormat)
-    : FPersoTable(aRestFormat, aConnection.RestClient())
+TQDTableWithPerso::TQDTableWithPerso(TQDConnectionCustom& aConnection, TSQLRest& aRestFormat)
+    : FPersoTable(aRestFormat, OrmRoleOf(&aConnection)->RestClient())
 {
     SetConnection(&aConnection);
 }
@@ -409,7 +409,7 @@ void TQDTableWithPerso::InternalPost(bool inserting, std::vector<Value>& row)
         return;
     }
     const auto id = [&] { return row[static_cast<std::size_t>(FieldIndex("ID"))].ToInt64Or(0); };
-    TScopedTransaction transaction(*Connection().RestClient());
+    TScopedTransaction transaction(*Orm().RestClient());
     if (!inserting) {
         FPersoTable.WriteMembers(id(), members);
     }
@@ -422,7 +422,7 @@ void TQDTableWithPerso::InternalPost(bool inserting, std::vector<Value>& row)
             // A store without transactions keeps the new row: it goes again, so that the
             // dataset, still inserting, adds it anew at the next post.
             if (!transaction.Covered()) {
-                Connection().RestClient()->Delete(*TableClass(), id());
+                Orm().RestClient()->Delete(*TableClass(), id());
                 row[static_cast<std::size_t>(FieldIndex("ID"))] = Value::Null();
             }
             throw;
@@ -443,8 +443,8 @@ void TQDTableWithPerso::InternalAfterPost(bool inserted)
     }
 }
 
-TQDVueWithPerso::TQDVueWithPerso(TQDConnection& aConnection, TSQLRest& aRestFormat)
-    : FPersoTable(aRestFormat, aConnection.RestClient())
+TQDVueWithPerso::TQDVueWithPerso(TQDConnectionCustom& aConnection, TSQLRest& aRestFormat)
+    : FPersoTable(aRestFormat, OrmRoleOf(&aConnection)->RestClient())
 {
     SetConnection(&aConnection);
 }

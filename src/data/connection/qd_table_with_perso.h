@@ -97,7 +97,7 @@ private:
 // The editable table dataset with the user fields of its table.
 class TQDTableWithPerso : public TQDTable {
 public:
-    TQDTableWithPerso(TQDConnection& aConnection, TSQLRest& aRestFormat);
+    TQDTableWithPerso(TQDConnectionCustom& aConnection, TSQLRest& aRestFormat);
 
     void SetTableName(const std::string& name) override;
     TTableWithPersoAllowFieldEvent& OnAllowField() { return FPersoTable.OnAllowField; }
@@ -121,7 +121,7 @@ private:
 // The read-only view of a table with its user fields.
 class TQDVueWithPerso : public TQDVue, public IQDTable {
 public:
-    TQDVueWithPerso(TQDConnection& aConnection, TSQLRest& aRestFormat);
+    TQDVueWithPerso(TQDConnectionCustom& aConnection, TSQLRest& aRestFormat);
 
     void SetWhereClause(const std::string& value);
     void SetOrderClause(const std::string& clause) override;

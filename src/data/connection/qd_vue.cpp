@@ -1,7 +1,6 @@
 #include "data/connection/qd_vue.h"
 
-#include "data/connection/qd_connection.h"
-#include "data/connection/qd_replica.h"
+#include "data/connection/orm_connection.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
 #include "data/stores/util_synopse.h"
@@ -98,7 +97,7 @@ std::vector<std::unique_ptr<TSQLRecord>> TQDVue::ToObjArray() const
 {
     CheckActive();
     std::vector<std::unique_ptr<TSQLRecord>> records;
-    const auto& model = Connection().Model;
+    const TSQLModel* model = Orm().TableModel();
     if (CurrentRow() < 0 || !model) {
         return records;
     }

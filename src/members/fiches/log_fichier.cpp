@@ -1,5 +1,6 @@
 #include "members/fiches/log_fichier.h"
 
+#include "data/connection/qd_connection.h"
 #include "data/orm/sql_model.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"

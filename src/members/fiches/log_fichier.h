@@ -3,13 +3,16 @@
 // The error log of person and family rows: its entries, the row status they keep, and the tree
 // of one row's entries.
 
-#include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 #include "foundation/errors/error.h"
 #include "foundation/work/progress.h"
 
 #include <string>
 #include <vector>
+
+namespace ardela::data {
+class TQDConnection;
+}
 
 namespace ardela::members {
 

@@ -1,5 +1,6 @@
 #include "members/fiches/status_erreur.h"
 
+#include "data/connection/qd_connection.h"
 #include "data/orm/sql_model.h"
 
 namespace ardela::members {

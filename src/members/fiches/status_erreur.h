@@ -5,8 +5,11 @@
 // 0 running) and the worst entry of the row's error log. Both writers store the worse of the two,
 // so neither erases what the other found.
 
-#include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
+
+namespace ardela::data {
+class TQDConnection;
+}
 
 namespace ardela::members {
 

@@ -1,5 +1,6 @@
 #include "members/fiches/table_personne.h"
 
+#include "data/connection/qd_connection.h"
 #include "data/orm/colonnes_annuelles.h"
 #include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_model.h"

@@ -3,7 +3,6 @@
 // The class operations of the person and family tables: exchange rows, ages, receipt status and
 // the copy of the family address.
 
-#include "data/connection/qd_connection.h"
 #include "data/model/records_member_base.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -11,6 +10,11 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace ardela::data {
+class TQDConnection;
+class TSQLRest;
+} // namespace ardela::data
 
 namespace ardela::members {
 

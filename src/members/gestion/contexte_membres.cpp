@@ -1,6 +1,7 @@
 #include "members/gestion/contexte_membres.h"
 
 #include "data/audit/piste_audit_dataset.h"
+#include "data/connection/qd_connection.h"
 #include "foundation/format/date_texts.h"
 #include "foundation/messages/interaction.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -8,6 +9,11 @@
 #include "session/roles/role_comptable.h"
 
 namespace ardela::members {
+
+data::TSQLRest& TContexteMembres::Rest() const
+{
+    return *Connection.RestClient();
+}
 
 std::string NomTable(const foundation::ClassDescriptor& Table)
 {

@@ -4,11 +4,15 @@
 // the user's right to delete, the current sector, the base type and the retention settings.
 
 #include "data/audit/piste_audit.h"
-#include "data/connection/qd_connection.h"
 #include "foundation/core/date_time.h"
 
 #include <functional>
 #include <string>
+
+namespace ardela::data {
+class TQDConnection;
+class TSQLRest;
+} // namespace ardela::data
 
 namespace ardela::session {
 class IBaseComptable;
@@ -33,7 +37,7 @@ struct TContexteMembres {
     std::string CaptionIntituleFamille;
     std::string QuestionIntituleFamille;
 
-    data::TSQLRest& Rest() const { return *Connection.RestClient(); }
+    data::TSQLRest& Rest() const;
 };
 
 // The SQL name of a table of the model.

@@ -1,5 +1,6 @@
 #include "members/gestion/gere_famille.h"
 
+#include "data/connection/qd_connection.h"
 #include "data/orm/scoped_transaction.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/core/scope_guard.h"

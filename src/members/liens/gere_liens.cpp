@@ -108,27 +108,25 @@ std::vector<data::TSQLActe> TGereActe::Actes(TID NumPersonne) const
 TID TGereActe::Post(data::TSQLActe& Acte, TID NumPersonne)
 {
     auto& rest = contexte_.Rest();
-    const data::TSQLActe avant = Acte;
-    try {
-        data::TScopedTransaction transaction(rest);
-        Acte.Personne.value = NumPersonne;
-        if (Acte.Numero == 0) {
-            const std::string table = NomTable(data::TSQLActe::StaticClass());
-            VerrouEcriture(rest, table);
-            Acte.Numero = Suivant(rest, table, "Numero");
-        }
-        std::string erreur;
-        data::FiltreValideRecord(Acte, true, erreur);
-        if (Acte.ID == 0) {
-            rest.Add(Acte);
-        } else {
-            rest.Update(Acte);
-        }
-        transaction.Commit();
-    } catch (...) {
-        Acte = avant;
-        throw;
+    // The caller's act takes the save's number and ID only once it is written: a refused save
+    // leaves it as it was.
+    data::TSQLActe enregistre = Acte;
+    data::TScopedTransaction transaction(rest);
+    enregistre.Personne.value = NumPersonne;
+    if (enregistre.Numero == 0) {
+        const std::string table = NomTable(data::TSQLActe::StaticClass());
+        VerrouEcriture(rest, table);
+        enregistre.Numero = Suivant(rest, table, "Numero");
     }
+    std::string erreur;
+    data::FiltreValideRecord(enregistre, true, erreur);
+    if (enregistre.ID == 0) {
+        rest.Add(enregistre);
+    } else {
+        rest.Update(enregistre);
+    }
+    transaction.Commit();
+    Acte = enregistre;
     return Acte.ID;
 }
 

@@ -1,6 +1,7 @@
 #include "members/rgpd/actions_rgpd.h"
 
 #include "data/audit/piste_audit_dataset.h"
+#include "data/connection/qd_connection.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/files/file_util.h"
 #include "foundation/format/date_texts.h"

@@ -4,6 +4,7 @@
 #include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/combo_compte.h"
+#include "ui/foundation/qt_text.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
@@ -16,15 +17,6 @@
 #include <QVBoxLayout>
 
 namespace ardela::ui {
-
-namespace {
-
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
-
-} // namespace
 
 TVueHtmlSansRessource::TVueHtmlSansRessource(QWidget* parent) : QTextBrowser(parent)
 {
@@ -186,7 +178,7 @@ void TEcranAideImputation::Recherche()
     resultats_.clear();
     Grille->setRowCount(0);
     RVCompte->clear();
-    LCompte->setText(Q(session::TAideImputation::kInvite));
+    LCompte->setText(ToQString(session::TAideImputation::kInvite));
     Lance(session::TAideImputation::CibleRecherche(texte),
           [this](const std::string& corps) { AfficheResultats(corps); });
 }
@@ -196,7 +188,7 @@ void TEcranAideImputation::AfficheResultats(const std::string& corps)
     resultats_ = session::TAideImputation::LitResultats(corps);
     Grille->setRowCount(static_cast<int>(resultats_.size()));
     for (std::size_t i = 0; i < resultats_.size(); ++i) {
-        Grille->setItem(static_cast<int>(i), 0, new QTableWidgetItem(Q(resultats_[i].Titre)));
+        Grille->setItem(static_cast<int>(i), 0, new QTableWidgetItem(ToQString(resultats_[i].Titre)));
     }
     if (resultats_.empty()) {
         return;
@@ -212,7 +204,7 @@ void TEcranAideImputation::ChoisitLigne(int ligne)
         return;
     }
     const auto& resultat = resultats_[static_cast<std::size_t>(ligne)];
-    LCompte->setText(Q("Informations sur le compte \r" + resultat.Titre));
+    LCompte->setText(ToQString("Informations sur le compte \r" + resultat.Titre));
     RVCompte->clear();
     Lance(session::TAideImputation::CibleArticle(resultat.ID),
           [this, ligne](const std::string& corps) { AfficheArticle(ligne, corps); });
@@ -224,8 +216,8 @@ void TEcranAideImputation::AfficheArticle(int ligne, const std::string& corps)
         return;
     }
     const auto& resultat = resultats_[static_cast<std::size_t>(ligne)];
-    RVCompte->setHtml(Q(session::TAideImputation::HtmlArticle(corps) +
-                        session::TAideImputation::HtmlCompte(FBase, resultat.Numero)));
+    RVCompte->setHtml(ToQString(session::TAideImputation::HtmlArticle(corps) +
+                                session::TAideImputation::HtmlCompte(FBase, resultat.Numero)));
 }
 
 } // namespace ardela::ui

@@ -4,7 +4,6 @@
 #include "accounting/emprunts/enregistre_emprunt.h"
 #include "accounting/emprunts/plan_remboursement.h"
 #include "accounting/immobilisations/comptes_proposes.h"
-#include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/ardela_consts.h"

@@ -4,7 +4,6 @@
 #include "accounting/immobilisations/comptes_proposes.h"
 #include "accounting/immobilisations/gestion_immobilisation.h"
 #include "accounting/immobilisations/regles_immobilisation.h"
-#include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/format_date_time.h"

@@ -21,6 +21,7 @@
 #include "ui/accounting/ecran_aide_imputation.h"
 #include "ui/accounting/menu_comptes.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/nature_forme_don.h"
 #include "ui/members/personne_detail.h"
@@ -58,11 +59,6 @@ namespace {
 using accounting::ControleurRecetteDepense;
 using foundation::TTypeOperation;
 using foundation::Value;
-
-QString Q(const std::string& texte)
-{
-    return QString::fromStdString(texte);
-}
 
 // The screen's own request to move its list once the current handler is done.
 constexpr int kMsgMouvement = kMsgVoirSaisie;
@@ -408,18 +404,18 @@ QWidget* TRecetteDepense::CreePageNormale()
         } catch (const std::exception&) {
             nom = "Analytique " + std::to_string(i + 1);
         }
-        auto* label = Etiquette(Q(nom + " :"), Lanalytique);
+        auto* label = Etiquette(ToQString(nom + " :"), Lanalytique);
         LabelsAnalytique.push_back(label);
         auto* liste = gere.PlanAnalytique(i + 1);
         TComboCompte* combo = nullptr;
         if (liste != nullptr) {
             combo = new TComboCompte(table, "CodeAnalytique" + std::to_string(i + 1), *liste, "Numero",
                                      "Intitule", Lanalytique);
-            combo->setObjectName(Q("CodeAnalytique" + std::to_string(i + 1)));
+            combo->setObjectName(ToQString("CodeAnalytique" + std::to_string(i + 1)));
             ana->addWidget(label, i, 0);
             ana->addWidget(combo, i, 1);
             auto* ajout = new QPushButton(QStringLiteral("Ajouter"), Lanalytique);
-            ajout->setObjectName(Q("AjoutAnalytique" + std::to_string(i + 1)));
+            ajout->setObjectName(ToQString("AjoutAnalytique" + std::to_string(i + 1)));
             ajout->setFlat(true);
             ajout->setCursor(Qt::PointingHandCursor);
             ajout->setStyleSheet(QStringLiteral("QPushButton { text-decoration: underline; } "
@@ -727,10 +723,10 @@ void TRecetteDepense::Nouveau()
             }
             QStringList liste;
             for (const auto& nom : noms) {
-                liste.push_back(Q(nom));
+                liste.push_back(ToQString(nom));
             }
             const QString choisi =
-                TDialogComboBoxString::Input(QStringLiteral("Secteur"), Q(question), liste);
+                TDialogComboBoxString::Input(QStringLiteral("Secteur"), ToQString(question), liste);
             const auto trouve = std::find(noms.begin(), noms.end(), choisi.toStdString());
             return trouve != noms.end() && !choisi.isEmpty()
                        ? secteurs[static_cast<std::size_t>(trouve - noms.begin())].second
@@ -810,7 +806,7 @@ void TRecetteDepense::OuvrirPiece()
     Action("TRecetteDepense.ActionOuvrirPieceExecute", [this] {
         const std::string piece = controleur_->PieceCourante();
         if (!piece.empty()) {
-            foundation::Interaction().OpenUrl(QUrl::fromLocalFile(Q(piece)).toString().toStdString());
+            foundation::Interaction().OpenUrl(QUrl::fromLocalFile(ToQString(piece)).toString().toStdString());
         }
     });
 }
@@ -825,7 +821,7 @@ void TRecetteDepense::ModifieFormeNatureDon()
         controleur_->Gere().NodifieFormeNatureDon([reglages](int& forme, int& nature) {
             return TNatureFormeDon::ChoisirFormeNatureDon(*reglages, forme, nature);
         });
-        lblMemTionDon->setText(Q(TexteDon()));
+        lblMemTionDon->setText(ToQString(TexteDon()));
     });
 }
 
@@ -874,8 +870,8 @@ void TRecetteDepense::RafraichitAdherent()
     }
     const auto& table = controleur_->Table();
     const bool ligne = !table.IsEmpty() || controleur_->EnInsertion();
-    Adherents->setToolTip(
-        Q(controleur_->Gere().UpdateHintAdherent(ligne ? table.FieldValue("Adherent") : Value::Null())));
+    Adherents->setToolTip(ToQString(
+        controleur_->Gere().UpdateHintAdherent(ligne ? table.FieldValue("Adherent") : Value::Null())));
 }
 
 std::string TRecetteDepense::TexteDon() const
@@ -945,7 +941,7 @@ void TRecetteDepense::ChangementCompte()
         }
     }
     if (lblMemTionDon != nullptr) {
-        lblMemTionDon->setText(Q(TexteDon()));
+        lblMemTionDon->setText(ToQString(TexteDon()));
     }
     gere.UpdateComboCmptInterne();
     std::string lucratif;
@@ -1013,7 +1009,7 @@ void TRecetteDepense::Rafraichit()
     ActionAnnuler->setEnabled(actions.Valider);
     ActionValidationComptable->setEnabled(actions.ValidationComptable);
     ActionAVerifier->setEnabled(actions.AVerifier);
-    ActionAVerifier->setText(Q(c.CaptionAVerifier()));
+    ActionAVerifier->setText(ToQString(c.CaptionAVerifier()));
     const bool restaurer = c.BoutonRestaurer();
     SBEffacer->setText(restaurer ? QStringLiteral("Restaurer") : QStringLiteral("Effacer"));
     SBEffacer->setEnabled(restaurer ? actions.Restaurer : ActionSupprimer->isEnabled());
@@ -1032,14 +1028,14 @@ void TRecetteDepense::Rafraichit()
                                    !desactivesParametrage_.contains(FormeNatureDon));
     }
     ActionOuvrirPiece->setEnabled(ligne && !c.EnSaisie() && !c.PieceCourante().empty());
-    Status->setText(Q(c.TexteStatus()));
-    Secteur->setText(Q(c.TexteSecteur()));
+    Status->setText(ToQString(c.TexteStatus()));
+    Secteur->setText(ToQString(c.TexteSecteur()));
     const bool verifier = c.AVerifierAffiche();
     Montre(VerifierLabel, verifier);
     VerifierLabel->SetClignote(verifier);
     const Value mutualise = c.Table().IsEmpty() ? Value::Null() : c.Table().FieldValue("DateMutualisation");
     DateMutualisation->setText(mutualise.HoldsNoValue() ? QStringLiteral("(Non Mutualisée)")
-                                                        : Q("(" + mutualise.ToTextOr("") + ")"));
+                                                        : ToQString("(" + mutualise.ToTextOr("") + ")"));
     if (!c.EnSaisie()) {
         ChangementCompte();
     }

@@ -4,6 +4,7 @@
 #include "ui/members/personne_detail.h"
 
 #include "accounting/saisie/gere_multiligne.h"
+#include "data/connection/qd_connection.h"
 #include "data/files/record_fichier_texte.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
