@@ -67,9 +67,8 @@ void Message(const std::string& texte, foundation::DialogType type)
 template <class T, class Rgpd>
 void Oublie(session::IBaseComptable& base, T& sujet)
 {
-    auto& rest = *base.Connection().RestClient();
-    if (dynamic_cast<data::TSQLRestHttp*>(&rest) != nullptr) {
-        session::TClient_RestServiceArDeLa(rest).RGPD_DroitOubli(sujet.SQLTableName(), sujet.ID);
+    if (dynamic_cast<data::TSQLRestHttp*>(&base.RestClient()) != nullptr) {
+        base.Services().RGPD_DroitOubli(sujet.SQLTableName(), sujet.ID);
     } else {
         Rgpd::RGPD_DroitOubli(ContexteRGPD(base), sujet);
     }
