@@ -1,6 +1,8 @@
-// Hostile requests to the tax-receipt services: `FinaliseCerfaAnnee` and `FinaliseCerfaPersonne`
-// answer or refuse them with a status, and whatever they were asked, the receipt numbers of each
-// civil year run from 1 without a gap or a repeat, and every line carries its receipt's number.
+// Hostile requests to the tax-receipt services and to the forgetting of their donors:
+// `FinaliseCerfaAnnee`, `FinaliseCerfaPersonne` and `RGPD_DroitOubli` answer or refuse them with a
+// status, and whatever they were asked, the receipt numbers of each civil year run from 1 without
+// a gap or a repeat, every line carries its receipt's number, and a person is forgotten whole or
+// not at all, never while a draft entry still needs the identity.
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
@@ -39,7 +41,11 @@ struct Server : fuzzing::ServeurFuzz {
         data::TSQLFamille famille;
         famille.Intitule = "Foyer";
         base->Add(famille);
-        // persons 1 to 3, the second and third receipted with their household
+        // persons 1 to 3, the second and third receipted with their household; person 4 without
+        // donation, whom nothing keeps from being forgotten
+        data::TSQLPersonne sansDon;
+        sansDon.Nom = "Sans don";
+        sansDon.Famille.value = famille.ID;
         for (int i = 0; i < 3; ++i) {
             data::TSQLPersonne personne;
             personne.Nom = "P" + std::to_string(i);
@@ -61,8 +67,32 @@ struct Server : fuzzing::ServeurFuzz {
                 }
             }
         }
+        base->Add(sansDon);
     }
 };
+
+// A forgotten person keeps no name, is archived, and had no draft entry left; the persons of a
+// forgotten family are forgotten too.
+void VerifieOublis(data::TSQLRestLocal& base)
+{
+    const foundation::Value brouillard(
+        static_cast<std::int64_t>(foundation::TStatusSaisie::statusBrouillard));
+    for (const auto& personne : base.RetrieveRows<data::TSQLPersonne>("DroitOubli<>0", {})) {
+        if (personne.Nom != "RGPD : Droit à l'oubli #" + std::to_string(personne.ID) || !personne.Archive ||
+            !base.RetrieveList(data::TSQLSaisie::StaticClass(), "(Adherent=?) and (Status=?)",
+                               {foundation::Value(personne.ID), brouillard}, "ID")
+                 .empty()) {
+            std::abort();
+        }
+    }
+    for (const auto& famille : base.RetrieveRows<data::TSQLFamille>("DroitOubli<>0", {})) {
+        if (!base.RetrieveRows<data::TSQLPersonne>("(Famille=?) and (DroitOubli=0)",
+                                                   {foundation::Value(famille.ID)})
+                 .empty()) {
+            std::abort();
+        }
+    }
+}
 
 Server& TheServer()
 {
@@ -80,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::vector<fuzzing::ServiceFuzz> kServices = {
         {"FinaliseCerfaAnnee", {"AnneeCivile"}},
         {"FinaliseCerfaPersonne", {"Numero", "DebutPeriode", "FinPeriode"}},
+        {"RGPD_DroitOubli", {"Table", "ID"}},
     };
     const auto answer =
         fuzzing::AppelleServiceChoisi(server, kServices, fuzzing::Fields(input), "fuzz").second;
@@ -105,5 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         }
     }
+    VerifieOublis(*server.base);
     return 0;
 }

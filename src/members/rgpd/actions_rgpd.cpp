@@ -3,6 +3,7 @@
 #include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/stores/sql_rest_http.h"
 #include "foundation/files/file_util.h"
 #include "foundation/format/date_texts.h"
 #include "foundation/messages/interaction.h"
@@ -12,6 +13,7 @@
 #include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
+#include "session/services/client_rest_service_ardela.h"
 
 #include <filesystem>
 
@@ -58,6 +60,19 @@ std::string ReciteFiscal(const data::TSQLPersonne& p)
 void Message(const std::string& texte, foundation::DialogType type)
 {
     foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
+}
+
+// Over the HTTP kind the server forgets the subject in one transaction of its own, with the rights
+// of the session's user: one request, never a subject half forgotten by a lost connection. A
+// local base forgets it in one transaction of its file.
+template <class T, class Rgpd>
+void Oublie(session::IBaseComptable& base, T& sujet)
+{
+    if (dynamic_cast<data::TSQLRestHttp*>(&base.RestClient()) != nullptr) {
+        base.Services().RGPD_DroitOubli(sujet.SQLTableName(), sujet.ID);
+    } else {
+        Rgpd::RGPD_DroitOubli(ContexteRGPD(base), sujet);
+    }
 }
 
 } // namespace
@@ -196,7 +211,7 @@ bool TActionsRGPD::OubliePersonne(TID ID)
                            Designation(personne) + "\r" + kAvertissement)) {
         return false;
     }
-    TRGPDPersonne::RGPD_DroitOubli(ContexteRGPD(base_), personne);
+    Oublie<data::TSQLPersonne, TRGPDPersonne>(base_, personne);
     return true;
 }
 
@@ -227,7 +242,7 @@ bool TActionsRGPD::OublieFamille(TID ID)
                            kAvertissement)) {
         return false;
     }
-    TRGPDFamille::RGPD_DroitOubli(ContexteRGPD(base_), famille);
+    Oublie<data::TSQLFamille, TRGPDFamille>(base_, famille);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include "server/services/genere_compta.h"
 #include "server/services/genere_ecritures.h"
 #include "server/services/numero_piece.h"
+#include "server/services/oubli_rgpd.h"
 #include "server/services/pointer_ecritures.h"
 #include "server/services/relais_mail_serveur.h"
 #include "server/services/services_session.h"
@@ -287,6 +288,12 @@ void RegisterServices(TServiceRegistry& registry)
     TAutorisation recusDuDonateur = recus;
     recusDuDonateur.Secteurs = SecteursDuDonateur;
     registry.Register("FinaliseCerfaPersonne", FinaliseCerfaPersonne, recusDuDonateur);
+    // the manager of personal data, who may also change the rows of every sector forgetting touches
+    TAutorisation oubli;
+    oubli.Droits.Admin = data::TDroitsAdmin{TDroitAdmin::daGestionUtilisateur};
+    oubli.Droits.Fichier = data::TDroitsFichier{data::TDroitFichier::dfEdition};
+    oubli.Secteurs = SecteursDuSujet;
+    registry.Register("RGPD_DroitOubli", RGPD_DroitOubli, oubli);
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterCRUD(registry);

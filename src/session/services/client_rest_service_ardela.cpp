@@ -233,6 +233,12 @@ void TClient_RestServiceArDeLa::FinaliseCerfaPersonne(int aNumPersonne, foundati
                                     {"FinPeriode", DateFrancaise(FinPeriode)}});
 }
 
+bool TClient_RestServiceArDeLa::RGPD_DroitOubli(const std::string& Table, TID ID)
+{
+    auto trace = Trace("RGPD_DroitOubli " + Table + "=" + std::to_string(ID));
+    return Exige("RGPD_DroitOubli", {{"Table", Table}, {"ID", std::to_string(ID)}}) == "true";
+}
+
 void TClient_RestServiceArDeLa::PointerEcriture(const std::vector<TID>& IDs, bool ModifReleve,
                                                 const std::string& Releve, bool ModifDateValeur,
                                                 foundation::TDateTime DateValeur, bool ModifPointer,

@@ -74,6 +74,9 @@ public:
     void FinaliseCerfaAnnee(int aAnneeCivile);
     void FinaliseCerfaPersonne(int aNumPersonne, foundation::TDateTime DebutPeriode,
                                foundation::TDateTime FinPeriode);
+    // The person or family ("Personne", "Famille") forgotten by the server in one transaction;
+    // false when it already was.
+    bool RGPD_DroitOubli(const std::string& Table, TID ID);
     void PointerEcriture(const std::vector<TID>& IDs, bool ModifReleve, const std::string& Releve,
                          bool ModifDateValeur, foundation::TDateTime DateValeur, bool ModifPointer,
                          bool Pointer, const std::string& LogonName);

@@ -9,6 +9,7 @@
 #include "members/rgpd/import_rgpd.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/foundation/test_data.h"
+#include "testing/members/sujets_rgpd.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -23,25 +24,8 @@ using foundation::EncodeDate;
 using foundation::EncodeDateTime;
 using foundation::TDateTime;
 
-constexpr const char* kNom = "Lefèvre <Zoé> & Cie";
-constexpr const char* kCourriel = "zoe.lefevre@exemple.org";
-
-// A signer that fails from its Nth signature on, to break a write of several steps.
-class SignataireFragile : public data::ISignatureService {
-public:
-    std::string SignatureFromSignatureChaine(int version, const std::string& chaine) override
-    {
-        if (PanneApres >= 0 && Appels++ >= PanneApres) {
-            throw data::ESignature("signataire en panne");
-        }
-        return hmac_.SignatureFromSignatureChaine(version, chaine);
-    }
-    int PanneApres = -1;
-    int Appels = 0;
-
-private:
-    data::THmacSignatureService hmac_{"cle de test"};
-};
+constexpr const char* kNom = testing::kNomSujet;
+constexpr const char* kCourriel = testing::kCourrielSujet;
 
 class DroitsRGPD : public ::testing::Test {
 protected:
@@ -55,62 +39,16 @@ protected:
                                           {"NF203.NumeroCertificat", "N-1"}}) {
             data::TSQLConfig::SetValeur(rest, signer_, cle, 0, 0, "", "", foundation::Value(valeur));
         }
-        data::TSQLFamille famille;
-        famille.Intitule = "Les amis du quartier";
-        famille.Datecreation = EncodeDate(2020, 1, 2);
-        famille.Datecreationfiche = EncodeDateTime(2020, 1, 2, 10, 0, 0, 0);
-        famille.Ville = "Lyon";
-        famille_ = famille.SigneEtSauve(rest, signer_);
-        piste_.RecordAdd("Famille", famille, "");
-
-        data::TSQLPersonne personne;
-        personne.Titre = "Mme";
-        personne.Prenom = "Zoé";
-        personne.Nom = kNom;
-        personne.Email = "ancienne@exemple.org";
-        personne.Famille.value = famille_;
-        personne.Cerfafamille = true;
-        personne.Memo = "première ligne\rseconde \"ligne\"";
-        personne.Datecreation = EncodeDate(2021, 3, 4);
-        personne.Datecreationfiche = EncodeDateTime(2021, 3, 4, 9, 30, 0, 0);
-        personne.Datenaissance = EncodeDate(1980, 5, 6);
-        personne.Secteur.value = 1;
-        personne_ = personne.SigneEtSauve(rest, signer_);
-        piste_.RecordAdd("Personne", personne, "");
-        // a change of address: the old value stays in the file's free space unless it is wiped
-        const data::TSQLPersonne ancienne = personne;
-        personne.Email = kCourriel;
-        personne.SigneEtSauve(rest, signer_, true);
-        piste_.RecordUpdate("Personne", ancienne, personne, "");
-
-        data::TSQLPersonne seconde;
-        seconde.Prenom = "Paul";
-        seconde.Nom = "Martin";
-        seconde.Email = "paul.martin@exemple.org";
-        seconde.Famille.value = famille_;
-        seconde.Datecreation = EncodeDate(2021, 3, 5);
-        seconde.Datecreationfiche = EncodeDateTime(2021, 3, 5, 9, 30, 0, 0);
-        seconde_ = seconde.SigneEtSauve(rest, signer_);
-
-        saisie_ = AjouteSaisie(personne_, foundation::TStatusSaisie::statusApprouvee);
-
-        data::TSQLMailingcontact contact;
-        contact.Libelle = kNom;
-        contact.Courriel = kCourriel;
-        contact.NumeroPersonne.value = personne_;
-        rest.Add(contact);
+        const auto sujets = testing::AjouteSujetsRGPD(rest, signer_, piste_);
+        famille_ = sujets.Famille;
+        personne_ = sujets.Personne;
+        seconde_ = sujets.Seconde;
+        saisie_ = sujets.Saisie;
     }
 
     data::TID AjouteSaisie(data::TID adherent, foundation::TStatusSaisie status)
     {
-        data::TSQLSaisie saisie;
-        saisie.Initialise(1, 2024);
-        saisie.Adherent.value = adherent;
-        saisie.Libelle = "Don";
-        saisie.DateOperation = EncodeDate(2024, 6, 1);
-        saisie.Status = status;
-        saisie.DateCreation = EncodeDate(2024, 6, 1);
-        return base_.Rest().Add(saisie);
+        return testing::AjouteSaisie(base_.Rest(), adherent, status);
     }
 
     TContexteRGPD Contexte()
@@ -138,28 +76,14 @@ protected:
 
     std::int64_t Compte(const std::string& table) { return base_.Entier("SELECT count(*) FROM " + table); }
 
-    // Every byte the base keeps on disk.
-    std::string OctetsDeLaBase()
-    {
-        std::string octets;
-        for (const char* suffixe : {"", "-journal", "-wal"}) {
-            std::ifstream in(fichier_.string() + suffixe, std::ios::binary);
-            octets.append(std::istreambuf_iterator<char>(in), {});
-        }
-        return octets;
-    }
+    std::string OctetsDeLaBase() { return testing::OctetsDeLaBase(fichier_); }
 
-    bool PisteVerifiee()
-    {
-        data::TPisteAudit piste(base_.Rest(), signer_, "controle", 0);
-        return piste.TestIntegrite(data::TSQLPisteAudit::StaticClass(), "controle").empty() &&
-               piste.TestSequence("controle").empty();
-    }
+    bool PisteVerifiee() { return testing::PisteVerifiee(base_.Rest(), signer_); }
 
     ardela::testing::TempFolder folder_;
     std::filesystem::path fichier_ = folder_.path() / "membres.s3db";
     testing::BaseMembres base_{fichier_};
-    SignataireFragile signer_;
+    testing::TSignataireFragile signer_{std::make_unique<data::THmacSignatureService>("cle de test")};
     data::TPisteAudit piste_{base_.Rest(), signer_, "secretaire", 2024};
     data::TID famille_ = 0;
     data::TID personne_ = 0;
@@ -306,8 +230,7 @@ TEST_F(DroitsRGPD, AForgottenFamilyLeavesNoTraceOfItsPersonsAndTheTrailStillVeri
     TRGPDFamille::RGPD_DroitOubli(Contexte(), famille);
 
     const std::string apres = OctetsDeLaBase();
-    for (const char* trace : {kNom, "Lefèvre", kCourriel, "ancienne@exemple.org", "paul.martin@exemple.org",
-                              "Les amis du quartier"}) {
+    for (const char* trace : testing::kTracesDesSujets) {
         EXPECT_EQ(apres.find(trace), std::string::npos) << trace;
     }
     EXPECT_TRUE(PisteVerifiee());

@@ -175,6 +175,7 @@ protected:
                                            {"DebutPeriode", "01/01/2024"},
                                            {"FinPeriode", "31/12/2024"}}),
             Fixe("SendSauvegarde", {{"SUIDBase", kRacine}}),
+            Fixe("RGPD_DroitOubli", {{"Table", "Personne"}, {"ID", std::to_string(donateur_)}}),
         };
     }
 
@@ -372,6 +373,50 @@ TEST_F(AutorisationTest, AReceiptOfAPersonNeedsTheRightOnThePersonsOwnSector)
     deuxieme.DroitsFichier = data::TDroitsFichier::All();
     base_->Add(deuxieme);
     EXPECT_EQ(statuts(recu(deDeux), Qui::AvecDroit), std::make_pair(200, 200));
+}
+
+// Forgetting changes the subject and, for a family, each of its persons: the manager of personal
+// data needs the right to change the rows of every one of their sectors, read from the base.
+TEST_F(AutorisationTest, AForgettingNeedsTheRightOnEverySectorItChanges)
+{
+    SurLeServeur serveur(folder_.path());
+    data::TSQLFamille famille;
+    famille.Intitule = "Foyer";
+    famille.Secteur.value = 1;
+    const data::TID foyer = base_->Add(famille);
+    data::TSQLPersonne membre;
+    membre.Nom = "Secteur deux";
+    membre.Famille.value = foyer;
+    membre.Secteur.value = 2;
+    const data::TID deDeux = base_->Add(membre);
+    const auto oubli = [](const char* table, data::TID id) {
+        return Fixe("RGPD_DroitOubli", {{"Table", table}, {"ID", std::to_string(id)}});
+    };
+    const auto statuts = [&](const Appel& appel, Qui qui) {
+        return std::make_pair(EnProcessus(appel, qui), serveur.Statut(appel, qui));
+    };
+    const auto refuse = std::make_pair(403, 403);
+    // the family's own sector is not enough, nor the right on the person's sector alone
+    EXPECT_EQ(statuts(oubli("Famille", foyer), Qui::AvecDroit), refuse);
+    EXPECT_EQ(statuts(oubli("Personne", deDeux), Qui::AvecDroit), refuse);
+    EXPECT_EQ(statuts(oubli("Famille", foyer), Qui::AutreSecteur), refuse);
+    EXPECT_EQ(statuts(oubli("Personne", donateur_), Qui::AutreSecteur), refuse);
+    EXPECT_TRUE(base_->RetrieveRows<data::TSQLPersonne>("DroitOubli<>0", {}).empty() &&
+                base_->RetrieveRows<data::TSQLFamille>("DroitOubli<>0", {}).empty())
+        << "nothing forgotten";
+    // an unknown subject, or what is neither a person nor a family, is refused as such
+    EXPECT_EQ(statuts(oubli("Personne", deDeux + 1000), Qui::AvecDroit), std::make_pair(400, 400));
+    EXPECT_EQ(statuts(oubli("Saisie", saisie_), Qui::AvecDroit), std::make_pair(400, 400));
+    // with the right to change the persons of sector 2 too, the family is forgotten, then is no more
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.DroitsFichier = data::TDroitsFichier{data::TDroitFichier::dfEdition};
+    base_->Add(deuxieme);
+    EXPECT_EQ(statuts(oubli("Famille", foyer), Qui::AvecDroit), std::make_pair(200, 200));
+    data::TSQLPersonne oublie;
+    ASSERT_TRUE(base_->Retrieve(deDeux, oublie));
+    EXPECT_TRUE(oublie.DroitOubli);
 }
 
 // The generic routes of the records, batches and SQL, by what each does to an entry of sector 1

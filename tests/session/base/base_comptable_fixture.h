@@ -9,7 +9,6 @@
 #include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
-#include "member_base_session.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 #include "session/base/base.h"
@@ -20,6 +19,7 @@
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/member_base_session.h"
 #include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,6 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/serialisation/bloque_file.h"
-#include "member_base_session.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 #include "session/base/base.h"
@@ -34,6 +33,7 @@
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/member_base_session.h"
 #include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>

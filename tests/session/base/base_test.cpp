@@ -14,7 +14,6 @@
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/text/text_case.h"
-#include "member_base_session.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
@@ -29,6 +28,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/member_base_session.h"
 #include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>

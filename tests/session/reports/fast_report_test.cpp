@@ -14,7 +14,6 @@
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 #include "session/base/base.h"
-#include "session/base/member_base_session.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_renderer.h"
@@ -22,6 +21,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/member_base_session.h"
 #include "testing/session/session_builders.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "member_base_session.h"
+#include "testing/session/member_base_session.h"
 
 #include "data/model/model_ardela.h"
 #include "session/base/base_parts.h"
