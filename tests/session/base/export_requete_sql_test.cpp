@@ -5,7 +5,6 @@
 #include "data/model/records_member_base.h"
 #include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
-#include "member_base_session.h"
 #include "server/registration.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -13,6 +12,7 @@
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/member_base_session.h"
 #include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
