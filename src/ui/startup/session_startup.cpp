@@ -13,6 +13,7 @@
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
+#include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
@@ -109,6 +110,9 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
 void EquipeFenetre(TEcranArDeLa& fenetre)
 {
     fenetre.SetPreparationExercice(PreparationExerciceArdela());
+    fenetre.SetCloturation([](session::IBaseComptable& base, QWidget* parent) {
+        return TEcranCloturation::Execute(base, parent) == TClotureResult::clotureAnnuel;
+    });
     fenetre.SetInformationRGPD(
         [&fenetre](session::IBaseComptable& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
 }
