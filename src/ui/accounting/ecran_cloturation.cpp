@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -143,16 +144,15 @@ TEcranCloturation::TEcranCloturation(QWidget* parent)
     dejaCorps->addWidget(InfoLastPeriode);
     corps->addWidget(deja);
     auto* aClore = new QGroupBox(QStringLiteral("Période à clôturer"), mensuelle);
-    auto* aCloreCorps = new QHBoxLayout(aClore);
+    auto* aCloreCorps = new QVBoxLayout(aClore);
     aCloreCorps->addWidget(new QLabel(QStringLiteral("Réaliser la clôture mensuelle"), aClore));
-    aCloreCorps->addWidget(new QLabel(QStringLiteral("du mois de"), aClore));
+    auto* periode = new QFormLayout;
     InfoDebutPeriode = new QLabel(aClore);
-    aCloreCorps->addWidget(InfoDebutPeriode);
-    aCloreCorps->addWidget(new QLabel(QStringLiteral("au mois de"), aClore));
+    periode->addRow(QStringLiteral("du mois de"), InfoDebutPeriode);
     ListeMois = new QComboBox(aClore);
     ListeMois->setMinimumContentsLength(14);
-    aCloreCorps->addWidget(ListeMois);
-    aCloreCorps->addStretch();
+    periode->addRow(QStringLiteral("au mois de"), ListeMois);
+    aCloreCorps->addLayout(periode);
     corps->addWidget(aClore);
     corps->addStretch();
     connect(ListeMois, &QComboBox::currentIndexChanged, this, [this](int index) {
