@@ -12,6 +12,7 @@
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
+#include "ui/accounting/ecran_affectation_resultat.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
@@ -98,6 +99,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterGereEmprunt(fabrique);
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterAffectationResultat(fabrique);
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterPersonneDetail(fabrique);
