@@ -540,6 +540,9 @@ void TDroitsTables::VerifiePeriode(const data::TSQLRecordProperties& props, data
         return;
     }
     const std::string table = props.SQLTableName();
+    if (NumeroteRecu(props, id, colonnes)) {
+        return;
+    }
     if (const auto* status = props.Find("Status"); status != nullptr && id > 0) {
         if (const auto stocke = Stocke(props, *status, id);
             stocke &&
@@ -573,6 +576,35 @@ void TDroitsTables::VerifiePeriode(const data::TSQLRecordProperties& props, data
             throw EDroitTable(RefusPeriode(TexteDe(&annee), TexteDe(&*fin), "la table " + table));
         }
     }
+}
+
+namespace {
+constexpr std::string_view kColonnesRecu[] = {"NumCerfa", "Status", "Signature", "Modified", "version"};
+} // namespace
+
+bool TDroitsTables::NumeroteRecu(const data::TSQLRecordProperties& props, data::TID id,
+                                 const std::vector<TColonneEcrite>& colonnes)
+{
+    // the fixing of a tax receipt numbers the donations of a closed month: the number once, the
+    // status as it stands, the row signed again
+    const auto* numero = props.Find("NumCerfa");
+    const auto* status = props.Find("Status");
+    const auto* ecrit = numero != nullptr ? ValeurDe(colonnes, numero->Name()) : nullptr;
+    if (id <= 0 || numero == nullptr || status == nullptr || ecrit == nullptr ||
+        std::any_of(colonnes.begin(), colonnes.end(), [](const TColonneEcrite& colonne) {
+            // the stamps of every change travel with it
+            return std::none_of(
+                std::begin(kColonnesRecu), std::end(kColonnesRecu),
+                [&](std::string_view nom) { return foundation::SameText(colonne.Nom, std::string(nom)); });
+        })) {
+        return false;
+    }
+    const auto* nouveau = std::get_if<std::int64_t>(ecrit);
+    const auto stocke = Stocke(props, *numero, id);
+    const auto* ancien = stocke ? std::get_if<std::int64_t>(&*stocke) : nullptr;
+    const auto* statut = ValeurDe(colonnes, status->Name());
+    return nouveau != nullptr && *nouveau > 0 && (ancien == nullptr || *ancien == 0) &&
+           (statut == nullptr || Stocke(props, *status, id) == *statut);
 }
 
 bool TDroitsTables::ExerciceCloture(data::TID exercice)

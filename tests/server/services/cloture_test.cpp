@@ -296,11 +296,27 @@ TEST_P(ClotureSortesTest, AClosedMonthRefusesEveryChangeAndTheNextMonthIsWritten
          }},
         {"the lines of March deleted by SQL", false,
          [](data::TSQLRest& rest) { rest.Execute("DELETE FROM Ecriture WHERE NumeroCloture IS NOT NULL"); }},
+        {"a receipt number changed once written", false,
+         [&](data::TSQLRest& rest) {
+             data::TSQLSaisie saisie;
+             ASSERT_TRUE(rest.Retrieve(fevrier_, saisie));
+             saisie.NumCerfa = 8;
+             rest.Update(saisie, {"NumCerfa"});
+         }},
+        {"a receipt's first number on an entry of March, its status kept", true,
+         [&](data::TSQLRest& rest) {
+             data::TSQLSaisie saisie;
+             ASSERT_TRUE(rest.Retrieve(mars_, saisie));
+             saisie.NumCerfa = 12;
+             rest.Update(saisie, {"NumCerfa", "Status", "Signature"});
+         }},
         {"an entry added in April", true,
          [&](data::TSQLRest& rest) { nouvelle(rest, EncodeDate(2024, 4, 20)); }},
         {"an entry of April changed by SQL", true,
          [&](data::TSQLRest& rest) { rest.Execute("UPDATE Saisie SET Libelle='avril' WHERE ID=" + a); }},
     };
+    // February's donation already has its receipt
+    base_->DB().Execute("UPDATE Saisie SET NumCerfa=7 WHERE ID=?", {fevrier_});
     for (const auto& c : cas) {
         SCOPED_TRACE(c.quoi);
         const std::string avant =
