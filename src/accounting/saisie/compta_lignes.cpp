@@ -207,7 +207,7 @@ TFormeCompta TComptaLignes::Forme(bool ForceMultiLignes, TMultiLigneType mtype) 
     return {};
 }
 
-std::string TComptaLignes::Genere(bool ForceMultiLignes, TMultiLigneType mtype)
+void TComptaLignes::Verifie() const
 {
     if (!ForceGenere) {
         if (FTotalDebit != FTotalCredit) {
@@ -218,19 +218,29 @@ std::string TComptaLignes::Genere(bool ForceMultiLignes, TMultiLigneType mtype)
             throw EComptaLignes("Erreur TotalDebit et TotalCredit nul dans TComptaLignes.Genere");
         }
     }
+}
+
+void TComptaLignes::VerifieComptes() const
+{
+    // a line on an account outside the chart would be saved without its ledger lines
+    std::vector<CompteSaisi> comptes;
+    for (const auto& ligne : fLignes) {
+        comptes.push_back({LibelleLigne(fLibelle, ligne.SousLibelle), ligne.Compte});
+    }
+    if (const auto refus = RefusComptesHorsPlan(fBase, comptes)) {
+        throw EComptaLignes(*refus);
+    }
+}
+
+std::string TComptaLignes::Genere(bool ForceMultiLignes, TMultiLigneType mtype)
+{
+    Verifie();
     FGenereError = false;
     if (fLignes.empty()) {
         return {};
     }
     try {
-        // a line on an account outside the chart would be saved without its ledger lines
-        std::vector<CompteSaisi> comptes;
-        for (const auto& ligne : fLignes) {
-            comptes.push_back({LibelleLigne(fLibelle, ligne.SousLibelle), ligne.Compte});
-        }
-        if (const auto refus = RefusComptesHorsPlan(fBase, comptes)) {
-            throw EComptaLignes(*refus);
-        }
+        VerifieComptes();
         const auto forme = Forme(ForceMultiLignes, mtype);
         const std::string annee = std::to_string(fBase.AnneeExercice());
         if (forme.Simple) {
@@ -245,6 +255,35 @@ std::string TComptaLignes::Genere(bool ForceMultiLignes, TMultiLigneType mtype)
         FGenereErrorMsg = e.what();
         return FGenereErrorMsg;
     }
+}
+
+std::vector<TID> TComptaLignes::GenereEnsemble(const std::vector<TComptaLignes*>& Ecritures,
+                                               TMultiLigneType Type)
+{
+    for (const auto* ecriture : Ecritures) {
+        ecriture->Verifie();
+        ecriture->VerifieComptes();
+    }
+    // the piece numbers are the server's: asked before the entries are written
+    for (auto* ecriture : Ecritures) {
+        ecriture->NumerotePiece();
+    }
+    std::vector<TID> numeros;
+    if (Ecritures.empty()) {
+        return numeros;
+    }
+    {
+        data::ConnectionTransaction transaction(Ecritures.front()->fBase.Connection());
+        for (auto* ecriture : Ecritures) {
+            numeros.push_back(ecriture->EcritMultiligne(true, Type));
+        }
+        transaction.Commit();
+    }
+    for (std::size_t i = 0; i < Ecritures.size(); ++i) {
+        Ecritures[i]->FLastNumero = numeros[i];
+        Ecritures[i]->DemandeLignes(numeros[i]);
+    }
+    return numeros;
 }
 
 TID TComptaLignes::GenereSimple(TTypeOperation Type)
@@ -276,7 +315,7 @@ TID TComptaLignes::GenereSimple(TTypeOperation Type)
     return numero;
 }
 
-TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
+void TComptaLignes::NumerotePiece()
 {
     const auto date = foundation::DateOf(fDateOperation);
     if (FNumeroPiece.empty()) {
@@ -284,6 +323,20 @@ TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
             foundation::TTypePiece::tpAchat, date,
             fBase.Numerotation().NumeroPieceCreer(foundation::TTypePiece::tpAchat, date));
     }
+}
+
+TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
+{
+    NumerotePiece();
+    const TID numero = EcritMultiligne(ForceMultiLignes, Type);
+    FLastNumero = numero;
+    DemandeLignes(numero);
+    return numero;
+}
+
+TID TComptaLignes::EcritMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
+{
+    const auto date = foundation::DateOf(fDateOperation);
     TID numero = 0;
     {
         // the header and every row land together, or none of them
@@ -344,7 +397,11 @@ TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
         }
         transaction.Commit();
     }
-    FLastNumero = numero;
+    return numero;
+}
+
+void TComptaLignes::DemandeLignes(TID numero)
+{
     // the rows are saved without their ledger lines: the whole entry asks for them once stored;
     // the entry stays posted when they fail, that failure told and kept in the trail
     try {
@@ -353,7 +410,6 @@ TID TComptaLignes::GenereMultiligne(bool ForceMultiLignes, TMultiLigneType Type)
     } catch (const foundation::EAbort&) {
         // already told and kept in the trail
     }
-    return numero;
 }
 
 void TComptaLignes::SaveToFile(const std::string& NomFichier) const

@@ -72,6 +72,11 @@ public:
     // Posts the lines; the number text, or the error's message with GenereError. An unbalanced
     // or empty operation raises before anything is written.
     std::string Genere(bool ForceMultiLignes, foundation::TMultiLigneType mtype);
+    // Posts each builder as a multi-line entry of that kind, all of them in one transaction,
+    // then asks for their ledger lines; the entries' numbers. A builder refused raises before
+    // anything is written.
+    static std::vector<TID> GenereEnsemble(const std::vector<TComptaLignes*>& Ecritures,
+                                           foundation::TMultiLigneType Type);
     // The lines as a CSV file (";"), written whole or not at all.
     void SaveToFile(const std::string& NomFichier) const;
     // The lines as an exchange file of one multi-line entry: posted, written to the file (whole
@@ -107,6 +112,12 @@ private:
                    std::string& CompteBanque);
     TID GenereSimple(foundation::TTypeOperation Type);
     TID GenereMultiligne(bool ForceMultiLignes, foundation::TMultiLigneType Type);
+    void Verifie() const;
+    void VerifieComptes() const;
+    void NumerotePiece();
+    // The header and every row, in one transaction (the caller's when one is open).
+    TID EcritMultiligne(bool ForceMultiLignes, foundation::TMultiLigneType Type);
+    void DemandeLignes(TID numero);
 
     int NbProduit = 0;
     int NbCharge = 0;

@@ -102,6 +102,14 @@ int TSQLExercices::NbMoisOuvert() const
     return static_cast<int>(std::trunc(std::abs(apresFin - borne) / kJoursParMois));
 }
 
+TDateTime TSQLExercices::FinPeriodeCloturee() const
+{
+    if (Cloturee) {
+        return FinExercice;
+    }
+    return DateFinPeriodeCloture.IsNoDate() ? DebutExercice - 1 : DateFinPeriodeCloture;
+}
+
 bool TSQLExercices::Exists(TSQLRest& aClient, TID ID)
 {
     TSQLExercices exercice;

@@ -76,6 +76,9 @@ public:
     // Loads the year An, recomputes its label and writes only Intitule; nothing when it is missing.
     static void MetAJourIntitule(TSQLRest& Rest, int An);
     int NbMoisOuvert() const;
+    // The last closed day: the end of a closed year, else the end of its closed period, else the
+    // day before it starts.
+    TDateTime FinPeriodeCloturee() const;
     static bool Exists(TSQLRest& aClient, TID ID);
     // The highest fiscal-year ID, 0 when there is none.
     static TID FindLastExercice(TSQLRest& aClient);

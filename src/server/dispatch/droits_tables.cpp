@@ -234,6 +234,14 @@ std::string TexteDe(const data::SqlValue* valeur)
     return texte != nullptr ? *texte : std::string();
 }
 
+// The refusal of a change in the closed period that ends on `fin` (an ISO date).
+std::string RefusPeriode(const std::string& annee, const std::string& fin, const std::string& quoi)
+{
+    const std::string jour =
+        fin.size() >= 10 ? fin.substr(8, 2) + "/" + fin.substr(5, 2) + "/" + fin.substr(0, 4) : fin;
+    return "L'exercice " + annee + " est clôturé jusqu'au " + jour + " : " + quoi + " n'y change plus";
+}
+
 // The analytic account of the entries that have none.
 constexpr std::string_view kCompteAnalytiqueDefaut = "9999";
 
@@ -513,6 +521,7 @@ void TDroitsTables::VerifieLigne(const data::TSQLRecordProperties& props, TAcces
                                   " n'y change plus");
             }
         }
+        VerifiePeriode(props, id, colonnes);
     }
     if (famille == TFamille::Reglages && acces != TAccesTable::Lecture) {
         const auto cles = valeurs("Name");
@@ -520,6 +529,82 @@ void TDroitsTables::VerifieLigne(const data::TSQLRecordProperties& props, TAcces
             VerifieAdmin(props, TDroitAdmin::daGestionUtilisateur);
         }
     }
+}
+
+void TDroitsTables::VerifiePeriode(const data::TSQLRecordProperties& props, data::TID id,
+                                   const std::vector<TColonneEcrite>& colonnes)
+{
+    const auto* exercice = props.Find("Exercice");
+    const auto* date = props.Find("DateOperation");
+    if (exercice == nullptr || date == nullptr) {
+        return;
+    }
+    const std::string table = props.SQLTableName();
+    if (NumeroteRecu(props, id, colonnes)) {
+        return;
+    }
+    if (const auto* status = props.Find("Status"); status != nullptr && id > 0) {
+        if (const auto stocke = Stocke(props, *status, id);
+            stocke &&
+            *stocke == data::SqlValue(static_cast<std::int64_t>(foundation::TStatusSaisie::statusCloturee))) {
+            throw EDroitTable("La ligne " + std::to_string(id) + " de la table " + table +
+                              " est clôturée : elle ne change plus");
+        }
+    }
+    // the row as stored, and as written
+    std::vector<std::pair<data::SqlValue, data::SqlValue>> images;
+    data::SqlValue exerciceStocke;
+    data::SqlValue dateStockee;
+    if (id > 0) {
+        exerciceStocke = Stocke(props, *exercice, id).value_or(data::SqlValue());
+        dateStockee = Stocke(props, *date, id).value_or(data::SqlValue());
+        images.emplace_back(exerciceStocke, dateStockee);
+    }
+    const auto* exerciceEcrit = ValeurDe(colonnes, exercice->Name());
+    const auto* dateEcrite = ValeurDe(colonnes, date->Name());
+    if (id == 0 || exerciceEcrit != nullptr || dateEcrite != nullptr) {
+        images.emplace_back(exerciceEcrit != nullptr ? *exerciceEcrit : exerciceStocke,
+                            dateEcrite != nullptr ? *dateEcrite : dateStockee);
+    }
+    for (const auto& [annee, jour] : images) {
+        const auto fin =
+            base_.DB().ValueOf("SELECT DateFinPeriodeCloture FROM " +
+                                   data::TSQLRecord::SQLTableNameOf(data::TSQLExercices::StaticClass()) +
+                                   " WHERE (ID=?) AND (date(?) <= date(DateFinPeriodeCloture))",
+                               {annee, jour});
+        if (fin) {
+            throw EDroitTable(RefusPeriode(TexteDe(&annee), TexteDe(&*fin), "la table " + table));
+        }
+    }
+}
+
+namespace {
+constexpr std::string_view kColonnesRecu[] = {"NumCerfa", "Status", "Signature", "Modified", "version"};
+} // namespace
+
+bool TDroitsTables::NumeroteRecu(const data::TSQLRecordProperties& props, data::TID id,
+                                 const std::vector<TColonneEcrite>& colonnes)
+{
+    // the fixing of a tax receipt numbers the donations of a closed month: the number once, the
+    // status as it stands, the row signed again
+    const auto* numero = props.Find("NumCerfa");
+    const auto* status = props.Find("Status");
+    const auto* ecrit = numero != nullptr ? ValeurDe(colonnes, numero->Name()) : nullptr;
+    if (id <= 0 || numero == nullptr || status == nullptr || ecrit == nullptr ||
+        std::any_of(colonnes.begin(), colonnes.end(), [](const TColonneEcrite& colonne) {
+            // the stamps of every change travel with it
+            return std::none_of(
+                std::begin(kColonnesRecu), std::end(kColonnesRecu),
+                [&](std::string_view nom) { return foundation::SameText(colonne.Nom, std::string(nom)); });
+        })) {
+        return false;
+    }
+    const auto* nouveau = std::get_if<std::int64_t>(ecrit);
+    const auto stocke = Stocke(props, *numero, id);
+    const auto* ancien = stocke ? std::get_if<std::int64_t>(&*stocke) : nullptr;
+    const auto* statut = ValeurDe(colonnes, status->Name());
+    return nouveau != nullptr && *nouveau > 0 && (ancien == nullptr || *ancien == 0) &&
+           (statut == nullptr || Stocke(props, *status, id) == *statut);
 }
 
 bool TDroitsTables::ExerciceCloture(data::TID exercice)
@@ -737,11 +822,35 @@ void ExerciceRefuse(sqlite3_context* contexte, int /*n*/, sqlite3_value** valeur
     sqlite3_result_int(contexte, 1);
 }
 
+// The closing triggers: each image of a row that a statement adds, changes or deletes.
+struct TDeclencheur {
+    const char* Nom;
+    const char* Quand;
+    const char* Ligne;
+};
+constexpr TDeclencheur kDeclencheurs[] = {{"INSERT", "INSERT", "NEW"},
+                                          {"UPDATE", "UPDATE", "OLD"},
+                                          {"UPDATENEW", "UPDATE", "NEW"},
+                                          {"DELETE", "DELETE", "OLD"}};
+
+// Called by the guard's trigger before it aborts a statement that changes an entry of a closed
+// period, so that the refusal is told as one.
+void PeriodeRefusee(sqlite3_context* contexte, int /*n*/, sqlite3_value** valeurs)
+{
+    const auto* fin = sqlite3_value_text(valeurs[1]);
+    const std::string annee = std::to_string(sqlite3_value_int64(valeurs[0]));
+    *static_cast<std::string*>(sqlite3_user_data(contexte)) =
+        fin != nullptr ? RefusPeriode(annee, reinterpret_cast<const char*>(fin), "une saisie de la période")
+                       : "Une saisie clôturée de l'exercice " + annee + " ne change plus";
+    sqlite3_result_int(contexte, 1);
+}
+
 void EffaceClotures(data::SqliteDatabase& db)
 {
     for (const std::string_view table : kSaisies) {
-        for (const char* quand : {"INSERT", "UPDATE", "DELETE"}) {
-            db.Execute("DROP TRIGGER IF EXISTS temp.Cloture" + std::string(table) + quand);
+        for (const auto& declencheur : kDeclencheurs) {
+            db.Execute("DROP TRIGGER IF EXISTS temp.Cloture" + std::string(table) + declencheur.Nom);
+            db.Execute("DROP TRIGGER IF EXISTS temp.Periode" + std::string(table) + declencheur.Nom);
         }
     }
 }
@@ -846,22 +955,31 @@ TDroitsTables::TGardeSQL::TGardeSQL(TDroitsTables& droits, TAutoriseur suivant, 
         EffaceClotures(db);
         const std::string exercices = data::TSQLRecord::SQLTableNameOf(data::TSQLExercices::StaticClass());
         for (const std::string_view table : kSaisies) {
-            for (const auto& [quand, ligne] : {std::pair<const char*, const char*>{"INSERT", "NEW"},
-                                               {"UPDATE", "OLD"},
-                                               {"DELETE", "OLD"}}) {
-                const std::string nom = std::string("Cloture") + std::string(table) + quand;
+            for (const auto& [suffixe, quand, ligne] : kDeclencheurs) {
                 const std::string annee = std::string(ligne) + ".Exercice";
-                const std::string condition =
-                    "EXISTS (SELECT 1 FROM " + exercices + " WHERE Cloturee<>0 AND ID IN (" + annee +
-                    (std::string_view(quand) == "UPDATE" ? ", NEW.Exercice" : "") + "))";
-                db.Execute("CREATE TEMP TRIGGER " + nom + " BEFORE " + quand + " ON main." +
-                           std::string(table) + " WHEN " + condition +
-                           " BEGIN SELECT CASE WHEN ardela_exercice_cloture(" + annee +
+                const std::string avant = " BEFORE " + std::string(quand) + " ON main." + std::string(table);
+                db.Execute("CREATE TEMP TRIGGER Cloture" + std::string(table) + suffixe + avant +
+                           " WHEN EXISTS (SELECT 1 FROM " + exercices + " WHERE Cloturee<>0 AND ID=" + annee +
+                           ") BEGIN SELECT CASE WHEN ardela_exercice_cloture(" + annee +
                            ") THEN RAISE(ABORT, 'Exercice clôturé') END; END");
+                // an entry dated in the closed period of its year, or closed by the server
+                const std::string fin = "(SELECT DateFinPeriodeCloture FROM " + exercices +
+                                        " WHERE ID=" + annee + " AND date(" + ligne +
+                                        ".DateOperation) <= date(DateFinPeriodeCloture))";
+                const std::string close =
+                    std::string_view(ligne) == "OLD"
+                        ? " OR OLD.Status=" +
+                              std::to_string(static_cast<int>(foundation::TStatusSaisie::statusCloturee))
+                        : std::string();
+                db.Execute("CREATE TEMP TRIGGER Periode" + std::string(table) + suffixe + avant + " WHEN " +
+                           fin + " IS NOT NULL" + close + " BEGIN SELECT CASE WHEN ardela_periode_cloturee(" +
+                           annee + ", " + fin + ") THEN RAISE(ABORT, 'Période clôturée') END; END");
             }
         }
         sqlite3_create_function_v2(db.Handle(), "ardela_exercice_cloture", 1, SQLITE_UTF8, &droits_.refus_,
                                    &ExerciceRefuse, nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db.Handle(), "ardela_periode_cloturee", 2, SQLITE_UTF8, &droits_.refus_,
+                                   &PeriodeRefusee, nullptr, nullptr, nullptr);
         droits_.clotures_ = true;
     }
     sqlite3_set_authorizer(db.Handle(), &TDroitsTables::Autorise, &droits_);
@@ -884,6 +1002,8 @@ TDroitsTables::TGardeSQL::~TGardeSQL()
             }
         }
         sqlite3_create_function_v2(db.Handle(), "ardela_exercice_cloture", 1, SQLITE_UTF8, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+        sqlite3_create_function_v2(db.Handle(), "ardela_periode_cloturee", 2, SQLITE_UTF8, nullptr, nullptr,
                                    nullptr, nullptr, nullptr);
         db.FlushStatementCache();
     }

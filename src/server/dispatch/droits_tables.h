@@ -112,6 +112,13 @@ private:
                       const std::vector<TColonneEcrite>& colonnes, data::TID secteur);
     void VerifieAdmin(const data::TSQLRecordProperties& props, data::TDroitAdmin droit);
     bool ExerciceCloture(data::TID exercice);
+    // Refuses the change of a row dated, as stored or as written, in the closed period of its
+    // year, and of a row that a closing closed.
+    void VerifiePeriode(const data::TSQLRecordProperties& props, data::TID id,
+                        const std::vector<TColonneEcrite>& colonnes);
+    // The change is a tax receipt's first number on the row, its status kept.
+    bool NumeroteRecu(const data::TSQLRecordProperties& props, data::TID id,
+                      const std::vector<TColonneEcrite>& colonnes);
     std::optional<data::SqlValue> Stocke(const data::TSQLRecordProperties& props,
                                          const data::TSQLColumn& colonne, data::TID id);
     // The rights held on every sector of the base, and those held on one of them at least.

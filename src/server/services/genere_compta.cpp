@@ -5,13 +5,16 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_utilisateur_base.h"
 #include "data/sql/sqlite_database.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/regex.h"
+#include "server/services/cloture.h"
 #include "server/services/genere_ecritures.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/rights/droits_secteur.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +37,7 @@ namespace {
 
 using data::TID;
 using foundation::Money;
+using foundation::TDateTime;
 using foundation::TNiveauErreur;
 using foundation::TStatusGeneration;
 using foundation::TTypeGeneration;
@@ -448,7 +452,8 @@ private:
             throw ERefusGeneration("L'exercice " + std::to_string(param_.Exercice.value) + " n'existe pas");
         }
         if (param_.TypeGeneration == TTypeGeneration::tgCloture) {
-            throw ERefusGeneration("La clôture d'un exercice n'est pas disponible sur ce serveur");
+            Cloture(annee);
+            return;
         }
         if (annee.Cloturee) {
             throw ERefusGeneration("L'exercice " + std::to_string(annee.ID) +
@@ -479,9 +484,80 @@ private:
         Avance(kFinBalanceNMoins1);
     }
 
+    // The closing of the year up to the request's end, for every sector whatever the request
+    // names: the lines of the period generated again with the balances following them, the
+    // closing's tests, then the locking of the period; one transaction with the request's end, so
+    // that a failure or a kill leaves the old closing date with nothing changed.
+    void Cloture(data::TSQLExercices& annee)
+    {
+        const bool annuelle = param_.Periode == foundation::TPeriodeGeneration::pgToutExercice;
+        const TDateTime fin = annuelle ? annee.FinExercice : param_.DateFin;
+        const TDateTime maintenant = foundation::Now();
+        if (const auto refus = RefusCloture(annee, fin, annuelle, maintenant); !refus.empty()) {
+            throw ERefusGeneration(refus);
+        }
+        const auto demande = param_;
+        param_.Secteur.value = 0;
+        param_.TypeGeneration = TTypeGeneration::tgTout;
+        param_.Periode = foundation::TPeriodeGeneration::pgDates;
+        param_.DateDebut = annee.DebutExercice;
+        param_.DateFin = fin;
+        param_.geoOptions = foundation::TGEOptions{foundation::TGEOption::geoDateOp};
+        data::SqliteTransaction transaction(base_.DB());
+        GenereEcrituresDeLaPeriode({}, true);
+        const auto niveau = param_.NiveauErreurGeneration;
+        const int constats = ConstatsCloture(base_, annee, fin);
+        const auto avant = annee;
+        if (constats == 0) {
+            ClosPeriode(base_, *contexte_.Signataire(), annee, fin, annuelle, maintenant);
+            if (annuelle) {
+                EcritHistoriques(annee.ID);
+            }
+        }
+        param_ = demande;
+        param_.NiveauErreurGeneration = constats == 0 ? niveau : TNiveauErreur::neError;
+        param_.Status = constats == 0 ? TStatusGeneration::sgValide : TStatusGeneration::sgErreur;
+        param_.ErrorMessage = constats == 0 ? std::string()
+                                            : "La clôture de l'exercice " + std::to_string(avant.ID) +
+                                                  " est refusée : " + std::to_string(constats) +
+                                                  " erreur(s) à corriger (messages de génération)";
+        param_.ShowMessage = constats != 0;
+        param_.Progression = 100;
+        param_.DateDeGeneration = maintenant;
+        Ecrit({"Status", "Progression", "MessageComplet", "ErrorMessage", "ShowMessage",
+               "NiveauErreurGeneration", "DateDeGeneration"});
+        transaction.Commit();
+        Observe(id_, 100);
+        if (constats != 0) {
+            throw ERefusGeneration(param_.ErrorMessage);
+        }
+    }
+
+    // A closed year's history is its closing's: every sector's whole year, and all of them in the
+    // general sector's.
+    void EcritHistoriques(TID exercice)
+    {
+        const std::string secteur = NomTable(data::TSQLSecteur::StaticClass());
+        auto secteurs = Identifiants(base_.DB(), "SELECT ID FROM " + secteur + " WHERE ID>1 ORDER BY ID", {});
+        secteurs.insert(secteurs.begin(), 1);
+        for (const TID s : secteurs) {
+            std::vector<data::SqlValue> values{exercice};
+            std::string where = "(Exercice=?)";
+            if (s > 1) {
+                where += " AND (Secteur=?)";
+                values.emplace_back(s);
+            }
+            EcritHistorique<data::TSQLPlanComptableOfficiel, data::TSQLPlanComptableOfficielHistorique>(
+                base_, exercice, s, TotauxParCompte(base_.DB(), "Compte", where, values));
+            EcritHistorique<data::TSQLPlanComptableInterne, data::TSQLPlanComptableInterneHistorique>(
+                base_, exercice, s, TotauxParCompte(base_.DB(), "CompteInterne", where, values));
+        }
+    }
+
     // The lines of the entries of the period again, a batch of entries per call of the ledger
-    // handler; then the severity of their findings.
-    void GenereEcrituresDeLaPeriode(const std::vector<TID>& secteurs)
+    // handler (the balances following each batch with `soldes`); then the severity of their
+    // findings.
+    void GenereEcrituresDeLaPeriode(const std::vector<TID>& secteurs, bool soldes = false)
     {
         std::vector<data::SqlValue> values;
         std::string where;
@@ -510,7 +586,7 @@ private:
                     GenereLignes(base_, *signataire, table,
                                  std::vector<TID>(ids.begin() + static_cast<std::ptrdiff_t>(debut),
                                                   ids.begin() + static_cast<std::ptrdiff_t>(fin)),
-                                 false);
+                                 soldes);
                 // the findings of an entry are no failure; an entry left unsigned is
                 if (echecs > 0) {
                     throw foundation::Error(TexteEchecSignature(echecs));
@@ -707,9 +783,11 @@ ReglesAnnee ReglesDe(data::TSQLRestLocal& base, const data::TSQLExercices& annee
     }
     std::map<std::pair<TID, TID>, RegleSoldes> parCopie;
     for (const auto& demande : base.RetrieveRows<data::TSQLParametreGeneration>(
-             "((Exercice=?) OR (Exercice=?)) AND (Status=?) ORDER BY ID",
+             "((Exercice=?) OR (Exercice=?)) AND (Status=?) AND (TypeGeneration<>?) ORDER BY ID",
              {foundation::Value(annee.ID), foundation::Value(annee.ID + 1),
-              foundation::Value(static_cast<std::int64_t>(TStatusGeneration::sgValide))})) {
+              foundation::Value(static_cast<std::int64_t>(TStatusGeneration::sgValide)),
+              // a closing writes no copy: its lines move the balances as saves do
+              foundation::Value(static_cast<std::int64_t>(TTypeGeneration::tgCloture))})) {
         std::vector<TID> secteurs;
         try {
             secteurs = SecteursDe(demande.ListeSecteurs);
@@ -1034,6 +1112,11 @@ std::vector<TID> SecteursDeLaDemande(const TServiceRequest& request, data::TSQLR
 {
     const auto param = DemandeDe(request, base);
     std::vector<TID> secteurs;
+    if (param.TypeGeneration == TTypeGeneration::tgCloture) {
+        // a closing closes every sector, whatever the request names
+        return Identifiants(
+            base.DB(), "SELECT ID FROM " + NomTable(data::TSQLSecteur::StaticClass()) + " ORDER BY ID", {});
+    }
     try {
         secteurs = SecteursDe(param.ListeSecteurs);
     } catch (const ERefusGeneration&) {
@@ -1056,6 +1139,20 @@ TServiceAnswer GenereCompta(const TServiceRequest& request, data::TSQLRestLocal&
     if (param.Utilisateur.value != request.Utilisateur.ID) {
         return TServiceAnswer::Error(403, "Demande de génération " + std::to_string(id) +
                                               " d'un autre utilisateur");
+    }
+    if (param.TypeGeneration == TTypeGeneration::tgCloture) {
+        // closing is irreversible: the chart manager's, on the general sector
+        const auto utilisateur = UtilisateurAuth(base, request.User);
+        auto* membre = dynamic_cast<data::TSQLUtilisateurBase*>(utilisateur.get());
+        TDroitsRequis requis;
+        requis.Admin = data::TDroitsAdmin{data::TDroitAdmin::daGestionPlan};
+        const auto manque = membre == nullptr
+                                ? std::string("utilisateur inconnu")
+                                : DroitManquant(requis, session::DroitsSecteur::UpdateDroits(
+                                                            base, membre->SUID, membre->GetGroupes(), 1));
+        if (!manque.empty()) {
+            return TServiceAnswer::Error(403, "Droit insuffisant (secteur 1) pour la clôture : " + manque);
+        }
     }
     const std::string chemin = base.DB().Path();
     if (chemin.empty() || chemin == ":memory:") {

@@ -96,9 +96,7 @@ public:
         if (added) {
             data::TSQLExercices annee;
             base_.Retrieve(exercice, annee);
-            found->second = annee.Cloturee                            ? annee.FinExercice
-                            : !annee.DateFinPeriodeCloture.IsNoDate() ? annee.DateFinPeriodeCloture
-                                                                      : annee.DebutExercice - 1;
+            found->second = annee.FinPeriodeCloturee();
         }
         return found->second;
     }

@@ -640,14 +640,7 @@ bool TBase::Cloturee() const
 
 TDateTime TBase::DateFinPeriodeCloture() const
 {
-    const auto& exercice = ExerciceCourant();
-    if (exercice.Cloturee) {
-        return exercice.FinExercice;
-    }
-    if (!exercice.DateFinPeriodeCloture.IsNoDate()) {
-        return exercice.DateFinPeriodeCloture;
-    }
-    return exercice.DebutExercice - 1;
+    return ExerciceCourant().FinPeriodeCloturee();
 }
 
 std::string TBase::SecteurCourantNom() const

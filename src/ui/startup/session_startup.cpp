@@ -12,7 +12,9 @@
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
+#include "ui/accounting/ecran_affectation_resultat.h"
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
+#include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
@@ -97,6 +99,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterGereEmprunt(fabrique);
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
+    RegisterAffectationResultat(fabrique);
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterPersonneDetail(fabrique);
@@ -109,6 +112,9 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
 void EquipeFenetre(TEcranArDeLa& fenetre)
 {
     fenetre.SetPreparationExercice(PreparationExerciceArdela());
+    fenetre.SetCloturation([](session::IBaseComptable& base, QWidget* parent) {
+        return TEcranCloturation::Execute(base, parent) == TClotureResult::clotureAnnuel;
+    });
     fenetre.SetInformationRGPD(
         [&fenetre](session::IBaseComptable& base) { TEcranInfoRGPD::Affiche(base, &fenetre); });
 }

@@ -335,6 +335,8 @@ void TEcranArDeLa::ConnecteActions()
         {"ActionUtilMutualisation", {TDroitCompta::dcLecture}},
         {"ActionTEcranCadrePaiementFacture",
          {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
+        {"ActionAffectionResultat",
+         {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
     };
     for (const auto& entree : utilitaires) {
         relie(entree.nom, [this, nom = entree.nom, droits = entree.droits] {
