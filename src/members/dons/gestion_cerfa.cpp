@@ -1,5 +1,6 @@
 #include "members/dons/gestion_cerfa.h"
 
+#include "accounting/generation/parametre_generation.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/messages/interaction.h"
 #include "session/aide/gestion_aide.h"
@@ -74,10 +75,11 @@ bool TGestionCERFA::CreeRecusAnnee(session::IBaseComptable& Base, int Annee, con
         return false;
     }
     const auto* utilisateur = Base.Utilisateur();
-    const auto niveau = Base.LanceGeneration(
-        foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgDates,
-        static_cast<int>(Base.AnneeExercice()), Periode.Debut, Periode.Fin,
-        utilisateur != nullptr ? utilisateur->ID : 0, "(Secteur=1)", false, foundation::TGEOption::geoDateOp);
+    const auto niveau =
+        Base.LanceGeneration(foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgDates,
+                             static_cast<int>(Base.AnneeExercice()), Periode.Debut, Periode.Fin,
+                             utilisateur != nullptr ? utilisateur->ID : 0, accounting::ListeSecteur(1), false,
+                             foundation::TGEOption::geoDateOp);
     if (niveau == foundation::TNiveauErreur::neError) {
         interaction.ShowMessage("Erreur lors de la génération");
         return false;
