@@ -127,6 +127,8 @@ TEcriture::TEcriture(QWidget* owner) : TFrameCadreDetail(owner)
     auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
     TypeGeneration = new QLabel(PanelBoutton);
     TypeGeneration->setObjectName(QStringLiteral("TypeGeneration"));
+    // a long state text never widens the window
+    TypeGeneration->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     boutons->addWidget(TypeGeneration, 1);
     cxButton1 = new QPushButton(QStringLiteral("Générer"), PanelBoutton);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
