@@ -13,6 +13,7 @@
 #include "ui/accounting/generer_ecriture.h"
 #include "ui/accounting/log_generation_frame.h"
 #include "ui/accounting/tree_analytique_vue.h"
+#include "ui/accounting/ventilation_mois_cadre.h"
 #include "ui/accounting/verif_compta.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
@@ -155,7 +156,8 @@ TEcriture::TEcriture(QWidget* owner) : TFrameCadreDetail(owner)
     Plan3 = new QWidget(Plan);
     Plan3->setObjectName(QStringLiteral("Plan3"));
     Plan->addTab(Plan3, QStringLiteral("Plans analytiques"));
-    for (auto [onglet, nom, titre] : {std::tuple{&SyntheseTab, "SyntheseTab", "Synthèse"},
+    for (auto [onglet, nom, titre] : {std::tuple{&tsVentilMois, "tsVentilMois", "Ventil./Mois"},
+                                      std::tuple{&SyntheseTab, "SyntheseTab", "Synthèse"},
                                       std::tuple{&LogGenerationTab, "LogGenerationTab", "Messages"}}) {
         *onglet = new QWidget(Plan);
         (*onglet)->setObjectName(QString::fromLatin1(nom));
@@ -343,6 +345,12 @@ void TEcriture::PlanChange()
         SyntheseTab->layout()->addWidget(CadreVerif);
         connect(CadreVerif->EditRapport, &QPushButton::clicked, this, [this] { VoirMessages(); });
         CadreVerif->initialise(*Base(), NiveauMessages(*Base()));
+    } else if (page == tsVentilMois) {
+        if (CadreVentilation == nullptr) {
+            CadreVentilation = new TVentilationMoisCadre(*Base(), tsVentilMois);
+            tsVentilMois->layout()->addWidget(CadreVentilation);
+        }
+        CadreVentilation->RemplitPlans();
     } else if (page == LogGenerationTab && CadreLog == nullptr) {
         CadreLog = new TLogGenerationFrame(*Base(),
                                            {Value(Base()->AnneeExercice()), Value(Base()->SecteurCourant())},
@@ -411,6 +419,13 @@ void TEcriture::Libere()
     FCadreGrille_Ecriture = nullptr;
     FEcriture.reset();
     TreePlanAnalytique->clear();
+    // the tabs' frames show what was there when they were made: a new connection makes them again
+    delete CadreVerif;
+    CadreVerif = nullptr;
+    delete CadreLog;
+    CadreLog = nullptr;
+    delete CadreVentilation;
+    CadreVentilation = nullptr;
 }
 
 void TEcriture::DeConnect(bool)

@@ -29,6 +29,7 @@ namespace ardela::ui {
 class TCadreGrille_ArDeLaFC;
 class TTreeAnalytique;
 class TLogGenerationFrame;
+class TVentilationMoisCadre;
 class TVerifCompta;
 
 // What the state of the last generation request shows: the colour of its text, the picture of
@@ -67,10 +68,12 @@ public:
     QTimer* tmrStatusGeneration = nullptr;
     QTabWidget* Plan = nullptr;
     QWidget* Plan3 = nullptr;
+    QWidget* tsVentilMois = nullptr;
     QWidget* SyntheseTab = nullptr;
     QWidget* LogGenerationTab = nullptr;
     TVerifCompta* CadreVerif = nullptr;
     TLogGenerationFrame* CadreLog = nullptr;
+    TVentilationMoisCadre* CadreVentilation = nullptr;
     QTabWidget* pgcAnalytiqueMode = nullptr;
     QTabWidget* pgcAnalytique = nullptr;
     QTreeWidget* TreePlanAnalytique = nullptr;

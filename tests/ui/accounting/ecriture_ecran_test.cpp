@@ -2,14 +2,19 @@
 // question, and the screen on the demonstration base reading it only while a request runs.
 #include "ui/accounting/ecriture_ecran.h"
 
+#include "data/connection/qd_memory_table.h"
+#include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "session/base/base.h"
 #include "ui/accounting/generer_ecriture.h"
 #include "ui/accounting/log_generation_frame.h"
+#include "ui/accounting/ventilation_mois_cadre.h"
 #include "ui/accounting/verif_compta.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/session/session_startup_fixture.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -141,6 +146,51 @@ TEST_F(EcritureTest, WithoutRequestNothingIsReadAgainAndAFailedRequestAsksOnce)
     ecran.Plan->setCurrentWidget(ecran.SyntheseTab);
     ASSERT_NE(ecran.CadreVerif, nullptr);
     EXPECT_FALSE(ecran.CadreVerif->FeuRouge->isHidden()) << "the synthesis light of the findings";
+}
+
+TEST_F(EcritureTest, TheMonthlyTabSpreadsTheResultAccountsOfTheSector)
+{
+    auto& ecran = Ecran();
+    auto& base = *BaseDe(*window_);
+    const auto ligne = [&](const char* compte, foundation::Money credit, foundation::Money debit, int mois,
+                           foundation::TTypeOperation origine) {
+        data::TSQLEcriture e;
+        e.Numero = std::string(compte) + "-" + std::to_string(mois);
+        e.NumeroPiece = e.Numero;
+        e.Libelle = compte;
+        e.Compte = compte;
+        e.MontantCredit = credit;
+        e.MontantDebit = debit;
+        e.Origine = origine;
+        e.DateOperation = foundation::IncMonth(base.DebutExercice(), mois);
+        e.Secteur.value = base.SecteurCourant();
+        e.Exercice.value = base.AnneeExercice();
+        base.RestClient().Add(e);
+    };
+    ligne("706000", foundation::Money::FromUnits(50), {}, 2, foundation::TTypeOperation::C_OPERATION_RECETTE);
+    ligne("606000", {}, foundation::Money::FromUnits(20), 4, foundation::TTypeOperation::C_OPERATION_DEPENSE);
+    ligne("512000", foundation::Money::FromUnits(20), {}, 4, foundation::TTypeOperation::C_OPERATION_DEPENSE);
+
+    ecran.Plan->setCurrentWidget(ecran.tsVentilMois);
+    ASSERT_NE(ecran.CadreVentilation, nullptr);
+    auto& cadre = *ecran.CadreVentilation;
+    EXPECT_EQ(cadre.cbbPlanComptable->count(), 7);
+    EXPECT_FALSE(cadre.cbbPlanComptableCompte->isEnabled()) << "an account once a chart is chosen";
+    EXPECT_TRUE(ecran.Panel1->isHidden()) << "the ledger belongs to the charts' tabs";
+    cadre.cbbPlanComptable->setCurrentIndex(1);
+    EXPECT_GT(cadre.cbbPlanComptableCompte->count(), 1) << "the official chart's accounts";
+    EXPECT_EQ(cadre.fCadreGrille_VentilMoisResu, nullptr) << "nothing before an account";
+    // the result accounts: at once, the treasury line left out
+    cadre.cbbPlanComptable->setCurrentIndex(6);
+    ASSERT_NE(cadre.fCadreGrille_VentilMoisResu, nullptr);
+    const auto& ventilation = cadre.Ventilation();
+    EXPECT_EQ(ventilation.Recettes->RecordCount(), 1 + 3);
+    EXPECT_EQ(ventilation.Depenses->RecordCount(), 1 + 3);
+    EXPECT_EQ(cadre.fCadreGrille_VentilMoisRec->RecordCount(), 4);
+    EXPECT_EQ(ventilation.Mois.front(),
+              accounting::ColonneMois(foundation::IncMonth(base.DebutExercice(), 2)));
+    EXPECT_EQ(ventilation.Mois.back(), accounting::ColonneMois(foundation::IncMonth(base.DebutExercice(), 4)))
+        << "the months of the sector's lines";
 }
 
 } // namespace
