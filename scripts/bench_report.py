@@ -56,6 +56,9 @@ PAIRS = [
      "ledger lines of 10,000 entries (signed, without the balances) vs plain inserts", "20,000 lines", None),
     ("bench_genere_ecritures", "BM_GenereEcritures", "BM_GenereLignes",
      "ledger: the whole request, balances moved with the lines, vs the lines alone", "20,000 lines", None),
+    ("bench_ventilation_mois", "BM_VentilationMois", "BM_SqliteGroupByMonth",
+     "monthly breakdown of the result accounts (three tables) vs SQLite grouping the lines by month",
+     "100,000 lines", 2.0),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")
