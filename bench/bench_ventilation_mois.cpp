@@ -52,11 +52,12 @@ std::string Remplit()
     sqlite3* db = base.DB().Handle();
     Check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db);
     sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db,
-                             "INSERT INTO Ecriture (Numero,NumeroPiece,Libelle,Compte,CompteInterne,MontantDebit,"
-                             "MontantCredit,DateOperation,Exercice,Secteur,Status,Origine,Ventilation,"
-                             "CodeAnalytique1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                             -1, &insert, nullptr),
+    Check(sqlite3_prepare_v2(
+              db,
+              "INSERT INTO Ecriture (Numero,NumeroPiece,Libelle,Compte,CompteInterne,MontantDebit,"
+              "MontantCredit,DateOperation,Exercice,Secteur,Status,Origine,Ventilation,"
+              "CodeAnalytique1) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+              -1, &insert, nullptr),
           db);
     for (int i = 0; i < kLignes; ++i) {
         const bool recette = i % 3 != 0;
