@@ -6,12 +6,12 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "session/base/base.h"
+#include "ui/accounting/demo_compta_fixture.h"
 #include "ui/accounting/generer_ecriture.h"
 #include "ui/accounting/log_generation_frame.h"
 #include "ui/accounting/ventilation_mois_cadre.h"
 #include "ui/accounting/verif_compta.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
-#include "ui/session/session_startup_fixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -69,23 +69,16 @@ TEST(EtatGeneration, EachStatusGivesItsColourPictureQuestionAndReading)
     }
 }
 
-class EcritureTest : public LocalServerStartupTest {
+class EcritureTest : public DemoComptaTest {
 protected:
-    ~EcritureTest() override { window_.reset(); }
     TEcriture& Ecran()
     {
-        FabriqueCadres fabrique;
-        RegisterShellFrames(fabrique);
-        RegisterEcriture(fabrique);
-        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        window_->resize(1280, 800);
-        window_->Menus().Action("actEcriture")->trigger();
+        Fenetre().Menus().Action("actEcriture")->trigger();
         QApplication::processEvents();
         auto* ecran = dynamic_cast<TEcriture*>(window_->CadreEnCours());
         EXPECT_NE(ecran, nullptr);
         return *ecran;
     }
-    std::unique_ptr<TEcranArDeLa> window_;
 };
 
 TEST_F(EcritureTest, WithoutRequestNothingIsReadAgainAndAFailedRequestAsksOnce)

@@ -6,6 +6,7 @@
 #include "data/model/records_member_base.h"
 #include "foundation/core/date_time.h"
 #include "session/base/base.h"
+#include "ui/accounting/demo_compta_fixture.h"
 #include "ui/accounting/ecriture_ecran.h"
 #include "ui/foundation/qt_dates.h"
 #include "ui/session/session_startup_fixture.h"
@@ -50,29 +51,13 @@ TEST(BornesPeriode, EachPeriodButtonPutsItsDates)
     }
 }
 
-class GenererEcritureTest : public LocalServerStartupTest {
+class GenererEcritureTest : public DemoComptaTest {
 protected:
-    ~GenererEcritureTest() override
-    {
-        TGenererEcriture::ReglageAttente() = {};
-        window_.reset();
-    }
-    TEcranArDeLa& Fenetre()
-    {
-        FabriqueCadres fabrique;
-        RegisterShellFrames(fabrique);
-        RegisterEcriture(fabrique);
-        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        window_->resize(1280, 800);
-        return *window_;
-    }
-    session::IBaseComptable& Base() { return *window_->Base(); }
+    ~GenererEcritureTest() override { TGenererEcriture::ReglageAttente() = {}; }
     std::vector<data::TSQLParametreGeneration> Demandes()
     {
         return Base().RestClient().RetrieveRows<data::TSQLParametreGeneration>({}, {});
     }
-
-    std::unique_ptr<TEcranArDeLa> window_;
 };
 
 TEST_F(GenererEcritureTest, TheControlsMakeTheRequestOfTheirKindPeriodAndTheCurrentSectorAlone)

@@ -7,10 +7,10 @@
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
 #include "session/base/base.h"
+#include "ui/accounting/demo_compta_fixture.h"
 #include "ui/accounting/ecriture_ecran.h"
 #include "ui/accounting/recette_depense.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
-#include "ui/session/session_startup_fixture.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -42,18 +42,8 @@ TEST(LogGenerationReferences, OnlyWholePositiveNumbersAreIDs)
     EXPECT_EQ(NomCategorie(42), "Inconnu");
 }
 
-class LogGenerationTest : public LocalServerStartupTest {
+class LogGenerationTest : public DemoComptaTest {
 protected:
-    ~LogGenerationTest() override { window_.reset(); }
-    session::IBaseComptable& Base()
-    {
-        FabriqueCadres fabrique;
-        RegisterShellFrames(fabrique);
-        RegisterRecetteDepense(fabrique);
-        RegisterEcriture(fabrique);
-        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        return *window_->Base();
-    }
     void Constat(session::IBaseComptable& base, int test, TNiveauErreur niveau, int categorie,
                  const std::string& reference, foundation::TTypeResultat resultat,
                  const std::string& aide = {})
@@ -72,11 +62,11 @@ protected:
         constat.IDReference = reference;
         base.RestClient().Add(constat);
     }
-    std::unique_ptr<TEcranArDeLa> window_;
 };
 
 TEST_F(LogGenerationTest, ASelectionListsItsConcernedEntriesAndADoubleClickOpensOne)
 {
+    Fenetre();
     auto& base = Base();
     data::TSQLSaisie saisie;
     saisie.Libelle = "Kermesse";

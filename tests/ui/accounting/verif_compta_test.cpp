@@ -6,7 +6,7 @@
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "session/base/base.h"
-#include "ui/session/session_startup_fixture.h"
+#include "ui/accounting/demo_compta_fixture.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -65,16 +65,12 @@ TEST(VerifComptaPeriodes, AYearFromAprilListsTheYearBeforeThenAprilToMarch)
     EXPECT_EQ(MontantSynthese(M("1234.5")), "1 234,50 €");
 }
 
-class VerifComptaTest : public LocalServerStartupTest {
+class VerifComptaTest : public DemoComptaTest {
 protected:
-    ~VerifComptaTest() override { window_.reset(); }
-
-    session::IBaseComptable& Base()
+    session::IBaseComptable& Ouvre()
     {
-        FabriqueCadres fabrique;
-        RegisterShellFrames(fabrique);
-        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
-        auto& base = *window_->Base();
+        Fenetre();
+        auto& base = Base();
         base.ConstruitPlanPremiereUtilisation();
         return base;
     }
@@ -106,13 +102,11 @@ protected:
             rest.Update(ligne, {"SoldeCourant"});
         }
     }
-
-    std::unique_ptr<TEcranArDeLa> window_;
 };
 
 TEST_F(VerifComptaTest, TheFrameShowsTheFiguresOfTheUsersChartsAndTheLight)
 {
-    auto& base = Base();
+    auto& base = Ouvre();
     Resume(base, "journalBanque", M("1500"), M("1250.40"));
     Resume(base, "Journaux", M("1500"), M("1250.40"));
     Resume(base, "BalanceCompteBilan", M("900"), M("300"));
