@@ -287,7 +287,7 @@ void TLogGenerationFrame::Selection()
     FCadreGrille = new TCadreGrille_ArDeLaFC(&FBase, this);
     FCadreGrille->SetConfiguration(TGrilleConfiguration::gcLoGMessageGeneration);
     layout()->addWidget(FCadreGrille);
-    FCadreGrille->Connect("LogGeneration", fListeErreur.get(), {}, true);
+    FCadreGrille->Connect("LogGeneration", fListeErreur.get(), {}, false);
     FCadreGrille->OnGrilleDblClick = [this](TCadreGrilleQuantumGrid&) {
         RunHandler([this] { ActionSurLigne(); });
     };

@@ -52,8 +52,13 @@ TVentilationMoisCadre::TVentilationMoisCadre(session::IBaseComptable& Base, QWid
     choix->addWidget(lbl2);
     cbbPlanComptableCompte = new QComboBox(this);
     cbbPlanComptableCompte->setObjectName(QStringLiteral("cbbPlanComptableCompte"));
-    cbbPlanComptableCompte->setMinimumWidth(260);
-    choix->addWidget(cbbPlanComptableCompte, 1);
+    cbbPlanComptableCompte->setMinimumWidth(200);
+    cbbPlanComptableCompte->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    choix->addWidget(cbbPlanComptableCompte);
+    choix->addStretch(1);
+    colonne->addLayout(choix);
+    // the period on a line of its own, so that the tab fits the screen's width
+    choix = new QHBoxLayout;
     choix->addWidget(new QLabel(QStringLiteral("Début de période :"), this));
     edtDateDebut = new QDateEdit(EnQDate(Base.DebutExercice()), this);
     choix->addWidget(edtDateDebut);
@@ -66,6 +71,7 @@ TVentilationMoisCadre::TVentilationMoisCadre(session::IBaseComptable& Base, QWid
         // a new date asks for the account again
         connect(date, &QDateEdit::dateChanged, this, [this] { cbbPlanComptableCompte->setCurrentIndex(0); });
     }
+    choix->addStretch(1);
     colonne->addLayout(choix);
     pgcVentilMois = new QTabWidget(this);
     pgcVentilMois->setObjectName(QStringLiteral("pgcVentilMois"));
@@ -215,7 +221,8 @@ void TVentilationMoisCadre::ChargeVentilMois()
         (*g.grille)->SetChampsInitiaux(g.colonnes);
         (*g.grille)->SetExportDirDefault(FBase.Fichiers().CheminExportDefault());
         g.page->layout()->addWidget(*g.grille);
-        (*g.grille)->Connect(g.vue, g.table, {}, true);
+        // the reference base describes no column of these tables: the fields keep their names
+        (*g.grille)->Connect(g.vue, g.table, {}, false);
     }
 }
 
