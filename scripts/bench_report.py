@@ -59,6 +59,9 @@ PAIRS = [
     ("bench_cerfa", "BM_GenereEtFixeCerfas", "BM_PlainEcritCerfas",
      "tax receipts: lines and receipts generated, every receipt fixed and re-signed, vs plain writes of the "
      "same rows", "10,000 donors", 5.0),
+    ("bench_ventilation_mois", "BM_VentilationMois", "BM_SqliteGroupByMonth",
+     "monthly breakdown of the result accounts (three tables) vs SQLite grouping the lines by month",
+     "100,000 lines", 2.0),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")

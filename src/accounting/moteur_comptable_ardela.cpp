@@ -77,9 +77,10 @@ session::TID MoteurComptableArdela::EnregistreParam(data::TSQLRest& Rest,
                                        IDUtilisateur, ListeSecteurs, GenerationForce, DateOption);
 }
 
-foundation::TNiveauErreur MoteurComptableArdela::Execute(data::TSQLRest& Rest, session::TID ID)
+foundation::TNiveauErreur MoteurComptableArdela::Execute(data::TSQLRest& Rest, session::TID ID,
+                                                         const session::TAttenteGeneration& Attente)
 {
-    return accounting::Execute(Rest, ID);
+    return accounting::Execute(Rest, ID, Attente);
 }
 
 std::string MoteurComptableArdela::GetEcritureWhere(data::TSQLRest& Rest, session::TID ID,

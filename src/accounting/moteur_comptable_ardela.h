@@ -33,7 +33,8 @@ public:
                                  const std::string& ListeSecteurs, session::TID IDUtilisateur,
                                  foundation::TDateTime DateFin, foundation::TDateTime DateDebut, int Exercice,
                                  foundation::TPeriodeGeneration Periode) override;
-    foundation::TNiveauErreur Execute(data::TSQLRest& Rest, session::TID ID) override;
+    foundation::TNiveauErreur Execute(data::TSQLRest& Rest, session::TID ID,
+                                      const session::TAttenteGeneration& Attente) override;
     std::string GetEcritureWhere(data::TSQLRest& Rest, session::TID ID, const std::string& Prefix) override;
     void CreateFromBaseParametrage(session::IBaseComptable& Base, session::TID Exercice,
                                    const std::vector<session::TID>& ListeSecteur,

@@ -55,7 +55,10 @@ public:
     {
         return 0;
     }
-    foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID) override { return {}; }
+    foundation::TNiveauErreur Execute(data::TSQLRest&, data::TID, const session::TAttenteGeneration&) override
+    {
+        return {};
+    }
     std::string GetEcritureWhere(data::TSQLRest&, data::TID, const std::string&) override { return "(1=1)"; }
     void CreateFromBaseParametrage(session::IBaseComptable&, data::TID, const std::vector<data::TID>&,
                                    const std::vector<data::TID>&, data::TSQLBatch&,

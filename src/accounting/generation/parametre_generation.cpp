@@ -97,6 +97,22 @@ std::optional<std::string> Refus(const data::THttpAnswer& answer, const std::str
     return result.is_string() ? result.get<std::string>() : result.dump();
 }
 
+// The sector of a list that names one alone, so that the request is found as the sector's; 0
+// for any other list.
+TID SecteurUnique(const std::string& liste)
+{
+    constexpr std::string_view kDebut = "(Secteur = ";
+    if (!liste.starts_with(kDebut) || !liste.ends_with(")")) {
+        return 0;
+    }
+    const std::string chiffres = liste.substr(kDebut.size(), liste.size() - kDebut.size() - 1);
+    if (chiffres.empty() || chiffres.size() > 18 ||
+        chiffres.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    return std::stoll(chiffres);
+}
+
 } // namespace
 
 TID EnregistreParam(data::TSQLRest& SQLClient, TTypeGeneration TypeGeneration,
@@ -116,6 +132,7 @@ TID EnregistreParam(data::TSQLRest& SQLClient, TTypeGeneration TypeGeneration,
     param.Progression = 0;
     param.ListeSecteurs = ListeSecteur;
     param.GenerationEcritureForce = GenerationForce;
+    param.Secteur.value = SecteurUnique(ListeSecteur);
     for (const auto& ancienne : SQLClient.RetrieveList(
              data::TSQLParametreGeneration::StaticClass(), "(Utilisateur=?) and ((Exercice=?)or(Exercice=?))",
              {foundation::Value(IDUtilisateur), foundation::Value(Exercice), foundation::Value(0)}, "ID")) {
@@ -169,6 +186,7 @@ TResultatGeneration Suivre(data::TSQLRest& SQLClient, TID ParametreGenerationID,
 
     const auto lance = horloge();
     bool termine = false;
+    bool abandonnee = false;
     while (true) {
         Log(TSynLogInfo::sllCustom1, "TSQLParametreGeneration.tmrStatusGenTimer");
         data::TSQLParametreGeneration lu;
@@ -196,6 +214,11 @@ TResultatGeneration Suivre(data::TSQLRest& SQLClient, TID ParametreGenerationID,
             Log(TSynLogInfo::sllInfo, "TSQLParametreGeneration.tmrStopRefreshTimer - Timer arreté");
             break;
         }
+        if (Attente.Abandon && Attente.Abandon()) {
+            Log(TSynLogInfo::sllInfo, "TSQLParametreGeneration.Execute - Attente abandonnée");
+            abandonnee = true;
+            break;
+        }
         pause(kPauseGeneration);
     }
 
@@ -204,7 +227,8 @@ TResultatGeneration Suivre(data::TSQLRest& SQLClient, TID ParametreGenerationID,
         throw EParametreGeneration("Demande de génération introuvable : " + Entier(ParametreGenerationID),
                                    EParametreGeneration::kIntrouvable);
     }
-    TResultatGeneration resultat{fin.Status, fin.NiveauErreurGeneration, termine && !EnCours(fin.Status)};
+    TResultatGeneration resultat{fin.Status, fin.NiveauErreurGeneration, termine && !EnCours(fin.Status),
+                                 abandonnee};
     // a failed request is an error whatever severity the server wrote
     if (fin.Status == TStatusGeneration::sgErreur || fin.Status == TStatusGeneration::sgException) {
         resultat.Niveau = TNiveauErreur::neError;
@@ -215,6 +239,11 @@ TResultatGeneration Suivre(data::TSQLRest& SQLClient, TID ParametreGenerationID,
 TNiveauErreur Execute(data::TSQLRest& SQLClient, TID ParametreGenerationID, const TAttenteGeneration& Attente)
 {
     const auto resultat = Suivre(SQLClient, ParametreGenerationID, Attente);
+    if (resultat.Abandonnee) {
+        throw EParametreGeneration("Vous avez arrêté l'attente de la génération : elle se poursuit sur le "
+                                   "serveur, son état s'affiche dans l'écran des écritures",
+                                   EParametreGeneration::kAbandonnee);
+    }
     if (!resultat.Termine) {
         throw EParametreGeneration(
             "La génération n'est pas terminée après 120 secondes : elle se poursuit sur "
@@ -257,11 +286,16 @@ void InvalidAllCompta(data::TSQLRest& aClient)
     }
 }
 
+std::string ListeSecteur(TID Secteur)
+{
+    return "(Secteur = " + Entier(Secteur) + ")";
+}
+
 std::string ListeTousSecteur(data::TSQLRest& RestClient)
 {
     std::string liste;
     for (const auto& secteur : RestClient.RetrieveList(data::TSQLSecteur::StaticClass(), {}, {}, "ID")) {
-        liste += (liste.empty() ? "" : " or ") + std::string("(Secteur = ") + Entier(secteur->ID) + ")";
+        liste += (liste.empty() ? "" : " or ") + ListeSecteur(secteur->ID);
     }
     return liste;
 }

@@ -7,6 +7,7 @@
 #include "data/model/records_member_base.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/errors/error.h"
+#include "session/roles/attente_generation.h"
 
 #include <chrono>
 #include <functional>
@@ -23,28 +24,21 @@ using data::TID;
 class EParametreGeneration : public foundation::Error {
 public:
     enum Code {
-        kInachevee = 1,  // the wait ended before the server finished
-        kIntrouvable = 2 // no request row of that ID
+        kInachevee = 1,   // the wait ended before the server finished
+        kIntrouvable = 2, // no request row of that ID
+        kAbandonnee = 3   // the person stopped waiting
     };
     using foundation::Error::Error;
 };
 
-// The wait of Execute. Tests drive the clock and the pause; empty ones are the steady clock and
-// a real sleep. The wait never processes window events itself: it marks the work as running,
-// and the progress reports let the window layer repaint without starting another action.
-struct TAttenteGeneration {
-    std::function<std::chrono::milliseconds()> Horloge;
-    std::function<void(std::chrono::milliseconds)> Pause;
-    foundation::TProgress* Progress = nullptr; // the caller's progress, may be none
-    // Each new position of the step that shows the server's progress.
-    std::function<void(int)> OnAvancement;
-};
+using session::TAttenteGeneration;
 
 // How a wait ended: the request's last status and severity, and whether the server finished.
 struct TResultatGeneration {
     foundation::TStatusGeneration Status = foundation::TStatusGeneration::sgInvalide;
     foundation::TNiveauErreur Niveau = foundation::TNiveauErreur::neNone;
     bool Termine = false;
+    bool Abandonnee = false; // the wait was stopped by its `Abandon`
 };
 
 inline constexpr std::chrono::milliseconds kPauseGeneration{1000};
@@ -63,7 +57,8 @@ TResultatGeneration Suivre(data::TSQLRest& SQLClient, TID ParametreGenerationID,
                            const TAttenteGeneration& Attente = {});
 
 // Suivre for the callers that take a severity: a wait that ends before the server finished
-// raises kInachevee, so that it is never taken for a success.
+// raises kInachevee, or kAbandonnee when the person stopped it, so that it is never taken for a
+// success.
 foundation::TNiveauErreur Execute(data::TSQLRest& SQLClient, TID ParametreGenerationID,
                                   const TAttenteGeneration& Attente = {});
 
@@ -83,6 +78,8 @@ TParametreGenerationCharge CreateAndInit(data::TSQLRest& Rest, TID ID);
 
 // Every request of the base becomes `sgObsolete`: the accounts must be generated again.
 void InvalidAllCompta(data::TSQLRest& aClient);
+// The list of one sector, "(Secteur = ID)", the form the server reads.
+std::string ListeSecteur(TID Secteur);
 // Every sector as "(Secteur = ID)" terms joined by " or ", in the order read.
 std::string ListeTousSecteur(data::TSQLRest& RestClient);
 

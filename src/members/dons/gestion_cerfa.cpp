@@ -1,5 +1,6 @@
 #include "members/dons/gestion_cerfa.h"
 
+#include "accounting/generation/parametre_generation.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_rest.h"
@@ -44,10 +45,11 @@ bool Generation(session::IBaseComptable& Base, const PeriodeCerfa& Periode, foun
 {
     foundation::Next(Progress, "Génération des écritures");
     const auto* utilisateur = Base.Utilisateur();
-    const auto niveau = Base.LanceGeneration(
-        foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgDates,
-        static_cast<int>(Base.AnneeExercice()), Periode.Debut, Periode.Fin,
-        utilisateur != nullptr ? utilisateur->ID : 0, "(Secteur=1)", false, foundation::TGEOption::geoDateOp);
+    const auto niveau =
+        Base.LanceGeneration(foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgDates,
+                             static_cast<int>(Base.AnneeExercice()), Periode.Debut, Periode.Fin,
+                             utilisateur != nullptr ? utilisateur->ID : 0, accounting::ListeSecteur(1), false,
+                             foundation::TGEOption::geoDateOp);
     if (niveau == foundation::TNiveauErreur::neError) {
         foundation::Interaction().ShowMessage("Erreur lors de la génération");
         return false;

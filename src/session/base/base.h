@@ -188,7 +188,7 @@ public:
     void SetModeDeveloppeurEcranEtat(bool value) override;
     bool DoubleIndentification() const;
     void SetDoubleIndentification(bool value);
-    TID IDDerniereGeneration() const;
+    TID IDDerniereGeneration() const override;
 
     TID AnneeExercice() const override;
     // The fiscal-year accessors raise EBase while no fiscal year is current.
@@ -445,9 +445,9 @@ public:
 
     // The balances of the working context, made on first read; a caller keeps the table it got
     // whatever is read or rebuilt afterwards.
-    std::shared_ptr<data::TQDMemoryTable> TableBalancePO();
-    std::shared_ptr<data::TQDMemoryTable> TableBalancePI();
-    void ResetTableBalances(foundation::TProgress* aProgress);
+    std::shared_ptr<data::TQDMemoryTable> TableBalancePO() override;
+    std::shared_ptr<data::TQDMemoryTable> TableBalancePI() override;
+    void ResetTableBalances(foundation::TProgress* aProgress) override;
     // Read again at each call; the table of the previous call stays with whoever holds it.
     std::shared_ptr<data::TQDMemoryTable> TableLienOfficielInterne() override;
     bool IsComptable();
@@ -457,12 +457,11 @@ public:
                                  TContexteComptableCustom* aCtxt = nullptr) override;
     foundation::Money GetValuePOH(const std::string& aFieldName, const std::string& aNumero,
                                   TContexteComptableCustom* vCtxt = nullptr) override;
-    foundation::TNiveauErreur LanceGeneration(foundation::TTypeGeneration TypeGeneration,
-                                              foundation::TPeriodeGeneration TypePeriode, int Exercice,
-                                              foundation::TDateTime DebutPeriode,
-                                              foundation::TDateTime FinPeriode, TID IDUtilisateur,
-                                              const std::string& ListeSecteur, bool GenerationForce,
-                                              foundation::TGEOption DateOption) override;
+    foundation::TNiveauErreur
+    LanceGeneration(foundation::TTypeGeneration TypeGeneration, foundation::TPeriodeGeneration TypePeriode,
+                    int Exercice, foundation::TDateTime DebutPeriode, foundation::TDateTime FinPeriode,
+                    TID IDUtilisateur, const std::string& ListeSecteur, bool GenerationForce,
+                    foundation::TGEOption DateOption, const TAttenteGeneration& Attente = {}) override;
     std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) override;
     std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
     double GetPourcentageDerniereGeneration() override;

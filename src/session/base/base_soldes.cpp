@@ -134,18 +134,17 @@ Money TBase::GetValuePOH(const std::string& aFieldName, const std::string& aNume
     return Moteur().GetValuePO(RestClient(), aFieldName, copie, aNumero);
 }
 
-foundation::TNiveauErreur TBase::LanceGeneration(foundation::TTypeGeneration TypeGeneration,
-                                                 foundation::TPeriodeGeneration TypePeriode, int Exercice,
-                                                 foundation::TDateTime DebutPeriode,
-                                                 foundation::TDateTime FinPeriode, TID IDUtilisateur,
-                                                 const std::string& ListeSecteur, bool GenerationForce,
-                                                 foundation::TGEOption DateOption)
+foundation::TNiveauErreur
+TBase::LanceGeneration(foundation::TTypeGeneration TypeGeneration, foundation::TPeriodeGeneration TypePeriode,
+                       int Exercice, foundation::TDateTime DebutPeriode, foundation::TDateTime FinPeriode,
+                       TID IDUtilisateur, const std::string& ListeSecteur, bool GenerationForce,
+                       foundation::TGEOption DateOption, const TAttenteGeneration& Attente)
 {
     auto& moteur = Moteur();
     d_->fIDDerniereGeneration =
         moteur.EnregistreParam(RestClient(), TypeGeneration, DateOption, GenerationForce, ListeSecteur,
                                IDUtilisateur, FinPeriode, DebutPeriode, Exercice, TypePeriode);
-    return moteur.Execute(RestClient(), d_->fIDDerniereGeneration);
+    return moteur.Execute(RestClient(), d_->fIDDerniereGeneration, Attente);
 }
 
 std::string TBase::GetLibelleDerniereGeneration(bool, bool)

@@ -5,6 +5,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 #include "session/reference/base_update_from_base_parametrage.h"
+#include "session/roles/attente_generation.h"
 
 #include <cstdint>
 #include <memory>
@@ -59,7 +60,8 @@ public:
                                 foundation::TDateTime DateFin, foundation::TDateTime DateDebut, int Exercice,
                                 foundation::TPeriodeGeneration Periode) = 0;
     // `TSQLParametreGeneration.Execute`: runs the request on the server and follows it.
-    virtual foundation::TNiveauErreur Execute(data::TSQLRest& Rest, TID ID) = 0;
+    virtual foundation::TNiveauErreur Execute(data::TSQLRest& Rest, TID ID,
+                                              const TAttenteGeneration& Attente) = 0;
     // `GetEcritureWhere` of the request row ID: its clause on ledger lines.
     virtual std::string GetEcritureWhere(data::TSQLRest& Rest, TID ID, const std::string& Prefix) = 0;
     // `TSQLPlanComptableInterne.CreateFromBaseParametrage`: adds to Batch the internal chart of the

@@ -5,6 +5,7 @@
 #include "foundation/core/date_time.h"
 #include "foundation/core/enum_set.h"
 #include "foundation/core/money.h"
+#include "session/roles/attente_generation.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <string>
 
 namespace ardela::foundation {
+class TProgress;
 class Value;
 } // namespace ardela::foundation
 
@@ -184,13 +186,19 @@ public:
     }
 
     // The generation requests of ledger lines.
-    virtual foundation::TNiveauErreur LanceGeneration(foundation::TTypeGeneration TypeGeneration,
-                                                      foundation::TPeriodeGeneration TypePeriode,
-                                                      int Exercice, foundation::TDateTime DebutPeriode,
-                                                      foundation::TDateTime FinPeriode, TID IDUtilisateur,
-                                                      const std::string& ListeSecteur, bool GenerationForce,
-                                                      foundation::TGEOption DateOption) = 0;
+    virtual foundation::TNiveauErreur
+    LanceGeneration(foundation::TTypeGeneration TypeGeneration, foundation::TPeriodeGeneration TypePeriode,
+                    int Exercice, foundation::TDateTime DebutPeriode, foundation::TDateTime FinPeriode,
+                    TID IDUtilisateur, const std::string& ListeSecteur, bool GenerationForce,
+                    foundation::TGEOption DateOption, const TAttenteGeneration& Attente = {}) = 0;
     virtual std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) = 0;
+    // The request of the last LanceGeneration of this base; 0 before the first.
+    virtual TID IDDerniereGeneration() const = 0;
+    // The balances of the official and internal charts of the working context, made on first
+    // read; a caller keeps the table it got whatever is read or rebuilt afterwards.
+    virtual std::shared_ptr<data::TQDMemoryTable> TableBalancePO() = 0;
+    virtual std::shared_ptr<data::TQDMemoryTable> TableBalancePI() = 0;
+    virtual void ResetTableBalances(foundation::TProgress* aProgress) = 0;
     // The last generation of the working context: its state as a caption, and the share of the
     // fiscal year it covers.
     virtual std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) = 0;

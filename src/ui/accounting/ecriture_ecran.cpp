@@ -3,20 +3,36 @@
 #include "accounting/balances/tree_analytique.h"
 #include "data/connection/qd_connection.h"
 #include "data/datasets/qd_custom_dataset.h"
+#include "data/model/records_member_base.h"
+#include "data/orm/sql_rest.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/generer_ecriture.h"
+#include "ui/accounting/log_generation_frame.h"
 #include "ui/accounting/tree_analytique_vue.h"
+#include "ui/accounting/ventilation_mois_cadre.h"
+#include "ui/accounting/verif_compta.h"
 #include "ui/foundation/qt_text.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/shell/messages_ecran.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +41,7 @@ namespace ardela::ui {
 namespace {
 
 using accounting::TTreeAnalytiqueAffichage;
+using foundation::Value;
 
 std::string Montant(foundation::Money montant)
 {
@@ -39,11 +56,97 @@ QWidget* Onglet(QTabWidget* pages, const QString& nom)
     return onglet;
 }
 
+QColor CouleurDe(int Image)
+{
+    switch (Image) {
+    case 32:
+    case 15:
+        return {220, 0, 0};
+    case 33:
+        return {255, 140, 0};
+    case 58:
+        return {40, 110, 220};
+    default:
+        return {0, 160, 60};
+    }
+}
+
 } // namespace
+
+TEtatGeneration EtatGeneration(foundation::TStatusGeneration Status, foundation::TNiveauErreur Niveau,
+                               bool ShowMessage)
+{
+    using S = foundation::TStatusGeneration;
+    using C = TEtatGeneration::Couleur;
+    using Q = TEtatGeneration::Question;
+    switch (Status) {
+    case S::sgObsolete:
+        return {C::Rouge, 15, Q::Aucune, false};
+    case S::sgEnCours:
+        return {C::Inchangee, 58, Q::Aucune, true};
+    case S::sgErreur:
+        return {C::Rouge, 32, ShowMessage ? Q::ConsulterMessages : Q::Aucune, false};
+    case S::sgException:
+        return {C::Rouge, 32, ShowMessage ? Q::ErreurDeGeneration : Q::Aucune, false};
+    case S::sgInvalide:
+    case S::sgValide:
+        break;
+    }
+    switch (Niveau) {
+    case foundation::TNiveauErreur::neWarning:
+        return {C::Orange, 33, Q::Aucune, false};
+    case foundation::TNiveauErreur::neError:
+        return {C::Rouge, 32, Q::Aucune, false};
+    case foundation::TNiveauErreur::neNone:
+    case foundation::TNiveauErreur::neInformation:
+        break;
+    }
+    return {C::TexteFenetre, 31, Q::Aucune, false};
+}
+
+QIcon ImageFeu(int Image)
+{
+    QPixmap image(24, 24);
+    image.fill(Qt::transparent);
+    QPainter peintre(&image);
+    peintre.setRenderHint(QPainter::Antialiasing);
+    const QColor couleur = CouleurDe(Image);
+    peintre.setPen(QPen(couleur.darker(150), 2));
+    // an outdated request is a hollow light, a running one a ring
+    peintre.setBrush(Image == 15 || Image == 58 ? QBrush(Qt::NoBrush) : QBrush(couleur));
+    peintre.drawEllipse(QRectF(3, 3, 18, 18));
+    if (Image == 58) {
+        peintre.drawLine(QPointF(12, 7), QPointF(12, 12));
+        peintre.drawLine(QPointF(12, 12), QPointF(16, 14));
+    }
+    return QIcon(image);
+}
 
 TEcriture::TEcriture(QWidget* owner) : TFrameCadreDetail(owner)
 {
     setObjectName(QStringLiteral("Ecriture"));
+    auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
+    TypeGeneration = new QLabel(PanelBoutton);
+    TypeGeneration->setObjectName(QStringLiteral("TypeGeneration"));
+    // a long state text never widens the window
+    TypeGeneration->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    boutons->addWidget(TypeGeneration, 1);
+    cxButton1 = new QPushButton(QStringLiteral("Générer"), PanelBoutton);
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+    cxButton1->setShortcut(QKeySequence(QStringLiteral("Ctrl+G")));
+    boutons->addWidget(cxButton1);
+    FeuRouge = new QPushButton(PanelBoutton);
+    FeuRouge->setObjectName(QStringLiteral("FeuRouge"));
+    FeuRouge->setFlat(true);
+    FeuRouge->setIcon(ImageFeu(32));
+    boutons->addWidget(FeuRouge);
+    // the main window closes this screen, runs the generation dialog and opens it again
+    connect(cxButton1, &QPushButton::clicked, this,
+            [this] { QCoreApplication::postEvent(window(), new MessageEcran(kMsgGenere, 0, 0)); });
+    tmrStatusGeneration = new QTimer(this);
+    tmrStatusGeneration->setSingleShot(true);
+    tmrStatusGeneration->setInterval(1000);
+    connect(tmrStatusGeneration, &QTimer::timeout, this, Guarded([this] { EcritTypeGeneration(); }));
     auto* layout = new QVBoxLayout(PanelCadreGrille);
     layout->setContentsMargins(0, 0, 0, 0);
     Plan = new QTabWidget(PanelCadreGrille);
@@ -53,6 +156,15 @@ TEcriture::TEcriture(QWidget* owner) : TFrameCadreDetail(owner)
     Plan3 = new QWidget(Plan);
     Plan3->setObjectName(QStringLiteral("Plan3"));
     Plan->addTab(Plan3, QStringLiteral("Plans analytiques"));
+    for (auto [onglet, nom, titre] : {std::tuple{&tsVentilMois, "tsVentilMois", "Ventil./Mois"},
+                                      std::tuple{&SyntheseTab, "SyntheseTab", "Synthèse"},
+                                      std::tuple{&LogGenerationTab, "LogGenerationTab", "Messages"}}) {
+        *onglet = new QWidget(Plan);
+        (*onglet)->setObjectName(QString::fromLatin1(nom));
+        (new QVBoxLayout(*onglet))->setContentsMargins(0, 0, 0, 0);
+        Plan->addTab(*onglet, QString::fromUtf8(titre));
+    }
+    connect(Plan, &QTabWidget::currentChanged, this, Guarded([this] { PlanChange(); }));
     auto* analytique = new QVBoxLayout(Plan3);
     pgcAnalytiqueMode = new QTabWidget(Plan3);
     pgcAnalytiqueMode->setObjectName(QStringLiteral("pgcAnalytiqueMode"));
@@ -145,9 +257,106 @@ void TEcriture::Connect(session::IBaseComptable* Base, const foundation::TArrayV
     connect(pgcAnalytique, &QTabWidget::currentChanged, this, [this] { ChangeAnalytique(); });
     connect(pgcAnalytiqueMode, &QTabWidget::currentChanged, this, [this] { ChangeAnalytique(); });
 
+    // read once the screen is shown
+    TypeGeneration->clear();
+    QTimer::singleShot(0, this, Guarded([this] {
+                           if (Connecter()) {
+                               EcritTypeGeneration();
+                           }
+                       }));
     show();
     SetConnecter(true);
     ChangeAnalytique();
+}
+
+void TEcriture::EcritTypeGeneration()
+{
+    auto* base = Base();
+    if (base == nullptr) {
+        return;
+    }
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::TSynLogInfo::sllInfo, "TEcriture.EcritTypeGeneration");
+    }
+    data::TSQLParametreGeneration demande;
+    const data::TID id = base->IDDerniereGeneration();
+    if (id <= 0 || !base->RestClient().Retrieve(id, demande)) {
+        // no request: nothing runs, so nothing to read again
+        TypeGeneration->clear();
+        FeuRouge->setIcon(ImageFeu(31));
+        return;
+    }
+    TypeGeneration->setText(ToQString(demande.MessageComplet));
+    const auto etat = EtatGeneration(demande.Status, demande.NiveauErreurGeneration, demande.ShowMessage);
+    QPalette palette = TypeGeneration->palette();
+    switch (etat.couleur) {
+    case TEtatGeneration::Couleur::Rouge:
+        palette.setColor(QPalette::WindowText, Qt::red);
+        break;
+    case TEtatGeneration::Couleur::Orange:
+        palette.setColor(QPalette::WindowText, QColor(255, 140, 0));
+        break;
+    case TEtatGeneration::Couleur::TexteFenetre:
+        palette.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
+        break;
+    case TEtatGeneration::Couleur::Inchangee:
+        break;
+    }
+    TypeGeneration->setPalette(palette);
+    FeuRouge->setIcon(ImageFeu(etat.Image));
+    if (etat.Relire) {
+        tmrStatusGeneration->start();
+    }
+    if (etat.question == TEtatGeneration::Question::Aucune) {
+        return;
+    }
+    // asked once per request: the flag is stored on its row first
+    demande.ShowMessage = false;
+    base->RestClient().Update(demande, {"ShowMessage"});
+    if (etat.question == TEtatGeneration::Question::ConsulterMessages) {
+        if (foundation::Interaction().MessageDialog(
+                {"Il y a des erreurs dans votre comptabilité\n\rVoulez-vous consulter les messages "
+                 "maintenant ?",
+                 foundation::DialogType::Error, foundation::kButtonsYesNo}) == foundation::Answer::Yes) {
+            VoirMessages();
+        }
+        return;
+    }
+    foundation::Interaction().MessageDialog(
+        {"Une erreur est survenue lors de la génération\r" + demande.ErrorMessage,
+         foundation::DialogType::Error, foundation::kButtonsOk});
+}
+
+void TEcriture::VoirMessages()
+{
+    Plan->setCurrentWidget(LogGenerationTab);
+}
+
+void TEcriture::PlanChange()
+{
+    if (!Connecter()) {
+        return;
+    }
+    QWidget* page = Plan->currentWidget();
+    // the ledger lines belong to the charts' tabs
+    Panel1->setVisible(page == Plan3);
+    if (page == SyntheseTab && CadreVerif == nullptr) {
+        CadreVerif = new TVerifCompta(SyntheseTab);
+        SyntheseTab->layout()->addWidget(CadreVerif);
+        connect(CadreVerif->EditRapport, &QPushButton::clicked, this, [this] { VoirMessages(); });
+        CadreVerif->initialise(*Base(), NiveauMessages(*Base()));
+    } else if (page == tsVentilMois) {
+        if (CadreVentilation == nullptr) {
+            CadreVentilation = new TVentilationMoisCadre(*Base(), tsVentilMois);
+            tsVentilMois->layout()->addWidget(CadreVentilation);
+        }
+        CadreVentilation->RemplitPlans();
+    } else if (page == LogGenerationTab && CadreLog == nullptr) {
+        CadreLog = new TLogGenerationFrame(*Base(),
+                                           {Value(Base()->AnneeExercice()), Value(Base()->SecteurCourant())},
+                                           "(Exercice=:Exo) and (Secteur=:Sect)", LogGenerationTab);
+        LogGenerationTab->layout()->addWidget(CadreLog);
+    }
 }
 
 void TEcriture::ChangeAnalytique()
@@ -210,10 +419,18 @@ void TEcriture::Libere()
     FCadreGrille_Ecriture = nullptr;
     FEcriture.reset();
     TreePlanAnalytique->clear();
+    // the tabs' frames show what was there when they were made: a new connection makes them again
+    delete CadreVerif;
+    CadreVerif = nullptr;
+    delete CadreLog;
+    CadreLog = nullptr;
+    delete CadreVentilation;
+    CadreVentilation = nullptr;
 }
 
 void TEcriture::DeConnect(bool)
 {
+    tmrStatusGeneration->stop();
     disconnect(pgcAnalytique, nullptr, this, nullptr);
     disconnect(pgcAnalytiqueMode, nullptr, this, nullptr);
     Libere();
@@ -225,6 +442,11 @@ void RegisterEcriture(FabriqueCadres& fabrique)
 {
     fabrique.Enregistre(TEcriture::kNumeroEcran,
                         [](QWidget* owner) { return std::make_unique<TEcriture>(owner); });
+    fabrique.EnregistreUtilitaire(
+        "actGenere", [](session::IBaseComptable& base, QWidget* parent) -> std::optional<std::int64_t> {
+            TGenererEcriture::Execute(base, false, parent);
+            return std::nullopt;
+        });
 }
 
 } // namespace ardela::ui

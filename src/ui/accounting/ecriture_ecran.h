@@ -3,12 +3,16 @@
 // Screen 5: the ledger lines written by the last generation of the accounting context, browsed
 // through the analytic charts: the node chosen filters the lines and its balances show below.
 
+#include "foundation/core/ardela_consts.h"
 #include "ui/shell/frame_cadre_detail.h"
 
 #include <memory>
 
 class QGroupBox;
+class QIcon;
 class QLabel;
+class QPushButton;
+class QTimer;
 class QTabWidget;
 class QTreeWidget;
 
@@ -24,6 +28,25 @@ namespace ardela::ui {
 
 class TCadreGrille_ArDeLaFC;
 class TTreeAnalytique;
+class TLogGenerationFrame;
+class TVentilationMoisCadre;
+class TVerifCompta;
+
+// What the state of the last generation request shows: the colour of its text, the picture of
+// the light (its number in the action pictures), what is asked of the person, and whether the
+// state is read again a second later (only while the request runs).
+struct TEtatGeneration {
+    enum class Couleur { Inchangee, Rouge, Orange, TexteFenetre };
+    enum class Question { Aucune, ConsulterMessages, ErreurDeGeneration };
+    Couleur couleur = Couleur::Inchangee;
+    int Image = 31;
+    Question question = Question::Aucune;
+    bool Relire = false;
+};
+TEtatGeneration EtatGeneration(foundation::TStatusGeneration Status, foundation::TNiveauErreur Niveau,
+                               bool ShowMessage);
+// The picture of the light for its number: red, orange, green, a request that runs, an outdated one.
+QIcon ImageFeu(int Image);
 
 class TEcriture : public TFrameCadreDetail {
     Q_OBJECT
@@ -36,8 +59,21 @@ public:
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
 
+    // Reads the state of the base's last generation request into the status line and the light.
+    void EcritTypeGeneration();
+
+    QLabel* TypeGeneration = nullptr;
+    QPushButton* cxButton1 = nullptr;
+    QPushButton* FeuRouge = nullptr;
+    QTimer* tmrStatusGeneration = nullptr;
     QTabWidget* Plan = nullptr;
     QWidget* Plan3 = nullptr;
+    QWidget* tsVentilMois = nullptr;
+    QWidget* SyntheseTab = nullptr;
+    QWidget* LogGenerationTab = nullptr;
+    TVerifCompta* CadreVerif = nullptr;
+    TLogGenerationFrame* CadreLog = nullptr;
+    TVentilationMoisCadre* CadreVentilation = nullptr;
     QTabWidget* pgcAnalytiqueMode = nullptr;
     QTabWidget* pgcAnalytique = nullptr;
     QTreeWidget* TreePlanAnalytique = nullptr;
@@ -50,6 +86,8 @@ public:
     TTreeAnalytique* FTreeAnalytique = nullptr;
 
 private:
+    void VoirMessages();
+    void PlanChange();
     void Libere();
     void ChangeAnalytique();
     void SelectionAnalytique(const accounting::TElementPlan& Element);

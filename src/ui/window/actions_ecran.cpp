@@ -377,6 +377,20 @@ void TEcranArDeLa::ConnecteActions()
         (*utilitaire)(*base, this);
     });
 
+    // the ledger generation, then the generated entries whatever happened
+    relie("actGenere", [this] {
+        const auto* utilitaire = fabrique_.TrouveUtilitaire("actGenere");
+        auto* base = Base();
+        if (utilitaire == nullptr || base == nullptr ||
+            !session::TVerifDroit::TestDroitCompta(base->Autorisations(), {data::TDroitCompta::dcLecture},
+                                                   std::string(kFonction) + "actGenereExecute", true)) {
+            return;
+        }
+        const CrochetFermeEcran crochet(*this, true);
+        FLastEcran = kEcranEcriture;
+        (*utilitaire)(*base, this);
+    });
+
     ConnecteOutils();
 
     // what the program does not have yet is not offered

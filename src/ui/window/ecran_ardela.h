@@ -68,6 +68,7 @@ class TEcranArDeLa : public QMainWindow {
 public:
     static constexpr std::uint8_t kAucunEcran = 99;
     static constexpr int kEcranAccueil = 20;
+    static constexpr int kEcranEcriture = 5;
     // Passes of the event loop granted to a frame to end its connection.
     static constexpr int kPassesAttenteCadre = 100;
 

@@ -11,6 +11,7 @@
 #include "testing/foundation/temp_folder.h"
 #include "testing/session/session_builders.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -148,6 +149,31 @@ TEST_F(GenerationSuivie, ARequestThatNeverEndsIsReportedUnfinishedAfterTwoMinute
     }
 }
 
+TEST_F(GenerationSuivie, AStoppedWaitEndsAtOnceAndIsNeverTakenForASuccess)
+{
+    const TID id = Demande();
+    Script({{S::sgEnCours, 10}, {S::sgEnCours, 20}, {S::sgEnCours, 30}});
+    int lectures = 0;
+    attente_.Abandon = [&lectures] { return ++lectures == 2; };
+    const auto resultat = Suivre(Rest(), id, attente_);
+    EXPECT_TRUE(resultat.Abandonnee);
+    EXPECT_FALSE(resultat.Termine);
+    EXPECT_EQ(pauses_, 2) << "the pause after the call and one between the two reads";
+
+    Script({{S::sgEnCours, 10}});
+    attente_.Abandon = [] { return true; };
+    try {
+        Execute(Rest(), id, attente_);
+        FAIL() << "a stopped wait passed for a success";
+    } catch (const EParametreGeneration& e) {
+        EXPECT_EQ(e.code(), EParametreGeneration::kAbandonnee);
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("se poursuit sur le serveur"));
+    }
+
+    Script({{S::sgValide, 100}});
+    EXPECT_EQ(Execute(Rest(), id, attente_), TNiveauErreur::neNone) << "a finished request is no stop";
+}
+
 TEST_F(GenerationSuivie, TheRunIsAskedWithTheRequestIDAloneAndARefusalEndsWithoutWaiting)
 {
     const TID id = Demande();
@@ -200,8 +226,20 @@ TEST_F(GenerationSuivie, StoringARequestReplacesTheUsersRequestsOfThatYearAndOfY
     ASSERT_TRUE(Rest().Retrieve(id, lu));
     EXPECT_EQ(lu.Status, S::sgObsolete);
     EXPECT_EQ(lu.ListeSecteurs, "(Secteur = 1)");
+    EXPECT_EQ(lu.Secteur.value, 1) << "a request of one sector is that sector's";
+    EXPECT_EQ(lu.DateDebut, EncodeDate(2024, 1, 1));
     EXPECT_EQ(lu.DateFin, EncodeDate(2024, 12, 31));
     EXPECT_TRUE(lu.geoOptions.Contains(TGEOption::geoDateOp));
+
+    for (const auto& [liste, secteur] : std::vector<std::pair<std::string, TID>>{
+             {ListeSecteur(12), 12}, {"(Secteur = 1) or (Secteur = 2)", 0}, {"(Secteur=3)", 0}, {"", 0}}) {
+        const TID autre = EnregistreParam(
+            Rest(), TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgToutExercice, 2024,
+            EncodeDate(2024, 1, 1), EncodeDate(2024, 12, 31), 9, liste, false, TGEOption::geoDateOp);
+        ASSERT_TRUE(Rest().Retrieve(autre, lu));
+        EXPECT_EQ(lu.Secteur.value, secteur) << liste;
+    }
+    EXPECT_EQ(ListeSecteur(12), "(Secteur = 12)");
 
     InvalidAllCompta(Rest());
     ASSERT_TRUE(Rest().Retrieve(autreUtilisateur, lu));

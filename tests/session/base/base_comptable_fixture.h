@@ -92,7 +92,7 @@ public:
         generation.MessageComplet = "Données générées";
         return Rest.Add(generation);
     }
-    foundation::TNiveauErreur Execute(data::TSQLRest&, TID ID) override
+    foundation::TNiveauErreur Execute(data::TSQLRest&, TID ID, const session::TAttenteGeneration&) override
     {
         executes.push_back(ID);
         return foundation::TNiveauErreur::neWarning;

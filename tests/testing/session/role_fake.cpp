@@ -182,7 +182,8 @@ foundation::Money RoleFake::GetValuePOH(const std::string& aFieldName, const std
 foundation::TNiveauErreur RoleFake::LanceGeneration(foundation::TTypeGeneration,
                                                     foundation::TPeriodeGeneration, int,
                                                     foundation::TDateTime, foundation::TDateTime, TID,
-                                                    const std::string&, bool, foundation::TGEOption)
+                                                    const std::string&, bool, foundation::TGEOption,
+                                                    const TAttenteGeneration&)
 {
     SansBase("LanceGeneration");
 }
@@ -190,6 +191,21 @@ foundation::TNiveauErreur RoleFake::LanceGeneration(foundation::TTypeGeneration,
 std::string RoleFake::GetDerniereGenerationFiltreEcriture(const std::string& /*Prefix*/)
 {
     SansBase("GetDerniereGenerationFiltreEcriture");
+}
+
+std::shared_ptr<data::TQDMemoryTable> RoleFake::TableBalancePO()
+{
+    SansBase("TableBalancePO");
+}
+
+std::shared_ptr<data::TQDMemoryTable> RoleFake::TableBalancePI()
+{
+    SansBase("TableBalancePI");
+}
+
+void RoleFake::ResetTableBalances(foundation::TProgress* /*aProgress*/)
+{
+    SansBase("ResetTableBalances");
 }
 
 std::string RoleFake::GetLibelleDerniereGeneration(bool /*Cloturee*/, bool /*aTextExtended*/)

@@ -117,13 +117,16 @@ public:
                                  TContexteComptableCustom* aCtxt) override;
     foundation::Money GetValuePOH(const std::string& aFieldName, const std::string& aNumero,
                                   TContexteComptableCustom* vCtxt) override;
-    foundation::TNiveauErreur LanceGeneration(foundation::TTypeGeneration TypeGeneration,
-                                              foundation::TPeriodeGeneration TypePeriode, int Exercice,
-                                              foundation::TDateTime DebutPeriode,
-                                              foundation::TDateTime FinPeriode, TID IDUtilisateur,
-                                              const std::string& ListeSecteur, bool GenerationForce,
-                                              foundation::TGEOption DateOption) override;
+    foundation::TNiveauErreur
+    LanceGeneration(foundation::TTypeGeneration TypeGeneration, foundation::TPeriodeGeneration TypePeriode,
+                    int Exercice, foundation::TDateTime DebutPeriode, foundation::TDateTime FinPeriode,
+                    TID IDUtilisateur, const std::string& ListeSecteur, bool GenerationForce,
+                    foundation::TGEOption DateOption, const TAttenteGeneration& Attente = {}) override;
     std::string GetDerniereGenerationFiltreEcriture(const std::string& Prefix) override;
+    TID IDDerniereGeneration() const override { return 0; }
+    std::shared_ptr<data::TQDMemoryTable> TableBalancePO() override;
+    std::shared_ptr<data::TQDMemoryTable> TableBalancePI() override;
+    void ResetTableBalances(foundation::TProgress* aProgress) override;
     std::string GetLibelleDerniereGeneration(bool Cloturee, bool aTextExtended) override;
     double GetPourcentageDerniereGeneration() override;
     std::string GetLibelleBordereaux(int TypeFormat, const std::string& Compte, TID Adherent) override;
