@@ -33,7 +33,8 @@ public:
     foundation::TNiveauErreur LanceGeneration(foundation::TTypeGeneration, foundation::TPeriodeGeneration,
                                               int, foundation::TDateTime DebutPeriode,
                                               foundation::TDateTime FinPeriode, data::TID, const std::string&,
-                                              bool, foundation::TGEOption) override
+                                              bool, foundation::TGEOption,
+                                              const session::TAttenteGeneration&) override
     {
         generations.push_back({DebutPeriode, FinPeriode});
         TGenerationCerfa::GenererLignesDon(rest_, Exercice);
