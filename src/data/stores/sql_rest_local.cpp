@@ -439,26 +439,39 @@ bool TSQLRestLocal::Retrieve(TID id, TSQLRecord& record)
     return Retrieve("ID=?", {Value(id)}, record);
 }
 
-SqliteStatement& TSQLRestLocal::Select(const TSQLRecordProperties& props,
-                                       const std::vector<const TSQLColumn*>& columns,
-                                       const std::string& where, const std::vector<Value>& values,
-                                       const char* limit)
+std::string TSQLRestLocal::SelectText(const TSQLRecordProperties& props,
+                                      const std::vector<const TSQLColumn*>& columns)
 {
-    std::string names = "ID";
+    std::string select = "SELECT ID";
     for (const auto* column : columns) {
-        names += "," + column->Name();
+        select += ',';
+        select += column->Name();
     }
-    return Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where) + limit, values);
+    return select + " FROM " + props.SQLTableName();
+}
+
+const TSQLRestLocal::Reading& TSQLRestLocal::ReadingOf(std::size_t table)
+{
+    if (readings_.size() <= table) {
+        readings_.resize(Model().TablesCount());
+    }
+    const auto& props = Model().Props(table);
+    auto& reading = readings_[table];
+    if (reading.select.empty() || reading.known != props.Columns().size()) {
+        reading.known = props.Columns().size();
+        reading.columns = SelectedColumns(props, {});
+        reading.select = SelectText(props, reading.columns);
+    }
+    return reading;
 }
 
 bool TSQLRestLocal::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
 {
-    const auto& props = Model().Props(TableIndexOf(record.ClassType()));
-    const auto columns = SelectedColumns(props, {});
-    auto& statement = Select(props, columns, where, values, " LIMIT 1");
+    const auto& reading = ReadingOf(TableIndexOf(record.ClassType()));
+    auto& statement = Query(reading.select + WhereText(where) + " LIMIT 1", values);
     const bool found = statement.Step();
     if (found) {
-        Fill(statement, columns, record);
+        Fill(statement, reading.columns, record);
     }
     statement.Reset();
     return found;
@@ -469,9 +482,10 @@ std::vector<std::unique_ptr<TSQLRecord>> TSQLRestLocal::RetrieveList(const Class
                                                                      const std::vector<Value>& values,
                                                                      const std::string& fields)
 {
-    const auto& props = Model().Props(TableIndexOf(table));
-    const auto columns = SelectedColumns(props, fields);
-    auto& statement = Select(props, columns, where, values, "");
+    const std::size_t index = TableIndexOf(table);
+    const auto& props = Model().Props(index);
+    const auto columns = fields.empty() ? ReadingOf(index).columns : SelectedColumns(props, fields);
+    auto& statement = Query(SelectText(props, columns) + WhereText(where), values);
     std::vector<std::unique_ptr<TSQLRecord>> records;
     while (statement.Step()) {
         auto record = TSQLRecord::CreateOf(table);

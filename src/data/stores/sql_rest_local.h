@@ -113,9 +113,17 @@ private:
     void ReadVersionMax();
     void Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
               TSQLRecord& record) const;
-    SqliteStatement& Select(const TSQLRecordProperties& props, const std::vector<const TSQLColumn*>& columns,
-                            const std::string& where, const std::vector<foundation::Value>& values,
-                            const char* limit);
+    // "SELECT ID,… FROM table" of those columns.
+    static std::string SelectText(const TSQLRecordProperties& props,
+                                  const std::vector<const TSQLColumn*>& columns);
+    // The columns of a read of a whole row of the table and its SELECT, made once for the
+    // reads by ID that every screen and the server's records repeat.
+    struct Reading {
+        std::size_t known = 0; // the columns of the table when made: one added makes it again
+        std::vector<const TSQLColumn*> columns;
+        std::string select;
+    };
+    const Reading& ReadingOf(std::size_t table);
     std::vector<const TSQLColumn*> SelectedColumns(const TSQLRecordProperties& props,
                                                    const std::string& fields) const;
     SqliteStatement& Query(const std::string& sql, const std::vector<foundation::Value>& values = {});
@@ -125,6 +133,7 @@ private:
 
     SqliteDatabase db_;
     std::int64_t versionMax_ = 0;
+    std::vector<Reading> readings_;
     // The last INSERT text, kept while a batch adds rows of the same shape.
     struct InsertShape {
         std::size_t table = 0;
