@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
 
 namespace ardela::data {
 
@@ -32,16 +31,17 @@ std::vector<SqlValue> SqlValuesOf(const std::vector<Value>& values)
     return out;
 }
 
-std::vector<std::string> SplitFields(const std::string& fields)
+std::vector<std::string> SplitFields(std::string_view fields)
 {
     std::vector<std::string> names;
-    std::stringstream in(fields);
-    std::string name;
-    while (std::getline(in, name, ',')) {
-        name.erase(0, name.find_first_not_of(' '));
-        name.erase(name.find_last_not_of(' ') + 1);
+    while (!fields.empty()) {
+        const auto comma = fields.find(',');
+        std::string_view name = fields.substr(0, comma);
+        fields = comma == std::string_view::npos ? std::string_view() : fields.substr(comma + 1);
+        name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+        name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
         if (!name.empty()) {
-            names.push_back(name);
+            names.emplace_back(name);
         }
     }
     return names;
