@@ -109,6 +109,18 @@ void ReadPropertyFromXml(TXmlSerializer& serializer, const PropertyDescriptor& p
     }
 }
 
+// The value property's text as the document holds it; none when it is not written.
+std::optional<std::string> StoredValueText(const PropertyDescriptor& property, const Persistent& object,
+                                           const TFormatSettings& settings)
+{
+    const Value value = property.GetValue(object);
+    std::optional<std::string> text = XmlValueText(property, value, settings);
+    if (!text || (property.Default() && value == *property.Default())) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& property,
                         const Persistent& object, pugi::xml_node element, const TFormatSettings& settings)
 {
@@ -137,9 +149,8 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
     if (!property.IsWritable()) {
         return;
     }
-    const Value value = property.GetValue(object);
-    const std::optional<std::string> text = XmlValueText(property, value, settings);
-    if (!text || (property.Default() && value == *property.Default())) {
+    const std::optional<std::string> text = StoredValueText(property, object, settings);
+    if (!text) {
         return;
     }
     if (property.GetXmlForm() == XmlForm::Element) {
@@ -147,18 +158,6 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
     } else {
         element.append_attribute(property.XmlName().c_str()).set_value(text->c_str());
     }
-}
-
-// The value property's text as the document holds it; none when it is not written.
-std::optional<std::string> StoredValueText(const PropertyDescriptor& property, const Persistent& object,
-                                           const TFormatSettings& settings)
-{
-    const Value value = property.GetValue(object);
-    std::optional<std::string> text = XmlValueText(property, value, settings);
-    if (!text || (property.Default() && value == *property.Default())) {
-        return std::nullopt;
-    }
-    return text;
 }
 
 bool IsElementKind(PropertyType type)
