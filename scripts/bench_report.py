@@ -110,6 +110,7 @@ def ratio_text(s):
 
 def main():
     folder, runs, baseline = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1"
+    how = sys.argv[4] if len(sys.argv) > 4 else "not told"
     times = load(folder)
     figures = {}
     for program, work, reference, label, sizes, goal in PAIRS:
@@ -143,6 +144,8 @@ def main():
         "the runs. Below 1 the work is faster than its reference. \"Before\" is the run kept with",
         "`scripts/bench.sh --baseline`" + (f" ({before_runs} runs)" if before_runs else "") +
         ". The machine is shared: single runs vary by ±20 % under load.",
+        "",
+        f"This run: {how}.",
         "",
         "| work | reference | sizes | before | after | work / reference (ms) | goal | met |",
         "|---|---|---|---|---|---|---|---|",

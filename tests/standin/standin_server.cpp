@@ -363,6 +363,10 @@ struct StandinServer::State {
 
     data::TSQLRestLocal* Base(const std::string& root)
     {
+        // an open base's name was checked when it was opened
+        if (const auto open = bases.find(root); open != bases.end() && open->second) {
+            return open->second.get();
+        }
         static const foundation::Regex kRoot("[A-Za-z0-9_-]+");
         if (!kRoot.FullMatch(root)) {
             return nullptr;

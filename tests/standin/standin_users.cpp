@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace ardela::standin {
 
@@ -91,7 +92,25 @@ void StandinUsers::Add(const std::string& logonName, const std::string& password
 
 bool StandinUsers::Knows(const std::string& logonName) const
 {
-    return Find(Load(file_), logonName) != nullptr;
+    struct stat status {};
+    const bool there = ::stat(file_.c_str(), &status) == 0;
+    const auto changed =
+        static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec;
+    std::lock_guard lock(known_->mutex);
+    if (!known_->read || !there || known_->inode != status.st_ino || known_->size != status.st_size ||
+        known_->changed != changed) {
+        known_->names.clear();
+        const auto users = Load(file_);
+        for (const auto& user : users.at("users")) {
+            known_->names.insert(user.at("LogonName").get<std::string>());
+        }
+        // a missing file is read again on the next request
+        known_->read = there;
+        known_->inode = status.st_ino;
+        known_->size = status.st_size;
+        known_->changed = changed;
+    }
+    return known_->names.contains(logonName);
 }
 
 std::optional<std::string> StandinUsers::HashOf(const std::string& logonName,

@@ -270,9 +270,21 @@ SqlPlaceholders::Inline(std::string_view sql,
 
 BoundSql SqlPlaceholders::ToBound(std::string_view sql, const std::vector<SqlValue>& positional)
 {
+    const auto tooFew = [] { return EQDConnection("Paramètre ? sans valeur dans la requête"); };
+    // Without an inline value, a literal or a comment, every "?" is one to bind and the text
+    // stays as it is: the reads the program builds itself, not worth cutting into pieces.
+    if (sql.find_first_of(":'\"`[-/") == std::string_view::npos) {
+        const auto marks = static_cast<std::size_t>(std::count(sql.begin(), sql.end(), '?'));
+        if (marks > positional.size()) {
+            throw tooFew();
+        }
+        if (marks < positional.size()) {
+            throw EQDConnection("Trop de valeurs pour les paramètres ? de la requête");
+        }
+        return {std::string(sql), positional};
+    }
     BoundSql bound;
     std::size_t nextPositional = 0;
-    const auto tooFew = [] { return EQDConnection("Paramètre ? sans valeur dans la requête"); };
     for (const auto& token : Tokenize(sql)) {
         if (token.kind == SqlToken::Kind::Inline) {
             bound.sql += "?";

@@ -10,7 +10,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <sstream>
+#include <limits>
 
 namespace ardela::data {
 
@@ -31,16 +31,17 @@ std::vector<SqlValue> SqlValuesOf(const std::vector<Value>& values)
     return out;
 }
 
-std::vector<std::string> SplitFields(const std::string& fields)
+std::vector<std::string> SplitFields(std::string_view fields)
 {
     std::vector<std::string> names;
-    std::stringstream in(fields);
-    std::string name;
-    while (std::getline(in, name, ',')) {
-        name.erase(0, name.find_first_not_of(' '));
-        name.erase(name.find_last_not_of(' ') + 1);
+    while (!fields.empty()) {
+        const auto comma = fields.find(',');
+        std::string_view name = fields.substr(0, comma);
+        fields = comma == std::string_view::npos ? std::string_view() : fields.substr(comma + 1);
+        name.remove_prefix(std::min(name.find_first_not_of(' '), name.size()));
+        name.remove_suffix(name.size() - (name.find_last_not_of(' ') + 1));
         if (!name.empty()) {
-            names.push_back(name);
+            names.emplace_back(name);
         }
     }
     return names;
@@ -193,27 +194,42 @@ std::string TSQLRestLocal::StampText()
     return foundation::DateTimeToISO8601Text(ServerTimestamp());
 }
 
-void TSQLRestLocal::Stamp(const TSQLRecordProperties& props, bool adding, Row& row, const std::string& now)
+TSQLRestLocal::StampPlaces TSQLRestLocal::PlaceStamps(const TSQLRecordProperties& props, bool adding,
+                                                      std::vector<std::size_t>& columns)
 {
     const auto indexOf = [&](const TSQLColumn& column) {
         const auto position = props.PositionOf(column);
-        const auto found = std::find(row.columns.begin(), row.columns.end(), position);
-        if (found != row.columns.end()) {
-            return static_cast<std::size_t>(found - row.columns.begin());
+        const auto found = std::find(columns.begin(), columns.end(), position);
+        if (found != columns.end()) {
+            return static_cast<std::size_t>(found - columns.begin());
         }
-        row.columns.push_back(position);
-        row.values.emplace_back(nullptr);
-        return row.columns.size() - 1;
+        columns.push_back(position);
+        return columns.size() - 1;
     };
+    StampPlaces places;
     if (props.IsTimed()) {
         if (adding) {
-            row.created = indexOf(*props.CreatedColumn());
+            places.created = indexOf(*props.CreatedColumn());
         }
-        row.modified = indexOf(*props.ModifiedColumn());
-        row.stamp = now;
+        places.modified = indexOf(*props.ModifiedColumn());
     }
     if (props.VersionColumn() != nullptr) {
-        row.values[indexOf(*props.VersionColumn())] = ++versionMax_;
+        places.version = indexOf(*props.VersionColumn());
+    }
+    return places;
+}
+
+void TSQLRestLocal::Stamp(const TSQLRecordProperties& props, bool adding, Row& row, const std::string& now)
+{
+    const StampPlaces places = PlaceStamps(props, adding, row.columns);
+    row.values.resize(row.columns.size());
+    row.created = places.created;
+    row.modified = places.modified;
+    if (props.IsTimed()) {
+        row.stamp = now;
+    }
+    if (places.version != std::string::npos) {
+        row.values[places.version] = ++versionMax_;
     }
 }
 
@@ -423,26 +439,39 @@ bool TSQLRestLocal::Retrieve(TID id, TSQLRecord& record)
     return Retrieve("ID=?", {Value(id)}, record);
 }
 
-SqliteStatement& TSQLRestLocal::Select(const TSQLRecordProperties& props,
-                                       const std::vector<const TSQLColumn*>& columns,
-                                       const std::string& where, const std::vector<Value>& values,
-                                       const char* limit)
+std::string TSQLRestLocal::SelectText(const TSQLRecordProperties& props,
+                                      const std::vector<const TSQLColumn*>& columns)
 {
-    std::string names = "ID";
+    std::string select = "SELECT ID";
     for (const auto* column : columns) {
-        names += "," + column->Name();
+        select += ',';
+        select += column->Name();
     }
-    return Query("SELECT " + names + " FROM " + props.SQLTableName() + WhereText(where) + limit, values);
+    return select + " FROM " + props.SQLTableName();
+}
+
+const TSQLRestLocal::Reading& TSQLRestLocal::ReadingOf(std::size_t table)
+{
+    if (readings_.size() <= table) {
+        readings_.resize(Model().TablesCount());
+    }
+    const auto& props = Model().Props(table);
+    auto& reading = readings_[table];
+    if (reading.select.empty() || reading.known != props.Columns().size()) {
+        reading.known = props.Columns().size();
+        reading.columns = SelectedColumns(props, {});
+        reading.select = SelectText(props, reading.columns);
+    }
+    return reading;
 }
 
 bool TSQLRestLocal::Retrieve(const std::string& where, const std::vector<Value>& values, TSQLRecord& record)
 {
-    const auto& props = Model().Props(TableIndexOf(record.ClassType()));
-    const auto columns = SelectedColumns(props, {});
-    auto& statement = Select(props, columns, where, values, " LIMIT 1");
+    const auto& reading = ReadingOf(TableIndexOf(record.ClassType()));
+    auto& statement = Query(reading.select + WhereText(where) + " LIMIT 1", values);
     const bool found = statement.Step();
     if (found) {
-        Fill(statement, columns, record);
+        Fill(statement, reading.columns, record);
     }
     statement.Reset();
     return found;
@@ -453,9 +482,10 @@ std::vector<std::unique_ptr<TSQLRecord>> TSQLRestLocal::RetrieveList(const Class
                                                                      const std::vector<Value>& values,
                                                                      const std::string& fields)
 {
-    const auto& props = Model().Props(TableIndexOf(table));
-    const auto columns = SelectedColumns(props, fields);
-    auto& statement = Select(props, columns, where, values, "");
+    const std::size_t index = TableIndexOf(table);
+    const auto& props = Model().Props(index);
+    const auto columns = fields.empty() ? ReadingOf(index).columns : SelectedColumns(props, fields);
+    auto& statement = Query(SelectText(props, columns) + WhereText(where), values);
     std::vector<std::unique_ptr<TSQLRecord>> records;
     while (statement.Step()) {
         auto record = TSQLRecord::CreateOf(table);
@@ -541,6 +571,81 @@ std::optional<std::vector<Value>> TSQLRestLocal::OneFieldValues(const std::strin
     return values.empty() ? std::nullopt : std::optional<std::vector<Value>>(std::move(values));
 }
 
+namespace {
+
+// Rows an INSERT of a batch carries at most; the rest of a run goes by halves, so that a few
+// statement texts serve every length.
+constexpr std::size_t kRowsPerInsert = 256;
+
+bool AddsLike(const TSQLBatch::Operation& operation, const TSQLBatch::Operation& first)
+{
+    return operation.kind == TSQLBatch::Kind::Add && operation.id == 0 && operation.table == first.table &&
+           operation.columns == first.columns;
+}
+
+} // namespace
+
+void TSQLRestLocal::InsertRun(std::vector<TSQLBatch::Operation>& operations, std::size_t first,
+                              std::size_t last, const std::string& now, std::vector<TID>& added)
+{
+    const std::size_t table = operations[first].table;
+    const auto& props = Model().Props(table);
+    // The IDs SQLite would give, one above the largest in use, given here so that each row's is
+    // known; near the largest ID SQLite picks them at random, one row at a time.
+    const auto count = static_cast<std::int64_t>(last - first);
+    const auto largest =
+        count > 1 ? db_.ValueOf("SELECT max(ID) FROM " + props.SQLTableName()) : std::optional<SqlValue>();
+    const auto* value = largest ? std::get_if<std::int64_t>(&*largest) : nullptr;
+    if (count < 2 || (value != nullptr && *value > std::numeric_limits<std::int64_t>::max() - count)) {
+        for (std::size_t i = first; i < last; ++i) {
+            Row row{std::move(operations[i].columns), std::move(operations[i].values)};
+            Stamp(props, true, row, now);
+            added.push_back(Insert(table, row, 0));
+        }
+        return;
+    }
+    TID id = value != nullptr ? *value + 1 : 1;
+    std::vector<std::size_t> columns = operations[first].columns;
+    const StampPlaces places = PlaceStamps(props, true, columns);
+    const std::size_t width = columns.size() + 1;
+    const auto variables =
+        static_cast<std::size_t>(sqlite3_limit(db_.Handle(), SQLITE_LIMIT_VARIABLE_NUMBER, -1));
+    std::size_t rows = std::max<std::size_t>(1, std::min(kRowsPerInsert, variables / width));
+    const std::string one = InsertSQL(table, columns, true);
+    const std::string group = one.substr(one.rfind(" VALUES ") + 8);
+    for (std::size_t i = first; i < last;) {
+        while (rows > last - i) {
+            rows /= 2;
+        }
+        std::string sql = one;
+        sql.reserve(one.size() + (rows - 1) * (group.size() + 1));
+        for (std::size_t r = 1; r < rows; ++r) {
+            sql += ',';
+            sql += group;
+        }
+        auto& statement = db_.Prepared(sql);
+        int position = 1;
+        for (std::size_t r = 0; r < rows; ++r, ++i) {
+            const auto& values = operations[i].values;
+            added.push_back(id);
+            statement.Bind(position++, id++);
+            for (std::size_t c = 0; c < columns.size(); ++c, ++position) {
+                if (c == places.created || c == places.modified) {
+                    statement.BindText(position, now, true);
+                } else if (c == places.version) {
+                    statement.Bind(position, ++versionMax_);
+                } else if (c < values.size()) {
+                    statement.Bind(position, values[c], true);
+                } else {
+                    statement.Bind(position, nullptr);
+                }
+            }
+        }
+        statement.Step();
+        statement.Reset();
+    }
+}
+
 std::vector<TID> TSQLRestLocal::BatchSend(TSQLBatch& batch)
 {
     const std::string now = StampText();
@@ -548,23 +653,38 @@ std::vector<TID> TSQLRestLocal::BatchSend(TSQLBatch& batch)
     SqliteTransaction transaction(db_);
     std::size_t done = 0;
     const std::size_t perRow = batch.AutomaticTransactionPerRow();
-    for (auto& operation : batch.TakeOperations()) {
-        const auto& props = Model().Props(operation.table);
-        Row row{std::move(operation.columns), std::move(operation.values)};
-        switch (operation.kind) {
-        case TSQLBatch::Kind::Add:
-            Stamp(props, true, row, now);
-            added.push_back(Insert(operation.table, row, operation.id));
-            break;
-        case TSQLBatch::Kind::Update:
-            Stamp(props, false, row, now);
-            UpdateRow(operation.table, row, operation.id);
-            break;
-        case TSQLBatch::Kind::Delete:
-            DeleteRow(operation.table, operation.id);
-            break;
+    auto operations = batch.TakeOperations();
+    for (std::size_t i = 0; i < operations.size();) {
+        auto& operation = operations[i];
+        std::size_t next = i + 1;
+        if (operation.kind == TSQLBatch::Kind::Add && operation.id == 0) {
+            // a run of additions stops where the batch commits
+            const std::size_t end =
+                perRow > 0 ? std::min(operations.size(), i + perRow - done % perRow) : operations.size();
+            while (next < end && AddsLike(operations[next], operation)) {
+                ++next;
+            }
+            InsertRun(operations, i, next, now, added);
+        } else {
+            const auto& props = Model().Props(operation.table);
+            Row row{std::move(operation.columns), std::move(operation.values)};
+            switch (operation.kind) {
+            case TSQLBatch::Kind::Add:
+                Stamp(props, true, row, now);
+                added.push_back(Insert(operation.table, row, operation.id));
+                break;
+            case TSQLBatch::Kind::Update:
+                Stamp(props, false, row, now);
+                UpdateRow(operation.table, row, operation.id);
+                break;
+            case TSQLBatch::Kind::Delete:
+                DeleteRow(operation.table, operation.id);
+                break;
+            }
         }
-        if (perRow > 0 && ++done % perRow == 0) {
+        done += next - i;
+        i = next;
+        if (perRow > 0 && done % perRow == 0) {
             transaction.CommitAndBegin();
         }
     }

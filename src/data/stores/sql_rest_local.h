@@ -84,6 +84,14 @@ private:
     const TSQLColumn& BlobColumn(const TSQLRecordProperties& props, const std::string& field) const;
     Row RowOf(const TSQLRecord& record, const TSQLRecordProperties& props,
               const std::vector<std::string>& fields, bool withBlobs) const;
+    // Where a write's stamps and version go among its columns; those it lacks are added.
+    struct StampPlaces {
+        std::size_t created = std::string::npos;
+        std::size_t modified = std::string::npos;
+        std::size_t version = std::string::npos;
+    };
+    static StampPlaces PlaceStamps(const TSQLRecordProperties& props, bool adding,
+                                   std::vector<std::size_t>& columns);
     // Sets the stamps and the version counter that the ORM maintains on every write; `now`
     // must outlive the row.
     void Stamp(const TSQLRecordProperties& props, bool adding, Row& row, const std::string& now);
@@ -92,6 +100,10 @@ private:
     static void BindRow(SqliteStatement& statement, int position, const Row& row);
     const std::string& InsertSQL(std::size_t table, const std::vector<std::size_t>& columns, bool forcedID);
     TID Insert(std::size_t table, const Row& row, TID forcedID);
+    // Adds the operations [first, last) of a batch, additions to one table with the same
+    // columns and no ID of their own, many rows to an INSERT; appends their IDs to `added`.
+    void InsertRun(std::vector<TSQLBatch::Operation>& operations, std::size_t first, std::size_t last,
+                   const std::string& now, std::vector<TID>& added);
     void UpdateRow(std::size_t table, const Row& row, TID id);
     // Refuses (kCodeCopiePerimee) the update of a row of a versioned table from a copy read
     // before the row's last write.
@@ -101,9 +113,17 @@ private:
     void ReadVersionMax();
     void Fill(const SqliteStatement& statement, const std::vector<const TSQLColumn*>& columns,
               TSQLRecord& record) const;
-    SqliteStatement& Select(const TSQLRecordProperties& props, const std::vector<const TSQLColumn*>& columns,
-                            const std::string& where, const std::vector<foundation::Value>& values,
-                            const char* limit);
+    // "SELECT ID,… FROM table" of those columns.
+    static std::string SelectText(const TSQLRecordProperties& props,
+                                  const std::vector<const TSQLColumn*>& columns);
+    // The columns of a read of a whole row of the table and its SELECT, made once for the
+    // reads by ID that every screen and the server's records repeat.
+    struct Reading {
+        std::size_t known = 0; // the columns of the table when made: one added makes it again
+        std::vector<const TSQLColumn*> columns;
+        std::string select;
+    };
+    const Reading& ReadingOf(std::size_t table);
     std::vector<const TSQLColumn*> SelectedColumns(const TSQLRecordProperties& props,
                                                    const std::string& fields) const;
     SqliteStatement& Query(const std::string& sql, const std::vector<foundation::Value>& values = {});
@@ -113,6 +133,7 @@ private:
 
     SqliteDatabase db_;
     std::int64_t versionMax_ = 0;
+    std::vector<Reading> readings_;
     // The last INSERT text, kept while a batch adds rows of the same shape.
     struct InsertShape {
         std::size_t table = 0;

@@ -109,6 +109,18 @@ void ReadPropertyFromXml(TXmlSerializer& serializer, const PropertyDescriptor& p
     }
 }
 
+// The value property's text as the document holds it; none when it is not written.
+std::optional<std::string> StoredValueText(const PropertyDescriptor& property, const Persistent& object,
+                                           const TFormatSettings& settings)
+{
+    const Value value = property.GetValue(object);
+    std::optional<std::string> text = XmlValueText(property, value, settings);
+    if (!text || (property.Default() && value == *property.Default())) {
+        return std::nullopt;
+    }
+    return text;
+}
+
 void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& property,
                         const Persistent& object, pugi::xml_node element, const TFormatSettings& settings)
 {
@@ -137,9 +149,8 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
     if (!property.IsWritable()) {
         return;
     }
-    const Value value = property.GetValue(object);
-    const std::optional<std::string> text = XmlValueText(property, value, settings);
-    if (!text || (property.Default() && value == *property.Default())) {
+    const std::optional<std::string> text = StoredValueText(property, object, settings);
+    if (!text) {
         return;
     }
     if (property.GetXmlForm() == XmlForm::Element) {
@@ -148,6 +159,139 @@ void WritePropertyToXml(TXmlSerializer& serializer, const PropertyDescriptor& pr
         element.append_attribute(property.XmlName().c_str()).set_value(text->c_str());
     }
 }
+
+bool IsElementKind(PropertyType type)
+{
+    return type == PropertyType::Object || type == PropertyType::StringList ||
+           type == PropertyType::Collection;
+}
+
+// Writes the text that XmlDocumentText gives of the document the default mapper makes, without
+// making the document (most of the writing of an audit row): an element's attributes first,
+// then its child elements, each in the order of the properties, as the document prints them.
+class TextWriter {
+public:
+    explicit TextWriter(std::string& out) : out_(out), settings_(XmlFormatSettings()) {}
+
+    // False when a mapper of its own writes the object or one inside it: that one needs the
+    // document.
+    bool Element(const Persistent& object, const std::string& name, int depth)
+    {
+        const auto& mappers = Mappers();
+        std::size_t chosen = mappers.size();
+        for (std::size_t i = mappers.size(); i-- > 0;) {
+            if (mappers[i].ValidObject(object)) {
+                chosen = i;
+                break;
+            }
+        }
+        if (chosen != mappers.size() && chosen != 0) {
+            return false;
+        }
+        Open(name, depth);
+        if (chosen == mappers.size()) {
+            out_ += "/>\r\n";
+            return true;
+        }
+        const auto properties = object.ClassType().Properties(ClassDescriptor::Order::OwnFirst);
+        for (const PropertyDescriptor* property : properties) {
+            if (IsElementKind(property->Type()) || property->GetXmlForm() == XmlForm::Element ||
+                !property->IsStored(object) || !property->IsWritable()) {
+                continue;
+            }
+            if (const auto text = StoredValueText(*property, object, settings_)) {
+                out_ += ' ';
+                out_ += property->XmlName().c_str();
+                out_ += "=\"";
+                AppendXmlEncoded(out_, text->c_str());
+                out_ += '"';
+            }
+        }
+        const std::size_t open = out_.size();
+        out_ += ">\r\n";
+        const std::size_t children = out_.size();
+        for (const PropertyDescriptor* property : properties) {
+            if (property->IsStored(object) && !Child(*property, object, depth + 1)) {
+                return false;
+            }
+        }
+        if (out_.size() == children) {
+            out_.resize(open);
+            out_ += "/>\r\n";
+        } else {
+            Close(name, depth);
+        }
+        return true;
+    }
+
+private:
+    // The child element of a stored property, if it makes one.
+    bool Child(const PropertyDescriptor& property, const Persistent& object, int depth)
+    {
+        switch (property.Type()) {
+        case PropertyType::Object:
+            if (const Persistent* sub = property.GetObject(object)) {
+                return Element(*sub, property.XmlName(), depth);
+            }
+            return true;
+        case PropertyType::StringList:
+            TextElement(property.XmlName(), LinesText(property.GetStrings(object)), depth);
+            return true;
+        case PropertyType::Collection: {
+            const std::size_t count = property.ItemCount(object);
+            Open(property.XmlName(), depth);
+            if (count == 0) {
+                out_ += "/>\r\n";
+                return true;
+            }
+            out_ += ">\r\n";
+            for (std::size_t i = 0; i < count; ++i) {
+                const Persistent& item = property.Item(object, i);
+                if (!Element(item, item.ClassType().XmlRootName(), depth + 1)) {
+                    return false;
+                }
+            }
+            Close(property.XmlName(), depth);
+            return true;
+        }
+        default:
+            break;
+        }
+        if (property.GetXmlForm() == XmlForm::Element && property.IsWritable()) {
+            if (const auto text = StoredValueText(property, object, settings_)) {
+                TextElement(property.XmlName(), *text, depth);
+            }
+        }
+        return true;
+    }
+
+    // A document keeps names and texts up to their first NUL.
+    void Open(const std::string& name, int depth)
+    {
+        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+        out_ += '<';
+        out_ += name.c_str();
+    }
+    void Close(const std::string& name, int depth)
+    {
+        out_.append(static_cast<std::size_t>(depth) * 2, ' ');
+        out_ += "</";
+        out_ += name.c_str();
+        out_ += ">\r\n";
+    }
+    void TextElement(const std::string& name, const std::string& text, int depth)
+    {
+        Open(name, depth);
+        out_ += '>';
+        AppendXmlEncoded(out_, text.c_str());
+        out_ += "</";
+        out_ += name.c_str();
+        out_ += ">\r\n";
+    }
+
+    std::string& out_;
+    const TFormatSettings settings_;
+};
 
 } // namespace
 
@@ -212,6 +356,10 @@ const TFormatSettings& TXmlSerializer::Settings()
 
 std::string TXmlSerializer::WriteToBytes(const Persistent& object)
 {
+    std::string text = XmlDeclarationLine();
+    if (TextWriter(text).Element(object, object.ClassType().XmlRootName(), 0)) {
+        return text;
+    }
     TXmlSerializer serializer;
     pugi::xml_document document;
     const pugi::xml_node root = document.append_child(object.ClassType().XmlRootName().c_str());

@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kLineBreak = "\r\n";
 
-void AppendEncoded(std::string& out, const char* text)
+} // namespace
+
+void AppendXmlEncoded(std::string& out, const char* text)
 {
     for (const char* p = text; *p; ++p) {
         // the run up to the next character to encode goes as it is
@@ -37,6 +39,8 @@ void AppendEncoded(std::string& out, const char* text)
     }
 }
 
+namespace {
+
 void AppendElement(std::string& out, pugi::xml_node element, int depth)
 {
     const auto indent = static_cast<std::size_t>(depth) * 2;
@@ -47,7 +51,7 @@ void AppendElement(std::string& out, pugi::xml_node element, int depth)
         out += ' ';
         out += attribute.name();
         out += "=\"";
-        AppendEncoded(out, attribute.value());
+        AppendXmlEncoded(out, attribute.value());
         out += '"';
     }
     const pugi::xml_node firstChild = element.first_child();
@@ -58,7 +62,7 @@ void AppendElement(std::string& out, pugi::xml_node element, int depth)
     }
     out += '>';
     if (firstChild.type() == pugi::node_pcdata && !firstChild.next_sibling()) {
-        AppendEncoded(out, firstChild.value());
+        AppendXmlEncoded(out, firstChild.value());
     } else {
         out += kLineBreak;
         for (pugi::xml_node child : element.children()) {
@@ -76,10 +80,14 @@ void AppendElement(std::string& out, pugi::xml_node element, int depth)
 
 } // namespace
 
+std::string XmlDeclarationLine()
+{
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>") + kLineBreak;
+}
+
 std::string XmlDocumentText(pugi::xml_node root)
 {
-    std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>";
-    out += kLineBreak;
+    std::string out = XmlDeclarationLine();
     AppendElement(out, root, 0);
     return out;
 }

@@ -14,4 +14,10 @@ namespace ardela::foundation {
 // in texts and attribute values, every other character as it is.
 std::string XmlDocumentText(pugi::xml_node root);
 
+// The declaration line that begins such a text, its line break included.
+std::string XmlDeclarationLine();
+// Appends a text or an attribute value with those five characters as entities, up to the end
+// of the text or its first NUL (where a document's node keeps it).
+void AppendXmlEncoded(std::string& out, const char* text);
+
 } // namespace ardela::foundation

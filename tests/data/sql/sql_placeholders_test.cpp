@@ -77,6 +77,38 @@ TEST(SqlPlaceholdersTest, RefusesMismatchedPositionalValues)
     EXPECT_THROW(SqlPlaceholders::ToBound("a=:(x1):"), EQDConnection);
 }
 
+// Only the "?" of the code are parameters, whether the text is cut into pieces or not.
+TEST(SqlPlaceholdersTest, CountsTheMarksOfTheCodeOnly)
+{
+    struct Case {
+        const char* sql;
+        std::size_t marks;
+    };
+    const Case cases[] = {
+        {"SELECT ID,Nom FROM Personne WHERE ID=? LIMIT 1", 1},
+        {"SELECT ID FROM T WHERE a=? AND b IN (?,?)", 3},
+        {"SELECT ID FROM T WHERE a='?' AND b=?", 1},
+        {"SELECT \"?\" FROM T WHERE b=?", 1},
+        {"SELECT [?] FROM T WHERE b=? -- c=?", 1},
+        {"SELECT ID FROM T /* ? */ WHERE b=?", 1},
+        {"SELECT ID FROM T WHERE b=? AND t='10:30'", 1},
+        {"SELECT ID FROM T", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const std::vector<SqlValue> values(c.marks, std::int64_t{7});
+        const auto bound = SqlPlaceholders::ToBound(c.sql, values);
+        EXPECT_EQ(bound.sql, c.sql);
+        EXPECT_EQ(bound.values.size(), c.marks);
+        EXPECT_THROW(SqlPlaceholders::ToBound(c.sql, std::vector<SqlValue>(c.marks + 1, nullptr)),
+                     EQDConnection);
+        if (c.marks > 0) {
+            EXPECT_THROW(SqlPlaceholders::ToBound(c.sql, std::vector<SqlValue>(c.marks - 1, nullptr)),
+                         EQDConnection);
+        }
+    }
+}
+
 TEST(SqlPlaceholdersTest, InlineTextSurvivesTheRoundTrip)
 {
     const std::string tricky = "a'b\"c):d%e";

@@ -250,6 +250,112 @@ TEST_F(SqlRestLocalTest, AFailingBatchRollsBackWhatItsTransactionHeld)
     }
 }
 
+// The rows of the table with their IDs and versions, stamps left out.
+std::string RowsOf(TSQLRestLocal& rest)
+{
+    return rest.ExecuteJson(
+        "SELECT ID, Exercice, Libelle, Montant, Piece, Note, version FROM Ligne ORDER BY ID");
+}
+
+TEST_F(SqlRestLocalTest, ABatchWritesTheRowsAndIDsThatOneWriteAtATimeWould)
+{
+    // a letter an operation: a add, f add with its own ID, u update of the row added first,
+    // d delete of the row with the largest ID
+    struct Case {
+        const char* operations;
+        std::size_t perRow;
+    };
+    const Case cases[] = {
+        {"a", 0},
+        {"aa", 0},
+        {"aaa", 0},
+        {"aaaafaaa", 0},
+        {"aaudaaa", 0},
+        {"aadaaa", 3},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaafaaa",
+         0},
+        {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.operations) + " every " + std::to_string(c.perRow));
+        ardela::testing::TempFolder own;
+        TSQLRestLocal batched((own.path() / "batch.s3db").string(), LedgerModel());
+        TSQLRestLocal single((own.path() / "single.s3db").string(), LedgerModel());
+        std::vector<TID> singleIDs;
+        TSQLBatch batch(batched, TSQLLigne::StaticClass(), c.perRow);
+        for (TSQLRestLocal* rest : {&batched, &single}) {
+            rest->CreateMissingTables();
+            // rows already there, the last one deleted: its ID is given again
+            for (int i = 0; i < 3; ++i) {
+                TSQLLigne before = Ligne(1, "avant " + std::to_string(i), i);
+                rest->Add(before);
+            }
+            rest->Delete(TSQLLigne::StaticClass(), 3);
+        }
+        TID firstAdded = 0;
+        TID largest = 2;
+        single.TransactionBegin(); // for speed only: the rows and IDs are those of autocommit
+        for (std::size_t i = 0; c.operations[i] != '\0'; ++i) {
+            TSQLLigne ligne = Ligne(1, "ligne " + std::to_string(i), static_cast<std::int64_t>(i) * 100);
+            if (i % 2 == 1) {
+                ligne.Note = std::string("note");
+            }
+            switch (c.operations[i]) {
+            case 'a':
+            case 'f':
+                if (c.operations[i] == 'f') {
+                    ligne.ID = largest + 40;
+                }
+                batch.Add(ligne, true, c.operations[i] == 'f');
+                singleIDs.push_back(single.Add(ligne, true, c.operations[i] == 'f'));
+                largest = std::max(largest, singleIDs.back());
+                firstAdded = firstAdded == 0 ? singleIDs.back() : firstAdded;
+                break;
+            case 'u':
+                ligne.ID = firstAdded;
+                ligne.Libelle = "changée";
+                batch.Update(ligne);
+                single.Update(ligne);
+                break;
+            case 'd':
+                batch.Delete(largest);
+                single.Delete(TSQLLigne::StaticClass(), largest);
+                largest = single.OneFieldValue("SELECT max(ID) FROM Ligne")->ToInt64();
+                break;
+            }
+        }
+        single.Commit();
+        EXPECT_EQ(batched.BatchSend(batch), singleIDs);
+        EXPECT_EQ(RowsOf(batched), RowsOf(single));
+        EXPECT_EQ(batched.ExecuteJson("SELECT count(*) FROM Ligne WHERE Modified = ''"), "[{\"count(*)\":0}]")
+            << "every written row is stamped";
+    }
+}
+
+TEST_F(SqlRestLocalTest, ABatchThatFailsInTheMiddleOfItsAdditionsLeavesNone)
+{
+    auto rest = Open();
+    TSQLLigne taken = Ligne(1, "déjà là", 1);
+    rest->Add(taken);
+    TSQLBatch batch(*rest, TSQLLigne::StaticClass());
+    for (int i = 0; i < 40; ++i) {
+        batch.Add(Ligne(1, "ligne", i));
+    }
+    TSQLLigne twice = Ligne(1, "même ID", 1);
+    twice.ID = 20;
+    batch.Add(twice, true, true);
+    for (int i = 0; i < 40; ++i) {
+        batch.Add(Ligne(1, "après", i));
+    }
+    EXPECT_THROW(rest->BatchSend(batch), EQDConnection);
+    EXPECT_FALSE(rest->InTransaction());
+    EXPECT_EQ(rest->RetrieveList(TSQLLigne::StaticClass(), "", {}).size(), 1u);
+}
+
 TEST_F(SqlRestLocalTest, ABatchInsideTheCallersTransactionOpensNone)
 {
     auto rest = Open();

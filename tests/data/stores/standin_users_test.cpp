@@ -57,5 +57,23 @@ TEST(StandinUsers, TheFileHoldsNoValueThatLogsIn)
     EXPECT_TRUE(users.Accepts("bob", *hash));
 }
 
+// The server asks on every request; a file another writer replaced is read again.
+TEST(StandinUsers, KnowsTheUsersOfTheFileAsItIsNow)
+{
+    const testing::TempFolder folder;
+    const StandinUsers server(folder.path());
+    EXPECT_FALSE(server.Knows("alice")) << "no file yet";
+    StandinUsers(folder.path()).Add("alice", "secret");
+    EXPECT_TRUE(server.Knows("alice"));
+    EXPECT_FALSE(server.Knows("bob"));
+    StandinUsers(folder.path()).Add("bob", "secret");
+    EXPECT_TRUE(server.Knows("bob"));
+    StandinUsers(folder.path()).Add("bob", "autre");
+    EXPECT_TRUE(server.Knows("bob")) << "the same names again";
+    const auto file = folder.path() / "users.json";
+    fs::remove(file);
+    EXPECT_FALSE(server.Knows("alice"));
+}
+
 } // namespace
 } // namespace ardela::standin

@@ -264,6 +264,38 @@ TEST(XmlSerializer, EncodesTheFiveCharactersAndKeepsLineBreaks)
     EXPECT_EQ(read.Commentaire, "  ");
 }
 
+// Items inside items, and texts cut where a document's node would keep them.
+TEST(XmlSerializer, WritesNestedItemsAndTextsUpToTheirFirstNul)
+{
+    SampleObject object;
+    object.Libelle = std::string("a\0b", 3);
+    object.Items.push_back(std::make_unique<SampleItem>());
+    object.Items.back()->Nom = "x";
+    object.Items.back()->Enfants.push_back(std::make_unique<SampleItem>());
+    object.Items.back()->Enfants.back()->Nom = "z";
+    object.Items.back()->Enfants.back()->Notes = {"n"};
+    const std::string bytes = TXmlSerializer::WriteToBytes(object);
+    EXPECT_NE(bytes.find(" Libelle=\"a\" "), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("  <Items>\r\n"
+                         "    <Item X=\"0\" Nom=\"x\">\r\n"
+                         "      <Notes></Notes>\r\n"
+                         "      <Enfants>\r\n"
+                         "        <Item X=\"0\" Nom=\"z\">\r\n"
+                         "          <Notes>n\r\n</Notes>\r\n"
+                         "          <Enfants/>\r\n"
+                         "        </Item>\r\n"
+                         "      </Enfants>\r\n"
+                         "    </Item>\r\n"
+                         "  </Items>\r\n"),
+              std::string::npos)
+        << bytes;
+    SampleObject read;
+    TXmlSerializer::ReadFromBytes(read, bytes);
+    ASSERT_EQ(read.Items.size(), 1u);
+    ASSERT_EQ(read.Items[0]->Enfants.size(), 1u);
+    EXPECT_EQ(read.Items[0]->Enfants[0]->Notes, (StringList{"n"}));
+}
+
 class TXmlMapperCode : public TXmlMapper {
 public:
     using TXmlMapper::TXmlMapper;
