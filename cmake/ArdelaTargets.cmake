@@ -13,8 +13,12 @@ endfunction()
 # file that moc already read or a list file of the directory changes, so a header that a re-glob
 # adds got no moc run on an incremental build. The target's file list, rewritten only when it
 # changes and included as a list file, makes such a change rerun moc.
+#
+# moc reads only the target's own sources, none that another target makes, so its run need not
+# wait for the libraries the target links (AUTOGEN_ORIGIN_DEPENDS): the windows' units start
+# compiling beside the engines', and their tests' beside theirs.
 function(ardela_automoc target)
-  set_target_properties(${target} PROPERTIES AUTOMOC ON)
+  set_target_properties(${target} PROPERTIES AUTOMOC ON AUTOGEN_ORIGIN_DEPENDS OFF)
   get_target_property(files ${target} SOURCES)
   set(listFile "${CMAKE_CURRENT_BINARY_DIR}/${target}_files.cmake")
   file(CONFIGURE OUTPUT "${listFile}" CONTENT "# The files of ${target}: ${files}\n" @ONLY)

@@ -203,7 +203,9 @@ TEST_F(SqlRestHttpTest, ServerErrorsAndMalformedAnswersRaise)
 
 TEST_F(SqlRestHttpTest, AServerTooSlowOrSilentIsATimeOutAndTheNextRequestWorks)
 {
-    TSQLRestHttp::DefaultSettings().Timeout = milliseconds(150);
+    // Every request of the connection has this time-out, the login and the next request too: far
+    // below the held answer, far above what a loaded machine takes to answer on the loopback.
+    TSQLRestHttp::DefaultSettings().Timeout = milliseconds(2000);
     auto connection = Connected();
     auto& rest = *connection->RestClient();
     for (const standin::Fault& fault :

@@ -27,6 +27,7 @@
 #include <condition_variable>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <random>
 #include <signal.h>
 #include <sys/wait.h>
@@ -432,20 +433,33 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
                      "ROUND(s.Montant, 2)) = 2")
             .value_or(data::SqlValue(std::int64_t{0}));
     };
+    // The child tells on a pipe when its base is open and the work starts, and its end closes the
+    // pipe: each kill falls at a random moment of the work itself, drawn over the length of the
+    // last run that went to its end, so that a loaded machine moves the moments with the work.
+    auto travail = std::chrono::duration_cast<std::chrono::microseconds>(duree);
     std::mt19937 hasard(46);
+    constexpr int kTues = 12;
     int tues = 0;
-    for (int essai = 0; essai < 20; ++essai) {
+    int essai = 0;
+    for (; tues < kTues && essai < 3 * kTues; ++essai) {
         SCOPED_TRACE("essai " + std::to_string(essai));
         // every entry changes, so that each run has all of its lines to write again
         base_->DB().Execute("UPDATE " + saisies + " SET Montant = Montant + ?",
                             {essai % 2 == 0 ? 0.01 : -0.01});
         const TID id = Demande(2024);
-        const auto attente = std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
-            0, std::chrono::duration_cast<std::chrono::microseconds>(duree).count())(hasard));
+        const auto attente = std::chrono::microseconds(
+            std::uniform_int_distribution<std::int64_t>(0, travail.count())(hasard));
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
         const pid_t enfant = ::fork();
         ASSERT_GE(enfant, 0);
         if (enfant == 0) {
+            ::close(tube[0]);
             data::TSQLRestLocal base(chemin, data::CreateModelArdela(kRoot));
+            const char pret = 1;
+            if (::write(tube[1], &pret, 1) != 1) {
+                ::_exit(1);
+            }
             GenereCompta({kRoot,
                           {{"IDParametreGeneration", std::to_string(id)}},
                           {},
@@ -455,11 +469,24 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
             AttendGenerationsEnCours();
             ::_exit(0);
         }
-        std::this_thread::sleep_for(attente);
+        ::close(tube[1]);
+        char pret = 0;
+        const bool demarre = ::read(tube[0], &pret, 1) == 1;
+        const auto depart = std::chrono::steady_clock::now();
+        pollfd fermeture{tube[0], POLLIN, 0};
+        const timespec delai{static_cast<time_t>(attente.count() / 1000000),
+                             static_cast<long>(attente.count() % 1000000) * 1000};
+        const bool finie = demarre && ::ppoll(&fermeture, 1, &delai, nullptr) == 1;
+        if (finie) {
+            travail = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                            depart);
+        }
         ::kill(enfant, SIGKILL);
+        ::close(tube[0]);
         int etat = 0;
         ::waitpid(enfant, &etat, 0);
-        tues += WIFSIGNALED(etat) ? 1 : 0;
+        ASSERT_TRUE(demarre) << "the child ended before its work";
+        tues += !finie && WIFSIGNALED(etat) ? 1 : 0;
 
         TermineGenerationsInterrompues(*base_, contexte);
         const auto fin = Ligne(id);
@@ -485,7 +512,7 @@ TEST_P(GenereComptaTest, AGenerationKilledAtAnyMomentLeavesWholeLinesThatAgreeWi
             EXPECT_EQ(compte.TotalCredit, total.Credit) << compte.Numero;
         }
     }
-    EXPECT_GT(tues, 10) << "most runs must be killed before their end";
+    EXPECT_EQ(tues, kTues) << "runs killed before their end, in " << essai << " runs";
 }
 
 TEST_P(GenereComptaTest, EachSaveMovesTheBalancesAsARebuildOfTheYearWould)
