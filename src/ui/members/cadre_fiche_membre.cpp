@@ -274,7 +274,8 @@ QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique, const 
     pageErreurs_ = new QWidget(pgcAudit_);
     pageErreurs_->setObjectName(QStringLiteral("TSErreurs"));
     auto* erreurs = new QVBoxLayout(pageErreurs_);
-    auto* barre = new QHBoxLayout;
+    // one under the other: side by side their captions would widen the whole screen
+    auto* barre = new QVBoxLayout;
     ActionResetErreurCourante = new QAction(QStringLiteral("Reseter l'erreur sélectionnée"), this);
     ActionresetTouteErreur = new QAction(QStringLiteral("Reseter toutes les erreurs"), this);
     ActionEffaceToutesErreursCourriel =
@@ -284,9 +285,8 @@ QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique, const 
         auto* bouton = new QToolButton(pageErreurs_);
         bouton->setDefaultAction(a);
         Verrouillable(bouton);
-        barre->addWidget(bouton);
+        barre->addWidget(bouton, 0, Qt::AlignLeft);
     }
-    barre->addStretch();
     erreurs->addLayout(barre);
     TVErreurs = new QTreeWidget(pageErreurs_);
     TVErreurs->setObjectName(QStringLiteral("TVErreurs"));
