@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -158,6 +159,14 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         UpdateFooter();
         ElargitColonnesAuContenu();
+        // a list just made has no rows in sight until it is laid out: measured again then
+        if (!elargissementPrevu_) {
+            elargissementPrevu_ = true;
+            QTimer::singleShot(0, this, [this] {
+                elargissementPrevu_ = false;
+                ElargitColonnesAuContenu();
+            });
+        }
     });
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
         if (!largeursDuProgramme_ && section >= 0 && section < static_cast<int>(model_->Columns().size())) {

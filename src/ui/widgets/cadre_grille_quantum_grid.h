@@ -263,6 +263,7 @@ private:
     // widths are being set by the program.
     std::set<std::string> largeursChoisies_;
     bool largeursDuProgramme_ = false;
+    bool elargissementPrevu_ = false;
 
     data::TDataSetState FLastState = data::TDataSetState::dsInactive;
     std::string fExportDirDefault;

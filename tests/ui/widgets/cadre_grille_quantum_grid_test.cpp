@@ -174,6 +174,14 @@ TEST_F(GridFrame, ColumnsWidenToTheirRowsButNotOverAColumnThePersonResizedNorWit
     EXPECT_LT(header->sectionSize(nom),
               grid.DBView()->fontMetrics().horizontalAdvance(QString::fromStdString(longNom)));
     EXPECT_GE(header->sectionSize(nom), 300);
+
+    // a list made over its rows before it is shown measures them once laid out
+    TCadreGrilleQuantumGrid autre;
+    autre.SetDataset(table.get());
+    Show(autre);
+    QApplication::processEvents();
+    EXPECT_GE(autre.DBView()->horizontalHeader()->sectionSize(prenom),
+              autre.DBView()->fontMetrics().horizontalAdvance(QStringLiteral("Marie-Bernadette-Eléonore")));
 }
 
 TEST_F(GridFrame, FilterRowFiltersOnTypedValuesAndKeepsThemValues)
