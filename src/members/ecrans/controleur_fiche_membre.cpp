@@ -372,7 +372,7 @@ TID ControleurPersonne::Enregistre(data::TSQLTableWithPerso& Fiche)
     return id;
 }
 
-bool ControleurPersonne::Nouveau()
+bool ControleurFiche::Nouveau()
 {
     if (!Actions().Nouveau) {
         return false;
@@ -535,15 +535,6 @@ TID ControleurFamille::Enregistre(data::TSQLTableWithPerso& Fiche)
         }
     }
     return id;
-}
-
-bool ControleurFamille::Nouveau()
-{
-    if (!Actions().Nouveau) {
-        return false;
-    }
-    AjouteLigne();
-    return true;
 }
 
 bool ControleurFamille::Archiver()

@@ -120,7 +120,8 @@ private:
     data::TQDCustomDataSet& table_;
 };
 
-TCadreFicheMembre::TCadreFicheMembre(QWidget* owner) : TFrameCadreDetail(owner)
+TCadreFicheMembre::TCadreFicheMembre(QWidget* owner, members::TSujetRGPD Sujet)
+    : TFrameCadreDetail(owner), sujet_(Sujet)
 {
     const auto cree = [this](const QString& caption, const QString& hint, const QString& raccourci) {
         auto* action = new QAction(caption, this);
@@ -184,6 +185,80 @@ TCadreFicheMembre::TCadreFicheMembre(QWidget* owner) : TFrameCadreDetail(owner)
 }
 
 TCadreFicheMembre::~TCadreFicheMembre() = default;
+
+std::string TCadreFicheMembre::NomHandler(const char* Handler) const
+{
+    return std::string(sujet_ == members::TSujetRGPD::Personne ? "TPersonneDetail." : "TFamilleDetail.") +
+           Handler;
+}
+
+void TCadreFicheMembre::NouvelleFiche(const char* Handler, bool DeFiltre, const std::function<bool()>& Cree)
+{
+    Action(NomHandler(Handler).c_str(), [&] {
+        if (controleur_->EnSaisie() && controleur_->Valider() == 0) {
+            return;
+        }
+        if (DeFiltre && FCadreGrille) {
+            FCadreGrille->DeFiltre();
+        }
+        if (Cree()) {
+            PageGauche->setCurrentIndex(0);
+            NouvelleFicheCreee();
+        }
+    });
+    PremiereZone()->setFocus();
+}
+
+void TCadreFicheMembre::Nouveau()
+{
+    NouvelleFiche("ActionNouveauExecute", true, [this] { return controleur_->Nouveau(); });
+}
+
+void TCadreFicheMembre::Archive()
+{
+    Action(NomHandler("ActionArchiverExecute").c_str(), [this] { controleur_->Archiver(); });
+}
+
+void TCadreFicheMembre::Efface()
+{
+    Action(NomHandler("ActionEffacerExecute").c_str(), [this] { controleur_->Effacer(); });
+}
+
+void TCadreFicheMembre::Restaure()
+{
+    Action(NomHandler("ActionDesArchiverExecute").c_str(), [this] { controleur_->Restaurer(); });
+}
+
+void TCadreFicheMembre::AddDefaultMenu()
+{
+    TFrameCadreDetail::AddDefaultMenu();
+    auto* edition = MenuEdition();
+    auto* action = MenuAction();
+    if (edition != nullptr) {
+        const EntreesEdition entrees = MenuEditionFiche();
+        for (QAction* a : entrees.Fiche) {
+            CreateMenuFromAction(a, edition);
+        }
+        AddSeparteur(edition);
+        for (QAction* a : entrees.AvantSaisie) {
+            CreateMenuFromAction(a, edition);
+        }
+        AddDetailAction(QStringLiteral("Aller à la zone de saisie"), {}, edition, PageGauche,
+                        QStringLiteral("Ctrl+S"));
+        for (QAction* a : entrees.Copies) {
+            CreateMenuFromAction(a, edition);
+        }
+    }
+    if (FCadreGrille && edition != nullptr && action != nullptr) {
+        FCadreGrille->AddMenuEdition(*this, *edition);
+        FCadreGrille->AddMenuAction(*this, *action);
+    }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        AddMenuRGPD(action);
+    }
+    ActiveMenus();
+}
 
 void TCadreFicheMembre::Delie()
 {

@@ -29,6 +29,7 @@
 #include "ui/session/session_startup_fixture.h"
 #include "ui/test_scope.h"
 #include "ui/widgets/db_currency_calc_edit.h"
+#include "ui/window/menus_ecran.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -204,6 +205,44 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
         retour.PageDroite->setCurrentIndex(0);
         QApplication::processEvents();
         EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+}
+
+// The entries each screen puts in the main window's "Edition" menu before the list's, and the
+// GDPR sub-menu closing its "Action" menu.
+TEST_F(FicheMembreTest, EachScreenFillsTheEditionMenuWithItsEntriesAndEndsTheActionMenuWithTheGdprOne)
+{
+    struct Cas {
+        const char* action;
+        std::vector<QString> edition;
+    };
+    const QString aller = QStringLiteral("Aller à la zone de saisie");
+    const QString copie = QStringLiteral("Copier les éléments principaux dans le presse papier");
+    const Cas cas[] = {
+        {"actFamille",
+         {"Nouveau", "Valider", "Annuler", "Archiver", "Effacer", "", aller, copie,
+          "Copier les éléments principaux dans le presse papier (avec personnes)"}},
+        {"actPersonne",
+         {"Nouveau", "Ajouter un autre membre à cette famille", "Valider", "Annuler", "Archiver", "Effacer",
+          "", "Voir la famille", aller, copie}},
+    };
+    auto& fenetre = Fenetre();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.action);
+        fenetre.Menus().Action(c.action)->trigger();
+        QApplication::processEvents();
+        std::vector<QString> entrees;
+        for (const QAction* a : fenetre.Menus().Menu(QStringLiteral("Editio&n"))->actions()) {
+            entrees.push_back(a->isSeparator() ? QString() : a->text());
+        }
+        ASSERT_GE(entrees.size(), c.edition.size());
+        entrees.resize(c.edition.size());
+        EXPECT_EQ(entrees, c.edition);
+        const auto actions = fenetre.Menus().Menu(QStringLiteral("Action"))->actions();
+        ASSERT_FALSE(actions.isEmpty());
+        ASSERT_NE(actions.last()->menu(), nullptr);
+        EXPECT_EQ(actions.last()->text(), QStringLiteral("Règlement Général Protection des Données"));
+        EXPECT_TRUE(actions.at(actions.size() - 2)->isSeparator());
     }
 }
 
