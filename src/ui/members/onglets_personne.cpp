@@ -5,6 +5,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/ecrans/controleur_ecran.h"
+#include "ui/foundation/qt_dates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -244,8 +245,7 @@ void TOngletActes::Affiche()
     TypeActe->setCurrentIndex(TypeActe->findText(Q(courant_.TypeActe)));
     ActeLieu->setText(Q(courant_.Lieu));
     if (courant_.Dateacte) {
-        const auto p = foundation::DecodeDate(*courant_.Dateacte);
-        ActeDate->setDate(QDate(p.Year, p.Month, p.Day));
+        ActeDate->setDate(VersQDate(*courant_.Dateacte));
     } else {
         ActeDate->setDate(QDate::currentDate());
     }
@@ -289,8 +289,7 @@ void TOngletActes::Valider()
     Action("TPersonneDetail.ActionValiderActesExecute", [this] {
         courant_.TypeActe = TypeActe->currentText().toStdString();
         courant_.Lieu = ActeLieu->text().toStdString();
-        const QDate d = ActeDate->date();
-        courant_.Dateacte = foundation::EncodeDate(d.year(), d.month(), d.day());
+        courant_.Dateacte = VersTDateTime(ActeDate->date());
         courant_.Memo = ActeMemo->toPlainText().toStdString();
         const data::TID id = gere_.Post(courant_, etat_.Personne);
         saisie_ = false;
