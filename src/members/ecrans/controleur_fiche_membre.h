@@ -133,6 +133,11 @@ private:
 
 class ControleurPersonne : public ControleurFiche {
 public:
+    // The question on the label of a family made for a new person, when the reference base's
+    // setting "PersonneMessage" does not give it.
+    static constexpr const char* kCaptionIntituleFamille = "Nouvelle famille";
+    static constexpr const char* kQuestionIntituleFamille = "Intitulé de la famille de cette personne :";
+
     explicit ControleurPersonne(session::IBaseComptable& Base);
     ~ControleurPersonne() override;
 

@@ -72,7 +72,46 @@ void DBComboValeur::SetItems(const std::vector<std::pair<QString, Value>>& items
     Affiche();
 }
 
+// Reads the items again when the list is opened again.
+class DBComboValeur::SuitListe : private data::TDataLink {
+public:
+    SuitListe(DBComboValeur& combo, data::TQDCustomDataSet& liste) : combo_(combo), liste_(&liste)
+    {
+        liste_->AddDataLink(*this);
+    }
+    ~SuitListe() override
+    {
+        if (liste_ != nullptr) {
+            liste_->RemoveDataLink(*this);
+        }
+    }
+    SuitListe(const SuitListe&) = delete;
+    SuitListe& operator=(const SuitListe&) = delete;
+
+private:
+    void ActiveChanged(data::TQDCustomDataSet& liste) override
+    {
+        if (liste.Active()) {
+            combo_.LitListe(liste);
+        }
+    }
+    void DataChanged(data::TQDCustomDataSet&, int) override {}
+    void DataSetChanged(data::TQDCustomDataSet& liste) override { combo_.LitListe(liste); }
+    void DataSetDestroyed(data::TQDCustomDataSet&) override { liste_ = nullptr; }
+
+    DBComboValeur& combo_;
+    data::TQDCustomDataSet* liste_;
+};
+
+DBComboValeur::~DBComboValeur() = default;
+
 void DBComboValeur::SetItems(data::TQDCustomDataSet& Liste)
+{
+    liste_ = std::make_unique<SuitListe>(*this, Liste);
+    LitListe(Liste);
+}
+
+void DBComboValeur::LitListe(data::TQDCustomDataSet& Liste)
 {
     std::vector<std::pair<QString, Value>> items{{QString(), Value(0)}};
     for (int i = 0; i < Liste.RecordCount(); ++i) {

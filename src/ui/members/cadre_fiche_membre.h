@@ -35,19 +35,24 @@ class DBComboValeur : public QComboBox, public DBLienChamp {
     Q_OBJECT
 public:
     explicit DBComboValeur(QWidget* parent = nullptr);
+    ~DBComboValeur() override;
     DBComboValeur(const DBComboValeur&) = delete;
     DBComboValeur& operator=(const DBComboValeur&) = delete;
 
     void SetItems(const std::vector<std::pair<QString, foundation::Value>>& items);
-    // The items read from a list of "id" and "value" rows, an empty first item for none.
+    // The items read from a list of "id" and "value" rows, an empty first item for none; read
+    // again each time the list is (a row added to it after a save shows at once).
     void SetItems(data::TQDCustomDataSet& Liste);
 
 signals:
     void Choisi();
 
 private:
+    class SuitListe;
     void Affiche() override;
+    void LitListe(data::TQDCustomDataSet& Liste);
     std::vector<foundation::Value> valeurs_;
+    std::unique_ptr<SuitListe> liste_;
 };
 
 // What is typed is written in capitals.

@@ -246,6 +246,25 @@ TEST_F(FicheMembreTest, EachScreenFillsTheEditionMenuWithItsEntriesAndEndsTheAct
     }
 }
 
+// A person saved without a family: the label of the family made for it is asked with the
+// reference base's words, and the family is the one the drop-down shows at once.
+TEST_F(FicheMembreTest, AFamilyMadeForANewPersonIsAskedWithItsPromptAndShownInTheDropDown)
+{
+    Fenetre();
+    auto& ecran = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+    Tape(ecran.Nom, QStringLiteral("Durand"));
+    Tape(ecran.Prenom, QStringLiteral("Luc"));
+    interaction_.QueueInput("Famille Durand");
+    QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(ecran.Controleur()->EnSaisie());
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Intitulé de la famille de cette personne :");
+    EXPECT_EQ(ecran.FamilleCombo->currentText(), QStringLiteral("Famille Durand"));
+    EXPECT_GT(ecran.Controleur()->Table().FieldValue("Famille").ToInt64Or(0), 0);
+}
+
 TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
 {
     Fenetre();
