@@ -28,6 +28,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -193,8 +194,10 @@ TGestionCreationBase::TGestionCreationBase(session::IBaseComptable& Base, QWidge
         }
     }
     if (fTypeBase < 0) {
+        // no type yet: an empty field that says what to choose, not the control's name
         TypeBase->setCurrentIndex(-1);
-        TypeBase->setEditText(QStringLiteral("TypeBase"));
+        TypeBase->setEditText({});
+        TypeBase->lineEdit()->setPlaceholderText(QStringLiteral("Choisissez le type de base"));
     }
     connect(TypeBase, &QComboBox::activated, this, [this] { TypeBaseChange(); });
     connect(DatePicker1, &QDateEdit::dateChanged, this, [this] { DatePicker1Change(); });
