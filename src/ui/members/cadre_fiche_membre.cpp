@@ -343,6 +343,10 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     FCadreGrille->SetShowArchive(
         base->Fichiers().InfoConfig().Booleen("VoirFichierArchive") &&
         base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));
+    // the list opens on the row the detail shows
+    if (Controleur.IDCourant() > 0) {
+        FCadreGrille->AllerAIndex(Value(Controleur.IDCourant()));
+    }
 
     auto* disposition = new QVBoxLayout(PanelCadreGrille);
     disposition->setContentsMargins(4, 4, 4, 4);

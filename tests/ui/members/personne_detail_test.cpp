@@ -265,6 +265,32 @@ TEST_F(FicheMembreTest, AFamilyMadeForANewPersonIsAskedWithItsPromptAndShownInTh
     EXPECT_GT(ecran.Controleur()->Table().FieldValue("Famille").ToInt64Or(0), 0);
 }
 
+// Each screen over persons opens with the list on the row the detail shows, counted from 1.
+TEST_F(FicheMembreTest, TheListsOfPersonsOpenOnTheRowTheDetailShows)
+{
+    Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    for (const auto& [prenom, nom] : {std::pair{"Luc", "Durand"}, std::pair{"Anne", "Dupuis"}}) {
+        QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+        Tape(personnes.Nom, QString::fromUtf8(nom));
+        Tape(personnes.Prenom, QString::fromUtf8(prenom));
+        interaction_.QueueInput(std::string("Famille ") + nom);
+        QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    for (const char* action : {"actNominative", "actPersonne"}) {
+        SCOPED_TRACE(action);
+        auto& ecran = Ouvre<TPersonneDetail>(action);
+        QApplication::processEvents();
+        auto* liste = ecran.CadreGrille();
+        ASSERT_GT(ecran.NumeroCourant(), 0);
+        EXPECT_EQ(liste->FocusedRecordId().ToInt64Or(0), ecran.NumeroCourant());
+        EXPECT_EQ(liste->Navigateur->text().toStdString(),
+                  std::to_string(liste->FocusedRowIndex() + 1) + " sur 2");
+        EXPECT_GE(liste->FocusedRowIndex(), 0);
+    }
+}
+
 TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
 {
     Fenetre();
