@@ -4,20 +4,14 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
-#include "data/model/sql_droits_secteur.h"
-#include "data/signatures/signature_service.h"
-#include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"
-#include "server/dispatch/service_registry.h"
-#include "server/registration.h"
-#include "testing/foundation/temp_folder.h"
+#include "service_fuzzing.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,28 +20,10 @@ namespace {
 
 using namespace ardela;
 
-struct Server {
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<data::TSQLRestLocal> base;
-    server::TServeurContexte contexte;
-
-    Server()
+struct Server : fuzzing::ServeurFuzz {
+    Server() : ServeurFuzz(data::CreateModelArdela("membres"), Stockage::Memoire)
     {
-        server::RegisterServerLayer();
-        base = std::make_unique<data::TSQLRestLocal>(
-            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("membres")));
-        base->CreateMissingTables();
-        // the session's user, who holds every right: the requests reach the handlers
-        data::TSQLUtilisateurBase utilisateur;
-        utilisateur.ID = 7;
-        utilisateur.LogonName = "fuzz";
-        utilisateur.SUID = "SUIDFUZZ";
-        base->Add(utilisateur, true, true);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = utilisateur.SUID;
-        droits.Secteur.value = 1;
-        droits.InitToutDroit();
-        base->Add(droits);
+        AjouteUtilisateurToutDroit();
         for (int annee : {2023, 2024}) {
             data::TSQLExercices exercice;
             exercice.InitDefaut(foundation::EncodeDate(annee, 1, 1), foundation::EncodeDate(annee, 12, 31));
@@ -85,8 +61,6 @@ struct Server {
                 }
             }
         }
-        contexte = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder.path(),
-                    server::VersionDeCeServeur()};
     }
 };
 
@@ -96,8 +70,6 @@ Server& TheServer()
     return instance;
 }
 
-using fuzzing::Fields;
-
 } // namespace
 
 // Input: the service's number, then its parameter values, one a line.
@@ -105,24 +77,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const std::string input(reinterpret_cast<const char*>(data), size);
     auto& server = TheServer();
-    const auto fields = Fields(input);
-    const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
-    struct Service {
-        const char* name;
-        std::vector<const char*> params;
-    };
-    static const std::vector<Service> kServices = {
+    static const std::vector<fuzzing::ServiceFuzz> kServices = {
         {"FinaliseCerfaAnnee", {"AnneeCivile"}},
         {"FinaliseCerfaPersonne", {"Numero", "DebutPeriode", "FinPeriode"}},
     };
-    const auto& service =
-        kServices[field(0).empty() ? 0 : static_cast<unsigned char>(field(0)[0]) % kServices.size()];
-    data::THttpParams params;
-    for (std::size_t i = 0; i < service.params.size(); ++i) {
-        params.emplace_back(service.params[i], field(i + 1));
-    }
-    const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        service.name, {"membres", params, {}, "fuzz", {}}, *server.base, server.contexte);
+    const auto answer =
+        fuzzing::AppelleServiceChoisi(server, kServices, fuzzing::Fields(input), "fuzz").second;
     if (answer.Status != 200 && answer.Status != 400) {
         std::abort(); // a failure of the work, not a refusal of the request
     }

@@ -4,12 +4,8 @@
 // and the clause is read back only when it is of its one form.
 #include "data/model/model_ardela.h"
 #include "data/model/records_directory.h"
-#include "data/signatures/signature_service.h"
-#include "data/stores/sql_rest_local.h"
 #include "input_fields.h"
-#include "server/dispatch/service_registry.h"
-#include "server/registration.h"
-#include "testing/foundation/temp_folder.h"
+#include "service_fuzzing.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,27 +22,26 @@ namespace {
 
 using namespace ardela;
 
-struct Server {
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<data::TSQLRestLocal> annuaire;
-    server::TServeurContexte contexte;
+std::shared_ptr<const data::TSQLModel> ModeleAnnuaire()
+{
+    // the salt of the login values, set before the first one is made
+    data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
+    return data::CreateDirectoryModel("root");
+}
 
-    Server()
+struct Server : fuzzing::ServeurFuzz {
+    Server() : ServeurFuzz(ModeleAnnuaire(), Stockage::Memoire)
     {
-        server::RegisterServerLayer();
-        data::TSQLUtilisateurBase::SetPasswordSalt(std::string(33, 's'));
-        annuaire = std::make_unique<data::TSQLRestLocal>(
-            ":memory:", std::shared_ptr<const data::TSQLModel>(data::CreateDirectoryModel("root")));
-        annuaire->CreateMissingTables();
+        auto* annuaire = base.get();
         data::TSQLStructure structure;
         annuaire->Add(structure);
         data::TSQLGroupe groupe;
         groupe.IDStructure.value = structure.ID;
         annuaire->Add(groupe);
-        data::TSQLBase base;
-        base.DBName = "base1";
-        base.IDStructure.value = structure.ID;
-        annuaire->Add(base);
+        data::TSQLBase base1;
+        base1.DBName = "base1";
+        base1.IDStructure.value = structure.ID;
+        annuaire->Add(base1);
         data::TSQLUtilisateur marie;
         marie.LogonName = "marie";
         marie.IsActive = true;
@@ -55,8 +51,6 @@ struct Server {
         std::string mess;
         data::TSQLUtilisateur_groupe::AddUpdateIfNew(*annuaire, marie.ID, groupe.ID, mess);
         std::ofstream(folder.path() / "base1.s3db");
-        contexte = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder.path(),
-                    server::VersionDeCeServeur()};
     }
 };
 
@@ -65,8 +59,6 @@ Server& TheServer()
     static Server instance;
     return instance;
 }
-
-using fuzzing::Fields;
 
 } // namespace
 
@@ -82,28 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     auto& server = TheServer();
-    const auto fields = Fields(input);
+    const auto fields = fuzzing::Fields(input);
     const auto field = [&](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
-    struct Service {
-        const char* name;
-        std::vector<const char*> params;
-    };
-    static const std::vector<Service> kServices = {
+    static const std::vector<fuzzing::ServiceFuzz> kServices = {
         {"SetTentativeConnexion", {"LogonName", "Client", "VersionClient"}},
         {"GetHassPassword", {"LogonName", "Password"}},
         {"GetDbListReq", {}},
         {"MonterBDD", {"SUIDBase"}},
         {"SetJetLog", {"JetLog"}},
     };
-    const auto& service =
-        kServices[field(0).empty() ? 0 : static_cast<unsigned char>(field(0)[0]) % kServices.size()];
-    data::THttpParams params;
-    for (std::size_t i = 0; i < service.params.size(); ++i) {
-        params.emplace_back(service.params[i], field(i + 1));
-    }
-    const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        service.name, {"root", params, {}, field(service.params.size() + 1), {}}, *server.annuaire,
-        server.contexte);
+    const auto [service, answer] = fuzzing::AppelleServiceChoisi(server, kServices, fields, std::nullopt);
     switch (answer.Status) {
     case 200:
     case 400:
@@ -114,15 +94,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     default:
         std::abort(); // a failure of the work, not a refusal of the request
     }
-    if (std::string(service.name) == "MonterBDD" && answer.Status == 200 &&
-        answer.Body != R"({"result":"base1"})") {
+    if (service == "MonterBDD" && answer.Status == 200 && answer.Body != R"({"result":"base1"})") {
         std::abort();
     }
     // an event is stored only when it names its session's user as operator, or none
-    if (std::string(service.name) == "SetJetLog" && answer.Status == 200 && !field(2).empty()) {
+    if (service == "SetJetLog" && answer.Status == 200 && !field(2).empty()) {
         data::TSQLJET written;
         const auto id = nlohmann::json::parse(answer.Body)["result"].get<data::TID>();
-        if (id != 0 && (!server.annuaire->Retrieve(id, written) ||
+        if (id != 0 && (!server.base->Retrieve(id, written) ||
                         (!written.OPE_NID.empty() && written.OPE_NID != "SUIDMARIE"))) {
             std::abort();
         }

@@ -5,50 +5,27 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
-#include "data/model/sql_droits_secteur.h"
-#include "data/signatures/signature_service.h"
-#include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "input_fields.h"
 #include "server/dispatch/service_registry.h"
-#include "server/registration.h"
 #include "server/services/genere_compta.h"
-#include "testing/foundation/temp_folder.h"
+#include "service_fuzzing.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <string>
 
 namespace {
 
 using namespace ardela;
 
-struct Server {
-    ardela::testing::TempFolder folder;
-    std::unique_ptr<data::TSQLRestLocal> base;
-    server::TServeurContexte contexte;
-
-    Server()
+struct Server : fuzzing::ServeurFuzz {
+    // a file: the generation's worker reaches the base over a connection of its own
+    Server() : ServeurFuzz(data::CreateModelArdela("membres"), Stockage::Fichier)
     {
-        server::RegisterServerLayer();
-        base = std::make_unique<data::TSQLRestLocal>(
-            (folder.path() / "membres.s3db").string(),
-            std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela("membres")));
-        base->CreateMissingTables();
-        // the session's user, who holds every right: the requests reach the handlers
-        data::TSQLUtilisateurBase utilisateur;
-        utilisateur.ID = 7;
-        utilisateur.LogonName = "fuzz";
-        utilisateur.SUID = "SUIDFUZZ";
-        base->Add(utilisateur, true, true);
-        data::TSQLDroitsSecteur droits;
-        droits.SUIDUtilisateurBase = utilisateur.SUID;
-        droits.Secteur.value = 1;
-        droits.InitToutDroit();
-        base->Add(droits);
+        AjouteUtilisateurToutDroit();
         data::TSQLExercices exercice;
         exercice.InitDefaut(foundation::EncodeDate(2024, 1, 1), foundation::EncodeDate(2024, 12, 31));
         base->Add(exercice, true, true);
@@ -70,8 +47,6 @@ struct Server {
             saisie.Secteur.value = 1;
             base->Add(saisie);
         }
-        contexte = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder.path(),
-                    server::VersionDeCeServeur()};
     }
 };
 
@@ -121,9 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     demande.Status = foundation::TStatusGeneration::sgObsolete;
     const data::TID id = server.base->Add(demande);
     const std::string parametre = field(7) == "-" || fields.size() <= 7 ? std::to_string(id) : field(7);
-    const auto answer = server::TServiceRegistry::Instance().Dispatch(
-        "GenereCompta", {"membres", {{"IDParametreGeneration", parametre}}, {}, "fuzz", {}}, *server.base,
-        server.contexte);
+    const auto answer = server.Appelle("GenereCompta", {{"IDParametreGeneration", parametre}}, "fuzz");
     server::AttendGenerationsEnCours();
     // 400 refuses the request, 403 a sector the user has no right on
     if (answer.Status != 200 && answer.Status != 400 && answer.Status != 403) {

@@ -211,6 +211,47 @@ int Authorize(void* /*unused*/, int action, const char* first, const char* secon
     }
 }
 
+// What a query of a base that only the operator writes may do: read (the table-info pragmas
+// included), as the connection's own check allows.
+int AuthorizeLecture(void* refus, int action, const char* first, const char* second, const char* base,
+                     const char* trigger)
+{
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_READ:
+    case SQLITE_FUNCTION:
+    case SQLITE_RECURSIVE:
+    case SQLITE_PRAGMA:
+        return Authorize(nullptr, action, first, second, base, trigger);
+    default:
+        *static_cast<bool*>(refus) = true;
+        return SQLITE_DENY;
+    }
+}
+
+// The read-only check on the base's connection until the guard ends; the connection's own check
+// comes back after.
+class AutorisationLecture {
+public:
+    explicit AutorisationLecture(data::TSQLRestLocal& base) : base_(base)
+    {
+        sqlite3_set_authorizer(base_.DB().Handle(), &AuthorizeLecture, &refus_);
+        base_.DB().FlushStatementCache();
+    }
+    ~AutorisationLecture()
+    {
+        sqlite3_set_authorizer(base_.DB().Handle(), &Authorize, nullptr);
+        base_.DB().FlushStatementCache();
+    }
+    AutorisationLecture(const AutorisationLecture&) = delete;
+    AutorisationLecture& operator=(const AutorisationLecture&) = delete;
+    bool Refus() const { return refus_; }
+
+private:
+    data::TSQLRestLocal& base_;
+    bool refus_ = false;
+};
+
 // Secrets never stay in the recorded calls.
 data::THttpParams MaskedParams(data::THttpParams params)
 {
@@ -614,6 +655,15 @@ struct StandinServer::State {
         const bool operateur = user && users.Knows(*user) && !server::UtilisateurAuth(*base, *user);
         const auto droits =
             generique && user && !operateur ? server::TDroitsTables::Pour(*base, *user) : nullptr;
+        // a base that keeps no users (the reference base) is read by anyone and written by the
+        // server's operator only: nobody else can be told from anybody
+        const bool lectureSeule =
+            generique && !operateur && !data::HasAuthUserTable(base->Model()) && !IsMailRelay(*base);
+        if (lectureSeule && (name == "Batch" || name == "Execute" ||
+                             (base->Model().GetTableIndex(name) >= 0 && request.method != "GET"))) {
+            return ServiceAnswer::Error(403,
+                                        "La base " + root + " ne s'écrit que par l'opérateur du serveur");
+        }
         if (base->Model().GetTableIndex(name) >= 0) {
             auto answer = Records(*base, request, segments, droits.get());
             if (IsMailRelay(*base) && request.method == "POST" && answer.Status == 201) {
@@ -638,8 +688,11 @@ struct StandinServer::State {
         }
         if ((name == "Execute" || name == "Query") && request.method == "POST") {
             std::optional<server::TDroitsTables::TGardeSQL> garde;
+            std::optional<AutorisationLecture> lecture;
             if (droits) {
                 garde.emplace(*droits, Authorize, name == "Execute");
+            } else if (lectureSeule) {
+                lecture.emplace(*base);
             }
             try {
                 if (name == "Execute") {
@@ -650,6 +703,10 @@ struct StandinServer::State {
             } catch (const data::EQDConnection&) {
                 if (droits && !droits->Refus().empty()) {
                     throw server::EDroitTable(droits->Refus());
+                }
+                if (lecture && lecture->Refus()) {
+                    throw server::EDroitTable("La base " + root +
+                                              " ne s'écrit que par l'opérateur du serveur");
                 }
                 throw;
             }

@@ -44,6 +44,22 @@ void Pause(const THttpClientSettings& settings, std::chrono::milliseconds durati
     }
 }
 
+// The hash of the connection's login, asked of the server when none is known yet.
+void AssureHash(TQDConnection& connection, TSQLRestHttp& rest)
+{
+    if (!connection.PasswordHashed.empty()) {
+        return;
+    }
+    const auto hash = rest.GetHassPassword(connection.User, connection.Password);
+    if (!hash) {
+        throw EQDConnection("GetSQLRest " + kIdentification);
+    }
+    connection.PasswordHashed = *hash;
+    if (connection.Session() != nullptr) {
+        connection.Session()->PasswordHashed = *hash;
+    }
+}
+
 // The login in its order: clock, hash when none is known, then the session, with one
 // more attempt after a pause.
 void Login(TQDConnection& connection, TSQLRestHttp& rest)
@@ -58,16 +74,7 @@ void Login(TQDConnection& connection, TSQLRestHttp& rest)
     if (!HasAuthUserTable(rest.Model()) || connection.User.empty()) {
         return;
     }
-    if (connection.PasswordHashed.empty()) {
-        const auto hash = rest.GetHassPassword(connection.User, connection.Password);
-        if (!hash) {
-            throw EQDConnection("GetSQLRest " + kIdentification);
-        }
-        connection.PasswordHashed = *hash;
-        if (connection.Session() != nullptr) {
-            connection.Session()->PasswordHashed = *hash;
-        }
-    }
+    AssureHash(connection, rest);
     LogConnexion("TQDConnection.GetSQLRest av SetUser User" + connection.User);
     if (!rest.SetUser(connection.User, connection.PasswordHashed)) {
         Pause(rest.Settings(), rest.Settings().AuthenticationPause);
@@ -136,6 +143,24 @@ void TQDSynopseStatementHTTP::ListeView(std::vector<std::string>& liste)
 void RegisterAuthUserClass(const ClassDescriptor& table)
 {
     AuthUserClasses().push_back(&table);
+}
+
+void IdentifieOperateur(TQDConnection& connection)
+{
+    auto* rest = dynamic_cast<TSQLRestHttp*>(connection.RestClient());
+    if (rest == nullptr || rest->HasSession()) {
+        return;
+    }
+    const std::string refus =
+        "Connexion refusée sur la base " + rest->Model().Root() + " : seul un opérateur du serveur l'écrit";
+    if (connection.User.empty()) {
+        throw EQDConnection(refus + " (aucun identifiant)");
+    }
+    AssureHash(connection, *rest);
+    if (!rest->SetUser(connection.User, connection.PasswordHashed)) {
+        throw EQDConnection(refus + " (" + connection.User + " refusé)");
+    }
+    LogConnexion("TQDConnection.IdentifieOperateur " + connection.User + " sur " + rest->Model().Root());
 }
 
 bool HasAuthUserTable(const TSQLModel& model)

@@ -31,6 +31,13 @@ public:
 void RegisterAuthUserClass(const ClassDescriptor& table);
 bool HasAuthUserTable(const TSQLModel& model);
 
+// Logs the connection's user in on a base whose model keeps no users (the reference base), which
+// is read without a session: the server lets only its operators write such a base, and one logs
+// in with the login of the session behind the connection. Once per connection; nothing on another
+// kind (a local base is opened by the program itself). Raises EQDConnection when the server
+// refuses the login, without a second try (every refusal counts against the logon).
+void IdentifieOperateur(TQDConnection& connection);
+
 // Registers statement kind 8 and its ORM access with the connection.
 void RegisterSynopseHTTP();
 

@@ -2,6 +2,7 @@
 
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
+#include "data/model/records_member_base.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
@@ -47,6 +48,17 @@ TDateTime DateDe(const TServiceRequest& request, const std::string& nom)
         throw ERequeteService("Paramètre " + nom + " : date illisible");
     }
     return *date;
+}
+
+// The person of the parameter Numero, as the base holds it.
+data::TSQLPersonne Donateur(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    const data::TID personne = Entier(request, "Numero");
+    data::TSQLPersonne donateur;
+    if (personne <= 0 || !base.Retrieve(personne, donateur)) {
+        throw ERequeteService("Personne " + std::to_string(personne) + " introuvable");
+    }
+    return donateur;
 }
 
 } // namespace
@@ -96,19 +108,20 @@ TServiceAnswer FinaliseCerfaAnnee(const TServiceRequest& request, data::TSQLRest
     return TServiceAnswer::Result(fixes);
 }
 
+std::vector<data::TID> SecteursDuDonateur(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    return {1, Donateur(request, base).Secteur.value};
+}
+
 TServiceAnswer FinaliseCerfaPersonne(const TServiceRequest& request, data::TSQLRestLocal& base,
                                      const TServeurContexte& contexte)
 {
-    const data::TID personne = Entier(request, "Numero");
     const TDateTime debut = DateDe(request, "DebutPeriode");
     const TDateTime fin = DateDe(request, "FinPeriode");
     if (fin < debut || foundation::YearOf(debut) != foundation::YearOf(fin)) {
         throw ERequeteService("La période d'un reçu fiscal est dans une seule année civile");
     }
-    data::TSQLPersonne donateur;
-    if (personne <= 0 || !base.Retrieve(personne, donateur)) {
-        throw ERequeteService("Personne " + std::to_string(personne) + " introuvable");
-    }
+    const data::TID personne = Donateur(request, base).ID;
     const auto signataire = contexte.Signataire();
     LignesDeLAnnee(base, ExercicesDeLAnnee(base, foundation::YearOf(debut)));
     const int numero = TGenerationCerfa::FinaliseCerfaPersonne(

@@ -6,6 +6,8 @@
 // transaction that fixes it.
 #include "server/dispatch/service_registry.h"
 
+#include <vector>
+
 namespace ardela::server {
 
 // Parameter AnneeCivile, a civil year that is over. Answers "result": the receipts fixed.
@@ -16,5 +18,8 @@ TServiceAnswer FinaliseCerfaAnnee(const TServiceRequest& request, data::TSQLRest
 // Answers "result": the receipt's number, 0 when the person has no donation to receipt there.
 TServiceAnswer FinaliseCerfaPersonne(const TServiceRequest& request, data::TSQLRestLocal& base,
                                      const TServeurContexte& contexte);
+// The sectors a person's receipt acts on: the general one, where every receipt of the base is
+// numbered, and the person's own, read from the base. An unknown person raises ERequeteService.
+std::vector<data::TID> SecteursDuDonateur(const TServiceRequest& request, data::TSQLRestLocal& base);
 
 } // namespace ardela::server

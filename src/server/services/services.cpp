@@ -283,7 +283,10 @@ void RegisterServices(TServiceRegistry& registry)
     TAutorisation recus;
     recus.Droits.Fichier = data::TDroitsFichier{data::TDroitFichier::dfEdition};
     registry.Register("FinaliseCerfaAnnee", FinaliseCerfaAnnee, recus);
-    registry.Register("FinaliseCerfaPersonne", FinaliseCerfaPersonne, recus);
+    // and the person's own sector: no client names a donor another user's rights keep from him
+    TAutorisation recusDuDonateur = recus;
+    recusDuDonateur.Secteurs = SecteursDuDonateur;
+    registry.Register("FinaliseCerfaPersonne", FinaliseCerfaPersonne, recusDuDonateur);
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterCRUD(registry);

@@ -1,6 +1,7 @@
 #include "session/reference/admin_base_parametrage.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_synopse_statement_http.h"
 #include "data/datasets/qd_field.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
@@ -97,6 +98,13 @@ data::TSQLRest& AdminBaseParametrage::Rest() const
     return *rest;
 }
 
+data::TSQLRest& AdminBaseParametrage::RestEcriture() const
+{
+    data::TSQLRest& rest = Rest();
+    data::IdentifieOperateur(connectionBP_);
+    return rest;
+}
+
 void AdminBaseParametrage::ChangeDateOuvertureTessora(foundation::TDateTime aujourdhui)
 {
     const auto trace = Trace("TGestionBaseParam.ChangeDateOuvertureTessora");
@@ -116,7 +124,7 @@ void AdminBaseParametrage::ChangeDateOuvertureTessora(foundation::TDateTime aujo
     }
     // the value is read back as a date when the publication opens: a typed text must be one
     const std::string date = foundation::DateToStr(foundation::StrToDate(*saisie, reglages), reglages);
-    data::TSQLRest& rest = Rest();
+    data::TSQLRest& rest = RestEcriture();
     for (auto& ligne : rest.RetrieveList(TSQLConstante::StaticClass(),
                                          std::string("Constante like ?") + data::kLikeEscapeClause,
                                          {Value(data::EscapeLikePattern("Tessora"))})) {
@@ -136,7 +144,7 @@ void AdminBaseParametrage::AjouteFichiersTexte(std::string& dossierImport, const
         return;
     }
     dossierImport = std::filesystem::path(fichiers.front()).parent_path().string();
-    data::TSQLRest& rest = Rest();
+    data::TSQLRest& rest = RestEcriture();
     std::string reponse;
     for (const auto& fichier : fichiers) {
         const auto saisie = Interaction().InputBox(
@@ -160,7 +168,7 @@ void AdminBaseParametrage::MetAJourGeographie(foundation::TProgress* progress)
                   reglages_.ApiGeo.AdresseBase + kQ + kCR + "Voulez-vous continuer?")) {
         return;
     }
-    data::TSQLRest& rest = Rest();
+    data::TSQLRest& rest = RestEcriture();
     {
         const auto etapes = foundation::TProgress::CreateSubProgress(
             progress, 3, "Chargement en cours, veuillez patienter ...");
@@ -201,6 +209,7 @@ void AdminBaseParametrage::ImporteRepertoire(foundation::TProgress* progress)
     if (!dossier) {
         return;
     }
+    RestEcriture();
     ImportTablesDepuisRepertoire(connectionBP_, *dossier, false, progress);
     Interaction().ShowMessage("Fait");
 }
@@ -222,7 +231,7 @@ void AdminBaseParametrage::MetAJourTableFormat(const data::TSQLModel& model)
 {
     const auto trace = Trace("TGestionBaseParam.MetAJourTableFormat");
     VerifieMembreAssistance(estMembre_, "Met à jour BPTableFormat en fonction du model de ArDeLa");
-    data::TSQLRest& rest = Rest();
+    data::TSQLRest& rest = RestEcriture();
     rest.Execute("UPDATE TableFormat Set NomTable=lower(Nomtable)");
     rest.Execute("UPDATE TableFormat Set FieldName=lower(FieldName)");
     // the rows there are, by their lower-case table and field: one read instead of one per field

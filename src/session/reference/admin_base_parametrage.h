@@ -89,6 +89,8 @@ public:
 
 private:
     data::TSQLRest& Rest() const;
+    // The same, its user logged in first: the server lets only its operators write the base.
+    data::TSQLRest& RestEcriture() const;
 
     data::TQDConnection& connectionBP_;
     TTestMembreAssistance estMembre_;

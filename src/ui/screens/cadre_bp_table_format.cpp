@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
+#include "data/connection/qd_synopse_statement_http.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "session/reference/admin_base_parametrage.h"
@@ -160,6 +161,7 @@ void TCadreBP_TableFormat::Effacer()
         return;
     }
     try {
+        data::IdentifieOperateur(*fConnectionBP);
         session::EffaceTableFormatOverride(*fConnectionBP->RestClient(), id.ToInt64(), estMembre_);
     } catch (const foundation::Error& e) {
         foundation::Interaction().MessageDialog({e.what(), foundation::DialogType::Error});
@@ -181,6 +183,7 @@ void TCadreBP_TableFormat::Dedoublonne()
     }
     try {
         const foundation::UpdateGuard<data::TQDCustomDataSet> fin(*fTableFormatBP);
+        data::IdentifieOperateur(*fConnectionBP);
         session::DedoublonneTableFormat(*fConnectionBP->RestClient(), estMembre_);
     } catch (const foundation::Error& e) {
         foundation::Interaction().MessageDialog({e.what(), foundation::DialogType::Error});

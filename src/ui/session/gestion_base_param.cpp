@@ -1,6 +1,7 @@
 #include "ui/session/gestion_base_param.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_synopse_statement_http.h"
 #include "foundation/errors/error.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "ui/foundation/form_progress.h"
@@ -161,7 +162,12 @@ void TGestionBaseParam::Lance(const std::function<void(session::AdminBaseParamet
 void TGestionBaseParam::AfficheMessages()
 {
     RunHandler([&] {
-        TAfficheLogMessage::Affiche(*ConnectionDe(acces_).RestClient(), acces_.EstMembreAssistance, fenetre_);
+        auto& connection = ConnectionDe(acces_);
+        // the editor writes the message on screen as it moves: its user logs in to write first
+        session::VerifieMembreAssistance(acces_.EstMembreAssistance,
+                                         "Gestion des messages de l'écran acceuil");
+        data::IdentifieOperateur(connection);
+        TAfficheLogMessage::Affiche(*connection.RestClient(), acces_.EstMembreAssistance, fenetre_);
     });
 }
 

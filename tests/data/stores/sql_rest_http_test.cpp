@@ -1,5 +1,6 @@
 // What only the HTTP kind does: login and sessions, server failures, named services, secrets.
 #include "data/connection/qd_session.h"
+#include "data/connection/qd_synopse_statement_http.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_batch.h"
 #include "foundation/log/ardela_log_manager.h"
@@ -159,15 +160,21 @@ TEST_F(SqlRestHttpTest, AnExpiredSessionLogsInAgainUntilTheServerRefusesTheHash)
     EXPECT_EQ(standin_.CallsTo("Auth").size(), 5u);
 }
 
-TEST_F(SqlRestHttpTest, ABaseWithoutUserTableIsServedWithoutLogin)
+// Such a base (the reference base) is read without a login; only the server's operator writes
+// it, once the connection has logged him in.
+TEST_F(SqlRestHttpTest, ABaseWithoutUserTableIsServedWithoutLoginAndWrittenOnceTheOperatorLogsIn)
 {
     StandinFixture open(LedgerModel());
     auto connection = open.Connection();
     connection->Connect();
-    TSQLExercice exercice;
-    EXPECT_GT(connection->RestClient()->Add(exercice), 0);
+    EXPECT_TRUE(connection->RestClient()->RetrieveList(TSQLExercice::StaticClass(), {}, {}).empty());
     EXPECT_TRUE(open.CallsTo("GetHassPassword").empty());
     EXPECT_TRUE(open.CallsTo("Auth").empty());
+    TSQLExercice exercice;
+    EXPECT_EQ(RaisedBy([&] { connection->RestClient()->Add(exercice); }).second, 403);
+    IdentifieOperateur(*connection);
+    EXPECT_GT(connection->RestClient()->Add(exercice), 0);
+    EXPECT_EQ(open.CallsTo("Auth").size(), 1u);
 }
 
 TEST_F(SqlRestHttpTest, AServerThatDoesNotAnswerTheClockIsNotConnected)

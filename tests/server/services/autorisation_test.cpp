@@ -1,6 +1,8 @@
 // Who the handlers serve: every service, on the local kind (in process) and over the stand-in,
 // called with no session, by a user without the right, by a user of another sector and by the
 // user who holds the right. Only the last is served; the others are refused before any work.
+#include "data/connection/qd_connection.h"
+#include "data/connection/qd_synopse_statement_http.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
@@ -18,9 +20,12 @@
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 #include "server/services/genere_compta.h"
+#include "session/reference/model_base_parametrage.h"
+#include "session/reference/reference_tables.h"
 #include "session/services/record_a_traiter.h"
 #include "session/services/service_local.h"
 #include "standin_server.h"
+#include "standin_users.h"
 #include "testing/data/base_users.h"
 #include "testing/data/process_state.h"
 #include "testing/data/standin_fixture.h"
@@ -33,6 +38,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace ardela::server {
 namespace {
@@ -106,6 +112,9 @@ protected:
         ligne.Exercice.value = 2024;
         ligne.Secteur.value = 1;
         ligne_ = base_->Add(ligne);
+        data::TSQLPersonne donateur;
+        donateur.Secteur.value = 1;
+        donateur_ = base_->Add(donateur);
         for (Qui qui : {Qui::SansDroit, Qui::AutreSecteur, Qui::AvecDroit}) {
             data::TSQLUtilisateurBase utilisateur;
             base_->Retrieve("LogonName=?", {Value(Logon(qui))}, utilisateur);
@@ -162,8 +171,9 @@ protected:
              },
              {}},
             Fixe("FinaliseCerfaAnnee", {{"AnneeCivile", "2024"}}),
-            Fixe("FinaliseCerfaPersonne",
-                 {{"Numero", "1"}, {"DebutPeriode", "01/01/2024"}, {"FinPeriode", "31/12/2024"}}),
+            Fixe("FinaliseCerfaPersonne", {{"Numero", std::to_string(donateur_)},
+                                           {"DebutPeriode", "01/01/2024"},
+                                           {"FinPeriode", "31/12/2024"}}),
             Fixe("SendSauvegarde", {{"SUIDBase", kRacine}}),
         };
     }
@@ -195,6 +205,7 @@ protected:
     std::unique_ptr<data::TSQLRestLocal> base_;
     data::TID saisie_ = 0;
     data::TID ligne_ = 0;
+    data::TID donateur_ = 0;
     std::map<Qui, data::TID> demandes_;
 };
 
@@ -327,6 +338,40 @@ TEST_F(AutorisationTest, TheRequestCannotNameAnotherUser)
         OuvreStoreServeur(folder_.path())->RetrieveRows<session::TSQLReponseQuestion>("", {});
     ASSERT_EQ(reponses.size(), 1U);
     EXPECT_EQ(reponses[0].SUIDUtilisateur, Suid(Qui::AvecDroit));
+}
+
+// The receipt of one person acts on the person's own sector too, read from the base: the right on
+// the general sector alone does not reach a donor of another sector, nor the right on his sector
+// alone the numbering of the whole base.
+TEST_F(AutorisationTest, AReceiptOfAPersonNeedsTheRightOnThePersonsOwnSector)
+{
+    SurLeServeur serveur(folder_.path());
+    data::TSQLPersonne donateur;
+    donateur.Secteur.value = 2;
+    const data::TID deDeux = base_->Add(donateur);
+    const auto recu = [](data::TID personne) {
+        return Fixe("FinaliseCerfaPersonne", {{"Numero", std::to_string(personne)},
+                                              {"DebutPeriode", "01/01/2024"},
+                                              {"FinPeriode", "31/12/2024"}});
+    };
+    const auto statuts = [&](const Appel& appel, Qui qui) {
+        return std::make_pair(EnProcessus(appel, qui), serveur.Statut(appel, qui));
+    };
+    const auto refuse = std::make_pair(403, 403);
+    // the right on sector 1 only, the right on sector 2 only
+    EXPECT_EQ(statuts(recu(deDeux), Qui::AvecDroit), refuse);
+    EXPECT_EQ(statuts(recu(deDeux), Qui::AutreSecteur), refuse);
+    EXPECT_EQ(statuts(recu(donateur_), Qui::AutreSecteur), refuse);
+    EXPECT_TRUE(base_->RetrieveRows<data::TSQLHistoriqueDonSynthese>("", {}).empty()) << "nothing fixed";
+    // an unknown person is a request refused as such, whoever asks
+    EXPECT_EQ(statuts(recu(deDeux + 1000), Qui::AvecDroit), std::make_pair(400, 400));
+    // once he holds the right on sector 2 too, he is served
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.DroitsFichier = data::TDroitsFichier::All();
+    base_->Add(deuxieme);
+    EXPECT_EQ(statuts(recu(deDeux), Qui::AvecDroit), std::make_pair(200, 200));
 }
 
 // The generic routes of the records, batches and SQL, by what each does to an entry of sector 1
@@ -840,6 +885,117 @@ TEST_F(AutorisationTest, ASessionServesTheRootItLoggedInOnOnly)
     EXPECT_EQ(client.Get("/autre/version", session)->status, 200);
     EXPECT_EQ(client.Get(std::string("/") + kRacine + "/version", session)->status, 401);
     EXPECT_EQ(client.Get(std::string("/") + kRacine + "/Personne", session)->status, 401);
+}
+
+// A base that keeps no users (the reference base) is read without a session, as the client
+// reads it, and written by the server's operator only: nobody else can be told from anybody.
+TEST(BaseSansUtilisateurs, TheReferenceBaseIsReadByAnyoneAndWrittenByTheOperatorOnly)
+{
+    data::testing::StandinFixture standin;
+    httplib::Client client("127.0.0.1", standin.port);
+    auto& reference = *standin.server.Base("BP");
+    reference.Execute(
+        "INSERT INTO Constante (ID, Constante, Valeurst) VALUES (900001, 'Tessora', '15/02/2022')");
+    const auto etat = [&] { return reference.ExecuteJson("SELECT * FROM Constante ORDER BY ID"); };
+    const std::string lot =
+        R"({"Table":"Constante","AutomaticTransactionPerRow":0,"Operations":[{"Method":"DELETE","ID":900001}]})";
+    using TEcriture = std::function<httplib::Result(const httplib::Headers&)>;
+    const std::pair<const char*, TEcriture> ecritures[] = {
+        {"a row added",
+         [&](const auto& h) {
+             return client.Post("/BP/Constante", h, R"({"Constante":"x"})", "application/json");
+         }},
+        {"a row changed",
+         [&](const auto& h) {
+             return client.Put("/BP/Constante/900001", h, R"({"Valeurst":"x"})", "application/json");
+         }},
+        {"a blob written",
+         [&](const auto& h) {
+             return client.Put("/BP/FichierTexteBP/900001/memo", h, "x", "application/octet-stream");
+         }},
+        {"a batch", [&](const auto& h) { return client.Post("/BP/Batch", h, lot, "application/json"); }},
+        {"a statement",
+         [&](const auto& h) { return client.Post("/BP/Execute", h, "DELETE FROM Constante", "text/plain"); }},
+        {"a query that writes",
+         [&](const auto& h) {
+             return client.Post("/BP/Query", h, "UPDATE Constante SET Valeurst='y'", "text/plain");
+         }},
+        {"a row deleted", [&](const auto& h) { return client.Delete("/BP/Constante/900001", h); }},
+    };
+    // a logon that is no operator of the server gets no session there, so writes nothing either
+    EXPECT_TRUE(data::testing::SessionToken(client, "BP", "inconnu", "secret").empty());
+    const auto avant = etat();
+    for (const auto& [quoi, ecrit] : ecritures) {
+        const auto reponse = ecrit({});
+        ASSERT_TRUE(reponse) << quoi;
+        EXPECT_EQ(reponse->status, 403) << quoi;
+        EXPECT_EQ(etat(), avant) << quoi << ": nothing written";
+    }
+    // reads need no session
+    EXPECT_EQ(client.Get("/BP/Tables")->status, 200);
+    EXPECT_EQ(client.Get("/BP/Constante")->status, 200);
+    EXPECT_EQ(client.Get("/BP/Constante/900001")->status, 200);
+    EXPECT_EQ(client.Post("/BP/Query", "SELECT count(*) FROM Constante", "text/plain")->status, 200);
+    EXPECT_EQ(client.Post("/BP/Query", "PRAGMA table_info(Constante)", "text/plain")->status, 200);
+    // the operator's session writes it, each write changing the base
+    const std::string jeton = data::testing::SessionToken(client, "BP", "alice", "secret");
+    ASSERT_FALSE(jeton.empty());
+    const httplib::Headers session{{"Authorization", "Bearer " + jeton}};
+    reference.Execute("INSERT INTO FichierTexteBP (ID) VALUES (900001)");
+    for (const auto& [quoi, ecrit] : ecritures) {
+        const auto avantEcriture =
+            etat() + reference.ExecuteJson("SELECT hex(memo) FROM FichierTexteBP WHERE ID=900001");
+        reference.Execute("INSERT OR IGNORE INTO Constante (ID, Constante) VALUES (900001, 'Tessora')");
+        const auto reponse = ecrit(session);
+        ASSERT_TRUE(reponse) << quoi;
+        EXPECT_LT(reponse->status, 300) << quoi << ": " << reponse->body;
+        EXPECT_NE(etat() + reference.ExecuteJson("SELECT hex(memo) FROM FichierTexteBP WHERE ID=900001"),
+                  avantEcriture)
+            << quoi;
+    }
+}
+
+// The program's connection to the reference base reads it without a login; a tool that writes it
+// logs its user in first, and only an operator of the server then writes.
+TEST(BaseSansUtilisateurs, TheConnectionLogsInToWriteAndOnlyAnOperatorWrites)
+{
+    data::testing::StandinFixture standin;
+    standin::StandinUsers(standin.folder.path()).Add("bob", "autre secret");
+    auto& reference = *standin.server.Base("BP");
+    const auto connexion = [&](const std::string& logon, const std::string& motDePasse) {
+        auto c = data::TQDConnection::CreateDirect(data::TProtocol::SynopseHTTP, standin.port, "BP",
+                                                   motDePasse, logon, "127.0.0.1");
+        c->Model = std::shared_ptr<const data::TSQLModel>(session::CreateModelBaseParametrage("BP"));
+        c->Connect();
+        return c;
+    };
+    const auto ajoute = [](data::TQDConnection& c) {
+        session::TSQLConstante ligne;
+        ligne.Constante = "ajoutée";
+        return c.RestClient()->Add(ligne);
+    };
+    const auto nombre = [&] { return reference.ExecuteJson("SELECT count(*) AS n FROM Constante"); };
+    const auto avant = nombre();
+    // an operator of the server
+    auto alice = connexion("alice", "secret");
+    const auto lues = alice->RestClient()->RetrieveList(session::TSQLConstante::StaticClass(), {}, {}).size();
+    EXPECT_THROW(ajoute(*alice), data::EQDConnection) << "no session yet";
+    data::IdentifieOperateur(*alice);
+    EXPECT_GT(ajoute(*alice), 0);
+    const auto apres = nombre();
+    EXPECT_NE(apres, avant);
+    data::IdentifieOperateur(*alice); // once per connection
+    EXPECT_EQ(standin.CallsTo("Auth").size(), 1U);
+    // someone the server does not know as its operator reads, and is refused the login to write
+    auto inconnu = connexion("inconnu", "secret");
+    EXPECT_EQ(inconnu->RestClient()->RetrieveList(session::TSQLConstante::StaticClass(), {}, {}).size(),
+              lues + 1);
+    EXPECT_THROW(data::IdentifieOperateur(*inconnu), data::EQDConnection);
+    EXPECT_THROW(ajoute(*inconnu), data::EQDConnection);
+    // a wrong password neither
+    auto faux = connexion("bob", "pas le sien");
+    EXPECT_THROW(data::IdentifieOperateur(*faux), data::EQDConnection);
+    EXPECT_EQ(nombre(), apres);
 }
 
 } // namespace

@@ -4,8 +4,10 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/datasets/field_type.h"
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_rest.h"
+#include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "session/reference/model_base_parametrage.h"
 #include "testing/data/standin_fixture.h"
@@ -64,13 +66,15 @@ protected:
         TSQLDevise devise;
         devise.AlphabeticCode = code;
         devise.Pays = "Pays " + code;
-        Rest().Add(devise);
+        (semence_ != nullptr ? *semence_ : Rest()).Add(devise);
     }
 
     TempFolder base_;
     TempFolder files_;
     std::unique_ptr<data::TQDConnection> connection_;
     std::unique_ptr<AdminBaseParametrage> admin_;
+    // where the rows a test starts with are written, when the connection may not write them
+    data::TSQLRest* semence_ = nullptr;
     bool membre_ = true;
     int verifications_ = 0;
     ScriptedInteraction interaction_;
@@ -126,6 +130,8 @@ protected:
             standin_ = std::make_unique<data::testing::StandinFixture>(CreateModelBaseParametrage("BP"));
             connection_ = standin_->Connection();
             connection_->Connect();
+            // the connection logs in when the import writes: the rows before it go straight in
+            semence_ = standin_->server.Base("BP");
             admin_ = std::make_unique<AdminBaseParametrage>(*connection_, Membre(),
                                                             TReglagesAdminBaseParametrage{});
         }
@@ -159,6 +165,36 @@ TEST_P(AdminImportTest, AnImportThatFailsLeavesItsTableAsItWasAndTheOthersGoOn)
     EXPECT_TRUE(interaction_.AllAnswersUsed());
     EXPECT_EQ(interaction_.asked().back().text, "Fait");
     EXPECT_THAT(interaction_.Dialogs().front().text, HasSubstr("Voulez-vous continuer?"));
+    if (standin_) {
+        EXPECT_EQ(standin_->CallsTo("Auth").size(), 1U) << "the import logs its user in to write";
+    }
+}
+
+// On a server, only its operator writes the reference base: a support member who is none is told
+// so once he has confirmed, and nothing is written.
+TEST_P(AdminImportTest, ASupportMemberWhoIsNoOperatorOfTheServerWritesNothing)
+{
+    if (!standin_) {
+        return; // a local base is opened by the program itself
+    }
+    AddDevise("USD");
+    auto connection = standin_->Connection("inconnu", "secret");
+    connection->Connect();
+    AdminBaseParametrage admin(*connection, Membre(), TReglagesAdminBaseParametrage{});
+    files_.Write("Devise.json", "{\"ID\":7,\"AlphabeticCode\":\"EUR\"}\r\n");
+    const std::pair<const char*, std::function<void()>> ecritures[] = {
+        {"import", [&] { admin.ImporteRepertoire(nullptr); }},
+        {"table format", [&] { admin.MetAJourTableFormat(connection->RestClient()->Model()); }},
+    };
+    const auto formats = Rest().RetrieveList(data::TSQLTableFormat::StaticClass(), {}, {}).size();
+    interaction_.QueueAnswer(Answer::Ok);
+    interaction_.QueueFile(files_.str());
+    for (const auto& [quoi, ecrit] : ecritures) {
+        EXPECT_THROW(ecrit(), data::EQDConnection) << quoi;
+    }
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+    EXPECT_THAT(Codes(), ElementsAre("USD"));
+    EXPECT_EQ(Rest().RetrieveList(data::TSQLTableFormat::StaticClass(), {}, {}).size(), formats);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, AdminImportTest, ::testing::Values(false, true),

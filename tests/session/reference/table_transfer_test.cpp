@@ -3,6 +3,7 @@
 #include "session/reference/table_transfer.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_synopse_statement_http.h"
 #include "data/model/sql_piste_audit.h"
 #include "data/model/sql_table_with_perso.h"
 #include "data/orm/sql_batch.h"
@@ -122,6 +123,8 @@ protected:
             connection = standins_.back()->Connection();
         }
         connection->Connect();
+        // a base without users is written by the server's operator only, as the tools log in
+        data::IdentifieOperateur(*connection);
         return connection;
     }
 

@@ -15,6 +15,7 @@ protected:
     {
         TSQLProprietaire::SetReglages({"Ardela.fr", "127.0.0.1", central_.port});
         data::TSQLRestHttp staff(TSQLProprietaire::Model(), "127.0.0.1", central_.port, true);
+        data::testing::ConnecteOperateur(staff);
         Add(staff, "xavier@ardela.fr", false, true);
         Add(staff, "x_y@ardela.fr", false, false);
         Add(staff, "ancien@ardela.fr", true, true);

@@ -1,5 +1,6 @@
 #include "testing/data/standin_fixture.h"
 
+#include "data/errors/qd_exceptions.h"
 #include "data/model/records_member_base.h"
 #include "standin_users.h"
 #include "testing/data/orm_test_records.h"
@@ -49,6 +50,14 @@ std::string SessionToken(httplib::Client& client, const std::string& root, const
         return {};
     }
     return nlohmann::json::parse(auth->body).at("result").at("Session").get<std::string>();
+}
+
+void ConnecteOperateur(TSQLRestHttp& rest, const std::string& logon, const std::string& password)
+{
+    const auto hash = rest.GetHassPassword(logon, password);
+    if (!hash || !rest.SetUser(logon, *hash)) {
+        throw EQDConnection("Opérateur " + logon + " refusé par le serveur de substitution");
+    }
 }
 
 StandinFixture::StandinFixture(std::shared_ptr<const TSQLModel> baseModel, bool tls)

@@ -21,6 +21,11 @@ namespace ardela::data::testing {
 std::string SessionToken(httplib::Client& client, const std::string& root, const std::string& logon,
                          const std::string& password);
 
+// Logs the client in as the stand-in's operator (a logon of "users.json"), who alone writes a
+// base that keeps no users (the reference base, the staff list); raises when refused.
+void ConnecteOperateur(TSQLRestHttp& rest, const std::string& logon = "alice",
+                       const std::string& password = "secret");
+
 // The ledger tables and a user table, so that the HTTP kind logs in; root "ledger".
 std::shared_ptr<const TSQLModel> LedgerModelWithUsers();
 

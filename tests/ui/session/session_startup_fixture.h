@@ -14,6 +14,7 @@
 #include "session/login/reglages_connexion.h"
 #include "session/services/record_proprietaire.h"
 #include "testing/data/process_state.h"
+#include "testing/data/standin_fixture.h"
 #include "testing/foundation/scoped_env.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -110,6 +111,7 @@ inline void LogIn(const std::string& titre, const std::optional<std::string>& se
 inline void AjoutePersonnel(int port, const std::string& courriel, bool assistance)
 {
     data::TSQLRestHttp staff(session::TSQLProprietaire::Model(), "127.0.0.1", port, true);
+    data::testing::ConnecteOperateur(staff);
     session::TSQLProprietaire row;
     row.Courriel = courriel;
     row.IsMembreAssistance = assistance;
