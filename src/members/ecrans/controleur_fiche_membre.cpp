@@ -334,8 +334,11 @@ ControleurPersonne::ControleurPersonne(session::IBaseComptable& Base)
     auto contexte = Contexte();
     const auto messages =
         foundation::TextToLines(Base.GetParametreBaseParametrage("PersonneDetail", "PersonneMessage"));
-    contexte.CaptionIntituleFamille = messages.empty() ? std::string() : messages[0];
-    contexte.QuestionIntituleFamille = messages.size() < 2 ? std::string() : messages[1];
+    // lines 1 and 2 of the setting; a reference base without it still asks with words
+    contexte.CaptionIntituleFamille =
+        messages.size() > 1 ? messages[1] : std::string(kCaptionIntituleFamille);
+    contexte.QuestionIntituleFamille =
+        messages.size() > 2 ? messages[2] : std::string(kQuestionIntituleFamille);
     gp_ = std::make_unique<TGerePersonne>(std::move(contexte));
     familles_ = data::CreateView(Base.Connection(), "SELECT ID as id, Intitule as value FROM " +
                                                         NomTable(data::TSQLFamille::StaticClass()) +
@@ -372,7 +375,7 @@ TID ControleurPersonne::Enregistre(data::TSQLTableWithPerso& Fiche)
     return id;
 }
 
-bool ControleurPersonne::Nouveau()
+bool ControleurFiche::Nouveau()
 {
     if (!Actions().Nouveau) {
         return false;
@@ -535,15 +538,6 @@ TID ControleurFamille::Enregistre(data::TSQLTableWithPerso& Fiche)
         }
     }
     return id;
-}
-
-bool ControleurFamille::Nouveau()
-{
-    if (!Actions().Nouveau) {
-        return false;
-    }
-    AjouteLigne();
-    return true;
 }
 
 bool ControleurFamille::Archiver()

@@ -104,6 +104,12 @@ public:
     bool DeConnect(bool Forcee);
     // The list read again from the base, on the row of that ID when it is there.
     void Recharge(TID ID);
+    // A new row in the table, when the rights and the state let one be added.
+    bool Nouveau();
+    // Each answers whether it did its work.
+    virtual bool Archiver() = 0;
+    virtual bool Effacer() = 0;
+    virtual bool Restaurer() = 0;
 
 protected:
     bool AllerA(const session::MouvementListe& Mouvement) override;
@@ -127,6 +133,11 @@ private:
 
 class ControleurPersonne : public ControleurFiche {
 public:
+    // The question on the label of a family made for a new person, when the reference base's
+    // setting "PersonneMessage" does not give it.
+    static constexpr const char* kCaptionIntituleFamille = "Nouvelle famille";
+    static constexpr const char* kQuestionIntituleFamille = "Intitulé de la famille de cette personne :";
+
     explicit ControleurPersonne(session::IBaseComptable& Base);
     ~ControleurPersonne() override;
 
@@ -134,13 +145,11 @@ public:
     // The families offered to a person ("ID", "Intitule"), read again after each save.
     data::TQDCustomDataSet& TableFamilleLookup() const { return *familles_; }
 
-    bool Nouveau();
     // A new person in the family of the current one.
     bool NouveauMembre();
-    // Each answers whether it did its work.
-    bool Archiver();
-    bool Effacer();
-    bool Restaurer();
+    bool Archiver() override;
+    bool Effacer() override;
+    bool Restaurer() override;
     // The family's coordinates into the person being edited.
     void RecopieAdresseFamille();
     std::vector<std::string> Copie() const;
@@ -170,10 +179,9 @@ public:
 
     // The persons of the current family, following it.
     data::TQDTable& VuePersonne() const { return *personnes_; }
-    bool Nouveau();
-    bool Archiver();
-    bool Effacer();
-    bool Restaurer();
+    bool Archiver() override;
+    bool Effacer() override;
+    bool Restaurer() override;
     // The persons' "A supprimer" made the family's, after the question, when the box was
     // clicked since the last move.
     bool FCocheASupprimer = false;

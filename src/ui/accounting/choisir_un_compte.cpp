@@ -6,6 +6,7 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
+#include "ui/foundation/qt_dates.h"
 
 #include <QDate>
 #include <QDateEdit>
@@ -25,17 +26,6 @@
 namespace ardela::ui {
 
 namespace {
-
-QDate VersQDate(foundation::TDateTime date)
-{
-    const auto parts = foundation::DecodeDate(date);
-    return {parts.Year, parts.Month, parts.Day};
-}
-
-foundation::TDateTime VersTDateTime(const QDate& date)
-{
-    return foundation::EncodeDate(date.year(), date.month(), date.day());
-}
 
 std::string MinusculesAscii(std::string texte)
 {

@@ -134,8 +134,8 @@ TGenererEcriture::TGenererEcriture(session::IBaseComptable& Base, bool Generatio
     // the start ends a day before the year's end, the end begins a day after its start
     const auto debut = FBase.DebutExercice();
     const auto fin = FBase.FinExercice();
-    deDateDebut->setDateRange(EnQDate(debut), EnQDate(foundation::IncDay(fin, -1)));
-    deDateFin->setDateRange(EnQDate(foundation::IncDay(debut, 1)), EnQDate(fin));
+    deDateDebut->setDateRange(VersQDate(debut), VersQDate(foundation::IncDay(fin, -1)));
+    deDateFin->setDateRange(VersQDate(foundation::IncDay(debut, 1)), VersQDate(fin));
 
     connect(groupeTypes, &QButtonGroup::idToggled, this, [this](int, bool coche) {
         if (coche) {
@@ -169,9 +169,9 @@ void TGenererEcriture::ChoixPeriode()
 {
     const TBornes bornes =
         BornesPeriode(Periode(), {FBase.DebutExercice(), FBase.FinExercice()}, foundation::Date(),
-                      {EnDate(deDateDebut->date()), EnDate(deDateFin->date())});
-    deDateDebut->setDate(EnQDate(bornes.Debut));
-    deDateFin->setDate(EnQDate(bornes.Fin));
+                      {VersTDateTime(deDateDebut->date()), VersTDateTime(deDateFin->date())});
+    deDateDebut->setDate(VersQDate(bornes.Debut));
+    deDateFin->setDate(VersQDate(bornes.Fin));
     ActiveControles();
 }
 
@@ -205,8 +205,8 @@ TDemandeGeneration TGenererEcriture::Demande() const
     demande.Periode = Periode();
     demande.DateOption =
         RBDateValeur->isChecked() ? foundation::TGEOption::geoDateVal : foundation::TGEOption::geoDateOp;
-    demande.Debut = EnDate(deDateDebut->date());
-    demande.Fin = EnDate(deDateFin->date());
+    demande.Debut = VersTDateTime(deDateDebut->date());
+    demande.Fin = VersTDateTime(deDateFin->date());
     // the current sector alone, the general one included
     demande.ListeSecteur = accounting::ListeSecteur(FBase.SecteurCourant());
     demande.Exercice = static_cast<int>(FBase.AnneeExercice());

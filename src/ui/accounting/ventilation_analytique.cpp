@@ -2,6 +2,7 @@
 
 #include "foundation/messages/gestion_erreur.h"
 #include "session/roles/role_comptable.h"
+#include "ui/foundation/qt_dates.h"
 
 #include <QButtonGroup>
 #include <QDate>
@@ -23,17 +24,6 @@ namespace ardela::ui {
 using foundation::Money;
 
 namespace {
-
-QDate VersQDate(foundation::TDateTime date)
-{
-    const auto parts = foundation::DecodeDate(date);
-    return {parts.Year, parts.Month, parts.Day};
-}
-
-foundation::TDateTime VersTDateTime(const QDate& date)
-{
-    return foundation::EncodeDate(date.year(), date.month(), date.day());
-}
 
 QDoubleSpinBox* EditMontant(QWidget* parent)
 {

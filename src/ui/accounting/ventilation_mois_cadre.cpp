@@ -60,10 +60,10 @@ TVentilationMoisCadre::TVentilationMoisCadre(session::IBaseComptable& Base, QWid
     // the period on a line of its own, so that the tab fits the screen's width
     choix = new QHBoxLayout;
     choix->addWidget(new QLabel(QStringLiteral("Début de période :"), this));
-    edtDateDebut = new QDateEdit(EnQDate(Base.DebutExercice()), this);
+    edtDateDebut = new QDateEdit(VersQDate(Base.DebutExercice()), this);
     choix->addWidget(edtDateDebut);
     choix->addWidget(new QLabel(QStringLiteral("Fin de période :"), this));
-    edtDateFin = new QDateEdit(EnQDate(Base.FinExercice()), this);
+    edtDateFin = new QDateEdit(VersQDate(Base.FinExercice()), this);
     choix->addWidget(edtDateFin);
     for (QDateEdit* date : {edtDateDebut, edtDateFin}) {
         date->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
@@ -189,9 +189,9 @@ void TVentilationMoisCadre::ChargeVentilMois()
         internes = accounting::ComptesInternesTerminaux(FBase.RestClient(), FBase.AnneeExercice(), numero);
     }
     const auto clause = accounting::ClauseVentilation(plan, numero, internes);
-    ventilation_ = accounting::VentileParMois(FBase.Connection(), EnDate(edtDateDebut->date()),
-                                              EnDate(edtDateFin->date()), FBase.SecteurCourant(), clause,
-                                              &fenetre.Progress());
+    ventilation_ = accounting::VentileParMois(FBase.Connection(), VersTDateTime(edtDateDebut->date()),
+                                              VersTDateTime(edtDateFin->date()), FBase.SecteurCourant(),
+                                              clause, &fenetre.Progress());
     if (ventilation_.Ignorees > 0) {
         foundation::Interaction().ShowMessage(
             std::to_string(ventilation_.Ignorees) +

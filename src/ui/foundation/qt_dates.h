@@ -4,16 +4,17 @@
 
 #include <QDate>
 
-// The crossing between the engines' dates and Qt's date edits, to the day.
+// The crossing between the engines' dates and Qt's calendar days: the day only, the time of day
+// left behind.
 namespace ardela::ui {
 
-inline QDate EnQDate(foundation::TDateTime date)
+inline QDate VersQDate(foundation::TDateTime date)
 {
     const auto parts = foundation::DecodeDate(date);
     return {parts.Year, parts.Month, parts.Day};
 }
 
-inline foundation::TDateTime EnDate(const QDate& date)
+inline foundation::TDateTime VersTDateTime(const QDate& date)
 {
     return foundation::EncodeDate(date.year(), date.month(), date.day());
 }

@@ -72,7 +72,46 @@ void DBComboValeur::SetItems(const std::vector<std::pair<QString, Value>>& items
     Affiche();
 }
 
+// Reads the items again when the list is opened again.
+class DBComboValeur::SuitListe : private data::TDataLink {
+public:
+    SuitListe(DBComboValeur& combo, data::TQDCustomDataSet& liste) : combo_(combo), liste_(&liste)
+    {
+        liste_->AddDataLink(*this);
+    }
+    ~SuitListe() override
+    {
+        if (liste_ != nullptr) {
+            liste_->RemoveDataLink(*this);
+        }
+    }
+    SuitListe(const SuitListe&) = delete;
+    SuitListe& operator=(const SuitListe&) = delete;
+
+private:
+    void ActiveChanged(data::TQDCustomDataSet& liste) override
+    {
+        if (liste.Active()) {
+            combo_.LitListe(liste);
+        }
+    }
+    void DataChanged(data::TQDCustomDataSet&, int) override {}
+    void DataSetChanged(data::TQDCustomDataSet& liste) override { combo_.LitListe(liste); }
+    void DataSetDestroyed(data::TQDCustomDataSet&) override { liste_ = nullptr; }
+
+    DBComboValeur& combo_;
+    data::TQDCustomDataSet* liste_;
+};
+
+DBComboValeur::~DBComboValeur() = default;
+
 void DBComboValeur::SetItems(data::TQDCustomDataSet& Liste)
+{
+    liste_ = std::make_unique<SuitListe>(*this, Liste);
+    LitListe(Liste);
+}
+
+void DBComboValeur::LitListe(data::TQDCustomDataSet& Liste)
 {
     std::vector<std::pair<QString, Value>> items{{QString(), Value(0)}};
     for (int i = 0; i < Liste.RecordCount(); ++i) {
@@ -120,7 +159,8 @@ private:
     data::TQDCustomDataSet& table_;
 };
 
-TCadreFicheMembre::TCadreFicheMembre(QWidget* owner) : TFrameCadreDetail(owner)
+TCadreFicheMembre::TCadreFicheMembre(QWidget* owner, members::TSujetRGPD Sujet)
+    : TFrameCadreDetail(owner), sujet_(Sujet)
 {
     const auto cree = [this](const QString& caption, const QString& hint, const QString& raccourci) {
         auto* action = new QAction(caption, this);
@@ -185,6 +225,86 @@ TCadreFicheMembre::TCadreFicheMembre(QWidget* owner) : TFrameCadreDetail(owner)
 
 TCadreFicheMembre::~TCadreFicheMembre() = default;
 
+std::string TCadreFicheMembre::NomHandler(const char* Handler) const
+{
+    return std::string(sujet_ == members::TSujetRGPD::Personne ? "TPersonneDetail." : "TFamilleDetail.") +
+           Handler;
+}
+
+void TCadreFicheMembre::NouvelleFiche(const char* Handler, bool DeFiltre, const std::function<bool()>& Cree)
+{
+    Action(NomHandler(Handler).c_str(), [&] {
+        if (controleur_->EnSaisie() && controleur_->Valider() == 0) {
+            return;
+        }
+        if (DeFiltre && FCadreGrille) {
+            FCadreGrille->DeFiltre();
+        }
+        if (Cree()) {
+            PageGauche->setCurrentIndex(0);
+            NouvelleFicheCreee();
+        }
+    });
+    PremiereZone()->setFocus();
+}
+
+void TCadreFicheMembre::Nouveau()
+{
+    NouvelleFiche("ActionNouveauExecute", true, [this] { return controleur_->Nouveau(); });
+}
+
+void TCadreFicheMembre::Archive()
+{
+    Action(NomHandler("ActionArchiverExecute").c_str(), [this] { controleur_->Archiver(); });
+}
+
+void TCadreFicheMembre::Efface()
+{
+    Action(NomHandler("ActionEffacerExecute").c_str(), [this] { controleur_->Effacer(); });
+}
+
+void TCadreFicheMembre::Restaure()
+{
+    Action(NomHandler("ActionDesArchiverExecute").c_str(), [this] { controleur_->Restaurer(); });
+}
+
+void TCadreFicheMembre::AddDefaultMenu()
+{
+    TFrameCadreDetail::AddDefaultMenu();
+    auto* edition = MenuEdition();
+    auto* action = MenuAction();
+    const EntreesEdition entrees = MenuEditionFiche();
+    if (edition != nullptr) {
+        for (QAction* a : entrees.Fiche) {
+            CreateMenuFromAction(a, edition);
+        }
+        AddSeparteur(edition);
+        for (QAction* a : entrees.AvantSaisie) {
+            CreateMenuFromAction(a, edition);
+        }
+        AddDetailAction(QStringLiteral("Aller à la zone de saisie"), {}, edition, PageGauche,
+                        QStringLiteral("Ctrl+S"));
+        for (QAction* a : entrees.Copies) {
+            CreateMenuFromAction(a, edition);
+        }
+    }
+    if (FCadreGrille && edition != nullptr && action != nullptr) {
+        FCadreGrille->AddMenuEdition(*this, *edition);
+        FCadreGrille->AddMenuAction(*this, *action);
+    }
+    if (action != nullptr) {
+        AddSeparteur(action);
+        if (!entrees.Action.empty()) {
+            for (QAction* a : entrees.Action) {
+                CreateMenuFromAction(a, action);
+            }
+            AddSeparteur(action);
+        }
+        AddMenuRGPD(action);
+    }
+    ActiveMenus();
+}
+
 void TCadreFicheMembre::Delie()
 {
     suivi_.reset();
@@ -229,6 +349,10 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     FCadreGrille->SetShowArchive(
         base->Fichiers().InfoConfig().Booleen("VoirFichierArchive") &&
         base->Autorisations().Droits().DroitsFichier.Contains(data::TDroitFichier::dfVoirArchive));
+    // the list opens on the row the detail shows
+    if (Controleur.IDCourant() > 0) {
+        FCadreGrille->AllerAIndex(Value(Controleur.IDCourant()));
+    }
 
     auto* disposition = new QVBoxLayout(PanelCadreGrille);
     disposition->setContentsMargins(4, 4, 4, 4);
@@ -274,7 +398,8 @@ QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique, const 
     pageErreurs_ = new QWidget(pgcAudit_);
     pageErreurs_->setObjectName(QStringLiteral("TSErreurs"));
     auto* erreurs = new QVBoxLayout(pageErreurs_);
-    auto* barre = new QHBoxLayout;
+    // one under the other: side by side their captions would widen the whole screen
+    auto* barre = new QVBoxLayout;
     ActionResetErreurCourante = new QAction(QStringLiteral("Reseter l'erreur sélectionnée"), this);
     ActionresetTouteErreur = new QAction(QStringLiteral("Reseter toutes les erreurs"), this);
     ActionEffaceToutesErreursCourriel =
@@ -284,9 +409,8 @@ QWidget* TCadreFicheMembre::CreePageAudit(const char* NomTableHistorique, const 
         auto* bouton = new QToolButton(pageErreurs_);
         bouton->setDefaultAction(a);
         Verrouillable(bouton);
-        barre->addWidget(bouton);
+        barre->addWidget(bouton, 0, Qt::AlignLeft);
     }
-    barre->addStretch();
     erreurs->addLayout(barre);
     TVErreurs = new QTreeWidget(pageErreurs_);
     TVErreurs->setObjectName(QStringLiteral("TVErreurs"));

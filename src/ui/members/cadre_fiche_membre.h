@@ -35,19 +35,24 @@ class DBComboValeur : public QComboBox, public DBLienChamp {
     Q_OBJECT
 public:
     explicit DBComboValeur(QWidget* parent = nullptr);
+    ~DBComboValeur() override;
     DBComboValeur(const DBComboValeur&) = delete;
     DBComboValeur& operator=(const DBComboValeur&) = delete;
 
     void SetItems(const std::vector<std::pair<QString, foundation::Value>>& items);
-    // The items read from a list of "id" and "value" rows, an empty first item for none.
+    // The items read from a list of "id" and "value" rows, an empty first item for none; read
+    // again each time the list is (a row added to it after a save shows at once).
     void SetItems(data::TQDCustomDataSet& Liste);
 
 signals:
     void Choisi();
 
 private:
+    class SuitListe;
     void Affiche() override;
+    void LitListe(data::TQDCustomDataSet& Liste);
     std::vector<foundation::Value> valeurs_;
+    std::unique_ptr<SuitListe> liste_;
 };
 
 // What is typed is written in capitals.
@@ -63,11 +68,15 @@ QLabel* EtiquetteFiche(const QString& texte, QWidget* parent);
 class TCadreFicheMembre : public TFrameCadreDetail, public ICadreCharge {
     Q_OBJECT
 public:
-    explicit TCadreFicheMembre(QWidget* owner);
+    // `Sujet`: whose rows the screen lists, a person's or a family's.
+    TCadreFicheMembre(QWidget* owner, members::TSujetRGPD Sujet);
     ~TCadreFicheMembre() override;
 
     void DeConnect(bool Forcee) override;
     void Charge(std::int64_t Numero) override;
+    // The menus "Edition" and "Action" of the screen: its own entries, the list's, the sub-menu of
+    // the GDPR rights.
+    void AddDefaultMenu() override;
     // The "Action" menu is the screen's while it is shown: off again with its items.
     void removeDefaultMenu() override;
 
@@ -134,17 +143,34 @@ protected:
     void CopieLignes(const std::vector<std::string>& Lignes, const char* Message);
     // What the derived screen refreshes after the shared part.
     virtual void RafraichitDetail() {}
-    // The archive and erase buttons' captions.
-    virtual void Archive() = 0;
-    virtual void Efface() = 0;
-    virtual void Restaure() = 0;
-    virtual void Nouveau() = 0;
+    // The entries of the menu "Edition": the row's actions, those between the separator and "Aller
+    // à la zone de saisie", the copies after it; the screen's own entries of the menu "Action",
+    // before the GDPR sub-menu.
+    struct EntreesEdition {
+        std::vector<QAction*> Fiche;
+        std::vector<QAction*> AvantSaisie;
+        std::vector<QAction*> Copies;
+        std::vector<QAction*> Action;
+    };
+    virtual EntreesEdition MenuEditionFiche() const = 0;
+    // The editor a new row starts in; what the screen resets for a new row.
+    virtual QWidget* PremiereZone() const = 0;
+    virtual void NouvelleFicheCreee() {}
+    // A new row made by `Cree` under that handler's name (the screen's name before it), a pending
+    // edit saved first; `DeFiltre`: the list shows every row again.
+    void NouvelleFiche(const char* Handler, bool DeFiltre, const std::function<bool()>& Cree);
+    // The handler's full name: the screen's name, a dot, the handler's.
+    std::string NomHandler(const char* Handler) const;
+    void Archive();
+    void Efface();
+    void Restaure();
+    void Nouveau();
     void Valider();
     void Annuler();
     // The main window's two menus filled, enabled.
     void ActiveMenus();
     // The sub-menu of the GDPR rights of the current subject.
-    void AddMenuRGPD(QMenu* Parent, members::TSujetRGPD Sujet);
+    void AddMenuRGPD(QMenu* Parent);
     // What follows the controller's table let go, before the derived screen frees it.
     void Delie();
 
@@ -158,6 +184,7 @@ private:
     void ResetErreurs(const std::function<void(data::TQDConnection&)>& Reset);
     void AppliqueVerrouillage(bool Verrouille);
 
+    members::TSujetRGPD sujet_;
     members::ControleurFiche* controleur_ = nullptr;
     std::unique_ptr<Suivi> suivi_;
     std::vector<QWidget*> editeurs_;

@@ -7,6 +7,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/roles/role_comptable.h"
+#include "ui/foundation/qt_dates.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/members/cadre_fiche_membre.h"
 #include "ui/widgets/db_currency_calc_edit.h"
@@ -29,17 +30,6 @@ namespace ardela::ui {
 using foundation::Value;
 
 namespace {
-
-QDate VersQDate(foundation::TDateTime d)
-{
-    const auto p = foundation::DecodeDate(d);
-    return {p.Year, p.Month, p.Day};
-}
-
-foundation::TDateTime DepuisQDate(const QDate& d)
-{
-    return foundation::EncodeDate(d.year(), d.month(), d.day());
-}
 
 std::vector<std::pair<QString, Value>> Serie(const session::TListeObjets& liste)
 {
@@ -261,8 +251,8 @@ void TSaisieCotisationLirandel::AddBordereauClick()
 
 void TSaisieCotisationLirandel::DatePremiereAdhesionChange()
 {
-    cotisation_.DatePremiereAdhesion = DepuisQDate(DatePremiereAdhesion->date());
-    cotisation_.DateReAdhesion = DepuisQDate(DateReAdhesion->date());
+    cotisation_.DatePremiereAdhesion = VersTDateTime(DatePremiereAdhesion->date());
+    cotisation_.DateReAdhesion = VersTDateTime(DateReAdhesion->date());
     cotisation_.ChangeDates();
     DateVersementKWZ->setDate(VersQDate(cotisation_.DateVersementKWZ));
 }
@@ -276,9 +266,9 @@ void TSaisieCotisationLirandel::Button2Click()
         }
         cotisation_.NombreRevue = NombreRevue->value();
         cotisation_.TypeCotisation = TypeCotisation->currentText().toStdString();
-        cotisation_.DatePremiereAdhesion = DepuisQDate(DatePremiereAdhesion->date());
-        cotisation_.DateReAdhesion = DepuisQDate(DateReAdhesion->date());
-        cotisation_.DateVersementKWZ = DepuisQDate(DateVersementKWZ->date());
+        cotisation_.DatePremiereAdhesion = VersTDateTime(DatePremiereAdhesion->date());
+        cotisation_.DateReAdhesion = VersTDateTime(DateReAdhesion->date());
+        cotisation_.DateVersementKWZ = VersTDateTime(DateVersementKWZ->date());
         champs_ = cotisation_.Enregistre(gp_);
         accept();
     });

@@ -31,7 +31,7 @@ namespace ardela::ui {
 
 using foundation::Value;
 
-TFamilleDetail::TFamilleDetail(QWidget* owner) : TCadreFicheMembre(owner)
+TFamilleDetail::TFamilleDetail(QWidget* owner) : TCadreFicheMembre(owner, members::TSujetRGPD::Famille)
 {
     setObjectName(QStringLiteral("FamilleDetail"));
     ActionNouveau->setToolTip(QStringLiteral("Ajouter une famille"));
@@ -291,61 +291,11 @@ std::string TFamilleDetail::RacineClients() const
     return moteur != nullptr ? moteur->getClientRacine(*Base()) : std::string();
 }
 
-void TFamilleDetail::Nouveau()
+TCadreFicheMembre::EntreesEdition TFamilleDetail::MenuEditionFiche() const
 {
-    Action("TFamilleDetail.ActionNouveauExecute", [this] {
-        if (controleur_->EnSaisie() && controleur_->Valider() == 0) {
-            return;
-        }
-        if (FCadreGrille) {
-            FCadreGrille->DeFiltre();
-        }
-        if (controleur_->Nouveau()) {
-            PageGauche->setCurrentIndex(0);
-        }
-    });
-    Intitule->setFocus();
-}
-
-void TFamilleDetail::Archive()
-{
-    Action("TFamilleDetail.ActionArchiverExecute", [this] { controleur_->Archiver(); });
-}
-
-void TFamilleDetail::Efface()
-{
-    Action("TFamilleDetail.ActionEffacerExecute", [this] { controleur_->Effacer(); });
-}
-
-void TFamilleDetail::Restaure()
-{
-    Action("TFamilleDetail.ActionDesarchiverExecute", [this] { controleur_->Restaurer(); });
-}
-
-void TFamilleDetail::AddDefaultMenu()
-{
-    TFrameCadreDetail::AddDefaultMenu();
-    auto* edition = MenuEdition();
-    auto* action = MenuAction();
-    if (edition != nullptr) {
-        for (QAction* a : {ActionNouveau, ActionValider, ActionAnnuler, ActionArchiver, ActionEffacer}) {
-            CreateMenuFromAction(a, edition);
-        }
-        AddSeparteur(edition);
-        AddDetailAction(QStringLiteral("Aller à la zone de saisie"), {}, edition, PageGauche,
-                        QStringLiteral("Ctrl+S"));
-        CreateMenuFromAction(ActionCopierFichePressePapier, edition);
-        CreateMenuFromAction(ActionCopierFichePressePapierComplet, edition);
-    }
-    if (FCadreGrille && edition != nullptr && action != nullptr) {
-        FCadreGrille->AddMenuEdition(*this, *edition);
-        FCadreGrille->AddMenuAction(*this, *action);
-    }
-    if (action != nullptr) {
-        AddSeparteur(action);
-        AddMenuRGPD(action, members::TSujetRGPD::Famille);
-    }
-    ActiveMenus();
+    return {.Fiche = {ActionNouveau, ActionValider, ActionAnnuler, ActionArchiver, ActionEffacer},
+            .AvantSaisie = {},
+            .Copies = {ActionCopierFichePressePapier, ActionCopierFichePressePapierComplet}};
 }
 
 void RegisterFamilleDetail(FabriqueCadres& fabrique)

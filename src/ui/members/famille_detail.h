@@ -22,7 +22,6 @@ public:
     ~TFamilleDetail() override;
 
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
-    void AddDefaultMenu() override;
 
     members::ControleurFamille* Controleur() const { return controleur_.get(); }
     TCadreGrille_ArDeLaFC* CadreGrillePersonne() const { return FCadreGrillePersonne.get(); }
@@ -55,10 +54,8 @@ public:
 protected:
     void RafraichitDetail() override;
     std::vector<members::NoeudDon> ArbreDonsCourant() override;
-    void Archive() override;
-    void Efface() override;
-    void Restaure() override;
-    void Nouveau() override;
+    EntreesEdition MenuEditionFiche() const override;
+    QWidget* PremiereZone() const override { return Intitule; }
 
 private:
     QWidget* CreePageInformations();

@@ -10,13 +10,13 @@
 
 namespace ardela::ui {
 
-void TCadreFicheMembre::AddMenuRGPD(QMenu* Parent, members::TSujetRGPD Sujet)
+void TCadreFicheMembre::AddMenuRGPD(QMenu* Parent)
 {
     if (Parent == nullptr || Base() == nullptr) {
         return;
     }
+    const members::TSujetRGPD Sujet = sujet_;
     const bool personne = Sujet == members::TSujetRGPD::Personne;
-    const char* ecran = personne ? "TPersonneDetail." : "TFamilleDetail.";
     // made once, then shown in the menu each time the screen is
     const auto action = [this](const char* nom, const QString& texte, const std::function<void()>& travail) {
         auto* a = findChild<QAction*>(QString::fromUtf8(nom), Qt::FindDirectChildrenOnly);
@@ -27,8 +27,8 @@ void TCadreFicheMembre::AddMenuRGPD(QMenu* Parent, members::TSujetRGPD Sujet)
         }
         return a;
     };
-    const auto lance = [this, Sujet, ecran](const char* nom, auto&& travail) {
-        return [this, Sujet, nomAction = std::string(ecran) + nom, travail] {
+    const auto lance = [this, Sujet](const char* nom, auto&& travail) {
+        return [this, Sujet, nomAction = NomHandler(nom), travail] {
             Action(nomAction.c_str(), [&] {
                 members::TActionsRGPD actions(*Base(), Sujet);
                 travail(actions, controleur_->IDCourant());

@@ -5,6 +5,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/ecrans/controleur_ecran.h"
+#include "ui/foundation/qt_dates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -67,36 +68,105 @@ std::string Description(data::TSQLRest& rest, data::TID personne)
     return rest.Retrieve(personne, p) ? members::TGereLiens::DescriptionPersonne(p) : std::string();
 }
 
-// Question 103 over a row of a tab being typed: Yes saves it (a refused save keeps the screen),
-// No cancels it, Cancel keeps the screen; a forced close cancels.
-bool PeutFermerOnglet(bool Saisie, bool Insertion, bool Forcee, const std::function<bool()>& Valider,
-                      const std::function<void()>& Annuler)
+template <class Rangee>
+std::vector<data::TID> Ids(const std::vector<Rangee>& Rangees)
 {
-    if (!Saisie) {
+    std::vector<data::TID> ids;
+    ids.reserve(Rangees.size());
+    for (const auto& r : Rangees) {
+        ids.push_back(r.ID);
+    }
+    return ids;
+}
+
+} // namespace
+
+members::ActionsOnglet TOngletPersonne::Actions() const
+{
+    return members::CalculeActionsOnglet({.Ajout = etat_.Ajout,
+                                          .Suppression = etat_.Suppression,
+                                          .Verrouille = etat_.Verrouille,
+                                          .EnSaisie = saisie_,
+                                          .Lignes = Lignes()});
+}
+
+void TOngletPersonne::Suit(const EtatPersonne& Etat)
+{
+    const bool autre = Etat.Personne != etat_.Personne;
+    etat_ = Etat;
+    if (autre) {
+        saisie_ = false;
+        Recharge(0);
+    }
+    ActiveBoutons();
+}
+
+void TOngletPersonne::Remplit(QTableWidget& Grille, const std::vector<data::TID>& IDs, data::TID Selection,
+                              const std::function<std::vector<QString>(std::size_t)>& Cellules)
+{
+    {
+        const QSignalBlocker bloque(Grille);
+        Grille.setRowCount(static_cast<int>(IDs.size()));
+        int choisie = IDs.empty() ? -1 : 0;
+        for (std::size_t r = 0; r < IDs.size(); ++r) {
+            Ligne(&Grille, static_cast<int>(r), Cellules(r));
+            if (IDs[r] == Selection) {
+                choisie = static_cast<int>(r);
+            }
+        }
+        Grille.setCurrentCell(choisie, 0);
+    }
+    Affiche();
+}
+
+// Question 103 over the row being typed: Yes saves it (a refused save keeps the screen), No
+// cancels it, Cancel keeps the screen; a forced close cancels.
+bool TOngletPersonne::PeutFermer(bool Forcee)
+{
+    if (!saisie_) {
         return true;
     }
     if (Forcee) {
-        Annuler();
+        AbandonneSaisie();
         return true;
     }
     const int etat =
-        Insertion ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition;
+        Insertion() ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition;
     switch (foundation::DemandeConfirmation(103, {foundation::Value(etat), foundation::Value(true)})) {
     case foundation::Answer::Yes:
-        return Valider();
+        Valider();
+        return !saisie_;
     case foundation::Answer::No:
-        Annuler();
+        AbandonneSaisie();
         return true;
     default:
         return false;
     }
 }
 
-} // namespace
+bool TOngletPersonne::AbandonneSaisie()
+{
+    if (!saisie_) {
+        return false;
+    }
+    saisie_ = false;
+    Affiche();
+    return true;
+}
+
+void TOngletPersonne::SignaleSaisie()
+{
+    if (saisie_ != signale_) {
+        signale_ = saisie_;
+        if (Change) {
+            Change();
+        }
+    }
+}
 
 TOngletActes::TOngletActes(members::TContexteMembres Contexte, const std::vector<std::string>& TypesActe,
                            QWidget* parent)
-    : QWidget(parent), gere_(std::move(Contexte))
+    : TOngletPersonne(parent), gere_(std::move(Contexte))
 {
     setObjectName(QStringLiteral("TSActes"));
     auto* disposition = new QVBoxLayout(this);
@@ -154,45 +224,16 @@ TOngletActes::TOngletActes(members::TContexteMembres Contexte, const std::vector
     ActiveBoutons();
 }
 
-members::ActionsOnglet TOngletActes::Actions() const
-{
-    return members::CalculeActionsOnglet({.Ajout = etat_.Ajout,
-                                          .Suppression = etat_.Suppression,
-                                          .Verrouille = etat_.Verrouille,
-                                          .EnSaisie = saisie_,
-                                          .Lignes = !actes_.empty()});
-}
-
-void TOngletActes::Suit(const EtatPersonne& Etat)
-{
-    const bool autre = Etat.Personne != etat_.Personne;
-    etat_ = Etat;
-    if (autre) {
-        saisie_ = false;
-        Recharge(0);
-    }
-    ActiveBoutons();
-}
-
 void TOngletActes::Recharge(data::TID Selection)
 {
     actes_ = gere_.Actes(etat_.Personne);
-    const QSignalBlocker bloque(SDBGrilleActes);
-    SDBGrilleActes->setRowCount(static_cast<int>(actes_.size()));
-    int choisie = actes_.empty() ? -1 : 0;
-    for (std::size_t r = 0; r < actes_.size(); ++r) {
+    Remplit(*SDBGrilleActes, Ids(actes_), Selection, [this](std::size_t r) -> std::vector<QString> {
         const auto& a = actes_[r];
-        Ligne(SDBGrilleActes, static_cast<int>(r),
-              {a.Dateacte ? Q(foundation::FormatDateTime("dd/mm/yyyy", *a.Dateacte,
-                                                         foundation::FrenchFormatSettings()))
-                          : QString(),
-               Q(a.TypeActe), Q(a.Lieu)});
-        if (a.ID == Selection) {
-            choisie = static_cast<int>(r);
-        }
-    }
-    SDBGrilleActes->setCurrentCell(choisie, 0);
-    Affiche();
+        return {a.Dateacte ? Q(foundation::FormatDateTime("dd/mm/yyyy", *a.Dateacte,
+                                                          foundation::FrenchFormatSettings()))
+                           : QString(),
+                Q(a.TypeActe), Q(a.Lieu)};
+    });
 }
 
 void TOngletActes::Affiche()
@@ -204,28 +245,13 @@ void TOngletActes::Affiche()
     TypeActe->setCurrentIndex(TypeActe->findText(Q(courant_.TypeActe)));
     ActeLieu->setText(Q(courant_.Lieu));
     if (courant_.Dateacte) {
-        const auto p = foundation::DecodeDate(*courant_.Dateacte);
-        ActeDate->setDate(QDate(p.Year, p.Month, p.Day));
+        ActeDate->setDate(VersQDate(*courant_.Dateacte));
     } else {
         ActeDate->setDate(QDate::currentDate());
     }
     ActeMemo->setPlainText(Q(courant_.Memo));
     affiche_ = false;
     ActiveBoutons();
-}
-
-bool TOngletActes::PeutFermer(bool Forcee)
-{
-    return PeutFermerOnglet(
-        saisie_, courant_.ID == 0, Forcee,
-        [this] {
-            Valider();
-            return !saisie_;
-        },
-        [this] {
-            saisie_ = false;
-            Affiche();
-        });
 }
 
 void TOngletActes::Modifie()
@@ -263,8 +289,7 @@ void TOngletActes::Valider()
     Action("TPersonneDetail.ActionValiderActesExecute", [this] {
         courant_.TypeActe = TypeActe->currentText().toStdString();
         courant_.Lieu = ActeLieu->text().toStdString();
-        const QDate d = ActeDate->date();
-        courant_.Dateacte = foundation::EncodeDate(d.year(), d.month(), d.day());
+        courant_.Dateacte = VersTDateTime(ActeDate->date());
         courant_.Memo = ActeMemo->toPlainText().toStdString();
         const data::TID id = gere_.Post(courant_, etat_.Personne);
         saisie_ = false;
@@ -274,9 +299,7 @@ void TOngletActes::Valider()
 
 void TOngletActes::AnnulerEffacer()
 {
-    if (saisie_) {
-        saisie_ = false;
-        Affiche();
+    if (AbandonneSaisie()) {
         return;
     }
     if (courant_.ID == 0 || !members::ConfirmeOkAnnuler("Confirmer la suppression ?")) {
@@ -290,12 +313,7 @@ void TOngletActes::AnnulerEffacer()
 
 void TOngletActes::ActiveBoutons()
 {
-    if (saisie_ != signale_) {
-        signale_ = saisie_;
-        if (Change) {
-            Change();
-        }
-    }
+    SignaleSaisie();
     const auto a = Actions();
     // an act needs its kind: none to make without the base's list
     BNouveau->setEnabled(a.Nouveau && TypeActe->count() > 0);
@@ -310,7 +328,7 @@ void TOngletActes::ActiveBoutons()
 }
 
 TOngletLiens::TOngletLiens(members::TGereLiens Liens, data::TSQLRest& Rest, QWidget* parent)
-    : QWidget(parent), gere_(std::move(Liens)), rest_(Rest)
+    : TOngletPersonne(parent), gere_(std::move(Liens)), rest_(Rest)
 {
     setObjectName(QStringLiteral("TSLiens"));
     auto* disposition = new QVBoxLayout(this);
@@ -353,43 +371,14 @@ TOngletLiens::TOngletLiens(members::TGereLiens Liens, data::TSQLRest& Rest, QWid
     ActiveBoutons();
 }
 
-members::ActionsOnglet TOngletLiens::Actions() const
-{
-    return members::CalculeActionsOnglet({.Ajout = etat_.Ajout,
-                                          .Suppression = etat_.Suppression,
-                                          .Verrouille = etat_.Verrouille,
-                                          .EnSaisie = saisie_,
-                                          .Lignes = !liens_.empty()});
-}
-
-void TOngletLiens::Suit(const EtatPersonne& Etat)
-{
-    const bool autre = Etat.Personne != etat_.Personne;
-    etat_ = Etat;
-    if (autre) {
-        saisie_ = false;
-        Recharge(0);
-    }
-    ActiveBoutons();
-}
-
 void TOngletLiens::Recharge(data::TID Selection)
 {
     liens_ = gere_.Liens(etat_.Personne);
-    const QSignalBlocker bloque(SDBGrilleLiens);
-    SDBGrilleLiens->setRowCount(static_cast<int>(liens_.size()));
-    int choisie = liens_.empty() ? -1 : 0;
-    for (std::size_t r = 0; r < liens_.size(); ++r) {
+    Remplit(*SDBGrilleLiens, Ids(liens_), Selection, [this](std::size_t r) -> std::vector<QString> {
         const auto& l = liens_[r];
-        Ligne(SDBGrilleLiens, static_cast<int>(r),
-              {Q(l.Lien), Q(Description(rest_, l.PersonneDestinataire.value)),
-               l.Valide ? QStringLiteral("Oui") : QStringLiteral("Non")});
-        if (l.ID == Selection) {
-            choisie = static_cast<int>(r);
-        }
-    }
-    SDBGrilleLiens->setCurrentCell(choisie, 0);
-    Affiche();
+        return {Q(l.Lien), Q(Description(rest_, l.PersonneDestinataire.value)),
+                l.Valide ? QStringLiteral("Oui") : QStringLiteral("Non")};
+    });
 }
 
 void TOngletLiens::Affiche()
@@ -401,20 +390,6 @@ void TOngletLiens::Affiche()
     DBCheckBox1->setChecked(ligne && liens_[static_cast<std::size_t>(r)].Valide);
     affiche_ = false;
     ActiveBoutons();
-}
-
-bool TOngletLiens::PeutFermer(bool Forcee)
-{
-    return PeutFermerOnglet(
-        saisie_, false, Forcee,
-        [this] {
-            Valider();
-            return !saisie_;
-        },
-        [this] {
-            saisie_ = false;
-            Affiche();
-        });
 }
 
 void TOngletLiens::Nouveau()
@@ -450,9 +425,7 @@ void TOngletLiens::Valider()
 
 void TOngletLiens::AnnulerSupprimer()
 {
-    if (saisie_) {
-        saisie_ = false;
-        Affiche();
+    if (AbandonneSaisie()) {
         return;
     }
     const int r = SDBGrilleLiens->currentRow();
@@ -467,12 +440,7 @@ void TOngletLiens::AnnulerSupprimer()
 
 void TOngletLiens::ActiveBoutons()
 {
-    if (saisie_ != signale_) {
-        signale_ = saisie_;
-        if (Change) {
-            Change();
-        }
-    }
+    SignaleSaisie();
     const auto a = Actions();
     BNouveau->setEnabled(a.Nouveau);
     BValider->setEnabled(a.Valider);

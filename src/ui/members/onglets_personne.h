@@ -36,20 +36,60 @@ struct EtatPersonne {
     bool EnInsertion = false;
 };
 
-// The tab "Actes": the acts of the person in a list, the one chosen in the editors under it.
-class TOngletActes : public QWidget {
+// What the acts and links tabs share: the screen's state they follow, their own edit beside the
+// person's, their list read again with a row chosen, the question when the screen closes over it.
+class TOngletPersonne : public QWidget {
     Q_OBJECT
 public:
-    TOngletActes(members::TContexteMembres Contexte, const std::vector<std::string>& TypesActe,
-                 QWidget* parent);
-
     // The person changed or the screen's state did.
     void Suit(const EtatPersonne& Etat);
     bool EnSaisie() const { return saisie_; }
     members::ActionsOnglet Actions() const;
-    // The closing of the screen over an act being typed: question 103 as for the person; false
+    // The closing of the screen over a row being typed: question 103 as for the person; false
     // when the screen stays.
     bool PeutFermer(bool Forcee);
+
+    QPushButton* BNouveau = nullptr;
+    QPushButton* BValider = nullptr;
+
+    // Runs a handler; the screen shows its failure and refreshes.
+    std::function<void(const char*, const std::function<void()>&)> Action;
+    // The tab started or ended an edit.
+    std::function<void()> Change;
+
+protected:
+    explicit TOngletPersonne(QWidget* parent) : QWidget(parent) {}
+
+    // The rows of the current person read again, the one of that ID chosen (the first else).
+    virtual void Recharge(data::TID Selection) = 0;
+    virtual void Affiche() = 0;
+    virtual void Valider() = 0;
+    virtual void ActiveBoutons() = 0;
+    virtual bool Lignes() const = 0;
+    // The row being typed is a new one.
+    virtual bool Insertion() const { return false; }
+    // The grid given the rows' cells, the row of `Selection` among `IDs` current, then shown.
+    void Remplit(QTableWidget& Grille, const std::vector<data::TID>& IDs, data::TID Selection,
+                 const std::function<std::vector<QString>(std::size_t)>& Cellules);
+    // An edit under way given up, the row shown again; false when there was none.
+    bool AbandonneSaisie();
+    // The screen told when the tab starts or ends an edit.
+    void SignaleSaisie();
+
+    EtatPersonne etat_;
+    bool saisie_ = false;
+    bool affiche_ = false;
+
+private:
+    bool signale_ = false;
+};
+
+// The tab "Actes": the acts of the person in a list, the one chosen in the editors under it.
+class TOngletActes : public TOngletPersonne {
+    Q_OBJECT
+public:
+    TOngletActes(members::TContexteMembres Contexte, const std::vector<std::string>& TypesActe,
+                 QWidget* parent);
 
     QTableWidget* SDBGrilleActes = nullptr;
     QComboBox* TypeActe = nullptr;
@@ -57,73 +97,52 @@ public:
     QDateEdit* ActeDate = nullptr;
     QPlainTextEdit* ActeMemo = nullptr;
     QLabel* InfoParametrageActe = nullptr;
-    QPushButton* BNouveau = nullptr;
-    QPushButton* BValider = nullptr;
     QPushButton* BAnnulerEffacer = nullptr;
 
-    // Runs a handler; the screen shows its failure and refreshes.
-    std::function<void(const char*, const std::function<void()>&)> Action;
-    // The tab started or ended an edit.
-    std::function<void()> Change;
-
 private:
-    void Recharge(data::TID Selection);
-    void Affiche();
+    void Recharge(data::TID Selection) override;
+    void Affiche() override;
+    void Valider() override;
+    void ActiveBoutons() override;
+    bool Lignes() const override { return !actes_.empty(); }
+    bool Insertion() const override { return courant_.ID == 0; }
     void Nouveau();
-    void Valider();
     void AnnulerEffacer();
     void Modifie();
-    void ActiveBoutons();
 
     members::TGereActe gere_;
-    EtatPersonne etat_;
     std::vector<data::TSQLActe> actes_;
     data::TSQLActe courant_;
-    bool saisie_ = false;
-    bool affiche_ = false;
-    bool signale_ = false;
 };
 
 // The tab "Liens": the links from the person, the one chosen with its comment and validity.
-class TOngletLiens : public QWidget {
+class TOngletLiens : public TOngletPersonne {
     Q_OBJECT
 public:
     TOngletLiens(members::TGereLiens Liens, data::TSQLRest& Rest, QWidget* parent);
 
-    void Suit(const EtatPersonne& Etat);
-    bool EnSaisie() const { return saisie_; }
-    members::ActionsOnglet Actions() const;
-    bool PeutFermer(bool Forcee);
-
     QTableWidget* SDBGrilleLiens = nullptr;
     QPlainTextEdit* MemoLien = nullptr;
     QCheckBox* DBCheckBox1 = nullptr;
-    QPushButton* BNouveau = nullptr;
-    QPushButton* BValider = nullptr;
     QPushButton* BAnnulerSupprimer = nullptr;
 
-    std::function<void(const char*, const std::function<void()>&)> Action;
-    std::function<void()> Change;
     // A double click on a link: the screen moves to the person it points to.
     std::function<void(data::TID)> VoirPersonne;
     // Shows the dialog of a new link; tests answer in its place.
     std::function<bool(TDialogueCreationLien&)> AfficheDialogue;
 
 private:
-    void Recharge(data::TID Selection);
-    void Affiche();
+    void Recharge(data::TID Selection) override;
+    void Affiche() override;
+    void Valider() override;
+    void ActiveBoutons() override;
+    bool Lignes() const override { return !liens_.empty(); }
     void Nouveau();
-    void Valider();
     void AnnulerSupprimer();
-    void ActiveBoutons();
 
     members::TGereLiens gere_;
     data::TSQLRest& rest_;
-    EtatPersonne etat_;
     std::vector<data::TSQLLien> liens_;
-    bool saisie_ = false;
-    bool affiche_ = false;
-    bool signale_ = false;
 };
 
 // "Création d'un lien": the person to link with A, the kind of link, a comment; the pair made

@@ -45,7 +45,7 @@ namespace ardela::ui {
 using foundation::Value;
 
 TPersonneDetail::TPersonneDetail(QWidget* owner, bool Nominatif)
-    : TCadreFicheMembre(owner), FModeCerfa(Nominatif)
+    : TCadreFicheMembre(owner, members::TSujetRGPD::Personne), FModeCerfa(Nominatif)
 {
     setObjectName(Nominatif ? QStringLiteral("NominativeDetail") : QStringLiteral("PersonneDetail"));
     ActionNouveau->setToolTip(QStringLiteral("Ajouter une personne"));
@@ -485,79 +485,18 @@ void TPersonneDetail::RafraichitDetail()
     SuitOnglets();
 }
 
-void TPersonneDetail::Nouveau()
-{
-    Action("TPersonneDetail.ActionNouveauExecute", [this] {
-        if (controleur_->EnSaisie() && controleur_->Valider() == 0) {
-            return;
-        }
-        if (FCadreGrille) {
-            FCadreGrille->DeFiltre();
-        }
-        if (controleur_->Nouveau()) {
-            PageGauche->setCurrentIndex(0);
-            FNomDefinie = false;
-        }
-    });
-    Titre->setFocus();
-}
-
 void TPersonneDetail::NouveauMembre()
 {
-    Action("TPersonneDetail.ActionNouveauMembreExecute", [this] {
-        if (controleur_->EnSaisie() && controleur_->Valider() == 0) {
-            return;
-        }
-        if (controleur_->NouveauMembre()) {
-            PageGauche->setCurrentIndex(0);
-            FNomDefinie = false;
-        }
-    });
-    Titre->setFocus();
+    NouvelleFiche("ActionNouveauMembreExecute", false, [this] { return controleur_->NouveauMembre(); });
 }
 
-void TPersonneDetail::Archive()
+TCadreFicheMembre::EntreesEdition TPersonneDetail::MenuEditionFiche() const
 {
-    Action("TPersonneDetail.ActionArchiverExecute", [this] { controleur_->Archiver(); });
-}
-
-void TPersonneDetail::Efface()
-{
-    Action("TPersonneDetail.ActionEffacerExecute", [this] { controleur_->Effacer(); });
-}
-
-void TPersonneDetail::Restaure()
-{
-    Action("TPersonneDetail.ActionDesArchiverExecute", [this] { controleur_->Restaurer(); });
-}
-
-void TPersonneDetail::AddDefaultMenu()
-{
-    TFrameCadreDetail::AddDefaultMenu();
-    auto* edition = MenuEdition();
-    auto* action = MenuAction();
-    if (edition != nullptr) {
-        for (QAction* a : {ActionNouveau, ActionNouveauMembre, ActionValider, ActionAnnuler, ActionArchiver,
-                           ActionEffacer}) {
-            CreateMenuFromAction(a, edition);
-        }
-        AddSeparteur(edition);
-        CreateMenuFromAction(ActionVoirFamille, edition);
-        AddDetailAction(QStringLiteral("Aller à la zone de saisie"), {}, edition, PageGauche,
-                        QStringLiteral("Ctrl+S"));
-        CreateMenuFromAction(ActionCopierFichePressePapier, edition);
-    }
-    if (FCadreGrille && edition != nullptr && action != nullptr) {
-        FCadreGrille->AddMenuEdition(*this, *edition);
-        FCadreGrille->AddMenuAction(*this, *action);
-    }
-    if (action != nullptr) {
-        AddSeparteur(action);
-        CreateMenuFromAction(ActionCerfaCourantAnnee, action);
-        AddSeparteur(action);
-        AddMenuRGPD(action, members::TSujetRGPD::Personne);
-    }
-    ActiveMenus();
+    return {.Fiche = {ActionNouveau, ActionNouveauMembre, ActionValider, ActionAnnuler, ActionArchiver,
+                      ActionEffacer},
+            .AvantSaisie = {ActionVoirFamille},
+            .Copies = {ActionCopierFichePressePapier},
+            .Action = {ActionCerfaCourantAnnee}};
 }
 
 TSaisiePersonne::TSaisiePersonne(session::IBaseComptable& Base, QWidget* parent)

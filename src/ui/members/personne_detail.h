@@ -29,7 +29,6 @@ public:
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     // An act or a link being typed is asked about first, as the person is.
     void DeConnect(bool Forcee) override;
-    void AddDefaultMenu() override;
 
     // The ID of the current person; 0 without one.
     std::int64_t NumeroCourant() const;
@@ -80,10 +79,9 @@ public:
 protected:
     std::vector<members::NoeudDon> ArbreDonsCourant() override;
     void RafraichitDetail() override;
-    void Archive() override;
-    void Efface() override;
-    void Restaure() override;
-    void Nouveau() override;
+    EntreesEdition MenuEditionFiche() const override;
+    QWidget* PremiereZone() const override { return Titre; }
+    void NouvelleFicheCreee() override { FNomDefinie = false; }
 
 private:
     QWidget* CreePageLegale();

@@ -4,11 +4,12 @@
 #include "foundation/messages/interaction.h"
 #include "ui/widgets/frm_rv_simple_editor.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
-#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -21,9 +22,13 @@ namespace ardela::ui {
 
 namespace {
 
+// The columns are as wide as the screen lets them be, up to their full width, and keep the
+// places 13, 406 and 800 at that width; below their narrowest the screen scrolls.
 constexpr int kLargeurPanneau = 380;
-constexpr int kLargeurZone = kLargeurPanneau + 430 + 20;
+constexpr int kLargeurPanneauMin = 240;
+constexpr int kMarge = 13;
 constexpr int kHauteurZone = 620;
+constexpr int kHauteurFondamentaux = 282;
 
 // A view of the messages' rich text that reads nothing from outside: the pictures a message keeps
 // inside its HTML are shown, any other address gives an empty resource (a null one would let the
@@ -55,7 +60,7 @@ struct Colonne {
     const char* nom;
     const char* titre;
     const char* couleur;
-    QPoint place;
+    int haut; // the columns' left follows the width (PanelCadreGrilleResize)
 };
 
 // What the columns show when nothing at all is published for the base, as on a local server,
@@ -74,6 +79,12 @@ constexpr std::array<const char*, 4> kColonnesSansMessage = {
     "<p>Chaque écran a son menu « Aide », qui ouvre la page d'aide de cet écran.</p>"
     "<p>Le menu « Aide » de la fenêtre principale donne la version du programme (« A Propos ... »).</p>",
 };
+
+// The width of the three columns side by side with their margins.
+constexpr int LargeurZone(int largeurPanneau)
+{
+    return 3 * largeurPanneau + 4 * kMarge + 1;
+}
 
 void Log(const std::string& texte)
 {
@@ -100,67 +111,44 @@ TFrameAccueil::TFrameAccueil(QWidget* parent, QString adresseWiki)
     QPalette fond = client->palette();
     fond.setColor(QPalette::Window, QColor(0xD6, 0xDF, 0xF7));
     client->setPalette(fond);
-    client->resize(kLargeurZone + 380, kHauteurZone);
+    client->resize(LargeurZone(kLargeurPanneau), kHauteurZone);
 
     const Colonne colonnes[] = {
-        {pnlNouveautes,
-         ContentNouveaute,
-         &linknouveaute,
-         "pnlNouveautes",
-         "Nouveaute",
-         "Nouveautés",
-         "navy",
-         {13, 250}},
-        {pnlFondamentaux,
-         ContentFondamentaux,
-         nullptr,
-         "pnlFondamentaux",
-         "Fondamentaux",
-         "Les fondamentaux",
-         "purple",
-         {406, 20}},
-        {pnlLettreArdela,
-         ContentLettre,
-         &linklettre,
-         "pnlLettreArdela",
-         "Lettre",
-         "Les lettres ArDeLa et autres",
-         "purple",
-         {406, 330}},
-        {pnlDemandeAide,
-         ContentAide,
-         &linkaide,
-         "pnlDemandeAide",
-         "Aide",
-         "Besoin d'aide ?",
-         "teal",
-         {661, 20}},
+        {pnlNouveautes, ContentNouveaute, &linknouveaute, "pnlNouveautes", "Nouveaute", "Nouveautés", "navy",
+         250},
+        {pnlFondamentaux, ContentFondamentaux, nullptr, "pnlFondamentaux", "Fondamentaux", "Les fondamentaux",
+         "purple", 20},
+        {pnlLettreArdela, ContentLettre, &linklettre, "pnlLettreArdela", "Lettre",
+         "Les lettres ArDeLa et autres", "purple", 330},
+        {pnlDemandeAide, ContentAide, &linkaide, "pnlDemandeAide", "Aide", "Besoin d'aide ?", "teal", 20},
     };
     for (const auto& c : colonnes) {
         c.panneau = new QFrame(client);
         c.panneau->setObjectName(QString::fromLatin1(c.panneauNom));
         c.panneau->setStyleSheet(
             QStringLiteral("QFrame#%1 { background: #FFF8DC; }").arg(c.panneau->objectName()));
-        c.panneau->setGeometry(c.place.x(), c.place.y(), kLargeurPanneau, 282);
+        c.panneau->setGeometry(kMarge, c.haut, kLargeurPanneau, kHauteurFondamentaux);
         auto* titre = new QLabel(QString::fromUtf8(c.titre), c.panneau);
+        titre->setObjectName(QStringLiteral("Titre") + QString::fromLatin1(c.nom));
         titre->setStyleSheet(
             QStringLiteral("background: %1; color: white; font: bold 11pt Arial; padding: 4px;")
                 .arg(c.couleur));
-        titre->setGeometry(0, 0, kLargeurPanneau, 30);
         c.contenu = new VueMessages(c.panneau);
         c.contenu->setObjectName(QStringLiteral("Content") + QString::fromLatin1(c.nom));
-        c.contenu->setGeometry(5, 40, kLargeurPanneau - 10, 282 - 90);
         if (c.lien != nullptr) {
             *c.lien = new QLabel(QStringLiteral("En savoir plus"), c.panneau);
             (*c.lien)->setObjectName(QStringLiteral("link") + QString::fromLatin1(c.nom).toLower());
             (*c.lien)->setCursor(Qt::PointingHandCursor);
-            (*c.lien)->setGeometry(40, 282 - 30, kLargeurPanneau - 50, 20);
             (*c.lien)->hide();
             connect(*c.lien, &QLabel::linkActivated, this,
                     [](const QString& adresse) { ExecuteLink(QUrl(adresse)); });
         }
     }
+    // the fundamentals' panel is as tall as its text
+    ContentFondamentaux->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox->setWidget(client);
+    ScrollBox->viewport()->installEventFilter(this);
+    PanelCadreGrilleResize();
 }
 
 void TFrameAccueil::Connect(data::TSQLRest& restBP, const LecteurAccueil& lecteur)
@@ -171,9 +159,6 @@ void TFrameAccueil::Connect(data::TSQLRest& restBP, const LecteurAccueil& lecteu
         DeConnect();
         connected_ = false;
     }
-    pnlLettreArdela->move(406, pnlLettreArdela->y());
-    pnlDemandeAide->move(800, pnlDemandeAide->y());
-
     const QString page = adresseWiki_.isEmpty() ? QString() : adresseWiki_ + QLatin1String(kPageNouveautes);
     linknouveaute->setToolTip(page);
     linknouveaute->setText(QStringLiteral("<a href=\"%1\">En savoir plus</a>").arg(page.toHtmlEscaped()));
@@ -210,28 +195,50 @@ void TFrameAccueil::ExecuteLink(const QUrl& url)
     }
 }
 
-void TFrameAccueil::resizeEvent(QResizeEvent* event)
+bool TFrameAccueil::eventFilter(QObject* objet, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    PanelCadreGrilleResize();
+    // the viewport's width is the screen's less a vertical scroll bar, when there is one
+    if (objet == ScrollBox->viewport() && event->type() == QEvent::Resize) {
+        PanelCadreGrilleResize();
+    }
+    return QWidget::eventFilter(objet, event);
 }
 
 void TFrameAccueil::PanelCadreGrilleResize()
 {
-    const std::pair<QFrame*, QTextBrowser*> panneaux[] = {
-        {pnlNouveautes, ContentNouveaute}, {pnlLettreArdela, ContentLettre}, {pnlDemandeAide, ContentAide}};
-    const int hauteur = std::max(height(), kHauteurZone);
-    for (const auto& [panneau, contenu] : panneaux) {
-        const int h = std::max(hauteur - panneau->y() - 100, 120);
-        panneau->resize(panneau->width(), h);
-        contenu->resize(contenu->width(), h - 90);
-        for (auto* lien : panneau->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (lien->objectName().startsWith(QLatin1String("link"))) {
-                lien->move(lien->x(), h - 30);
+    const int place = ScrollBox->viewport()->width();
+    const int largeur = std::clamp((place - 4 * kMarge - 1) / 3, kLargeurPanneauMin, kLargeurPanneau);
+    const int deuxieme = kMarge + largeur + kMarge;
+    const int troisieme = deuxieme + largeur + kMarge + 1;
+    const int hauteur = std::max(ScrollBox->viewport()->height(), kHauteurZone);
+    // the fundamentals are read whole: a narrower column makes them taller, the letters lower
+    QTextDocument& fondamentaux = *ContentFondamentaux->document();
+    fondamentaux.setTextWidth(largeur - 10 - 2 * ContentFondamentaux->frameWidth());
+    const int hauteurFondamentaux =
+        std::max(kHauteurFondamentaux, static_cast<int>(fondamentaux.size().height()) + 90);
+    pnlLettreArdela->move(deuxieme, 20 + hauteurFondamentaux + 28);
+    const std::pair<QFrame*, int> colonnes[] = {{pnlNouveautes, kMarge},
+                                                {pnlFondamentaux, deuxieme},
+                                                {pnlLettreArdela, deuxieme},
+                                                {pnlDemandeAide, troisieme}};
+    for (const auto& [panneau, gauche] : colonnes) {
+        // the other columns reach the bottom
+        const int h =
+            panneau == pnlFondamentaux ? hauteurFondamentaux : std::max(hauteur - panneau->y() - 100, 120);
+        panneau->setGeometry(gauche, panneau->y(), largeur, h);
+        for (auto* enfant : panneau->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QString nom = enfant->objectName();
+            if (nom.startsWith(QLatin1String("Titre"))) {
+                enfant->setGeometry(0, 0, largeur, 30);
+            } else if (nom.startsWith(QLatin1String("Content"))) {
+                enfant->setGeometry(5, 40, largeur - 10, h - 90);
+            } else if (nom.startsWith(QLatin1String("link"))) {
+                enfant->setGeometry(40, h - 30, largeur - 50, 20);
             }
         }
     }
-    ScrollBox->widget()->resize(ScrollBox->widget()->width(), hauteur);
+    ScrollBox->widget()->resize(LargeurZone(largeur),
+                                std::max(hauteur, pnlLettreArdela->geometry().bottom() + 20));
 }
 
 } // namespace ardela::ui

@@ -55,10 +55,10 @@ public:
     QLabel* linkaide = nullptr;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* objet, QEvent* event) override;
 
 private:
-    // The panels' heights follow the screen's.
+    // The columns' widths and places follow the screen's width, their heights its height.
     void PanelCadreGrilleResize();
 
     QString adresseWiki_;

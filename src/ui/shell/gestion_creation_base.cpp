@@ -20,6 +20,7 @@
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
 #include "ui/foundation/form_progress.h"
+#include "ui/foundation/qt_dates.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -41,17 +43,6 @@ using foundation::TDateTime;
 using foundation::Value;
 
 constexpr int kDureeMaxMois = 23;
-
-QDate EnQDate(TDateTime date)
-{
-    const auto parts = foundation::DecodeDate(date);
-    return {parts.Year, parts.Month, parts.Day};
-}
-
-TDateTime EnDate(const QDate& date)
-{
-    return foundation::EncodeDate(date.year(), date.month(), date.day());
-}
 
 void Affiche(const std::string& texte, foundation::DialogType type = foundation::DialogType::Information)
 {
@@ -203,8 +194,10 @@ TGestionCreationBase::TGestionCreationBase(session::IBaseComptable& Base, QWidge
         }
     }
     if (fTypeBase < 0) {
+        // no type yet: an empty field that says what to choose, not the control's name
         TypeBase->setCurrentIndex(-1);
-        TypeBase->setEditText(QStringLiteral("TypeBase"));
+        TypeBase->setEditText({});
+        TypeBase->lineEdit()->setPlaceholderText(QStringLiteral("Choisissez le type de base"));
     }
     connect(TypeBase, &QComboBox::activated, this, [this] { TypeBaseChange(); });
     connect(DatePicker1, &QDateEdit::dateChanged, this, [this] { DatePicker1Change(); });
@@ -243,8 +236,8 @@ void TGestionCreationBase::TypeBaseChange()
 
 void TGestionCreationBase::DatePicker1Change()
 {
-    const TDateTime debut = EnDate(DatePicker1->date());
-    DatePicker2->setDate(EnQDate(TDateTime(foundation::IncMonth(debut, 12).Value() - 1)));
+    const TDateTime debut = VersTDateTime(DatePicker1->date());
+    DatePicker2->setDate(VersQDate(TDateTime(foundation::IncMonth(debut, 12).Value() - 1)));
     DatePicker2Change();
 }
 
@@ -268,8 +261,8 @@ OptionsCompta TGestionCreationBase::Options() const
 
 void TGestionCreationBase::Button1Click()
 {
-    const TDateTime debut = EnDate(DatePicker1->date());
-    const TDateTime fin = EnDate(DatePicker2->date());
+    const TDateTime debut = VersTDateTime(DatePicker1->date());
+    const TDateTime fin = VersTDateTime(DatePicker2->date());
     if (fin > foundation::IncMonth(debut, kDureeMaxMois)) {
         Affiche("Durée d'exercice > 23 mois", foundation::DialogType::Error);
         return;
@@ -339,7 +332,7 @@ void TGestionCreationBase::EcritExercice()
 {
     Vide(fRestBase, data::TSQLExercices::StaticClass());
     data::TSQLExercices exercice;
-    exercice.InitDefaut(EnDate(DatePicker1->date()), EnDate(DatePicker2->date()));
+    exercice.InitDefaut(VersTDateTime(DatePicker1->date()), VersTDateTime(DatePicker2->date()));
     exercice.ID = fAnneeExercice;
     fRestBase.Add(exercice, true, true);
     data::TSQLExercices::MetAJourIntitule(fRestBase, fAnneeExercice);

@@ -33,7 +33,7 @@ namespace {
 
 constexpr data::TID kSecteurGeneral = 1;
 
-QDate EnQDate(foundation::TDateTime date)
+QDate VersQDate(foundation::TDateTime date)
 {
     const auto parts = foundation::DecodeDate(date);
     return {parts.Year, parts.Month, parts.Day};
@@ -197,8 +197,8 @@ void TNouvelExerciceForm::FormShow()
     if (autorise) {
         FExerciceN1 = FGestEx->CreerExercice();
         edtInituleEx->setText(QString::fromStdString(FExerciceN1->Intitule));
-        deDateDebut->setDate(EnQDate(FExerciceN1->DebutExercice));
-        deDateFin->setDate(EnQDate(FExerciceN1->FinExercice));
+        deDateDebut->setDate(VersQDate(FExerciceN1->DebutExercice));
+        deDateFin->setDate(VersQDate(FExerciceN1->FinExercice));
     }
 }
 

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -155,7 +156,23 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     footer_->setObjectName("Footer");
     footer_->hide();
     layout->addWidget(footer_);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { UpdateFooter(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        UpdateFooter();
+        ElargitColonnesAuContenu();
+        // a list just made has no rows in sight until it is laid out: measured again then
+        if (!elargissementPrevu_) {
+            elargissementPrevu_ = true;
+            QTimer::singleShot(0, this, [this] {
+                elargissementPrevu_ = false;
+                ElargitColonnesAuContenu();
+            });
+        }
+    });
+    connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
+        if (!largeursDuProgramme_ && section >= 0 && section < static_cast<int>(model_->Columns().size())) {
+            largeursChoisies_.insert(Lower(model_->Columns()[static_cast<std::size_t>(section)].FieldName));
+        }
+    });
     cxGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(cxGrid1->horizontalHeader(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint& point) {
@@ -401,13 +418,18 @@ void TCadreGrilleQuantumGrid::ApplyColumns(TGridColumns columns)
             header->moveSection(visual, logical);
         }
     }
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        const int section = static_cast<int>(i);
-        cxGrid1->setColumnHidden(section, !columns[i].Visible);
-        if (columns[i].Visible) {
-            header->resizeSection(section, columns[i].Width);
+    {
+        largeursDuProgramme_ = true;
+        const foundation::ScopeGuard fin([this] { largeursDuProgramme_ = false; });
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const int section = static_cast<int>(i);
+            cxGrid1->setColumnHidden(section, !columns[i].Visible);
+            if (columns[i].Visible) {
+                header->resizeSection(section, columns[i].Width);
+            }
         }
     }
+    ElargitColonnesAuContenu();
     if (sortColumn >= 0) {
         model_->sort(sortColumn, sortOrder);
         header->setSortIndicator(sortColumn, sortOrder);
@@ -460,7 +482,33 @@ void TCadreGrilleQuantumGrid::ForceAffichageToutColonne()
 
 void TCadreGrilleQuantumGrid::AdaptationAutoDesColonnes()
 {
+    largeursDuProgramme_ = true;
+    const foundation::ScopeGuard fin([this] { largeursDuProgramme_ = false; });
     cxGrid1->resizeColumnsToContents();
+}
+
+void TCadreGrilleQuantumGrid::ElargitColonnesAuContenu()
+{
+    // a long label takes no more than this: the other columns stay in sight
+    constexpr int kLargeurMax = 360;
+    QHeaderView* header = cxGrid1->horizontalHeader();
+    largeursDuProgramme_ = true;
+    const foundation::ScopeGuard fin([this] { largeursDuProgramme_ = false; });
+    const TGridColumns& columns = model_->Columns();
+    // the view's measure of the rows in sight, public on the base class
+    const QAbstractItemView& vue = *cxGrid1;
+    for (int section = 0; section < header->count() && section < static_cast<int>(columns.size());
+         ++section) {
+        if (header->isSectionHidden(section) ||
+            largeursChoisies_.contains(Lower(columns[static_cast<std::size_t>(section)].FieldName))) {
+            continue;
+        }
+        const int voulue =
+            std::min(std::max(vue.sizeHintForColumn(section), header->sectionSizeHint(section)), kLargeurMax);
+        if (header->sectionSize(section) < voulue) {
+            header->resizeSection(section, voulue);
+        }
+    }
 }
 
 void TCadreGrilleQuantumGrid::AfterRestoreFromStream()

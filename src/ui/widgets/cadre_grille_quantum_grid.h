@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -224,6 +225,9 @@ private:
     // Raises when the filter names a field that the dataset does not have.
     void CheckFilterFields(const TGridViewFilter& filter) const;
     void RebuildFilterRow();
+    // Each visible column not resized by the person is widened to what its header and the rows
+    // in sight need, up to a bound; a column is never narrowed.
+    void ElargitColonnesAuContenu();
     bool RestoreFromIniFile();
     bool RestoreLayout(const std::string& bytes, bool withFilter);
     TGridLayout CurrentLayout(bool withFilter) const;
@@ -255,6 +259,11 @@ private:
     QWidget* filterRow_ = nullptr;
     QHBoxLayout* filterRowLayout_ = nullptr;
     std::map<std::string, QLineEdit*> filterRowEdits_; // by lower-cased field name
+    // The columns whose width the person chose by hand (lower-cased field names), and whether the
+    // widths are being set by the program.
+    std::set<std::string> largeursChoisies_;
+    bool largeursDuProgramme_ = false;
+    bool elargissementPrevu_ = false;
 
     data::TDataSetState FLastState = data::TDataSetState::dsInactive;
     std::string fExportDirDefault;

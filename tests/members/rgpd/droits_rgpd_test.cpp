@@ -91,23 +91,41 @@ protected:
     data::TID saisie_ = 0;
 };
 
+// The access file of a subject: the one frame of every access file, titled with the subject,
+// around the tables of its records, each kept in a file of its own.
+std::string AccesAttendu(const std::string& Titre, std::initializer_list<const char*> Enregistrements)
+{
+    std::string tables;
+    for (const char* enregistrement : Enregistrements) {
+        tables += ardela::testing::ReadTestData(std::string("droits_rgpd/acces_") + enregistrement + ".html");
+    }
+    std::string attendu = ardela::testing::ReadTestData("droits_rgpd/acces.html");
+    attendu.replace(attendu.find("@TITRE@"), 7, Titre);
+    attendu.replace(attendu.find("@ENREGISTREMENTS@"), 17, tables);
+    return attendu;
+}
+
 TEST_F(DroitsRGPD, AccessAndPortabilityFilesMatchTheirGoldenFiles)
 {
     const auto contexte = Contexte();
     const struct {
         std::vector<std::string> lignes;
-        const char* fichier;
+        std::string attendu;
+        const char* nom;
     } cas[] = {
-        {TRGPDPersonne::ExportRGPD_DroitAcces(contexte, "acces.html", personne_), "acces_personne.html"},
+        {TRGPDPersonne::ExportRGPD_DroitAcces(contexte, "acces.html", personne_),
+         AccesAttendu("Mme Zoé Lefèvre &lt;Zoé&gt; &amp; Cie ", {"personne_1", "saisie_1"}),
+         "acces personne"},
         {TRGPDPersonne::ExportRGPD_DroitPortabilite(contexte, "portabilite.txt", personne_),
-         "portabilite_personne.txt"},
-        {TRGPDFamille::ExportRGPD_DroitAcces(contexte, "acces.html", famille_), "acces_famille.html"},
+         ardela::testing::ReadTestData("droits_rgpd/portabilite_personne.txt"), "portabilite personne"},
+        {TRGPDFamille::ExportRGPD_DroitAcces(contexte, "acces.html", famille_),
+         AccesAttendu("Les amis du quartier", {"famille_1", "personne_1", "personne_2", "saisie_1"}),
+         "acces famille"},
         {TRGPDFamille::ExportRGPD_DroitPortabilite(contexte, "portabilite.txt", famille_),
-         "portabilite_famille.txt"},
+         ardela::testing::ReadTestData("droits_rgpd/portabilite_famille.txt"), "portabilite famille"},
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(Texte(c.lignes), ardela::testing::ReadTestData(std::string("droits_rgpd/") + c.fichier))
-            << c.fichier;
+        EXPECT_EQ(Texte(c.lignes), c.attendu) << c.nom;
     }
     // the person's family is its context in the portability file, not an export of it
     EXPECT_EQ(base_.Entier("SELECT count(*) FROM PisteAudit WHERE Identifiant='Famille." +

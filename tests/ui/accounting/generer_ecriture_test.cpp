@@ -104,7 +104,7 @@ TEST_F(GenererEcritureTest, TheControlsMakeTheRequestOfTheirKindPeriodAndTheCurr
 
     // opening balances only: no date option nor period, the whole year by operation date
     dialogue.rbDates->click();
-    dialogue.deDateDebut->setDate(EnQDate(foundation::IncDay(debut, 30)));
+    dialogue.deDateDebut->setDate(VersQDate(foundation::IncDay(debut, 30)));
     dialogue.RBDateValeur->click();
     dialogue.Types[3]->click();
     demande = dialogue.Demande();

@@ -30,6 +30,7 @@
 #include "ui/session/session_startup_fixture.h"
 #include "ui/test_scope.h"
 #include "ui/widgets/db_currency_calc_edit.h"
+#include "ui/window/menus_ecran.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -205,6 +206,89 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
         retour.PageDroite->setCurrentIndex(0);
         QApplication::processEvents();
         EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+}
+
+// The entries each screen puts in the main window's "Edition" menu before the list's, and the
+// GDPR sub-menu closing its "Action" menu.
+TEST_F(FicheMembreTest, EachScreenFillsTheEditionMenuWithItsEntriesAndEndsTheActionMenuWithTheGdprOne)
+{
+    struct Cas {
+        const char* action;
+        std::vector<QString> edition;
+    };
+    const QString aller = QStringLiteral("Aller à la zone de saisie");
+    const QString copie = QStringLiteral("Copier les éléments principaux dans le presse papier");
+    const Cas cas[] = {
+        {"actFamille",
+         {"Nouveau", "Valider", "Annuler", "Archiver", "Effacer", "", aller, copie,
+          "Copier les éléments principaux dans le presse papier (avec personnes)"}},
+        {"actPersonne",
+         {"Nouveau", "Ajouter un autre membre à cette famille", "Valider", "Annuler", "Archiver", "Effacer",
+          "", "Voir la famille", aller, copie}},
+    };
+    auto& fenetre = Fenetre();
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.action);
+        fenetre.Menus().Action(c.action)->trigger();
+        QApplication::processEvents();
+        std::vector<QString> entrees;
+        for (const QAction* a : fenetre.Menus().Menu(QStringLiteral("Editio&n"))->actions()) {
+            entrees.push_back(a->isSeparator() ? QString() : a->text());
+        }
+        ASSERT_GE(entrees.size(), c.edition.size());
+        entrees.resize(c.edition.size());
+        EXPECT_EQ(entrees, c.edition);
+        const auto actions = fenetre.Menus().Menu(QStringLiteral("Action"))->actions();
+        ASSERT_FALSE(actions.isEmpty());
+        ASSERT_NE(actions.last()->menu(), nullptr);
+        EXPECT_EQ(actions.last()->text(), QStringLiteral("Règlement Général Protection des Données"));
+        EXPECT_TRUE(actions.at(actions.size() - 2)->isSeparator());
+    }
+}
+
+// A person saved without a family: the label of the family made for it is asked with the
+// reference base's words, and the family is the one the drop-down shows at once.
+TEST_F(FicheMembreTest, AFamilyMadeForANewPersonIsAskedWithItsPromptAndShownInTheDropDown)
+{
+    Fenetre();
+    auto& ecran = Ouvre<TPersonneDetail>("actPersonne");
+    QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+    Tape(ecran.Nom, QStringLiteral("Durand"));
+    Tape(ecran.Prenom, QStringLiteral("Luc"));
+    interaction_.QueueInput("Famille Durand");
+    QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(ecran.Controleur()->EnSaisie());
+    ASSERT_FALSE(interaction_.asked().empty());
+    EXPECT_EQ(interaction_.asked().back().text, "Intitulé de la famille de cette personne :");
+    EXPECT_EQ(ecran.FamilleCombo->currentText(), QStringLiteral("Famille Durand"));
+    EXPECT_GT(ecran.Controleur()->Table().FieldValue("Famille").ToInt64Or(0), 0);
+}
+
+// Each screen over persons opens with the list on the row the detail shows, counted from 1.
+TEST_F(FicheMembreTest, TheListsOfPersonsOpenOnTheRowTheDetailShows)
+{
+    Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    for (const auto& [prenom, nom] : {std::pair{"Luc", "Durand"}, std::pair{"Anne", "Dupuis"}}) {
+        QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+        Tape(personnes.Nom, QString::fromUtf8(nom));
+        Tape(personnes.Prenom, QString::fromUtf8(prenom));
+        interaction_.QueueInput(std::string("Famille ") + nom);
+        QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    for (const char* action : {"actNominative", "actPersonne"}) {
+        SCOPED_TRACE(action);
+        auto& ecran = Ouvre<TPersonneDetail>(action);
+        QApplication::processEvents();
+        auto* liste = ecran.CadreGrille();
+        ASSERT_GT(ecran.NumeroCourant(), 0);
+        EXPECT_EQ(liste->FocusedRecordId().ToInt64Or(0), ecran.NumeroCourant());
+        EXPECT_EQ(liste->Navigateur->text().toStdString(),
+                  std::to_string(liste->FocusedRowIndex() + 1) + " sur 2");
+        EXPECT_GE(liste->FocusedRowIndex(), 0);
     }
 }
 

@@ -8,8 +8,12 @@
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
+#include <QApplication>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -120,6 +124,44 @@ TEST_F(AccueilTest, WithNothingPublishedTheScreenSaysHowToBegin)
     for (const auto* vue : {ecran.ContentNouveaute, ecran.ContentLettre, ecran.ContentAide}) {
         EXPECT_THAT(Texte(vue), Not(IsEmpty()));
         EXPECT_THAT(Texte(vue), Not(HasSubstr("Oubliée")));
+    }
+}
+
+// The width a main window leaves the screen beside its left panel, and the columns it gives.
+TEST_F(AccueilTest, TheThreeColumnsShareTheWidthTheScreenHasAndKeepTheirPlacesWhenItIsWide)
+{
+    struct Cas {
+        int largeur;
+        bool placesPleines; // 13, 406 and 800 at their full width of 380
+    };
+    for (const Cas cas : {Cas{1024 - 160, false}, Cas{1280 - 160, false}, Cas{1400, true}}) {
+        SCOPED_TRACE(cas.largeur);
+        TFrameAccueil ecran(nullptr);
+        ecran.resize(cas.largeur, 700);
+        ecran.show();
+        ecran.Connect(*rest_, lecteur_);
+        QApplication::processEvents();
+        const int vue = ecran.ScrollBox->viewport()->width();
+        for (const QFrame* panneau :
+             {ecran.pnlNouveautes, ecran.pnlFondamentaux, ecran.pnlLettreArdela, ecran.pnlDemandeAide}) {
+            EXPECT_LE(panneau->geometry().right(), vue) << panneau->objectName().toStdString();
+            const auto* contenu = panneau->findChild<QTextBrowser*>();
+            EXPECT_LE(contenu->geometry().right(), panneau->width());
+            EXPECT_GE(panneau->width(), 240);
+        }
+        EXPECT_FALSE(ecran.ScrollBox->horizontalScrollBar()->isVisible());
+        EXPECT_LT(ecran.pnlNouveautes->geometry().right(), ecran.pnlFondamentaux->x());
+        EXPECT_EQ(ecran.pnlFondamentaux->x(), ecran.pnlLettreArdela->x());
+        // "Pour commencer" read whole, the letters under it
+        EXPECT_LE(ecran.ContentFondamentaux->document()->size().height(),
+                  ecran.ContentFondamentaux->viewport()->height());
+        EXPECT_LT(ecran.pnlFondamentaux->geometry().bottom(), ecran.pnlLettreArdela->y());
+        EXPECT_LT(ecran.pnlLettreArdela->geometry().right(), ecran.pnlDemandeAide->x());
+        if (cas.placesPleines) {
+            EXPECT_EQ(ecran.pnlNouveautes->geometry(), QRect(13, 250, 380, ecran.pnlNouveautes->height()));
+            EXPECT_EQ(ecran.pnlLettreArdela->pos(), QPoint(406, 330));
+            EXPECT_EQ(ecran.pnlDemandeAide->x(), 800);
+        }
     }
 }
 

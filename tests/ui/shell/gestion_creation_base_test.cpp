@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -213,7 +214,9 @@ TEST_F(GestionCreationBaseTest, WithoutATypeChosenNothingIsWritten)
     base.LoadTypeBase();
     TGestionCreationBase form(base, nullptr);
     EXPECT_EQ(form.TypeBaseChoisi(), -1);
-    EXPECT_EQ(form.TypeBase->currentText(), QStringLiteral("TypeBase"));
+    // the field shows no internal name, only what to choose
+    EXPECT_EQ(form.TypeBase->currentText(), QString());
+    EXPECT_EQ(form.TypeBase->lineEdit()->placeholderText(), QStringLiteral("Choisissez le type de base"));
     const Etat avant = Lit(base);
     const auto demandes = interaction_.asked().size();
     form.Button1Click();

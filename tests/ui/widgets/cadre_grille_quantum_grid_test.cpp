@@ -124,6 +124,66 @@ TEST_F(GridFrame, ChampsInitiauxChooseAndOrderTheVisibleColumns)
     }
 }
 
+// A list first shown empty, its columns fitted to their headers, then given rows: each column is
+// as wide as its rows need, but for a column the person narrowed by hand and a bound on the width.
+TEST_F(GridFrame, ColumnsWidenToTheirRowsButNotOverAColumnThePersonResizedNorWithoutBound)
+{
+    auto table = ardela::testing::SamplePeople();
+    while (table->RecordCount() > 0) {
+        table->First();
+        table->Delete();
+    }
+    TCadreGrilleQuantumGrid grid;
+    grid.SetDataset(table.get());
+    Show(grid);
+    grid.AdaptationAutoDesColonnes();
+    QHeaderView* header = grid.DBView()->horizontalHeader();
+    const int nom = FindGridColumn(grid.Model().Columns(), "Nom");
+    const int prenom = FindGridColumn(grid.Model().Columns(), "Prenom");
+    const int date = FindGridColumn(grid.Model().Columns(), "DateNaissance");
+    const int largeurPrenom = header->sectionSize(prenom) - 4;
+    header->resizeSection(prenom, largeurPrenom);
+
+    const std::string longNom(200, 'M');
+    const auto ajoute = [&table](const std::string& texteNom) {
+        table->Append();
+        table->SetCell(0, 10);
+        table->SetCell(1, texteNom);
+        table->SetCell(2, "Marie-Bernadette-Eléonore");
+        table->SetCell(3, foundation::Money::FromCents(123456789));
+        table->SetCell(4, foundation::EncodeDate(1999, 12, 31));
+        table->Post();
+    };
+    ajoute("Dupont-Montmorency de la Tour");
+    grid.Model().Refresh();
+    QApplication::processEvents();
+    for (const int colonne : {nom, date, FindGridColumn(grid.Model().Columns(), "Montant")}) {
+        SCOPED_TRACE(grid.Model().Columns()[static_cast<std::size_t>(colonne)].FieldName);
+        EXPECT_GE(header->sectionSize(colonne), header->sectionSizeHint(colonne));
+        const QString texte = grid.Model().data(grid.Model().index(0, colonne)).toString();
+        EXPECT_GE(header->sectionSize(colonne), grid.DBView()->fontMetrics().horizontalAdvance(texte));
+    }
+    EXPECT_EQ(header->sectionSize(prenom), largeurPrenom);
+
+    table->First();
+    table->Edit();
+    table->SetCell(1, longNom);
+    table->Post();
+    grid.Model().Refresh();
+    QApplication::processEvents();
+    EXPECT_LT(header->sectionSize(nom),
+              grid.DBView()->fontMetrics().horizontalAdvance(QString::fromStdString(longNom)));
+    EXPECT_GE(header->sectionSize(nom), 300);
+
+    // a list made over its rows before it is shown measures them once laid out
+    TCadreGrilleQuantumGrid autre;
+    autre.SetDataset(table.get());
+    Show(autre);
+    QApplication::processEvents();
+    EXPECT_GE(autre.DBView()->horizontalHeader()->sectionSize(prenom),
+              autre.DBView()->fontMetrics().horizontalAdvance(QStringLiteral("Marie-Bernadette-Eléonore")));
+}
+
 TEST_F(GridFrame, FilterRowFiltersOnTypedValuesAndKeepsThemValues)
 {
     TCadreGrilleQuantumGrid grid;
