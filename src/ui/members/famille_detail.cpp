@@ -295,7 +295,8 @@ TCadreFicheMembre::EntreesEdition TFamilleDetail::MenuEditionFiche() const
 {
     return {.Fiche = {ActionNouveau, ActionValider, ActionAnnuler, ActionArchiver, ActionEffacer},
             .AvantSaisie = {},
-            .Copies = {ActionCopierFichePressePapier, ActionCopierFichePressePapierComplet}};
+            .Copies = {ActionCopierFichePressePapier, ActionCopierFichePressePapierComplet},
+            .Action = {}};
 }
 
 void RegisterFamilleDetail(FabriqueCadres& fabrique)
