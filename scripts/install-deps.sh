@@ -5,8 +5,6 @@ set -euo pipefail
 packages=(
   # build; clang only recommends libFuzzer's runtime (libclang-rt-dev), so it is named here
   cmake ninja-build g++ ccache pkg-config clang libclang-rt-dev
-  # the linker of every program (several times faster than the default one)
-  lld
   # format and lint checks
   clang-format clang-tidy
   # bases, compression, archives, crypto, regular expressions

@@ -54,12 +54,12 @@ TEST_F(DispositionEcransTest, EveryScreenOfTheMenusFitsAWindowOf1280By800)
         EXPECT_LE(demande.height(), 800);
         EXPECT_EQ(fenetre->size(), QSize(1280, 800));
     };
-    // the entries of the menu "Ecrans" that the demonstration base offers
+    // the entries of the menu "Ecrans" that the demonstration base offers and that open a screen
+    // ("actGenere" asks its dialog first)
     for (const char* action :
-         {"actAccueil",    "actFamille", "actPersonne",     "actGroupe",   "actMailing",
-          "actNominative", "actRecette", "actDepense",      "actVirement", "actMultiLigne",
-          "actEcriture",   "actGenere",  "actPrevisionnel", "actPointage", "actTache",
-          "actEtat",       "actTableau", "actPointeuse",    "actRGPD",     "ActCalendrier"}) {
+         {"actAccueil", "actFamille", "actPersonne", "actGroupe", "actMailing", "actNominative", "actRecette",
+          "actDepense", "actVirement", "actMultiLigne", "actEcriture", "actPrevisionnel", "actPointage",
+          "actTache", "actEtat", "actTableau", "actPointeuse", "actRGPD", "ActCalendrier"}) {
         SCOPED_TRACE(action);
         fenetre->resize(1280, 800);
         QAction* menu = fenetre->Menus().Action(action);
