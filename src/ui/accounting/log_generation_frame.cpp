@@ -5,6 +5,7 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/model/records_accounting.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/text_case.h"
 #include "session/roles/role_comptable.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
@@ -18,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cctype>
 
 namespace ardela::ui {
 
@@ -75,10 +75,9 @@ std::vector<std::int64_t> IdentifiantsReference(const std::vector<std::string>& 
 
 bool LienAideOuvrable(const std::string& Lien)
 {
-    std::string debut = Lien.substr(0, 8);
-    std::transform(debut.begin(), debut.end(), debut.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return debut.starts_with("http://") || debut.starts_with("https://");
+    const std::string_view lien(Lien);
+    return foundation::SameText(lien.substr(0, 7), "http://") ||
+           foundation::SameText(lien.substr(0, 8), "https://");
 }
 
 bool TActionCorrective::Execute(QWidget* owner, session::IBaseComptable& Base, foundation::TTypeAction Action,

@@ -8,6 +8,7 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/date_texts.h"
 #include "foundation/format/format.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
@@ -64,9 +65,6 @@ constexpr LigneBalance kBalance[] = {
     {"Total général", "Balance", {"TG_Debit", "TG_Credit", "TG_SDebit", "TG_SCredit"}},
 };
 
-constexpr const char* kMois[] = {"Janvier", "Février", "Mars",      "Avril",   "Mai",      "Juin",
-                                 "Juillet", "Août",    "Septembre", "Octobre", "Novembre", "Décembre"};
-
 // The summary row of the user's internal chart that the generation keeps under that name; a
 // missing row reads as zeros.
 data::TSQLPlanComptableInterneUser LigneResume(session::IBaseComptable& base, const std::string& nom)
@@ -115,7 +113,7 @@ std::vector<TPeriodeCloturee> PeriodesCloturees(foundation::TDateTime Debut, fou
     std::vector<TPeriodeCloturee> periodes{{"Exercice N-1", ExerciceNMoins1Cloture}};
     for (auto date = Debut; date < Fin; date = foundation::IncMonth(date)) {
         const int mois = foundation::DecodeDate(date).Month;
-        periodes.push_back({kMois[mois - 1], date < FinPeriodeCloture});
+        periodes.push_back({foundation::NomMois(mois), date < FinPeriodeCloture});
     }
     return periodes;
 }
