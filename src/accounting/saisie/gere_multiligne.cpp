@@ -624,6 +624,42 @@ bool TGereMultiligne::SwitchAVerifier()
     return true;
 }
 
+void TGereMultiligne::InverseSens(session::IBaseComptable& Base, TID aNumero)
+{
+    if (IsCloturer(Base, aNumero)) {
+        throw ErrorArdeLa(148);
+    }
+    if (!IsModifiable(Base, aNumero)) {
+        throw EGereMultiligne("La multi-ligne n'est pas modifiable : le sens de ses lignes ne peut pas être "
+                              "inversé.");
+    }
+    data::ConnectionTransaction transaction(Base.Connection());
+    auto& piste = Base.PisteAuditDataset();
+    data::TChangementAudite changement(piste);
+    auto batch = Lot(Base, data::TSQLSaisie::StaticClass());
+    for (const auto& record : Lignes(Base, aNumero)) {
+        auto& ligne = EnSaisie(*record);
+        if (ligne.Status == TStatusSaisie::statusApprouvee || ligne.Status == TStatusSaisie::statusCloturee) {
+            throw EGereMultiligne("La multi-ligne contient des saisies non modifiables : le sens de ses lignes "
+                                  "ne peut pas être inversé.");
+        }
+        const auto ancienne = ligne.Origine;
+        if (ligne.Origine == TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT) {
+            ligne.Origine = TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT;
+        } else if (ligne.Origine == TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT) {
+            ligne.Origine = TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT;
+        } else {
+            continue;
+        }
+        piste.RecordArchived("saisie", ligne.ID, "Origine", std::to_string(Rang(ancienne)),
+                             std::to_string(Rang(ligne.Origine)), "Inversion du sens de la multi-ligne");
+        batch->Update(ligne, {"Origine"});
+    }
+    Envoie(Base, *batch, "[TGereMultiligne.InverseSens]");
+    changement.Valide();
+    transaction.Commit();
+}
+
 void TGereMultiligne::CalculCourantEcriture(Money& TotalDebit, Money& TotalCredit, int& NbDebit,
                                             int& NbCredit)
 {

@@ -94,6 +94,9 @@ public:
     // The header's status and, when asked, its rows'; a batch that fails raises.
     bool SetStatus(foundation::TStatusSaisie aStatus, bool aPropageToSaisie);
     bool SwitchAVerifier();
+    // Debit lines become credit lines and the other way round, every line of the entry in one
+    // audited batch; an entry or a line that may no longer change refuses the whole.
+    static void InverseSens(session::IBaseComptable& Base, TID aNumero);
 
     void CalculCourantEcriture(foundation::Money& TotalDebit, foundation::Money& TotalCredit, int& NbDebit,
                                int& NbCredit);

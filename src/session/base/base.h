@@ -134,7 +134,7 @@ public:
 
     void InitTypeDeRecopie();
     SetOfRecopieCompta GetTypeRecopie(foundation::TTypeOperation operation) const override;
-    void SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCompta value);
+    void SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCompta value) override;
 
     // The roles of the base.
     IBaseNumerotation& Numerotation() override { return *this; }

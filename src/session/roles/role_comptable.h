@@ -136,6 +136,7 @@ public:
     // One request to the maker's central server per call: never cached.
     virtual bool IsMembreAssistance() const = 0;
     virtual SetOfRecopieCompta GetTypeRecopie(foundation::TTypeOperation operation) const = 0;
+    virtual void SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCompta value) = 0;
 
     // The reference base the charts come from.
     virtual TSettingBase* BaseParametrageServeur() = 0;

@@ -18,6 +18,7 @@
 #include "ui/accounting/ecriture_ecran.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
+#include "ui/accounting/multi_ligne.h"
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/accounting/recette_depense.h"
 #include "ui/foundation/clipboard_ex.h"
@@ -102,6 +103,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterAffectationResultat(fabrique);
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
+    RegisterMultiLigne(fabrique);
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);

@@ -78,6 +78,11 @@ SetOfRecopieCompta RoleFake::GetTypeRecopie(foundation::TTypeOperation /*operati
     return {};
 }
 
+void RoleFake::SetTypeRecopie(foundation::TTypeOperation /*operation*/, SetOfRecopieCompta /*value*/)
+{
+    SansBase("SetTypeRecopie");
+}
+
 data::TSQLRest& RoleFake::RestBaseParametrage()
 {
     SansBase("RestBaseParametrage");

@@ -86,6 +86,7 @@ public:
     int TypeBaseNum() const override { return TypeBase; }
     bool IsMembreAssistance() const override { return false; }
     SetOfRecopieCompta GetTypeRecopie(foundation::TTypeOperation operation) const override;
+    void SetTypeRecopie(foundation::TTypeOperation operation, SetOfRecopieCompta value) override;
 
     TSettingBase* BaseParametrageServeur() override { return nullptr; }
     data::TSQLRest& RestBaseParametrage() override;
