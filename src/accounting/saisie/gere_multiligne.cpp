@@ -640,8 +640,9 @@ void TGereMultiligne::InverseSens(session::IBaseComptable& Base, TID aNumero)
     for (const auto& record : Lignes(Base, aNumero)) {
         auto& ligne = EnSaisie(*record);
         if (ligne.Status == TStatusSaisie::statusApprouvee || ligne.Status == TStatusSaisie::statusCloturee) {
-            throw EGereMultiligne("La multi-ligne contient des saisies non modifiables : le sens de ses lignes "
-                                  "ne peut pas être inversé.");
+            throw EGereMultiligne(
+                "La multi-ligne contient des saisies non modifiables : le sens de ses lignes "
+                "ne peut pas être inversé.");
         }
         const auto ancienne = ligne.Origine;
         if (ligne.Origine == TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT) {

@@ -19,6 +19,7 @@
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/multi_ligne.h"
+#include "ui/accounting/multi_ligne_edit.h"
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/accounting/recette_depense.h"
 #include "ui/foundation/clipboard_ex.h"
@@ -104,6 +105,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterMultiLigne(fabrique);
+    RegisterMultiLigneEdit(fabrique);
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);

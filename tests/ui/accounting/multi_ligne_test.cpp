@@ -1,0 +1,199 @@
+// The multi-line screens in the main window on the demonstration base of a fresh local server:
+// the list opened from the menu, a new classic entry saved and its lines typed on the edit screen,
+// the way back to the list, then the entry deleted and restored.
+#include "ui/accounting/multi_ligne.h"
+
+#include "data/model/records_accounting.h"
+#include "foundation/messages/interaction.h"
+#include "ui/accounting/combo_compte.h"
+#include "ui/accounting/multi_ligne_edit.h"
+#include "ui/accounting/nouvelle_multiligne.h"
+#include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/perso/perso_editeurs.h"
+#include "ui/screens/shell_frames.h"
+#include "ui/session/session_startup_fixture.h"
+#include "ui/widgets/db_currency_calc_edit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDate>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTest>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::TMultiLigneType;
+using foundation::Value;
+using namespace login_steps;
+
+class MultiLigneTest : public LocalServerStartupTest {
+protected:
+    ~MultiLigneTest() override { window_.reset(); }
+
+    TEcranArDeLa& Fenetre()
+    {
+        FabriqueCadres fabrique;
+        RegisterShellFrames(fabrique);
+        RegisterMultiLigne(fabrique);
+        RegisterMultiLigneEdit(fabrique);
+        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
+        window_->resize(1280, 860);
+        return *window_;
+    }
+    template <class Ecran>
+    Ecran& Actif(int numero)
+    {
+        for (int i = 0; i < 20 && window_->EcranActif() != numero; ++i) {
+            QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(window_->EcranActif(), numero);
+        auto* ecran = dynamic_cast<Ecran*>(window_->CadreEnCours());
+        EXPECT_NE(ecran, nullptr);
+        return *ecran;
+    }
+    static void Choisit(TComboCompte& combo, const QString& numero)
+    {
+        const int index = combo.findData(numero);
+        ASSERT_GE(index, 0) << numero.toStdString();
+        combo.setCurrentIndex(index);
+        emit combo.activated(index);
+    }
+    // "Nouveau" on the line tab, then its account and amount in cents, saved.
+    static void Ligne(TMultiLigneEdit& ecran, int onglet, const QString& compte, const QString& centimes)
+    {
+        ecran.TabControl1->setCurrentIndex(onglet);
+        QApplication::processEvents();
+        QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+        ASSERT_TRUE(ecran.Controleur()->EnSaisie());
+        Choisit(*ecran.CodeArticleOff, compte);
+        ecran.MontantEuro->setFocus();
+        ecran.MontantEuro->selectAll();
+        QTest::keyClicks(ecran.MontantEuro, centimes);
+        ecran.MontantEuro->UpdateRecord();
+        QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TEcranArDeLa> window_;
+};
+
+TEST_F(MultiLigneTest, AClassicEntryIsMadeItsLinesTypedThenItIsDeletedAndRestored)
+{
+    auto& fenetre = Fenetre();
+    QAction* menu = fenetre.Menus().Action("actMultiLigne");
+    ASSERT_TRUE(menu->isVisible());
+    menu->trigger();
+    auto& liste = Actif<TMultiLigne>(10);
+    EXPECT_TRUE(liste.Controleur()->Verrouille());
+    EXPECT_TRUE(liste.BNouveau->isEnabled());
+    EXPECT_FALSE(liste.BValider->isEnabled());
+    EXPECT_FALSE(liste.Libelle->isEnabled()) << "locked: the editors are disabled";
+
+    std::optional<foundation::TMultiLigneTypeOption> offerts;
+    liste.ChoixType = [&](const std::string&, foundation::TMultiLigneTypeOption o) {
+        offerts = o;
+        return std::optional<TMultiLigneType>(TMultiLigneType::MultiLigneClassique);
+    };
+    QTest::mouseClick(liste.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(offerts.has_value());
+    EXPECT_FALSE(offerts->Contains(TMultiLigneType::MultiLigneDupliquer)) << "nothing to duplicate yet";
+    ASSERT_TRUE(liste.Controleur()->EnSaisie());
+    EXPECT_TRUE(liste.Libelle->isEnabled());
+    liste.Libelle->lineEdit()->selectAll();
+    liste.Libelle->lineEdit()->insert(QStringLiteral("Paye de mars"));
+    liste.DBDateEdit2->setDate(QDate(liste.DBDateEdit2->maximumDate().year(), 3, 14));
+    QTest::mouseClick(liste.BValider, Qt::LeftButton);
+
+    // the saved entry opens on the edit screen
+    auto& edition = Actif<TMultiLigneEdit>(11);
+    const auto entetes =
+        fenetre.Base()->RestClient().RetrieveRows<data::TSQLMultiligne>("Libelle=?", {Value("Paye de mars")});
+    ASSERT_EQ(entetes.size(), 1u);
+    EXPECT_EQ(edition.Controleur()->Numero(), entetes[0].ID);
+    EXPECT_TRUE(edition.TabControl1->isVisible()) << "a classic entry has its debit and credit tabs";
+    EXPECT_FALSE(edition.PanelContrepartie->isVisible());
+    Ligne(edition, 0, "512", "12000");
+    Ligne(edition, 1, "706", "11999");
+    EXPECT_EQ(edition.Difference->text().toStdString(), edition.Controleur()->TexteDifference());
+    EXPECT_FALSE(edition.Difference->text().isEmpty()) << "one cent apart";
+    EXPECT_TRUE(edition.Controleur()->Desequilibre());
+    const auto lignes =
+        fenetre.Base()->RestClient().RetrieveRows<data::TSQLSaisie>("Ventilation=?", {Value(entetes[0].ID)});
+    EXPECT_EQ(lignes.size(), 2u);
+    if (const char* capture = std::getenv("ARDELA_CAPTURE_EDIT"); capture != nullptr) {
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+
+    // back to the list on the same entry
+    QTest::mouseClick(edition.BQuitter, Qt::LeftButton);
+    auto& retour = Actif<TMultiLigne>(10);
+    EXPECT_EQ(retour.Controleur()->Gere().Numero(), entetes[0].ID);
+    EXPECT_EQ(retour.CadreGrille()->RecordCount(), 1);
+    if (const char* capture = std::getenv("ARDELA_CAPTURE"); capture != nullptr) {
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
+    ASSERT_TRUE(retour.cxButton1->isEnabled());
+    // the deleted entries listed, so that it can be restored
+    retour.CadreGrille()->SetShowSupprime(true);
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    QTest::mouseClick(retour.cxButton1, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_FALSE(interaction_.Dialogs().empty());
+    EXPECT_EQ(interaction_.Dialogs().back().text, "Confirmer la suppression ?");
+    EXPECT_EQ(retour.Controleur()->Gere().GetStatus(), foundation::TStatusSaisie::statusSupprimee);
+    EXPECT_EQ(retour.cxButton1->text(), QStringLiteral("Restaurer"));
+    for (const auto& ligne : fenetre.Base()->RestClient().RetrieveRows<data::TSQLSaisie>(
+             "Ventilation=?", {Value(entetes[0].ID)})) {
+        EXPECT_EQ(ligne.Status, foundation::TStatusSaisie::statusSupprimee) << "its lines go with it";
+    }
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    QTest::mouseClick(retour.cxButton1, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(retour.Controleur()->Gere().GetStatus(), foundation::TStatusSaisie::statusBrouillard);
+    EXPECT_EQ(retour.cxButton1->text(), QStringLiteral("Effacer"));
+}
+
+TEST_F(MultiLigneTest, TheKindDialogOffersOnlyTheGivenKindsAndKeepsTheCopyOfAmounts)
+{
+    auto& fenetre = Fenetre();
+    auto& base = *fenetre.Base();
+    const foundation::TMultiLigneTypeOption offerts{TMultiLigneType::MultiLigneRecette,
+                                                    TMultiLigneType::MultiLigneDupliquer,
+                                                    TMultiLigneType::MultiLigneFacture};
+    TNouvelleMultiLigne dialogue(base, "Quête", offerts);
+    ASSERT_EQ(dialogue.Radios.size(), TNouvelleMultiLigne::Ordre().size());
+    for (std::size_t i = 0; i < dialogue.Radios.size(); ++i) {
+        EXPECT_EQ(dialogue.Radios[i]->isEnabled(), offerts.Contains(TNouvelleMultiLigne::Ordre()[i])) << i;
+    }
+    EXPECT_EQ(dialogue.Radios[3]->text(), QStringLiteral("Dupliquer la multi-lignes \"Quête\""));
+    EXPECT_EQ(dialogue.Choix(), TMultiLigneType::MultiLigneClassique) << "none ticked";
+    EXPECT_FALSE(dialogue.CBRecopierMontant->isEnabled());
+    dialogue.Radios[3]->setChecked(true);
+    EXPECT_TRUE(dialogue.CBRecopierMontant->isEnabled()) << "only a duplicate copies amounts";
+    for (const bool coche : {true, false}) {
+        dialogue.CBRecopierMontant->setChecked(coche);
+        dialogue.Enregistre();
+        EXPECT_EQ(base.GetTypeRecopie(foundation::TTypeOperation::C_OPERATION_NULL)
+                      .Contains(session::TRecopie::TRMontant),
+                  coche);
+    }
+    dialogue.Radios[5]->setChecked(true);
+    EXPECT_EQ(dialogue.Choix(), TMultiLigneType::MultiLigneFacture);
+    EXPECT_FALSE(dialogue.CBRecopierMontant->isEnabled());
+}
+
+} // namespace
+} // namespace ardela::ui
