@@ -2,15 +2,19 @@
 
 #include "accounting/saisie/compta_lignes.h"
 #include "accounting/saisie/gere_multiligne.h"
+#include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_query.h"
 #include "data/datasets/edit_guard.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/ardela_consts.h"
+#include "foundation/core/error_ardela.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
 #include "ui/foundation/qt_text.h"
@@ -135,7 +139,7 @@ void TCadrePaiementFactures::RafraichitInformations()
         ToQString("A payer par \"" + accounting::IntituleContrePartieMultiligne(*fBase, numero) + "\""));
     Label3->setText(
         ToQString("Montant : " + foundation::FormatCurr("# ### ##0.00 €",
-                                                        FTable->FieldValue("TotalCredit").ToMoneyOr(Money()),
+                                                        FTable->FieldValue("TotalDebit").ToMoneyOr(Money()),
                                                         foundation::FrenchFormatSettings())));
 }
 
@@ -149,6 +153,21 @@ void TCadrePaiementFactures::SetDateOperation(TDateTime Date)
 {
     const auto jour = foundation::DecodeDate(Date);
     JvDateEdit1->setDate(QDate(jour.Year, jour.Month, jour.Day));
+}
+
+bool TCadrePaiementFactures::DejaPayee()
+{
+    // the list may be older than another window's or another user's payment
+    foundation::Value date;
+    fBase->Connection().TryValueFromSQL("SELECT DatePaiement FROM multiligne WHERE ID=:id",
+                                        {Value(FTable->FieldValue("ID").ToInt64())}, date);
+    if (date.HoldsNoValue()) {
+        return false;
+    }
+    foundation::Interaction().MessageDialog(
+        {kDejaPayee, foundation::DialogType::Information, foundation::kButtonsOk});
+    RelitListe();
+    return true;
 }
 
 bool TCadrePaiementFactures::EnregistrePaiement()
@@ -166,34 +185,58 @@ bool TCadrePaiementFactures::EnregistrePaiement()
     lignes.AddCredit(accounting::CompteContrePartieMultiligne(*fBase, numero), montant, "9999", "9999",
                      "9999", "client");
     std::string banque;
-    if (!lignes.AddDebitBanque(montant, "banque", banque)) {
+    if (!lignes.AddDebitBanque(montant, "banque", banque) || DejaPayee()) {
         return false;
     }
+    // the invoice is taken first, so that no second payment can start; a payment that fails
+    // gives it back
+    EcritDatePaiement(Value(foundation::DateOf(date)), "Paiement de la facture");
     lignes.DateMutualisation = fBase->Maintenant();
-    lignes.Genere(false, foundation::TMultiLigneType::MultiLigneClassique);
+    try {
+        lignes.Genere(false, foundation::TMultiLigneType::MultiLigneClassique);
+    } catch (const foundation::EAbort&) {
+        // the entry is stored and the person told that its ledger lines wait: the invoice is paid
+        RelitListe();
+        throw;
+    } catch (...) {
+        EcritDatePaiement(Value::Null(), "Paiement de la facture annulé");
+        throw;
+    }
     if (lignes.GenereError()) {
+        EcritDatePaiement(Value::Null(), "Paiement de la facture annulé");
         throw accounting::EComptaLignes(lignes.GenereErrorMsg());
     }
-    EcritDatePaiement(date);
     RelitListe();
     return true;
 }
 
 bool TCadrePaiementFactures::MarquePayee()
 {
-    if (!FTable || FTable->IsEmpty()) {
+    if (!FTable || FTable->IsEmpty() || DejaPayee()) {
         return false;
     }
-    EcritDatePaiement(DateOperation());
+    if (foundation::Interaction().MessageDialog({kQuestionMarquePayee, foundation::DialogType::Confirmation,
+                                                 foundation::kButtonsYesNo}) != foundation::Answer::Yes) {
+        return false;
+    }
+    EcritDatePaiement(Value(foundation::DateOf(DateOperation())),
+                      "Facture marquée comme payée sans paiement");
     RelitListe();
     return true;
 }
 
-void TCadrePaiementFactures::EcritDatePaiement(TDateTime Date)
+void TCadrePaiementFactures::EcritDatePaiement(const Value& Date, const std::string& Description)
 {
+    auto& piste = fBase->PisteAuditDataset();
+    data::ConnectionTransaction transaction(fBase->Connection());
+    data::TChangementAudite changement(piste);
     data::EditGuard edition(*FTable);
-    FTable->SetFieldValue("DatePaiement", Value(foundation::DateOf(Date)));
+    FTable->SetFieldValue("DatePaiement", Date);
+    piste.RecordUpdate(data::TSQLRecord::SQLTableNameOf(data::TSQLMultiligne::StaticClass()), *FTable,
+                       Description);
     edition.Post();
+    changement.Valide();
+    transaction.Commit();
 }
 
 void TCadrePaiementFactures::RelitListe()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "foundation/core/date_time.h"
+#include "foundation/core/value.h"
 #include "ui/shell/frame_cadre_detail.h"
 
 #include <memory>
+#include <string>
 
 class QDateEdit;
 class QLabel;
@@ -23,6 +25,10 @@ class TCadreGrille_ArDeLaFC;
 class TCadrePaiementFactures : public TFrameCadreDetail {
     Q_OBJECT
 public:
+    static constexpr const char* kDejaPayee = "Cette facture a déjà été marquée comme payée.";
+    static constexpr const char* kQuestionMarquePayee =
+        "Marquer cette facture comme payée sans enregistrer l'écriture de son paiement ?";
+
     explicit TCadrePaiementFactures(QWidget* owner = nullptr);
     ~TCadrePaiementFactures() override;
 
@@ -56,8 +62,11 @@ public:
     QPushButton* BtMarquePayee = nullptr;
 
 private:
-    // Writes the payment date of the current invoice; a refused post cancels the edit.
-    void EcritDatePaiement(foundation::TDateTime Date);
+    // Writes the payment date of the current invoice (Null gives it back) with its trail row;
+    // a refused post cancels the edit.
+    void EcritDatePaiement(const foundation::Value& Date, const std::string& Description);
+    // The invoice has a payment date in the base: said, and the list read again.
+    bool DejaPayee();
     void RelitListe();
 
     session::IBaseComptable* fBase = nullptr;

@@ -243,6 +243,7 @@ TEST_F(PaiementFactures, MarkingAsPaidWritesTheDateAloneOrNothingWhenTheBaseRefu
 
     seed_->Execute("CREATE TRIGGER refus BEFORE UPDATE OF DatePaiement ON Multiligne BEGIN "
                    "SELECT RAISE(ABORT, 'refusé'); END");
+    interaction_.QueueAnswer(foundation::Answer::Yes);
     EXPECT_ANY_THROW(cadre.MarquePayee());
     EXPECT_EQ(cadre.Table()->State(), data::TDataSetState::dsBrowse) << "the edit is cancelled";
     EXPECT_FALSE(DatePaiement(facture));
@@ -250,16 +251,72 @@ TEST_F(PaiementFactures, MarkingAsPaidWritesTheDateAloneOrNothingWhenTheBaseRefu
 
     seed_->Execute("DROP TRIGGER refus");
     ASSERT_TRUE(VaSur(cadre, facture));
+    interaction_.QueueAnswer(foundation::Answer::Yes);
     EXPECT_TRUE(cadre.MarquePayee());
     EXPECT_EQ(DatePaiement(facture), EncodeDate(2024, 6, 12));
     EXPECT_EQ(Saisies(), avant) << "no entry";
     EXPECT_EQ(Listees(cadre), std::vector<std::string>{"Cotisation"});
 
+    interaction_.QueueAnswer(foundation::Answer::Yes);
     ASSERT_TRUE(cadre.MarquePayee());
     EXPECT_TRUE(cadre.Table()->IsEmpty());
     EXPECT_FALSE(cadre.MarquePayee()) << "nothing left to mark";
     EXPECT_TRUE(cadre.Label1->text().isEmpty()) << "no invoice shown as still to pay";
     EXPECT_TRUE(cadre.Label3->text().isEmpty());
+}
+
+TEST_F(PaiementFactures, MarkingAsPaidIsAskedFirstAndKeptInTheTrail)
+{
+    const auto facture = Facture("Location de salle", 12000);
+    TCadrePaiementFactures cadre;
+    cadre.Connect(*base_);
+    ASSERT_TRUE(VaSur(cadre, facture));
+    const auto audit = Nombre("SELECT count(*) FROM PisteAudit");
+    interaction_.QueueAnswer(foundation::Answer::No);
+    EXPECT_FALSE(cadre.MarquePayee());
+    EXPECT_EQ(interaction_.Dialogs().back().text, TCadrePaiementFactures::kQuestionMarquePayee);
+    EXPECT_FALSE(DatePaiement(facture)) << "No writes nothing";
+    EXPECT_EQ(Nombre("SELECT count(*) FROM PisteAudit"), audit);
+    interaction_.QueueAnswer(foundation::Answer::Yes);
+    EXPECT_TRUE(cadre.MarquePayee());
+    EXPECT_TRUE(DatePaiement(facture));
+    EXPECT_EQ(Nombre("SELECT count(*) FROM PisteAudit WHERE Description LIKE '%sans paiement%'"), 1);
+}
+
+TEST_F(PaiementFacturesHttp, AnInvoicePaidFromAnotherListIsNotPaidTwice)
+{
+    const auto facture = Facture("Location de salle", 12000);
+    TCadrePaiementFactures premier;
+    TCadrePaiementFactures second;
+    premier.Connect(*base_);
+    second.Connect(*base_);
+    ASSERT_TRUE(VaSur(premier, facture));
+    ASSERT_TRUE(VaSur(second, facture));
+    for (auto* cadre : {&premier, &second}) {
+        cadre->SetDateOperation(EncodeDate(2024, 6, 10));
+    }
+    accounting::testing::ChoixCompteScripte choix;
+    choix.Reponse = "512100";
+    const accounting::ScopedChoisirUnCompte installe(choix);
+    const auto avant = Saisies();
+    ASSERT_TRUE(premier.EnregistrePaiement());
+    EXPECT_EQ(Saisies(), avant + 1);
+    // the second list still shows it: its payment and its mark are refused
+    EXPECT_FALSE(second.EnregistrePaiement());
+    EXPECT_EQ(interaction_.Dialogs().back().text, TCadrePaiementFactures::kDejaPayee);
+    EXPECT_FALSE(second.MarquePayee());
+    EXPECT_EQ(Saisies(), avant + 1) << "one payment";
+    EXPECT_TRUE(second.Table()->IsEmpty()) << "the list is read again";
+}
+
+TEST_F(PaiementFactures, TheAmountShownIsTheOneThePaymentWrites)
+{
+    const auto facture = Facture("Location de salle", 12000);
+    seed_->Execute("UPDATE Multiligne SET TotalCredit=119.99 WHERE ID=" + std::to_string(facture));
+    TCadrePaiementFactures cadre;
+    cadre.Connect(*base_);
+    ASSERT_TRUE(VaSur(cadre, facture));
+    EXPECT_EQ(cadre.Label3->text(), QStringLiteral("Montant :   120,00 €"));
 }
 
 TEST_F(PaiementFactures, TheWindowShowsTheFrameConnectedWhileItIsOpen)
