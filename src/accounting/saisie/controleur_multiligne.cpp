@@ -2,6 +2,7 @@
 
 #include "accounting/saisie/champs_saisie.h"
 #include "accounting/saisie/gere_saisie.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/model/sql_utilisateur_base.h"
@@ -14,6 +15,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
+#include "session/services/client_rest_service_ardela.h"
 
 #include <filesystem>
 
@@ -346,6 +348,31 @@ bool ControleurMultiligne::ValidationComptable()
 bool ControleurMultiligne::AVerifier()
 {
     return Courant() && Base().ContexteUtilisateur().EditerCompta() && gere_->SwitchAVerifier();
+}
+
+bool ControleurMultiligne::GenerationForcee()
+{
+    if (!Courant() || EnSaisie()) {
+        return false;
+    }
+    // the menu was made when the screen opened: the membership may have ended since
+    if (!Base().IsMembreAssistance()) {
+        foundation::Interaction().MessageDialog(
+            {kReserveAssistance, foundation::DialogType::Error, foundation::kButtonsOk});
+        return false;
+    }
+    const bool oui = Demande(kQuestionGenerationForcee, foundation::DialogType::Warning,
+                             foundation::kButtonsYesNo, Answer::Yes);
+    if (oui) {
+        const TID numero = gere_->Numero();
+        Base().PisteAuditDataset().RecordArchived("multiligne", numero, "Generation", "", "forcée",
+                                                  "Génération forcée");
+        GenereOuSignale(Base(), "la multiligne " + std::to_string(numero),
+                        [&] { Base().Services().GenereMultiligne(numero, true); });
+        gere_->Refresh();
+    }
+    Informe("Fait");
+    return oui;
 }
 
 bool ControleurMultiligne::ConfirmeAllEcritures(bool Coche)

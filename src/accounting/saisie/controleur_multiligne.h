@@ -67,6 +67,11 @@ public:
     static constexpr const char* kAvertissementPointee =
         "Cette multi-ligne a été pointée, si vous continuez le rapprochement bancaire sera invalide et "
         "devra être vérifié\n\nVoulez-vous continuer ?";
+    static constexpr const char* kQuestionGenerationForcee =
+        "Attention, cette action FORCE la génération de la multi-ligne courante \rÊtes-vous sûr de vouloir "
+        "continuer ?";
+    static constexpr const char* kReserveAssistance =
+        "Cette action est réservée aux membres de l'assistance.";
     static constexpr const char* kQuestionAllEcritures =
         "En décochant cette case, vous risquez de perdre des informations de pointages.\r"
         "Souhaitez-vous réellement continuer ?";
@@ -104,6 +109,9 @@ public:
     bool Deverouiller();
     bool ValidationComptable();
     bool AVerifier();
+    // The support staff's forced server generation of the current entry; the right is asked of
+    // the server again when it runs.
+    bool GenerationForcee();
     // The question before "Générer toutes les écritures" is unticked on a stored entry: false
     // keeps it ticked.
     bool ConfirmeAllEcritures(bool Coche);

@@ -6,11 +6,13 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/serialisation/component_stream.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
+#include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/nouvelle_multiligne.h"
 #include "ui/accounting/pages_audit.h"
 #include "ui/foundation/qt_text.h"
@@ -161,6 +163,15 @@ void TMultiLigne::CreeActions()
         cree(QStringLiteral("Bloquer les modifications (Validation comptable)"), {}, {});
     ActionChangerTypeML = cree(QStringLiteral("Convertir en Débit/Crédit"), {}, {});
     ActionChangerTypeFacture = cree(QStringLiteral("Convertir en facture"), {}, {});
+    ActionCopierMultiligne = cree(QStringLiteral("Copier des multi-lignes"), {}, {});
+    ActionCollerMultiligne = cree(QStringLiteral("Coller des multi-lignes"), {}, {});
+    actGenerationForcee =
+        cree(QStringLiteral("ASSISTANCE : Generation forcée de la multi-ligne courante"), {}, {});
+    connect(ActionCopierMultiligne, &QAction::triggered, this, [this] { Copier(); });
+    connect(ActionCollerMultiligne, &QAction::triggered, this, [this] { Coller(); });
+    connect(actGenerationForcee, &QAction::triggered, this, [this] {
+        Action("TMultiLigne.actGenerationForceeExecute", [this] { controleur_->GenerationForcee(); });
+    });
     connect(ActionNouveau, &QAction::triggered, this, [this] { Nouveau(); });
     connect(ActionValider, &QAction::triggered, this, [this] { Valider(); });
     connect(ActionAnnuler, &QAction::triggered, this, [this] { Supprimer(); });
@@ -503,11 +514,18 @@ void TMultiLigne::AddDefaultMenu()
             FCadreGrille->AddMenuAction(*this, *action);
         }
         action->menuAction()->setVisible(true);
+        CreateMenuFromAction(ActionCopierMultiligne, action);
+        CreateMenuFromAction(ActionCollerMultiligne, action);
+        AddSeparteur(action);
         CreateMenuFromAction(ActionChangerTypeML, action);
         CreateMenuFromAction(ActionChangerTypeFacture, action);
         AddSeparteur(action);
         CreateMenuFromAction(ActionAVerifier, action);
         CreateMenuFromAction(ActionValidationComptable, action);
+        if (Base() != nullptr && Base()->IsMembreAssistance()) {
+            AddSeparteur(action);
+            CreateMenuFromAction(actGenerationForcee, action);
+        }
     }
 }
 
@@ -602,6 +620,43 @@ void TMultiLigne::Editer()
     });
 }
 
+void TMultiLigne::Copier()
+{
+    Action("TMultiLigne.ActionCopierMultiligneExecute", [this] {
+        std::vector<session::TID> ids;
+        for (const auto& id : FCadreGrille->GetSelectedId()) {
+            ids.push_back(id.ToInt64Or(0));
+        }
+        if (ids.empty() && controleur_->Courant()) {
+            ids.push_back(controleur_->Gere().Numero());
+        }
+        CopyToClipboard(ClipboardEx(), *Base(), ids);
+    });
+}
+
+void TMultiLigne::Coller()
+{
+    Action("TMultiLigne.ActionCollerMultiligneExecute", [this] {
+        bool colle = false;
+        try {
+            colle = PasteFromClipboard(ClipboardEx(), controleur_->Gere(), *Base());
+        } catch (const foundation::EAbort&) {
+            // the entries are in; their ledger lines wait, and the person was told
+            colle = true;
+        } catch (const foundation::EVortanBinFileException&) {
+            // bytes that are no list of entries: the same refusal as an empty clipboard
+            colle = false;
+        }
+        if (!colle) {
+            foundation::Interaction().MessageDialog({"Les informations du presses-papier ne sont pas valide.",
+                                                     foundation::DialogType::Error, foundation::kButtonsOk});
+            return;
+        }
+        controleur_->Table().Refresh();
+        controleur_->Last();
+    });
+}
+
 void TMultiLigne::AppliqueVerrouillage(bool Verrouille)
 {
     for (QWidget* w : editeurs_) {
@@ -642,6 +697,10 @@ void TMultiLigne::Rafraichit()
     ActionAVerifier->setText(ToQString(c.CaptionAVerifier()));
     ActionChangerTypeML->setEnabled(gere.CanConvert2DebitCredit());
     ActionChangerTypeFacture->setEnabled(gere.CanConvert2Facture());
+    ActionCopierMultiligne->setEnabled(actions.Copier && !c.EnSaisie());
+    ActionCollerMultiligne->setEnabled(actions.Importer && !c.EnSaisie() &&
+                                       CanPasteFromClipboard(ClipboardEx()));
+    actGenerationForcee->setEnabled(c.Courant() && !c.EnSaisie());
     const bool restaurer = c.BoutonRestaurer();
     cxButton1->setText(restaurer ? QStringLiteral("Restaurer") : QStringLiteral("Effacer"));
     cxButton1->setEnabled(restaurer ? actions.Restaurer : ActionSupprimer->isEnabled());

@@ -52,6 +52,9 @@ public:
     void Restaurer();
     void Deverouiller();
     void Editer();
+    // The selected entries to the clipboard, and the clipboard's entries into the year.
+    void Copier();
+    void Coller();
     void Rafraichit();
 
     QTabWidget* JvPageControl1 = nullptr;
@@ -87,6 +90,9 @@ public:
     QAction* ActionValidationComptable = nullptr;
     QAction* ActionChangerTypeML = nullptr;
     QAction* ActionChangerTypeFacture = nullptr;
+    QAction* ActionCopierMultiligne = nullptr;
+    QAction* ActionCollerMultiligne = nullptr;
+    QAction* actGenerationForcee = nullptr;
 
     TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
 

@@ -3,8 +3,11 @@
 // the way back to the list, then the entry deleted and restored.
 #include "ui/accounting/multi_ligne.h"
 
+#include "accounting/saisie/saisie_fixture.h"
 #include "data/model/records_accounting.h"
 #include "foundation/messages/interaction.h"
+#include "ui/accounting/cadre_paiement_factures.h"
+#include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/multi_ligne_edit.h"
 #include "ui/accounting/nouvelle_multiligne.h"
@@ -16,7 +19,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDate>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -164,6 +169,106 @@ TEST_F(MultiLigneTest, AClassicEntryIsMadeItsLinesTypedThenItIsDeletedAndRestore
     QApplication::processEvents();
     EXPECT_EQ(retour.Controleur()->Gere().GetStatus(), foundation::TStatusSaisie::statusBrouillard);
     EXPECT_EQ(retour.cxButton1->text(), QStringLiteral("Effacer"));
+}
+
+TEST_F(MultiLigneTest, AnInvoiceItsLinesItsCustomerLineAndItsPaymentGiveBalancedLedgerLines)
+{
+    auto& fenetre = Fenetre();
+    auto& base = *fenetre.Base();
+    fenetre.Menus().Action("actMultiLigne")->trigger();
+    auto& liste = Actif<TMultiLigne>(10);
+    liste.ChoixType = [](const std::string&, foundation::TMultiLigneTypeOption) {
+        return std::optional<TMultiLigneType>(TMultiLigneType::MultiLigneFacture);
+    };
+    accounting::testing::ChoixCompteScripte choix;
+    choix.Reponse = "418";
+    const accounting::ScopedChoisirUnCompte installe(choix);
+    QTest::mouseClick(liste.BNouveau, Qt::LeftButton);
+    ASSERT_TRUE(liste.Controleur()->EnSaisie());
+    EXPECT_FALSE(liste.NumeroPiece->text().isEmpty()) << "an invoice is numbered at once";
+    QTest::mouseClick(liste.BValider, Qt::LeftButton);
+
+    auto& edition = Actif<TMultiLigneEdit>(11);
+    const data::TID numero = edition.Controleur()->Numero();
+    EXPECT_TRUE(edition.PanelContrepartie->isVisible());
+    EXPECT_FALSE(edition.TabControl1->isVisible());
+    EXPECT_EQ(edition.Controleur()->CompteContrePartie(), "418") << "the customer line came with the header";
+    Ligne(edition, 0, "706", "10000");
+    Ligne(edition, 0, "706", "2050");
+    EXPECT_FALSE(edition.Controleur()->Desequilibre());
+    EXPECT_TRUE(edition.Difference->text().isEmpty());
+    EXPECT_EQ(edition.Controleur()->TexteDebit(), edition.Controleur()->TexteCredit());
+
+    // leaving asks the server for the ledger lines of the whole entry
+    QTest::mouseClick(edition.BQuitter, Qt::LeftButton);
+    Actif<TMultiLigne>(10);
+    const auto totaux = [&](const std::string& where) {
+        foundation::Money debit;
+        foundation::Money credit;
+        for (const auto& e : base.RestClient().RetrieveRows<data::TSQLEcriture>(where, {})) {
+            debit += e.MontantDebit;
+            credit += e.MontantCredit;
+        }
+        return std::pair{debit, credit};
+    };
+    std::string saisies;
+    for (const auto& l : base.RestClient().RetrieveRows<data::TSQLSaisie>("Ventilation=?", {Value(numero)})) {
+        saisies += (saisies.empty() ? "" : ",") + std::to_string(l.ID);
+    }
+    const auto facture = totaux("NumeroSaisie IN (" + saisies + ")");
+    EXPECT_EQ(facture.first, foundation::Money::FromCents(12050));
+    EXPECT_EQ(facture.second, foundation::Money::FromCents(12050)) << "balanced to the cent";
+
+    // its payment on the bank
+    TCadrePaiementFactures paiement;
+    paiement.Connect(base);
+    ASSERT_TRUE(paiement.Table()->Locate("Numero", {Value(numero)}));
+    EXPECT_EQ(paiement.Label3->text(), QStringLiteral("Montant :   120,50 €"));
+    choix.Reponse = "512";
+    ASSERT_TRUE(paiement.EnregistrePaiement());
+    const auto payees = base.RestClient().RetrieveRows<data::TSQLSaisie>(
+        "Libelle LIKE ?", {Value(std::string("% - Paiement"))});
+    ASSERT_EQ(payees.size(), 1u);
+    const auto reglement = totaux("NumeroSaisie=" + std::to_string(payees[0].ID));
+    EXPECT_EQ(reglement.first, foundation::Money::FromCents(12050));
+    EXPECT_EQ(reglement.second, foundation::Money::FromCents(12050));
+    EXPECT_TRUE(paiement.Table()->IsEmpty()) << "the paid invoice leaves the list";
+}
+
+TEST_F(MultiLigneTest, CopiedEntriesArePastedAsNewOnesAndTheForcedGenerationAsksTheRightAgain)
+{
+    // what the program registers at start-up
+    RegisterClipboardMultiligne(ClipboardEx());
+    QGuiApplication::clipboard()->clear();
+    auto& fenetre = Fenetre();
+    auto& base = *fenetre.Base();
+    fenetre.Menus().Action("actMultiLigne")->trigger();
+    auto& liste = Actif<TMultiLigne>(10);
+    liste.ChoixType = [](const std::string&, foundation::TMultiLigneTypeOption) {
+        return std::optional<TMultiLigneType>(TMultiLigneType::MultiLigneClassique);
+    };
+    liste.OuvreEdition = [](session::TID) {};
+    QTest::mouseClick(liste.BNouveau, Qt::LeftButton);
+    liste.Libelle->lineEdit()->insert(QStringLiteral("Loyer"));
+    liste.DBDateEdit2->setDate(QDate(liste.DBDateEdit2->maximumDate().year(), 3, 14));
+    QTest::mouseClick(liste.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(liste.CadreGrille()->RecordCount(), 1);
+
+    liste.Rafraichit();
+    ASSERT_TRUE(liste.ActionCopierMultiligne->isEnabled());
+    liste.ActionCopierMultiligne->trigger();
+    liste.Rafraichit();
+    ASSERT_TRUE(liste.ActionCollerMultiligne->isEnabled());
+    liste.ActionCollerMultiligne->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(base.RestClient().RetrieveRows<data::TSQLMultiligne>("Libelle=?", {Value("Loyer")}).size(), 2u);
+
+    // the person is no support member when the action runs: nothing is asked of the server
+    const auto avant = interaction_.Dialogs().size();
+    EXPECT_FALSE(liste.Controleur()->GenerationForcee());
+    ASSERT_EQ(interaction_.Dialogs().size(), avant + 1);
+    EXPECT_EQ(interaction_.Dialogs().back().text, accounting::ControleurMultiligne::kReserveAssistance);
 }
 
 TEST_F(MultiLigneTest, TheKindDialogOffersOnlyTheGivenKindsAndKeepsTheCopyOfAmounts)
