@@ -72,6 +72,13 @@ public:
         "continuer ?";
     static constexpr const char* kReserveAssistance =
         "Cette action est réservée aux membres de l'assistance.";
+    static constexpr const char* kRefusPremierExercice =
+        "La Reprise des à nouveaux n'est pas possible pour le premier exercice d'une Base web\rsi necessaire "
+        "contactez l'assistance";
+    static constexpr const char* kRefusSecteur =
+        "La Reprise des à nouveaux doit être faite sur le secteur principal (Secteur 1 / \"Tous secteurs\") "
+        "après avoir généré l'exercice antérieur complet sur le même secteur.";
+    static constexpr const char* kANouveauxFaits = "La multiligne des A nouveaux à bien été mise à jour";
     static constexpr const char* kQuestionAllEcritures =
         "En décochant cette case, vous risquez de perdre des informations de pointages.\r"
         "Souhaitez-vous réellement continuer ?";

@@ -2,6 +2,7 @@
 
 #include "accounting/saisie/champs_saisie.h"
 #include "data/connection/qd_connection.h"
+#include "data/model/records_directory.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
@@ -614,6 +615,45 @@ std::optional<ConversionTVA> ControleurMultiligneEdit::Convertit(const Conversio
         r.TTC = (V.HT * diviseur).Divide(kCentPourcent, foundation::Rounding::HalfEvenToCent);
     }
     return r;
+}
+
+bool ControleurMultiligneEdit::ChangeSecteurLigneCourante(const DemandeSecteur& Demande)
+{
+    if (type_ != TMultiLigneType::MultiLigneANouveau) {
+        Informe(kSecteurReserveANouveaux);
+        return false;
+    }
+    if (EnSaisie()) {
+        Informe("Veuillez valider vos modifications en cours avant d'exécuter cette modification");
+        return false;
+    }
+    if (IDCourant() <= 0 || !gs_->ModifiableCourant()) {
+        return false;
+    }
+    const TID nouveau = Demande ? Demande(kQuestionSecteurLigne) : 0;
+    if (nouveau <= 0) {
+        return false;
+    }
+    auto& table = Table();
+    const TID ancien = Entier(table, "Secteur");
+    if (nouveau == ancien) {
+        Informe(kMemeSecteur);
+        return false;
+    }
+    auto& rest = Base().RestClient();
+    const std::string question = "La ligne \"" + Texte(table, "Libelle") +
+                                 "\" va être basculés du secteur \"" +
+                                 data::TSQLSecteur::GetNom(rest, ancien) + "\" à \"" +
+                                 data::TSQLSecteur::GetNom(rest, nouveau) + "\"\rVoulez-vous continuer?";
+    if (foundation::Interaction().MessageDialog({question,
+                                                 foundation::DialogType::Confirmation,
+                                                 {foundation::Button::Ok, foundation::Button::Cancel}}) !=
+        Answer::Ok) {
+        return false;
+    }
+    table.Edit();
+    table.SetFieldValue("Secteur", Value(nouveau));
+    return Valider() > 0;
 }
 
 bool ControleurMultiligneEdit::InverseLigneCourante()

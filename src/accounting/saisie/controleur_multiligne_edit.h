@@ -76,6 +76,11 @@ public:
         "bouton \"QUITTER\" pour revenir à l'écran \"Multi-Lignes\"\r2) Transformer la multi-lignes en "
         "débit/crédit par le menu \"Action\\Convertir en Débit/Crédit\"\r3) Re-Editer la multi-ligne et "
         "renouvellez l'opération";
+    static constexpr const char* kSecteurReserveANouveaux =
+        "Ce menu n'est possible possible que les balances d'ouverture";
+    static constexpr const char* kQuestionSecteurLigne = "Sur quel secteur voulez-vous l'attribuer ?";
+    static constexpr const char* kMemeSecteur =
+        "Cette ligne est déjà sur le secteur voulu. Aucun changement ne va être apporté.";
     static constexpr const char* kValidezAvantInversion = "Validez votre saisie avant de vouloir l'inverser";
 
     // On multi-line entry Multiligne, or on the one of entry Saisie when it is 0.
@@ -138,6 +143,9 @@ public:
     // Fills the field left at zero; none when two are at zero. A rate of -100 % raises.
     static std::optional<ConversionTVA> Convertit(const ConversionTVA& Valeurs);
 
+    // Moves the current line of an opening balance to the sector the person picks (through
+    // Demande), after the question naming both sectors.
+    bool ChangeSecteurLigneCourante(const DemandeSecteur& Demande);
     bool InverseLigneCourante();
     bool InverseToutesLignes();
 

@@ -1,7 +1,12 @@
 #include "ui/accounting/multi_ligne.h"
 
+#include "accounting/exercices/gestion_a_nouveaux.h"
 #include "accounting/saisie/champs_saisie.h"
+#include "accounting/saisie/choisir_un_compte.h"
+#include "accounting/saisie/gere_saisie.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_connection_datasets.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
@@ -10,8 +15,11 @@
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/setting_base.h"
+#include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
+#include "session/services/client_rest_service_ardela.h"
+#include "session/services/signature_service_ardela.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/nouvelle_multiligne.h"
 #include "ui/accounting/pages_audit.h"
@@ -45,6 +53,7 @@ namespace {
 
 using accounting::ControleurMultiligne;
 using accounting::PeriodeRegul;
+using foundation::Answer;
 using foundation::TMultiLigneType;
 using foundation::Value;
 
@@ -58,6 +67,12 @@ void Signale(const char* nom, const std::exception& e)
     } else {
         foundation::AfficheException(e);
     }
+}
+
+void Informe(const std::string& texte)
+{
+    foundation::Interaction().MessageDialog(
+        {texte, foundation::DialogType::Information, foundation::kButtonsOk});
 }
 
 QLabel* Etiquette(const QString& texte, QWidget* parent)
@@ -167,6 +182,9 @@ void TMultiLigne::CreeActions()
     ActionCollerMultiligne = cree(QStringLiteral("Coller des multi-lignes"), {}, {});
     actGenerationForcee =
         cree(QStringLiteral("ASSISTANCE : Generation forcée de la multi-ligne courante"), {}, {});
+    actUpdateANouveaux = cree(QStringLiteral("Mettre à jour les A Nouveaux"), {}, {});
+    connect(actUpdateANouveaux, &QAction::triggered, this,
+            [this] { Action("TMultiLigne.actUpdateANouveauxExecute", [this] { MetAJourANouveaux(); }); });
     connect(ActionCopierMultiligne, &QAction::triggered, this, [this] { Copier(); });
     connect(ActionCollerMultiligne, &QAction::triggered, this, [this] { Coller(); });
     connect(actGenerationForcee, &QAction::triggered, this, [this] {
@@ -520,6 +538,8 @@ void TMultiLigne::AddDefaultMenu()
         CreateMenuFromAction(ActionChangerTypeML, action);
         CreateMenuFromAction(ActionChangerTypeFacture, action);
         AddSeparteur(action);
+        CreateMenuFromAction(actUpdateANouveaux, action);
+        AddSeparteur(action);
         CreateMenuFromAction(ActionAVerifier, action);
         CreateMenuFromAction(ActionValidationComptable, action);
         if (Base() != nullptr && Base()->IsMembreAssistance()) {
@@ -620,6 +640,62 @@ void TMultiLigne::Editer()
     });
 }
 
+bool TMultiLigne::MetAJourANouveaux()
+{
+    auto& base = *Base();
+    if (!session::TVerifDroit::TestDroitAdmin(base.Autorisations(), {data::TDroitAdmin::daGestionPlan},
+                                              "TMultiLigne.actUpdateANouveauxExecute")) {
+        return false;
+    }
+    auto& contexte = base.ContexteComptable();
+    if (!contexte.ExisteExerciceNMoins1(base.RestClient())) {
+        Informe(ControleurMultiligne::kRefusPremierExercice);
+        return false;
+    }
+    if (base.SecteurCourant() != 1) {
+        Informe(ControleurMultiligne::kRefusSecteur);
+        return false;
+    }
+    const Answer creer = foundation::Interaction().MessageDialog(
+        {"Si des comptes manquent sur le plan " + std::to_string(base.AnneeExercice()) +
+             ", voulez-vous que ArDeLa les créer automatiquement ?\r(si non, il vous sera demandé de les "
+             "ré-affecter manuellement)",
+         foundation::DialogType::Confirmation, foundation::kButtonsYesNoCancel});
+    if (creer != Answer::Yes && creer != Answer::No) {
+        return false;
+    }
+    session::TSignatureServiceArDeLa signataire(base.Services());
+    accounting::TGestionANouveaux aNouveaux(base.RestClient(), base.RestBaseParametrage(), contexte,
+                                            signataire);
+    if (creer == Answer::No) {
+        aNouveaux.OnInvalideCompte = [&base](accounting::TGestionANouveaux&, const std::string& Compte,
+                                             std::string& Nouveau) {
+            Informe("Le compte " + Compte +
+                    " n'a pas été trouvé dans votre exercice, merci d'indiquer un compte de remplacement.");
+            auto& plan = base.ContexteComptable();
+            const auto comptes = data::CreateView(
+                base.Connection(), "SELECT numero, intitule FROM " +
+                                       data::TSQLRecord::SQLTableNameOf(*plan.PlanComptableOfficiel()) +
+                                       " WHERE " + plan.GetPlanComptableOfficielWhere(true) +
+                                       " ORDER BY numero");
+            std::string intitule;
+            if (!accounting::ChoisiUnCompte(base, *comptes, intitule, Nouveau)) {
+                Nouveau.clear();
+            }
+        };
+    }
+    aNouveaux.OnGenere = [&base](session::TID numero) {
+        accounting::GenereOuSignale(base, "la multiligne " + std::to_string(numero),
+                                    [&] { base.Services().GenereMultiligne(numero, false); });
+    };
+    if (!aNouveaux.GenereMultiligne(false)) {
+        return false;
+    }
+    controleur_->Gere().Refresh();
+    Informe(ControleurMultiligne::kANouveauxFaits);
+    return true;
+}
+
 void TMultiLigne::Copier()
 {
     Action("TMultiLigne.ActionCopierMultiligneExecute", [this] {
@@ -701,6 +777,7 @@ void TMultiLigne::Rafraichit()
     ActionCollerMultiligne->setEnabled(actions.Importer && !c.EnSaisie() &&
                                        CanPasteFromClipboard(ClipboardEx()));
     actGenerationForcee->setEnabled(c.Courant() && !c.EnSaisie());
+    actUpdateANouveaux->setEnabled(!c.EnSaisie());
     const bool restaurer = c.BoutonRestaurer();
     cxButton1->setText(restaurer ? QStringLiteral("Restaurer") : QStringLiteral("Effacer"));
     cxButton1->setEnabled(restaurer ? actions.Restaurer : ActionSupprimer->isEnabled());

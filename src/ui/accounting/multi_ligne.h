@@ -55,6 +55,9 @@ public:
     // The selected entries to the clipboard, and the clipboard's entries into the year.
     void Copier();
     void Coller();
+    // Rebuilds the opening-balance entry of the year from the year before; accounts missing from
+    // the year's chart are replaced by the person's choice when asked so.
+    bool MetAJourANouveaux();
     void Rafraichit();
 
     QTabWidget* JvPageControl1 = nullptr;
@@ -93,6 +96,7 @@ public:
     QAction* ActionCopierMultiligne = nullptr;
     QAction* ActionCollerMultiligne = nullptr;
     QAction* actGenerationForcee = nullptr;
+    QAction* actUpdateANouveaux = nullptr;
 
     TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
 

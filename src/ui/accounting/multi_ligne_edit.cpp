@@ -22,6 +22,7 @@
 #include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/perso/perso_editeurs.h"
+#include "ui/session/dialog_choix_context.h"
 #include "ui/session/ecran_parametrable.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/support/menu_aide.h"
@@ -177,6 +178,15 @@ void TMultiLigneEdit::CreeActions()
     ActionInverserSensTouteLigne = cree(
         QStringLiteral("Inverser les sens (débit <-> crédit) de toute les lignes de la multi-lignes"), {});
     actionParametreTVA = cree(QStringLiteral("Paramétrage des comptes"), {});
+    actChangeSecteurLigneCourante = cree(QStringLiteral("Change de secteur l'écriture courante"), {});
+    connect(actChangeSecteurLigneCourante, &QAction::triggered, this, [this] {
+        Action("TMultiLigneEdit.actChangeSecteurLigneCouranteExecute", [this] {
+            controleur_->ChangeSecteurLigneCourante([this](const std::string& question) {
+                return TDialogChoixSecteurForm::DemandeUnSecteur(&Base()->RestClient(),
+                                                                 Base()->ContexteUtilisateur(), question);
+            });
+        });
+    });
     connect(ActionNouveau, &QAction::triggered, this, [this] { Nouveau(); });
     connect(ActionValider, &QAction::triggered, this, [this] { Valider(); });
     connect(ActionAnnuler, &QAction::triggered, this, [this] { Supprimer(); });
@@ -580,6 +590,7 @@ void TMultiLigneEdit::AddDefaultMenu()
         AddSeparteur(action);
         CreateMenuFromAction(ActionInverserSensLigneCourante, action);
         CreateMenuFromAction(ActionInverserSensTouteLigne, action);
+        CreateMenuFromAction(actChangeSecteurLigneCourante, action);
     }
 }
 
@@ -759,6 +770,7 @@ void TMultiLigneEdit::Rafraichit()
     ActionInverserSensTouteLigne->setEnabled(actions.Inverser);
     ActionInverserSensLigneCourante->setVisible(c.Type() == TMultiLigneType::MultiLigneClassique);
     ActionInverserSensTouteLigne->setVisible(c.Type() == TMultiLigneType::MultiLigneClassique);
+    actChangeSecteurLigneCourante->setEnabled(actions.Deverouiller);
     const bool restaurer = c.BoutonRestaurer();
     cxButton1->setText(restaurer ? QStringLiteral("Restaurer") : QStringLiteral("Effacer"));
     cxButton1->setEnabled(restaurer ? actions.Restaurer && actions.Nouveau : ActionSupprimer->isEnabled());

@@ -98,6 +98,7 @@ public:
     QAction* ActionInverserSensLigneCourante = nullptr;
     QAction* ActionInverserSensTouteLigne = nullptr;
     QAction* actionParametreTVA = nullptr;
+    QAction* actChangeSecteurLigneCourante = nullptr;
 
     TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
 

@@ -452,6 +452,36 @@ TEST_F(ControleursMultiligne, InvertingEveryLineIsOneAuditedChangeOrNone)
     EXPECT_EQ(Lignes(bloquee, TTypeOperation::C_OPERATION_MULTILIGNE_CREDIT), 1);
 }
 
+TEST_F(ControleursMultiligne, OnlyAnOpeningBalanceLineChangesSector)
+{
+    const auto sortie = [&](M type) {
+        const data::TID numero = Entete(type, "Balance");
+        Ligne(numero, TTypeOperation::C_OPERATION_MULTILIGNE_DEBIT, "512000", 1000);
+        return numero;
+    };
+    int demandes = 0;
+    const auto secteur = [&](data::TID reponse) {
+        return [&demandes, reponse](const std::string& question) {
+            ++demandes;
+            EXPECT_EQ(question, ControleurMultiligneEdit::kQuestionSecteurLigne);
+            return reponse;
+        };
+    };
+    ControleurMultiligneEdit recette(*base_, sortie(M::MultiLigneRecette), 0);
+    recette.Connect(0);
+    EXPECT_FALSE(recette.ChangeSecteurLigneCourante(secteur(2)));
+    EXPECT_EQ(interaction_.Dialogs().back().text, ControleurMultiligneEdit::kSecteurReserveANouveaux);
+    EXPECT_EQ(demandes, 0);
+
+    ControleurMultiligneEdit balance(*base_, sortie(M::MultiLigneANouveau), 0);
+    balance.Connect(0);
+    EXPECT_FALSE(balance.ChangeSecteurLigneCourante(secteur(1)));
+    EXPECT_EQ(interaction_.Dialogs().back().text, ControleurMultiligneEdit::kMemeSecteur);
+    EXPECT_FALSE(balance.ChangeSecteurLigneCourante(secteur(0))) << "cancelled";
+    EXPECT_EQ(demandes, 2);
+    EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Secteur<>1"), 0);
+}
+
 TEST_F(ControleursMultiligne, TheEditScreenNeedsAMultiLineEntry)
 {
     const data::TID numero = Entete(M::MultiLigneRecette, "Quête");

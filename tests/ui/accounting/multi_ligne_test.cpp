@@ -269,6 +269,14 @@ TEST_F(MultiLigneTest, CopiedEntriesArePastedAsNewOnesAndTheForcedGenerationAsks
     EXPECT_FALSE(liste.Controleur()->GenerationForcee());
     ASSERT_EQ(interaction_.Dialogs().size(), avant + 1);
     EXPECT_EQ(interaction_.Dialogs().back().text, accounting::ControleurMultiligne::kReserveAssistance);
+
+    // the demonstration base has no year before its first: no opening balance is rebuilt
+    liste.actUpdateANouveaux->trigger();
+    EXPECT_EQ(interaction_.Dialogs().back().text, accounting::ControleurMultiligne::kRefusPremierExercice);
+    EXPECT_TRUE(base.RestClient()
+                    .RetrieveRows<data::TSQLMultiligne>(
+                        "TypeMultiligne=?", {Value(static_cast<int>(TMultiLigneType::MultiLigneANouveau))})
+                    .empty());
 }
 
 TEST_F(MultiLigneTest, TheKindDialogOffersOnlyTheGivenKindsAndKeepsTheCopyOfAmounts)

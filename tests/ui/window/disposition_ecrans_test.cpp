@@ -1,5 +1,6 @@
 // Every screen of the menus opened in a main window of 1280 x 800 on the demonstration base: the
 // screen asks no more room than the window has, so nothing of it is cut on the right or below.
+#include "ui/accounting/multi_ligne.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/frame_cadre_detail.h"
 #include "ui/startup/session_startup.h"
@@ -71,6 +72,13 @@ TEST_F(DispositionEcransTest, EveryScreenOfTheMenusFitsAWindowOf1280By800)
         QApplication::processEvents();
         ASSERT_NE(fenetre->CadreEnCours(), nullptr);
         verifie("ouvert");
+        // the kind of a new multi-line entry, which its dialog asks
+        if (auto* multiligne = dynamic_cast<TMultiLigne*>(fenetre->CadreEnCours())) {
+            multiligne->ChoixType = [](const std::string&, foundation::TMultiLigneTypeOption) {
+                return std::optional<foundation::TMultiLigneType>(
+                    foundation::TMultiLigneType::MultiLigneClassique);
+            };
+        }
         // a new row shows the screen's detail
         for (auto* bouton : fenetre->CadreEnCours()->findChildren<QPushButton*>()) {
             if (bouton->text() == QStringLiteral("Nouveau") && bouton->isVisible() && bouton->isEnabled()) {
