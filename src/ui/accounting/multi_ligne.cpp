@@ -436,7 +436,8 @@ QWidget* TMultiLigne::CreePageAvancee()
           std::pair{QStringLiteral("Annuel"), PeriodeRegul::Annuel},
           std::pair{QStringLiteral("Trimestre Aprés"), PeriodeRegul::TrimestreApres}}) {
         auto* b = new QPushButton(texte, groupe);
-        connect(b, &QPushButton::clicked, this, [this, bouton] { Periode(bouton); });
+        const PeriodeRegul choix = bouton;
+        connect(b, &QPushButton::clicked, this, [this, choix] { Periode(choix); });
         boutons->addWidget(b);
         editeurs_.push_back(b);
     }

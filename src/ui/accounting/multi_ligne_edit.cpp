@@ -494,7 +494,8 @@ QWidget* TMultiLigneEdit::CreePageAvancee()
         auto* b = new QPushButton(GBTVA);
         b->setObjectName(QString::fromUtf8(nom));
         b->setMinimumHeight(44);
-        connect(b, &QPushButton::clicked, this, [this, bouton] { GenereTVA(bouton); });
+        const BoutonTVA choix = bouton;
+        connect(b, &QPushButton::clicked, this, [this, choix] { GenereTVA(choix); });
         grille->addWidget(b, 1, colonne++, 1, 1);
         BoutonsTVA.push_back(b);
     }
