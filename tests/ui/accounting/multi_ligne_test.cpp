@@ -198,6 +198,10 @@ TEST_F(MultiLigneTest, AnInvoiceItsLinesItsCustomerLineAndItsPaymentGiveBalanced
     EXPECT_FALSE(edition.Controleur()->Desequilibre());
     EXPECT_TRUE(edition.Difference->text().isEmpty());
     EXPECT_EQ(edition.Controleur()->TexteDebit(), edition.Controleur()->TexteCredit());
+    if (const char* capture = std::getenv("ARDELA_CAPTURE_FACTURE"); capture != nullptr) {
+        QApplication::processEvents();
+        EXPECT_TRUE(fenetre.grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+    }
 
     // leaving asks the server for the ledger lines of the whole entry
     QTest::mouseClick(edition.BQuitter, Qt::LeftButton);
