@@ -622,12 +622,13 @@ TEST_P(QueryKindTest, TheDataSetInterfaceSavesCsvWithItsFormatAndFollowsItsMaste
     query->OnFieldNameWrite = [](std::string& name) { name = name == "Libelle" ? "Intitulé" : name; };
     IQDDataSet& data = *query;
     TEncodingCSV format;
-    format.TrueText = "Oui";
-    format.FalseText = "Non";
+    format.SetBooleanValues(true, "Oui");
+    format.SetBooleanValues(false, "Non");
     const std::string file = (folder_.path() / "ligne.csv").string();
     data.SaveToCSV(file, &format);
     const std::string written = ardela::testing::TempFolder::Read(file);
-    EXPECT_THAT(written, HasSubstr("\"Intitulé\""));
+    // The options say Windows-1252 unless told otherwise.
+    EXPECT_THAT(written, HasSubstr("\"Intitul\xE9\""));
     EXPECT_THAT(written, HasSubstr("\"Loyer\";\"Non\""));
     data.SaveToCSV(file, nullptr);
     EXPECT_THAT(ardela::testing::TempFolder::Read(file), HasSubstr("\"Loyer\";\"false\""));
