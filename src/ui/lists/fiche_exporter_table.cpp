@@ -227,18 +227,24 @@ void TFicheExporterTable::BPExporterClick()
         interaction.InputBox({"Suivi des exports (RGPD)", "Indiquez la finalité de cet export.", ""})
             .value_or("");
 
-    TFormProgress progression(this);
-    progression.SetTitre(QStringLiteral("Export en cours, veuillez patienter ..."));
-    progression.show();
     std::string nomTable;
-    const auto table = Donnees(*entree, nomTable);
-    if (!table) {
-        return;
+    std::unique_ptr<data::TQDMemoryTable> table;
+    {
+        TFormProgress progression(this);
+        progression.SetTitre(QStringLiteral("Export en cours, veuillez patienter ..."));
+        progression.show();
+        table = Donnees(*entree, nomTable);
+        if (!table) {
+            return;
+        }
+        FBase->PisteAuditDataset().DataExportRGPD(kCaption, finalite, entree->Nom());
+        // a file for the spreadsheets of the users: Windows-1252, as the writer has it without options
+        data::TExportCSV writer(*table);
+        writer.OnProgress = [&progression](int position, int maximum, const std::string& msg) {
+            progression.ProgressEvent(position, maximum, msg);
+        };
+        writer.SaveToFile(fichier.string());
     }
-    auto& piste = FBase->PisteAuditDataset();
-    piste.DataExportRGPD(kCaption, finalite, entree->Nom());
-    // a file for the spreadsheets of the users: Windows-1252, as the writer has it without options
-    data::TExportCSV(*table).SaveToFile(fichier.string());
 
     std::string suiviFinalite = finalite;
     if (entree->TableType() == "table") {
@@ -255,7 +261,8 @@ void TFicheExporterTable::BPExporterClick()
     suivi.Finalite = suiviFinalite;
     suivi.NomFichier = fichier.string();
     suivi.Extension = ".CSV";
-    piste.DataExportRGPD(kOrigineSuivi, data::GetJsonFromTQDMemoryTable(*table, std::move(suivi)), "");
+    FBase->PisteAuditDataset().DataExportRGPD(kOrigineSuivi,
+                                              data::GetJsonFromTQDMemoryTable(*table, std::move(suivi)), "");
 }
 
 void RegisterFicheExporterTable(FabriqueCadres& fabrique)
