@@ -605,6 +605,17 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     loader.ExecuteTable("Inconnue", file);
     EXPECT_ANY_THROW(loader.RaiseException());
     EXPECT_FALSE(connection_->InTransaction()) << "a table that does not open ends the transaction";
+    for (const char* name :
+         {"Inconnue", "Ligne WHERE 1=0 UNION SELECT * FROM Exercice", "Ligne;DROP TABLE Ligne"}) {
+        loader.ExecuteTable(name, file);
+        try {
+            loader.RaiseException();
+            ADD_FAILURE() << name;
+        } catch (const EImportCSV_SQLException& e) {
+            EXPECT_EQ(e.what(), "La table " + std::string(name) + " n'existe pas dans la base.");
+        }
+    }
+    EXPECT_EQ(BaseLibelles().size(), 5u);
 }
 
 TEST_P(QueryKindTest, AFailedRefreshLeavesTheControlsEnabled)
