@@ -486,6 +486,19 @@ def etats():
     write_table("Etats", rows)
 
 
+def fichiers_texte():
+    """The text files of every base type: the catalogue of the exportable tables."""
+    content = (LISTS / "info-table.ini").read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    write_table("FichierTexteBP", [{
+        "ID": 1,
+        "nomfichier": "InfoTable.ini",
+        "memo": BLOB_MARK + base64.b64encode(content).decode("ascii"),
+        "vformat": 5,
+        "size": len(content),
+        "IdTypeBase": 0,
+    }])
+
+
 def sort_key(word):
     """Upper case without accents, the order of the keyword lists."""
     plain = "".join(c for c in unicodedata.normalize("NFD", word) if unicodedata.category(c) != "Mn")
@@ -526,6 +539,7 @@ def main():
     rgpd(formats, labels)
     mots_clefs(accounts)
     etats()
+    fichiers_texte()
     if args.check:
         check(accounts, args.check)
 

@@ -6,6 +6,7 @@
 #include "data/errors/qd_exceptions.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/text/text_case.h"
 #include "foundation/text/text_codec.h"
 
 #include <algorithm>
@@ -71,6 +72,26 @@ std::string ReadCsvFile(const std::string& fileName)
     return raw;
 }
 
+// "%SP%" back to the separator and "%RL%" back to CR LF, in one pass: a text that the writer
+// escaped reads as it was.
+void DecodeEscapes(std::string& text, char separateur)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && text.compare(i, 4, "%SP%") == 0) {
+            out += separateur;
+            i += 3;
+        } else if (text[i] == '%' && text.compare(i, 4, "%RL%") == 0) {
+            out += "\r\n";
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    text = std::move(out);
+}
+
 foundation::Bytes HexBytes(std::string_view hex)
 {
     auto digit = [](char c) -> int {
@@ -116,8 +137,41 @@ std::string ImportCSV_SQL::EncodeFieldName(const std::string& nom) const
                       : TQDStatement::EncodeFieldName(nom, true, true);
 }
 
-std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header)
+namespace {
+
+// A name seen before, case ignored, takes "_" and the first number that makes it new.
+void RenameRepeatedNames(std::vector<std::string>& header)
 {
+    const auto seen = [&](std::size_t before, const std::string& name) {
+        return std::any_of(header.begin(), header.begin() + static_cast<std::ptrdiff_t>(before),
+                           [&](const std::string& other) { return foundation::SameText(other, name); });
+    };
+    for (std::size_t i = 1; i < header.size(); ++i) {
+        if (header[i].empty() || !seen(i, header[i])) {
+            continue;
+        }
+        for (int n = 0;; ++n) {
+            std::string candidate = header[i] + "_" + std::to_string(n);
+            if (!seen(i, candidate) && std::none_of(header.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                                    header.end(), [&](const std::string& later) {
+                                                        return foundation::SameText(later, candidate);
+                                                    })) {
+                header[i] = std::move(candidate);
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+std::vector<int> ImportCSV_SQL::MapHeader(std::vector<std::string>& header)
+{
+    // Fields made from the header each need their own name; into fields that exist, two columns
+    // of one name would claim one field and that is refused below.
+    if (AutoCreerChamp) {
+        RenameRepeatedNames(header);
+    }
     std::vector<int> map;
     for (const auto& name : header) {
         // Fields made from the header need names: the values of a nameless column would be lost.
@@ -131,6 +185,7 @@ std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header
         }
         if (field < 0 && AutoCreerChamp && !name.empty()) {
             DataSet->AddFieldDef(name, TFieldType::ftString, 255);
+            DataSet->FieldMarks(name).DisplayLabel = name;
             field = DataSet->FieldCount() - 1;
         }
         // Two columns into one field would keep only the last value.
@@ -145,12 +200,17 @@ std::vector<int> ImportCSV_SQL::MapHeader(const std::vector<std::string>& header
 Value ImportCSV_SQL::ReadValue(const TQDFieldDef& field, std::string&& text) const
 {
     switch (FamilyOf(field.DataType)) {
-    case TFieldFamily::Text: {
-        for (std::size_t at = text.find("%SP%"); at != std::string::npos; at = text.find("%SP%", at + 1)) {
-            text.replace(at, 4, 1, Separateur);
+    case TFieldFamily::Text:
+        if (text.find('%') != std::string::npos) {
+            DecodeEscapes(text, Separateur);
         }
         return Value(std::move(text));
-    }
+    case TFieldFamily::Boolean:
+        if (text.empty()) {
+            break;
+        }
+        // "Oui", "Vrai", "True", "Yes", "1" and their lower-case forms; anything else is false.
+        return Value(std::string_view("1OTVYotvy").find(text.front()) != std::string_view::npos);
     case TFieldFamily::DateTime: {
         if (text.empty()) {
             break;
@@ -194,7 +254,8 @@ void ImportCSV_SQL::Load(const std::string& text)
     }
     DataSet->Open(); // a query knows its fields once open
     const std::vector<int> map = MapHeader(values);
-    DataSet->ReserveRows(LineCount(text));
+    const int lines = LineCount(text);
+    DataSet->ReserveRows(lines);
     const foundation::UpdateGuard<TQDCustomDataSet> update(*DataSet);
     foundation::ScopeGuard cancel([this] { DataSet->Cancel(); });
     while (reader.Next(values)) {
@@ -233,6 +294,9 @@ void ImportCSV_SQL::Load(const std::string& text)
                 throw EImportCSV_SQLException("Ligne " + std::to_string(reader.Line()) + " : " + e.what());
             }
             DataSet->Cancel();
+        }
+        if (OnProgress) {
+            OnProgress(reader.Line(), lines, FileName);
         }
     }
     cancel.Dismiss();

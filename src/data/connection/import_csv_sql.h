@@ -2,6 +2,7 @@
 
 #include "data/csv/csv_reader.h"
 #include "data/datasets/qd_custom_dataset.h"
+#include "foundation/work/progress.h"
 
 #include <functional>
 #include <string>
@@ -42,6 +43,8 @@ public:
     std::string FormatLectureCSVDate;
     TOnFieldValue OnFieldValue;
     TQDCustomDataSet::TDataSetNotifyEvent OnBeforePostData;
+    // After each record: (its line, the lines of the text, the file).
+    foundation::TProgressEvent OnProgress;
 
     // Raises EImportCSV_SQLException; a text load wraps the message in
     // "En chargeant : Depuis un texte interne (" … ")".
@@ -50,7 +53,7 @@ public:
 
 private:
     void Load(const std::string& text);
-    std::vector<int> MapHeader(const std::vector<std::string>& header);
+    std::vector<int> MapHeader(std::vector<std::string>& header);
     foundation::Value ReadValue(const TQDFieldDef& field, std::string&& text) const;
 };
 

@@ -473,7 +473,7 @@ void TQDConnectionCustom::DataSetToStream(TQDCustomDataSet& dataSet, std::ostrea
 {
     TExportCSV exporter(dataSet, delimitateur);
     exporter.OnFieldNameWrite = onFieldNameWrite;
-    exporter.Format = recordFormat;
+    exporter.EncodingCSV = recordFormat;
     exporter.SaveToStream(f);
 }
 
@@ -487,9 +487,9 @@ void TQDConnectionCustom::DataSetToCSV(TQDCustomDataSet& dataSet, const std::str
 std::string TQDConnectionCustom::DataSetToString(TQDCustomDataSet& dataSet, char delimitateur,
                                                  const TOnFieldNameWrite& onFieldNameWrite)
 {
-    std::ostringstream text;
-    DataSetToStream(dataSet, text, delimitateur, onFieldNameWrite, nullptr);
-    return text.str();
+    TExportCSV exporter(dataSet, delimitateur);
+    exporter.OnFieldNameWrite = onFieldNameWrite;
+    return exporter.SaveToString();
 }
 
 void TQDConnectionCustom::DumpViewToSQL(const std::string& viewName, const std::string& fileName)

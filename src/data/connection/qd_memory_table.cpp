@@ -6,6 +6,7 @@
 #include "data/connection/qd_query.h"
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/json_result_table.h"
+#include "data/orm/sql_model.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
 
@@ -454,9 +455,16 @@ void TQDLoadFromCSV::ExecuteTable(const std::string& table, const std::string& f
         if (!FImport.Connection) {
             throw EImportCSV_SQLException("La connexion n'est pas définie");
         }
+        // the name goes into the statements: only a table that the model knows
+        const IOrmConnection* orm = OrmRoleOf(FImport.Connection);
+        const TSQLModel* model = orm != nullptr ? orm->TableModel() : nullptr;
+        const int index = model != nullptr ? model->GetTableIndex(table) : -1;
+        if (index < 0) {
+            throw EImportCSV_SQLException("La table " + table + " n'existe pas dans la base.");
+        }
         TQDTable target;
         target.SetConnection(FImport.Connection);
-        target.SetTableName(table);
+        target.SetTableName(model->Props(static_cast<std::size_t>(index)).SQLTableName());
         target.SetWhereClause("1=0"); // the structure, no rows
         ConnectionTransaction transaction(*FImport.Connection);
         Run(target, false, false, {}, {}, {});

@@ -12,7 +12,7 @@ namespace ardela::data {
 class TQDConnectionCustom;
 class TQDCustomDataSet;
 class TDBFileProvider;
-struct TEncodingCSV;
+class TEncodingCSV;
 
 // One named parameter of a query.
 struct TQDParam {

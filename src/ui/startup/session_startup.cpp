@@ -26,6 +26,7 @@
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
+#include "ui/lists/fiche_exporter_table.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
 #include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
@@ -98,6 +99,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterShellFrames(fabrique);
     RegisterUtilMutualisation(fabrique);
     RegisterGereImmobilisations(fabrique);
+    RegisterFicheExporterTable(fabrique);
     RegisterGereEmprunt(fabrique);
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);

@@ -296,6 +296,13 @@ void TEcranArDeLa::ConnecteActions()
             session::ActionExportSQLExecute(*base);
         }
     });
+    relie("AdminExporterTable", [this] {
+        const auto* utilitaire = fabrique_.TrouveUtilitaire("AdminExporterTable");
+        if (auto* base = Base(); utilitaire != nullptr && base != nullptr) {
+            const CrochetFermeEcran crochet(*this, true);
+            (*utilitaire)(*base, this);
+        }
+    });
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
     relie("AdminGestionParamDefaut", [this] {
         if (SurServeurLocal(Base())) {

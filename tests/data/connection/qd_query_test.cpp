@@ -605,6 +605,17 @@ TEST_P(QueryKindTest, CsvLoadsIntoABaseTableWholeOrNot)
     loader.ExecuteTable("Inconnue", file);
     EXPECT_ANY_THROW(loader.RaiseException());
     EXPECT_FALSE(connection_->InTransaction()) << "a table that does not open ends the transaction";
+    for (const char* name :
+         {"Inconnue", "Ligne WHERE 1=0 UNION SELECT * FROM Exercice", "Ligne;DROP TABLE Ligne"}) {
+        loader.ExecuteTable(name, file);
+        try {
+            loader.RaiseException();
+            ADD_FAILURE() << name;
+        } catch (const EImportCSV_SQLException& e) {
+            EXPECT_EQ(e.what(), "La table " + std::string(name) + " n'existe pas dans la base.");
+        }
+    }
+    EXPECT_EQ(BaseLibelles().size(), 5u);
 }
 
 TEST_P(QueryKindTest, AFailedRefreshLeavesTheControlsEnabled)
@@ -622,12 +633,13 @@ TEST_P(QueryKindTest, TheDataSetInterfaceSavesCsvWithItsFormatAndFollowsItsMaste
     query->OnFieldNameWrite = [](std::string& name) { name = name == "Libelle" ? "Intitulé" : name; };
     IQDDataSet& data = *query;
     TEncodingCSV format;
-    format.TrueText = "Oui";
-    format.FalseText = "Non";
+    format.SetBooleanValues(true, "Oui");
+    format.SetBooleanValues(false, "Non");
     const std::string file = (folder_.path() / "ligne.csv").string();
     data.SaveToCSV(file, &format);
     const std::string written = ardela::testing::TempFolder::Read(file);
-    EXPECT_THAT(written, HasSubstr("\"Intitulé\""));
+    // The options say Windows-1252 unless told otherwise.
+    EXPECT_THAT(written, HasSubstr("\"Intitul\xE9\""));
     EXPECT_THAT(written, HasSubstr("\"Loyer\";\"Non\""));
     data.SaveToCSV(file, nullptr);
     EXPECT_THAT(ardela::testing::TempFolder::Read(file), HasSubstr("\"Loyer\";\"false\""));
