@@ -10,6 +10,7 @@
 #include "session/login/reglages_connexion.h"
 #include "session/mail/relais_mail.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/cadre_pointage.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_affectation_resultat.h"
@@ -107,6 +108,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterNominativeDetail(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
+    RegisterCadrePointage(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)
