@@ -21,6 +21,7 @@
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/accounting/recette_depense.h"
+#include "ui/accounting/util_creation_multiligne_dep.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
@@ -109,6 +110,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
     RegisterCadrePointage(fabrique);
+    RegisterUtilCreationMultiligneDep(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)
