@@ -11,6 +11,7 @@
 #include "session/mail/relais_mail.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/cadre_pointage.h"
+#include "ui/accounting/cadre_previsionnels.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_affectation_resultat.h"
@@ -111,6 +112,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterEcriture(fabrique);
     RegisterCadrePointage(fabrique);
     RegisterUtilCreationMultiligneDep(fabrique);
+    RegisterCadrePrevisionels(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)
