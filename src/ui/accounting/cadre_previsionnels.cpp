@@ -14,6 +14,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/previsualisation_saisie_cyclique.h"
 #include "ui/foundation/qt_dates.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
@@ -172,6 +173,7 @@ TCadrePrevisionels::TCadrePrevisionels(QWidget* owner) : TFrameCadreDetail(owner
     BAnnuler = bouton("Annuler");
     BEffacer = bouton("Effacer");
     BCreer = bouton("Créer les saisies sur une période");
+    BVisualisation = bouton("Visualisation prévisionel");
     boutons->addStretch(1);
 
     auto* corps = new QHBoxLayout(PanelCadreGrille);
@@ -240,6 +242,8 @@ TCadrePrevisionels::TCadrePrevisionels(QWidget* owner) : TFrameCadreDetail(owner
                 TCreationSaisieCyclique::CreationSaisiePrevisionelle(*Base(), this);
                 Recharge(courante_ ? courante_->ID : 0);
             }));
+    connect(BVisualisation, &QPushButton::clicked, this,
+            Guarded([this] { TPrevisualisationSaisieCyclique::CreationSaisiePrevisionelle(*Base(), this); }));
     connect(AvecTVA, &QCheckBox::toggled, this, [this](bool coche) {
         if (affichage_) {
             return;

@@ -85,6 +85,7 @@ public:
     QPushButton* BAnnuler = nullptr;
     QPushButton* BEffacer = nullptr;
     QPushButton* BCreer = nullptr;
+    QPushButton* BVisualisation = nullptr;
 
 private:
     void Recharge(std::int64_t ID);

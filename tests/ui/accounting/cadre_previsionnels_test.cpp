@@ -6,6 +6,7 @@
 #include "data/model/records_accounting.h"
 #include "session/base/base.h"
 #include "ui/accounting/demo_compta_fixture.h"
+#include "ui/accounting/previsualisation_saisie_cyclique.h"
 #include "ui/foundation/qt_dates.h"
 
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace ardela::ui {
 namespace {
@@ -147,6 +150,29 @@ TEST_F(CadrePrevisionelsTest, ALineIsSavedCopiedWithoutItsMadeDateAndMadeIntoEnt
     EXPECT_EQ(rapport.rfind("Saisies crées ", 0), 0u) << rapport;
     EXPECT_EQ(Base().RestClient().RetrieveRows<data::TSQLMultiligne>({}, {}).size(), 2u) << rapport;
     EXPECT_TRUE(generation.Lignes().empty()) << "the month made is no longer listed";
+
+    // the month-by-month preview of the year, its chart and its exports
+    TPrevisualisationSaisieCyclique apercu(Base());
+    apercu.Debut->setDate(VersQDate(debut));
+    apercu.Fin->setDate(VersQDate(Base().FinExercice()));
+    apercu.Realise->setChecked(false);
+    apercu.Recharge();
+    // two lines a month from the last one made, that one included: 11 occurrences each, an empty
+    // row, three totals, an empty row, three running totals
+    EXPECT_EQ(apercu.Table()->RecordCount(), 22 + 1 + 3 + 1 + 3);
+    EXPECT_EQ(apercu.NombrePoints(), 2 * 12) << "receipts and expenses, one point a month";
+    apercu.Table()->Last();
+    EXPECT_EQ(apercu.Table()->FieldValue("Libelle").ToTextOr(""), "Cumul");
+    const auto dossier = std::filesystem::temp_directory_path() / "tr54-apercu";
+    std::filesystem::create_directories(dossier);
+    // every export tells its purpose
+    interaction_.QueueInput("Budget prévisionnel");
+    EXPECT_TRUE(apercu.Exporte((dossier / "apercu.csv").string()));
+    EXPECT_TRUE(std::filesystem::exists(dossier / "apercu.csv"));
+    interaction_.QueueInput("Budget prévisionnel");
+    EXPECT_TRUE(apercu.Exporte((dossier / "apercu").string())) << "no extension: a spreadsheet";
+    EXPECT_FALSE(apercu.Exporte((dossier / "apercu.doc").string()));
+    std::filesystem::remove_all(dossier);
 }
 
 } // namespace
