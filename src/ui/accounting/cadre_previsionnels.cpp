@@ -180,8 +180,9 @@ TCadrePrevisionels::TCadrePrevisionels(QWidget* owner) : TFrameCadreDetail(owner
     corps->setContentsMargins(0, 0, 0, 0);
     auto* editeur = new QWidget(PanelCadreGrille);
     editeur->setObjectName(QStringLiteral("PanelEdition"));
-    editeur->setFixedWidth(430);
+    editeur->setFixedWidth(380);
     auto* form = new QFormLayout(editeur);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     Libelle = new QLineEdit(editeur);
     form->addRow(QStringLiteral("Libellé :"), Libelle);
     Compte = new QComboBox(editeur);
@@ -290,8 +291,8 @@ void TCadrePrevisionels::Connect(session::IBaseComptable* Base,
     RemplitComptes(*Base, Compte, "6", "7");
     RemplitComptes(*Base, ContrePartie, "4", "5");
     RemplitComptes(*Base, CompteTVA, "445", "445");
-    table_ = Base->Connection().CreateMemory("SELECT * FROM Previsionnel WHERE Secteur=:s ORDER BY ID",
-                                             {Value(Base->SecteurCourant())});
+    table_ =
+        Base->Connection().CreateMemoryTable("Previsionnel", "Secteur=:Sec", {Value(Base->SecteurCourant())});
     table_->AfterScroll = [this](data::TQDCustomDataSet&) {
         if (!enSaisie_) {
             RunHandler([this] { Affiche(); });
@@ -380,7 +381,8 @@ void TCadrePrevisionels::Affiche()
     Estimee->setChecked(l.Estimee);
     Mutualise->setChecked(l.Mutualise);
     Libre->setText(ToQString(l.Libre));
-    const auto dates = DatesPrevision(l, Base()->DebutExercice(), Base()->FinExercice());
+    const auto dates =
+        courante_ ? DatesPrevision(l, Base()->DebutExercice(), Base()->FinExercice()) : TDatesPrevision();
     DatesCreees->setPlainText(Lignes(dates.Creees));
     DatesACreer->setPlainText(Lignes(dates.ACreer));
     affichage_ = false;
