@@ -106,12 +106,16 @@ std::string RefusPeriodeCloturee(const data::TSQLEcriture& ligne, const Pointage
     auto fin = finsCloture.find(ligne.Exercice.value);
     if (fin == finsCloture.end()) {
         data::TSQLExercices annee;
-        const TDateTime finAnnee =
-            base.Retrieve(ligne.Exercice.value, annee) ? annee.FinPeriodeCloturee() : TDateTime();
+        // as the record routes read it: the closed period, or the whole of a closed year
+        TDateTime finAnnee;
+        if (base.Retrieve(ligne.Exercice.value, annee)) {
+            finAnnee = annee.Cloturee ? annee.FinExercice : annee.DateFinPeriodeCloture;
+        }
         fin = finsCloture.emplace(ligne.Exercice.value, finAnnee).first;
     }
     const bool cloturee = ligne.Status == foundation::TStatusSaisie::statusCloturee ||
-                          foundation::DateOf(ligne.DateOperation) <= foundation::DateOf(fin->second);
+                          (!fin->second.IsNoDate() &&
+                           foundation::DateOf(ligne.DateOperation) <= foundation::DateOf(fin->second));
     if (!cloturee || (pointage.ModifPointer && pointage.Pointer && !ligne.Pointer)) {
         return {};
     }

@@ -19,6 +19,7 @@
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/members/nature_forme_don.h"
 #include "ui/shell/fabrique_cadres.h"
 
 #include <QButtonGroup>
@@ -771,6 +772,15 @@ std::string TCreationSaisieCyclique::Faire()
     options.Choix.ChoixRecette = Recettes->checkedId();
     options.Choix.ChoixDepense = Depenses->checkedId();
     options.DateRegroupement = VersTDateTime(edtdateForcage->date());
+    options.NatureFormeDon = [this]() -> std::optional<std::pair<int, int>> {
+        auto* reglages = FBase.BaseParametrageServeur();
+        int forme = 0;
+        int nature = 0;
+        if (reglages == nullptr || !TNatureFormeDon::ChoisirFormeNatureDon(*reglages, forme, nature)) {
+            return std::nullopt;
+        }
+        return std::pair{nature, forme};
+    };
     if (options.Choix.Regroupement) {
         const auto libelle =
             foundation::Interaction().InputBox({"Libelle du regroupement", "Libelle", {}, false});
