@@ -8,6 +8,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/format.h"
+#include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
 #include "session/contexts/contexte_comptable.h"
@@ -318,9 +319,9 @@ void TCadrePrevisionels::Connect(session::IBaseComptable* Base,
 void TCadrePrevisionels::DeConnect(bool Forcee)
 {
     if (enSaisie_ && !Forcee) {
-        const auto reponse = foundation::Interaction().MessageDialog({"Valider les modifications ?",
-                                                                      foundation::DialogType::Confirmation,
-                                                                      foundation::kButtonsYesNoCancel});
+        // the question of a record left modified: an existing line is edited, a new one inserted
+        const std::int64_t etat = courante_ && courante_->ID > 0 ? 2 : 3;
+        const auto reponse = foundation::DemandeConfirmation(103, {Value(etat), Value(true)});
         if (reponse == foundation::Answer::Cancel) {
             throw foundation::EAbort();
         }
