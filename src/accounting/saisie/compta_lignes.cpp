@@ -260,12 +260,23 @@ std::string TComptaLignes::Genere(bool ForceMultiLignes, TMultiLigneType mtype)
 std::vector<TID> TComptaLignes::GenereEnsemble(const std::vector<TComptaLignes*>& Ecritures,
                                                TMultiLigneType Type)
 {
-    for (const auto* ecriture : Ecritures) {
+    std::vector<std::pair<TComptaLignes*, TMultiLigneType>> avecType;
+    for (auto* ecriture : Ecritures) {
+        avecType.emplace_back(ecriture, Type);
+    }
+    return GenereEnsemble(avecType, {});
+}
+
+std::vector<TID>
+TComptaLignes::GenereEnsemble(const std::vector<std::pair<TComptaLignes*, TMultiLigneType>>& Ecritures,
+                              const std::function<void()>& DansLaTransaction)
+{
+    for (const auto& [ecriture, type] : Ecritures) {
         ecriture->Verifie();
         ecriture->VerifieComptes();
     }
     // the piece numbers are the server's: asked before the entries are written
-    for (auto* ecriture : Ecritures) {
+    for (const auto& [ecriture, type] : Ecritures) {
         ecriture->NumerotePiece();
     }
     std::vector<TID> numeros;
@@ -273,15 +284,18 @@ std::vector<TID> TComptaLignes::GenereEnsemble(const std::vector<TComptaLignes*>
         return numeros;
     }
     {
-        data::ConnectionTransaction transaction(Ecritures.front()->fBase.Connection());
-        for (auto* ecriture : Ecritures) {
-            numeros.push_back(ecriture->EcritMultiligne(true, Type));
+        data::ConnectionTransaction transaction(Ecritures.front().first->fBase.Connection());
+        for (const auto& [ecriture, type] : Ecritures) {
+            numeros.push_back(ecriture->EcritMultiligne(true, type));
+        }
+        if (DansLaTransaction) {
+            DansLaTransaction();
         }
         transaction.Commit();
     }
     for (std::size_t i = 0; i < Ecritures.size(); ++i) {
-        Ecritures[i]->FLastNumero = numeros[i];
-        Ecritures[i]->DemandeLignes(numeros[i]);
+        Ecritures[i].first->FLastNumero = numeros[i];
+        Ecritures[i].first->DemandeLignes(numeros[i]);
     }
     return numeros;
 }

@@ -6,8 +6,10 @@
 #include "foundation/errors/error.h"
 #include "session/roles/role_comptable.h"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ardela::accounting {
@@ -77,6 +79,11 @@ public:
     // anything is written.
     static std::vector<TID> GenereEnsemble(const std::vector<TComptaLignes*>& Ecritures,
                                            foundation::TMultiLigneType Type);
+    // The same with a kind per entry; DansLaTransaction runs after the entries are written and
+    // before the commit, so that what marks them as made goes with them or not at all.
+    static std::vector<TID>
+    GenereEnsemble(const std::vector<std::pair<TComptaLignes*, foundation::TMultiLigneType>>& Ecritures,
+                   const std::function<void()>& DansLaTransaction);
     // The lines as a CSV file (";"), written whole or not at all.
     void SaveToFile(const std::string& NomFichier) const;
     // The lines as an exchange file of one multi-line entry: posted, written to the file (whole

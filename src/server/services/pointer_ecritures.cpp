@@ -3,10 +3,13 @@
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "foundation/core/format_settings.h"
+#include "foundation/format/format.h"
 #include "server/services/genere_ecritures.h"
 
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 
 namespace ardela::server {
@@ -14,6 +17,7 @@ namespace ardela::server {
 namespace {
 
 using data::TID;
+using foundation::TDateTime;
 using foundation::Value;
 
 // A flag of the request: "1" or "0"; absent, the change is not asked for.
@@ -92,6 +96,35 @@ Pointage PointageDe(const TServiceRequest& request)
     return pointage;
 }
 
+// A line of a closed period keeps what its pointing says: its first pointing may still come
+// (the bank statement of a closed month arrives after the closing), but once pointed its
+// statement, value date and pointing change no more, and an unpointed one takes no other change.
+// The refusal, empty when the line may change.
+std::string RefusPeriodeCloturee(const data::TSQLEcriture& ligne, const Pointage& pointage,
+                                 std::map<TID, TDateTime>& finsCloture, data::TSQLRest& base)
+{
+    auto fin = finsCloture.find(ligne.Exercice.value);
+    if (fin == finsCloture.end()) {
+        data::TSQLExercices annee;
+        // as the record routes read it: the closed period, or the whole of a closed year
+        TDateTime finAnnee;
+        if (base.Retrieve(ligne.Exercice.value, annee)) {
+            finAnnee = annee.Cloturee ? annee.FinExercice : annee.DateFinPeriodeCloture;
+        }
+        fin = finsCloture.emplace(ligne.Exercice.value, finAnnee).first;
+    }
+    const bool cloturee = ligne.Status == foundation::TStatusSaisie::statusCloturee ||
+                          (!fin->second.IsNoDate() &&
+                           foundation::DateOf(ligne.DateOperation) <= foundation::DateOf(fin->second));
+    if (!cloturee || (pointage.ModifPointer && pointage.Pointer && !ligne.Pointer)) {
+        return {};
+    }
+    return "L'écriture " + ligne.Numero + " du " +
+           foundation::FormatDateTime("dd/mm/yyyy", ligne.DateOperation, foundation::FrenchFormatSettings()) +
+           " est sur une période clôturée : " +
+           (ligne.Pointer ? "son pointage n'y change plus" : "elle ne peut qu'y être pointée");
+}
+
 } // namespace
 
 std::vector<TID> SecteursDesLignes(const TServiceRequest& request, data::TSQLRestLocal& base)
@@ -130,15 +163,28 @@ TServiceAnswer PointerEcritures(const TServiceRequest& request, data::TSQLRestLo
         return TServiceAnswer::Result(true);
     }
     data::SqliteTransaction transaction(base.DB());
+    // every line that changes, checked before any is written
+    std::vector<data::TSQLEcriture> lignes;
     for (const TID id : lignesSeules) {
-        data::TSQLEcriture ligne;
-        base.Retrieve(id, ligne);
-        pointage.Applique(base, ligne);
+        lignes.emplace_back();
+        base.Retrieve(id, lignes.back());
     }
     for (const TID numero : saisies) {
         for (auto& ligne : base.RetrieveRows<data::TSQLEcriture>("NumeroSaisie=?", {Value(numero)})) {
-            pointage.Applique(base, ligne);
+            lignes.push_back(std::move(ligne));
         }
+    }
+    std::map<TID, TDateTime> finsCloture;
+    for (const auto& ligne : lignes) {
+        if (const std::string refus = RefusPeriodeCloturee(ligne, pointage, finsCloture, base);
+            !refus.empty()) {
+            return TServiceAnswer::Error(403, refus);
+        }
+    }
+    for (auto& ligne : lignes) {
+        pointage.Applique(base, ligne);
+    }
+    for (const TID numero : saisies) {
         data::TSQLSaisie saisie;
         if (base.Retrieve(numero, saisie)) {
             pointage.Applique(base, saisie);

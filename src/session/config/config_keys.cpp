@@ -153,6 +153,8 @@ std::vector<ConfigKey> Catalogue()
         Entier("InfoComplementairePersonne_ActivePageIndex",
                "Personne.InfoComplementairePersonne.ActivePageIndex", yearUser, yearUser, 0),
         Texte("Pointage_CompteCourant", "Pointage.CompteCourant", yearUser, yearUser, "0"),
+        // the VAT rate a supplier invoice starts with, in per cent
+        Texte("Compta_TauxTVADefaut", "Compta.TauxTVADefaut", none, none, "20"),
         Entier("SecteurDefautComptaSectorise", "Base.SecteurDefautComptaSectorise", none, readOnly, -1),
     };
     return keys;

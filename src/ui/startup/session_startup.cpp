@@ -10,6 +10,8 @@
 #include "session/login/reglages_connexion.h"
 #include "session/mail/relais_mail.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/cadre_pointage.h"
+#include "ui/accounting/cadre_previsionnels.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_affectation_resultat.h"
@@ -22,6 +24,7 @@
 #include "ui/accounting/multi_ligne_edit.h"
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/accounting/recette_depense.h"
+#include "ui/accounting/util_creation_multiligne_dep.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
@@ -113,6 +116,9 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterNominativeDetail(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
+    RegisterCadrePointage(fabrique);
+    RegisterUtilCreationMultiligneDep(fabrique);
+    RegisterCadrePrevisionels(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)

@@ -342,6 +342,7 @@ void TEcranArDeLa::ConnecteActions()
         {"ActionUtilMutualisation", {TDroitCompta::dcLecture}},
         {"ActionTEcranCadrePaiementFacture",
          {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
+        {"ActionDepenseavecTiers", {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
         {"ActionAffectionResultat",
          {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
     };

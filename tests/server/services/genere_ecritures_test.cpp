@@ -31,6 +31,7 @@ namespace {
 using data::TID;
 using foundation::EncodeDate;
 using foundation::Money;
+using foundation::TDateTime;
 using foundation::TMultiLigneType;
 using foundation::TSaisieProprietaire;
 using foundation::TStatusSaisie;
@@ -588,6 +589,75 @@ TEST_P(GenereEcrituresTest, PointingChangesWhatItsFlagsNameOnTheEntryAndAllItsLi
     EXPECT_EQ(Appelle("PointerEcritures", {{"IDs", "[999]"}, {"ModifPointer", "1"}, {"Pointer", "1"}}).Status,
               400);
     EXPECT_EQ(etats(virement), Etats(3, "R1||--"));
+}
+
+TEST_P(GenereEcrituresTest, ALineOfAClosedPeriodMayBePointedOnceAndThenKeepsItsPointing)
+{
+    // the fixture's year is closed up to 31 March
+    const auto ligne = [&](const std::string& numero, TDateTime date, bool pointee, bool cloturee) {
+        data::TSQLEcriture e;
+        e.Numero = numero;
+        e.Compte = "512000";
+        e.DateOperation = date;
+        e.Exercice.value = 2024;
+        e.Secteur.value = 1;
+        e.Montant = Money::FromCents(1000);
+        e.Pointer = pointee;
+        e.Releve = pointee ? "R-MARS" : "";
+        if (cloturee) {
+            e.Status = foundation::TStatusSaisie::statusCloturee;
+        }
+        return base_->Add(e);
+    };
+    const auto etat = [&](TID id) {
+        data::TSQLEcriture e;
+        base_->Retrieve(id, e);
+        return e.Releve + (e.Pointer ? "|P" : "|-");
+    };
+    struct Case {
+        std::string what;
+        TDateTime date;
+        bool pointee;
+        bool cloturee;
+        data::THttpParams params;
+        long status;
+        std::string attendu;
+    };
+    const data::THttpParams pointer = {
+        {"Releve", "R-AVRIL"}, {"Pointer", "1"}, {"ModifReleve", "1"}, {"ModifPointer", "1"}};
+    const data::THttpParams depointer = {{"Pointer", "0"}, {"ModifPointer", "1"}};
+    const data::THttpParams releve = {{"Releve", "R-AVRIL"}, {"ModifReleve", "1"}};
+    const TDateTime mars = EncodeDate(2024, 3, 15);
+    const TDateTime mai = EncodeDate(2024, 5, 15);
+    const std::vector<Case> cases = {
+        {"a closed month's first pointing", mars, false, false, pointer, 200, "R-AVRIL|P"},
+        {"the last closed day counts as closed", EncodeDate(2024, 3, 31), true, false, depointer, 403,
+         "R-MARS|P"},
+        {"unpointing a closed line", mars, true, false, depointer, 403, "R-MARS|P"},
+        {"pointing a pointed closed line again", mars, true, false, pointer, 403, "R-MARS|P"},
+        {"the statement alone of an unpointed closed line", mars, false, false, releve, 403, "|-"},
+        {"a line the closing closed, dated after the period", mai, true, true, depointer, 403, "R-MARS|P"},
+        {"an open line is unpointed", mai, true, false, depointer, 200, "R-MARS|-"},
+        {"an open line changes its statement", mai, true, false, releve, 200, "R-AVRIL|P"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const TID id = ligne("L-" + std::to_string(++n), c.date, c.pointee, c.cloturee);
+        auto params = c.params;
+        params.emplace_back("IDs", "[" + std::to_string(id) + "]");
+        const auto reponse = Appelle("PointerEcritures", params);
+        EXPECT_EQ(reponse.Status, c.status) << c.what;
+        EXPECT_EQ(etat(id), c.attendu) << c.what;
+    }
+    // one refused line stops the whole request: the open line named with it is left as it was
+    const TID ouverte = ligne("L-ouverte", mai, true, false);
+    const TID fermee = ligne("L-fermee", mars, true, false);
+    auto params = depointer;
+    params.emplace_back("IDs", "[" + std::to_string(ouverte) + "," + std::to_string(fermee) + "]");
+    const auto reponse = Appelle("PointerEcritures", params);
+    EXPECT_EQ(reponse.Status, 403);
+    EXPECT_EQ(etat(ouverte), "R-MARS|P");
+    EXPECT_EQ(etat(fermee), "R-MARS|P");
 }
 
 TEST_P(GenereEcrituresTest, ASharedSimpleEntryIsSharedOnTheLineOfItsOwnAccount)
