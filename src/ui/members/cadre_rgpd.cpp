@@ -885,7 +885,10 @@ TCadreGrille_ArDeLaFC* TCadreRGPDDetail::CreeGrille(QWidget* panel, const std::s
     }
     panel->layout()->addWidget(grille);
     dataset.Open();
-    grille->Connect(table, &dataset, store, true);
+    grille->Connect(table, &dataset, store, false);
+    if (grille->RecordCount() > 0) {
+        grille->SetFocusedRowIndex(0);
+    }
     grille->OnSelectionChanger = [this, apresDeplacement](TCadreGrilleQuantumGrid&) {
         apresDeplacement();
         ALCadreDeailUpdate();
@@ -1276,7 +1279,7 @@ void TCadreRGPDDetail::RafraichitDonneesTraitement()
         *grille = nullptr;
     }
     const std::string liees =
-        "ID in (SELECT IdRGPDDonnee FROM RGPDTraitementDonnee WHERE IdRGPDTraitement=?)";
+        "ID in (SELECT IdRGPDDonnee FROM RGPDTraitementDonnee WHERE IdRGPDTraitement=:traitement)";
     const std::vector<Value> id{Value(traitement_.ID)};
     auto& connexion = Base()->Connection();
     fRGPDTraitementDonnee = connexion.CreateDatasetTable("RGPDDonnee", liees, id);
