@@ -156,8 +156,10 @@ private:
         return it == rows.end() ? nullptr : &*it;
     }
 
-    // The member category of that name (compared as the base's LIKE does), planned when missing.
-    TID Categorie(const std::string& nom, bool tableArDeLa)
+    // The member category of that name (compared as the base's LIKE does), planned when missing
+    // with the retention of the reference category it comes from.
+    TID Categorie(const std::string& nom, bool tableArDeLa,
+                  const TSQLRGPDCategorieDonnee* reference = nullptr)
     {
         for (const auto& categorie : categories_) {
             if (foundation::SameText(categorie.Nom, nom)) {
@@ -167,6 +169,10 @@ private:
         TSQLRGPDCategorieDonnee categorie;
         categorie.Nom = nom;
         categorie.Description = session::DescriptionCategorie(tableArDeLa);
+        if (reference != nullptr) {
+            categorie.DureeConservation = reference->DureeConservation;
+            categorie.Commentaire = reference->Commentaire;
+        }
         categorie.ID = ++prochaineCategorie_;
         batch_.Add(categorie, true, true);
         piste_.RecordAdd(kTableCategorie, categorie, kAjoutBP);
@@ -242,7 +248,7 @@ private:
                                                            {"IdRGPDCategorieR90"},
                                                            {"IdRGPDCategorieCnil"},
                                                            {"IdRGPDDonneeBP"}};
-        const TID categorie = Categorie(categorieBP.Nom, true);
+        const TID categorie = Categorie(categorieBP.Nom, true, &categorieBP);
         auto restants = Noms(categorie, TSQLTableFormatTypeChamp::ftc_Natif);
         for (const auto& reference : donneesBP) {
             if (reference.IDRGPDCategorieDonnee != categorieBP.ID) {

@@ -40,6 +40,7 @@ protected:
         bp_.CreateMissingTables();
         TSQLRGPDCategorieDonnee personne;
         personne.Nom = "Personne";
+        personne.DureeConservation = 1095;
         bp_.Add(personne);
         nom_ = ItemBP("Nom", "Identifier le membre");
         email_ = ItemBP("Email", "Ecrire au membre");
@@ -139,6 +140,7 @@ TEST_F(RegistreRGPDTest, TheFirstRefreshCopiesTheReferenceRegisterWithMemberIdsA
     ASSERT_EQ(categories.size(), 2U);
     EXPECT_EQ(categories[0].Nom, "Personne");
     EXPECT_EQ(categories[0].Description, "Table de logiciel ArDeLa");
+    EXPECT_EQ(categories[0].DureeConservation, 1095) << "the reference's retention comes with it";
     EXPECT_EQ(categories[1].Nom, "Famille");
     EXPECT_EQ(categories[1].Description, "à définir");
 
