@@ -19,6 +19,7 @@
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_etats.h"
 #include "session/roles/role_fichiers.h"
+#include "ui/foundation/patience_auto.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/lists/preview_report_of_code.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -823,6 +824,8 @@ void TCadreRGPDDetail::MiseAJourRGPDDepuisBP()
     if (base == nullptr) {
         return;
     }
+    const TPatienceAuto patience(
+        QStringLiteral("Mise à jour des données du RGPD en cours, veuillez patienter ..."), this);
     Tente([&] {
         foundation::TProgress progression(1);
         members::MiseAJourRegistreDepuisBP(base->RestClient(), base->RestBaseParametrage(),
@@ -1136,9 +1139,8 @@ void TCadreRGPDDetail::DonneeDuplique()
     AfficheDonnee();
 }
 
-void TCadreRGPDDetail::DonneeValider()
+void TCadreRGPDDetail::RecueilleDonnee()
 {
-    EffaceMarques();
     Recueille(edDonnee_, donnee_);
     donnee_.IDRGPDCategorieDonnee.value = IdCombo(CategorieDonnee);
     donnee_.IdRGPDCategorieR90 = IdCombo(CategorieR90);
@@ -1146,6 +1148,12 @@ void TCadreRGPDDetail::DonneeValider()
     if (Origine->isEnabled()) {
         donnee_.Origine = Origine->currentText().toStdString();
     }
+}
+
+void TCadreRGPDDetail::DonneeValider()
+{
+    EffaceMarques();
+    RecueilleDonnee();
     const auto marques = members::ValideDonnee(donnee_);
     if (!marques.empty()) {
         Marque(marques);
@@ -1206,7 +1214,7 @@ void TCadreRGPDDetail::AjouteCategorie()
     if (!Tente([&] { id = session::GetIdCategorieByName(Base()->RestClient(), *nom, false); })) {
         return;
     }
-    Recueille(edDonnee_, donnee_);
+    RecueilleDonnee();
     RemplitCombos();
     donnee_.IDRGPDCategorieDonnee.value = id;
     AfficheDonnee();

@@ -159,6 +159,8 @@ private:
     // The list reads its rows again and goes to that row (none for 0).
     void Relit(TCadreGrille_ArDeLaFC* grille, data::TQDCustomDataSet& dataset, data::TID id);
     void AfficheDonnee();
+    // The item's editors into the row being typed.
+    void RecueilleDonnee();
     void AfficheTraitement();
     void Imprime(const std::string& filtre, data::TID activite);
     void AfterCategorieScroll();

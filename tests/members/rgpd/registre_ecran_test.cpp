@@ -8,6 +8,7 @@
 #include "members/rgpd/registre_rgpd.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
+#include "session/reference/table_format.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -276,6 +277,23 @@ TEST_F(RegistreEcranTest, TheFirstCategoryIsMadeOnceAndAUsedOneCannotGo)
         EXPECT_STREQ(e.what(), "Impossible de supprimer une catgéorie utilisée.");
     }
     EXPECT_EQ(base_.RetrieveRows<TSQLRGPDCategorieDonnee>("", {}).size(), 1U);
+}
+
+TEST_F(RegistreEcranTest, ACategoryIsFoundByItsNameOnlyWildcardsIncluded)
+{
+    const data::TID personne = session::GetIdCategorieByName(base_, "Personne", true);
+    struct Cas {
+        const char* nom;
+        bool meme;
+    };
+    for (const Cas& c :
+         std::vector<Cas>{{"personne", true}, {"Person%", false}, {"Per_onne", false}, {"%", false}}) {
+        EXPECT_EQ(session::GetIdCategorieByName(base_, c.nom, false) == personne, c.meme) << c.nom;
+    }
+    const auto categories = base_.RetrieveRows<TSQLRGPDCategorieDonnee>("1=1 ORDER BY ID", {});
+    ASSERT_EQ(categories.size(), 4U);
+    EXPECT_EQ(categories[0].Description, "Table de logiciel ArDeLa");
+    EXPECT_EQ(categories[1].Description, "à définir");
 }
 
 TEST_F(RegistreEcranTest, ItemsAreSavedPersonalisedAndDeletedOnlyWhenExternalAndUnused)

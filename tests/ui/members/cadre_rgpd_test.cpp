@@ -160,6 +160,8 @@ TEST_F(CadreRGPDTest, PagesListTheirRowsAndAProcessingIsTypedSavedAndPrinted)
     ecran.ActionAjouteDonnees->trigger();
     EXPECT_EQ(ecran.GrilleTraitementDonnee()->RecordCount(), 1);
     EXPECT_EQ(ecran.GrilleDonneesDispo()->RecordCount(), disponibles - 1);
+    ecran.pgcRGPDTraitement->setCurrentIndex(2);
+    Capture("rgpd-traitement-donnees");
     ecran.pgcRGPDTraitement->setCurrentIndex(3);
     Capture("rgpd-traitements");
 
