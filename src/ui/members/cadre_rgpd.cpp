@@ -750,7 +750,7 @@ void TCadreRGPDDetail::CreeLookups()
     flookupCategorieeDonnee = connexion.CreateMemory(sql, {});
     flookupCategorieeDonnee1 = connexion.CreateMemory(sql, {});
     flookupCategorieeDonnee2 = connexion.CreateMemory(sql, {});
-    const auto classification = [this](auto lignes) {
+    const auto classification = [](auto lignes) {
         std::vector<std::pair<data::TID, std::string>> valeurs;
         for (const auto& ligne : lignes) {
             valeurs.emplace_back(ligne.ID, ligne.Nom + " ; " + ligne.Description);
