@@ -307,6 +307,42 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDDonnee)
     c.Add("IsSensible", &TSQLRGPDDonnee::IsSensible);
     c.Add("IdRGPDCategorieCnil", &TSQLRGPDDonnee::IdRGPDCategorieCnil);
     c.Add("IdRGPDCategorieR90", &TSQLRGPDDonnee::IdRGPDCategorieR90);
+    c.Add("Origine", &TSQLRGPDDonnee::Origine);
+    c.Add("IdRGPDDonneeBP", &TSQLRGPDDonnee::IdRGPDDonneeBP);
+    c.Add("IsPersonnalise", &TSQLRGPDDonnee::IsPersonnalise);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementBP)
+{
+    using C = TSQLRGPDTraitementBP;
+    c.Add("NomTraitement", &C::NomTraitement);
+    c.Add("DateCreation", &C::DateCreation);
+    c.Add("DateModification", &C::DateModification);
+    c.Add("NomResponsable", &C::NomResponsable);
+    c.Add("NomLogiciel", &C::NomLogiciel);
+    c.Add("Finalite", &C::Finalite);
+    c.Add("CatPersonneConcerne", &C::CatPersonneConcerne);
+    c.Add("DureeConservation", &C::DureeConservation);
+    c.Add("UtiliseDureeConservationCategorie", &C::UtiliseDureeConservationCategorie);
+    c.Add("CatDestInterne", &C::CatDestInterne);
+    c.Add("CatDestExterne", &C::CatDestExterne);
+    c.Add("CatDestSousTraitant", &C::CatDestSousTraitant);
+    c.Add("TransfertHorsUE", &C::TransfertHorsUE);
+    c.Add("ControleAcces", &C::ControleAcces);
+    c.Add("MesureTracabilite", &C::MesureTracabilite);
+    c.Add("MesureProtection", &C::MesureProtection);
+    c.Add("SauvegardeDonnees", &C::SauvegardeDonnees);
+    c.Add("ChiffrementDonnees", &C::ChiffrementDonnees);
+    c.Add("ControleSousTraitant", &C::ControleSousTraitant);
+    c.Add("MesureSecuAutre", &C::MesureSecuAutre);
+    c.Add("Commentaire", &C::Commentaire);
+    c.Add("IsPersonnalise", &C::IsPersonnalise);
+    c.Add("IdRGPDTraitementBP", &C::IdRGPDTraitementBP);
+}
+
+ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitement)
+{
+    c.Add("IsEnCours", &TSQLRGPDTraitement::IsEnCours);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLLogGeneration)
@@ -490,7 +526,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLParametrageWeb)
     c.Add("Perso", &C::Perso);
     c.Add("Calculated", &C::Calculated);
 }
-ARDELA_DEFINE_TABLE_CLASS(TSQLRGPDTraitement)
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementDonnee)
 {
     c.Add("IdRGPDTraitement", &TSQLRGPDTraitementDonnee::IdRGPDTraitement);

@@ -299,6 +299,49 @@ class TSQLRGPDDonnee : public TSQLArDeLaRecord {
     bool IsSensible = false;
     std::int64_t IdRGPDCategorieCnil = 1;
     std::int64_t IdRGPDCategorieR90 = 1;
+    std::string Origine;
+    // The reference item mirrored, 0 for none; a personalised item keeps its texts on a refresh.
+    std::int64_t IdRGPDDonneeBP = 0;
+    bool IsPersonnalise = false;
+};
+
+// A processing activity of the reference register; the seven security measures are texts, a
+// measure counting as present when its text is not empty.
+class TSQLRGPDTraitementBP : public TSQLRecord {
+    ARDELA_PERSISTENT(TSQLRGPDTraitementBP, TSQLRecord)
+
+public:
+    std::string NomTraitement;
+    TDateTime DateCreation;
+    TDateTime DateModification;
+    std::string NomResponsable;
+    std::string NomLogiciel;
+    std::string Finalite;
+    std::string CatPersonneConcerne;
+    std::string DureeConservation;
+    bool UtiliseDureeConservationCategorie = false;
+    std::string CatDestInterne;
+    std::string CatDestExterne;
+    std::string CatDestSousTraitant;
+    std::string TransfertHorsUE;
+    std::string ControleAcces;
+    std::string MesureTracabilite;
+    std::string MesureProtection;
+    std::string SauvegardeDonnees;
+    std::string ChiffrementDonnees;
+    std::string ControleSousTraitant;
+    std::string MesureSecuAutre;
+    std::string Commentaire;
+    bool IsPersonnalise = false;
+    std::int64_t IdRGPDTraitementBP = 0;
+};
+
+// A processing activity of the association's register: `IsEnCours` when it is part of it.
+class TSQLRGPDTraitement : public TSQLRGPDTraitementBP {
+    ARDELA_PERSISTENT(TSQLRGPDTraitement, TSQLRGPDTraitementBP)
+
+public:
+    bool IsEnCours = false;
 };
 
 // An act recorded for a person.
@@ -620,7 +663,6 @@ public:
     bool Perso = false;
     bool Calculated = false;
 };
-ARDELA_TABLE_CLASS(TSQLRGPDTraitement, TSQLArDeLaRecord);
 // A processing to data-item link, in the member base and in the reference base.
 class TSQLRGPDTraitementDonnee : public TSQLArDeLaRecord {
     ARDELA_PERSISTENT(TSQLRGPDTraitementDonnee, TSQLArDeLaRecord)

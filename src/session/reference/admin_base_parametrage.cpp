@@ -4,6 +4,7 @@
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/datasets/qd_field.h"
 #include "data/model/records_member_base.h"
+#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_rest.h"
 #include "data/sql/sql_like.h"
@@ -18,6 +19,8 @@
 #include "foundation/text/text_case.h"
 #include "foundation/work/progress.h"
 #include "session/reference/model_base_parametrage.h"
+#include "session/reference/records_reference.h"
+#include "session/reference/table_format.h"
 #include "session/reference/table_transfer.h"
 
 #include <algorithm>
@@ -262,6 +265,60 @@ void AdminBaseParametrage::MetAJourTableFormat(const data::TSQLModel& model)
         }
     }
     rest.BatchSend(batch);
+    Interaction().ShowMessage("Fait");
+}
+
+void AdminBaseParametrage::MetAJourRGPDDonneeBP(const data::TSQLModel& model)
+{
+    const auto trace = Trace("TSQLRGPDDonneeBP.UpdateBP_DepuisModel");
+    VerifieMembreAssistance(estMembre_, "Met à jour RGPDDonneeBP en fonction du model de ArDeLa");
+    data::TSQLRest& rest = RestEcriture();
+    data::TScopedTransaction transaction(rest);
+    std::map<std::pair<data::TID, std::string>, TSQLRGPDDonneeBP> existants;
+    for (auto& donnee : rest.RetrieveRows<TSQLRGPDDonneeBP>("", {})) {
+        auto cle = std::make_pair(donnee.IDRGPDCategorieDonnee, donnee.NomChamp);
+        existants.try_emplace(std::move(cle), std::move(donnee));
+    }
+    data::TSQLBatch batch(rest, TSQLRGPDDonneeBP::StaticClass());
+    for (std::size_t t = 0; t < model.TablesCount(); ++t) {
+        const std::string table = model.Props(t).SQLTableName();
+        const data::TID categorie = GetIdCategorieByName(rest, table, true);
+        for (const auto& colonne : model.Props(t).Columns()) {
+            const std::string& champ = colonne.Name();
+            const std::string libelle = GetDisplayLabel(rest, table, champ, -1);
+            const std::string commentaire = GetCommentaire(rest, table, champ, -1);
+            const auto trouve = existants.find({categorie, champ});
+            if (trouve == existants.end()) {
+                TSQLRGPDDonneeBP donnee;
+                donnee.IDRGPDCategorieDonnee = categorie;
+                donnee.NomChamp = champ;
+                donnee.NomChampAffichage = libelle;
+                donnee.Finalite = commentaire;
+                batch.Add(donnee);
+                continue;
+            }
+            auto& donnee = trouve->second;
+            bool change = false;
+            for (auto [valeur, nouvelle] : {std::pair{&donnee.NomChampAffichage, &libelle},
+                                            std::pair{&donnee.Finalite, &commentaire}}) {
+                if (!foundation::SameText(*valeur, *nouvelle)) {
+                    *valeur = *nouvelle;
+                    change = true;
+                }
+            }
+            for (std::int64_t* classification : {&donnee.IdRGPDCategorieR90, &donnee.IdRGPDCategorieCnil}) {
+                if (*classification == 0) {
+                    *classification = 1;
+                    change = true;
+                }
+            }
+            if (change) {
+                batch.Update(donnee);
+            }
+        }
+    }
+    rest.BatchSend(batch);
+    transaction.Commit();
     Interaction().ShowMessage("Fait");
 }
 

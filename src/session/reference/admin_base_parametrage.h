@@ -84,6 +84,10 @@ public:
     // field of every table of `model`, in one batch. The table has no column of its own for the
     // time of the update: each row written carries it in its modification stamp.
     void MetAJourTableFormat(const data::TSQLModel& model);
+    // "Met à jour RGPDDonneeBP en fonction du model de ArDeLa": a reference data item for each
+    // field of each table of the model, in the category named after the table, with the field's
+    // label and comment; the rows there are keep their classifications. One transaction.
+    void MetAJourRGPDDonneeBP(const data::TSQLModel& model);
     // "Calcul du CRC32 d'un fichier".
     void CalculCRC32();
 

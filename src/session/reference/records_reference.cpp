@@ -177,32 +177,4 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDCategorie)
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDCategorieCNIL) {}
 ARDELA_DEFINE_PERSISTENT(TSQLRGPDCategorieR90) {}
 
-ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementBP)
-{
-    using C = TSQLRGPDTraitementBP;
-    c.Add("NomTraitement", &C::NomTraitement);
-    c.Add("DateCreation", &C::DateCreation);
-    c.Add("DateModification", &C::DateModification);
-    c.Add("NomResponsable", &C::NomResponsable);
-    c.Add("NomLogiciel", &C::NomLogiciel);
-    c.Add("Finalite", &C::Finalite);
-    c.Add("CatPersonneConcerne", &C::CatPersonneConcerne);
-    c.Add("DureeConservation", &C::DureeConservation);
-    c.Add("UtiliseDureeConservationCategorie", &C::UtiliseDureeConservationCategorie);
-    c.Add("CatDestInterne", &C::CatDestInterne);
-    c.Add("CatDestExterne", &C::CatDestExterne);
-    c.Add("CatDestSousTraitant", &C::CatDestSousTraitant);
-    c.Add("TransfertHorsUE", &C::TransfertHorsUE);
-    c.Add("ControleAcces", &C::ControleAcces);
-    c.Add("MesureTracabilite", &C::MesureTracabilite);
-    c.Add("MesureProtection", &C::MesureProtection);
-    c.Add("SauvegardeDonnees", &C::SauvegardeDonnees);
-    c.Add("ChiffrementDonnees", &C::ChiffrementDonnees);
-    c.Add("ControleSousTraitant", &C::ControleSousTraitant);
-    c.Add("MesureSecuAutre", &C::MesureSecuAutre);
-    c.Add("Commentaire", &C::Commentaire);
-    c.Add("IsPersonnalise", &C::IsPersonnalise);
-    c.Add("IdRGPDTraitementBP", &C::IdRGPDTraitementBP);
-}
-
 } // namespace ardela::session

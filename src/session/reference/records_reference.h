@@ -237,35 +237,6 @@ class TSQLRGPDCategorieR90 : public TSQLRGPDCategorie {
     ARDELA_PERSISTENT(TSQLRGPDCategorieR90, TSQLRGPDCategorie)
 };
 
-// A processing of the reference register; the seven security measures are texts, a measure
-// counting as present when its text is not empty.
-class TSQLRGPDTraitementBP : public data::TSQLRecord {
-    ARDELA_PERSISTENT(TSQLRGPDTraitementBP, data::TSQLRecord)
-
-public:
-    std::string NomTraitement;
-    TDateTime DateCreation;
-    TDateTime DateModification;
-    std::string NomResponsable;
-    std::string NomLogiciel;
-    std::string Finalite;
-    std::string CatPersonneConcerne;
-    std::string DureeConservation;
-    bool UtiliseDureeConservationCategorie = false;
-    std::string CatDestInterne;
-    std::string CatDestExterne;
-    std::string CatDestSousTraitant;
-    std::string TransfertHorsUE;
-    std::string ControleAcces;
-    std::string MesureTracabilite;
-    std::string MesureProtection;
-    std::string SauvegardeDonnees;
-    std::string ChiffrementDonnees;
-    std::string ControleSousTraitant;
-    std::string MesureSecuAutre;
-    std::string Commentaire;
-    bool IsPersonnalise = false;
-    std::int64_t IdRGPDTraitementBP = 0;
-};
+using data::TSQLRGPDTraitementBP;
 
 } // namespace ardela::session

@@ -365,14 +365,20 @@ bool EffaceTableFormatOverride(data::TSQLRest& RestClientBP, data::TID id, const
     return efface;
 }
 
-data::TID IdCategorieDonnee(data::TSQLRest& Rest, const std::string& NomTable)
+std::string DescriptionCategorie(bool IstableArDeLa)
+{
+    return IstableArDeLa ? "Table de logiciel ArDeLa" : "à définir";
+}
+
+data::TID GetIdCategorieByName(data::TSQLRest& Rest, const std::string& Nom, bool IstableArDeLa)
 {
     data::TSQLRGPDCategorieDonnee categorie;
     if (Rest.Retrieve(std::string("Nom like ?") + data::kLikeEscapeClause,
-                      {foundation::Value(data::EscapeLikePattern(NomTable))}, categorie)) {
+                      {foundation::Value(data::EscapeLikePattern(Nom))}, categorie)) {
         return categorie.ID;
     }
-    categorie.Nom = NomTable;
+    categorie.Nom = Nom;
+    categorie.Description = DescriptionCategorie(IstableArDeLa);
     return Rest.Add(categorie);
 }
 
@@ -408,7 +414,7 @@ void EnregistreChampPerso(data::TSQLRest& Rest, data::TPisteAudit* PisteAudit, c
     }
     RGPD.IdTableFormat = Champ.ID;
     if (RGPD.IDRGPDCategorieDonnee.value == 0) {
-        RGPD.IDRGPDCategorieDonnee.value = IdCategorieDonnee(Rest, NomTable);
+        RGPD.IDRGPDCategorieDonnee.value = GetIdCategorieByName(Rest, NomTable, false);
     }
     if (nouvelleDescription) {
         Rest.Add(RGPD);

@@ -108,8 +108,10 @@ std::vector<data::TID> DedoublonneTableFormat(data::TSQLRest& RestClientBP, cons
 // Deletes that override row; false when there was none.
 bool EffaceTableFormatOverride(data::TSQLRest& RestClientBP, data::TID id, const TTestMembre& estMembre);
 
-// The GDPR category of the data of a table of the member base, made when it has none.
-data::TID IdCategorieDonnee(data::TSQLRest& Rest, const std::string& NomTable);
+// The GDPR data category of that name (a LIKE match, the name taken as it is), made when there
+// is none, with the description of a table of the program or the one of a category to define.
+data::TID GetIdCategorieByName(data::TSQLRest& Rest, const std::string& Nom, bool IstableArDeLa);
+std::string DescriptionCategorie(bool IstableArDeLa);
 // Stores a user-defined field of a member base with its GDPR description (in the category of
 // its table) and their audit rows, from the copies as they were stored (`Ancien`, `AncienRGPD`):
 // all or nothing where the base carries transactions; elsewhere what was written is undone

@@ -110,14 +110,10 @@ TGestionBaseParam::TGestionBaseParam(TAccesBaseParametrage acces, QWidget* fenet
                  admin.RecopieBaseParam(Progression(p, "Recopie"));
              });
     Basedeparametrage1->addSeparator();
-    actTableFormat =
-        Item(QStringLiteral("Met à jour BPTableFormat en fonction du model de ArDeLa"), [this](auto& admin) {
-            const data::TSQLModel* model = acces_.ModelArDeLa ? acces_.ModelArDeLa() : nullptr;
-            if (model == nullptr) {
-                throw session::EAdminBaseParametrage("Aucune base n'est ouverte");
-            }
-            admin.MetAJourTableFormat(*model);
-        });
+    actTableFormat = Item(QStringLiteral("Met à jour BPTableFormat en fonction du model de ArDeLa"),
+                          [this](auto& admin) { admin.MetAJourTableFormat(ModelArDeLa()); });
+    actRGPDDonnee = Item(QStringLiteral("Met à jour RGPDDonneeBP en fonction du model de ArDeLa"),
+                         [this](auto& admin) { admin.MetAJourRGPDDonneeBP(ModelArDeLa()); });
     actCRC32 = Item(QStringLiteral("Calcul du CRC32 d'un fichier"), [](auto& admin) { admin.CalculCRC32(); });
 }
 
@@ -125,6 +121,15 @@ TGestionBaseParam::~TGestionBaseParam()
 {
     delete Basedeparametrage1;
     ModuleCree() = false;
+}
+
+const data::TSQLModel& TGestionBaseParam::ModelArDeLa() const
+{
+    const data::TSQLModel* model = acces_.ModelArDeLa ? acces_.ModelArDeLa() : nullptr;
+    if (model == nullptr) {
+        throw session::EAdminBaseParametrage("Aucune base n'est ouverte");
+    }
+    return *model;
 }
 
 QAction* TGestionBaseParam::Item(const QString& caption,

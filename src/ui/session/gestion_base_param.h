@@ -57,9 +57,12 @@ public:
     QAction* actImportRepertoire = nullptr;
     QAction* actRecopie = nullptr;
     QAction* actTableFormat = nullptr;
+    QAction* actRGPDDonnee = nullptr;
     QAction* actCRC32 = nullptr;
 
 private:
+    // The model of the open base; raises while none is open.
+    const data::TSQLModel& ModelArDeLa() const;
     QAction* Item(const QString& caption, const std::function<void(session::AdminBaseParametrage&)>& action);
     // Runs an item on the reference base of the open base; its refusal or error is shown.
     void Lance(const std::function<void(session::AdminBaseParametrage&)>& action);

@@ -31,6 +31,7 @@
 #include "ui/foundation/traductions_qt.h"
 #include "ui/lists/fiche_exporter_table.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
+#include "ui/members/cadre_rgpd.h"
 #include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
@@ -114,6 +115,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);
+    RegisterCadreRGPD(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
     RegisterCadrePointage(fabrique);

@@ -10,6 +10,8 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
 #include "session/reference/model_base_parametrage.h"
+#include "session/reference/records_reference.h"
+#include "session/reference/table_format.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
@@ -99,6 +101,7 @@ TEST_F(AdminBaseParametrageTest, AUserOutsideTheSupportTeamIsRefusedAtEveryActio
         {"import", [&] { admin_->ImporteRepertoire(nullptr); }},
         {"recopie", [&] { admin_->RecopieBaseParam(nullptr); }},
         {"table format", [&] { admin_->MetAJourTableFormat(Rest().Model()); }},
+        {"données RGPD", [&] { admin_->MetAJourRGPDDonneeBP(Rest().Model()); }},
         {"CRC", [&] { admin_->CalculCRC32(); }},
         {"messages lus", [&] { messages.Charge(); }},
         {"message écrit", [&] { messages.Sauve(TMessageAccueil{}); }},
@@ -302,6 +305,41 @@ TEST_F(AdminBaseParametrageTest, TheTableFormatsFollowTheModelGiven)
     ASSERT_TRUE(Rest().Retrieve(idAncien, garde));
     EXPECT_EQ(garde.DisplayLabel, "Pays");
     EXPECT_GE(garde.Modified, avant);
+}
+
+TEST_F(AdminBaseParametrageTest, TheGDPRItemsFollowTheModelGivenOncePerField)
+{
+    data::TSQLTableFormat libelle;
+    libelle.NomTable = "Devise";
+    libelle.FieldName = "Pays";
+    libelle.DisplayLabel = "Pays d'usage";
+    libelle.Commentaire = "Où la devise a cours";
+    Rest().Add(libelle);
+    const data::TID categorie = GetIdCategorieByName(Rest(), "Devise", true);
+    TSQLRGPDDonneeBP existant;
+    existant.IDRGPDCategorieDonnee = categorie;
+    existant.NomChamp = "Pays";
+    existant.NomChampAffichage = "PAYS D'USAGE";
+    existant.IdRGPDCategorieR90 = 0;
+    existant.IdRGPDCategorieCnil = 3;
+    const data::TID id = Rest().Add(existant);
+    const data::TSQLModel model({&TSQLDevise::StaticClass()}, "Ardela");
+    for (int passe = 0; passe < 2; ++passe) {
+        admin_->MetAJourRGPDDonneeBP(model);
+    }
+    std::vector<std::string> champs;
+    for (const auto& donnee : Rest().RetrieveRows<TSQLRGPDDonneeBP>("1=1 ORDER BY ID", {})) {
+        EXPECT_EQ(donnee.IDRGPDCategorieDonnee, categorie);
+        champs.push_back(donnee.NomChamp);
+    }
+    EXPECT_THAT(champs,
+                ElementsAre("Pays", "CurrencyName", "AlphabeticCode", "NumericCode", "MinorUnit", "Fund"));
+    TSQLRGPDDonneeBP pays;
+    ASSERT_TRUE(Rest().Retrieve(id, pays));
+    EXPECT_EQ(pays.NomChampAffichage, "PAYS D'USAGE") << "a label that differs by case only is kept";
+    EXPECT_EQ(pays.Finalite, "Où la devise a cours");
+    EXPECT_EQ(pays.IdRGPDCategorieR90, 1);
+    EXPECT_EQ(pays.IdRGPDCategorieCnil, 3);
 }
 
 TEST_F(AdminBaseParametrageTest, TheCopyFileHoldsEveryTable)

@@ -13,6 +13,7 @@
 #include "session/reports/code_etat.h"
 #include "session/reports/report_base.h"
 #include "ui/reports/qt_report_renderer.h"
+#include "ui/reports/texte_pdf.h"
 #include "ui/session/session_startup_fixture.h"
 
 #include <gmock/gmock.h>
@@ -29,43 +30,6 @@ namespace {
 using namespace login_steps;
 using foundation::Money;
 using foundation::TEtatDefaut;
-
-// Keeps the previews and writes the PDF files with the program's renderer.
-class Rendu : public session::IReportRenderer {
-public:
-    void Preview(const session::PreparedReport& Report, const std::function<void()>& /*AvantExport*/) override
-    {
-        apercus.push_back(Report);
-    }
-    bool ExportPdf(const session::PreparedReport& Report, const std::string& FileName) override
-    {
-        return pdf_.ExportPdf(Report, FileName);
-    }
-    std::vector<session::PreparedReport> apercus;
-
-private:
-    QtReportRenderer pdf_;
-};
-
-// The text of a PDF file, its lines as they stand on the page.
-std::string TexteDuPdf(const std::string& fichier)
-{
-    std::string texte;
-    const std::string commande = "pdftotext -layout '" + fichier + "' -";
-    std::unique_ptr<FILE, int (*)(FILE*)> flux(popen(commande.c_str(), "r"), pclose);
-    EXPECT_NE(flux, nullptr);
-    std::array<char, 4096> bloc{};
-    while (flux != nullptr && std::fgets(bloc.data(), bloc.size(), flux.get()) != nullptr) {
-        texte += bloc.data();
-    }
-    // the PDF's fonts join some letters into ligatures
-    for (const auto& [ligature, lettres] :
-         {std::pair{"\uFB00", "ff"}, std::pair{"\uFB01", "fi"}, std::pair{"\uFB02", "fl"},
-          std::pair{"\uFB03", "ffi"}, std::pair{"\uFB04", "ffl"}}) {
-        texte = foundation::ReplaceAll(texte, ligature, lettres);
-    }
-    return texte;
-}
 
 // The amounts of the first line that starts with that heading, without their blanks, "|"
 // between them ("" when there is no such line).
