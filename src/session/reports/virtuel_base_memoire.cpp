@@ -3,15 +3,28 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
 #include "data/model/records_immobilisations.h"
+#include "data/model/sql_utilisateur_base.h"
+#include "data/orm/sql_column.h"
 #include "data/orm/sql_rest.h"
+#include "data/sql/sqlite_database.h"
+#include "foundation/core/date_time.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/value.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
+#include "foundation/work/progress.h"
+#include "session/reports/tables_calculees.h"
+#include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cctype>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string_view>
 #include <utility>
 
@@ -148,7 +161,428 @@ std::string SurUneLigne(const std::string& sql)
     return foundation::ReplaceAll(texte, "  ", " ");
 }
 
+// The tables that a query may read, by the rights that their class requires. A table of no list
+// is refused: a new table of the base stays out of reach until it is given its class here.
+struct ClasseTable {
+    std::string_view Liste;
+    data::TDroitsAdmin Admin;
+    data::TDroitsCompta Compta;
+    data::TDroitsFichier Fichier;
+};
+
+const ClasseTable kClasses[] = {
+    {"Acte;Afaire;Famille;Groupe;GroupePeriode;GroupePresence;Inscription;Lien;Personne;"
+     "GroupeAdressePersonne;GroupeAdresseFamille;",
+     {},
+     {},
+     {data::TDroitFichier::dfLecture}},
+    {"Saisie;Ecriture;ECRITURE_exercice;Alienationbien;Composante;Emprunt;LigneEmprunt;HistoriqueDon;"
+     "HistoriqueDonSynthese;Immobilisation;Inventairebien;LienCompteInterne;LienPlanLigneEmprunt;ExportImmo;"
+     "LigneImmobilisation;Listemotsclefs;Multiligne;ParametreGeneration;PlanAnalytique1;"
+     "PlanAnalytique1Historique;PlanAnalytique1User;PlanAnalytique2;PlanAnalytique2Historique;"
+     "PlanAnalytique2User;PlanAnalytique3;PlanAnalytique3Historique;PlanAnalytique3User;PlanComptableInterne;"
+     "PlanComptableInterneHistorique;PlanComptableInterneUser;PlanComptableOfficiel;"
+     "PlanComptableOfficielHistorique;PlanComptableOfficielUser;PlanComptableOfficielUser_Inter;Previsionnel;"
+     "TVA;BalancePO;BalancePI;EmpruntReduit;HistoriqueAnnuelRecu;HistoriqueAnnuelRecu_AnneeCivil;"
+     "BalanceMutualisationPCI;BalanceMutualisationPCG;InfoRecuFiscaux;InfoDonEtranger;VueEcriture;"
+     "MoisPlanOffDateOp;MoisPlanInterneDateOp;VentilationAnalytiqueOfficiel;VentilationMensuel;"
+     "Regul_Multiligne;Regul_Generique;Cerfa_VentilationMensuelTot;Cerfa_VentilationMensuel;"
+     "StatistiqueAgeDonateur;HistoriqueMensuelFamille;ExportCerfaPersonne;ExportCerfaFamille;",
+     {},
+     {data::TDroitCompta::dcLecture},
+     {}},
+    // the computed tables that name persons and families with their amounts
+    {"HistoriqueMensuelFamille;ExportCerfaPersonne;ExportCerfaFamille;StatistiqueAgeDonateur;InfoRecuFiscaux;"
+     "InfoDonEtranger;HistoriqueAnnuelRecu;HistoriqueAnnuelRecu_AnneeCivil;",
+     {},
+     {},
+     {data::TDroitFichier::dfLecture}},
+    {"Mailing;Mailingcontact;", {}, {}, {data::TDroitFichier::dfMailing}},
+    {"AuthGroup;Constante;DroitsSecteur;FichierTexte;ParametrageWeb;Pisteaudit;"
+     "RGPDCategorieDonnee;RGPDDonnee;RGPDTraitement;RGPDTraitementDonnee;Secteur;TableDeleted;TableFormat;"
+     "UtilisateurBase;",
+     {data::TDroitAdmin::daPisteAudit},
+     {},
+     {}},
+    // readable by every user of the base; of the settings, the administrator alone reads more than
+    // those of the structure (which the reports print)
+    {"Groupes;PlanComptableReference;PlanInterneReference;Exercices;Config;", {}, {}, {}},
+};
+
+// The name of the list text (as written there) that is that table's, letter case ignored; empty
+// when the list does not name it.
+std::string_view NomDansListe(std::string_view liste, std::string_view table)
+{
+    std::size_t debut = 0;
+    while (debut < liste.size()) {
+        const auto fin = liste.find(';', debut);
+        const std::string_view nom = liste.substr(debut, fin - debut);
+        if (foundation::SameText(nom, table)) {
+            return nom;
+        }
+        debut = fin + 1;
+    }
+    return {};
+}
+
+// The name of the lists of a name of a query, empty when no list has it.
+std::string NomListe(const std::string& table)
+{
+    for (const auto& classe : kClasses) {
+        if (const auto nom = NomDansListe(classe.Liste, table); !nom.empty()) {
+            return std::string(nom);
+        }
+    }
+    return {};
+}
+
+// A column that must never leave the base: passwords and their hashes.
+bool ColonneSecrete(const std::string& nom)
+{
+    return foundation::MajusculeSansAccent(nom).find("PASSWORD") != std::string::npos;
+}
+
+std::string Identifiant(const std::string& nom)
+{
+    return "\"" + foundation::ReplaceAll(nom, "\"", "\"\"") + "\"";
+}
+
+// The declared type of a column in memory, which the copy of a result reads back.
+const char* TypeDeclare(data::TFieldType type)
+{
+    switch (data::FamilyOf(type)) {
+    case data::TFieldFamily::Integer:
+        return "INTEGER";
+    case data::TFieldFamily::Boolean:
+        return "BOOLEAN";
+    case data::TFieldFamily::Float:
+        return "FLOAT";
+    case data::TFieldFamily::Currency:
+        return "CURRENCY";
+    case data::TFieldFamily::DateTime:
+        return "DATETIME";
+    case data::TFieldFamily::Blob:
+        return "BLOB";
+    case data::TFieldFamily::Text:
+    case data::TFieldFamily::Variant:
+        break;
+    }
+    return "TEXT COLLATE NOCASE";
+}
+
+std::optional<data::TFieldType> TypeDeDeclaration(const char* declare)
+{
+    if (declare == nullptr) {
+        return std::nullopt;
+    }
+    const std::string type = foundation::MajusculeSansAccent(declare);
+    const std::pair<const char*, data::TFieldType> types[] = {
+        {"INTEGER", data::TFieldType::ftLargeint},  {"BOOLEAN", data::TFieldType::ftBoolean},
+        {"FLOAT", data::TFieldType::ftFloat},       {"CURRENCY", data::TFieldType::ftCurrency},
+        {"DATETIME", data::TFieldType::ftDateTime}, {"BLOB", data::TFieldType::ftBlob},
+        {"TEXT", data::TFieldType::ftString},
+    };
+    for (const auto& [nom, champ] : types) {
+        if (type.starts_with(nom)) {
+            return champ;
+        }
+    }
+    return std::nullopt;
+}
+
+data::TFieldType TypeDeValeur(const data::SqlValue& valeur)
+{
+    switch (valeur.index()) {
+    case 1:
+        return data::TFieldType::ftLargeint;
+    case 2:
+        return data::TFieldType::ftFloat;
+    case 4:
+        return data::TFieldType::ftBlob;
+    default:
+        return data::TFieldType::ftString;
+    }
+}
+
+// The date of an argument of the in-memory functions; none for Null or a text that is no date.
+std::optional<foundation::TDateTime> DateArgument(sqlite3_value* argument)
+{
+    switch (sqlite3_value_type(argument)) {
+    case SQLITE_NULL:
+        return std::nullopt;
+    case SQLITE_INTEGER:
+    case SQLITE_FLOAT:
+        return foundation::TDateTime(sqlite3_value_double(argument));
+    default:
+        break;
+    }
+    const auto* texte = reinterpret_cast<const char*>(sqlite3_value_text(argument));
+    const foundation::TDateTime date =
+        foundation::Value(std::string(texte == nullptr ? "" : texte))
+            .ToDateTimeOr(foundation::kNoDate, foundation::FrenchFormatSettings());
+    if (date.IsNoDate()) {
+        return std::nullopt;
+    }
+    return date;
+}
+
+void FonctionAnnee(sqlite3_context* contexte, int, sqlite3_value** arguments)
+{
+    if (const auto date = DateArgument(arguments[0])) {
+        sqlite3_result_int(contexte, foundation::YearOf(*date));
+    } else {
+        sqlite3_result_null(contexte);
+    }
+}
+
+void FonctionMois(sqlite3_context* contexte, int, sqlite3_value** arguments)
+{
+    if (const auto date = DateArgument(arguments[0])) {
+        sqlite3_result_int(contexte, foundation::MonthOf(*date));
+    } else {
+        sqlite3_result_null(contexte);
+    }
+}
+
+void FonctionStrMonth(sqlite3_context* contexte, int, sqlite3_value** arguments)
+{
+    if (const auto date = DateArgument(arguments[0])) {
+        const std::string& nom =
+            foundation::CurrentFormatSettings().ShortMonthNames.at(foundation::MonthOf(*date) - 1);
+        sqlite3_result_text(contexte, nom.c_str(), static_cast<int>(nom.size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_result_null(contexte);
+    }
+}
+
+// The in-memory base and what its authorizer lets a query do.
+struct Garde {
+    // The loaded tables, in capitals.
+    std::set<std::string> Tables;
+    // Our own statements (creating and filling the tables) pass.
+    bool Chargement = false;
+    // The first action refused, for the message.
+    std::string Refus;
+};
+
+int Autorise(void* donnees, int action, const char* a, const char* b, const char*, const char*)
+{
+    auto& garde = *static_cast<Garde*>(donnees);
+    if (garde.Chargement) {
+        return SQLITE_OK;
+    }
+    switch (action) {
+    case SQLITE_SELECT:
+    case SQLITE_RECURSIVE:
+        return SQLITE_OK;
+    case SQLITE_READ:
+        if (a != nullptr && garde.Tables.contains(foundation::MajusculeSansAccent(a))) {
+            return SQLITE_OK;
+        }
+        garde.Refus = std::string("lecture de ") + (a == nullptr ? "" : a);
+        return SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        if (b != nullptr && !foundation::SameText(b, "load_extension") &&
+            !foundation::SameText(b, "fts3_tokenizer")) {
+            return SQLITE_OK;
+        }
+        garde.Refus = std::string("fonction ") + (b == nullptr ? "" : b);
+        return SQLITE_DENY;
+    default:
+        garde.Refus = "écriture ou commande de la base";
+        return SQLITE_DENY;
+    }
+}
+
+// Lets the loading statements through for the time of a block.
+class ChargementAutorise {
+public:
+    explicit ChargementAutorise(Garde& garde) : garde_(garde) { garde_.Chargement = true; }
+    ~ChargementAutorise() { garde_.Chargement = false; }
+    ChargementAutorise(const ChargementAutorise&) = delete;
+    ChargementAutorise& operator=(const ChargementAutorise&) = delete;
+
+private:
+    Garde& garde_;
+};
+
+// What the loaded tables depend on: whose they are and the context they were read in.
+struct Contexte {
+    const IBaseComptable* Base = nullptr;
+    std::string NomBase;
+    TID Exercice = 0;
+    TID Secteur = 0;
+    TID Utilisateur = 0;
+    int TypeBase = 0;
+    bool VoirArchive = false;
+    bool operator==(const Contexte&) const = default;
+};
+
+bool VoitArchives(IBaseComptable& base)
+{
+    return TVerifDroit::TestDroitFichier(base.Autorisations(), {data::TDroitFichier::dfVoirArchive}, {},
+                                         false);
+}
+
+Contexte ContexteDe(IBaseComptable& base)
+{
+    const auto* utilisateur = base.Utilisateur();
+    return {&base,
+            base.NomBase(),
+            base.AnneeExercice(),
+            base.SecteurCourant(),
+            utilisateur == nullptr ? 0 : utilisateur->ID,
+            base.TypeBaseNum(),
+            VoitArchives(base)};
+}
+
+// The word characters of a table name in a query.
+bool CaractereMot(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '@' || c == '&' || c == '.' ||
+           (static_cast<unsigned char>(c) & 0x80) != 0;
+}
+
 } // namespace
+
+struct TVirtuelBaseMemoire::Etat {
+    Etat() : MemSQL(":memory:", false)
+    {
+        sqlite3* db = MemSQL.Handle();
+        sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+        const int drapeaux = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+        sqlite3_create_function_v2(db, "Year", 1, drapeaux, nullptr, &FonctionAnnee, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_create_function_v2(db, "Month", 1, drapeaux, nullptr, &FonctionMois, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_create_function_v2(db, "StrMonth", 1, drapeaux, nullptr, &FonctionStrMonth, nullptr, nullptr,
+                                   nullptr);
+        sqlite3_set_authorizer(db, &Autorise, &Gardien);
+    }
+
+    data::SqliteDatabase MemSQL;
+    Garde Gardien;
+    // The loaded tables as the queries named them, in loading order.
+    std::vector<std::string> Noms;
+    IBaseComptable* Base = nullptr;
+    Contexte Lie;
+};
+
+TVirtuelBaseMemoire::TVirtuelBaseMemoire() : d_(std::make_unique<Etat>()) {}
+
+TVirtuelBaseMemoire::~TVirtuelBaseMemoire() = default;
+
+TVirtuelBaseMemoire& TVirtuelBaseMemoire::Globale()
+{
+    static TVirtuelBaseMemoire globale;
+    return globale;
+}
+
+void TVirtuelBaseMemoire::VerifieMotsInterdits(const std::string& SQL)
+{
+    const std::string texte = " " + foundation::MajusculeSansAccent(SQL) + " ";
+    const auto separe = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) != 0 || c == '(' || c == ')' || c == ';' ||
+               c == ',';
+    };
+    for (const char* mot : {"DROP", "DELETE", "CREATE", "ALTER", "INSERT", "UPDATE", "REINDEX", "PRAGMA",
+                            "VACUUM", "ATTACH", "DETACH"}) {
+        const std::string_view cherche(mot);
+        for (auto pos = texte.find(cherche); pos != std::string::npos; pos = texte.find(cherche, pos + 1)) {
+            if (pos > 0 && separe(texte[pos - 1]) && pos + cherche.size() < texte.size() &&
+                separe(texte[pos + cherche.size()])) {
+                RefuseMot(mot);
+            }
+        }
+    }
+}
+
+std::vector<std::string> TVirtuelBaseMemoire::ListeTablesRequete(const std::string& SQL)
+{
+    const std::string texte = foundation::MajusculeSansAccent(SQL);
+    // the words and signs of the text, quoted texts left out and quoted names kept as words
+    std::vector<std::string> jetons;
+    for (std::size_t pos = 0; pos < texte.size();) {
+        const char c = texte[pos];
+        if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+            ++pos;
+        } else if (texte.compare(pos, 2, "--") == 0) {
+            pos = std::min(texte.find('\n', pos), texte.size());
+        } else if (texte.compare(pos, 2, "/*") == 0) {
+            const auto fin = texte.find("*/", pos + 2);
+            pos = fin == std::string::npos ? texte.size() : fin + 2;
+        } else if (c == '\'') {
+            const auto fin = texte.find('\'', pos + 1);
+            pos = fin == std::string::npos ? texte.size() : fin + 1;
+            jetons.emplace_back("'");
+        } else if (c == '"' || c == '`' || c == '[') {
+            const char ferme = c == '[' ? ']' : c;
+            const auto fin = std::min(texte.find(ferme, pos + 1), texte.size());
+            jetons.push_back(texte.substr(pos + 1, fin - pos - 1));
+            pos = fin + 1;
+        } else if (CaractereMot(c)) {
+            const auto debut = pos;
+            while (pos < texte.size() && CaractereMot(texte[pos])) {
+                ++pos;
+            }
+            jetons.push_back(texte.substr(debut, pos - debut));
+        } else {
+            jetons.emplace_back(1, c);
+            ++pos;
+        }
+    }
+    static const std::set<std::string, std::less<>> kApresTable{
+        "WHERE", "GROUP", "ORDER",  "HAVING",  "LIMIT", "UNION",  "INTERSECT", "EXCEPT",
+        "LEFT",  "RIGHT", "INNER",  "OUTER",   "CROSS", "FULL",   "JOIN",      "NATURAL",
+        "ON",    "USING", "WINDOW", "INDEXED", "NOT",   "OFFSET",
+    };
+    const auto mot = [](const std::string& jeton) { return !jeton.empty() && CaractereMot(jeton[0]); };
+    std::vector<std::string> tables;
+    for (std::size_t i = 0; i < jetons.size(); ++i) {
+        if (jetons[i] != "FROM" && jetons[i] != "JOIN") {
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < jetons.size() && mot(jetons[j]) && !kApresTable.contains(jetons[j])) {
+            tables.push_back(jetons[j++]);
+            if (j < jetons.size() && jetons[j] == "AS") {
+                ++j;
+            }
+            if (j < jetons.size() && mot(jetons[j]) && !kApresTable.contains(jetons[j])) {
+                ++j; // the alias
+            }
+            if (j >= jetons.size() || jetons[j] != ",") {
+                break;
+            }
+            ++j;
+        }
+        i = j - 1;
+    }
+    return tables;
+}
+
+TVirtuelBaseMemoire::TDroitsRequis TVirtuelBaseMemoire::ClasseTables(const std::vector<std::string>& Tables)
+{
+    TDroitsRequis requis;
+    for (const std::string& table : Tables) {
+        if (NomListe(table).empty()) {
+            throw EVirtuelBaseMemoire("La table \"" + table +
+                                      "\" n'est pas accessible dans ce type de requette");
+        }
+        // a table of several lists requires the rights of each
+        for (const auto& classe : kClasses) {
+            if (!NomDansListe(classe.Liste, table).empty()) {
+                requis.Admin = requis.Admin | classe.Admin;
+                requis.Compta = requis.Compta | classe.Compta;
+                requis.Fichier = requis.Fichier | classe.Fichier;
+            }
+        }
+    }
+    return requis;
+}
 
 std::string TVirtuelBaseMemoire::FusionneClauses(const std::string& SQL, const std::string& WhereClause,
                                                  const std::string& OrderClause)
@@ -183,6 +617,23 @@ void TVirtuelBaseMemoire::VerifieLectureSeule(const std::string& SQL)
     }
 }
 
+void TVirtuelBaseMemoire::CreerTableSQL_Interne(IBaseComptable& Base, const std::string& SQL)
+{
+    const Contexte contexte = ContexteDe(Base);
+    if (!(contexte == d_->Lie)) {
+        Reset();
+        d_->Lie = contexte;
+    }
+    d_->Base = &Base;
+    VerifieLectureSeule(SQL);
+    VerifieMotsInterdits(SQL);
+    const auto requis = ClasseTables(ListeTablesRequete(SQL));
+    if (!TVerifDroit::TestDroit(Base.Autorisations(), requis.Admin, requis.Compta, requis.Fichier, {},
+                                "TVirtuelBaseMemoire.CreerTableSQL_Interne", true)) {
+        throw EVirtuelBaseMemoire("Droit insuffisant");
+    }
+}
+
 std::unique_ptr<data::TQDMemoryTable>
 TVirtuelBaseMemoire::CreerTableSQL(IBaseComptable& Base, const std::string& SQL, std::string& SQLFinal,
                                    const std::string& OrderClause, const std::string& WhereClause,
@@ -193,23 +644,306 @@ TVirtuelBaseMemoire::CreerTableSQL(IBaseComptable& Base, const std::string& SQL,
     texte = RemplaceSansCasse(texte, "%%Exercice%%", std::to_string(annee));
     texte = RemplaceSansCasse(texte, "%%Secteur%%", std::to_string(Base.SecteurCourant()));
     texte = FusionneClauses(" " + SurUneLigne(texte) + " ", WhereClause, OrderClause);
-    VerifieLectureSeule(texte);
+    CreerTableSQL_Interne(Base, texte);
     SQLFinal = texte;
-    if (Params.empty()) {
-        return Base.Connection().CreateMemory(SQLFinal, {});
+    return ExecSQL(texte, nullptr, Params);
+}
+
+std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(IBaseComptable& Base,
+                                                                         const std::string& SQL,
+                                                                         std::string& SQLFinal,
+                                                                         foundation::TProgress* aProgress)
+{
+    CreerTableSQL_Interne(Base, SQL);
+    SQLFinal = foundation::ReplaceAll(foundation::ReplaceAll(SQL, "\r", ""), "\n", "");
+    return ExecSQL(SQL, aProgress, {});
+}
+
+void TVirtuelBaseMemoire::ExportTableSQL(IBaseComptable& Base, const std::string& SQL,
+                                         const std::string& NomFichier, foundation::TProgress* aProgress,
+                                         bool ResetBase)
+{
+    const auto etapes = foundation::TProgress::CreateSubProgress(aProgress, 4, "Export en cours");
+    if (ResetBase) {
+        Reset();
     }
-    data::TQDParams valeurs;
-    data::TQDConnection::ParseParams(SQLFinal, valeurs);
-    for (auto& valeur : valeurs) {
-        valeur.Value = foundation::Value::Null();
-        for (const auto& donne : Params) {
-            if (foundation::SameText(donne.Name, valeur.Name)) {
-                valeur.Value = donne.Value;
-            }
+    if (etapes) {
+        etapes->SetWeight({1, 1, 98, 2});
+        etapes->Next();
+    }
+    CreerTableSQL_Interne(Base, SQL);
+    if (etapes) {
+        etapes->Next();
+    }
+    const auto table = ExecSQL(SQL, etapes.get(), {});
+    if (etapes) {
+        etapes->Next();
+    }
+    table->SaveToCSV(NomFichier, nullptr);
+    if (etapes) {
+        etapes->Next();
+    }
+}
+
+IBaseComptable& TVirtuelBaseMemoire::BaseLiee() const
+{
+    if (d_->Base == nullptr) {
+        throw EVirtuelBaseMemoire("TVirtuelBaseMemoire : aucune base ouverte");
+    }
+    return *d_->Base;
+}
+
+void TVirtuelBaseMemoire::AjouteTable(const std::string& NomTable, const std::string& SQL)
+{
+    IBaseComptable& base = BaseLiee();
+    CreerTableSQL_Interne(base, SQL);
+    ClasseTables({NomTable});
+    Enregistre(foundation::MajusculeSansAccent(NomTable), base.Connection().CreateMemory(SQL, {}));
+}
+
+void TVirtuelBaseMemoire::AjouteTable(const std::string& NomTable, foundation::TProgress* aProgress)
+{
+    const std::string nom = foundation::MajusculeSansAccent(NomTable);
+    if (d_->Gardien.Tables.contains(nom)) {
+        return;
+    }
+    auto table = ChargeTable(NomListe(nom));
+    if (auto* log = foundation::TArdelaLogManager::Instance()) {
+        log->Log(foundation::TSynLogInfo::sllInfo,
+                 "TVirtuelBaseMemoire.AjouteTable: La table ajoutée contiens " +
+                     std::to_string(table->RecordCount()) + " enregistrements");
+    }
+    Enregistre(nom, std::move(table));
+    if (aProgress != nullptr) {
+        aProgress->Next();
+    }
+}
+
+std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::ChargeTable(const std::string& NomTable)
+{
+    IBaseComptable& base = BaseLiee();
+    const TID S = base.SecteurCourant();
+    const TID Y = base.AnneeExercice();
+    const auto* utilisateur = base.Utilisateur();
+    const TID U = utilisateur == nullptr ? 0 : utilisateur->ID;
+    const std::string secteur = S > 1 ? "(Secteur=" + std::to_string(S) + ")" : "(1=1)";
+    const auto est = [&](std::string_view nom) { return foundation::SameText(NomTable, nom); };
+    const auto commence = [&](std::string_view debut) {
+        return foundation::MajusculeSansAccent(NomTable).starts_with(foundation::MajusculeSansAccent(debut));
+    };
+    if (auto calculee = ConstruitTableCalculee(
+            NomTable, base, [this](const std::string& sql) { return ExecSQL(sql, nullptr, {}); })) {
+        return calculee;
+    }
+    if (est("BalancePO") || est("BalancePI")) {
+        const auto balance = est("BalancePO") ? base.TableBalancePO() : base.TableBalancePI();
+        auto copie = std::make_unique<data::TQDMemoryTable>();
+        copie->LoadFromDataSet(*balance);
+        return copie;
+    }
+    if (est("PlanComptableReference") || est("PlanInterneReference")) {
+        return base.ConnexionBaseParametrage().CreateMemory(
+            std::string("SELECT * FROM ") +
+                (est("PlanComptableReference") ? "PlanOfficielComplet" : "PlanInterne") +
+                " WHERE IDTypeBase=:TypeBase",
+            {foundation::Value(std::int64_t{base.TypeBaseNum()})});
+    }
+    std::string table = NomTable;
+    std::string condition;
+    std::vector<foundation::Value> valeurs;
+    if (est("Config")) {
+        if (!TVerifDroit::TestDroit(base.Autorisations(), {data::TDroitAdmin::daPisteAudit}, {}, {}, {}, {},
+                                    false)) {
+            condition = "(Name LIKE 'Structure.%')";
+        }
+    } else if (est("Famille") || est("Personne") || est("HistoriqueDon") || est("HistoriqueDonSynthese") ||
+               est("Groupes") || est("ParametreGeneration") || est("Previsionnel")) {
+        condition = secteur;
+    } else if (est("Ecriture")) {
+        if (S == 1) {
+            condition = "(Exercice>:Debut) and (Exercice<:Fin)";
+            valeurs = {foundation::Value(Y - 3), foundation::Value(Y + 2)};
+        } else {
+            condition = "(Secteur=:Secteur)";
+            valeurs = {foundation::Value(S)};
+        }
+    } else if (est("ECRITURE_exercice")) {
+        table = "Ecriture";
+        condition = "(Exercice=:Exercice)";
+        valeurs = {foundation::Value(Y)};
+        if (S != 1) {
+            condition += " and (Secteur=:Secteur)";
+            valeurs.emplace_back(S);
+        }
+    } else if (est("PlanComptableOfficielUser_Inter")) {
+        table = "PlanComptableOfficielUser";
+        condition = "(Utilisateur=:Utilisateur)";
+        valeurs = {foundation::Value(U)};
+    } else if (est("Multiligne") || est("Saisie") || commence("PlanAnalytique") ||
+               commence("PlanComptable")) {
+        condition = "(Exercice=:Exercice)";
+        valeurs = {foundation::Value(Y)};
+        if (foundation::MajusculeSansAccent(NomTable).find("USER") != std::string::npos) {
+            condition += " and (Utilisateur=:Utilisateur) and (Secteur=:Secteur)";
+            valeurs.emplace_back(U);
+            valeurs.emplace_back(S);
         }
     }
-    // the values go inline as the ORM's bound form, never as SQL text
-    return Base.Connection().CreateMemory(data::TQDConnection::ParamsToSQL(SQLFinal, valeurs), {});
+    // archived rows stay with the users who may see them, in every table that has them
+    const auto* modele = base.Connection().TableModel();
+    const int index = modele == nullptr ? -1 : modele->GetTableIndex(table);
+    if (index >= 0 && modele->Props(static_cast<std::size_t>(index)).Find("Archive") != nullptr &&
+        !VoitArchives(base)) {
+        condition += std::string(condition.empty() ? "" : " AND ") + "not Archive";
+    }
+    return base.Connection().CreateMemory(
+        "SELECT * FROM " + table + (condition.empty() ? "" : " WHERE " + condition), valeurs);
+}
+
+void TVirtuelBaseMemoire::Enregistre(const std::string& NomTable, std::unique_ptr<data::TQDMemoryTable> Table)
+{
+    const ChargementAutorise chargement(d_->Gardien);
+    data::SqliteTransaction transaction(d_->MemSQL);
+    const std::string nom = Identifiant(NomTable);
+    d_->MemSQL.Execute("DROP TABLE IF EXISTS " + nom);
+    std::vector<int> colonnes;
+    std::string definition;
+    std::string marques;
+    const auto& champs = Table->FieldDefs();
+    for (int champ = 0; champ < static_cast<int>(champs.size()); ++champ) {
+        if (ColonneSecrete(champs[champ].Name)) {
+            continue;
+        }
+        colonnes.push_back(champ);
+        definition += std::string(definition.empty() ? "" : ", ") + Identifiant(champs[champ].Name) + " " +
+                      TypeDeclare(champs[champ].DataType);
+        marques += marques.empty() ? "?" : ", ?";
+    }
+    if (colonnes.empty()) {
+        definition = "\"ID\" INTEGER";
+    }
+    d_->MemSQL.Execute("CREATE TABLE " + nom + " (" + definition + ")");
+    if (!colonnes.empty()) {
+        data::SqliteStatement insertion(d_->MemSQL.Handle(),
+                                        "INSERT INTO " + nom + " VALUES (" + marques + ")");
+        for (int ligne = 0; ligne < Table->RecordCount(); ++ligne) {
+            insertion.Reset();
+            for (std::size_t i = 0; i < colonnes.size(); ++i) {
+                insertion.Bind(static_cast<int>(i) + 1,
+                               data::SqlFromValue(Table->CellAt(ligne, colonnes[i])));
+            }
+            insertion.Step();
+        }
+    }
+    transaction.Commit();
+    if (d_->Gardien.Tables.insert(NomTable).second) {
+        d_->Noms.push_back(NomTable);
+    }
+}
+
+std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::ExecSQL(const std::string& SQL,
+                                                                   foundation::TProgress* aProgress,
+                                                                   const data::TQDParams& Params)
+{
+    const auto noms = ListeTablesRequete(SQL);
+    const auto etapes = foundation::TProgress::CreateSubProgress(
+        aProgress, static_cast<std::uint32_t>(noms.size() + 2), "Evaluation de la requette");
+    for (const std::string& nom : noms) {
+        AjouteTable(nom, etapes.get());
+    }
+    const auto echec = [&](const std::string& message) {
+        return EVirtuelBaseMemoire("Requette \"" + SQL + "\"\rErreur : " + message);
+    };
+    std::vector<std::vector<data::SqlValue>> lignes;
+    std::vector<std::string> nomsColonnes;
+    std::vector<std::optional<data::TFieldType>> types;
+    try {
+        d_->Gardien.Refus.clear();
+        data::SqliteStatement requete(d_->MemSQL.Handle(), SQL);
+        if (sqlite3_stmt_readonly(requete.Handle()) == 0) {
+            throw echec("la requette doit seulement lire");
+        }
+        sqlite3_stmt* handle = requete.Handle();
+        for (int i = 1; i <= sqlite3_bind_parameter_count(handle); ++i) {
+            const char* marque = sqlite3_bind_parameter_name(handle, i);
+            foundation::Value valeur = foundation::Value::Null();
+            for (const auto& donne : Params) {
+                if (marque != nullptr && foundation::SameText(donne.Name, marque + 1)) {
+                    valeur = donne.Value;
+                }
+            }
+            requete.Bind(i, data::SqlFromValue(valeur));
+        }
+        for (int i = 0; i < requete.ColumnCount(); ++i) {
+            nomsColonnes.push_back(requete.ColumnName(i));
+            types.push_back(TypeDeDeclaration(sqlite3_column_decltype(handle, i)));
+        }
+        while (requete.Step()) {
+            auto& ligne = lignes.emplace_back();
+            for (int i = 0; i < requete.ColumnCount(); ++i) {
+                ligne.push_back(requete.Column(i));
+                if (!types[i] && !data::IsNull(ligne.back())) {
+                    types[i] = TypeDeValeur(ligne.back());
+                }
+            }
+        }
+    } catch (const EVirtuelBaseMemoire&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw echec(d_->Gardien.Refus.empty() ? e.what() : "refusé (" + d_->Gardien.Refus + ")");
+    }
+    if (etapes) {
+        etapes->Next();
+    }
+    auto table = std::make_unique<data::TQDMemoryTable>();
+    for (std::size_t i = 0; i < nomsColonnes.size(); ++i) {
+        // the same name twice (a join's "*") keeps the first column under it
+        if (table->FindField(nomsColonnes[i]) < 0) {
+            table->AddFieldDef(nomsColonnes[i], types[i].value_or(data::TFieldType::ftString));
+        }
+    }
+    table->Open();
+    table->ReserveRows(static_cast<int>(lignes.size()));
+    for (const auto& ligne : lignes) {
+        table->Append();
+        for (std::size_t i = 0; i < ligne.size(); ++i) {
+            const int champ = table->FindField(nomsColonnes[i]);
+            if (champ == static_cast<int>(i) || (champ >= 0 && table->Cell(champ).IsNull())) {
+                table->SetCell(champ, data::ValueFromSql(ligne[i]));
+            }
+        }
+        table->Post();
+    }
+    table->First();
+    if (etapes) {
+        etapes->Next();
+    }
+    return table;
+}
+
+void TVirtuelBaseMemoire::Reset()
+{
+    const ChargementAutorise chargement(d_->Gardien);
+    for (const std::string& nom : d_->Noms) {
+        d_->MemSQL.Execute("DROP TABLE IF EXISTS " + Identifiant(nom));
+    }
+    d_->MemSQL.FlushStatementCache();
+    d_->Noms.clear();
+    d_->Gardien.Tables.clear();
+}
+
+void TVirtuelBaseMemoire::Oublie(const IBaseComptable& Base)
+{
+    if (d_->Lie.Base == &Base) {
+        Reset();
+        d_->Lie = {};
+        d_->Base = nullptr;
+    }
+}
+
+std::vector<std::string> TVirtuelBaseMemoire::TablesChargees() const
+{
+    return d_->Noms;
 }
 
 std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::GetExportImmo(IBaseComptable& Base)
