@@ -2,7 +2,7 @@
 
 #include "data/datasets/qd_dataset.h"
 #include "data/model/sql_droits_secteur.h"
-#include "foundation/errors/error.h"
+#include "session/reports/moteur_memoire.h"
 
 #include <memory>
 #include <string>
@@ -13,19 +13,12 @@ class TProgress;
 } // namespace ardela::foundation
 
 namespace ardela::data {
-class SqliteDatabase;
 class TQDMemoryTable;
 } // namespace ardela::data
 
 namespace ardela::session {
 
 class IBaseComptable;
-
-// A query that the query base refuses or cannot answer.
-class EVirtuelBaseMemoire : public foundation::Error {
-public:
-    using Error::Error;
-};
 
 // The query base on which the SQL of reports, of the query tool and of the table exports runs.
 // A query never reaches the base as it is written: the tables it names are copied from the base
@@ -103,7 +96,6 @@ private:
                                                   const data::TQDParams& Params);
     void AjouteTable(const std::string& NomTable, foundation::TProgress* aProgress);
     std::unique_ptr<data::TQDMemoryTable> ChargeTable(const std::string& NomTable);
-    void Enregistre(const std::string& NomTable, std::unique_ptr<data::TQDMemoryTable> Table);
     IBaseComptable& BaseLiee() const;
 
     std::unique_ptr<Etat> d_;
