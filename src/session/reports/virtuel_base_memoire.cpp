@@ -142,16 +142,12 @@ private:
     throw EVirtuelBaseMemoire("Le mot clef \"" + mot + "\" est interdit dans ce type de requette");
 }
 
-// The SQL on one line: line feeds dropped, carriage returns made blanks, pairs of blanks made one.
+// The SQL on one line: each line break made one blank (a line feed alone too: a text typed here
+// has no carriage returns), then pairs of blanks made one.
 std::string SurUneLigne(const std::string& sql)
 {
-    std::string texte;
-    for (char c : sql) {
-        if (c != '\n') {
-            texte += c == '\r' ? ' ' : c;
-        }
-    }
-    return foundation::ReplaceAll(texte, "  ", " ");
+    const std::string texte = foundation::ReplaceAll(foundation::ReplaceAll(sql, "\r\n", " "), "\n", " ");
+    return foundation::ReplaceAll(foundation::ReplaceAll(texte, "\r", " "), "  ", " ");
 }
 
 // The tables that a query may read, by the rights that their class requires. A table of no list

@@ -24,6 +24,7 @@
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
+#include "ui/lists/export_sur_base_virtuel_etat.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
 #include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
@@ -137,6 +138,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     QtReportRenderer rapports;
     const ScopedReportRenderer rapportsInstalles(rapports);
     const PreFiltreEtatQt preFiltreEtat;
+    const OutilRequetesQt outilRequetes;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
     session::IBaseComptable::SetDemandeSecteur(

@@ -240,6 +240,9 @@ TEST_F(BaseRequetes, TheQueryTakesItsContextItsClausesAndItsBoundParameters)
         TVirtuelBaseMemoire::Globale().CreerTableSQL(base, "SELECT Nom FROM Personne WHERE Nom = :Nom", final,
                                                      "", "", {{"Nom", foundation::Value("x' OR '1'='1")}});
     EXPECT_EQ(table->RecordCount(), 0) << "a value is bound, never pasted";
+    EXPECT_EQ(Colonne("SELECT Nom\nFROM Personne\nWHERE Nom\r\n= 'Durand'", "Nom"),
+              std::multiset<std::string>{"Durand"})
+        << "a line break alone separates words too";
     table =
         TVirtuelBaseMemoire::Globale().CreerTableSQL(base,
                                                      "SELECT Year(DateOperation) AS A, Month(DateOperation) "
