@@ -18,6 +18,12 @@ TReportBase::~TReportBase()
     }
 }
 
+bool TReportBase::BeginDocPrepare()
+{
+    TVirtuelBaseMemoire::Globale().Reset();
+    return TFastReport::BeginDocPrepare();
+}
+
 std::unique_ptr<data::TQDMemoryTable>
 TReportBase::GetDataSet(const std::string& SQL, const std::string& WhereClause,
                         const std::string& OrderClause, const data::TQDParams& Params, std::string& SQLFinal)

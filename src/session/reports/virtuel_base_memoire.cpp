@@ -9,7 +9,6 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/text_extract.h"
-#include "foundation/work/progress.h"
 #include "session/reports/tables_calculees.h"
 #include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
@@ -445,43 +444,7 @@ TVirtuelBaseMemoire::CreerTableSQL(IBaseComptable& Base, const std::string& SQL,
     texte = FusionneClauses(" " + SurUneLigne(texte) + " ", WhereClause, OrderClause);
     CreerTableSQL_Interne(Base, texte);
     SQLFinal = texte;
-    return ExecSQL(texte, nullptr, Params);
-}
-
-std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::CreerTableSQL(IBaseComptable& Base,
-                                                                         const std::string& SQL,
-                                                                         std::string& SQLFinal,
-                                                                         foundation::TProgress* aProgress)
-{
-    CreerTableSQL_Interne(Base, SQL);
-    SQLFinal = foundation::ReplaceAll(foundation::ReplaceAll(SQL, "\r", ""), "\n", "");
-    return ExecSQL(SQL, aProgress, {});
-}
-
-void TVirtuelBaseMemoire::ExportTableSQL(IBaseComptable& Base, const std::string& SQL,
-                                         const std::string& NomFichier, foundation::TProgress* aProgress,
-                                         bool ResetBase)
-{
-    const auto etapes = foundation::TProgress::CreateSubProgress(aProgress, 4, "Export en cours");
-    if (ResetBase) {
-        Reset();
-    }
-    if (etapes) {
-        etapes->SetWeight({1, 1, 98, 2});
-        etapes->Next();
-    }
-    CreerTableSQL_Interne(Base, SQL);
-    if (etapes) {
-        etapes->Next();
-    }
-    const auto table = ExecSQL(SQL, etapes.get(), {});
-    if (etapes) {
-        etapes->Next();
-    }
-    table->SaveToCSV(NomFichier, nullptr);
-    if (etapes) {
-        etapes->Next();
-    }
+    return ExecSQL(texte, Params);
 }
 
 IBaseComptable& TVirtuelBaseMemoire::BaseLiee() const
@@ -492,16 +455,7 @@ IBaseComptable& TVirtuelBaseMemoire::BaseLiee() const
     return *d_->Base;
 }
 
-void TVirtuelBaseMemoire::AjouteTable(const std::string& NomTable, const std::string& SQL)
-{
-    IBaseComptable& base = BaseLiee();
-    CreerTableSQL_Interne(base, SQL);
-    ClasseTables({NomTable});
-    d_->MemSQL.Enregistre(foundation::MajusculeSansAccent(NomTable),
-                          *base.Connection().CreateMemory(SQL, {}));
-}
-
-void TVirtuelBaseMemoire::AjouteTable(const std::string& NomTable, foundation::TProgress* aProgress)
+void TVirtuelBaseMemoire::AjouteTable(const std::string& NomTable)
 {
     const std::string nom = foundation::MajusculeSansAccent(NomTable);
     if (d_->MemSQL.Contient(nom)) {
@@ -514,9 +468,6 @@ void TVirtuelBaseMemoire::AjouteTable(const std::string& NomTable, foundation::T
                      std::to_string(table->RecordCount()) + " enregistrements");
     }
     d_->MemSQL.Enregistre(nom, *table);
-    if (aProgress != nullptr) {
-        aProgress->Next();
-    }
 }
 
 std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::ChargeTable(const std::string& NomTable)
@@ -531,8 +482,8 @@ std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::ChargeTable(const std
     const auto commence = [&](std::string_view debut) {
         return foundation::MajusculeSansAccent(NomTable).starts_with(foundation::MajusculeSansAccent(debut));
     };
-    if (auto calculee = ConstruitTableCalculee(
-            NomTable, base, [this](const std::string& sql) { return ExecSQL(sql, nullptr, {}); })) {
+    if (auto calculee = ConstruitTableCalculee(NomTable, base,
+                                               [this](const std::string& sql) { return ExecSQL(sql, {}); })) {
         return calculee;
     }
     if (est("BalancePO") || est("BalancePI")) {
@@ -601,23 +552,12 @@ std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::ChargeTable(const std
 }
 
 std::unique_ptr<data::TQDMemoryTable> TVirtuelBaseMemoire::ExecSQL(const std::string& SQL,
-                                                                   foundation::TProgress* aProgress,
                                                                    const data::TQDParams& Params)
 {
-    const auto noms = ListeTablesRequete(SQL);
-    const auto etapes = foundation::TProgress::CreateSubProgress(
-        aProgress, static_cast<std::uint32_t>(noms.size() + 2), "Evaluation de la requette");
-    for (const std::string& nom : noms) {
-        AjouteTable(nom, etapes.get());
+    for (const std::string& nom : ListeTablesRequete(SQL)) {
+        AjouteTable(nom);
     }
-    if (etapes) {
-        etapes->Next();
-    }
-    auto table = d_->MemSQL.Execute(SQL, Params);
-    if (etapes) {
-        etapes->Next();
-    }
-    return table;
+    return d_->MemSQL.Execute(SQL, Params);
 }
 
 void TVirtuelBaseMemoire::Reset()

@@ -8,10 +8,6 @@
 #include <string>
 #include <vector>
 
-namespace ardela::foundation {
-class TProgress;
-} // namespace ardela::foundation
-
 namespace ardela::data {
 class TQDMemoryTable;
 } // namespace ardela::data
@@ -65,19 +61,9 @@ public:
                                                         std::string& SQLFinal, const std::string& OrderClause,
                                                         const std::string& WhereClause,
                                                         const data::TQDParams& Params = {});
-    // The gate, then the run of SQL as it is; SQLFinal is SQL without its line breaks.
-    std::unique_ptr<data::TQDMemoryTable> CreerTableSQL(IBaseComptable& Base, const std::string& SQL,
-                                                        std::string& SQLFinal,
-                                                        foundation::TProgress* aProgress);
     // The gate alone; binds the query base to Base (a change of base, fiscal year, sector or user
     // forgets the tables loaded).
     void CreerTableSQL_Interne(IBaseComptable& Base, const std::string& SQL);
-    // Writes the result of the query, through the gate, to a ";" CSV file.
-    void ExportTableSQL(IBaseComptable& Base, const std::string& SQL, const std::string& NomFichier,
-                        foundation::TProgress* aProgress, bool ResetBase);
-    // The rows of SQL, run on the bound base's store, registered under NomTable (a loaded table
-    // of that name is replaced); NomTable and SQL pass the gate first.
-    void AjouteTable(const std::string& NomTable, const std::string& SQL);
     // Forgets every loaded table.
     void Reset();
     // Forgets the tables of that base when they are its (the base is closing).
@@ -92,9 +78,8 @@ public:
 private:
     struct Etat;
     // Loads the query's tables, then runs it in memory.
-    std::unique_ptr<data::TQDMemoryTable> ExecSQL(const std::string& SQL, foundation::TProgress* aProgress,
-                                                  const data::TQDParams& Params);
-    void AjouteTable(const std::string& NomTable, foundation::TProgress* aProgress);
+    std::unique_ptr<data::TQDMemoryTable> ExecSQL(const std::string& SQL, const data::TQDParams& Params);
+    void AjouteTable(const std::string& NomTable);
     std::unique_ptr<data::TQDMemoryTable> ChargeTable(const std::string& NomTable);
     IBaseComptable& BaseLiee() const;
 
