@@ -91,8 +91,8 @@ void BM_SelectFichier(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kLignes);
 }
 
-BENCHMARK(BM_BaseRequetes)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_SelectFichier)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_BaseRequetes)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SelectFichier)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 } // namespace ardela::session
