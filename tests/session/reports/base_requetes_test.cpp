@@ -591,7 +591,8 @@ TEST_F(TablesCalculees, TheDonorStatementCountsTheValidIncomeOfTheSectorAndTheAg
     EXPECT_EQ(Texte(*table, i, "InfoBordereauDerDon"), "Don 25");
     for (const auto& [jour, age] :
          {std::pair{EncodeDate(2024, 6, 15), "59"}, std::pair{EncodeDate(2024, 6, 16), "60"}}) {
-        base_->SetClock([jour] { return jour; });
+        const foundation::TDateTime le = jour;
+        base_->SetClock([le] { return le; });
         TVirtuelBaseMemoire::Globale().Reset();
         const auto relue = Table("InfoRecuFiscaux");
         ASSERT_TRUE(relue->LocateIgnoringCase("Nom", foundation::Value("Donatrice")));
