@@ -23,6 +23,7 @@
 #include "session/reference/setting_base.h"
 #include "session/reports/report_base.h"
 #include "session/reports/script_base.h"
+#include "session/reports/virtuel_base_memoire.h"
 #include "session/services/record_proprietaire.h"
 
 #include <algorithm>
@@ -246,6 +247,7 @@ TBase::~TBase()
 {
     const auto trace = Trace("Destroy");
     FermeBase();
+    TVirtuelBaseMemoire::Globale().Oublie(*this);
     // the two contexts point at each other: unlink them before either goes
     if (d_->FContexteComptable) {
         d_->FContexteComptable->SetContexteUtilisateur(nullptr);

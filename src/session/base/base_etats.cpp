@@ -51,7 +51,7 @@ std::unique_ptr<data::TQDMemoryTable> TBase::OnGetDataSet(const std::string& SQL
                                                           const std::string& OrderClause,
                                                           std::string& SQLFinal)
 {
-    return TVirtuelBaseMemoire::CreerTableSQL(*this, SQL, SQLFinal, OrderClause, WhereClause);
+    return TVirtuelBaseMemoire::Globale().CreerTableSQL(*this, SQL, SQLFinal, OrderClause, WhereClause);
 }
 
 } // namespace ardela::session

@@ -18,11 +18,18 @@ TReportBase::~TReportBase()
     }
 }
 
+bool TReportBase::BeginDocPrepare()
+{
+    TVirtuelBaseMemoire::Globale().Reset();
+    return TFastReport::BeginDocPrepare();
+}
+
 std::unique_ptr<data::TQDMemoryTable>
 TReportBase::GetDataSet(const std::string& SQL, const std::string& WhereClause,
                         const std::string& OrderClause, const data::TQDParams& Params, std::string& SQLFinal)
 {
-    return TVirtuelBaseMemoire::CreerTableSQL(*fBase, SQL, SQLFinal, OrderClause, WhereClause, Params);
+    return TVirtuelBaseMemoire::Globale().CreerTableSQL(*fBase, SQL, SQLFinal, OrderClause, WhereClause,
+                                                        Params);
 }
 
 } // namespace ardela::session

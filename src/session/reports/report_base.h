@@ -25,6 +25,9 @@ public:
     const TOnDestroy& OnDestroy() const { return FOnDestroy; }
 
 protected:
+    // Each run reads the base as it is then: the query base forgets what an earlier run loaded,
+    // and the datasets of the run share what it loads.
+    bool BeginDocPrepare() override;
     std::unique_ptr<data::TQDMemoryTable> GetDataSet(const std::string& SQL, const std::string& WhereClause,
                                                      const std::string& OrderClause,
                                                      const data::TQDParams& Params,

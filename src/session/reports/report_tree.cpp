@@ -224,6 +224,15 @@ ReportNode& ReportTree::AjouteRacine(const std::string& Caption, TReportPropriet
     return racine;
 }
 
+ReportNode& ReportTree::AjouteEcranExport(foundation::TFileProvider& Provider)
+{
+    constexpr int kImageExport = 52;
+    ReportNode& racine =
+        AjouteNoeud(nullptr, "Exports", TReportTypeData::rtExport, TReportProprietaire::rpArDeLa, Provider);
+    racine.ImageIndex = racine.SelectedIndex = kImageExport;
+    return racine;
+}
+
 void ReportTree::RetireRacine(const ReportNode* racine)
 {
     std::erase_if(racines_, [racine](const auto& node) { return node.get() == racine; });

@@ -143,6 +143,8 @@ public:
                              foundation::TFileProvider& Provider,
                              foundation::TFileProvider* TemplateProvider);
     void RetireRacine(const ReportNode* racine);
+    // The root "Exports", whose preview opens the query tool over the query base.
+    ReportNode& AjouteEcranExport(foundation::TFileProvider& Provider);
     // Fills a root or folder from its store; the errors of the store come through.
     void AjouteEtats(ReportNode& node, const std::string& RacineAbsolu,
                      foundation::TFileProvider* TemplateProvider);

@@ -9,6 +9,7 @@
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_tree.h"
+#include "session/reports/virtuel_base_memoire.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_etats.h"
 #include "session/roles/role_fichiers.h"
@@ -28,6 +29,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <utility>
 #include <vector>
 
 namespace ardela::ui {
@@ -45,6 +47,12 @@ std::vector<QAction*> ActionsSansTravail(const TCadreTreeReport& arbre)
 
 constexpr int kLargeurMinimale = 315;
 constexpr const char* kFastPreview = "Etat_FastPreview";
+
+TOuvreOutilRequetes& OutilRequetes()
+{
+    static TOuvreOutilRequetes outil;
+    return outil;
+}
 
 } // namespace
 
@@ -120,6 +128,8 @@ TCadreEtat::~TCadreEtat()
 void TCadreEtat::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire)
 {
     TFrameCadreDetail::Connect(Base, InfoComplementaire);
+    // the reports read the base as it is now
+    session::TVirtuelBaseMemoire::Globale().Reset();
     const bool assistance = Base->IsMembreAssistance();
     ExecuteEnModeDeveloppeur->setVisible(assistance);
     ExecuteEnModeDeveloppeur->setChecked(assistance && Base->Etats().ModeDeveloppeurEcranEtat());
@@ -133,6 +143,7 @@ void TCadreEtat::Connect(session::IBaseComptable* Base, const foundation::TArray
         arbre.SetRacineEtatDefautServeur(serveur_.get());
         utilisateur_ = session::MagasinUtilisateur(Base->Etats());
         arbre.SetRacineMesEtat(utilisateur_.get());
+        arbre.SetRacineExport(OutilRequetes() ? utilisateur_.get() : nullptr);
         CheckBox1->setChecked(Base->Fichiers().InfoConfig().Booleen(kFastPreview));
         // a ticked box turns the first page off
         arbre.SetAutoPreview(!CheckBox1->isChecked());
@@ -147,6 +158,7 @@ void TCadreEtat::DeConnect(bool)
     if (Base() != nullptr) {
         Base()->Etats().SetModeDeveloppeurEcranEtat(ExecuteEnModeDeveloppeur->isChecked());
     }
+    FCadreTreeReport->SetRacineExport(nullptr);
     FCadreTreeReport->SetRacineMesEtat(nullptr);
     FCadreTreeReport->SetRacineEtatDefautServeur(nullptr);
     utilisateur_.reset();
@@ -232,7 +244,10 @@ const session::TReportNodedata* TCadreEtat::EtatCharge()
 void TCadreEtat::Visualiser()
 {
     RunHandler([&] {
-        if (EtatCharge() != nullptr) {
+        const auto* noeud = FCadreTreeReport->SelectedNode();
+        if (noeud != nullptr && noeud->TypeData == session::TReportTypeData::rtExport) {
+            OutilRequetes()(*Base());
+        } else if (EtatCharge() != nullptr) {
             commandes_->Visualise(Base()->Etats());
         }
     });
@@ -261,6 +276,11 @@ void RegisterCadreEtat(FabriqueCadres& fabrique)
     fabrique.Enregistre(TCadreEtat::kNumeroEcran, [](QWidget* owner) {
         return std::make_unique<TCadreEtat>(owner, CreeCommandesFastReport());
     });
+}
+
+TOuvreOutilRequetes InstallOutilRequetes(TOuvreOutilRequetes outil)
+{
+    return std::exchange(OutilRequetes(), std::move(outil));
 }
 
 } // namespace ardela::ui

@@ -93,4 +93,9 @@ std::shared_ptr<CommandesEtat> CreeCommandesFastReport();
 // Registers the screen under its number.
 void RegisterCadreEtat(FabriqueCadres& fabrique);
 
+// The query tool that the entry "Exports" of the reports screen opens on the base; the list
+// screens install theirs at start-up (none: the entry is not shown). Answers the previous one.
+using TOuvreOutilRequetes = std::function<void(session::IBaseComptable& Base)>;
+TOuvreOutilRequetes InstallOutilRequetes(TOuvreOutilRequetes outil);
+
 } // namespace ardela::ui

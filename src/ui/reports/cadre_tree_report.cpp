@@ -200,6 +200,17 @@ void TCadreTreeReport::SetRacineMesEtat(foundation::TFileProvider* value)
                                         fFRacineEtatDefautServeur);
 }
 
+void TCadreTreeReport::SetRacineExport(foundation::TFileProvider* value)
+{
+    setUpdatesEnabled(false);
+    const foundation::ScopeGuard fin([this] {
+        Reconstruit();
+        setUpdatesEnabled(true);
+    });
+    arbre_.RetireRacine(FRootExport);
+    FRootExport = value == nullptr ? nullptr : &arbre_.AjouteEcranExport(*value);
+}
+
 void TCadreTreeReport::TrieArbre()
 {
     arbre_.TrieTout();

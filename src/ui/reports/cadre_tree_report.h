@@ -55,6 +55,8 @@ public:
     // The stores (not owned); each builds its root, none removes it.
     foundation::TFileProvider* RacineMesEtat() const { return FRacineMesEtat; }
     void SetRacineMesEtat(foundation::TFileProvider* value);
+    // The entry "Exports" of the query tool, shown while a store is given.
+    void SetRacineExport(foundation::TFileProvider* value);
     session::TDiskServeurEtatProvider* RacineEtatDefautServeur() const { return fFRacineEtatDefautServeur; }
     void SetRacineEtatDefautServeur(session::TDiskServeurEtatProvider* value);
 
@@ -136,6 +138,7 @@ private:
     std::unique_ptr<session::ListeEtatsServeur> liste_;
     foundation::TFileProvider* FRacineMesEtat = nullptr;
     const session::ReportNode* FRootMesEtat = nullptr;
+    const session::ReportNode* FRootExport = nullptr;
     session::TDiskServeurEtatProvider* fFRacineEtatDefautServeur = nullptr;
     const session::ReportNode* FRootEtatBDDDefaut = nullptr;
     session::TReportCanDos FWhatCanDo;

@@ -29,6 +29,7 @@
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
+#include "ui/lists/export_sur_base_virtuel_etat.h"
 #include "ui/lists/fiche_exporter_table.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
 #include "ui/members/cadre_rgpd.h"
@@ -151,6 +152,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     QtReportRenderer rapports;
     const ScopedReportRenderer rapportsInstalles(rapports);
     const PreFiltreEtatQt preFiltreEtat;
+    const OutilRequetesQt outilRequetes;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());
     session::IBaseComptable::SetDemandeSecteur(

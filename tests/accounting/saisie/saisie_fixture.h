@@ -95,10 +95,12 @@ protected:
         }
         seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
         seed_->CreateMissingTables();
-        // what the entries need of the server: reading, adding and changing them
+        // what the entries need of the server: reading, adding and changing them; their documents
+        // print the clients' families, which the file right reads
         ardela::testing::AddMemberBaseUser(
             *seed_, session_.User,
-            {.Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
+            {.Fichier = {data::TDroitFichier::dfLecture},
+             .Compta = {data::TDroitCompta::dcLecture, data::TDroitCompta::dcAjout,
                         data::TDroitCompta::dcEdition}});
         ardela::testing::AddDefaultFiscalYear(*seed_, 2024, [](data::TSQLExercices& exercice) {
             exercice.DateFinPeriodeCloture = EncodeDate(2024, 3, 31);

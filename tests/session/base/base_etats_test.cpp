@@ -4,6 +4,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_piste_audit.h"
+#include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
@@ -246,6 +247,12 @@ TEST_F(BaseEtatsServeur, NoWriteReachesTheTemplatesOfTheReferenceBase)
 
 TEST_F(BaseEtats, AReportSQLRunsOnTheBaseWithItsClausesAndTheWorkingContext)
 {
+    // the sectors are read with the administration's right
+    auto utilisateurs = seed_->RetrieveRows<data::TSQLUtilisateurBase>("", {});
+    ASSERT_EQ(utilisateurs.size(), 1u);
+    utilisateurs[0].SUID = ardela::testing::kTestSuid;
+    seed_->Update(utilisateurs[0]);
+    ardela::testing::AddRights(*seed_, 1, {.Admin = data::TDroitsAdmin{data::TDroitAdmin::daPisteAudit}});
     TBase& base = Ouvre();
     std::string SQLFinal;
     auto table = base.OnGetDataSet("SELECT Nom\r\nFROM Secteur", "ID>=1", "Nom", SQLFinal);

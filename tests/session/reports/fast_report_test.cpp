@@ -104,17 +104,18 @@ protected:
         ardela::testing::AddUser(*seed_, session_.User);
         ardela::testing::AddSector(*seed_);
         ardela::testing::AddFiscalYear(*seed_, 2024);
-        seed_->Execute("CREATE TABLE Facture (ID INTEGER PRIMARY KEY, Numero INTEGER, Client TEXT)");
-        seed_->Execute("CREATE TABLE LigneFacture (ID INTEGER PRIMARY KEY, Facture INTEGER, Libelle TEXT, "
-                       "Montant REAL)");
-        seed_->Execute(
-            "INSERT INTO Facture VALUES (1, 101, 'Durand'), (2, 102, 'Durand'), (3, 103, 'Martin')");
-        seed_->Execute("INSERT INTO LigneFacture (Facture, Libelle, Montant) VALUES (1, 'Cotisation', 25.5), "
-                       "(1, 'Don', 19.99), (3, 'Repas', 7.25)");
+        // the invoices are multi-line entries of the fiscal year, their lines its entries
+        ardela::testing::AddRights(*seed_, 1, {.Compta = data::TDroitsCompta{data::TDroitCompta::dcLecture}});
+        seed_->Execute("INSERT INTO Multiligne (ID, Numero, Libelle, Exercice) VALUES (1, 101, 'Durand', 1), "
+                       "(2, 102, 'Durand', 1), (3, 103, 'Martin', 1)");
+        seed_->Execute("INSERT INTO Saisie (Ventilation, Libelle, Montant, Exercice) VALUES "
+                       "(1, 'Cotisation', 25.5, 1), (1, 'Don', 19.99, 1), (3, 'Repas', 7.25, 1)");
         for (int i = 0; i < 12; ++i) {
-            seed_->Execute("INSERT INTO LigneFacture (Facture, Libelle, Montant) VALUES (2, 'Timbre', 0.1)");
+            seed_->Execute(
+                "INSERT INTO Saisie (Ventilation, Libelle, Montant, Exercice) VALUES (2, 'Timbre', 0.1, 1)");
         }
-        seed_->Execute("INSERT INTO LigneFacture (Facture, Libelle, Montant) VALUES (2, 'Orgue', 1234.56)");
+        seed_->Execute(
+            "INSERT INTO Saisie (Ventilation, Libelle, Montant, Exercice) VALUES (2, 'Orgue', 1234.56, 1)");
         std::filesystem::create_directories(folder_.path() / "Etats");
         disque_ = std::make_unique<foundation::TDiskFileProvider>((folder_.path() / "Etats").string());
     }
@@ -166,10 +167,10 @@ const char* const kFactures = R"(<?xml version="1.0" encoding="UTF-8"?>
   <Page Width="210" Height="100" LeftMargin="10" TopMargin="10" RightMargin="10" BottomMargin="10"/>
   <DataSets>
     <Query Name="Facture" ShowFilterDialog="1" NomEtat="Facture" CanExport="1">
-      <SQL>SELECT ID, Numero, Client FROM Facture</SQL>
+      <SQL>SELECT ID, Numero, Libelle AS Client FROM Multiligne</SQL>
     </Query>
     <Query Name="Ligne" Master="Facture">
-      <SQL>SELECT Libelle, Montant FROM LigneFacture WHERE Facture = :ID ORDER BY ID</SQL>
+      <SQL>SELECT Libelle, Montant FROM Saisie WHERE Ventilation = :ID ORDER BY ID</SQL>
       <Parameter Name="ID" Field="ID"/>
     </Query>
   </DataSets>
@@ -234,7 +235,7 @@ TEST_F(FastReportTest, AMasterDetailReportFillsItsPagesWithItsTotalsToTheCent)
 const char* const kListe = R"(<Report Name="Liste">
   <DataSets>
     <Query Name="Facture" ShowFilterDialog="True" NomEtat="Facture" CanExport="1">
-      <SQL>SELECT ID, Numero, Client FROM Facture</SQL>
+      <SQL>SELECT ID, Numero, Libelle AS Client FROM Multiligne</SQL>
     </Query>
   </DataSets>
   <Bands>

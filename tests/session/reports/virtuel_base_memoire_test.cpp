@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,121 @@ TEST(FusionneClauses, TheClausesOfARunFollowTheTextOrWrapItAndAlwaysGiveReadable
         const std::string texte = TVirtuelBaseMemoire::FusionneClauses(c.sql, c.where, c.order);
         EXPECT_EQ(Ids(texte), c.ids) << texte;
         EXPECT_NO_THROW(TVirtuelBaseMemoire::VerifieLectureSeule(texte));
+    }
+}
+
+// The message of a refusal, empty when the text passes.
+std::string Refus(const std::function<void()>& verifie)
+{
+    try {
+        verifie();
+    } catch (const EVirtuelBaseMemoire& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string MotInterdit(const std::string& mot)
+{
+    return "Le mot clef \"" + mot + "\" est interdit dans ce type de requette";
+}
+
+TEST(VerifieMotsInterdits, AForbiddenWordIsFoundBetweenBlanksTabsLineBreaksParenthesesAndSemicolons)
+{
+    struct Cas {
+        const char* sql;
+        const char* mot; // empty: the text passes
+    };
+    const std::vector<Cas> cas{
+        {"SELECT * FROM Personne", ""},
+        {"DELETE FROM Personne", "DELETE"},
+        {"select * from Personne where Nom = 'x drop y'", "DROP"},
+        {"SELECT * FROM Personne WHERE Nom='Drop'", ""},
+        {"SELECT * FROM Personne\tWHERE\tID IN (SELECT 1)\nUPDATE", "UPDATE"},
+        {"SELECT 1;\tdelete\tFROM x", "DELETE"},
+        {"SELECT (pragma) FROM x", "PRAGMA"},
+        {"SELECT 1 FROM x;VACUUM;", "VACUUM"},
+        {"SELECT DateUpdate, Created, Dropped FROM x", ""},
+        {"SELECT replace(Nom, 'a', 'b') FROM Personne", ""},
+        {"SELECT 1\r\nATTACH 'f' AS g", "ATTACH"},
+        {"SELECT * FROM Personne WHERE Nom = 'Ins\xc3\xa9rt'", ""},
+        // accents are dropped before the words are sought
+        {"SELECT 1 FROM x WHERE 1 = 1 CR\xc3\x89"
+         "ATE",
+         "CREATE"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.sql);
+        const std::string attendu = *c.mot == 0 ? std::string() : MotInterdit(c.mot);
+        EXPECT_EQ(Refus([&] { TVirtuelBaseMemoire::VerifieMotsInterdits(c.sql); }), attendu);
+    }
+}
+
+TEST(ListeTablesRequete, TheTablesAfterFromAndJoinAreFoundInCommaListsSubSelectsAndQuotes)
+{
+    struct Cas {
+        const char* sql;
+        std::vector<std::string> tables;
+    };
+    const std::vector<Cas> cas{
+        {"SELECT * FROM Personne", {"PERSONNE"}},
+        {"select * from personne p, Famille f where p.Famille=f.ID", {"PERSONNE", "FAMILLE"}},
+        {"SELECT * FROM Personne AS p,Famille AS f", {"PERSONNE", "FAMILLE"}},
+        {"SELECT * FROM Personne p LEFT JOIN Famille f ON f.ID=p.Famille", {"PERSONNE", "FAMILLE"}},
+        {"SELECT * FROM (SELECT * FROM Ecriture) WHERE 1=1", {"ECRITURE"}},
+        {"SELECT (SELECT p.Intitule FROM PlanComptableOfficiel p WHERE p.Numero=e.Compte) FROM Ecriture e",
+         {"PLANCOMPTABLEOFFICIEL", "ECRITURE"}},
+        {"SELECT * FROM\n\tEcriture\nWHERE 1", {"ECRITURE"}},
+        {"SELECT 'FROM Secret' FROM Personne", {"PERSONNE"}},
+        {"SELECT * FROM \"Personne\" JOIN [Famille] ON 1", {"PERSONNE", "FAMILLE"}},
+        {"SELECT * FROM main.Personne", {"MAIN.PERSONNE"}},
+        {"SELECT * FROM pragma_table_info('Personne')", {"PRAGMA_TABLE_INFO"}},
+        {"SELECT * FROM Pers\xc3\xb6nne, Ecriture", {"PERSONNE", "ECRITURE"}},
+        {"SELECT * FROM Personne a, Personne b", {"PERSONNE", "PERSONNE"}},
+        {"SELECT 1", {}},
+        {"SELECT * FROM", {}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.sql);
+        EXPECT_EQ(TVirtuelBaseMemoire::ListeTablesRequete(c.sql), c.tables);
+    }
+}
+
+TEST(ClasseTables, ATableOfNoListIsRefusedAndEachListedTableRequiresTheRightOfItsClasses)
+{
+    using data::TDroitAdmin;
+    using data::TDroitCompta;
+    using data::TDroitFichier;
+    struct Cas {
+        std::vector<std::string> tables;
+        data::TDroitsAdmin admin;
+        data::TDroitsCompta compta;
+        data::TDroitsFichier fichier;
+    };
+    const std::vector<Cas> cas{
+        {{"PERSONNE"}, {}, {}, {TDroitFichier::dfLecture}},
+        {{"ECRITURE", "FAMILLE"}, {}, {TDroitCompta::dcLecture}, {TDroitFichier::dfLecture}},
+        {{"MAILING"}, {}, {}, {TDroitFichier::dfMailing}},
+        {{"TableFormat"}, {TDroitAdmin::daPisteAudit}, {}, {}},
+        {{"UTILISATEURBASE"}, {TDroitAdmin::daPisteAudit}, {}, {}},
+        {{"GROUPES"}, {}, {}, {}},
+        // the tail of a listed name falls in that name's class too
+        {{"EMPRUNT"}, {}, {TDroitCompta::dcLecture}, {}},
+        {{"SECTEUR"}, {TDroitAdmin::daPisteAudit}, {}, {}},
+        {{"VUEECRITURE"}, {}, {TDroitCompta::dcLecture}, {}},
+        {{"EXPORTCERFAPERSONNE"}, {}, {TDroitCompta::dcLecture}, {TDroitFichier::dfLecture}},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.tables.front());
+        const auto requis = TVirtuelBaseMemoire::ClasseTables(c.tables);
+        EXPECT_EQ(requis.Admin, c.admin);
+        EXPECT_EQ(requis.Compta, c.compta);
+        EXPECT_EQ(requis.Fichier, c.fichier);
+    }
+    for (const char* inconnue :
+         {"SQLITE_MASTER", "PERIODE", "MAIN.PERSONNE", "PRAGMA_TABLE_INFO", "PERSONNES", "sqlite_sequence"}) {
+        EXPECT_EQ(Refus([&] { TVirtuelBaseMemoire::ClasseTables({inconnue}); }),
+                  std::string("La table \"") + inconnue + "\" n'est pas accessible dans ce type de requette");
     }
 }
 
