@@ -14,18 +14,21 @@ std::size_t TableOf(const TSQLRest& rest, const TSQLRecord& record, std::size_t 
     return index < 0 ? batchTable : static_cast<std::size_t>(index);
 }
 
-} // namespace
-
-TSQLBatch::TSQLBatch(TSQLRest& rest, const ClassDescriptor& table, std::size_t automaticTransactionPerRow)
-    : rest_(rest), perRow_(automaticTransactionPerRow)
+std::size_t IndexOf(const TSQLRest& rest, const ClassDescriptor& table)
 {
     const int index = rest.Model().GetTableIndex(table);
     if (index < 0) {
         throw EQDConnection("La table \"" + TSQLRecord::SQLTableNameOf(table) +
                             "\" n'existe pas dans le modèle");
     }
-    table_ = static_cast<std::size_t>(index);
+    return static_cast<std::size_t>(index);
 }
+
+} // namespace
+
+TSQLBatch::TSQLBatch(TSQLRest& rest, const ClassDescriptor& table, std::size_t automaticTransactionPerRow)
+    : rest_(rest), table_(IndexOf(rest, table)), perRow_(automaticTransactionPerRow)
+{}
 
 std::size_t TSQLBatch::Push(Operation operation)
 {
@@ -57,6 +60,11 @@ std::size_t TSQLBatch::Update(const TSQLRecord& record, const std::vector<std::s
 std::size_t TSQLBatch::Delete(TID id)
 {
     return Push({Kind::Delete, table_, id, {}, {}});
+}
+
+std::size_t TSQLBatch::Delete(const ClassDescriptor& table, TID id)
+{
+    return Push({Kind::Delete, IndexOf(rest_, table), id, {}, {}});
 }
 
 } // namespace ardela::data

@@ -33,6 +33,8 @@ public:
     std::size_t Add(const TSQLRecord& record, bool sendData = true, bool forceID = false);
     std::size_t Update(const TSQLRecord& record, const std::vector<std::string>& fields = {});
     std::size_t Delete(TID id);
+    // The row of another table of the model.
+    std::size_t Delete(const ClassDescriptor& table, TID id);
     std::size_t Count() const { return operations_.size(); }
     const std::vector<Operation>& Operations() const { return operations_; }
     // Hands the operations to the store that sends them; the batch is empty afterwards.
