@@ -298,6 +298,25 @@ void TGestionPlanServer::DeplaceSolde(data::TSQLRecord* aSource, data::TSQLRecor
     }
 }
 
+void TGestionPlanServer::AjouteTerminal(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                                        session::TContexteComptableCustom& aCtxt,
+                                        data::TSQLPlanComptableOfficiel& aCompte,
+                                        const data::TSQLRecord& aAvant, bool Terminal)
+{
+    aCompte.Visible = Terminal;
+    aCompte.CompteTerminal = Terminal;
+    aBatch.Update(aCompte);
+    aPiste.RecordUpdate(NomTable(PlanOfficiel()), aAvant, aCompte, {});
+    for (auto& copie : FSQLRest.RetrieveList(
+             data::TSQLPlanComptableOfficielUser::StaticClass(), "(Numero = ?) AND (Exercice = ?)",
+             NumeroEtAnnee(aCompte.Numero, aCtxt), "ID,Visible,CompteTerminal")) {
+        auto& ligne = static_cast<data::TSQLPlanComptableOfficielUser&>(*copie);
+        ligne.Visible = Terminal;
+        ligne.CompteTerminal = Terminal;
+        aBatch.Update(ligne, {"Visible", "CompteTerminal"});
+    }
+}
+
 void TGestionPlanServer::DeplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
                                          const std::string& CptDst, bool Cumul, bool SuppSrc)
 {
@@ -338,33 +357,37 @@ void TGestionPlanServer::DeplaceComptePO(session::TContexteComptableCustom& aCtx
             piste->RecordUpdate(NomTable(PlanOfficiel()), *avant, compte, {});
         }
     }
-    const bool terminal = enfants == 0;
-    cible.Visible = terminal;
-    cible.CompteTerminal = terminal;
-    batch.Update(cible);
-    piste->RecordUpdate(NomTable(PlanOfficiel()), *avantCible, cible, {});
-    for (auto& copie : FSQLRest.RetrieveList(data::TSQLPlanComptableOfficielUser::StaticClass(),
-                                             "(Numero = ?) AND (Exercice = ?)", NumeroEtAnnee(CptDst, aCtxt),
-                                             "ID,Visible,CompteTerminal")) {
-        auto& ligne = static_cast<data::TSQLPlanComptableOfficielUser&>(*copie);
-        ligne.Visible = terminal;
-        ligne.CompteTerminal = terminal;
-        batch.Update(ligne, {"Visible", "CompteTerminal"});
-    }
+    AjouteTerminal(batch, *piste, aCtxt, cible, *avantCible, enfants == 0);
     EnvoieLot(batch, *piste, "[TGestionPlanServer.DeplaceComptePO]",
               "Le compte " + CptSrc + " n'a pu être remplacé par " + CptDst);
 }
 
-void TGestionPlanServer::EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte)
+void TGestionPlanServer::EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
+                                        const std::string& Ancetre)
 {
     auto compte = LitCompte(FSQLRest, PlanOfficiel(), aCtxt, Compte);
     if (!compte) {
         return;
     }
+    auto& ligne = static_cast<data::TSQLPlanComptableOfficiel&>(*compte);
     auto piste = PisteDe(FSQLRest, Signer(), aCtxt);
     data::TSQLBatch batch(FSQLRest, PlanOfficiel());
     piste->SetBatch(&batch);
-    AjouteEffacement(batch, *piste, aCtxt, static_cast<data::TSQLPlanComptableOfficiel&>(*compte));
+    AjouteEffacement(batch, *piste, aCtxt, ligne);
+    auto ancetre = Ancetre.empty() ? nullptr : LitCompte(FSQLRest, PlanOfficiel(), aCtxt, Ancetre);
+    if (ancetre) {
+        std::int64_t enfants = CountChildComptePO(aCtxt, Ancetre);
+        // the children of the deleted account go to its parent
+        if (ligne.ComptePere == Ancetre) {
+            enfants += CountChildComptePO(aCtxt, Compte) - 1;
+        }
+        if (enfants == 0) {
+            auto avant = data::TSQLRecord::CreateOf(PlanOfficiel());
+            CopieColonnes(*ancetre, *avant);
+            AjouteTerminal(batch, *piste, aCtxt, static_cast<data::TSQLPlanComptableOfficiel&>(*ancetre),
+                           *avant, true);
+        }
+    }
     EnvoieLot(batch, *piste, "[TGestionPlanServer.EffaceComptePO]",
               "Le compte " + Compte + " n'a pu être effacé");
 }

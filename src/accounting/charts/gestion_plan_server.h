@@ -144,8 +144,10 @@ public:
     void RattacheDescendants(const data::ClassDescriptor& aPlan, session::TContexteComptableCustom& Contexte,
                              const std::string& Parent);
     // Deletes the account of the year; its children go to its parent, in the copies too.
-    // In the chart and in every user's copy of the year, all or nothing.
-    void EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
+    // In the chart and in every user's copy of the year, with Ancetre (when given) made visible
+    // and terminal once it has no child left: all or nothing.
+    void EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
+                        const std::string& Ancetre = {});
     static data::TID AuditRecordUpdate(data::TSQLRest& aRest, data::ISignatureService& aSigner,
                                        session::TContexteComptableCustom& aCtxt,
                                        const std::string& aDescription, const data::TSQLRecord& aNewRec,
@@ -168,6 +170,10 @@ private:
     void AjouteEffacement(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
                           session::TContexteComptableCustom& aCtxt,
                           const data::TSQLPlanComptableOfficiel& aCompte);
+    // The account visible and terminal exactly when Terminal, in the copies too.
+    void AjouteTerminal(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                        session::TContexteComptableCustom& aCtxt, data::TSQLPlanComptableOfficiel& aCompte,
+                        const data::TSQLRecord& aAvant, bool Terminal);
     static void DeplaceSolde(data::TSQLRecord* aSource, data::TSQLRecord* aDestination,
                              const std::string& CptSrc, const std::string& CptDst, bool Fusion);
     // Raises aErreur when the store refused the batch.

@@ -506,11 +506,7 @@ bool TAssistanteEffaceCompteForm::SuivantInfo()
                       "seront perdues.\rCette opération peut rendre votre comptabilité invalide.")) {
             return false;
         }
-        FGPlan->EffaceComptePO(contexte, FSelectNum);
-        if (!FPart.Pere.empty() && FGPlan->CountChildComptePO(contexte, FPart.Pere) == 0) {
-            FGPlan->CompteVisible(FPart.Pere, true);
-            FGPlan->CompteTerminal(FPart.Pere, true);
-        }
+        FGPlan->EffaceComptePO(contexte, FSelectNum, FPart.Pere);
         return true;
     }
     const std::string choisi = CandidatChoisi();

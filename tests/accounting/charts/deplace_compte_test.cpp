@@ -169,5 +169,31 @@ TEST_F(DeplaceCompte, TheParentThatReceivesItsLastChildBecomesTerminalAndKeepsIt
     EXPECT_EQ(Porteurs("411"), Tous(-1));
 }
 
+TEST_F(DeplaceCompte, ErasingTheLastChildMakesItsAncestorTerminalInTheSameStep)
+{
+    rest_.Execute("CREATE TRIGGER refus BEFORE UPDATE OF CompteTerminal ON PlanComptableOfficielUser "
+                  "BEGIN SELECT RAISE(ABORT, 'refus'); END");
+    Serveur().EffaceComptePO(contexte_, kDestination, "411");
+    EXPECT_EQ(Officiel(kDestination).ID, 0);
+    EXPECT_FALSE(Officiel("411").CompteTerminal) << "the source is left under it";
+    EXPECT_THROW(Serveur().EffaceComptePO(contexte_, kSource, "411"), EGestionPlanServer);
+    EXPECT_NE(Officiel(kSource).ID, 0) << "the refused flags of a copy keep the account";
+    EXPECT_FALSE(Officiel("411").CompteTerminal);
+    rest_.Execute("DROP TRIGGER refus");
+
+    Serveur().EffaceComptePO(contexte_, kSource, "411");
+    EXPECT_EQ(Officiel(kSource).ID, 0);
+    EXPECT_EQ(CopiesDe(kSource), 0);
+    const auto compte = Officiel("411");
+    EXPECT_TRUE(compte.Visible && compte.CompteTerminal);
+    for (const auto secteur : {1, 2}) {
+        for (const auto& copie : Copies<TSQLPlanComptableOfficielUser>(rose_, secteur)) {
+            if (copie.Numero == "411") {
+                EXPECT_TRUE(copie.Visible && copie.CompteTerminal) << secteur;
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace ardela::accounting
