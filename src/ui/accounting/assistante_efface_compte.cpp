@@ -75,7 +75,7 @@ QString Gras(const std::string& texte)
 } // namespace
 
 bool TAssistanteEffaceCompteForm::Execute(QWidget* owner, session::IBaseComptable& Base, TTypeAction Action,
-                                          const std::string& Compte)
+                                          const std::string& Compte, bool DepuisEditeur)
 {
     if (Action != TTypeAction::taDeleteCompte && Action != TTypeAction::taReplaceCompte) {
         throw foundation::Error("Action inconnue de l'assistante de suppression d'un compte");
@@ -87,7 +87,7 @@ bool TAssistanteEffaceCompteForm::Execute(QWidget* owner, session::IBaseComptabl
                                               std::string(kFonction) + "Execute")) {
         return false;
     }
-    TAssistanteEffaceCompteForm form(owner, Base, Action, Compte);
+    TAssistanteEffaceCompteForm form(owner, Base, Action, Compte, DepuisEditeur);
     return form.exec() == QDialog::Accepted;
 }
 
@@ -113,9 +113,10 @@ bool TAssistanteEffaceCompteForm::Execute(QWidget* owner, session::IBaseComptabl
 }
 
 TAssistanteEffaceCompteForm::TAssistanteEffaceCompteForm(QWidget* owner, session::IBaseComptable& Base,
-                                                         TTypeAction Action, std::string Compte)
+                                                         TTypeAction Action, std::string Compte,
+                                                         bool DepuisEditeur)
     : QDialog(owner), FBase(Base), FGPlan(std::make_unique<accounting::TGestionPlan>(Base)), FAction(Action),
-      FCompteDonne(std::move(Compte))
+      FCompteDonne(std::move(Compte)), FDepuisEditeur(DepuisEditeur)
 {
     setObjectName(QStringLiteral("AssistanteEffaceCompteForm"));
     const bool suppression = FAction == TTypeAction::taDeleteCompte;
@@ -548,8 +549,10 @@ bool TAssistanteEffaceCompteForm::SuivantInfo()
 
 void TAssistanteEffaceCompteForm::EntreTermine()
 {
-    // no chart editor is left open to send the changes to the users' copies: the wizard does it
-    FGPlan->UpdateComptesTSQLPLanCompteOfficielUser(FBase.ContexteComptable());
+    // the chart editor sends the changes to the users' copies once it is left; elsewhere, no one would
+    if (!FDepuisEditeur) {
+        FGPlan->UpdateComptesTSQLPLanCompteOfficielUser(FBase.ContexteComptable());
+    }
     Affiche(Termine);
 }
 

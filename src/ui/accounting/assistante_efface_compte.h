@@ -37,15 +37,16 @@ public:
     enum Page { BienvenueSuppression, BienvenueRemplacement, SelectionCompte, InfoCompte, Termine };
 
     // The chart right is checked first; refused, nothing is shown. An account is needed to replace.
+    // Opened from the chart editor, the users' copies wait for the editor to be left.
     static bool Execute(QWidget* owner, session::IBaseComptable& Base, foundation::TTypeAction Action,
-                        const std::string& Compte);
+                        const std::string& Compte, bool DepuisEditeur = false);
     // An entry: the account that goes is its article account when that one is missing from the
     // chart, else its payment account when missing; both there, false and nothing shown.
     static bool Execute(QWidget* owner, session::IBaseComptable& Base, const std::string& CompteModePaiement,
                         const std::string& CompteArticle);
 
     TAssistanteEffaceCompteForm(QWidget* owner, session::IBaseComptable& Base, foundation::TTypeAction Action,
-                                std::string Compte);
+                                std::string Compte, bool DepuisEditeur = false);
     ~TAssistanteEffaceCompteForm() override;
 
     Page PageCourante() const;
@@ -102,6 +103,7 @@ private:
     bool FUsed = false;
     std::int64_t FUsage = 0;
     bool FForceAllCompte = false;
+    bool FDepuisEditeur = false;
     bool FApplique = false; // the boxes are being set: their signals wait
     std::vector<Ligne> FPlan;
     // Numbers of the reference chart of the base type, with their terminal flag.

@@ -16,6 +16,7 @@
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
+#include "ui/accounting/edit_plan_comptable.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/mutualisation_util.h"
@@ -107,6 +108,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterNominativeDetail(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
+    RegisterEditPlanComptable(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)

@@ -1,0 +1,132 @@
+// The official chart editor on the demonstration base: opened from the menu, browsed by class,
+// an account's settings validated, and the users' copies rebuilt once the screen is left after a
+// change only.
+#include "ui/accounting/edit_plan_comptable.h"
+
+#include "data/model/records_accounting.h"
+#include "foundation/core/error_ardela.h"
+#include "session/roles/role_comptable.h"
+#include "ui/screens/shell_frames.h"
+#include "ui/session/session_startup_fixture.h"
+#include "ui/window/ecran_ardela.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace ardela::ui {
+namespace {
+
+using foundation::Value;
+using namespace login_steps;
+
+class EditPlanComptableTest : public LocalServerStartupTest {
+protected:
+    ~EditPlanComptableTest() override { window_.reset(); }
+
+    TCadreEditPlanComptable& Ouvre()
+    {
+        FabriqueCadres fabrique;
+        RegisterShellFrames(fabrique);
+        RegisterEditPlanComptable(fabrique);
+        window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
+        window_->resize(1280, 800);
+        QAction* menu = window_->Menus().Action("PlanEditSimplifie");
+        EXPECT_TRUE(menu->isVisible());
+        menu->trigger();
+        QApplication::processEvents();
+        auto* ecran = dynamic_cast<TCadreEditPlanComptable*>(window_->CadreEnCours());
+        EXPECT_NE(ecran, nullptr);
+        return *ecran;
+    }
+    session::IBaseComptable& Base() { return *window_->Base(); }
+    std::vector<data::TSQLPlanComptableOfficielUser> Copies(const std::string& numero)
+    {
+        return Base().RestClient().RetrieveRows<data::TSQLPlanComptableOfficielUser>(
+            "(Numero = ?) AND (Exercice = ?)", {Value(numero), Value(Base().AnneeExercice())});
+    }
+    void Capture()
+    {
+        if (const char* capture = std::getenv("ARDELA_CAPTURE"); capture != nullptr) {
+            QApplication::processEvents();
+            EXPECT_TRUE(window_->grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+        }
+    }
+
+    std::unique_ptr<TEcranArDeLa> window_;
+};
+
+TEST_F(EditPlanComptableTest, TheClassTabsShowTheTerminalAccountsOfTheirClassOnly)
+{
+    auto& ecran = Ouvre();
+    EXPECT_EQ(ecran.TabControl1->count(), 9);
+    EXPECT_EQ(ecran.TabControl1->currentIndex(), 8) << "every class first";
+    const auto tous = ecran.NumerosAffiches();
+    ASSERT_FALSE(tous.empty());
+    for (int classe = 0; classe < 8; ++classe) {
+        ecran.ChoisitClasse(classe);
+        const std::string prefixe = std::to_string(classe + 1);
+        for (const auto& numero : ecran.NumerosAffiches()) {
+            EXPECT_TRUE(numero.starts_with(prefixe)) << numero << " in tab " << classe;
+        }
+    }
+    ecran.ChoisitClasse(8);
+    EXPECT_EQ(ecran.NumerosAffiches(), tous);
+}
+
+TEST_F(EditPlanComptableTest, AValidatedLabelReachesTheCopiesOnceTheScreenIsLeft)
+{
+    auto& ecran = Ouvre();
+    ecran.ChoisitClasse(6);
+    const auto comptes = ecran.NumerosAffiches();
+    ASSERT_FALSE(comptes.empty());
+    const std::string numero = comptes.front();
+    ASSERT_TRUE(ecran.Selectionne(numero));
+    EXPECT_TRUE(ecran.Budget->isEnabled() || ecran.Budget->text().size() > 0);
+    ecran.DBEdit4->setText(QStringLiteral("Vente kermesse"));
+    emit ecran.DBEdit4->textEdited(ecran.DBEdit4->text());
+    ASSERT_TRUE(ecran.EnEdition());
+    EXPECT_TRUE(ecran.BPValider->isEnabled());
+    EXPECT_FALSE(ecran.TabControl1->isEnabled()) << "the tabs wait for the edit";
+    Capture();
+    ecran.Valider();
+    EXPECT_FALSE(ecran.EnEdition());
+    auto officiel = Base().RestClient().RetrieveRows<data::TSQLPlanComptableOfficiel>(
+        "(Numero = ?) AND (Exercice = ?)", {Value(numero), Value(Base().AnneeExercice())});
+    ASSERT_EQ(officiel.size(), 1u);
+    EXPECT_EQ(officiel[0].LibelleAuto, "Vente kermesse");
+    for (const auto& copie : Copies(numero)) {
+        EXPECT_NE(copie.LibelleAuto, "Vente kermesse") << "not before the screen is left";
+    }
+    ecran.DeConnect(false);
+    const auto copies = Copies(numero);
+    ASSERT_FALSE(copies.empty());
+    for (const auto& copie : copies) {
+        EXPECT_EQ(copie.LibelleAuto, "Vente kermesse");
+    }
+}
+
+TEST_F(EditPlanComptableTest, LeavingWithAPendingEditAndCancelKeepsTheScreenAndTheEdit)
+{
+    auto& ecran = Ouvre();
+    ecran.DBEdit4->setText(QStringLiteral("En cours"));
+    emit ecran.DBEdit4->textEdited(ecran.DBEdit4->text());
+    ASSERT_TRUE(ecran.EnEdition());
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    EXPECT_THROW(ecran.DeConnect(false), foundation::EAbort);
+    EXPECT_TRUE(ecran.Connecter());
+    EXPECT_TRUE(ecran.EnEdition());
+    EXPECT_EQ(ecran.DBEdit4->text(), QStringLiteral("En cours"));
+    ecran.DeConnect(true);
+    EXPECT_FALSE(ecran.Connecter());
+}
+
+} // namespace
+} // namespace ardela::ui
