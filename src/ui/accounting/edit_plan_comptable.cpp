@@ -9,6 +9,7 @@
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/text_case.h"
 #include "session/base/base.h"
 #include "session/contexts/choix_contexte.h"
 #include "session/contexts/contexte_comptable.h"
@@ -141,7 +142,21 @@ TCadreEditPlanComptable::TCadreEditPlanComptable(QWidget* owner) : TFrameCadreDe
     Budget = new QLineEdit(this);
     Budget->setObjectName(QStringLiteral("Budget"));
     droite->addWidget(Budget);
-    droite->addStretch();
+    auto* motsClefs = new QHBoxLayout;
+    motsClefs->addWidget(new QLabel(QStringLiteral("Mots clefs :"), this), 1);
+    AjouteMotClef = new QPushButton(QStringLiteral("+"), this);
+    SupprimeMotClef = new QPushButton(QStringLiteral("-"), this);
+    motsClefs->addWidget(AjouteMotClef);
+    motsClefs->addWidget(SupprimeMotClef);
+    droite->addLayout(motsClefs);
+    JvDBGrid1 = new QTableWidget(0, 2, this);
+    JvDBGrid1->setHorizontalHeaderLabels({QStringLiteral("Mot"), QStringLiteral("Compte")});
+    JvDBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    JvDBGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    JvDBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    JvDBGrid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    JvDBGrid1->verticalHeader()->hide();
+    droite->addWidget(JvDBGrid1, 1);
     corps->addLayout(droite, 2);
     colonne->addLayout(corps, 1);
 
@@ -185,6 +200,8 @@ TCadreEditPlanComptable::TCadreEditPlanComptable(QWidget* owner) : TFrameCadreDe
     connect(BPValider, &QPushButton::clicked, this, [this] { Valider(); });
     connect(BPCancel, &QPushButton::clicked, this, [this] { Annuler(); });
     connect(BPEfface, &QPushButton::clicked, this, [this] { BPEffaceClick(); });
+    connect(AjouteMotClef, &QPushButton::clicked, this, [this] { AjouteMotClefClick(); });
+    connect(SupprimeMotClef, &QPushButton::clicked, this, [this] { SupprimeMotClefClick(); });
 }
 
 void TCadreEditPlanComptable::Connect(session::IBaseComptable* Base,
@@ -335,6 +352,8 @@ void TCadreEditPlanComptable::AfficheLigne()
     RacineCompTable->setText(
         Q(racine == FPlanOfficiel.end() ? officiel : officiel + " (" + racine->second + ")"));
     RacinePerso->setText(Q(perso));
+    FRacine = officiel;
+    ChargeMotsClefs();
     DBEdit2->setText(Q(compte != nullptr ? compte->Intitule : std::string()));
     DBEdit2->setReadOnly(perso.empty());
     DBEdit4->setText(Q(compte != nullptr ? compte->LibelleAuto : std::string()));
@@ -493,6 +512,69 @@ void TCadreEditPlanComptable::BPEffaceClick()
         ChargePlan();
         AppliqueFiltre();
     }
+}
+
+void TCadreEditPlanComptable::ChargeMotsClefs()
+{
+    JvDBGrid1->setRowCount(0);
+    if (FRacine.empty()) {
+        return;
+    }
+    for (const auto& mot : Base()->RestClient().RetrieveRows<data::TSQLListemotsclefs>(
+             "(NumeroPlanOfficiel LIKE ?) ORDER BY Mottri1", {Value(FRacine + "%")})) {
+        const int ligne = JvDBGrid1->rowCount();
+        JvDBGrid1->insertRow(ligne);
+        auto* texte = new QTableWidgetItem(Q(mot.Mot1 + ", " + mot.Mot2));
+        texte->setData(Qt::UserRole, QVariant::fromValue<qint64>(mot.ID));
+        texte->setData(Qt::UserRole + 1, mot.Perso);
+        JvDBGrid1->setItem(ligne, 0, texte);
+        JvDBGrid1->setItem(ligne, 1, new QTableWidgetItem(Q(mot.NumeroPlanOfficiel)));
+    }
+}
+
+void TCadreEditPlanComptable::AjouteMotClefClick()
+{
+    if (FCompte.empty()) {
+        return;
+    }
+    const auto texte =
+        foundation::Interaction().InputBox({"Ajout d'une entrée", "Entrez votre expression", {}});
+    if (!texte || texte->empty()) {
+        return;
+    }
+    data::TSQLListemotsclefs mot;
+    mot.NumeroPlanOfficiel = FCompte;
+    mot.Mot1 = *texte;
+    mot.Mot2 = "(perso)";
+    mot.Mottri1 = foundation::MajusculeSansAccent(*texte);
+    mot.Perso = 0;
+    try {
+        Base()->RestClient().Add(mot);
+    } catch (const std::exception& e) {
+        Erreur(e);
+    }
+    ChargeMotsClefs();
+}
+
+void TCadreEditPlanComptable::SupprimeMotClefClick()
+{
+    const int ligne = JvDBGrid1->currentRow();
+    if (ligne < 0) {
+        return;
+    }
+    const auto* item = JvDBGrid1->item(ligne, 0);
+    if (item->data(Qt::UserRole + 1).toInt() != 0) {
+        foundation::Interaction().MessageDialog({"Impossible de supprimer les entrées non personnelles",
+                                                 foundation::DialogType::Error, foundation::kButtonsOk});
+        return;
+    }
+    try {
+        Base()->RestClient().Delete(data::TSQLListemotsclefs::StaticClass(),
+                                    item->data(Qt::UserRole).toLongLong());
+    } catch (const std::exception& e) {
+        Erreur(e);
+    }
+    ChargeMotsClefs();
 }
 
 void TCadreEditPlanComptable::Propage()

@@ -55,6 +55,9 @@ public:
     QComboBox* DBComboSecteur = nullptr;
     QLabel* TBudget = nullptr;
     QLineEdit* Budget = nullptr;
+    QTableWidget* JvDBGrid1 = nullptr; // the keywords of the account's root
+    QPushButton* AjouteMotClef = nullptr;
+    QPushButton* SupprimeMotClef = nullptr;
     QPushButton* BPEfface = nullptr;
     QPushButton* BPValider = nullptr;
     QPushButton* BPCancel = nullptr;
@@ -68,6 +71,9 @@ private:
     void MetEnEdition();
     void SetEtatBoutons();
     void BPEffaceClick();
+    void ChargeMotsClefs();
+    void AjouteMotClefClick();
+    void SupprimeMotClefClick();
     void Propage();
     data::TSQLPlanComptableOfficiel* Courant();
 
@@ -75,6 +81,7 @@ private:
     std::vector<std::pair<std::string, std::string>> FPlanOfficiel; // number, label: the whole chart
     std::array<std::string, 4> FCompteDefautActuel;
     std::string FCompte;
+    std::string FRacine; // the official root of the current account
     bool FIsNMoins1Cloture = false;
     bool FIsPlanEditable = false;
     bool FEdition = false;

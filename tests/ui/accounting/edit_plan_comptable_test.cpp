@@ -16,9 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ardela::ui {
@@ -126,6 +129,54 @@ TEST_F(EditPlanComptableTest, LeavingWithAPendingEditAndCancelKeepsTheScreenAndT
     EXPECT_EQ(ecran.DBEdit4->text(), QStringLiteral("En cours"));
     ecran.DeConnect(true);
     EXPECT_FALSE(ecran.Connecter());
+}
+
+TEST_F(EditPlanComptableTest, OnlyTheKeywordsOfTheUserCanBeRemoved)
+{
+    auto& ecran = Ouvre();
+    ecran.ChoisitClasse(6);
+    ASSERT_TRUE(ecran.Selectionne("706"));
+    data::TSQLListemotsclefs reference;
+    reference.Mot1 = "Billetterie";
+    reference.Mot2 = "spectacle";
+    reference.Mottri1 = "BILLETTERIE";
+    reference.NumeroPlanOfficiel = "706";
+    reference.Perso = 1;
+    Base().RestClient().Add(reference);
+    const auto motsDe706 = [&] {
+        return Base().RestClient().RetrieveRows<data::TSQLListemotsclefs>("(NumeroPlanOfficiel = ?)",
+                                                                          {Value("706")});
+    };
+    const auto avant = motsDe706().size();
+    interaction_.QueueInput(std::string("Fête d'été"));
+    QTest::mouseClick(ecran.AjouteMotClef, Qt::LeftButton);
+    auto mots = motsDe706();
+    ASSERT_EQ(mots.size(), avant + 1);
+    const auto ajoute =
+        std::find_if(mots.begin(), mots.end(), [](const auto& m) { return m.Mot1 == "Fête d'été"; });
+    ASSERT_NE(ajoute, mots.end());
+    EXPECT_EQ(ajoute->Mot2, "(perso)");
+    EXPECT_EQ(ajoute->Mottri1, "FETE D'ETE");
+    EXPECT_EQ(ajoute->Perso, 0);
+
+    const auto ligneDe = [&](const QString& debut) {
+        for (int ligne = 0; ligne < ecran.JvDBGrid1->rowCount(); ++ligne) {
+            if (ecran.JvDBGrid1->item(ligne, 0)->text().startsWith(debut)) {
+                return ligne;
+            }
+        }
+        return -1;
+    };
+    ASSERT_GE(ligneDe(QStringLiteral("Billetterie")), 0) << "the keywords of the root are shown";
+    ecran.JvDBGrid1->setCurrentCell(ligneDe(QStringLiteral("Billetterie")), 0);
+    QTest::mouseClick(ecran.SupprimeMotClef, Qt::LeftButton);
+    EXPECT_THAT(interaction_.asked().back().text,
+                ::testing::HasSubstr("Impossible de supprimer les entrées non personnelles"));
+    EXPECT_EQ(motsDe706().size(), avant + 1);
+    ecran.JvDBGrid1->setCurrentCell(ligneDe(QStringLiteral("Fête d'été")), 0);
+    QTest::mouseClick(ecran.SupprimeMotClef, Qt::LeftButton);
+    EXPECT_EQ(motsDe706().size(), avant);
+    EXPECT_LT(ligneDe(QStringLiteral("Fête d'été")), 0);
 }
 
 } // namespace
