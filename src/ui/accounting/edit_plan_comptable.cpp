@@ -220,6 +220,7 @@ void TCadreEditPlanComptable::FormShow()
 {
     auto& base = *Base();
     fModifie = false;
+    AutoUpdateCompteVisible();
     data::TSQLExercices precedent;
     FIsNMoins1Cloture = base.RestClient().Retrieve(base.AnneeExercice() - 1, precedent) && precedent.Cloturee;
     const bool assistance = base.IsMembreAssistance();
@@ -253,6 +254,24 @@ void TCadreEditPlanComptable::FormShow()
     TabControl1->setCurrentIndex(kTous);
     AppliqueFiltre();
     setWindowTitle(Q("Edition du plan comptable de l'exercice " + std::to_string(base.AnneeExercice())));
+}
+
+void TCadreEditPlanComptable::AutoUpdateCompteVisible()
+{
+    auto& base = *Base();
+    const Value exercice(base.AnneeExercice());
+    data::TSQLBatch batch(base.RestClient(), data::TSQLPlanComptableOfficiel::StaticClass(), 5000);
+    for (auto& compte : base.RestClient().RetrieveRows<data::TSQLPlanComptableOfficiel>(
+             "(Visible = 0) AND (Exercice = ?) AND (Numero IN (SELECT DISTINCT Compte FROM Ecriture WHERE "
+             "Exercice = ?))",
+             {exercice, exercice})) {
+        compte.Visible = true;
+        batch.Update(compte, {"Visible"});
+    }
+    // a failure is in the audit trail; the accounts stay hidden and the screen opens
+    if (batch.Count() > 0) {
+        base.EnvoieBatchAvecPisteAudit(batch, "[TEditPlanComptableForm.AutoUpdateCompteVisible]");
+    }
 }
 
 void TCadreEditPlanComptable::ChargePlan()

@@ -64,6 +64,8 @@ public:
 
 private:
     void FormShow();
+    // The hidden accounts that generated entries of the year are shown again.
+    void AutoUpdateCompteVisible();
     void ChargePlan();
     void AppliqueFiltre();
     void AfficheLigne();

@@ -84,6 +84,28 @@ TEST_F(EditPlanComptableTest, TheClassTabsShowTheTerminalAccountsOfTheirClassOnl
     EXPECT_EQ(ecran.NumerosAffiches(), tous);
 }
 
+TEST_F(EditPlanComptableTest, AHiddenAccountWithEntriesIsShownAgain)
+{
+    auto& ecran = Ouvre();
+    ecran.DeConnect(true);
+    const Value exercice(Base().AnneeExercice());
+    for (const char* numero : {"706", "707"}) {
+        auto compte = Base().RestClient().RetrieveRows<data::TSQLPlanComptableOfficiel>(
+            "(Numero = ?) AND (Exercice = ?)", {Value(numero), exercice});
+        ASSERT_EQ(compte.size(), 1u) << numero;
+        compte[0].Visible = false;
+        Base().RestClient().Update(compte[0], {"Visible"});
+    }
+    data::TSQLEcriture ligne;
+    ligne.Compte = "706";
+    ligne.Exercice.value = Base().AnneeExercice();
+    Base().RestClient().Add(ligne);
+    ecran.Connect(window_->Base(), {});
+    const auto affiches = ecran.NumerosAffiches();
+    EXPECT_THAT(affiches, ::testing::Contains("706")) << "it generated an entry";
+    EXPECT_THAT(affiches, ::testing::Not(::testing::Contains("707")));
+}
+
 TEST_F(EditPlanComptableTest, AValidatedLabelReachesTheCopiesOnceTheScreenIsLeft)
 {
     auto& ecran = Ouvre();
