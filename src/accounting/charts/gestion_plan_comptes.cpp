@@ -4,7 +4,6 @@
 #include "accounting/charts/gestion_plan_server.h"
 #include "data/audit/piste_audit.h"
 #include "data/model/records_accounting.h"
-#include "data/orm/scoped_transaction.h"
 #include "data/orm/sql_batch.h"
 #include "data/signatures/sql_signed_record.h"
 #include "data/sql/sql_like.h"
@@ -166,17 +165,13 @@ void TGestionPlanServer::ComptePO_SetRecuFiscal(const std::string& aNumCompte, b
     }
 }
 
-void TGestionPlanServer::RemplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
-                                          const std::string& CptDst)
+void TGestionPlanServer::AjouteRemplacement(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                                            session::TContexteComptableCustom& aCtxt,
+                                            const std::string& CptSrc, const std::string& CptDst)
 {
     TListeChampsCompte liste;
     ListeChampsCompte(liste);
     const data::TSQLModel& model = FSQLRest.Model();
-    auto piste = PisteDe(FSQLRest, Signer(), aCtxt);
-    // Every rewrite and its audit row go in one batch, which the store runs as one transaction:
-    // a failure anywhere leaves every table as it was.
-    data::TSQLBatch batch(FSQLRest, PlanOfficiel());
-    piste->SetBatch(&batch);
     for (const auto& [table, colonnes] : liste) {
         const auto& props = model.Props(static_cast<std::size_t>(model.GetTableIndex(table)));
         const auto& classe = props.Table();
@@ -207,113 +202,194 @@ void TGestionPlanServer::RemplaceComptePO(session::TContexteComptableCustom& aCt
                 signe->Signe(Signer(), data::TSQLSignedRecord::GetSignature(FSQLRest, classe, row->ID - 1));
                 modifiees.emplace_back("Signature");
             }
-            batch.Update(*row, modifiees);
-            piste->RecordUpdate(table, *avant, *row, {});
+            aBatch.Update(*row, modifiees);
+            aPiste.RecordUpdate(table, *avant, *row, {});
         }
     }
-    if (batch.Count() == 0) {
-        piste->SetBatch(nullptr);
+}
+
+void TGestionPlanServer::AjouteEffacement(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                                          session::TContexteComptableCustom& aCtxt,
+                                          const data::TSQLPlanComptableOfficiel& aCompte)
+{
+    const std::string& parent = aCompte.ComptePere;
+    aBatch.Delete(PlanOfficiel(), aCompte.ID);
+    aPiste.RecordDelete(NomTable(PlanOfficiel()), aCompte, {});
+    for (auto& enfant : FSQLRest.RetrieveList(PlanOfficiel(), "(ComptePere = ?) AND (Exercice = ?)",
+                                              NumeroEtAnnee(aCompte.Numero, aCtxt), "ID,ComptePere")) {
+        static_cast<data::TSQLPlanComptableOfficiel&>(*enfant).ComptePere = parent;
+        aBatch.Update(*enfant, {"ComptePere"});
+    }
+    if (IsComptePerso(aCompte.Numero)) {
+        for (const auto& mot :
+             FSQLRest.RetrieveList(data::TSQLListemotsclefs::StaticClass(), "(numeroplanofficiel = ?)",
+                                   {Value(aCompte.Numero)}, "ID")) {
+            aBatch.Delete(data::TSQLListemotsclefs::StaticClass(), mot->ID);
+        }
+    }
+    // the copies of every user and sector of the year
+    const auto& copies = data::TSQLPlanComptableOfficielUser::StaticClass();
+    for (const auto& copie : FSQLRest.RetrieveList(copies, "(Numero = ?) AND (Exercice = ?)",
+                                                   NumeroEtAnnee(aCompte.Numero, aCtxt), "ID")) {
+        aBatch.Delete(copies, copie->ID);
+    }
+    for (auto& enfant : FSQLRest.RetrieveList(copies, "(ComptePere = ?) AND (Exercice = ?)",
+                                              NumeroEtAnnee(aCompte.Numero, aCtxt), "ID,ComptePere")) {
+        static_cast<data::TSQLPlanComptableOfficielUser&>(*enfant).ComptePere = parent;
+        aBatch.Update(*enfant, {"ComptePere"});
+    }
+}
+
+void TGestionPlanServer::EnvoieLot(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                                   const std::string& aQuoi, const std::string& aErreur)
+{
+    if (aBatch.Count() == 0) {
+        aPiste.SetBatch(nullptr);
         return;
     }
-    if (!piste->SendBatchCustom("[TGestionPlanServer.RemplaceComptePO]")) {
-        throw EGestionPlanServer("Le compte " + CptSrc + " n'a pu être remplacé par " + CptDst,
-                                 kErreurEnvoiLot);
+    if (!aPiste.SendBatchCustom(aQuoi)) {
+        throw EGestionPlanServer(aErreur, kErreurEnvoiLot);
     }
+}
+
+void TGestionPlanServer::RemplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
+                                          const std::string& CptDst)
+{
+    auto piste = PisteDe(FSQLRest, Signer(), aCtxt);
+    // Every rewrite and its audit row go in one batch, which the store runs as one transaction:
+    // a failure anywhere leaves every table as it was.
+    data::TSQLBatch batch(FSQLRest, PlanOfficiel());
+    piste->SetBatch(&batch);
+    AjouteRemplacement(batch, *piste, aCtxt, CptSrc, CptDst);
+    EnvoieLot(batch, *piste, "[TGestionPlanServer.RemplaceComptePO]",
+              "Le compte " + CptSrc + " n'a pu être remplacé par " + CptDst);
 }
 
 void TGestionPlanServer::DeplaceSoldeComptePO(session::TContexteComptableCustom& aCtxt,
                                               const std::string& CptSrc, const std::string& CptDst,
                                               bool Fusion)
 {
-    auto source = FSQLRest.RetrieveList(PlanOfficiel(), "(numero = ?) AND (Exercice = ?)",
-                                        NumeroEtAnnee(CptSrc, aCtxt));
-    auto destination = FSQLRest.RetrieveList(PlanOfficiel(), "(numero = ?) AND (Exercice = ?)",
-                                             NumeroEtAnnee(CptDst, aCtxt));
-    if (source.size() != 1 || destination.size() != 1) {
+    auto source = LitCompte(FSQLRest, PlanOfficiel(), aCtxt, CptSrc);
+    auto destination = LitCompte(FSQLRest, PlanOfficiel(), aCtxt, CptDst);
+    DeplaceSolde(source.get(), destination.get(), CptSrc, CptDst, Fusion);
+    // both rows or neither
+    data::TSQLBatch batch(FSQLRest, PlanOfficiel());
+    batch.Update(*source);
+    batch.Update(*destination);
+    FSQLRest.BatchSend(batch);
+}
+
+void TGestionPlanServer::DeplaceSolde(data::TSQLRecord* aSource, data::TSQLRecord* aDestination,
+                                      const std::string& CptSrc, const std::string& CptDst, bool Fusion)
+{
+    if (aSource == nullptr || aDestination == nullptr) {
         throw EGestionPlanServer("Nombre de compte incorrect dans DeplaceSoldeComptePO(" + CptSrc + "," +
                                      CptDst + ")",
                                  kErreurNombreComptes);
     }
-    std::map<std::string, Value> montants;
-    for (const auto* propriete : source.front()->ClassType().Properties()) {
-        if (EstMonetaire(*propriete)) {
-            montants.emplace(propriete->Name(), propriete->GetValue(*source.front()));
-            propriete->SetValue(*source.front(), Value(foundation::Money()));
+    for (const auto* propriete : aSource->ClassType().Properties()) {
+        if (!EstMonetaire(*propriete)) {
+            continue;
         }
+        const foundation::Money ajout = propriete->GetValue(*aSource).ToMoneyOr(foundation::Money());
+        const foundation::Money avant = propriete->GetValue(*aDestination).ToMoneyOr(foundation::Money());
+        propriete->SetValue(*aSource, Value(foundation::Money()));
+        propriete->SetValue(*aDestination, Value(Fusion ? avant + ajout : ajout));
     }
-    for (const auto& [nom, montant] : montants) {
-        const auto* propriete = destination.front()->ClassType().FindProperty(nom);
-        const foundation::Money ajout = montant.ToMoneyOr(foundation::Money());
-        const foundation::Money avant =
-            propriete->GetValue(*destination.front()).ToMoneyOr(foundation::Money());
-        propriete->SetValue(*destination.front(), Value(Fusion ? avant + ajout : ajout));
+}
+
+void TGestionPlanServer::AjouteTerminal(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                                        session::TContexteComptableCustom& aCtxt,
+                                        data::TSQLPlanComptableOfficiel& aCompte,
+                                        const data::TSQLRecord& aAvant, bool Terminal)
+{
+    aCompte.Visible = Terminal;
+    aCompte.CompteTerminal = Terminal;
+    aBatch.Update(aCompte);
+    aPiste.RecordUpdate(NomTable(PlanOfficiel()), aAvant, aCompte, {});
+    for (auto& copie : FSQLRest.RetrieveList(
+             data::TSQLPlanComptableOfficielUser::StaticClass(), "(Numero = ?) AND (Exercice = ?)",
+             NumeroEtAnnee(aCompte.Numero, aCtxt), "ID,Visible,CompteTerminal")) {
+        auto& ligne = static_cast<data::TSQLPlanComptableOfficielUser&>(*copie);
+        ligne.Visible = Terminal;
+        ligne.CompteTerminal = Terminal;
+        aBatch.Update(ligne, {"Visible", "CompteTerminal"});
     }
-    // both rows or neither
-    data::TSQLBatch batch(FSQLRest, PlanOfficiel());
-    batch.Update(*source.front());
-    batch.Update(*destination.front());
-    FSQLRest.BatchSend(batch);
 }
 
 void TGestionPlanServer::DeplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
                                          const std::string& CptDst, bool Cumul, bool SuppSrc)
 {
-    // raises when the uses could not be moved: the balances and the source stay
-    RemplaceComptePO(aCtxt, CptSrc, CptDst);
-    if (ExistCompte(PlanOfficiel(), aCtxt, CptSrc)) {
-        DeplaceSoldeComptePO(aCtxt, CptSrc, CptDst, Cumul);
+    auto source = LitCompte(FSQLRest, PlanOfficiel(), aCtxt, CptSrc);
+    auto destination = LitCompte(FSQLRest, PlanOfficiel(), aCtxt, CptDst);
+    if (!destination) {
+        throw EGestionPlanServer("Nombre de compte incorrect dans DeplaceSoldeComptePO(" + CptSrc + "," +
+                                     CptDst + ")",
+                                 kErreurNombreComptes);
+    }
+    auto& cible = static_cast<data::TSQLPlanComptableOfficiel&>(*destination);
+    auto avantCible = data::TSQLRecord::CreateOf(PlanOfficiel());
+    CopieColonnes(cible, *avantCible);
+    auto piste = PisteDe(FSQLRest, Signer(), aCtxt);
+    // The uses, the balances, the source and the destination's flags, in the chart and in the
+    // users' copies, go in one batch: the store runs it as one transaction.
+    data::TSQLBatch batch(FSQLRest, PlanOfficiel());
+    piste->SetBatch(&batch);
+    AjouteRemplacement(batch, *piste, aCtxt, CptSrc, CptDst);
+    std::int64_t enfants = CountChildComptePO(aCtxt, CptDst);
+    if (source) {
+        auto& compte = static_cast<data::TSQLPlanComptableOfficiel&>(*source);
+        auto avant = data::TSQLRecord::CreateOf(PlanOfficiel());
+        CopieColonnes(compte, *avant);
+        DeplaceSolde(&compte, &cible, CptSrc, CptDst, Cumul);
         if (SuppSrc) {
-            EffaceComptePO(aCtxt, CptSrc);
+            AjouteEffacement(batch, *piste, aCtxt, compte);
+            // the children of the source go to its parent
+            if (compte.ComptePere == CptDst) {
+                enfants += CountChildComptePO(aCtxt, CptSrc) - 1;
+            }
+            if (cible.ComptePere == CptSrc) {
+                cible.ComptePere = compte.ComptePere;
+            }
         } else {
-            CompteVisible(PlanOfficiel(), aCtxt, CptSrc, false);
+            compte.Visible = false;
+            batch.Update(compte);
+            piste->RecordUpdate(NomTable(PlanOfficiel()), *avant, compte, {});
         }
     }
-    const bool terminal = CountChildComptePO(aCtxt, CptDst) == 0;
-    for (const auto* plan : {&PlanOfficiel(), &data::TSQLPlanComptableOfficielUser::StaticClass()}) {
-        CompteVisible(*plan, aCtxt, CptDst, terminal);
-        CompteTerminal(*plan, aCtxt, CptDst, terminal);
-    }
+    AjouteTerminal(batch, *piste, aCtxt, cible, *avantCible, enfants == 0);
+    EnvoieLot(batch, *piste, "[TGestionPlanServer.DeplaceComptePO]",
+              "Le compte " + CptSrc + " n'a pu être remplacé par " + CptDst);
 }
 
-void TGestionPlanServer::EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte)
+void TGestionPlanServer::EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
+                                        const std::string& Ancetre)
 {
-    const std::string parent = CompteParentPO(aCtxt, Compte);
     auto compte = LitCompte(FSQLRest, PlanOfficiel(), aCtxt, Compte);
     if (!compte) {
         return;
     }
-    data::TScopedTransaction transaction(FSQLRest);
-    if (!FSQLRest.Delete(PlanOfficiel(), compte->ID)) {
-        return;
-    }
-    for (auto& enfant : FSQLRest.RetrieveList(PlanOfficiel(), "(ComptePere = ?) AND (Exercice = ?)",
-                                              NumeroEtAnnee(Compte, aCtxt), "ID,ComptePere")) {
-        static_cast<data::TSQLPlanComptableOfficiel&>(*enfant).ComptePere = parent;
-        FSQLRest.Update(*enfant, {"ComptePere"});
-    }
-    if (IsComptePerso(Compte)) {
-        for (const auto& mot : FSQLRest.RetrieveList(data::TSQLListemotsclefs::StaticClass(),
-                                                     "(numeroplanofficiel = ?)", {Value(Compte)}, "ID")) {
-            FSQLRest.Delete(data::TSQLListemotsclefs::StaticClass(), mot->ID);
+    auto& ligne = static_cast<data::TSQLPlanComptableOfficiel&>(*compte);
+    auto piste = PisteDe(FSQLRest, Signer(), aCtxt);
+    data::TSQLBatch batch(FSQLRest, PlanOfficiel());
+    piste->SetBatch(&batch);
+    AjouteEffacement(batch, *piste, aCtxt, ligne);
+    auto ancetre = Ancetre.empty() ? nullptr : LitCompte(FSQLRest, PlanOfficiel(), aCtxt, Ancetre);
+    if (ancetre) {
+        std::int64_t enfants = CountChildComptePO(aCtxt, Ancetre);
+        // the children of the deleted account go to its parent
+        if (ligne.ComptePere == Ancetre) {
+            enfants += CountChildComptePO(aCtxt, Compte) - 1;
+        }
+        if (enfants == 0) {
+            auto avant = data::TSQLRecord::CreateOf(PlanOfficiel());
+            CopieColonnes(*ancetre, *avant);
+            AjouteTerminal(batch, *piste, aCtxt, static_cast<data::TSQLPlanComptableOfficiel&>(*ancetre),
+                           *avant, true);
         }
     }
-    EffaceComptePOUsers(aCtxt, Compte, parent);
-    transaction.Commit();
-}
-
-void TGestionPlanServer::EffaceComptePOUsers(session::TContexteComptableCustom& aCtxt,
-                                             const std::string& Compte, const std::string& NouveauPere)
-{
-    const auto& copies = data::TSQLPlanComptableOfficielUser::StaticClass();
-    data::TScopedTransaction transaction(FSQLRest);
-    FSQLRest.Execute("DELETE FROM " + NomTable(copies) + " WHERE numero=" + session::InlineValue(Compte) +
-                     " AND (" + aCtxt.GetWhereClause({session::TContexteWhereClause::wcExercice}) + ")");
-    for (auto& enfant : FSQLRest.RetrieveList(copies, "(ComptePere = ?) AND (Exercice = ?)",
-                                              NumeroEtAnnee(Compte, aCtxt), "ID,ComptePere")) {
-        static_cast<data::TSQLPlanComptableOfficielUser&>(*enfant).ComptePere = NouveauPere;
-        FSQLRest.Update(*enfant, {"ComptePere"});
-    }
-    transaction.Commit();
+    EnvoieLot(batch, *piste, "[TGestionPlanServer.EffaceComptePO]",
+              "Le compte " + Compte + " n'a pu être effacé");
 }
 
 data::TID TGestionPlanServer::AuditRecordUpdate(data::TSQLRest& aRest, data::ISignatureService& aSigner,

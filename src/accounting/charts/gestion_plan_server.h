@@ -15,6 +15,7 @@ class TProgress;
 
 namespace ardela::data {
 class ISignatureService;
+class TPisteAudit;
 class TSQLBatch;
 class TSQLPlanComptableCustom;
 class TSQLPlanComptableOfficiel;
@@ -135,16 +136,18 @@ public:
     // Moves the money columns of the source row onto the destination (added with Fusion).
     void DeplaceSoldeComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
                               const std::string& CptDst, bool Fusion);
-    // Uses, then balances, then the source deleted (SuppSrc) or hidden.
+    // Uses, then balances, then the source deleted (SuppSrc) or hidden, then the destination
+    // visible and terminal exactly when it has no child, in the copies too: all or nothing.
     void DeplaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
                          const std::string& CptDst, bool Cumul, bool SuppSrc);
     // Every other account of the year whose number extends Parent becomes its direct child.
     void RattacheDescendants(const data::ClassDescriptor& aPlan, session::TContexteComptableCustom& Contexte,
                              const std::string& Parent);
     // Deletes the account of the year; its children go to its parent, in the copies too.
-    void EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte);
-    void EffaceComptePOUsers(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
-                             const std::string& NouveauPere);
+    // In the chart and in every user's copy of the year, with Ancetre (when given) made visible
+    // and terminal once it has no child left: all or nothing.
+    void EffaceComptePO(session::TContexteComptableCustom& aCtxt, const std::string& Compte,
+                        const std::string& Ancetre = {});
     static data::TID AuditRecordUpdate(data::TSQLRest& aRest, data::ISignatureService& aSigner,
                                        session::TContexteComptableCustom& aCtxt,
                                        const std::string& aDescription, const data::TSQLRecord& aNewRec,
@@ -159,6 +162,24 @@ protected:
     data::ISignatureService& Signer() const;
 
 private:
+    // The rewrites of every use of CptSrc, each with its audit row.
+    void AjouteRemplacement(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                            session::TContexteComptableCustom& aCtxt, const std::string& CptSrc,
+                            const std::string& CptDst);
+    // The deletion of the row, its children given to its parent, in the copies too.
+    void AjouteEffacement(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                          session::TContexteComptableCustom& aCtxt,
+                          const data::TSQLPlanComptableOfficiel& aCompte);
+    // The account visible and terminal exactly when Terminal, in the copies too.
+    void AjouteTerminal(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste,
+                        session::TContexteComptableCustom& aCtxt, data::TSQLPlanComptableOfficiel& aCompte,
+                        const data::TSQLRecord& aAvant, bool Terminal);
+    static void DeplaceSolde(data::TSQLRecord* aSource, data::TSQLRecord* aDestination,
+                             const std::string& CptSrc, const std::string& CptDst, bool Fusion);
+    // Raises aErreur when the store refused the batch.
+    static void EnvoieLot(data::TSQLBatch& aBatch, data::TPisteAudit& aPiste, const std::string& aQuoi,
+                          const std::string& aErreur);
+
     data::TSQLRest& FSQLRest;
     data::ISignatureService* FSigner;
     int FtypeBase;

@@ -7,6 +7,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/text_case.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/assistante_efface_compte.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
@@ -55,6 +56,20 @@ constexpr TableConcernee kTables[] = {
     {"plancomptableinterne", "Numero", "Intitule", "0", "Numero"},
 };
 
+// The account of a row of the official chart or of a user's copy of it; empty for another table.
+std::string NumeroCompteDe(session::IBaseComptable& Base, std::int64_t ID, const std::string& Table)
+{
+    if (foundation::SameText(Table, "plancomptableofficiel")) {
+        data::TSQLPlanComptableOfficiel compte;
+        return Base.RestClient().Retrieve(ID, compte) ? std::string(compte.Numero) : std::string();
+    }
+    if (foundation::SameText(Table, "plancomptableofficieluser")) {
+        data::TSQLPlanComptableOfficielUser compte;
+        return Base.RestClient().Retrieve(ID, compte) ? std::string(compte.Numero) : std::string();
+    }
+    return {};
+}
+
 } // namespace
 
 std::vector<std::int64_t> IdentifiantsReference(const std::vector<std::string>& References)
@@ -81,7 +96,7 @@ bool LienAideOuvrable(const std::string& Lien)
 }
 
 bool TActionCorrective::Execute(QWidget* owner, session::IBaseComptable& Base, foundation::TTypeAction Action,
-                                std::int64_t ID)
+                                std::int64_t ID, const std::string& Table)
 {
     using A = foundation::TTypeAction;
     const auto poste = [owner](int message, std::int64_t wParam, std::int64_t lParam) {
@@ -117,11 +132,19 @@ bool TActionCorrective::Execute(QWidget* owner, session::IBaseComptable& Base, f
                 "Fonction de correction non disponible en V9, merci de contacter l'assistance");
         }
         return false;
+    case A::taDeleteCompte:
+    case A::taReplaceCompte: {
+        // the finding names the chart row: the wizard takes its account number
+        const std::string numero = NumeroCompteDe(Base, ID, Table);
+        return !numero.empty() && TAssistanteEffaceCompteForm::Execute(owner, Base, Action, numero);
+    }
+    case A::taReplaceCompteSaisie: {
+        data::TSQLSaisie saisie;
+        return Base.RestClient().Retrieve(ID, saisie) &&
+               TAssistanteEffaceCompteForm::Execute(owner, Base, saisie.ModePaiement, saisie.CodeArticle);
+    }
     case A::taNone:
     case A::taViewCompte:
-    case A::taDeleteCompte:
-    case A::taReplaceCompte:
-    case A::taReplaceCompteSaisie:
         break;
     }
     return false;
@@ -304,7 +327,7 @@ void TLogGenerationFrame::ActionSurLigne()
     }
     TActionCorrective::Execute(this, FBase,
                                static_cast<foundation::TTypeAction>(noeud->data(0, RoleAction).toInt()),
-                               id.ToInt64Or(0));
+                               id.ToInt64Or(0), FCadreGrille->FieldValue("TableReference").ToTextOr(""));
 }
 
 void TLogGenerationFrame::Charge()

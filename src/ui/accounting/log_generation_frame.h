@@ -36,12 +36,13 @@ std::vector<std::int64_t> IdentifiantsReference(const std::vector<std::string>& 
 // Whether a help link may be opened: an http or https address.
 bool LienAideOuvrable(const std::string& Lien);
 
-// The corrective action of a finding on its concerned row: opens the row on its screen through the
-// main window of `owner`; the account wizards are not offered. True when something changed.
+// The corrective action of a finding on its concerned row (ID in Table): opens the row on its
+// screen through the main window of `owner`, or runs the account wizard on the account of a chart
+// row or on the accounts of an entry. True when something changed.
 class TActionCorrective {
 public:
     static bool Execute(QWidget* owner, session::IBaseComptable& Base, foundation::TTypeAction Action,
-                        std::int64_t ID);
+                        std::int64_t ID, const std::string& Table);
 };
 
 class TLogGenerationFrame : public QWidget {

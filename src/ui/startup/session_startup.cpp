@@ -18,6 +18,7 @@
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
+#include "ui/accounting/edit_plan_comptable.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/multi_ligne.h"
@@ -122,6 +123,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadrePointage(fabrique);
     RegisterUtilCreationMultiligneDep(fabrique);
     RegisterCadrePrevisionels(fabrique);
+    RegisterEditPlanComptable(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)
