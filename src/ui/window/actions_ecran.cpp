@@ -258,7 +258,8 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
     relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
     relie("ActionNouvelExercice", [this] { ActionNouvelExerciceExecute(); });
-    relie("actTestModifEcriture", [this] { actTestModifEcritureExecute(); });
+    relie("actTestModifEcriture",
+          [this] { SurServeurLocal(Base()) ? TesteIntegriteLocale(*this) : actTestModifEcritureExecute(); });
     relie("AdminPisteAudit", [this] {
         if (SurServeurLocal(Base())) {
             const CrochetFermeEcran crochet(*this, true);
