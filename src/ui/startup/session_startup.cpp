@@ -10,6 +10,7 @@
 #include "session/login/reglages_connexion.h"
 #include "session/mail/relais_mail.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/change_balance_faux_exercice.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_affectation_resultat.h"
@@ -100,6 +101,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
     RegisterAffectationResultat(fabrique);
+    RegisterChangeBalanceFauxExercice(fabrique);
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterPersonneDetail(fabrique);

@@ -338,6 +338,7 @@ void TEcranArDeLa::ConnecteActions()
          {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
         {"ActionAffectionResultat",
          {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
+        {"actEditePlanAnterieur", {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
     };
     for (const auto& entree : utilitaires) {
         relie(entree.nom, [this, nom = entree.nom, droits = entree.droits] {
