@@ -26,6 +26,7 @@
 #include "ui/foundation/qt_interaction.h"
 #include "ui/foundation/traductions_qt.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
+#include "ui/members/cadre_cerfas.h"
 #include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
@@ -107,6 +108,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);
+    RegisterCadreCerfas(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
 }
