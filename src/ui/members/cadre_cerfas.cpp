@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSizePolicy>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -146,6 +147,8 @@ TCadreCerfas::TCadreCerfas(QWidget* owner) : TFrameCadreDetail(owner)
     auto* actions = new QVBoxLayout(etape3);
     btnFixeCerfa = new QPushButton(etape3);
     btnFixeCerfa->setObjectName(QStringLiteral("btnFixeCerfa"));
+    // its two long lines must not widen the main window
+    btnFixeCerfa->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     connect(btnFixeCerfa, &QPushButton::clicked, this, [this] { FixeCerfas(); });
     actions->addWidget(btnFixeCerfa);
     auto* outils = new QGroupBox(QStringLiteral("Outils"), etape3);
@@ -164,8 +167,9 @@ TCadreCerfas::TCadreCerfas(QWidget* owner) : TFrameCadreDetail(owner)
     memo->setObjectName(QStringLiteral("Memo1"));
     memo->setReadOnly(true);
     memo->setStyleSheet(QStringLiteral("color: red;"));
-    etapes->addWidget(memo, 1);
+    memo->setMaximumHeight(memo->fontMetrics().lineSpacing() * 6);
     page->addLayout(etapes);
+    page->addWidget(memo);
 }
 
 TCadreCerfas::~TCadreCerfas() = default;
