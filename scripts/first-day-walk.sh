@@ -196,10 +196,10 @@ entry 24 5 "base-enregistrer-une-sauvegarde"
 entry 24 6 "base-restaurer-une-sauvegarde"
 entry 24 7 "base-nouvel-exercice"
 # Administration: Options de la base courante, Gestion des grilles, Piste d'audit, Générer les
-# reçus fiscaux, Tables, Import / Export, Gestion des droits utilisateurs, Créer un raccourci sur
-# le bureau, Test de l'intégrité physique des données.
-for rank_name in 1:options-base 2:grilles 3:piste-d-audit 4:recus-fiscaux 5:tables 6:import-export \
-  7:droits-utilisateurs 8:raccourci-bureau 9:test-integrite; do
+# reçus fiscaux, Gestion avancée des reçus fiscaux, Tables, Import / Export, Gestion des droits
+# utilisateurs, Créer un raccourci sur le bureau, Test de l'intégrité physique des données.
+for rank_name in 1:options-base 2:grilles 3:piste-d-audit 4:recus-fiscaux 5:gestion-recus-fiscaux \
+  6:tables 7:import-export 8:droits-utilisateurs 9:raccourci-bureau 10:test-integrite; do
   entry 332 "${rank_name%%:*}" "administration-${rank_name#*:}"
 done
 # the tax receipts' question answered "Oui": the year dialog, left with "Annuler"

@@ -542,6 +542,17 @@ TID TGereSaisie::Valider(data::TQDQuery* Table, bool IsContrePartie, bool Montan
     return id;
 }
 
+void TGereSaisie::SigneSaisie(TID id)
+{
+    // a local base has no server to sign what is written: the row is signed as it now stands
+    auto& rest = FBase.RestClient();
+    data::TSQLSaisie saisie;
+    if (id <= 0 || !rest.Retrieve(id, saisie)) {
+        throw EGereSaisie("La saisie " + std::to_string(id) + " n'a pas été retrouvée pour sa signature");
+    }
+    saisie.SigneEtSauve(rest, FBase.PisteAuditDataset().Signer(), false);
+}
+
 void TGereSaisie::ValideOuSignale(data::TQDQuery& table, bool IsContrePartie)
 {
     auto& piste = FBase.PisteAuditDataset();
@@ -561,6 +572,14 @@ void TGereSaisie::ValideOuSignale(data::TQDQuery& table, bool IsContrePartie)
         }
         table.Post();
         poste = true;
+        const TID id = table.FieldValue("ID").ToInt64Or(0);
+        SigneSaisie(id);
+        // the signature gave the row a new version: the table holds it before the next change
+        table.Refresh();
+        if (!table.Locate("ID", {Value(id)})) {
+            throw EGereSaisie("La saisie " + std::to_string(id) +
+                              " n'a pas été retrouvée après sa signature");
+        }
         if (nouveau) {
             piste.RecordAdd(kTableSaisie, table, "");
         }

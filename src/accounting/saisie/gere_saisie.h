@@ -243,6 +243,8 @@ private:
     // The entry table and every lookup that exists.
     std::vector<data::TQDCustomDataSet*> TablesLiees() const;
     void ValideOuSignale(data::TQDQuery& table, bool IsContrePartie);
+    // Signs the saved row of that ID: the template of an entry chains to no other row.
+    void SigneSaisie(TID id);
     void Genere(TID id);
     void RemplitLigne(const TLigneMultiligne& Ligne);
     void RemplitLigneOuAnnule(const TLigneMultiligne& Ligne);

@@ -61,6 +61,17 @@ data::TSQLPersonne Donateur(const TServiceRequest& request, data::TSQLRestLocal&
     return donateur;
 }
 
+// The live receipt of the parameter ID, as the base holds it.
+data::TSQLHistoriqueDonSynthese Recu(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    const data::TID id = Entier(request, "ID");
+    data::TSQLHistoriqueDonSynthese recu;
+    if (id <= 0 || !base.Retrieve(id, recu) || recu.Annule) {
+        throw ERequeteService("Reçu fiscal " + std::to_string(id) + " introuvable");
+    }
+    return recu;
+}
+
 } // namespace
 
 TServiceAnswer FinaliseCerfaAnnee(const TServiceRequest& request, data::TSQLRestLocal& base,
@@ -129,6 +140,19 @@ TServiceAnswer FinaliseCerfaPersonne(const TServiceRequest& request, data::TSQLR
         foundation::EncodeDateTime(foundation::YearOf(fin), foundation::MonthOf(fin), foundation::DayOf(fin),
                                    23, 59, 59, 999));
     return TServiceAnswer::Result(numero);
+}
+
+std::vector<data::TID> SecteursDuRecu(const TServiceRequest& request, data::TSQLRestLocal& base)
+{
+    return {1, Recu(request, base).Secteur.value};
+}
+
+TServiceAnswer FinaliseCerfaSynthese(const TServiceRequest& request, data::TSQLRestLocal& base,
+                                     const TServeurContexte& contexte)
+{
+    auto recu = Recu(request, base);
+    const auto signataire = contexte.Signataire();
+    return TServiceAnswer::Result(TGenerationCerfa::FinaliseCerfa(base, *signataire, recu));
 }
 
 } // namespace ardela::server

@@ -22,4 +22,12 @@ TServiceAnswer FinaliseCerfaPersonne(const TServiceRequest& request, data::TSQLR
 // numbered, and the person's own, read from the base. An unknown person raises ERequeteService.
 std::vector<data::TID> SecteursDuDonateur(const TServiceRequest& request, data::TSQLRestLocal& base);
 
+// Parameter ID, a live receipt of the base. Fixes it with the next number of its civil year, as it
+// stands after the last generation. Answers "result": the number, 0 when it was fixed already.
+TServiceAnswer FinaliseCerfaSynthese(const TServiceRequest& request, data::TSQLRestLocal& base,
+                                     const TServeurContexte& contexte);
+// The sectors fixing that receipt acts on: the general one, where every receipt is numbered, and
+// the receipt's own, read from the base. An unknown or cancelled receipt raises ERequeteService.
+std::vector<data::TID> SecteursDuRecu(const TServiceRequest& request, data::TSQLRestLocal& base);
+
 } // namespace ardela::server

@@ -288,6 +288,9 @@ void RegisterServices(TServiceRegistry& registry)
     TAutorisation recusDuDonateur = recus;
     recusDuDonateur.Secteurs = SecteursDuDonateur;
     registry.Register("FinaliseCerfaPersonne", FinaliseCerfaPersonne, recusDuDonateur);
+    TAutorisation recuChoisi = recus;
+    recuChoisi.Secteurs = SecteursDuRecu;
+    registry.Register("FinaliseCerfaSynthese", FinaliseCerfaSynthese, recuChoisi);
     // the manager of personal data, who may also change the rows of every sector forgetting touches
     TAutorisation oubli;
     oubli.Droits.Admin = data::TDroitsAdmin{TDroitAdmin::daGestionUtilisateur};

@@ -224,6 +224,18 @@ void TClient_RestServiceArDeLa::FinaliseCerfaAnnee(int aAnneeCivile)
     Exige("FinaliseCerfaAnnee", {{"AnneeCivile", std::to_string(aAnneeCivile)}});
 }
 
+int TClient_RestServiceArDeLa::FinaliseCerfaSynthese(TID ID)
+{
+    auto trace = Trace("FinaliseCerfaSynthese ID=" + std::to_string(ID));
+    const std::string numero = Exige("FinaliseCerfaSynthese", {{"ID", std::to_string(ID)}});
+    int valeur = 0;
+    const auto [fin, erreur] = std::from_chars(numero.data(), numero.data() + numero.size(), valeur);
+    if (erreur != std::errc{} || fin != numero.data() + numero.size()) {
+        throw EServiceArDeLa("Réponse illisible du service FinaliseCerfaSynthese : " + numero, 0);
+    }
+    return valeur;
+}
+
 void TClient_RestServiceArDeLa::FinaliseCerfaPersonne(int aNumPersonne, foundation::TDateTime DebutPeriode,
                                                       foundation::TDateTime FinPeriode)
 {

@@ -72,6 +72,8 @@ public:
     void GenereMultiligne(const std::vector<TID>& IDs, bool ForceGeneration);
     void GenereMultiligne(TID Id, bool ForceGeneration);
     void FinaliseCerfaAnnee(int aAnneeCivile);
+    // One receipt fixed as it stands; answers its number, 0 when it was fixed already.
+    int FinaliseCerfaSynthese(TID ID);
     void FinaliseCerfaPersonne(int aNumPersonne, foundation::TDateTime DebutPeriode,
                                foundation::TDateTime FinPeriode);
     // The person or family ("Personne", "Famille") forgotten by the server in one transaction;

@@ -344,7 +344,7 @@ void TEcriture::PlanChange()
         CadreVerif = new TVerifCompta(SyntheseTab);
         SyntheseTab->layout()->addWidget(CadreVerif);
         connect(CadreVerif->EditRapport, &QPushButton::clicked, this, [this] { VoirMessages(); });
-        CadreVerif->initialise(*Base(), NiveauMessages(*Base()));
+        CadreVerif->initialise(*Base(), accounting::NiveauMessages(*Base()));
     } else if (page == tsVentilMois) {
         if (CadreVentilation == nullptr) {
             CadreVentilation = new TVentilationMoisCadre(*Base(), tsVentilMois);

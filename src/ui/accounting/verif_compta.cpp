@@ -129,25 +129,6 @@ std::string MontantSynthese(Money Montant)
     return texte.substr(std::min(texte.find_first_not_of(' '), texte.size()));
 }
 
-foundation::TNiveauErreur GetMaxNiveauErreur(session::IBaseComptable& Base, const std::string& Where,
-                                             const std::vector<Value>& Valeurs)
-{
-    Value niveau;
-    Base.Connection().TryValueFromSQL("SELECT Max(NiveauErreur) FROM LogGeneration WHERE " + Where, Valeurs,
-                                      niveau);
-    const auto valeur = niveau.ToInt64Or(0);
-    if (valeur <= 0 || valeur > static_cast<std::int64_t>(foundation::TNiveauErreur::neError)) {
-        return valeur > 0 ? foundation::TNiveauErreur::neError : foundation::TNiveauErreur::neNone;
-    }
-    return static_cast<foundation::TNiveauErreur>(valeur);
-}
-
-foundation::TNiveauErreur NiveauMessages(session::IBaseComptable& Base)
-{
-    return GetMaxNiveauErreur(Base, "(Exercice=:Exo) and (Secteur=:Sect)",
-                              {Value(Base.AnneeExercice()), Value(Base.SecteurCourant())});
-}
-
 TVerifCompta::TVerifCompta(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("VerifCompta"));

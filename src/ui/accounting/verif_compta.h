@@ -4,6 +4,7 @@
 // the operating result, the balance-sheet totals, the closed months and the light of the
 // generation messages, read from what the server's generation wrote into the user's charts.
 
+#include "accounting/generation/niveau_messages.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
@@ -50,13 +51,6 @@ std::vector<TPeriodeCloturee> PeriodesCloturees(foundation::TDateTime Debut, fou
 
 // An amount as the frame shows it: empty for zero, else "# ### ### ##0.00 €".
 std::string MontantSynthese(foundation::Money Montant);
-
-// The highest level of the generation messages of the clause (":name" values bound in order);
-// `neNone` without one.
-foundation::TNiveauErreur GetMaxNiveauErreur(session::IBaseComptable& Base, const std::string& Where,
-                                             const std::vector<foundation::Value>& Valeurs);
-// That of the working fiscal year and sector: the accounting light.
-foundation::TNiveauErreur NiveauMessages(session::IBaseComptable& Base);
 
 class TVerifCompta : public QWidget {
     Q_OBJECT

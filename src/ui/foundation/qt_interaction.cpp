@@ -6,12 +6,15 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -158,14 +161,22 @@ void QtInteraction::ShowMessage(const std::string& text)
 
 std::optional<std::string> QtInteraction::InputBox(const foundation::InputRequest& request)
 {
-    bool ok = false;
-    const QString text = QInputDialog::getText(
-        ParentDesBoites(), ToQString(request.caption), ToQString(LignesQt(request.prompt)),
-        request.masked ? QLineEdit::Password : QLineEdit::Normal, ToQString(request.defaultValue), &ok);
-    if (!ok) {
+    QInputDialog boite(ParentDesBoites());
+    boite.setWindowTitle(ToQString(request.caption));
+    boite.setLabelText(ToQString(LignesQt(request.prompt)));
+    boite.setTextEchoMode(request.masked ? QLineEdit::Password : QLineEdit::Normal);
+    boite.setTextValue(ToQString(request.defaultValue));
+    // the proposed text shown whole (a long family label), up to most of the screen's width
+    if (auto* ligne = boite.findChild<QLineEdit*>()) {
+        const QScreen* ecran = boite.screen();
+        const int plafond = ecran != nullptr ? ecran->availableGeometry().width() * 4 / 5 : 1000;
+        const int voulue = ligne->fontMetrics().horizontalAdvance(boite.textValue() + QStringLiteral("MM"));
+        ligne->setMinimumWidth(std::min(std::max(voulue, ligne->sizeHint().width()), plafond));
+    }
+    if (boite.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return text.toStdString();
+    return boite.textValue().toStdString();
 }
 
 std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoiceRequest& request)

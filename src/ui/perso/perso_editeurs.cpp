@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStylePainter>
 
@@ -183,6 +184,7 @@ DBDateEdit::DBDateEdit(QWidget* parent) : QDateEdit(parent)
     setMinimumDate(kDateVide);
     setSpecialValueText(" ");
     setCalendarPopup(true);
+    lineEdit()->installEventFilter(this);
     connect(this, &QDateEdit::dateChanged, this, [this](QDate date) {
         if (affichage_) {
             return;
@@ -216,14 +218,54 @@ void DBDateEdit::SetPlage(foundation::TDateTime Debut, foundation::TDateTime Fin
 
 void DBDateEdit::focusInEvent(QFocusEvent* event)
 {
-    QDateEdit::focusInEvent(event);
     const auto* dataSet = DataSource();
     const bool edition = dataSet != nullptr && (dataSet->State() == data::TDataSetState::dsEdit ||
                                                 dataSet->State() == data::TDataSetState::dsInsert);
-    // the blank takes no typed digit: the person starts from today instead
+    // the blank takes no typed digit: the person starts from today instead, before the entry
+    // selects a section of its text (setting the date later would drop that selection)
+    clicVide_ = Vide();
     if (plage_ && edition && isEnabled() && Vide()) {
         setDate(std::clamp(QDate::currentDate(), minimumDate().addDays(1), maximumDate()));
     }
+    premierClic_ = event->reason() == Qt::MouseFocusReason;
+    QDateEdit::focusInEvent(event);
+}
+
+void DBDateEdit::keyPressEvent(QKeyEvent* event)
+{
+    // a full section moves on to the next one by itself: the separator typed after it would
+    // move once more, over the section the person is about to type
+    const QString texte = event->text();
+    const bool separateur = texte.size() == 1 && (texte[0].isPunct() || texte[0].isSpace());
+    if (separateur && avanceSeule_) {
+        avanceSeule_ = false;
+        event->accept();
+        return;
+    }
+    const QDateTimeEdit::Section avant = currentSection();
+    QDateEdit::keyPressEvent(event);
+    avanceSeule_ = texte.size() == 1 && texte[0].isDigit() && currentSection() != avant;
+}
+
+void DBDateEdit::focusOutEvent(QFocusEvent* event)
+{
+    avanceSeule_ = false;
+    QDateEdit::focusOutEvent(event);
+}
+
+bool DBDateEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    // A digit typed behind a full section is refused: the click that brings the focus selects
+    // the section it hit, the day when it hit no digit or the date was blank, so that a date
+    // typed whole, day first, replaces what was shown.
+    if (watched == lineEdit() && event->type() == QEvent::MouseButtonRelease && premierClic_) {
+        premierClic_ = false;
+        if (!lineEdit()->hasSelectedText()) {
+            const bool horsTexte = lineEdit()->cursorPosition() >= lineEdit()->text().size();
+            setSelectedSection(clicVide_ || horsTexte ? QDateTimeEdit::DaySection : currentSection());
+        }
+    }
+    return QDateEdit::eventFilter(watched, event);
 }
 
 bool DBDateEdit::DateVide(const foundation::Value& valeur)

@@ -132,11 +132,17 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void Affiche() override;
     bool affichage_ = false;
     bool plage_ = false;
+    bool premierClic_ = false; // the focus came with a click not yet released
+    bool clicVide_ = false;    // the date was blank when the focus came
+    bool avanceSeule_ = false; // the last digit filled its section, which moved on
 };
 
 // A text field typed freely or taken from a list of usual texts; it takes no more characters

@@ -12,6 +12,7 @@
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/cadre_pointage.h"
 #include "ui/accounting/cadre_previsionnels.h"
+#include "ui/accounting/change_balance_faux_exercice.h"
 #include "ui/accounting/choisir_un_compte.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/ecran_affectation_resultat.h"
@@ -34,6 +35,7 @@
 #include "ui/lists/fiche_exporter_table.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
 #include "ui/members/cadre_rgpd.h"
+#include "ui/members/cadre_cerfas.h"
 #include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
@@ -110,6 +112,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
     RegisterAffectationResultat(fabrique);
+    RegisterChangeBalanceFauxExercice(fabrique);
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);
     RegisterMultiLigne(fabrique);
@@ -118,6 +121,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterFamilleDetail(fabrique);
     RegisterNominativeDetail(fabrique);
     RegisterCadreRGPD(fabrique);
+    RegisterCadreCerfas(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
     RegisterCadrePointage(fabrique);

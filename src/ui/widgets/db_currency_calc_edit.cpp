@@ -13,6 +13,8 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +176,29 @@ void TDBCurrencyCalcEdit::SetDisplayFormat(const std::string& value)
 {
     FDisplayFormat = value;
     Reset();
+}
+
+QSize TDBCurrencyCalcEdit::sizeHint() const
+{
+    QSize taille = QLineEdit::sizeHint();
+    taille.setWidth(std::max(taille.width(), minimumSizeHint().width()));
+    return taille;
+}
+
+QSize TDBCurrencyCalcEdit::minimumSizeHint() const
+{
+    QSize taille = QLineEdit::minimumSizeHint();
+    const QString large = QString::fromStdString(foundation::FormatCurr(
+        FDisplayFormat, Money::FromCents(-999'999'999), foundation::CurrentFormatSettings()));
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QMargins marges = textMargins();
+    // the two pixels a line edit keeps on each side of its text, and the cursor
+    const int texte = fontMetrics().horizontalAdvance(large) + marges.left() + marges.right() + 2 * 2 + 1;
+    const QSize contenu =
+        style()->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(texte, taille.height()), this);
+    taille.setWidth(std::max(taille.width(), contenu.width()));
+    return taille;
 }
 
 bool TDBCurrencyCalcEdit::SaisieExpression() const

@@ -72,6 +72,11 @@ public:
     static std::string TexteValide(const std::string& texte, data::TFieldType type, bool saisieVirgule,
                                    const foundation::TFormatSettings& settings);
 
+    // Wide enough for an amount of millions in the display format, whatever the layout gives
+    // the fields around it.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

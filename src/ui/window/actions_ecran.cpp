@@ -258,7 +258,8 @@ void TEcranArDeLa::ConnecteActions()
     relie("ActionFaireArchiveFiscal", [this] { ActionFaireArchiveFiscalExecute(); });
     relie("ActionCloturerBase", [this] { ActionCloturerBaseExecute(); });
     relie("ActionNouvelExercice", [this] { ActionNouvelExerciceExecute(); });
-    relie("actTestModifEcriture", [this] { actTestModifEcritureExecute(); });
+    relie("actTestModifEcriture",
+          [this] { SurServeurLocal(Base()) ? TesteIntegriteLocale(*this) : actTestModifEcritureExecute(); });
     relie("AdminPisteAudit", [this] {
         if (SurServeurLocal(Base())) {
             const CrochetFermeEcran crochet(*this, true);
@@ -345,6 +346,7 @@ void TEcranArDeLa::ConnecteActions()
         {"ActionDepenseavecTiers", {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
         {"ActionAffectionResultat",
          {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
+        {"actEditePlanAnterieur", {TDroitCompta::dcLecture, TDroitCompta::dcEdition, TDroitCompta::dcAjout}},
     };
     for (const auto& entree : utilitaires) {
         relie(entree.nom, [this, nom = entree.nom, droits = entree.droits] {

@@ -1,10 +1,14 @@
 #include "ui/window/actions_locales.h"
 
+#include "data/audit/piste_audit.h"
 #include "data/connection/qd_session.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/orm/sql_model.h"
+#include "data/signatures/sql_signed_record.h"
 #include "foundation/core/date_time.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/errors/error.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
 #include "session/base/sauvegarde_base.h"
@@ -99,6 +103,54 @@ void EnregistreSauvegardeLocale(TEcranArDeLa& ecran)
     }
     Affiche("La sauvegarde de la base \"" + base->NomBase() + "\" est enregistrée dans \"" + *fichier + "\".",
             foundation::DialogType::Information);
+}
+
+void TesteIntegriteLocale(TEcranArDeLa& ecran)
+{
+    auto* base = ecran.Base();
+    if (!SurServeurLocal(base) ||
+        !session::TVerifDroit::TestDroitAdmin(base->Autorisations(), {data::TDroitAdmin::daSauvegarde},
+                                              "TEcranArDeLa.actTestModifEcritureExecute")) {
+        return;
+    }
+    auto* piste = base->Autorisations().PisteAudit();
+    const auto* utilisateur = base->Utilisateur();
+    if (piste == nullptr || utilisateur == nullptr) {
+        throw foundation::Error("La piste d'audit de la base n'est pas ouverte");
+    }
+    std::string defauts;
+    {
+        const CrochetFermeEcran crochet(ecran, true);
+        FenetreAvancement avancement(ecran, "Test de l'intégrité physique des données");
+        const data::TSQLModel& modele = piste->Rest().Model();
+        for (std::size_t i = 0; i < modele.TablesCount(); ++i) {
+            const auto& table = modele.Props(i).Table();
+            if (!table.InheritsFrom(data::TSQLSignedRecord::StaticClass())) {
+                continue;
+            }
+            const auto fautes = piste->TestIntegrite(table, utilisateur->LogonName);
+            if (!fautes.empty()) {
+                defauts += "\n- " + modele.Props(i).SQLTableName() + " : " + std::to_string(fautes.size()) +
+                           " enregistrement(s) dont la signature ne correspond pas au contenu";
+            }
+        }
+        const auto ruptures = piste->TestSequence(utilisateur->LogonName);
+        if (!ruptures.empty()) {
+            defauts += "\n- piste d'audit : " + std::to_string(ruptures.size()) +
+                       " événement(s) hors de la suite des numéros ou des dates";
+        }
+    }
+    if (defauts.empty()) {
+        Affiche("Le test de l'intégrité de la base \"" + base->NomBase() +
+                    "\" est terminé : aucun défaut n'a été trouvé.\nLes signatures des tables signées et la "
+                    "suite de la piste d'audit sont correctes.",
+                foundation::DialogType::Information);
+        return;
+    }
+    Affiche(
+        "Le test de l'intégrité de la base \"" + base->NomBase() + "\" a trouvé des défauts :" + defauts +
+            "\nChaque défaut est écrit dans la piste d'audit (menu \"Administration\", \"Piste d'audit\").",
+        foundation::DialogType::Warning);
 }
 
 void RestaureSauvegardeLocale(TEcranArDeLa& ecran)

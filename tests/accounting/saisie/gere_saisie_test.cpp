@@ -4,6 +4,7 @@
 #include "accounting/saisie/gere_saisie.h"
 
 #include "accounting/saisie/saisie_fixture.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
@@ -191,6 +192,37 @@ TEST_F(Saisies, AZeroAmountSavesOnYesAndACounterPartNeverAsks)
     EXPECT_GT(gere.Valider(nullptr, true, false, true), 0);
     EXPECT_EQ(interaction_.Dialogs().size(), 1u) << "a counter-part never asks";
     EXPECT_EQ(Nombre("SELECT count(*) FROM Saisie WHERE Montant=0"), 2);
+}
+
+// What a save writes is signed and stays so after a change of a signed column, on a local base
+// (no server signs there) as on a server; a row changed behind the program's back is not.
+void UneSaisieEnregistreeEstSignee(session::TBase& base, data::TSQLRestLocal& graine, TGereSaisie& gere,
+                                   const std::function<void(TGereSaisie&)>& nouvelle)
+{
+    auto& signataire = base.PisteAuditDataset().Signer();
+    const auto signee = [&](data::TID id) {
+        data::TSQLSaisie saisie;
+        EXPECT_TRUE(graine.Retrieve(id, saisie));
+        return saisie.SignatureCorrecte(graine, signataire);
+    };
+    nouvelle(gere);
+    const data::TID id = gere.Valider(nullptr, false, false, true);
+    ASSERT_GT(id, 0);
+    EXPECT_TRUE(signee(id)) << "a new entry";
+    auto& table = gere.TableSaisie();
+    ASSERT_TRUE(table.Locate("ID", {Value(id)}));
+    table.Edit();
+    table.SetFieldValue("Libre", Value("changé"));
+    ASSERT_EQ(gere.Valider(nullptr, false, false, true), id);
+    EXPECT_TRUE(signee(id)) << "a changed entry";
+    graine.DB().Execute("UPDATE Saisie SET Libre='falsifié' WHERE ID=" + std::to_string(id));
+    EXPECT_FALSE(signee(id)) << "changed behind the program's back";
+}
+
+TEST_F(Saisies, ASavedEntryIsSigned)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    UneSaisieEnregistreeEstSignee(*base_, *seed_, gere, [this](TGereSaisie& g) { Recette(g); });
 }
 
 TEST_F(Saisies, LifeCycleRulesOfARow)
@@ -686,6 +718,12 @@ protected:
         return lignes;
     }
 };
+
+TEST_F(SaisiesHttp, ASavedEntryIsSigned)
+{
+    TGereSaisie gere(*base_, TTypeOperation::C_OPERATION_RECETTE);
+    UneSaisieEnregistreeEstSignee(*base_, *seed_, gere, [this](TGereSaisie& g) { Recette(g); });
+}
 
 TEST_F(SaisiesHttp, DeleteThenRestoreGivesBackTheSameLedgerLines)
 {

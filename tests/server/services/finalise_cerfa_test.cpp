@@ -3,6 +3,7 @@
 #include "server/services/finalise_cerfa.h"
 
 #include "data/model/records_config.h"
+#include "members/dons/generation_cerfa.h"
 #include "server/registration.h"
 #include "testing/data/base_users.h"
 #include "testing/members/base_dons.h"
@@ -134,6 +135,37 @@ TEST_F(FinaliseCerfaTest, APersonsReceiptIsTheirOwnForThePeriod)
              {{"Numero", std::to_string(p)}, {"DebutPeriode", "hier"}, {"FinPeriode", "31/12/2024"}}}) {
         EXPECT_EQ(Appelle("FinaliseCerfaPersonne", params).first, 400);
     }
+}
+
+TEST_F(FinaliseCerfaTest, AChosenReceiptIsFixedAloneWithTheNextNumberOfItsYear)
+{
+    const auto a = base_.Personne("A");
+    const auto b = base_.Personne("B");
+    base_.Don(a, Euros(10), EncodeDate(2024, 2, 1));
+    base_.Don(b, Euros(20), EncodeDate(2024, 5, 1));
+    members::TGenerationCerfa(base_.Base(), base_.Signataire(), 2024).GenererCERFA();
+    auto recus = Recus(2024);
+    ASSERT_EQ(recus.size(), 2U);
+    const auto deB = recus[0].ClasserSous == "B" ? recus[0].ID : recus[1].ID;
+    const auto fixe = [&](const std::string& id) { return Appelle("FinaliseCerfaSynthese", {{"ID", id}}); };
+    const auto [status, body] = fixe(std::to_string(deB));
+    ASSERT_EQ(status, 200) << body.dump();
+    EXPECT_EQ(body["result"], 1);
+    // fixed already: no second number
+    EXPECT_EQ(fixe(std::to_string(deB)).second["result"], 0);
+    recus = Recus(2024);
+    ASSERT_EQ(recus.size(), 2U);
+    EXPECT_FALSE(recus[0].Fixe); // A, not asked for
+    EXPECT_EQ(recus[1].ID, deB);
+    EXPECT_TRUE(recus[1].Fixe);
+    EXPECT_EQ(base_.Base().DB().ValueOf("SELECT Count(*) FROM HistoriqueDon WHERE Fixe AND NumCerfa=1", {}),
+              data::SqlValue(std::int64_t{1}));
+    // a cancelled receipt, an unknown one and a bad ID are refused
+    base_.Base().DB().Execute("UPDATE HistoriqueDonSynthese SET Annule=1 WHERE ID<>" + std::to_string(deB));
+    for (const std::string& id : {std::to_string(recus[0].ID), std::string("999"), std::string("un")}) {
+        EXPECT_EQ(fixe(id).first, 400) << id;
+    }
+    EXPECT_FALSE(Recus(2024)[0].Fixe);
 }
 
 } // namespace

@@ -116,6 +116,10 @@ std::vector<Operation> Operations(const std::string& file)
          [](auto& c) { c.FinaliseCerfaAnnee(2023); },
          "FinaliseCerfaAnnee",
          {{"AnneeCivile", "2023"}}},
+        {"FinaliseCerfaSynthese",
+         [](auto& c) { c.FinaliseCerfaSynthese(42); },
+         "FinaliseCerfaSynthese",
+         {{"ID", "42"}}},
         {"FinaliseCerfaPersonne",
          [=](auto& c) { c.FinaliseCerfaPersonne(81, jour, quand); },
          "FinaliseCerfaPersonne",
@@ -257,8 +261,9 @@ TEST_F(ServiceClientHttp, EveryOperationCallsItsServiceWithItsParametersInOrder)
         Answers(op.service, op.service == "GetLastLogMajArDeLa" || op.service == "SetTentativeConnexion"
                                 ? standin::ServiceAnswer::Text(
                                       op.service == "SetTentativeConnexion" ? "2" : R"({"result":0})")
-                            : op.service == "version" ? standin::ServiceAnswer::Text("{}")
-                                                      : standin::ServiceAnswer::Result(kRoot));
+                            : op.service == "version"               ? standin::ServiceAnswer::Text("{}")
+                            : op.service == "FinaliseCerfaSynthese" ? standin::ServiceAnswer::Result(7)
+                                                                    : standin::ServiceAnswer::Result(kRoot));
         standin_.server.Reset();
         EXPECT_NO_THROW(op.call(*client_)) << op.what;
         const auto calls = standin_.CallsTo(op.service);
@@ -360,6 +365,7 @@ TEST_F(ServiceClientHttp, EachAnswerFormIsReadAsItsServiceStates)
         EXPECT_TRUE(raises([&] { client_->GenereMultiligne(std::vector<TID>{1}, false); })) << w;
         EXPECT_TRUE(raises([&] { client_->FinaliseCerfaAnnee(2023); })) << w;
         EXPECT_TRUE(raises([&] { client_->FinaliseCerfaPersonne(1, {}, {}); })) << w;
+        EXPECT_TRUE(raises([&] { client_->FinaliseCerfaSynthese(1); })) << w;
         EXPECT_TRUE(raises([&] { client_->PointerEcriture({1}, true, "R", false, {}, false, false, "a"); }))
             << w;
         EXPECT_TRUE(raises([&] { client_->RebuildTable("Personne"); })) << w;

@@ -147,7 +147,7 @@ TEST_F(VerifComptaTest, TheFrameShowsTheFiguresOfTheUsersChartsAndTheLight)
     cadre.Periode->item(2)->setCheckState(Qt::Checked);
     EXPECT_EQ(cadre.Periode->item(2)->checkState(), Qt::Unchecked);
 
-    EXPECT_EQ(NiveauMessages(base), foundation::TNiveauErreur::neNone) << "no finding";
+    EXPECT_EQ(accounting::NiveauMessages(base), foundation::TNiveauErreur::neNone) << "no finding";
     data::TSQLLogGeneration constat;
     constat.Exercice = base.AnneeExercice();
     constat.Secteur = base.SecteurCourant();
@@ -156,7 +156,8 @@ TEST_F(VerifComptaTest, TheFrameShowsTheFiguresOfTheUsersChartsAndTheLight)
     constat.NiveauErreur = foundation::TNiveauErreur::neError;
     constat.Secteur = base.SecteurCourant() + 1;
     base.RestClient().Add(constat);
-    EXPECT_EQ(NiveauMessages(base), foundation::TNiveauErreur::neWarning) << "another sector's error aside";
+    EXPECT_EQ(accounting::NiveauMessages(base), foundation::TNiveauErreur::neWarning)
+        << "another sector's error aside";
 }
 
 } // namespace

@@ -98,6 +98,24 @@ TEST(QtInteraction, AnInputBoxAnswersTheTextOrNothingWhenCancelled)
     EXPECT_EQ(interaction.InputBox({"Titre", "Nom :", "défaut", false}), std::nullopt);
 }
 
+// a long proposed text, as a family label made of two long names, is shown whole
+TEST(QtInteraction, AnInputBoxShowsALongProposedTextWhole)
+{
+    QtInteraction interaction;
+    const std::string propose = "Famille de Saint-Exupéry-Montmorency et Ducasse-Villeneuve-Lagarde";
+    int visible = 0;
+    int voulue = 0;
+    WhenShown<QInputDialog>([&](QInputDialog& box) {
+        auto* ligne = box.findChild<QLineEdit*>();
+        ASSERT_NE(ligne, nullptr);
+        visible = ligne->width();
+        voulue = ligne->fontMetrics().horizontalAdvance(ligne->text());
+        box.accept();
+    });
+    EXPECT_EQ(interaction.InputBox({"Intitulé de la famille", "Intitulé :", propose, false}), propose);
+    EXPECT_GT(visible, voulue);
+}
+
 // right after a dialog closes no window is active: the message still goes over the dialog the
 // user is answering, not behind it
 TEST(QtInteraction, AMessageOpensOverTheDialogBeingAnswered)

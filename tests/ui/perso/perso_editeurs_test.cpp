@@ -3,10 +3,13 @@
 #include "data/connection/qd_memory_table.h"
 #include "foundation/core/date_time.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace ardela::ui {
@@ -65,6 +68,82 @@ TEST(PersoEditeurs, EachEditorWritesWhatIsTypedIntoItsField)
         c.saisit(*editeur);
         EXPECT_EQ(personne->State(), data::TDataSetState::dsEdit);
         EXPECT_EQ(personne->FieldValue(c.field), c.attendu);
+    }
+}
+
+// A person types a date, day first, wherever the click put the cursor or the keyboard brought
+// the focus, on a blank date (today is proposed first) or on one already there; a click on a
+// digit of a shown date selects its section, so that typing replaces that part alone.
+TEST(PersoEditeurs, ADateTypedIntoADateFieldIsTheDateWritten)
+{
+    enum class Entree { ClicAGauche, ClicAuMilieu, ClicADroite, Tabulation };
+    struct Cas {
+        const char* nom;
+        Entree entree;
+        Value avant;
+        const char* tape;
+        const char* attendu;
+    };
+    const Value vide = Value::Null();
+    const Value noel = Value(foundation::EncodeDate(2026, 12, 25));
+    const std::vector<Cas> cas{
+        {"blank, click on the left", Entree::ClicAGauche, vide, "15/03/2026", "15/03/2026"},
+        {"blank, click in the middle", Entree::ClicAuMilieu, vide, "15/03/2026", "15/03/2026"},
+        {"blank, click past the text", Entree::ClicADroite, vide, "15/03/2026", "15/03/2026"},
+        {"blank, Tab", Entree::Tabulation, vide, "15/03/2026", "15/03/2026"},
+        {"blank, Tab, one-digit day and month", Entree::Tabulation, vide, "5/3/2026", "05/03/2026"},
+        {"set, click on the left", Entree::ClicAGauche, noel, "15/03/2026", "15/03/2026"},
+        {"set, click on the month", Entree::ClicAuMilieu, noel, "07", "25/07/2026"},
+        {"set, click past the text", Entree::ClicADroite, noel, "15/03/2026", "15/03/2026"},
+        {"set, Tab", Entree::Tabulation, noel, "15/03/2026", "15/03/2026"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const auto personne = Personne();
+        personne->Edit();
+        personne->SetFieldValue("fp_date", c.avant);
+        QWidget fenetre;
+        auto* avant = new QLineEdit(&fenetre);
+        auto* date = new DBDateEdit(&fenetre);
+        auto* apres = new QLineEdit(&fenetre);
+        auto* disposition = new QVBoxLayout(&fenetre);
+        for (QWidget* w :
+             {static_cast<QWidget*>(avant), static_cast<QWidget*>(date), static_cast<QWidget*>(apres)}) {
+            disposition->addWidget(w);
+        }
+        date->setMinimumWidth(300);
+        date->SetDataField("fp_date");
+        date->SetDataSource(personne.get());
+        date->SetPlage(foundation::EncodeDate(2026, 1, 1), foundation::EncodeDate(2026, 12, 31));
+        fenetre.show();
+        fenetre.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+        avant->setFocus();
+        auto* ligne = date->findChild<QLineEdit*>();
+        ASSERT_NE(ligne, nullptr);
+        const int y = ligne->height() / 2;
+        switch (c.entree) {
+        case Entree::ClicAGauche:
+            QTest::mouseClick(ligne, Qt::LeftButton, {}, QPoint(3, y));
+            break;
+        case Entree::ClicAuMilieu:
+            QTest::mouseClick(ligne, Qt::LeftButton, {},
+                              QPoint(ligne->fontMetrics().horizontalAdvance("00/0"), y));
+            break;
+        case Entree::ClicADroite:
+            QTest::mouseClick(ligne, Qt::LeftButton, {}, QPoint(ligne->width() - 10, y));
+            break;
+        case Entree::Tabulation:
+            QTest::keyClick(avant, Qt::Key_Tab);
+            break;
+        }
+        ASSERT_TRUE(date->hasFocus());
+        QTest::keyClicks(QApplication::focusWidget(), c.tape);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(date->date().toString("dd/MM/yyyy").toStdString(), c.attendu);
+        const QDate attendue = QDate::fromString(c.attendu, "dd/MM/yyyy");
+        EXPECT_EQ(personne->FieldValue("fp_date").ToDateTimeOr(foundation::kNoDate),
+                  foundation::EncodeDate(attendue.year(), attendue.month(), attendue.day()));
     }
 }
 

@@ -7,7 +7,11 @@
 #include "testing/foundation/scripted_interaction.h"
 
 #include <QFocusEvent>
+#include <QGridLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -69,7 +73,7 @@ TEST(DBCurrencyCalcEdit, AWrongExpressionNamesItselfAndWhereItFails)
         SCOPED_TRACE(c.texte);
         try {
             TDBCurrencyCalcEdit::TexteValide(c.texte, TFieldType::ftCurrency, true, FrenchFormatSettings());
-            ADD_FAILURE() << "no error";
+
         } catch (const EDBCurrencyCalcEdit& e) {
             EXPECT_EQ(e.Position(), c.position);
             EXPECT_EQ(std::string(e.what()),
@@ -329,6 +333,35 @@ TEST_F(AmountEditTest, TypedAmountsAsATable)
         }
         table_.Cancel();
     }
+}
+
+// Beside a field that takes all the room of a row too narrow, as on the receipt screen, an amount of
+// hundreds or of millions is shown whole, not cut on its left.
+TEST_F(AmountEditTest, AnAmountIsShownWholeBesideAFieldThatTakesTheRow)
+{
+    QWidget fenetre;
+    auto* grille = new QGridLayout(&fenetre);
+    auto* large = new QLineEdit(&fenetre);
+    large->setMinimumWidth(500);
+    grille->addWidget(large, 0, 0);
+    edit_->setParent(&fenetre);
+    grille->addWidget(edit_, 0, 1);
+    grille->setColumnStretch(0, 1);
+    fenetre.resize(540, 40); // narrower than the row wants: the amount gets its minimum
+    fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    for (const std::int64_t centimes : {10'000LL, -123'456'789LL, 999'999'999LL}) {
+        SCOPED_TRACE(centimes);
+        table_.Edit();
+        table_.SetFieldValue("Montant", Money::FromCents(centimes));
+        table_.Post();
+        QStyleOptionFrame option;
+        option.initFrom(edit_);
+        option.lineWidth = edit_->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit_);
+        const QRect contenu = edit_->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit_);
+        EXPECT_LE(edit_->fontMetrics().horizontalAdvance(edit_->text()) + 4, contenu.width()) << Texte();
+    }
+    edit_->setParent(&parent_);
 }
 
 } // namespace

@@ -218,6 +218,37 @@ TEST_F(ActionsLocalesTest, TheAuditTrailShowsTheHistoryOfTheRecordOfTheEventPick
     EXPECT_EQ(acces.ToInt64(), 1) << "the reading of the trail is in the trail";
 }
 
+// No mail goes from the local server: the test runs at once and its result is told; a row
+// changed behind the program's back is found, named by its table, and written in the trail.
+TEST_F(ActionsLocalesTest, TheIntegrityTestRunsAtOnceAndTellsWhatItFound)
+{
+    auto& window = Ouvre();
+    auto* base = BaseDe(window);
+    const auto defauts = [&] {
+        return base->Connection()
+            .ValueFromSQL("SELECT count(*) FROM PisteAudit WHERE Code=:Code", {Value(std::int64_t{90})},
+                          Value(std::int64_t{0}))
+            .ToInt64();
+    };
+    const auto avant = defauts();
+    window.Menus().Action("actTestModifEcriture")->trigger();
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("aucun défaut n'a été trouvé"));
+    EXPECT_THAT(DernierMessage(), ::testing::Not(::testing::HasSubstr("mail")));
+    EXPECT_GT(defauts(), avant) << "the launch is in the trail";
+
+    {
+        // changed in the file, as a tool beside the program would
+        data::TSQLRestLocal fichier((Bases() / "demo.S3DB").string(), data::CreateModelArdela("demo"), true);
+        fichier.DB().Execute(
+            "UPDATE PisteAudit SET Intitule='changé' WHERE ID=(SELECT min(ID) FROM PisteAudit)");
+    }
+    const auto lancement = defauts();
+    window.Menus().Action("actTestModifEcriture")->trigger();
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("a trouvé des défauts"));
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("PisteAudit : 1 enregistrement(s)"));
+    EXPECT_GT(defauts(), lancement + 1) << "the launches and the defect are in the trail";
+}
+
 // The local server's own check of a logon's password, as the next login makes it.
 bool Accepte(const std::filesystem::path& bases, const std::string& logon, const std::string& password)
 {
