@@ -29,6 +29,7 @@
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/members/famille_detail.h"
+#include "ui/members/groupe_detail.h"
 #include "ui/members/nominative_detail.h"
 #include "ui/members/personne_detail.h"
 #include "ui/reports/cadre_etat.h"
@@ -104,6 +105,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterRecetteDepense(fabrique);
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
+    RegisterGroupeDetail(fabrique);
     RegisterNominativeDetail(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
