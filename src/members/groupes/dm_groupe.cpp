@@ -335,6 +335,39 @@ void TDMGroupe::DeleteGroupe()
     periodes_->Refresh();
 }
 
+void TDMGroupe::SelectionneInscription(TID ID)
+{
+    inscriptions_->SetFilter("ID = " + std::to_string(ID > 0 ? ID : -1));
+    inscriptions_->SetFiltered(true);
+}
+
+void TDMGroupe::FiltreGroupesActifs(bool Value)
+{
+    groupes_->SetFilter("Actif = 1");
+    groupes_->SetFiltered(Value);
+}
+
+bool TDMGroupe::ExisteGroupePresence(TID Adherent, TID Groupe) const
+{
+    return contexte_.Connection
+               .ValueFromSQL(
+                   "SELECT count(*) FROM groupepresence WHERE (Adherent=:adherent) AND (Groupe=:groupe)",
+                   {Value(Adherent), Value(Groupe)}, Value(0))
+               .ToInt64Or(0) > 0;
+}
+
+void TDMGroupe::SupprimeInscriptionSansPresence()
+{
+    if (!inscriptions_->Active() || inscriptions_->IsEmpty()) {
+        return;
+    }
+    if (ExisteGroupePresence(inscriptions_->FieldValue("Adherent").ToInt64Or(0),
+                             inscriptions_->FieldValue("Groupe").ToInt64Or(0))) {
+        throw foundation::ErrorArdeLa(133);
+    }
+    DeleteInscription();
+}
+
 void TDMGroupe::AppendInscription(TID Adherent)
 {
     inscriptions_->SetFiltered(false);

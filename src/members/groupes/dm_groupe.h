@@ -104,6 +104,16 @@ public:
     // Refused (error 134) while the group has inscriptions; its sessions and presences go with it.
     void DeleteGroupe();
 
+    // The inscription of that ID alone in its table, as the inscription view chose it; none
+    // for 0.
+    void SelectionneInscription(TID ID);
+    // Only the active groups are offered, for a new inscription.
+    void FiltreGroupesActifs(bool Value);
+    // Whether the person was present at a session of the group.
+    bool ExisteGroupePresence(TID Adherent, TID Groupe) const;
+    // Refused (error 133) while the person has presences in the group.
+    void SupprimeInscriptionSansPresence();
+
     void AppendInscription(TID Adherent);
     void EditInscription();
     // Saves the inscription; the group's count is read again from the base.

@@ -510,6 +510,47 @@ TEST_F(PresenceBase, AFailedSaveLeavesTheOldPresences)
     EXPECT_EQ(Presences(mardi_), 0);
 }
 
+TEST_F(PresenceBase, AnInscriptionWithPresencesIsKeptAndOnlyActiveGroupsAreOffered)
+{
+    data::TSQLGroupepresence p;
+    p.Adherent.value = anne_;
+    p.Groupe.value = judo_;
+    p.Periode.value = lundi_;
+    base_.Rest().Add(p);
+    data::TSQLGroupes ancien;
+    ancien.Intitule = "Ancien";
+    ancien.Mnemonique = "Anc";
+    ancien.Actif = false;
+    ancien.Secteur.value = 1;
+    base_.Rest().Add(ancien);
+    TDMGroupe module(Contexte());
+    module.open();
+    EXPECT_EQ(module.TableGroupe().RecordCount(), 2);
+    module.FiltreGroupesActifs(true);
+    EXPECT_EQ(module.TableGroupe().RecordCount(), 1);
+    module.FiltreGroupesActifs(false);
+
+    const TID inscriptionAnne =
+        base_.Entier("SELECT ID FROM inscription WHERE Adherent=" + std::to_string(anne_));
+    module.SelectionneInscription(inscriptionAnne);
+    ASSERT_EQ(module.TableInscription().RecordCount(), 1);
+    try {
+        module.SupprimeInscriptionSansPresence();
+        ADD_FAILURE() << "a person who was present stays inscribed";
+    } catch (const foundation::ErrorArdeLa& e) {
+        EXPECT_EQ(e.ErrorCode(), 133);
+    }
+    const TID inscriptionCarla =
+        base_.Entier("SELECT ID FROM inscription WHERE Adherent=" + std::to_string(carla_));
+    module.SelectionneInscription(inscriptionCarla);
+    module.SupprimeInscriptionSansPresence();
+    EXPECT_EQ(Compte("SELECT count(*) FROM inscription WHERE ID=" + std::to_string(inscriptionCarla)), 0);
+    EXPECT_EQ(Compte("SELECT count(*) FROM inscription WHERE ID=" + std::to_string(inscriptionAnne)), 1);
+    EXPECT_EQ(NbInscrit(judo_), 2);
+    module.SelectionneInscription(0);
+    EXPECT_EQ(module.TableInscription().RecordCount(), 0);
+}
+
 TEST_F(PresenceBase, AGroupWithoutSessionsSavesNothing)
 {
     const TID vide = Groupe("Vide");
