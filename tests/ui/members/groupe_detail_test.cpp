@@ -12,7 +12,10 @@
 #include "testing/foundation/temp_folder.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/gestion_presence.h"
+#include "ui/members/inscription_groupe.h"
+#include "ui/members/onglet_groupes.h"
 #include "ui/members/periode_charge.h"
+#include "ui/members/personne_detail.h"
 #include "ui/perso/perso_editeurs.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
@@ -21,13 +24,17 @@
 #include "ui/window/menus_ecran.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -283,6 +290,103 @@ TEST_F(GroupeDetailTest, AnEndBeforeTheStartIsRefusedAndTheGroupStaysInEdit)
     QTest::mouseClick(ecran.BValider, Qt::LeftButton);
     EXPECT_EQ(g.State(), data::TDataSetState::dsBrowse) << interaction_.Dialogs().back().text;
     EXPECT_EQ(Entier("SELECT count(*) FROM groupes WHERE Intitule='Chorale'"), 1);
+}
+
+TEST_F(GroupeDetailTest, ThePersonScreenInscribesAPersonForTheGroupsPeriodAndKeepsOneWithPresences)
+{
+    FabriqueCadres fabrique;
+    RegisterShellFrames(fabrique);
+    RegisterPersonneDetail(fabrique);
+    window_ = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
+    window_->resize(1280, 860);
+    auto& rest = window_->Base()->RestClient();
+    data::TSQLGroupes groupe;
+    groupe.Intitule = "Danse";
+    groupe.Mnemonique = "Danse";
+    groupe.Secteur.value = window_->Base()->SecteurCourant();
+    groupe.DateDebut = EncodeDate(2025, 9, 1);
+    groupe.DateFin = EncodeDate(2026, 6, 30);
+    const data::TID idGroupe = rest.Add(groupe);
+    const data::TID anne = Personne("Anne", "Roux");
+
+    window_->Menus().Action("actPersonne")->trigger();
+    QApplication::processEvents();
+    auto* ecran = dynamic_cast<TPersonneDetail*>(window_->CadreEnCours());
+    ASSERT_NE(ecran, nullptr);
+    ecran->Charge(anne);
+    QApplication::processEvents();
+    auto* onglet = ecran->findChild<TOngletGroupes*>();
+    ASSERT_NE(onglet, nullptr);
+    EXPECT_EQ(ecran->PageGauche->tabText(1), "Groupes");
+    ASSERT_TRUE(onglet->BNouvelle->isEnabled());
+    EXPECT_FALSE(onglet->BEditer->isEnabled()) << "no inscription yet";
+
+    bool vu = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialogue = dynamic_cast<TBDInscriptionGroupe*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialogue, nullptr);
+        vu = true;
+        EXPECT_EQ(dialogue->windowTitle(), "Nouvelle inscription");
+        EXPECT_EQ(dialogue->BPValider->text(), "Inscrire");
+        EXPECT_TRUE(dialogue->FFrameDuree->SGBDureeDate->Checked());
+        EXPECT_EQ(dialogue->FFrameDuree->CBPeriode->currentText(), "Mois");
+        EXPECT_EQ(dialogue->FFrameDuree->SEPeriode->value(), 10);
+        // two weeks from the start end on the Sunday
+        dialogue->FFrameDuree->CBPeriode->setCurrentIndex(1);
+        dialogue->FFrameDuree->SEPeriode->setValue(2);
+        EXPECT_EQ(dialogue->FFrameDuree->DateFin->text(), "14/09/2025");
+        dialogue->BPValider->click();
+    });
+    onglet->BNouvelle->click();
+    ASSERT_TRUE(vu);
+    const auto inscriptions = rest.RetrieveRows<data::TSQLInscription>("Adherent=?", {Value(anne)});
+    ASSERT_EQ(inscriptions.size(), 1U);
+    EXPECT_EQ(inscriptions[0].Groupe.value, idGroupe);
+    EXPECT_TRUE(inscriptions[0].Active);
+    EXPECT_EQ(inscriptions[0].DateDebut, EncodeDate(2025, 9, 1));
+    EXPECT_EQ(inscriptions[0].DateFin, EncodeDate(2025, 9, 14));
+    EXPECT_EQ(Entier("SELECT NbInscrit FROM groupes WHERE ID=" + std::to_string(idGroupe)), 1);
+    EXPECT_TRUE(onglet->BEditer->isEnabled());
+
+    vu = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialogue = dynamic_cast<TBDInscriptionGroupe*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialogue, nullptr);
+        vu = true;
+        EXPECT_EQ(dialogue->windowTitle(), "Edition d'une inscription");
+        EXPECT_FALSE(dialogue->SDBGroupe->isEnabled());
+        EXPECT_FALSE(dialogue->FFrameDuree->SGBDureeDate->isEnabled())
+            << "the period of an inscription stays";
+        if (const char* capture = std::getenv("ARDELA_CAPTURE_INSCRIPTION"); capture != nullptr) {
+            EXPECT_TRUE(dialogue->grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
+        }
+        dialogue->BPAnnuler->click();
+    });
+    onglet->BEditer->click();
+    ASSERT_TRUE(vu);
+
+    data::TSQLGroupeperiode seance;
+    seance.Groupe.value = idGroupe;
+    seance.Debut = EncodeDateTime(2025, 9, 3, 18, 0, 0, 0);
+    seance.Fin = EncodeDateTime(2025, 9, 3, 19, 0, 0, 0);
+    data::TSQLGroupepresence presence;
+    presence.Adherent.value = anne;
+    presence.Groupe.value = idGroupe;
+    presence.Periode.value = rest.Add(seance);
+    const data::TID idPresence = rest.Add(presence);
+    const auto avant = interaction_.Dialogs().size();
+    onglet->BSupprimer->click();
+    ASSERT_EQ(interaction_.Dialogs().size(), avant + 1);
+    EXPECT_NE(interaction_.Dialogs().back().text.find("Impossible de supprimer l'inscription"),
+              std::string::npos);
+    EXPECT_EQ(Entier("SELECT count(*) FROM inscription WHERE Adherent=" + std::to_string(anne)), 1);
+
+    rest.Delete(data::TSQLGroupepresence::StaticClass(), idPresence);
+    interaction_.QueueAnswer(foundation::Answer::Yes);
+    onglet->BSupprimer->click();
+    EXPECT_EQ(Entier("SELECT count(*) FROM inscription WHERE Adherent=" + std::to_string(anne)), 0);
+    EXPECT_EQ(Entier("SELECT NbInscrit FROM groupes WHERE ID=" + std::to_string(idGroupe)), 0);
+    EXPECT_FALSE(onglet->BEditer->isEnabled());
 }
 
 } // namespace
