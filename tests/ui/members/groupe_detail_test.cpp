@@ -321,7 +321,25 @@ TEST_F(GroupeDetailTest, ThePersonScreenInscribesAPersonForTheGroupsPeriodAndKee
     ASSERT_TRUE(onglet->BNouvelle->isEnabled());
     EXPECT_FALSE(onglet->BEditer->isEnabled()) << "no inscription yet";
 
+    // a refused save keeps the dialog open with what was chosen
+    rest.Execute("CREATE TRIGGER refus BEFORE INSERT ON inscription BEGIN SELECT RAISE(ABORT, 'refus'); END");
     bool vu = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialogue = dynamic_cast<TBDInscriptionGroupe*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialogue, nullptr);
+        vu = true;
+        const auto messages = interaction_.Dialogs().size();
+        dialogue->BPValider->click();
+        EXPECT_TRUE(dialogue->isVisible());
+        EXPECT_EQ(interaction_.Dialogs().size(), messages + 1) << "the refusal is shown";
+        dialogue->BPAnnuler->click();
+    });
+    onglet->BNouvelle->click();
+    ASSERT_TRUE(vu);
+    EXPECT_EQ(Entier("SELECT count(*) FROM inscription"), 0);
+    rest.Execute("DROP TRIGGER refus");
+
+    vu = false;
     QTimer::singleShot(0, [&] {
         auto* dialogue = dynamic_cast<TBDInscriptionGroupe*>(QApplication::activeModalWidget());
         ASSERT_NE(dialogue, nullptr);
