@@ -85,7 +85,10 @@ TDMGroupe::TDMGroupe(TContexteGroupe Contexte) : contexte_(std::move(Contexte))
     periodes_->SetIndexFieldNames("Debut");
     Hooks(*inscriptions_);
     Hooks(*periodes_);
-    CorrigeNbInscrit(connection, 0);
+    // a reader may not write: his counts are corrected by the next user who may
+    if (contexte_.Modification) {
+        CorrigeNbInscrit(connection, 0);
+    }
     groupes_ = data::CreateTable(connection, "groupes", contexte_.WhereSecteur);
     groupes_->SetIndexFieldNames("Intitule");
     Hooks(*groupes_);

@@ -259,7 +259,9 @@ TEST_F(GroupesBase, AGroupIsSavedWithItsDefaultsAndChecks)
 TEST_F(GroupesBase, WithoutTheRightsNothingIsWritten)
 {
     Groupe("Judo");
+    base_.Rest().Execute("UPDATE groupes SET NbInscrit=7");
     TDMGroupe module(Contexte(false));
+    EXPECT_EQ(Compte("SELECT NbInscrit FROM groupes"), 7) << "a reader corrects nothing";
     module.open();
     EXPECT_THROW(module.AppendGroupe(), EGroupe);
     EXPECT_THROW(module.TableGroupe().Edit(), EGroupe);
