@@ -32,6 +32,7 @@
 #include "ui/members/groupe_detail.h"
 #include "ui/members/nominative_detail.h"
 #include "ui/members/personne_detail.h"
+#include "ui/members/tache_detail.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/qt_report_renderer.h"
 #include "ui/screens/shell_frames.h"
@@ -106,6 +107,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
     RegisterGroupeDetail(fabrique);
+    RegisterCadreTacheDetail(fabrique);
     RegisterNominativeDetail(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
