@@ -32,6 +32,7 @@
 #include "ui/members/groupe_detail.h"
 #include "ui/members/nominative_detail.h"
 #include "ui/members/personne_detail.h"
+#include "ui/members/pointeuse_detail.h"
 #include "ui/members/tache_detail.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/qt_report_renderer.h"
@@ -108,6 +109,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterFamilleDetail(fabrique);
     RegisterGroupeDetail(fabrique);
     RegisterCadreTacheDetail(fabrique);
+    RegisterCadrePointeuseDetail(fabrique);
     RegisterNominativeDetail(fabrique);
     TSaisieCotisationLirandel::ChoisiUnCompteDate = &TChoisirUnCompte::ChoisiUnCompteDate;
     RegisterEcriture(fabrique);
