@@ -97,7 +97,8 @@ std::unique_ptr<TSQLArDeLaModel> CreateModelArdela(const std::string& aRoot)
         aRoot);
     model->ListeTableDroitFichier = {"personne",      "famille",        "acte",        "lien",
                                      "Mailing",       "mailingcontact", "afaire",      "groupes",
-                                     "groupeperiode", "groupepresence", "inscription", "presence"};
+                                     "groupeperiode", "groupepresence", "inscription", "presence",
+                                     "tache",         "pointage"};
     model->ListeTableDroitCompta = {"ecriture",
                                     "tva",
                                     "emprunt",

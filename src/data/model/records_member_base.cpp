@@ -531,8 +531,32 @@ ARDELA_DEFINE_PERSISTENT(TSQLRGPDTraitementDonnee)
     c.Add("IdRGPDTraitement", &TSQLRGPDTraitementDonnee::IdRGPDTraitement);
     c.Add("IdRGPDDonnee", &TSQLRGPDTraitementDonnee::IdRGPDDonnee);
 }
-ARDELA_DEFINE_TABLE_CLASS(TSQLPointage)
-ARDELA_DEFINE_TABLE_CLASS(TSQLTache)
+ARDELA_DEFINE_PERSISTENT(TSQLPointage)
+{
+    using C = TSQLPointage;
+    c.Add("Jour", &C::Jour);
+    c.Add("IDPersonne", &C::IDPersonne);
+    c.Add("IdProjet", &C::IdProjet);
+    c.Add("Value", &C::Value);
+}
+ARDELA_DEFINE_PERSISTENT(TSQLTache)
+{
+    using C = TSQLTache;
+    c.Add("Categorie", &C::Categorie);
+    c.Add("Titre", &C::Titre);
+    c.Add("FinPrevue", &C::FinPrevue);
+    c.Add("Description", &C::Description);
+    c.Add("Realisation", &C::Realisation);
+    c.Add("Lien", &C::Lien);
+    c.Add("IDPersonneEmetteur", &C::IDPersonneEmetteur);
+    c.Add("IDPersonneRealisateur", &C::IDPersonneRealisateur);
+    c.Add("Log", &C::Log);
+    c.Add("TachePerso", &C::TachePerso);
+    c.Add("TacheFaite", &C::TacheFaite);
+    c.Add("FaiteLe", &C::FaiteLe);
+    c.Add("Priorite", &C::Priorite);
+    c.Add("PourcentageRealise", &C::PourcentageRealise);
+}
 ARDELA_DEFINE_PERSISTENT(TSQLLogFichier)
 {
     using C = TSQLLogFichier;

@@ -671,8 +671,38 @@ public:
     std::int64_t IdRGPDTraitement = 0;
     std::int64_t IdRGPDDonnee = 0;
 };
-ARDELA_TABLE_CLASS(TSQLPointage, TSQLArDeLaRecord);
-ARDELA_TABLE_CLASS(TSQLTache, TSQLArDeLaRecord);
+// Hours worked by one person on one day for one project, an account of the third analytic
+// chart of the year.
+class TSQLPointage : public TSQLRecordExercice {
+    ARDELA_PERSISTENT(TSQLPointage, TSQLRecordExercice)
+
+public:
+    foundation::TNullableDateTime Jour;
+    std::string IDPersonne; // the person's ID as decimal text
+    std::string IdProjet;   // the analytic account's number as decimal text
+    double Value = 0;       // hours; 0.5 is half an hour
+};
+
+// A task that one user of the base gives another; its log has the newest line first.
+class TSQLTache : public TSQLArDeLaRecord {
+    ARDELA_PERSISTENT(TSQLTache, TSQLArDeLaRecord)
+
+public:
+    std::string Categorie;
+    std::string Titre;
+    foundation::TNullableDateTime FinPrevue;
+    std::string Description;
+    std::string Realisation;
+    std::string Lien;
+    std::string IDPersonneEmetteur;    // the user's ID as decimal text
+    std::string IDPersonneRealisateur; // the user's ID as decimal text
+    std::string Log;
+    bool TachePerso = false;
+    bool TacheFaite = false;
+    foundation::TNullableDateTime FaiteLe;
+    std::int32_t Priorite = -1; // 0 critical to 3 low; -1 not set
+    std::int32_t PourcentageRealise = 0;
+};
 // The kind of an entry of the error log of persons and families.
 enum class TTypeTypeLogFichier : std::uint8_t { tlf_EmailMailing, tl_fInconnu };
 constexpr TTypeTypeLogFichier LastMember(TTypeTypeLogFichier)

@@ -20,6 +20,7 @@
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
 #include "ui/members/cerfa_annee_form.h"
+#include "ui/members/onglet_groupes.h"
 #include "ui/members/onglets_personne.h"
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/widgets/dialog2_dates.h"
@@ -384,6 +385,12 @@ void TPersonneDetail::CreeOnglets()
     const auto action = [this](const char* nom, const std::function<void()>& travail) {
         Action(nom, travail);
     };
+    FGroupes = nullptr;
+    if (!FModeCerfa) {
+        FGroupes = new TOngletGroupes(base, PageGauche);
+        FGroupes->Action = action;
+        PageGauche->insertTab(1, FGroupes, QStringLiteral("Groupes"));
+    }
     if (active("PCPersonne.TabActes")) {
         std::vector<std::string> types;
         base.Fichiers().LoadFromFile(types, "TypeActe.Txt");
@@ -416,6 +423,9 @@ void TPersonneDetail::DeConnect(bool Forcee)
 
 void TPersonneDetail::SuitOnglets()
 {
+    if (FGroupes != nullptr) {
+        FGroupes->Suit(controleur_->EnInsertion() ? 0 : controleur_->IDCourant(), controleur_->Verrouille());
+    }
     if (FActes == nullptr && FLiens == nullptr) {
         return;
     }

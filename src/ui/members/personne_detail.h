@@ -15,6 +15,7 @@ namespace ardela::ui {
 class FabriqueCadres;
 class TAdresse;
 class TOngletActes;
+class TOngletGroupes;
 class TOngletLiens;
 
 // Screen 2 of the main window: the persons of the user's sectors in a list, the current one's
@@ -60,6 +61,7 @@ public:
     TAdresse* Adresse = nullptr;
     TOngletActes* FActes = nullptr;
     TOngletLiens* FLiens = nullptr;
+    TOngletGroupes* FGroupes = nullptr;
     DBLineEdit* TelPersonnel = nullptr;
     DBLineEdit* FaxPersonnel = nullptr;
     DBLineEdit* TelPortablePerso = nullptr;

@@ -40,8 +40,11 @@
 #include "ui/members/cotisation_lirandel.h"
 #include "ui/members/ecran_info_rgpd.h"
 #include "ui/members/famille_detail.h"
+#include "ui/members/groupe_detail.h"
 #include "ui/members/nominative_detail.h"
 #include "ui/members/personne_detail.h"
+#include "ui/members/pointeuse_detail.h"
+#include "ui/members/tache_detail.h"
 #include "ui/reports/cadre_etat.h"
 #include "ui/reports/qt_report_renderer.h"
 #include "ui/screens/shell_frames.h"
@@ -119,6 +122,9 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterMultiLigneEdit(fabrique);
     RegisterPersonneDetail(fabrique);
     RegisterFamilleDetail(fabrique);
+    RegisterGroupeDetail(fabrique);
+    RegisterCadreTacheDetail(fabrique);
+    RegisterCadrePointeuseDetail(fabrique);
     RegisterNominativeDetail(fabrique);
     RegisterCadreRGPD(fabrique);
     RegisterCadreCerfas(fabrique);

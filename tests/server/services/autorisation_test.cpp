@@ -588,6 +588,9 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
     signee.Intitule = "signée";
     signee.Signature = "signature";
     base_->Add(signee);
+    data::TSQLTache aFaire;
+    aFaire.Titre = "Ranger les archives";
+    const data::TID stockee = base_->Add(aFaire);
     // the right user may write the entries of every sector, but none of a closed year
     data::TSQLDroitsSecteur deuxieme;
     deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
@@ -759,10 +762,31 @@ TEST_F(AutorisationTest, TheOtherTablesNeedTheRightOfTheirFamilyAndRefuseByDefau
              compte.Numero = "3";
              rest.Add(compte);
          }},
-        {"a table no right covers", "Tache", droit,
+        {"a table no right covers", "ParametrageWeb", droit,
+         [](data::TSQLRest& rest, Qui) {
+             data::TSQLParametrageWeb colonne;
+             colonne.TableName = "Personne";
+             rest.Add(colonne);
+         }},
+        {"a task, given by the file rights of any sector",
+         "Tache",
+         {Qui::AutreSecteur, Qui::AvecDroit},
          [](data::TSQLRest& rest, Qui) {
              data::TSQLTache tache;
+             tache.Titre = "Relancer les cotisations";
              rest.Add(tache);
+         }},
+        {"a task deleted",
+         "Tache",
+         {Qui::AutreSecteur, Qui::AvecDroit},
+         [&](data::TSQLRest& rest, Qui) {
+             // each caller allowed finds it again
+             data::TSQLTache lue;
+             if (!base_->Retrieve(stockee, lue)) {
+                 lue.ID = stockee;
+                 base_->Add(lue, true, true);
+             }
+             rest.Delete(data::TSQLTache::StaticClass(), stockee);
          }},
     };
     ardela::testing::AddDefaultFiscalYear(*base_, 2023);
