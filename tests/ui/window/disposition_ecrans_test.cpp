@@ -1,6 +1,7 @@
 // Every screen of the menus opened in a main window of 1280 x 800 on the demonstration base: the
 // screen asks no more room than the window has, so nothing of it is cut on the right or below.
 #include "ui/accounting/multi_ligne.h"
+#include "ui/members/cadre_table_detail.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/frame_cadre_detail.h"
 #include "ui/startup/session_startup.h"
@@ -98,6 +99,10 @@ TEST_F(DispositionEcransTest, EveryScreenOfTheMenusFitsAWindowOf1280By800)
         }
         for (auto* bouton : fenetre->CadreEnCours()->findChildren<QPushButton*>()) {
             if (bouton->text() == QStringLiteral("Annuler") && bouton->isVisible() && bouton->isEnabled()) {
+                // these screens ask before they drop what is typed
+                if (dynamic_cast<TCadreTableDetail*>(fenetre->CadreEnCours()) != nullptr) {
+                    interaction_.QueueAnswer(foundation::Answer::Yes);
+                }
                 QTest::mouseClick(bouton, Qt::LeftButton);
                 break;
             }
