@@ -13,6 +13,7 @@
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/ecrans/suivi_saisie.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
 #include "session/services/client_rest_service_ardela.h"
@@ -50,46 +51,11 @@ bool Confirme(const std::string& texte)
 
 } // namespace
 
-// Follows the header table: an edit begun unlocks the header, and what is typed afterwards
-// marks it modified for question 103.
-class ControleurMultiligne::Suivi : private data::TDataLink {
-public:
-    Suivi(ControleurMultiligne& controleur, data::TQDCustomDataSet& table)
-        : controleur_(controleur), table_(table)
-    {
-        table_.AddDataLink(*this);
-        table_.AfterEdit = [this](data::TQDCustomDataSet&) {
-            controleur_.modifie_ = false;
-            controleur_.SetVerrouille(false);
-        };
-    }
-    ~Suivi() override
-    {
-        table_.AfterEdit = {};
-        table_.RemoveDataLink(*this);
-    }
-    Suivi(const Suivi&) = delete;
-    Suivi& operator=(const Suivi&) = delete;
-
-private:
-    void ActiveChanged(data::TQDCustomDataSet&) override {}
-    void DataChanged(data::TQDCustomDataSet& dataSet, int field) override
-    {
-        if (field >= 0 && controleur_.EnSaisie() && !dataSet.ControlsDisabled()) {
-            controleur_.modifie_ = true;
-        }
-    }
-    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
-
-    ControleurMultiligne& controleur_;
-    data::TQDCustomDataSet& table_;
-};
-
 ControleurMultiligne::ControleurMultiligne(session::IBaseComptable& Base) : ControleurEcran(Base)
 {
     Base.ConstruitPlanPremiereUtilisation();
     gere_ = std::make_unique<TGereMultiligne>(Base);
-    suivi_ = std::make_unique<Suivi>(*this, gere_->TableMultiLigne());
+    suivi_ = std::make_unique<session::SuiviSaisie>(*this, gere_->TableMultiLigne(), modifie_);
 }
 
 ControleurMultiligne::~ControleurMultiligne() = default;

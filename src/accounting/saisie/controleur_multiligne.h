@@ -10,6 +10,10 @@
 #include <string>
 #include <utility>
 
+namespace ardela::session {
+class SuiviSaisie;
+}
+
 namespace ardela::accounting {
 
 // The facts the enabling of the multi-line list's actions reads.
@@ -158,14 +162,13 @@ protected:
     bool AllerA(const session::MouvementListe& Mouvement) override;
 
 private:
-    class Suivi;
     TID IDCourant() const;
     // Question 143 or 144 on a changed field of a stored or duplicated entry: whether its value
     // goes to the lines; Cancel aborts.
     bool Propage(const char* Champ, int Question) const;
 
     std::unique_ptr<TGereMultiligne> gere_;
-    std::unique_ptr<Suivi> suivi_;
+    std::unique_ptr<session::SuiviSaisie> suivi_;
     bool demandeDeverouillage_ = false;
     bool modifie_ = false;
     TID duplication_ = -1;

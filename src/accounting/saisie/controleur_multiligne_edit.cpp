@@ -11,6 +11,7 @@
 #include "session/config/config_keys.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/ecrans/suivi_saisie.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
@@ -49,41 +50,6 @@ std::string Montant(Money valeur)
 
 } // namespace
 
-// Follows the lines table: an edit begun unlocks the editors, and what is typed afterwards
-// marks the line modified for question 103.
-class ControleurMultiligneEdit::Suivi : private data::TDataLink {
-public:
-    Suivi(ControleurMultiligneEdit& controleur, data::TQDCustomDataSet& table)
-        : controleur_(controleur), table_(table)
-    {
-        table_.AddDataLink(*this);
-        table_.AfterEdit = [this](data::TQDCustomDataSet&) {
-            controleur_.modifieLigne_ = false;
-            controleur_.SetVerrouille(false);
-        };
-    }
-    ~Suivi() override
-    {
-        table_.AfterEdit = {};
-        table_.RemoveDataLink(*this);
-    }
-    Suivi(const Suivi&) = delete;
-    Suivi& operator=(const Suivi&) = delete;
-
-private:
-    void ActiveChanged(data::TQDCustomDataSet&) override {}
-    void DataChanged(data::TQDCustomDataSet& dataSet, int field) override
-    {
-        if (field >= 0 && controleur_.EnSaisie() && !dataSet.ControlsDisabled()) {
-            controleur_.modifieLigne_ = true;
-        }
-    }
-    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
-
-    ControleurMultiligneEdit& controleur_;
-    data::TQDCustomDataSet& table_;
-};
-
 ControleurMultiligneEdit::ControleurMultiligneEdit(session::IBaseComptable& Base, TID Multiligne, TID Saisie)
     : ControleurEcran(Base), numero_(Multiligne)
 {
@@ -111,7 +77,7 @@ ControleurMultiligneEdit::ControleurMultiligneEdit(session::IBaseComptable& Base
     if (gm_->IsCloturer()) {
         contrePartieVerrouillee_ = true;
     }
-    suivi_ = std::make_unique<Suivi>(*this, gs_->TableSaisie());
+    suivi_ = std::make_unique<session::SuiviSaisie>(*this, gs_->TableSaisie(), modifieLigne_);
 }
 
 ControleurMultiligneEdit::~ControleurMultiligneEdit() = default;

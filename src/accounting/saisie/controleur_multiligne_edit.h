@@ -10,6 +10,10 @@
 #include <optional>
 #include <string>
 
+namespace ardela::session {
+class SuiviSaisie;
+}
+
 namespace ardela::accounting {
 
 // The multi-line edit screen opened on an entry that belongs to no multi-line entry.
@@ -165,7 +169,6 @@ protected:
     bool AllerA(const session::MouvementListe& Mouvement) override;
 
 private:
-    class Suivi;
     TID IDCourant() const;
     bool Pointee() const;
     // The question before a line or counterpart change of a reconciled entry.
@@ -176,7 +179,7 @@ private:
     foundation::TMultiLigneType type_ = foundation::TMultiLigneType::MultiLigneClassique;
     std::unique_ptr<TGereMultiligne> gm_;
     std::unique_ptr<TGereSaisie> gs_;
-    std::unique_ptr<Suivi> suivi_;
+    std::unique_ptr<session::SuiviSaisie> suivi_;
     bool contrePartieVerrouillee_ = false;
     bool demandeDeverouillage_ = false;
     bool modifiee_ = false;

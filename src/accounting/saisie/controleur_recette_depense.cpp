@@ -5,6 +5,7 @@
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/interaction.h"
+#include "session/ecrans/suivi_saisie.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_numerotation.h"
@@ -29,41 +30,6 @@ bool KindValide(TTypeOperation kind)
 
 } // namespace
 
-// Follows the entry table for the screen: an edit begun unlocks it, and what is typed afterwards
-// marks the row as modified for question 103.
-class ControleurRecetteDepense::Suivi : private data::TDataLink {
-public:
-    Suivi(ControleurRecetteDepense& controleur, data::TQDCustomDataSet& table)
-        : controleur_(controleur), table_(table)
-    {
-        table_.AddDataLink(*this);
-        table_.AfterEdit = [this](data::TQDCustomDataSet&) {
-            controleur_.modifie_ = false;
-            controleur_.SetVerrouille(false);
-        };
-    }
-    ~Suivi() override
-    {
-        table_.AfterEdit = {};
-        table_.RemoveDataLink(*this);
-    }
-    Suivi(const Suivi&) = delete;
-    Suivi& operator=(const Suivi&) = delete;
-
-private:
-    void ActiveChanged(data::TQDCustomDataSet&) override {}
-    void DataChanged(data::TQDCustomDataSet& dataSet, int field) override
-    {
-        if (field >= 0 && controleur_.EnSaisie() && !dataSet.ControlsDisabled()) {
-            controleur_.modifie_ = true;
-        }
-    }
-    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
-
-    ControleurRecetteDepense& controleur_;
-    data::TQDCustomDataSet& table_;
-};
-
 ControleurRecetteDepense::ControleurRecetteDepense(session::IBaseComptable& Base,
                                                    TTypeOperation TypeUtilisation)
     : ControleurEcran(Base), type_(TypeUtilisation)
@@ -74,7 +40,7 @@ ControleurRecetteDepense::ControleurRecetteDepense(session::IBaseComptable& Base
     // the user's chart copies first: the engine's account lookups read them
     Base.ConstruitPlanPremiereUtilisation();
     gere_ = std::make_unique<TGereSaisie>(Base, type_, TGereSaisieOptions{TGereSaisieOption::gsoDropdown});
-    suivi_ = std::make_unique<Suivi>(*this, gere_->TableSaisie());
+    suivi_ = std::make_unique<session::SuiviSaisie>(*this, gere_->TableSaisie(), modifie_);
 }
 
 ControleurRecetteDepense::~ControleurRecetteDepense() = default;

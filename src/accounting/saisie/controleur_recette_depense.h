@@ -8,6 +8,10 @@
 #include <memory>
 #include <string>
 
+namespace ardela::session {
+class SuiviSaisie;
+}
+
 namespace ardela::accounting {
 
 // What the receipt, expense and transfer screen knows of each kind.
@@ -120,12 +124,11 @@ protected:
     bool AllerA(const session::MouvementListe& Mouvement) override;
 
 private:
-    class Suivi;
     TID IDCourant() const;
 
     foundation::TTypeOperation type_;
     std::unique_ptr<TGereSaisie> gere_;
-    std::unique_ptr<Suivi> suivi_;
+    std::unique_ptr<session::SuiviSaisie> suivi_;
     bool demandeDeverouillage_ = false;
     bool modifie_ = false;
 };
