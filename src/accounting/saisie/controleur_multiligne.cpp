@@ -65,19 +65,13 @@ void ControleurMultiligne::Connect()
     if (auto* utilisateur = Base().Utilisateur()) {
         demandeDeverouillage_ = utilisateur->GetInfoRecopie(data::ListeEcran::LE_Multiligne).Deverouille;
     }
-    SetVerrouille(false);
-    SetVerrouille(true);
-    SetConnecte(true);
+    DemarreVerrouille();
     Last();
 }
 
 bool ControleurMultiligne::DeConnect(bool Forcee)
 {
-    if (Connecte() && !PeutFermer(Forcee)) {
-        return false;
-    }
-    SetConnecte(false);
-    return true;
+    return Arrete(Forcee);
 }
 
 TID ControleurMultiligne::IDCourant() const

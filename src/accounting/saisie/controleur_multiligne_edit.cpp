@@ -99,9 +99,7 @@ void ControleurMultiligneEdit::Connect(TID Saisie)
                           ? 1
                           : 0);
     }
-    SetVerrouille(false);
-    SetVerrouille(true);
-    SetConnecte(true);
+    DemarreVerrouille();
     if (Saisie > 0) {
         Charge(Saisie);
     } else {
@@ -111,10 +109,9 @@ void ControleurMultiligneEdit::Connect(TID Saisie)
 
 bool ControleurMultiligneEdit::DeConnect(bool Forcee)
 {
-    if (Connecte() && !PeutFermer(Forcee)) {
+    if (!Arrete(Forcee)) {
         return false;
     }
-    SetConnecte(false);
     if (modifiee_) {
         modifiee_ = false;
         GenereOuSignale(Base(), "la multiligne " + std::to_string(numero_),

@@ -78,20 +78,13 @@ void ControleurRecetteDepense::Connect()
     if (auto* utilisateur = base.Utilisateur()) {
         demandeDeverouillage_ = utilisateur->GetInfoRecopie(data::ListeEcran::LE_Depense).Deverouille;
     }
-    // unlocked then locked: every dependent control starts in step
-    SetVerrouille(false);
-    SetVerrouille(true);
-    SetConnecte(true);
+    DemarreVerrouille();
     Last();
 }
 
 bool ControleurRecetteDepense::DeConnect(bool Forcee)
 {
-    if (Connecte() && !PeutFermer(Forcee)) {
-        return false;
-    }
-    SetConnecte(false);
-    return true;
+    return Arrete(Forcee);
 }
 
 TID ControleurRecetteDepense::IDCourant() const

@@ -40,6 +40,22 @@ bool ControleurEcran::PeutFermer(bool Forcee)
     }
 }
 
+void ControleurEcran::DemarreVerrouille()
+{
+    SetVerrouille(false);
+    SetVerrouille(true);
+    SetConnecte(true);
+}
+
+bool ControleurEcran::Arrete(bool Forcee)
+{
+    if (Connecte() && !PeutFermer(Forcee)) {
+        return false;
+    }
+    SetConnecte(false);
+    return true;
+}
+
 TID ControleurEcran::SecteurNouvelleLigne(const DemandeSecteur& Demande) const
 {
     if (base_.SecteurIsEditable()) {

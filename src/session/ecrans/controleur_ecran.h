@@ -77,6 +77,10 @@ public:
 
     bool Connecte() const { return connecte_; }
     void SetConnecte(bool Value) { connecte_ = Value; }
+    // Connected and locked, unlocked first so that every dependent control starts in step.
+    void DemarreVerrouille();
+    // Disconnected unless the person keeps the screen over its pending edit (PeutFermer).
+    bool Arrete(bool Forcee);
 
 protected:
     // Moves the list; false when no row has that key.
