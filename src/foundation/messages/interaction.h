@@ -3,6 +3,7 @@
 #include "foundation/errors/error.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -100,6 +101,8 @@ struct FileChoiceRequest {
     std::string filter; // "Description|*.ext;*.ext2|…"
     std::string initialFolder;
     std::string defaultName;
+    // When set, a chosen file it refuses keeps the dialog open on it; it tells the person why.
+    std::function<bool(const std::string& fileName)> accept = {};
 };
 
 // Raised when a question cannot be put to anyone (no person at the keyboard).

@@ -7,6 +7,10 @@ namespace ardela::foundation {
 
 // What an exchange file carries.
 enum class TArDeLaBinFileDataType { abfMultiligne };
+constexpr TArDeLaBinFileDataType LastMember(TArDeLaBinFileDataType)
+{
+    return TArDeLaBinFileDataType::abfMultiligne;
+}
 ARDELA_ENUM_INFO(TArDeLaBinFileDataType, "abfMultiligne")
 using TArDeLaBinFileDataTypeSet = EnumSet<TArDeLaBinFileDataType>;
 

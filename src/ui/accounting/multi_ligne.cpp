@@ -23,6 +23,8 @@
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/nouvelle_multiligne.h"
 #include "ui/accounting/pages_audit.h"
+#include "ui/exchange/import_export_abf_form.h"
+#include "ui/foundation/patience_auto.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/nature_forme_don.h"
@@ -60,133 +62,74 @@ using foundation::Value;
 // The screen's own request to move its list once the current handler is done.
 constexpr int kMsgMouvement = kMsgVoirMultiligne;
 
-void Signale(const char* nom, const std::exception& e)
-{
-    if (auto* log = foundation::TArdelaLogManager::Instance()) {
-        log->LogActionErreur(nom, e);
-    } else {
-        foundation::AfficheException(e);
-    }
-}
-
 void Informe(const std::string& texte)
 {
     foundation::Interaction().MessageDialog(
         {texte, foundation::DialogType::Information, foundation::kButtonsOk});
 }
 
-QLabel* Etiquette(const QString& texte, QWidget* parent)
+// An insertion whose ledger lines wait still put its entries in; the person was told.
+bool Insere(const std::function<bool()>& insertion)
 {
-    auto* label = new QLabel(texte, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
+    try {
+        return insertion();
+    } catch (const foundation::EAbort&) {
+        return true;
+    }
 }
 
 } // namespace
 
-// Follows the header table: a scroll or any change of the row refreshes what depends on it.
-class TMultiLigne::Suivi : private data::TDataLink {
-public:
-    Suivi(TMultiLigne& ecran, accounting::TGereMultiligne& gere)
-        : ecran_(ecran), table_(gere.TableMultiLigne())
-    {
-        table_.AddDataLink(*this);
-        gere.SetAfterScroll([this, &gere](data::TQDCustomDataSet& t) {
-            if (!t.ControlsDisabled() && !gere.IsOnUpdate()) {
-                ecran_.Rafraichit();
-            }
-        });
-    }
-    ~Suivi() override
-    {
-        table_.AfterScroll = {};
-        table_.RemoveDataLink(*this);
-    }
-    Suivi(const Suivi&) = delete;
-    Suivi& operator=(const Suivi&) = delete;
-
-private:
-    void ActiveChanged(data::TQDCustomDataSet&) override { ecran_.Rafraichit(); }
-    void DataChanged(data::TQDCustomDataSet& dataSet, int) override
-    {
-        if (!dataSet.ControlsDisabled()) {
-            ecran_.Rafraichit();
-        }
-    }
-    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
-
-    TMultiLigne& ecran_;
-    data::TQDCustomDataSet& table_;
-};
-
-TMultiLigne::TMultiLigne(QWidget* owner) : TFrameCadreDetail(owner)
+TMultiLigne::TMultiLigne(QWidget* owner) : TCadreSaisie(owner, "TMultiLigne", kMsgMouvement)
 {
     setObjectName(QStringLiteral("MultiLigne"));
     CreeActions();
-    auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
-    boutons->setContentsMargins(6, 5, 6, 5);
-    const auto bouton = [&](const QString& texte, QAction* action) {
-        auto* b = new QPushButton(texte, PanelBoutton);
-        boutons->addWidget(b);
-        if (action != nullptr) {
-            connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        }
-        return b;
-    };
-    BNouveau = bouton(QStringLiteral("Nouveau"), ActionNouveau);
-    BValider = bouton(QStringLiteral("Valider"), ActionValider);
-    BAnnuler = bouton(QStringLiteral("Annuler"), ActionAnnuler);
-    cxButton1 = bouton(QStringLiteral("Effacer"), nullptr);
+    BNouveau = Bouton(QStringLiteral("Nouveau"), ActionNouveau);
+    BValider = Bouton(QStringLiteral("Valider"), ActionValider);
+    BAnnuler = Bouton(QStringLiteral("Annuler"), ActionAnnuler);
+    cxButton1 = BoutonEffacer(ActionSupprimer, ActionRestaurer);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    connect(cxButton1, &QPushButton::clicked, this, [this] {
-        (controleur_ && controleur_->BoutonRestaurer() ? ActionRestaurer : ActionSupprimer)->trigger();
-    });
-    BDeverouiller = bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
-    BEditer = bouton(QStringLiteral("Editer"), ActionEditer);
-    boutons->addStretch();
-    auto* aide = bouton(QStringLiteral("Aide"), nullptr);
-    connect(aide, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+    BDeverouiller = Bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
+    BEditer = Bouton(QStringLiteral("Editer"), ActionEditer);
+    FinBoutonsGauche();
+    BoutonAide();
 }
 
 TMultiLigne::~TMultiLigne()
 {
-    suivi_.reset();
+    NeSuitPlus();
 }
 
 void TMultiLigne::CreeActions()
 {
-    const auto cree = [this](const QString& caption, const QString& hint, const QString& raccourci) {
-        auto* action = new QAction(caption, this);
-        action->setToolTip(hint);
-        if (!raccourci.isEmpty()) {
-            action->setShortcut(QKeySequence(raccourci));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
-        }
-        return action;
-    };
-    ActionNouveau =
-        cree(QStringLiteral("Nouveau"), QStringLiteral("Ajouter une écriture"), QStringLiteral("Ctrl+N"));
-    ActionSupprimer = cree(QStringLiteral("Effacer"), QStringLiteral("Supprimer l'écriture courante"), {});
-    ActionRestaurer = cree(QStringLiteral("Restaurer"), QStringLiteral("Restaure l'écriture courante"), {});
-    ActionDeverouiller =
-        cree(QStringLiteral("Dévérouiller"),
-             QStringLiteral("Dévérouiller la ligne comptable pour la modifier"), QStringLiteral("Ctrl+D"));
-    ActionEditer = cree(QStringLiteral("Editer"), QStringLiteral("Editer"), QStringLiteral("Ctrl+E"));
-    ActionAVerifier = cree(QStringLiteral("Marquer la saisie comme devant être vérifiée"), {}, {});
+    ActionNouveau = CreeAction(QStringLiteral("Nouveau"), QStringLiteral("Ajouter une écriture"),
+                               QStringLiteral("Ctrl+N"));
+    ActionSupprimer =
+        CreeAction(QStringLiteral("Effacer"), QStringLiteral("Supprimer l'écriture courante"), {});
+    ActionRestaurer =
+        CreeAction(QStringLiteral("Restaurer"), QStringLiteral("Restaure l'écriture courante"), {});
+    ActionDeverouiller = CreeAction(QStringLiteral("Dévérouiller"),
+                                    QStringLiteral("Dévérouiller la ligne comptable pour la modifier"),
+                                    QStringLiteral("Ctrl+D"));
+    ActionEditer = CreeAction(QStringLiteral("Editer"), QStringLiteral("Editer"), QStringLiteral("Ctrl+E"));
+    ActionAVerifier = CreeAction(QStringLiteral("Marquer la saisie comme devant être vérifiée"), {}, {});
     ActionValidationComptable =
-        cree(QStringLiteral("Bloquer les modifications (Validation comptable)"), {}, {});
-    ActionChangerTypeML = cree(QStringLiteral("Convertir en Débit/Crédit"), {}, {});
-    ActionChangerTypeFacture = cree(QStringLiteral("Convertir en facture"), {}, {});
-    ActionCopierMultiligne = cree(QStringLiteral("Copier des multi-lignes"), {}, {});
-    ActionCollerMultiligne = cree(QStringLiteral("Coller des multi-lignes"), {}, {});
+        CreeAction(QStringLiteral("Bloquer les modifications (Validation comptable)"), {}, {});
+    ActionChangerTypeML = CreeAction(QStringLiteral("Convertir en Débit/Crédit"), {}, {});
+    ActionChangerTypeFacture = CreeAction(QStringLiteral("Convertir en facture"), {}, {});
+    ActionCopierMultiligne = CreeAction(QStringLiteral("Copier des multi-lignes"), {}, {});
+    ActionCollerMultiligne = CreeAction(QStringLiteral("Coller des multi-lignes"), {}, {});
+    ActionExporterMultiligne = CreeAction(QStringLiteral("Exporter des multi-lignes"), {}, {});
+    ActionImporterMultiligne = CreeAction(QStringLiteral("Importer des multi-lignes"), {}, {});
     actGenerationForcee =
-        cree(QStringLiteral("ASSISTANCE : Generation forcée de la multi-ligne courante"), {}, {});
-    actUpdateANouveaux = cree(QStringLiteral("Mettre à jour les A Nouveaux"), {}, {});
+        CreeAction(QStringLiteral("ASSISTANCE : Generation forcée de la multi-ligne courante"), {}, {});
+    actUpdateANouveaux = CreeAction(QStringLiteral("Mettre à jour les A Nouveaux"), {}, {});
     connect(actUpdateANouveaux, &QAction::triggered, this,
             [this] { Action("TMultiLigne.actUpdateANouveauxExecute", [this] { MetAJourANouveaux(); }); });
     connect(ActionCopierMultiligne, &QAction::triggered, this, [this] { Copier(); });
     connect(ActionCollerMultiligne, &QAction::triggered, this, [this] { Coller(); });
+    connect(ActionExporterMultiligne, &QAction::triggered, this, [this] { Exporter(); });
+    connect(ActionImporterMultiligne, &QAction::triggered, this, [this] { Importer(); });
     connect(actGenerationForcee, &QAction::triggered, this, [this] {
         Action("TMultiLigne.actGenerationForceeExecute", [this] { controleur_->GenerationForcee(); });
     });
@@ -211,25 +154,6 @@ void TMultiLigne::CreeActions()
         Action("TMultiLigne.ActionChangerTypeFactureExecute",
                [this] { controleur_->Gere().Convert2Facture(); });
     });
-}
-
-void TMultiLigne::Action(const char* nom, const std::function<void()>& travail)
-{
-    if (!controleur_) {
-        return;
-    }
-    setEnabled(false);
-    const foundation::ScopeGuard reactive([this] {
-        setEnabled(true);
-        Rafraichit();
-    });
-    try {
-        travail();
-    } catch (const foundation::EAbort&) {
-        // the engine told the person already
-    } catch (const std::exception& e) {
-        Signale(nom, e);
-    }
 }
 
 void TMultiLigne::Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire)
@@ -296,13 +220,13 @@ void TMultiLigne::Connect(session::IBaseComptable* Base, const foundation::TArra
     Libelle->SetItems(lignes);
     Base->Fichiers().LoadFromFile(lignes, "MultiLigneInfoCompl.Txt");
     Libre->SetItems(lignes);
-    suivi_ = std::make_unique<Suivi>(*this, controleur_->Gere());
+    Suit(controleur_->Gere().TableMultiLigne(), [&gere = controleur_->Gere()] { return gere.IsOnUpdate(); });
     if (auto* reglages = Base->BaseParametrageServeur()) {
         EcranParametrableWidget ecran(*this);
         try {
             reglages->InitEcran(ecran, "MultiLigne");
         } catch (const std::exception& e) {
-            Signale("TMultiLigne.Connect", e);
+            SignaleEchec("TMultiLigne.Connect", e);
         }
     }
     JvPageControl1->setCurrentIndex(0);
@@ -321,35 +245,35 @@ QWidget* TMultiLigne::CreePageNormale()
     grille->setVerticalSpacing(4);
     Libelle = new DBComboTexte(page);
     Libelle->setObjectName(QStringLiteral("Libelle"));
-    grille->addWidget(Etiquette(QStringLiteral("Libellé :"), page), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Libellé :"), page), 0, 0);
     grille->addWidget(Libelle, 0, 1, 1, 3);
     Libre = new DBComboTexte(page);
     Libre->setObjectName(QStringLiteral("Libre"));
-    grille->addWidget(Etiquette(QStringLiteral("Saisie libre :"), page), 1, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Saisie libre :"), page), 1, 0);
     grille->addWidget(Libre, 1, 1, 1, 3);
     NumeroPiece = new DBLineEdit(page);
     NumeroPiece->setObjectName(QStringLiteral("NumeroPiece"));
-    grille->addWidget(Etiquette(QStringLiteral("N° Pièce :"), page), 2, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("N° Pièce :"), page), 2, 0);
     grille->addWidget(NumeroPiece, 2, 1);
     NumeroFacture = new DBLineEdit(page);
     NumeroFacture->setObjectName(QStringLiteral("NumeroFacture"));
     NumeroFacture->setReadOnly(true);
-    grille->addWidget(Etiquette(QStringLiteral("Facture n° : "), page), 2, 2);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Facture n° : "), page), 2, 2);
     grille->addWidget(NumeroFacture, 2, 3);
     DBDateEdit2 = new DBDateEdit(page);
     DBDateEdit2->setObjectName(QStringLiteral("DBDateEdit2"));
-    grille->addWidget(Etiquette(QStringLiteral("Date opération :"), page), 3, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Date opération :"), page), 3, 0);
     grille->addWidget(DBDateEdit2, 3, 1);
     JvDBDateEdit1 = new DBDateEdit(page);
     JvDBDateEdit1->setObjectName(QStringLiteral("JvDBDateEdit1"));
     JvDBDateEdit1->setToolTip(
         QStringLiteral("Dans le cas d'une facture (forunisseur ou client) date à laquelle le "
                        "réglement à eu lieu (facultatif)"));
-    grille->addWidget(Etiquette(QStringLiteral("Date paiement :"), page), 3, 2);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Date paiement :"), page), 3, 2);
     grille->addWidget(JvDBDateEdit1, 3, 3);
     InfoCompte = new DBLineEdit(page);
     InfoCompte->setObjectName(QStringLiteral("InfoCompte"));
-    grille->addWidget(Etiquette(QStringLiteral("Info. bordereau"), page), 4, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Info. bordereau"), page), 4, 0);
     grille->addWidget(InfoCompte, 4, 1, 1, 3);
     auto* etat = new QHBoxLayout;
     VerifierLabel = new TLabelClignotant(QStringLiteral("A vérifier"), page);
@@ -399,9 +323,9 @@ QWidget* TMultiLigne::CreePageNormale()
         editeur->SetDataField(champ);
     }
     pointage->addWidget(pointer, 0, 0, 1, 2);
-    pointage->addWidget(Etiquette(QStringLiteral("Relevé :"), GBPointage), 1, 0);
+    pointage->addWidget(EtiquetteChamp(QStringLiteral("Relevé :"), GBPointage), 1, 0);
     pointage->addWidget(releve, 1, 1);
-    pointage->addWidget(Etiquette(QStringLiteral("Date valeur :"), GBPointage), 2, 0);
+    pointage->addWidget(EtiquetteChamp(QStringLiteral("Date valeur :"), GBPointage), 2, 0);
     pointage->addWidget(dateValeur, 2, 1);
     GBPointage->setEnabled(false);
     grille->addWidget(GBPointage, 6, 3);
@@ -424,9 +348,9 @@ QWidget* TMultiLigne::CreePageAvancee()
     FinPeriode->setObjectName(QStringLiteral("FinPeriode"));
     DureeRegul = new QLabel(groupe);
     DureeRegul->setObjectName(QStringLiteral("DureeRegul"));
-    grille->addWidget(Etiquette(QStringLiteral("Début periode :"), groupe), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Début periode :"), groupe), 0, 0);
     grille->addWidget(DebutPeriode, 0, 1);
-    grille->addWidget(Etiquette(QStringLiteral("Fin période :"), groupe), 1, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Fin période :"), groupe), 1, 0);
     grille->addWidget(FinPeriode, 1, 1);
     grille->addWidget(DureeRegul, 0, 2, 2, 1);
     auto* boutons = new QHBoxLayout;
@@ -504,10 +428,10 @@ void TMultiLigne::DeConnect(bool Forcee)
         try {
             Base()->Fichiers().InfoConfig().SetBooleen("VoirComptaSupprime", FCadreGrille->ShowSupprime());
         } catch (const std::exception& e) {
-            Signale("TMultiLigne.DeConnect", e);
+            SignaleEchec("TMultiLigne.DeConnect", e);
         }
     }
-    suivi_.reset();
+    NeSuitPlus();
     hide();
     SetConnecter(false);
 }
@@ -536,6 +460,9 @@ void TMultiLigne::AddDefaultMenu()
         CreateMenuFromAction(ActionCopierMultiligne, action);
         CreateMenuFromAction(ActionCollerMultiligne, action);
         AddSeparteur(action);
+        CreateMenuFromAction(ActionExporterMultiligne, action);
+        CreateMenuFromAction(ActionImporterMultiligne, action);
+        AddSeparteur(action);
         CreateMenuFromAction(ActionChangerTypeML, action);
         CreateMenuFromAction(ActionChangerTypeFacture, action);
         AddSeparteur(action);
@@ -548,29 +475,6 @@ void TMultiLigne::AddDefaultMenu()
             CreateMenuFromAction(actGenerationForcee, action);
         }
     }
-}
-
-void TMultiLigne::Charge(std::int64_t Numero)
-{
-    if (controleur_) {
-        controleur_->Charge(Numero);
-    }
-}
-
-bool TMultiLigne::event(QEvent* e)
-{
-    if (e->type() == static_cast<QEvent::Type>(kMsgMouvement)) {
-        if (controleur_ && Connecter()) {
-            Action("TMultiLigne.WMMouvement", [this] {
-                controleur_->TraiteMouvements();
-                if (FCadreGrille && !controleur_->Table().IsEmpty()) {
-                    FCadreGrille->AllerAIndex(controleur_->Table().FieldValue("ID"));
-                }
-            });
-        }
-        return true;
-    }
-    return TFrameCadreDetail::event(e);
 }
 
 void TMultiLigne::Nouveau()
@@ -697,33 +601,75 @@ bool TMultiLigne::MetAJourANouveaux()
     return true;
 }
 
+std::vector<session::TID> TMultiLigne::Selection() const
+{
+    std::vector<session::TID> ids;
+    for (const auto& id : FCadreGrille->GetSelectedId()) {
+        ids.push_back(id.ToInt64Or(0));
+    }
+    if (ids.empty() && controleur_->Courant()) {
+        ids.push_back(controleur_->Gere().Numero());
+    }
+    return ids;
+}
+
 void TMultiLigne::Copier()
 {
-    Action("TMultiLigne.ActionCopierMultiligneExecute", [this] {
-        std::vector<session::TID> ids;
-        for (const auto& id : FCadreGrille->GetSelectedId()) {
-            ids.push_back(id.ToInt64Or(0));
+    Action("TMultiLigne.ActionCopierMultiligneExecute",
+           [this] { CopyToClipboard(ClipboardEx(), *Base(), Selection()); });
+}
+
+void TMultiLigne::Exporter()
+{
+    Action("TMultiLigne.ActionExporterMultiligneExecute", [this] {
+        foundation::TArDeLaBinFile fichier;
+        accounting::SaveToBinFile(*Base(), Selection(), fichier);
+        if (TImportExportABFForm::ExportArDeLaBF(fichier)) {
+            Informe("Exportation réussi");
         }
-        if (ids.empty() && controleur_->Courant()) {
-            ids.push_back(controleur_->Gere().Numero());
+    });
+}
+
+void TMultiLigne::Importer()
+{
+    Action("TMultiLigne.ActionImporterMultiligneExecute", [this] {
+        foundation::TArDeLaBinFile fichier;
+        bool importe = false;
+        try {
+            if (!TImportExportABFForm::ImportArDeLaBF(fichier,
+                                                      {foundation::TArDeLaBinFileDataType::abfMultiligne})) {
+                return;
+            }
+            importe = Insere([&] {
+                const TPatienceAuto patience(QStringLiteral("Import de multi-ligne(s) en cours..."), this);
+                return accounting::LoadFromBinFile(controleur_->Gere(), *Base(), &fichier);
+            });
+        } catch (const foundation::EVortanBinFileException&) {
+            // a file damaged beyond its header: the same refusal as a file of no entries
+            importe = false;
         }
-        CopyToClipboard(ClipboardEx(), *Base(), ids);
+        if (!importe) {
+            foundation::Interaction().MessageDialog(
+                {"Les informations du fichier importé ne sont pas valides.", foundation::DialogType::Error,
+                 foundation::kButtonsOk});
+            return;
+        }
+        controleur_->Table().Refresh();
+        controleur_->Last();
     });
 }
 
 void TMultiLigne::Coller()
 {
     Action("TMultiLigne.ActionCollerMultiligneExecute", [this] {
-        bool colle = false;
-        try {
-            colle = PasteFromClipboard(ClipboardEx(), controleur_->Gere(), *Base());
-        } catch (const foundation::EAbort&) {
-            // the entries are in; their ledger lines wait, and the person was told
-            colle = true;
-        } catch (const foundation::EVortanBinFileException&) {
-            // bytes that are no list of entries: the same refusal as an empty clipboard
-            colle = false;
-        }
+        const bool colle = Insere([this] {
+            try {
+                return PasteFromClipboard(ClipboardEx(), controleur_->Gere(), *Base());
+            } catch (const foundation::EVortanBinFileException&) {
+                // bytes that are no list of entries: the same refusal as an empty clipboard
+                return false;
+            }
+        });
         if (!colle) {
             foundation::Interaction().MessageDialog({"Les informations du presses-papier ne sont pas valide.",
                                                      foundation::DialogType::Error, foundation::kButtonsOk});
@@ -777,6 +723,8 @@ void TMultiLigne::Rafraichit()
     ActionCopierMultiligne->setEnabled(actions.Copier && !c.EnSaisie());
     ActionCollerMultiligne->setEnabled(actions.Importer && !c.EnSaisie() &&
                                        CanPasteFromClipboard(ClipboardEx()));
+    ActionExporterMultiligne->setEnabled(actions.Copier && !c.EnSaisie());
+    ActionImporterMultiligne->setEnabled(actions.Importer && !c.EnSaisie());
     actGenerationForcee->setEnabled(c.Courant() && !c.EnSaisie());
     actUpdateANouveaux->setEnabled(!c.EnSaisie());
     const bool restaurer = c.BoutonRestaurer();

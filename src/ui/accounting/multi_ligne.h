@@ -1,8 +1,7 @@
 #pragma once
 
 #include "accounting/saisie/controleur_multiligne.h"
-#include "ui/shell/frame_cadre_detail.h"
-#include "ui/shell/messages_ecran.h"
+#include "ui/accounting/cadre_saisie.h"
 
 #include <functional>
 #include <memory>
@@ -28,7 +27,7 @@ class TVortanGroupBox;
 
 // Screen 10 of the main window: the multi-line entries of the year, the header of the current
 // one below the list, its audit tab beside. The lines are edited on screen 11.
-class TMultiLigne : public TFrameCadreDetail, public ICadreCharge {
+class TMultiLigne : public TCadreSaisie {
     Q_OBJECT
 public:
     explicit TMultiLigne(QWidget* owner);
@@ -38,7 +37,6 @@ public:
     // Raises a silent abort when the person keeps the screen (question 103, Cancel).
     void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;
-    void Charge(std::int64_t Numero) override;
 
     accounting::ControleurMultiligne* Controleur() const { return controleur_.get(); }
     // The kind of a new entry; tests answer in place of the dialog.
@@ -55,10 +53,13 @@ public:
     // The selected entries to the clipboard, and the clipboard's entries into the year.
     void Copier();
     void Coller();
+    // The selected entries to an exchange file, and an exchange file's entries into the year.
+    void Exporter();
+    void Importer();
     // Rebuilds the opening-balance entry of the year from the year before; accounts missing from
     // the year's chart are replaced by the person's choice when asked so.
     bool MetAJourANouveaux();
-    void Rafraichit();
+    void Rafraichit() override;
 
     QTabWidget* JvPageControl1 = nullptr;
     DBComboTexte* Libelle = nullptr;
@@ -95,26 +96,29 @@ public:
     QAction* ActionChangerTypeFacture = nullptr;
     QAction* ActionCopierMultiligne = nullptr;
     QAction* ActionCollerMultiligne = nullptr;
+    QAction* ActionExporterMultiligne = nullptr;
+    QAction* ActionImporterMultiligne = nullptr;
     QAction* actGenerationForcee = nullptr;
     QAction* actUpdateANouveaux = nullptr;
 
-    TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
+    TCadreGrille_ArDeLaFC* CadreGrille() const override { return FCadreGrille.get(); }
 
 protected:
-    bool event(QEvent* e) override;
+    session::ControleurEcran* ControleurSaisie() const override { return controleur_.get(); }
+    data::TQDCustomDataSet& TableSaisie() const override { return controleur_->Table(); }
+    bool BoutonRestaurer() const override { return controleur_->BoutonRestaurer(); }
 
 private:
-    class Suivi;
     QWidget* CreePageNormale();
     QWidget* CreePageAvancee();
     void CreeActions();
     void AppliqueVerrouillage(bool Verrouille);
     void RafraichitAudit();
     void Periode(accounting::PeriodeRegul Bouton);
-    void Action(const char* nom, const std::function<void()>& travail);
+    // The grid's selected entries, else the current one.
+    std::vector<session::TID> Selection() const;
 
     std::unique_ptr<accounting::ControleurMultiligne> controleur_;
-    std::unique_ptr<Suivi> suivi_;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
     PagesAudit* audit_ = nullptr;
     QWidget* pageAudit_ = nullptr;

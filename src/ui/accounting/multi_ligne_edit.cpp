@@ -57,22 +57,6 @@ using foundation::Value;
 // The screen's own request to move its list once the current handler is done.
 constexpr int kMsgMouvement = kMsgVoirSaisie;
 
-void Signale(const char* nom, const std::exception& e)
-{
-    if (auto* log = foundation::TArdelaLogManager::Instance()) {
-        log->LogActionErreur(nom, e);
-    } else {
-        foundation::AfficheException(e);
-    }
-}
-
-QLabel* Etiquette(const QString& texte, QWidget* parent)
-{
-    auto* label = new QLabel(texte, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 // A typed amount or rate; an empty or unreadable field reads as zero.
 Money Lit(const QLineEdit& champ)
 {
@@ -86,85 +70,31 @@ QString Ecrit(Money valeur)
 
 } // namespace
 
-// Follows the lines table: a scroll or any change of the line refreshes what depends on it.
-class TMultiLigneEdit::Suivi : private data::TDataLink {
-public:
-    Suivi(TMultiLigneEdit& ecran, data::TQDCustomDataSet& table) : ecran_(ecran), table_(table)
-    {
-        table_.AddDataLink(*this);
-        table_.AfterScroll = [this](data::TQDCustomDataSet& t) {
-            if (!t.ControlsDisabled()) {
-                ecran_.Rafraichit();
-            }
-        };
-    }
-    ~Suivi() override
-    {
-        table_.AfterScroll = {};
-        table_.RemoveDataLink(*this);
-    }
-    Suivi(const Suivi&) = delete;
-    Suivi& operator=(const Suivi&) = delete;
-
-private:
-    void ActiveChanged(data::TQDCustomDataSet&) override { ecran_.Rafraichit(); }
-    void DataChanged(data::TQDCustomDataSet& dataSet, int) override
-    {
-        if (!dataSet.ControlsDisabled()) {
-            ecran_.Rafraichit();
-        }
-    }
-    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
-
-    TMultiLigneEdit& ecran_;
-    data::TQDCustomDataSet& table_;
-};
-
-TMultiLigneEdit::TMultiLigneEdit(QWidget* owner) : TFrameCadreDetail(owner)
+TMultiLigneEdit::TMultiLigneEdit(QWidget* owner) : TCadreSaisie(owner, "TMultiLigneEdit", kMsgMouvement)
 {
     setObjectName(QStringLiteral("MultiLigneEdit"));
     CreeActions();
-    auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
-    boutons->setContentsMargins(6, 5, 6, 5);
-    const auto bouton = [&](const QString& texte, QAction* action) {
-        auto* b = new QPushButton(texte, PanelBoutton);
-        boutons->addWidget(b);
-        if (action != nullptr) {
-            connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        }
-        return b;
-    };
-    BNouveau = bouton(QStringLiteral("Nouveau"), ActionNouveau);
-    BValider = bouton(QStringLiteral("Valider"), ActionValider);
-    BAnnuler = bouton(QStringLiteral("Annuler"), ActionAnnuler);
-    cxButton1 = bouton(QStringLiteral("Effacer"), nullptr);
+    BNouveau = Bouton(QStringLiteral("Nouveau"), ActionNouveau);
+    BValider = Bouton(QStringLiteral("Valider"), ActionValider);
+    BAnnuler = Bouton(QStringLiteral("Annuler"), ActionAnnuler);
+    cxButton1 = BoutonEffacer(ActionSupprimer, ActionRestaurer);
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
-    connect(cxButton1, &QPushButton::clicked, this, [this] {
-        (controleur_ && controleur_->BoutonRestaurer() ? ActionRestaurer : ActionSupprimer)->trigger();
-    });
-    BDeverouiller = bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
-    boutons->addStretch();
-    BQuitter = bouton(QStringLiteral("QUITTER"), ActionQuitter);
-    auto* aide = bouton(QStringLiteral("Aide"), nullptr);
-    connect(aide, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+    BDeverouiller = Bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
+    FinBoutonsGauche();
+    BQuitter = Bouton(QStringLiteral("QUITTER"), ActionQuitter);
+    BoutonAide();
 }
 
 TMultiLigneEdit::~TMultiLigneEdit()
 {
-    suivi_.reset();
+    NeSuitPlus();
     menus_.clear();
 }
 
 void TMultiLigneEdit::CreeActions()
 {
     const auto cree = [this](const QString& caption, const QString& raccourci) {
-        auto* action = new QAction(caption, this);
-        if (!raccourci.isEmpty()) {
-            action->setShortcut(QKeySequence(raccourci));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
-        }
-        return action;
+        return CreeAction(caption, {}, raccourci);
     };
     ActionNouveau = cree(QStringLiteral("Nouveau"), QStringLiteral("Ctrl+N"));
     ActionSupprimer = cree(QStringLiteral("Effacer"), {});
@@ -218,25 +148,6 @@ void TMultiLigneEdit::CreeActions()
             RafraichitTVA();
         });
     });
-}
-
-void TMultiLigneEdit::Action(const char* nom, const std::function<void()>& travail)
-{
-    if (!controleur_) {
-        return;
-    }
-    setEnabled(false);
-    const foundation::ScopeGuard reactive([this] {
-        setEnabled(true);
-        Rafraichit();
-    });
-    try {
-        travail();
-    } catch (const foundation::EAbort&) {
-        // the engine told the person already
-    } catch (const std::exception& e) {
-        Signale(nom, e);
-    }
 }
 
 void TMultiLigneEdit::Connect(session::IBaseComptable* Base,
@@ -363,13 +274,13 @@ void TMultiLigneEdit::Connect(session::IBaseComptable* Base,
             Label5->setText(TabControl1->tabText(controleur_->Onglet()));
         });
     });
-    suivi_ = std::make_unique<Suivi>(*this, table);
+    Suit(table);
     if (auto* reglages = Base->BaseParametrageServeur()) {
         EcranParametrableWidget ecran(*this);
         try {
             reglages->InitEcran(ecran, "MultiLigneEdit");
         } catch (const std::exception& e) {
-            Signale("TMultiLigneEdit.Connect", e);
+            SignaleEchec("TMultiLigneEdit.Connect", e);
         }
     }
     controleur_->Connect(saisie);
@@ -398,11 +309,11 @@ QWidget* TMultiLigneEdit::CreePageNormale()
     grille->setVerticalSpacing(4);
     Libelle = new DBComboTexte(page);
     Libelle->setObjectName(QStringLiteral("Libelle"));
-    grille->addWidget(Etiquette(QStringLiteral("Libellé :"), page), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Libellé :"), page), 0, 0);
     grille->addWidget(Libelle, 0, 1, 1, 2);
     Libre = new DBComboTexte(page);
     Libre->setObjectName(QStringLiteral("Libre"));
-    grille->addWidget(Etiquette(QStringLiteral("Saisie libre :"), page), 1, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Saisie libre :"), page), 1, 0);
     grille->addWidget(Libre, 1, 1, 1, 2);
     Label5 = new QLabel(QStringLiteral("?"), page);
     Label5->setObjectName(QStringLiteral("Label5"));
@@ -420,11 +331,11 @@ QWidget* TMultiLigneEdit::CreePageNormale()
     grille->addLayout(poste, 2, 1, 1, 2);
     MontantEuro = new TDBCurrencyCalcEdit(page);
     MontantEuro->setObjectName(QStringLiteral("MontantEuro"));
-    grille->addWidget(Etiquette(QStringLiteral("Montant en Euro :"), page), 3, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Montant en Euro :"), page), 3, 0);
     grille->addWidget(MontantEuro, 3, 1);
     InfoCompte = new DBLineEdit(page);
     InfoCompte->setObjectName(QStringLiteral("InfoCompte"));
-    grille->addWidget(Etiquette(QStringLiteral("Information bordereau"), page), 4, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Information bordereau"), page), 4, 0);
     grille->addWidget(InfoCompte, 4, 1, 1, 2);
     auto* etat = new QHBoxLayout;
     StatusLigne = new QLabel(page);
@@ -483,7 +394,7 @@ QWidget* TMultiLigneEdit::CreePageAvancee()
     TauxTVA = new QLineEdit(QStringLiteral("20"), GBTVA);
     TauxTVA->setObjectName(QStringLiteral("TauxTVA"));
     TauxTVA->setMaximumWidth(80);
-    grille->addWidget(Etiquette(QStringLiteral("Taux :"), GBTVA), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Taux :"), GBTVA), 0, 0);
     grille->addWidget(TauxTVA, 0, 1);
     grille->addWidget(new QLabel(QStringLiteral("%"), GBTVA), 0, 2);
     int colonne = 0;
@@ -521,11 +432,11 @@ QWidget* TMultiLigneEdit::CreePageOutils()
     ConvTVA->setObjectName(QStringLiteral("ConvTVA"));
     ConvTTC = new QLineEdit(QStringLiteral("0"), groupe);
     ConvTTC->setObjectName(QStringLiteral("ConvTTC"));
-    grille->addWidget(Etiquette(QStringLiteral("HT :"), groupe), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("HT :"), groupe), 0, 0);
     grille->addWidget(ConvHT, 0, 1);
-    grille->addWidget(Etiquette(QStringLiteral("TVA (%) :"), groupe), 0, 2);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("TVA (%) :"), groupe), 0, 2);
     grille->addWidget(ConvTVA, 0, 3);
-    grille->addWidget(Etiquette(QStringLiteral("TTC :"), groupe), 0, 4);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("TTC :"), groupe), 0, 4);
     grille->addWidget(ConvTTC, 0, 5);
     auto* calculer = new QPushButton(QStringLiteral("Calculer"), groupe);
     calculer->setObjectName(QStringLiteral("Calculer"));
@@ -548,10 +459,10 @@ void TMultiLigneEdit::DeConnect(bool Forcee)
         try {
             Base()->Fichiers().InfoConfig().SetBooleen("VoirComptaSupprime", FCadreGrille->ShowSupprime());
         } catch (const std::exception& e) {
-            Signale("TMultiLigneEdit.DeConnect", e);
+            SignaleEchec("TMultiLigneEdit.DeConnect", e);
         }
     }
-    suivi_.reset();
+    NeSuitPlus();
     menus_.clear();
     hide();
     SetConnecter(false);
@@ -593,29 +504,6 @@ void TMultiLigneEdit::AddDefaultMenu()
         CreateMenuFromAction(ActionInverserSensTouteLigne, action);
         CreateMenuFromAction(actChangeSecteurLigneCourante, action);
     }
-}
-
-void TMultiLigneEdit::Charge(std::int64_t Numero)
-{
-    if (controleur_) {
-        controleur_->Charge(Numero);
-    }
-}
-
-bool TMultiLigneEdit::event(QEvent* e)
-{
-    if (e->type() == static_cast<QEvent::Type>(kMsgMouvement)) {
-        if (controleur_ && Connecter()) {
-            Action("TMultiLigneEdit.WMMouvement", [this] {
-                controleur_->TraiteMouvements();
-                if (FCadreGrille && !controleur_->Table().IsEmpty()) {
-                    FCadreGrille->AllerAIndex(controleur_->Table().FieldValue("ID"));
-                }
-            });
-        }
-        return true;
-    }
-    return TFrameCadreDetail::event(e);
 }
 
 void TMultiLigneEdit::Nouveau()

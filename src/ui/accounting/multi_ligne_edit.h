@@ -1,8 +1,7 @@
 #pragma once
 
 #include "accounting/saisie/controleur_multiligne_edit.h"
-#include "ui/shell/frame_cadre_detail.h"
-#include "ui/shell/messages_ecran.h"
+#include "ui/accounting/cadre_saisie.h"
 
 #include <functional>
 #include <memory>
@@ -29,7 +28,7 @@ class TMenuComptes;
 
 // Screen 11 of the main window: the lines of one multi-line entry, its counterpart for the kinds
 // that have one, the totals, the VAT tools and the converter. "QUITTER" goes back to screen 10.
-class TMultiLigneEdit : public TFrameCadreDetail, public ICadreCharge {
+class TMultiLigneEdit : public TCadreSaisie {
     Q_OBJECT
 public:
     explicit TMultiLigneEdit(QWidget* owner);
@@ -39,7 +38,6 @@ public:
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;
-    void Charge(std::int64_t Numero) override;
 
     accounting::ControleurMultiligneEdit* Controleur() const { return controleur_.get(); }
     // Back to the list on an entry; the main window's by default.
@@ -53,7 +51,7 @@ public:
     void Quitter();
     void GenereTVA(accounting::BoutonTVA Bouton);
     void Calculer();
-    void Rafraichit();
+    void Rafraichit() override;
 
     QTabBar* TabControl1 = nullptr;
     QWidget* PanelContrepartie = nullptr;
@@ -100,13 +98,14 @@ public:
     QAction* actionParametreTVA = nullptr;
     QAction* actChangeSecteurLigneCourante = nullptr;
 
-    TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
+    TCadreGrille_ArDeLaFC* CadreGrille() const override { return FCadreGrille.get(); }
 
 protected:
-    bool event(QEvent* e) override;
+    session::ControleurEcran* ControleurSaisie() const override { return controleur_.get(); }
+    data::TQDCustomDataSet& TableSaisie() const override { return controleur_->Table(); }
+    bool BoutonRestaurer() const override { return controleur_->BoutonRestaurer(); }
 
 private:
-    class Suivi;
     QWidget* CreePageNormale();
     QWidget* CreePageAvancee();
     QWidget* CreePageOutils();
@@ -115,10 +114,8 @@ private:
     void RafraichitTotaux();
     void RafraichitTVA();
     void RafraichitAudit();
-    void Action(const char* nom, const std::function<void()>& travail);
 
     std::unique_ptr<accounting::ControleurMultiligneEdit> controleur_;
-    std::unique_ptr<Suivi> suivi_;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
     std::vector<std::unique_ptr<TMenuComptes>> menus_;
     PagesAudit* audit_ = nullptr;

@@ -63,89 +63,20 @@ using foundation::Value;
 // The screen's own request to move its list once the current handler is done.
 constexpr int kMsgMouvement = kMsgVoirSaisie;
 
-// A failure of the named work, told to the person and logged.
-void Signale(const char* nom, const std::exception& e)
-{
-    if (auto* log = foundation::TArdelaLogManager::Instance()) {
-        log->LogActionErreur(nom, e);
-    } else {
-        foundation::AfficheException(e);
-    }
-}
-
-QLabel* Etiquette(const QString& texte, QWidget* parent)
-{
-    auto* label = new QLabel(texte, parent);
-    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return label;
-}
-
 } // namespace
 
-// Follows the entry table: a scroll runs the after-scroll step, any change of the row or of its
-// state refreshes what depends on it.
-class TRecetteDepense::Suivi : private data::TDataLink {
-public:
-    Suivi(TRecetteDepense& ecran, data::TQDCustomDataSet& table) : ecran_(ecran), table_(table)
-    {
-        table_.AddDataLink(*this);
-        table_.AfterScroll = [this](data::TQDCustomDataSet& t) {
-            if (!t.ControlsDisabled()) {
-                ecran_.Rafraichit();
-            }
-        };
-    }
-    ~Suivi() override
-    {
-        table_.AfterScroll = {};
-        table_.RemoveDataLink(*this);
-    }
-    Suivi(const Suivi&) = delete;
-    Suivi& operator=(const Suivi&) = delete;
-
-private:
-    void ActiveChanged(data::TQDCustomDataSet&) override { ecran_.Rafraichit(); }
-    void DataChanged(data::TQDCustomDataSet& dataSet, int field) override
-    {
-        if (!dataSet.ControlsDisabled()) {
-            if (field == dataSet.FindField("CodeArticle") || field == dataSet.FindField("ModePaiement")) {
-                ecran_.ChangementCompte();
-            }
-            ecran_.Rafraichit();
-        }
-    }
-    void DataSetDestroyed(data::TQDCustomDataSet&) override {}
-
-    TRecetteDepense& ecran_;
-    data::TQDCustomDataSet& table_;
-};
-
 TRecetteDepense::TRecetteDepense(QWidget* owner, TTypeOperation TypeUtilisation)
-    : TFrameCadreDetail(owner), type_(TypeUtilisation)
+    : TCadreSaisie(owner, "TRecetteDepense", kMsgMouvement), type_(TypeUtilisation)
 {
     setObjectName(QStringLiteral("RecetteDepense"));
     CreeActions();
-    auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
-    boutons->setContentsMargins(6, 5, 6, 5);
-    const auto bouton = [&](const QString& texte, QAction* action) {
-        auto* b = new QPushButton(texte, PanelBoutton);
-        boutons->addWidget(b);
-        if (action != nullptr) {
-            connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        }
-        return b;
-    };
-    BNouveau = bouton(QStringLiteral("Nouveau"), ActionNouveau);
-    BValider = bouton(QStringLiteral("Valider"), ActionValider);
-    BAnnuler = bouton(QStringLiteral("Annuler"), ActionAnnuler);
-    SBEffacer = bouton(QStringLiteral("Effacer"), nullptr);
-    connect(SBEffacer, &QPushButton::clicked, this, [this] {
-        (controleur_ && controleur_->BoutonRestaurer() ? ActionRestaurer : ActionSupprimer)->trigger();
-    });
-    BDeverouiller = bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
-    boutons->addStretch();
-    BAide = bouton(QStringLiteral("Aide"), nullptr);
-    connect(BAide, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
+    BNouveau = Bouton(QStringLiteral("Nouveau"), ActionNouveau);
+    BValider = Bouton(QStringLiteral("Valider"), ActionValider);
+    BAnnuler = Bouton(QStringLiteral("Annuler"), ActionAnnuler);
+    SBEffacer = BoutonEffacer(ActionSupprimer, ActionRestaurer);
+    BDeverouiller = Bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
+    FinBoutonsGauche();
+    BAide = BoutonAide();
 }
 
 TRecetteDepense::~TRecetteDepense()
@@ -155,32 +86,23 @@ TRecetteDepense::~TRecetteDepense()
 
 void TRecetteDepense::CreeActions()
 {
-    const auto cree = [this](const QString& caption, const QString& hint, const QString& raccourci) {
-        auto* action = new QAction(caption, this);
-        action->setToolTip(hint);
-        if (!raccourci.isEmpty()) {
-            action->setShortcut(QKeySequence(raccourci));
-            action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-            addAction(action);
-        }
-        return action;
-    };
-    ActionNouveau =
-        cree(QStringLiteral("Nouveau"), QStringLiteral("Ajouter une écriture"), QStringLiteral("Ctrl+N"));
-    ActionSupprimer = cree(QStringLiteral("Effacer"), QStringLiteral("Supprimer l'écriture courante"),
-                           QStringLiteral("Ctrl+Del"));
-    ActionRestaurer = cree(QStringLiteral("Restaurer"), QStringLiteral("Restaure l'écriture courante"), {});
-    ActionDeverouiller =
-        cree(QStringLiteral("Dévérouiller"),
-             QStringLiteral("Dévérouiller la ligne comptable pour la modifier"), QStringLiteral("Ctrl+D"));
+    ActionNouveau = CreeAction(QStringLiteral("Nouveau"), QStringLiteral("Ajouter une écriture"),
+                               QStringLiteral("Ctrl+N"));
+    ActionSupprimer = CreeAction(QStringLiteral("Effacer"), QStringLiteral("Supprimer l'écriture courante"),
+                                 QStringLiteral("Ctrl+Del"));
+    ActionRestaurer =
+        CreeAction(QStringLiteral("Restaurer"), QStringLiteral("Restaure l'écriture courante"), {});
+    ActionDeverouiller = CreeAction(QStringLiteral("Dévérouiller"),
+                                    QStringLiteral("Dévérouiller la ligne comptable pour la modifier"),
+                                    QStringLiteral("Ctrl+D"));
     ActionAVerifier =
-        cree(QStringLiteral("Marquer la saisie comme devant être vérifiée"),
-             QStringLiteral("Marquer la saisie comme devant être vérifiée"), QStringLiteral("Ctrl+W"));
+        CreeAction(QStringLiteral("Marquer la saisie comme devant être vérifiée"),
+                   QStringLiteral("Marquer la saisie comme devant être vérifiée"), QStringLiteral("Ctrl+W"));
     ActionValidationComptable =
-        cree(QStringLiteral("Bloquer les modifications (Validation comptable)"),
-             QStringLiteral("Empêche la modification de la saisie (validation comptable)"), {});
-    ActionRangerPiece = cree(QStringLiteral("Ranger pièce"), QStringLiteral("Ranger pièce"), {});
-    ActionOuvrirPiece = cree(QStringLiteral("Ouvrir pièce"), QStringLiteral("Ouvrir pièce"), {});
+        CreeAction(QStringLiteral("Bloquer les modifications (Validation comptable)"),
+                   QStringLiteral("Empêche la modification de la saisie (validation comptable)"), {});
+    ActionRangerPiece = CreeAction(QStringLiteral("Ranger pièce"), QStringLiteral("Ranger pièce"), {});
+    ActionOuvrirPiece = CreeAction(QStringLiteral("Ouvrir pièce"), QStringLiteral("Ouvrir pièce"), {});
     connect(ActionNouveau, &QAction::triggered, this, [this] { Nouveau(); });
     connect(ActionValider, &QAction::triggered, this, [this] { Valider(); });
     connect(ActionAnnuler, &QAction::triggered, this, [this] { Supprimer(); });
@@ -193,25 +115,6 @@ void TRecetteDepense::CreeActions()
     connect(ActionValidationComptable, &QAction::triggered, this, [this] { ValidationComptable(); });
     connect(ActionRangerPiece, &QAction::triggered, this, [this] { RangerPiece(); });
     connect(ActionOuvrirPiece, &QAction::triggered, this, [this] { OuvrirPiece(); });
-}
-
-void TRecetteDepense::Action(const char* nom, const std::function<void()>& travail)
-{
-    if (!controleur_) {
-        return;
-    }
-    setEnabled(false);
-    const foundation::ScopeGuard reactive([this] {
-        setEnabled(true);
-        Rafraichit();
-    });
-    try {
-        travail();
-    } catch (const foundation::EAbort&) {
-        // the engine told the person already
-    } catch (const std::exception& e) {
-        Signale(nom, e);
-    }
 }
 
 void TRecetteDepense::Connect(session::IBaseComptable* Base,
@@ -266,12 +169,12 @@ QWidget* TRecetteDepense::CreePageNormale()
 
     DateOperation = new DBDateEdit(page);
     DateOperation->setObjectName(QStringLiteral("DateOperation"));
-    grille->addWidget(Etiquette(QStringLiteral("Date de l'opération :"), page), ligne, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Date de l'opération :"), page), ligne, 0);
     grille->addWidget(DateOperation, ligne, 1);
     MontantEuro = new TDBCurrencyCalcEdit(page);
     MontantEuro->setObjectName(QStringLiteral("MontantEuro"));
     LabelVirgule = new QLabel(page);
-    grille->addWidget(Etiquette(QStringLiteral("Montant :"), page), ligne, 2);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Montant :"), page), ligne, 2);
     auto* montant = new QHBoxLayout;
     montant->addWidget(MontantEuro, 1);
     montant->addWidget(LabelVirgule);
@@ -280,7 +183,7 @@ QWidget* TRecetteDepense::CreePageNormale()
 
     Libelle = new DBComboTexte(page);
     Libelle->setObjectName(QStringLiteral("Libelle"));
-    grille->addWidget(Etiquette(QStringLiteral("Libellé :"), page), ligne, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Libellé :"), page), ligne, 0);
     grille->addWidget(Libelle, ligne, 1, 1, 3);
     ++ligne;
 
@@ -300,7 +203,7 @@ QWidget* TRecetteDepense::CreePageNormale()
         combo->setObjectName(QString::fromUtf8(nom));
         combo->setMinimumContentsLength(16);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        grille->addWidget(Etiquette(caption, page), ligne, 0);
+        grille->addWidget(EtiquetteChamp(caption, page), ligne, 0);
         auto* rangee = new QHBoxLayout;
         rangee->addWidget(combo, 1);
         if (bouton != nullptr) {
@@ -325,7 +228,7 @@ QWidget* TRecetteDepense::CreePageNormale()
 
     NumPiece = new DBLineEdit(page);
     NumPiece->setObjectName(QStringLiteral("NumPiece"));
-    grille->addWidget(Etiquette(QStringLiteral("N° de pièce :"), page), ligne, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("N° de pièce :"), page), ligne, 0);
     grille->addWidget(NumPiece, ligne, 1);
     auto* etat = new QHBoxLayout;
     Status = new QLabel(page);
@@ -359,7 +262,7 @@ QWidget* TRecetteDepense::CreePageNormale()
                 }
             });
         });
-        LabelAdherent = Etiquette(QStringLiteral("Adhérent :"), page);
+        LabelAdherent = EtiquetteChamp(QStringLiteral("Adhérent :"), page);
         grille->addWidget(LabelAdherent, ligne, 0);
         auto* rangee = new QHBoxLayout;
         rangee->addWidget(Adherents, 1);
@@ -383,13 +286,13 @@ QWidget* TRecetteDepense::CreePageNormale()
     }
     InfoCompte = new DBLineEdit(page);
     InfoCompte->setObjectName(QStringLiteral("InfoCompte"));
-    LabelInfoCompte = Etiquette(QStringLiteral("Information bordereau :"), page);
+    LabelInfoCompte = EtiquetteChamp(QStringLiteral("Information bordereau :"), page);
     grille->addWidget(LabelInfoCompte, ligne, 0);
     grille->addWidget(InfoCompte, ligne, 1, 1, 3);
     ++ligne;
     Libre1 = new DBComboTexte(page);
     Libre1->setObjectName(QStringLiteral("Libre1"));
-    grille->addWidget(Etiquette(QStringLiteral("Information libre :"), page), ligne, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Information libre :"), page), ligne, 0);
     grille->addWidget(Libre1, ligne, 1, 1, 3);
     ++ligne;
 
@@ -404,7 +307,7 @@ QWidget* TRecetteDepense::CreePageNormale()
         } catch (const std::exception&) {
             nom = "Analytique " + std::to_string(i + 1);
         }
-        auto* label = Etiquette(ToQString(nom + " :"), Lanalytique);
+        auto* label = EtiquetteChamp(ToQString(nom + " :"), Lanalytique);
         LabelsAnalytique.push_back(label);
         auto* liste = gere.PlanAnalytique(i + 1);
         TComboCompte* combo = nullptr;
@@ -473,14 +376,14 @@ QWidget* TRecetteDepense::CreePageAvancee()
         Devise->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         connect(Devise, &QComboBox::activated, this, [this] { ChangementCompte(); });
     }
-    grille->addWidget(Etiquette(QStringLiteral("Date de règlement :"), groupe), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Date de règlement :"), groupe), 0, 0);
     grille->addWidget(DateReglement, 0, 1);
-    grille->addWidget(Etiquette(QStringLiteral("Mode de règlement :"), groupe), 0, 2);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Mode de règlement :"), groupe), 0, 2);
     grille->addWidget(ModeReglement, 0, 3);
-    grille->addWidget(Etiquette(QStringLiteral("Montant en devise :"), groupe), 1, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Montant en devise :"), groupe), 1, 0);
     grille->addWidget(MontantDevise, 1, 1);
     if (Devise != nullptr) {
-        grille->addWidget(Etiquette(QStringLiteral("Devise :"), groupe), 1, 2);
+        grille->addWidget(EtiquetteChamp(QStringLiteral("Devise :"), groupe), 1, 2);
         grille->addWidget(Devise, 1, 3);
     }
     disposition->addWidget(groupe);
@@ -499,9 +402,9 @@ QWidget* TRecetteDepense::CreePageInformation()
     OpPointer = new DBCheckBox(page);
     OpPointer->setObjectName(QStringLiteral("OpPointer"));
     OpPointer->setText(QStringLiteral("Pointée"));
-    grille->addWidget(Etiquette(QStringLiteral("Relevé :"), page), 0, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Relevé :"), page), 0, 0);
     grille->addWidget(Releve, 0, 1);
-    grille->addWidget(Etiquette(QStringLiteral("Date de valeur :"), page), 1, 0);
+    grille->addWidget(EtiquetteChamp(QStringLiteral("Date de valeur :"), page), 1, 0);
     grille->addWidget(DateValeur, 1, 1);
     grille->addWidget(OpPointer, 2, 1);
     grille->setRowStretch(3, 1);
@@ -616,12 +519,16 @@ void TRecetteDepense::Lie()
             editeurs_.push_back(w);
         }
     }
-    suivi_ = std::make_unique<Suivi>(*this, table);
+    Suit(table, {}, [this](data::TQDCustomDataSet& dataSet, int field) {
+        if (field == dataSet.FindField("CodeArticle") || field == dataSet.FindField("ModePaiement")) {
+            ChangementCompte();
+        }
+    });
 }
 
 void TRecetteDepense::Delie()
 {
-    suivi_.reset();
+    NeSuitPlus();
     menus_.clear();
     menuMontant_.reset();
 }
@@ -681,29 +588,6 @@ void TRecetteDepense::AddDefaultMenu()
             CreateMenuFromAction(a, action);
         }
     }
-}
-
-void TRecetteDepense::Charge(std::int64_t Numero)
-{
-    if (controleur_) {
-        controleur_->Charge(Numero);
-    }
-}
-
-bool TRecetteDepense::event(QEvent* e)
-{
-    if (e->type() == static_cast<QEvent::Type>(kMsgMouvement)) {
-        if (controleur_ && Connecter()) {
-            Action("TRecetteDepense.WMMouvement", [this] {
-                controleur_->TraiteMouvements();
-                if (FCadreGrille && !controleur_->Table().IsEmpty()) {
-                    FCadreGrille->AllerAIndex(controleur_->Table().FieldValue("ID"));
-                }
-            });
-        }
-        return true;
-    }
-    return TFrameCadreDetail::event(e);
 }
 
 void TRecetteDepense::Nouveau()
@@ -979,7 +863,7 @@ void TRecetteDepense::AppliqueParametrage()
         reglages->InitEcran(ecran, nom);
     } catch (const std::exception& e) {
         // a setting the screen cannot take is told; the screen opens with the others
-        Signale("TRecetteDepense.Connect", e);
+        SignaleEchec("TRecetteDepense.Connect", e);
     }
     // the settings spoke while the screen was locked: the mode has the last word
     AppliqueVerrouillage(controleur_->Verrouille());

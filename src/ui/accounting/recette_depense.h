@@ -2,8 +2,7 @@
 
 #include "accounting/saisie/controleur_recette_depense.h"
 #include "session/reference/reference_tables.h"
-#include "ui/shell/frame_cadre_detail.h"
-#include "ui/shell/messages_ecran.h"
+#include "ui/accounting/cadre_saisie.h"
 
 #include <functional>
 #include <memory>
@@ -43,7 +42,7 @@ class TVortanGroupBox;
 // Screens 3, 4 and 8 of the main window: receipts, expenses and transfers, one frame over the
 // entry engine whose rules are those of its controller. The list of the kind's entries above,
 // the current one's editors below, the audit tab beside them.
-class TRecetteDepense : public TFrameCadreDetail, public ICadreCharge {
+class TRecetteDepense : public TCadreSaisie {
     Q_OBJECT
 public:
     TRecetteDepense(QWidget* owner, foundation::TTypeOperation TypeUtilisation);
@@ -53,7 +52,6 @@ public:
     // Raises a silent abort when the person keeps the screen (question 103, Cancel).
     void DeConnect(bool Forcee) override;
     void AddDefaultMenu() override;
-    void Charge(std::int64_t Numero) override;
 
     foundation::TTypeOperation TypeUtilisation() const { return type_; }
     accounting::ControleurRecetteDepense* Controleur() const { return controleur_.get(); }
@@ -75,8 +73,7 @@ public:
     void SaisitPersonne();
     // A new code of analytic chart 0, 1 or 2, made the row's.
     void AjouteAnalytique(int Plan);
-    // Everything that follows the current row and the mode.
-    void Rafraichit();
+    void Rafraichit() override;
 
     QTabWidget* Pages = nullptr;
     QTabWidget* pgcAudit = nullptr;
@@ -130,16 +127,17 @@ public:
     QAction* ActionRangerPiece = nullptr;
     QAction* ActionOuvrirPiece = nullptr;
 
-    TCadreGrille_ArDeLaFC* CadreGrille() const { return FCadreGrille.get(); }
+    TCadreGrille_ArDeLaFC* CadreGrille() const override { return FCadreGrille.get(); }
     TCadreGrille_ArDeLaFC* CadreGrilleEcriture() const { return FCadreGrille_Ecriture.get(); }
     TCadreGrille_ArDeLaFC* CadreLog() const { return fCadreLog.get(); }
     TRecordChangeFrame* Historique() const { return FHistorique; }
 
 protected:
-    bool event(QEvent* e) override;
+    session::ControleurEcran* ControleurSaisie() const override { return controleur_.get(); }
+    data::TQDCustomDataSet& TableSaisie() const override { return controleur_->Table(); }
+    bool BoutonRestaurer() const override { return controleur_->BoutonRestaurer(); }
 
 private:
-    class Suivi;
     QWidget* CreePageNormale();
     QWidget* CreePageAvancee();
     QWidget* CreePageInformation();
@@ -158,12 +156,9 @@ private:
     std::string TexteDon() const;
     // The member combo's hint: the current member's name and number.
     void RafraichitAdherent();
-    // An action's work with the screen disabled; a failure is reported under that name.
-    void Action(const char* nom, const std::function<void()>& travail);
 
     foundation::TTypeOperation type_;
     std::unique_ptr<accounting::ControleurRecetteDepense> controleur_;
-    std::unique_ptr<Suivi> suivi_;
     std::shared_ptr<data::TQDMemoryTable> liensInternes_;
     std::unique_ptr<TCadreGrille_ArDeLaFC> FCadreGrille;
     std::shared_ptr<data::TQDTable> fEcriture;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <utility>
 
 namespace ardela::ui {
@@ -179,10 +181,69 @@ std::optional<std::string> QtInteraction::InputBox(const foundation::InputReques
     return boite.textValue().toStdString();
 }
 
+namespace {
+
+// Asks the request's check before it closes: a refused file keeps the dialog open on it.
+class DialogueFichierVerifie : public QFileDialog {
+public:
+    DialogueFichierVerifie(QWidget* parent, const foundation::FileChoiceRequest& request)
+        : QFileDialog(parent), accepte_(request.accept)
+    {}
+
+    void accept() override
+    {
+        const QStringList choisis = selectedFiles();
+        if (!choisis.isEmpty() && QFileInfo(choisis.constFirst()).isFile() &&
+            !accepte_(choisis.constFirst().toStdString())) {
+            return;
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    std::function<bool(const std::string&)> accepte_;
+};
+
+QString CheminInitial(const foundation::FileChoiceRequest& request)
+{
+    const QString dossier = ToQString(request.initialFolder);
+    return dossier.isEmpty() ? ToQString(request.defaultName)
+                             : dossier + "/" + ToQString(request.defaultName);
+}
+
+std::optional<std::string> ChoixVerifie(QWidget* parent, const foundation::FileChoiceRequest& request)
+{
+    DialogueFichierVerifie dialogue(parent, request);
+    dialogue.setWindowTitle(ToQString(request.title));
+    // the check runs in accept(), which only Qt's own dialog calls
+    dialogue.setOption(QFileDialog::DontUseNativeDialog);
+    dialogue.setNameFilter(ToQString(QtInteraction::FiltreQt(request.filter)));
+    if (request.mode == foundation::FileChoiceRequest::Mode::Save) {
+        dialogue.setAcceptMode(QFileDialog::AcceptSave);
+        dialogue.setFileMode(QFileDialog::AnyFile);
+        dialogue.selectFile(CheminInitial(request));
+    } else {
+        dialogue.setAcceptMode(QFileDialog::AcceptOpen);
+        dialogue.setFileMode(QFileDialog::ExistingFile);
+        if (!request.initialFolder.empty()) {
+            dialogue.setDirectory(ToQString(request.initialFolder));
+        }
+    }
+    if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialogue.selectedFiles().constFirst().toStdString();
+}
+
+} // namespace
+
 std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoiceRequest& request)
 {
     QWidget* parent = ParentDesBoites();
     const QString dossier = ToQString(request.initialFolder);
+    if (request.accept && request.mode != foundation::FileChoiceRequest::Mode::Folder) {
+        return ChoixVerifie(parent, request);
+    }
     QString choisi;
     switch (request.mode) {
     case foundation::FileChoiceRequest::Mode::Open:
@@ -190,11 +251,8 @@ std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoic
                                               ToQString(FiltreQt(request.filter)));
         break;
     case foundation::FileChoiceRequest::Mode::Save:
-        choisi =
-            QFileDialog::getSaveFileName(parent, ToQString(request.title),
-                                         dossier.isEmpty() ? ToQString(request.defaultName)
-                                                           : dossier + "/" + ToQString(request.defaultName),
-                                         ToQString(FiltreQt(request.filter)));
+        choisi = QFileDialog::getSaveFileName(parent, ToQString(request.title), CheminInitial(request),
+                                              ToQString(FiltreQt(request.filter)));
         break;
     case foundation::FileChoiceRequest::Mode::Folder:
         choisi = QFileDialog::getExistingDirectory(parent, ToQString(request.title), dossier);

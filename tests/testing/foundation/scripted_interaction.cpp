@@ -72,7 +72,13 @@ std::optional<std::string> ScriptedInteraction::InputBox(const foundation::Input
 std::optional<std::string> ScriptedInteraction::ChooseFile(const foundation::FileChoiceRequest& request)
 {
     asked_.push_back({Kind::FileChoice, request.title, foundation::DialogType::Information, {}, 0});
-    return TakeFront(files_, "the file choice \"" + request.title + "\"");
+    // as the dialog does, a file its check refuses keeps it open for the next queued choice
+    for (;;) {
+        std::optional<std::string> choisi = TakeFront(files_, "the file choice \"" + request.title + "\"");
+        if (!choisi || !request.accept || request.accept(*choisi)) {
+            return choisi;
+        }
+    }
 }
 
 void ScriptedInteraction::OpenUrl(const std::string& url)

@@ -32,6 +32,7 @@ public:
 
     void QueueAnswer(foundation::Answer answer) { answers_.push_back(answer); }
     void QueueInput(std::optional<std::string> value) { inputs_.push_back(std::move(value)); }
+    // A file the request's check refuses is followed by the next queued one.
     void QueueFile(std::optional<std::string> path) { files_.push_back(std::move(path)); }
 
     const std::vector<Asked>& asked() const { return asked_; }

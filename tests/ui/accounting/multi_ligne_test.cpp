@@ -6,6 +6,7 @@
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/model/records_accounting.h"
 #include "foundation/messages/interaction.h"
+#include "testing/foundation/temp_folder.h"
 #include "ui/accounting/cadre_paiement_factures.h"
 #include "ui/accounting/clipboard_multiligne.h"
 #include "ui/accounting/combo_compte.h"
@@ -32,7 +33,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace ardela::ui {
 namespace {
@@ -87,6 +92,20 @@ protected:
         QTest::keyClicks(ecran.MontantEuro, centimes);
         ecran.MontantEuro->UpdateRecord();
         QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    // A classic entry of that label saved on the list, its lines left for later.
+    static void NouvelleClassique(TMultiLigne& liste, const QString& libelle)
+    {
+        liste.ChoixType = [](const std::string&, foundation::TMultiLigneTypeOption) {
+            return std::optional<TMultiLigneType>(TMultiLigneType::MultiLigneClassique);
+        };
+        liste.OuvreEdition = [](session::TID) {};
+        QTest::mouseClick(liste.BNouveau, Qt::LeftButton);
+        liste.Libelle->lineEdit()->insert(libelle);
+        liste.DBDateEdit2->setDate(QDate(liste.DBDateEdit2->maximumDate().year(), 3, 14));
+        QTest::mouseClick(liste.BValider, Qt::LeftButton);
         QApplication::processEvents();
     }
 
@@ -248,15 +267,7 @@ TEST_F(MultiLigneTest, CopiedEntriesArePastedAsNewOnesAndTheForcedGenerationAsks
     auto& base = *fenetre.Base();
     fenetre.Menus().Action("actMultiLigne")->trigger();
     auto& liste = Actif<TMultiLigne>(10);
-    liste.ChoixType = [](const std::string&, foundation::TMultiLigneTypeOption) {
-        return std::optional<TMultiLigneType>(TMultiLigneType::MultiLigneClassique);
-    };
-    liste.OuvreEdition = [](session::TID) {};
-    QTest::mouseClick(liste.BNouveau, Qt::LeftButton);
-    liste.Libelle->lineEdit()->insert(QStringLiteral("Loyer"));
-    liste.DBDateEdit2->setDate(QDate(liste.DBDateEdit2->maximumDate().year(), 3, 14));
-    QTest::mouseClick(liste.BValider, Qt::LeftButton);
-    QApplication::processEvents();
+    NouvelleClassique(liste, QStringLiteral("Loyer"));
     ASSERT_EQ(liste.CadreGrille()->RecordCount(), 1);
 
     liste.Rafraichit();
@@ -281,6 +292,62 @@ TEST_F(MultiLigneTest, CopiedEntriesArePastedAsNewOnesAndTheForcedGenerationAsks
                     .RetrieveRows<data::TSQLMultiligne>(
                         "TypeMultiligne=?", {Value(static_cast<int>(TMultiLigneType::MultiLigneANouveau))})
                     .empty());
+}
+
+TEST_F(MultiLigneTest, ExportedEntriesComeBackFromTheirExchangeFileAsNewOnes)
+{
+    auto& fenetre = Fenetre();
+    auto& base = *fenetre.Base();
+    fenetre.Menus().Action("actMultiLigne")->trigger();
+    auto& liste = Actif<TMultiLigne>(10);
+    liste.Rafraichit();
+    EXPECT_FALSE(liste.ActionExporterMultiligne->isEnabled()) << "an empty list has nothing to export";
+    EXPECT_TRUE(liste.ActionImporterMultiligne->isEnabled());
+    NouvelleClassique(liste, QStringLiteral("Loyer"));
+    ASSERT_EQ(liste.CadreGrille()->RecordCount(), 1);
+    const auto loyers = [&base] {
+        return base.RestClient().RetrieveRows<data::TSQLMultiligne>("Libelle=?", {Value("Loyer")});
+    };
+
+    liste.Rafraichit();
+    ASSERT_TRUE(liste.ActionExporterMultiligne->isEnabled());
+    ardela::testing::TempFolder dossier;
+    interaction_.QueueFile((dossier.path() / "loyer.txt").string());
+    liste.ActionExporterMultiligne->trigger();
+    ASSERT_FALSE(interaction_.Dialogs().empty());
+    EXPECT_EQ(interaction_.Dialogs().back().text, "Exportation réussi");
+    const auto fichier = dossier.path() / "loyer.ardelabf";
+    ASSERT_TRUE(std::filesystem::exists(fichier));
+
+    // cancelled, nothing is read
+    interaction_.QueueFile(std::nullopt);
+    liste.ActionImporterMultiligne->trigger();
+    EXPECT_EQ(loyers().size(), 1U);
+
+    // a file of no exchange is refused while the dialog stays open, the export is then taken
+    const auto avant = interaction_.Dialogs().size();
+    interaction_.QueueFile(dossier.Write("notes.ardelabf", "Numero;Libelle\r\n").string());
+    interaction_.QueueFile(fichier.string());
+    liste.ActionImporterMultiligne->trigger();
+    QApplication::processEvents();
+    ASSERT_GT(interaction_.Dialogs().size(), avant);
+    EXPECT_EQ(interaction_.Dialogs()[avant].type, foundation::DialogType::Error);
+    const auto apres = loyers();
+    ASSERT_EQ(apres.size(), 2U);
+    EXPECT_EQ(liste.Controleur()->Table().FieldValue("ID").ToInt64Or(0), std::max(apres[0].ID, apres[1].ID))
+        << "the list stands on the imported entry";
+
+    // a file cut after its header is refused whole
+    const std::string octets = dossier.Write("coupe.ardelabf", "").string();
+    {
+        std::ifstream in(fichier, std::ios::binary);
+        const std::string tout{std::istreambuf_iterator<char>(in), {}};
+        std::ofstream(octets, std::ios::binary) << tout.substr(0, tout.size() - 9);
+    }
+    interaction_.QueueFile(octets);
+    liste.ActionImporterMultiligne->trigger();
+    EXPECT_EQ(interaction_.Dialogs().back().text, "Les informations du fichier importé ne sont pas valides.");
+    EXPECT_EQ(loyers().size(), 2U);
 }
 
 TEST_F(MultiLigneTest, TheKindDialogOffersOnlyTheGivenKindsAndKeepsTheCopyOfAmounts)

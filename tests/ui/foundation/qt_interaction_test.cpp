@@ -2,10 +2,12 @@
 // text typed, and the engine's line and filter forms in Qt's.
 #include "ui/foundation/qt_interaction.h"
 
+#include "testing/foundation/temp_folder.h"
 #include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace ardela::ui {
 namespace {
@@ -134,6 +139,37 @@ TEST(QtInteraction, AMessageOpensOverTheDialogBeingAnswered)
     });
     connexion.exec();
     EXPECT_EQ(parent, &connexion);
+}
+
+// The check runs before the dialog closes: a refused file keeps it open, the next one chosen
+// is the answer; cancelled, there is none.
+TEST(QtInteraction, AFileTheCheckRefusesKeepsTheDialogOpen)
+{
+    ardela::testing::TempFolder dossier;
+    const std::string refuse = dossier.Write("autre.ardelabf", "x").string();
+    const std::string accepte = dossier.Write("bon.ardelabf", "y").string();
+    QtInteraction interaction;
+    foundation::FileChoiceRequest demande;
+    demande.filter = "Fichier d'échange ArDeLa|*.ardelabf";
+    std::vector<std::string> verifies;
+    demande.accept = [&](const std::string& fichier) {
+        verifies.push_back(fichier);
+        return fichier == accepte;
+    };
+    bool resteOuvert = false;
+    WhenShown<QFileDialog>([&](QFileDialog& dialogue) {
+        dialogue.selectFile(QString::fromStdString(refuse));
+        QMetaObject::invokeMethod(&dialogue, "accept");
+        resteOuvert = dialogue.isVisible();
+        dialogue.selectFile(QString::fromStdString(accepte));
+        QMetaObject::invokeMethod(&dialogue, "accept");
+    });
+    EXPECT_EQ(interaction.ChooseFile(demande), accepte);
+    EXPECT_TRUE(resteOuvert);
+    EXPECT_EQ(verifies, (std::vector<std::string>{refuse, accepte}));
+
+    WhenShown<QFileDialog>([](QFileDialog& dialogue) { dialogue.reject(); });
+    EXPECT_EQ(interaction.ChooseFile(demande), std::nullopt);
 }
 
 // the offscreen desktop opens nothing, as a machine without a browser or xdg-open
