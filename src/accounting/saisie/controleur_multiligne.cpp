@@ -335,6 +335,19 @@ bool ControleurMultiligne::GenerationForcee()
     return oui;
 }
 
+std::string ControleurMultiligne::OuvrePiece()
+{
+    if (!Courant() || EnSaisie()) {
+        return {};
+    }
+    gere_->MAJNomPieceComptableCourante();
+    const std::string piece = gere_->NomPieceComptableCourante();
+    if (!piece.empty()) {
+        Base().PisteAuditDataset().RecordInfo("multiligne", Table(), kAuditOuverturePiece);
+    }
+    return piece;
+}
+
 bool ControleurMultiligne::ConfirmeAllEcritures(bool Coche)
 {
     if (Coche || Table().State() != data::TDataSetState::dsEdit) {

@@ -123,6 +123,10 @@ public:
     // The support staff's forced server generation of the current entry; the right is asked of
     // the server again when it runs.
     bool GenerationForcee();
+    // "Ouvrir": the piece file of the current entry, its opening written to the audit trail;
+    // empty, nothing written, when the entry has none.
+    std::string OuvrePiece();
+    static constexpr const char* kAuditOuverturePiece = "Visualisation/Impression de la piéce";
     // The question before "Générer toutes les écritures" is unticked on a stored entry: false
     // keeps it ticked.
     bool ConfirmeAllEcritures(bool Coche);

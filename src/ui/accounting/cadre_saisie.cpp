@@ -4,6 +4,7 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "foundation/messages/interaction.h"
 #include "session/ecrans/controleur_ecran.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/support/menu_aide.h"
@@ -12,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QUrl>
 
 namespace ardela::ui {
 
@@ -21,6 +23,14 @@ void SignaleEchec(const std::string& nom, const std::exception& e)
         log->LogActionErreur(nom, e);
     } else {
         foundation::AfficheException(e);
+    }
+}
+
+void OuvreFichierLocal(const std::string& chemin)
+{
+    if (!chemin.empty()) {
+        foundation::Interaction().OpenUrl(
+            QUrl::fromLocalFile(QString::fromStdString(chemin)).toString().toStdString());
     }
 }
 

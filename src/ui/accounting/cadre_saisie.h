@@ -24,6 +24,8 @@ class TCadreGrille_ArDeLaFC;
 
 // A failure of the named work, logged and told to the person.
 void SignaleEchec(const std::string& nom, const std::exception& e);
+// Opens a local file with the program the desktop gives it; nothing for an empty name.
+void OuvreFichierLocal(const std::string& chemin);
 // A field's caption, right-aligned beside it.
 QLabel* EtiquetteChamp(const QString& texte, QWidget* parent);
 

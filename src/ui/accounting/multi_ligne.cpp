@@ -91,6 +91,7 @@ TMultiLigne::TMultiLigne(QWidget* owner) : TCadreSaisie(owner, "TMultiLigne", kM
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     BDeverouiller = Bouton(QStringLiteral("Dévérouiller"), ActionDeverouiller);
     BEditer = Bouton(QStringLiteral("Editer"), ActionEditer);
+    BOuvrir = Bouton(QStringLiteral("Ouvrir"), actionOuvrirPiece);
     FinBoutonsGauche();
     BoutonAide();
 }
@@ -128,6 +129,8 @@ void TMultiLigne::CreeActions()
             [this] { Action("TMultiLigne.actUpdateANouveauxExecute", [this] { MetAJourANouveaux(); }); });
     connect(ActionCopierMultiligne, &QAction::triggered, this, [this] { Copier(); });
     connect(ActionCollerMultiligne, &QAction::triggered, this, [this] { Coller(); });
+    actionOuvrirPiece = CreeAction(QStringLiteral("Ouvrir"), {}, {});
+    connect(actionOuvrirPiece, &QAction::triggered, this, [this] { OuvrirPiece(); });
     connect(ActionExporterMultiligne, &QAction::triggered, this, [this] { Exporter(); });
     connect(ActionImporterMultiligne, &QAction::triggered, this, [this] { Importer(); });
     connect(actGenerationForcee, &QAction::triggered, this, [this] {
@@ -630,6 +633,11 @@ void TMultiLigne::Exporter()
     });
 }
 
+void TMultiLigne::OuvrirPiece()
+{
+    Action("TMultiLigne.actionOuvrirPieceExecute", [this] { OuvreFichierLocal(controleur_->OuvrePiece()); });
+}
+
 void TMultiLigne::Importer()
 {
     Action("TMultiLigne.ActionImporterMultiligneExecute", [this] {
@@ -741,9 +749,13 @@ void TMultiLigne::Rafraichit()
                      c.Desequilibre() ? QColor(Qt::red) : this->palette().color(QPalette::Window));
     PanelInfo->setPalette(palette);
     PanelInfo->setText(ToQString(c.TexteInformations()));
-    if (!c.Table().IsEmpty() && !c.EnInsertion()) {
+    const bool surEntree = !c.Table().IsEmpty() && !c.EnInsertion();
+    if (surEntree) {
         gere.MAJNomPieceComptableCourante();
     }
+    const bool piece = surEntree && !c.EnSaisie() && !gere.NomPieceComptableCourante().empty();
+    actionOuvrirPiece->setEnabled(piece);
+    BOuvrir->setEnabled(piece);
     const bool verifier = c.AVerifierAffiche();
     VerifierLabel->setVisible(verifier);
     VerifierLabel->SetClignote(verifier);

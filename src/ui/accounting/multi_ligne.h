@@ -56,6 +56,8 @@ public:
     // The selected entries to an exchange file, and an exchange file's entries into the year.
     void Exporter();
     void Importer();
+    // The current entry's piece file, opened by the desktop.
+    void OuvrirPiece();
     // Rebuilds the opening-balance entry of the year from the year before; accounts missing from
     // the year's chart are replaced by the person's choice when asked so.
     bool MetAJourANouveaux();
@@ -84,6 +86,7 @@ public:
     QPushButton* cxButton1 = nullptr;
     QPushButton* BDeverouiller = nullptr;
     QPushButton* BEditer = nullptr;
+    QPushButton* BOuvrir = nullptr;
 
     QAction* ActionNouveau = nullptr;
     QAction* ActionSupprimer = nullptr;
@@ -100,6 +103,7 @@ public:
     QAction* ActionImporterMultiligne = nullptr;
     QAction* actGenerationForcee = nullptr;
     QAction* actUpdateANouveaux = nullptr;
+    QAction* actionOuvrirPiece = nullptr;
 
     TCadreGrille_ArDeLaFC* CadreGrille() const override { return FCadreGrille.get(); }
 

@@ -46,7 +46,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -687,12 +686,8 @@ void TRecetteDepense::RangerPiece()
 
 void TRecetteDepense::OuvrirPiece()
 {
-    Action("TRecetteDepense.ActionOuvrirPieceExecute", [this] {
-        const std::string piece = controleur_->PieceCourante();
-        if (!piece.empty()) {
-            foundation::Interaction().OpenUrl(QUrl::fromLocalFile(ToQString(piece)).toString().toStdString());
-        }
-    });
+    Action("TRecetteDepense.ActionOuvrirPieceExecute",
+           [this] { OuvreFichierLocal(controleur_->PieceCourante()); });
 }
 
 void TRecetteDepense::ModifieFormeNatureDon()

@@ -11,6 +11,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <optional>
 
 namespace ardela::accounting {
@@ -396,6 +398,43 @@ TEST_F(ControleursMultiligne, ChangedSlipOrFreeInformationAsksWhetherTheLinesTak
                       ->ToText(),
                   cas1.libreDesLignes)
             << cas1.nom;
+    }
+}
+
+TEST_F(ControleursMultiligne, OpeningThePieceGivesItsFileAndAuditsOnlyWhenThereIsOne)
+{
+    const data::TID avecPiece = Entete(M::MultiLigneClassique, "Quête");
+    const data::TID sansPiece = Entete(M::MultiLigneClassique, "Loyer");
+    seed_->Execute("UPDATE multiligne SET NumeroPiece='P05-07'");
+    const std::filesystem::path nom(base_->DonneNomPiece(EncodeDate(2024, 5, 2), "P05-07", "Quête"));
+    std::filesystem::create_directories(nom.parent_path());
+    std::ofstream(nom.string() + ".pdf") << "scan";
+    const auto ouvertures = [this] {
+        return Nombre(std::string("SELECT count(*) FROM PisteAudit WHERE Description LIKE '%") +
+                      ControleurMultiligne::kAuditOuverturePiece + "%'");
+    };
+    const struct {
+        const char* Cas;
+        data::TID Numero;
+        bool EnSaisie;
+        std::string Piece;
+    } cas[] = {
+        {"an entry with its piece file", avecPiece, false, nom.string() + ".pdf"},
+        {"an entry without one", sansPiece, false, ""},
+        {"an entry being edited", avecPiece, true, ""},
+    };
+    for (const auto& c : cas) {
+        ControleurMultiligne controleur(*base_);
+        ASSERT_TRUE(controleur.Gere().AllerAuNumero(c.Numero)) << c.Cas;
+        if (c.EnSaisie) {
+            controleur.Table().Edit();
+        }
+        const auto avant = ouvertures();
+        EXPECT_EQ(controleur.OuvrePiece(), c.Piece) << c.Cas;
+        EXPECT_EQ(ouvertures(), avant + (c.Piece.empty() ? 0 : 1)) << c.Cas;
+        if (c.EnSaisie) {
+            controleur.Table().Cancel();
+        }
     }
 }
 
