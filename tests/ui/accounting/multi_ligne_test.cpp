@@ -3,6 +3,7 @@
 // the way back to the list, then the entry deleted and restored.
 #include "ui/accounting/multi_ligne.h"
 
+#include "accounting/saisie/echange_multiligne.h"
 #include "accounting/saisie/saisie_fixture.h"
 #include "data/model/records_accounting.h"
 #include "foundation/messages/interaction.h"
@@ -296,6 +297,8 @@ TEST_F(MultiLigneTest, CopiedEntriesArePastedAsNewOnesAndTheForcedGenerationAsks
 
 TEST_F(MultiLigneTest, ExportedEntriesComeBackFromTheirExchangeFileAsNewOnes)
 {
+    // what the program registers at start-up
+    accounting::RegisterEchangeMultiligne();
     auto& fenetre = Fenetre();
     auto& base = *fenetre.Base();
     fenetre.Menus().Action("actMultiLigne")->trigger();
