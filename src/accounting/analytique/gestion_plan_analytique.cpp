@@ -108,13 +108,6 @@ bool NumeroValide(const std::string& numero)
     return caracteres >= 1 && caracteres <= kLongueurCodeMax;
 }
 
-std::string Majuscules(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return texte;
-}
-
 } // namespace
 
 TGestionPlanAnalytique::TGestionPlanAnalytique(session::IBaseComptable& aBase, TPlanAnalytiques aType)
@@ -210,7 +203,7 @@ std::string TGestionPlanAnalytique::DemandeTypeActivite(const std::string& Libel
             throw foundation::EAbort();
         }
         if (session::TSQLPlanLucratif::IsCorrecteNumero(reference, exercice, *type, typeBase)) {
-            return Majuscules(*type);
+            return foundation::Majuscule(*type);
         }
         foundation::Interaction().ShowMessage("\"" + *type +
                                               "\" n'est pas un type correct d'activité lucrative");

@@ -79,4 +79,11 @@ bool SameText(std::string_view a, std::string_view b)
                                               [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
 }
 
+std::string Minuscule(std::string_view texte)
+{
+    std::string resultat(texte);
+    std::transform(resultat.begin(), resultat.end(), resultat.begin(), LowerAscii);
+    return resultat;
+}
+
 } // namespace ardela::foundation

@@ -21,6 +21,9 @@ constexpr char LowerAscii(char c)
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// Lower case of the ASCII letters A to Z, other bytes kept: names, keys and extensions.
+std::string Minuscule(std::string_view texte);
+
 // Equality without regard to the case of ASCII letters, as names and keywords are compared.
 bool SameText(std::string_view a, std::string_view b);
 

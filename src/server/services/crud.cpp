@@ -49,12 +49,6 @@ TResultat Succes(const ordered_json& answer)
     return {200, answer.dump(-1, ' ', false, ordered_json::error_handler_t::replace)};
 }
 
-std::string Minuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
-
 bool CommencePar(std::string_view texte, std::string_view debut)
 {
     return texte.size() >= debut.size() && foundation::SameText(texte.substr(0, debut.size()), debut);
@@ -179,12 +173,12 @@ std::vector<std::string> ColonnesDesFormats(data::TSQLRest& rest, const TDemande
 {
     rest.Execute("UPDATE TableFormat SET AAfficher=1 WHERE AAfficher IS NULL");
     std::vector<std::string> colonnes;
-    for (const auto& format :
-         rest.RetrieveRows<data::TSQLTableFormat>("NomTable = ?", {Value(Minuscule(demande.NomTable()))})) {
+    for (const auto& format : rest.RetrieveRows<data::TSQLTableFormat>(
+             "NomTable = ?", {Value(foundation::Minuscule(demande.NomTable()))})) {
         if (format.AAfficher && (comptables || !format.Comptable) &&
             (cerfa || !CommencePar(format.FieldName, "CERFA")) &&
             demande.Table.Find(format.FieldName) != nullptr) {
-            colonnes.push_back(Minuscule(format.FieldName));
+            colonnes.push_back(foundation::Minuscule(format.FieldName));
         }
     }
     return colonnes;
@@ -364,7 +358,8 @@ TResultat Recherche(TDemande& demande, data::TSQLRest* parametrage, bool avecCon
     for (const auto& ligne : lignes) {
         ordered_json objet{{"ID", ligne->ID}};
         for (const auto* colonne : lues) {
-            objet[colonnes.Toutes ? colonne->Name() : Minuscule(colonne->Name())] = colonne->ToJson(*ligne);
+            objet[colonnes.Toutes ? colonne->Name() : foundation::Minuscule(colonne->Name())] =
+                colonne->ToJson(*ligne);
         }
         reponse.push_back(std::move(objet));
     }
@@ -415,7 +410,7 @@ std::vector<std::string> Decoupe(const std::string& liste)
     std::size_t debut = 0;
     while (debut <= liste.size() && !liste.empty()) {
         const auto virgule = liste.find(',', debut);
-        noms.push_back(Minuscule(liste.substr(debut, virgule - debut)));
+        noms.push_back(foundation::Minuscule(liste.substr(debut, virgule - debut)));
         if (virgule == std::string::npos) {
             break;
         }
@@ -434,10 +429,10 @@ TResultat Description(TDemande& demande, data::TSQLRest* parametrage)
         return Succes(reponse);
     }
     const auto formats = parametrage->RetrieveRows<data::TSQLTableFormat>(
-        "NomTable = ? ORDER BY DisplayLabel", {Value(Minuscule(demande.NomTable()))});
+        "NomTable = ? ORDER BY DisplayLabel", {Value(foundation::Minuscule(demande.NomTable()))});
     for (const auto* liste : {&colonnes.A, &colonnes.B}) {
         for (const auto& format : formats) {
-            const std::string champ = Minuscule(format.FieldName);
+            const std::string champ = foundation::Minuscule(format.FieldName);
             if (std::find(liste->begin(), liste->end(), champ) == liste->end()) {
                 continue;
             }

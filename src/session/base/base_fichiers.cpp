@@ -49,12 +49,6 @@ void AjouteFichier(foundation::TBloqueFile& document, foundation::TFileProvider&
     }
 }
 
-std::string EnMinuscules(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
-
 } // namespace
 
 foundation::TBloqueFile& TBase::Bloquefile(const std::string& FileName, bool isUserFile)
@@ -63,7 +57,7 @@ foundation::TBloqueFile& TBase::Bloquefile(const std::string& FileName, bool isU
     const bool avecCopieUtilisateur = isUserFile && !UserIsAdmin();
     // the user's copy changes the document: the two forms are two entries
     const std::string cle =
-        EnMinuscules(fichiers.CurrentDir() + FileName) + (avecCopieUtilisateur ? "\n+user" : "");
+        foundation::Minuscule(fichiers.CurrentDir() + FileName) + (avecCopieUtilisateur ? "\n+user" : "");
     const auto found = d_->FBloqueFiles.find(cle);
     if (found != d_->FBloqueFiles.end()) {
         return *found->second;

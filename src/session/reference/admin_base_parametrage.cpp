@@ -62,12 +62,6 @@ std::optional<std::string> ChoisitFichier()
     return Interaction().ChooseFile(demande);
 }
 
-std::string Minuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
-
 foundation::TLogScope Trace(const std::string& operation)
 {
     return foundation::TLogScope(foundation::TArdelaLogManager::Instance(), operation);
@@ -247,9 +241,9 @@ void AdminBaseParametrage::MetAJourTableFormat(const data::TSQLModel& model)
     data::TSQLBatch batch(rest, data::TSQLTableFormat::StaticClass(), 65536);
     for (std::size_t t = 0; t < model.TablesCount(); ++t) {
         const auto& props = model.Props(t);
-        const std::string table = Minuscule(props.SQLTableName());
+        const std::string table = foundation::Minuscule(props.SQLTableName());
         for (const auto& colonne : props.Columns()) {
-            const std::string champ = Minuscule(colonne.Name());
+            const std::string champ = foundation::Minuscule(colonne.Name());
             const auto trouvee = existantes.find({table, champ});
             if (trouvee != existantes.end()) {
                 auto& format = static_cast<data::TSQLTableFormat&>(*trouvee->second);

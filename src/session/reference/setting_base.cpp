@@ -31,24 +31,11 @@ std::string TableDe(const foundation::ClassDescriptor& classe)
     return data::TSQLRecord::SQLTableNameOf(classe);
 }
 
-std::string AsciiMajuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return texte;
-}
-
-std::string AsciiMinuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
-
 // Replaces every `marqueur` (ASCII, case ignored) by `par`.
 void Remplace(std::string& texte, const std::string& marqueur, const std::string& par)
 {
-    const std::string cle = AsciiMajuscule(marqueur);
-    std::string majuscule = AsciiMajuscule(texte);
+    const std::string cle = foundation::Majuscule(marqueur);
+    std::string majuscule = foundation::Majuscule(texte);
     for (std::size_t at = majuscule.find(cle); at != std::string::npos; at = majuscule.find(cle, at)) {
         texte.replace(at, cle.size(), par);
         majuscule.replace(at, cle.size(), std::string(par.size(), '\0'));
@@ -585,8 +572,8 @@ const std::map<std::string, TRGPDAffichage>& TSettingBase::GetRGPDDonneeAffichag
                 "Erreur de cohérance dans la base de paramétrage RGPDDonnee=" + std::to_string(donnee.ID));
             continue;
         }
-        affichage[AsciiMinuscule(categorie->second + "-" + donnee.NomChamp)] = {donnee.IsObligatoire,
-                                                                                donnee.IsNominative};
+        affichage[foundation::Minuscule(categorie->second + "-" + donnee.NomChamp)] = {donnee.IsObligatoire,
+                                                                                       donnee.IsNominative};
     }
     auto& base = Rest(FConnectionBaseClientServeur);
     const auto categoriesBase = categories(base);
@@ -597,11 +584,11 @@ const std::map<std::string, TRGPDAffichage>& TSettingBase::GetRGPDDonneeAffichag
                                                   std::to_string(donnee.ID));
             continue;
         }
-        affichage[AsciiMinuscule(categorie->second + "-" + donnee.NomChamp)] = {donnee.IsObligatoire,
-                                                                                donnee.IsNominative};
+        affichage[foundation::Minuscule(categorie->second + "-" + donnee.NomChamp)] = {donnee.IsObligatoire,
+                                                                                       donnee.IsNominative};
     }
     for (const auto& format : base.RetrieveRows<data::TSQLTableFormat>("", {})) {
-        affichage.try_emplace(AsciiMinuscule(format.NomTable + "-" + format.FieldName),
+        affichage.try_emplace(foundation::Minuscule(format.NomTable + "-" + format.FieldName),
                               TRGPDAffichage{format.Required, format.InformationNominative});
     }
     fRGPDDonneeAffichage = std::move(affichage);

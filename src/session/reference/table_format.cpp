@@ -32,19 +32,6 @@ ARDELA_DEFINE_PERSISTENT(TSQLMemTableFormat)
 
 namespace {
 
-std::string AsciiUpper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
-}
-
-std::string AsciiLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), foundation::LowerAscii);
-    return text;
-}
-
 bool IdOuNumero(const std::string& field)
 {
     return foundation::SameText(field, "Id") || foundation::SameText(field, "Numero");
@@ -85,7 +72,7 @@ std::optional<TSQLTableFormat> LigneReference(data::TSQLRest& rest, const std::s
 
 std::string NomTableFieldNameDe(const std::string& NomTable, const std::string& FieldName)
 {
-    return AsciiUpper(NomTable + "." + FieldName);
+    return foundation::Majuscule(NomTable + "." + FieldName);
 }
 
 TFieldType TypeDeChamp(std::int32_t DataType)
@@ -212,7 +199,7 @@ std::vector<std::string> GetNomTableList(data::TSQLRest& RestClient)
         }
     }
     std::stable_sort(tables.begin(), tables.end(), [](const std::string& a, const std::string& b) {
-        return AsciiLower(a) < AsciiLower(b);
+        return foundation::Minuscule(a) < foundation::Minuscule(b);
     });
     return tables;
 }
@@ -220,7 +207,8 @@ std::vector<std::string> GetNomTableList(data::TSQLRest& RestClient)
 std::string GetDisplayLabel(data::TSQLRest& RestClientBP, const std::string& NomTable,
                             const std::string& NomChamp, std::int64_t IdTypeBase)
 {
-    const auto format = LigneReference(RestClientBP, AsciiLower(NomTable), AsciiLower(NomChamp));
+    const auto format =
+        LigneReference(RestClientBP, foundation::Minuscule(NomTable), foundation::Minuscule(NomChamp));
     if (!format) {
         return {};
     }

@@ -79,15 +79,9 @@ std::string FileBytes(const std::string& file)
     return bytes.str();
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), foundation::LowerAscii);
-    return text;
-}
-
 std::string LowerExtension(const std::string& file)
 {
-    return Lower(std::filesystem::path(file).extension().string());
+    return foundation::Minuscule(std::filesystem::path(file).extension().string());
 }
 
 // One line of a transfer file: UTF-8 JSON text turned into Windows-1252, each character that
@@ -316,7 +310,7 @@ bool IsDateColumn(const data::TSQLColumn& column)
 void SetCsvCell(TSQLRecord& record, const TSQLRecordProperties& props, const std::string& name,
                 const foundation::Value& cell, bool ForceID)
 {
-    if (Lower(name).starts_with("fp_")) {
+    if (foundation::Minuscule(name).starts_with("fp_")) {
         auto* perso = dynamic_cast<data::TSQLTableWithPerso*>(&record);
         if (perso == nullptr) {
             throw ETableTransfer("la table " + props.SQLTableName() + " n'a pas de champ personnalisé " +

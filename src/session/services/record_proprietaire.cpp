@@ -28,17 +28,11 @@ TReglagesAssistance& ReglagesCourants()
     return reglages;
 }
 
-std::string Minuscule(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), foundation::LowerAscii);
-    return text;
-}
-
 } // namespace
 
 void TSQLProprietaire::SetReglages(TReglagesAssistance reglages)
 {
-    reglages.domaineCourriel = Minuscule(std::move(reglages.domaineCourriel));
+    reglages.domaineCourriel = foundation::Minuscule(std::move(reglages.domaineCourriel));
     ReglagesCourants() = std::move(reglages);
 }
 
@@ -57,7 +51,7 @@ std::shared_ptr<const data::TSQLModel> TSQLProprietaire::Model()
 bool TSQLProprietaire::_IsMembreAssistance(const std::string& Courriel)
 {
     const TReglagesAssistance& reglages = Reglages();
-    const std::string courriel = Minuscule(Courriel);
+    const std::string courriel = foundation::Minuscule(Courriel);
     const std::string suffixe = "@" + reglages.domaineCourriel;
     // the whole domain, at the end: "x@domain.evil" and "x@evil-domain" are outsiders
     if (reglages.domaineCourriel.empty() || courriel.size() <= suffixe.size() ||

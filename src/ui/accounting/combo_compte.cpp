@@ -1,7 +1,10 @@
 #include "ui/accounting/combo_compte.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QSignalBlocker>
+
+#include <algorithm>
 
 namespace ardela::ui {
 
@@ -18,6 +21,10 @@ TComboCompte::TComboCompte(data::TQDCustomDataSet& Entrees, std::string Champ, d
     : QComboBox(parent), entrees_(Entrees), champ_(std::move(Champ)), liste_(Liste),
       champListe_(std::move(ChampListe)), champIntitule_(std::move(ChampIntitule))
 {
+    // The longest label of a chart would set the width of every window showing the combo; the
+    // list that drops down is as wide as its items instead.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(24);
     connect(this, &QComboBox::activated, this, &TComboCompte::Choisi);
     entrees_.AddDataLink(*this);
     Redessine();
@@ -57,6 +64,7 @@ void TComboCompte::Redessine()
             autres.push_back(champ);
         }
     }
+    int largeur = 0;
     for (int r = 0; r < liste_.RecordCount(); ++r) {
         const QString numero = QString::fromStdString(liste_.CellAt(r, cle).ToTextOr(""));
         QString libelle =
@@ -69,7 +77,9 @@ void TComboCompte::Redessine()
         }
         addItem(colonne_ == 1 ? libelle + " - " + numero : numero + " - " + libelle, numero);
         setItemData(count() - 1, r, kRoleLigne);
+        largeur = std::max(largeur, view()->fontMetrics().horizontalAdvance(itemText(count() - 1)));
     }
+    view()->setMinimumWidth(largeur + 2 * view()->fontMetrics().averageCharWidth());
     Selectionne();
 }
 

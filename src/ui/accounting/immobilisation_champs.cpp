@@ -5,6 +5,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/format/display_text.h"
 #include "foundation/messages/interaction.h"
+#include "ui/foundation/control_utils.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
@@ -152,6 +153,7 @@ std::optional<std::int64_t> MontreModal(
     });
     disposition->addWidget(fenetre);
     dialogue.setWindowTitle(fenetre->windowTitle());
+    TailleDansEcran(dialogue);
     dialogue.exec();
     return demande;
 }

@@ -1,5 +1,6 @@
 #include "ui/foundation/control_utils.h"
 
+#include <QScreen>
 #include <QWidget>
 
 namespace ardela::ui {
@@ -12,6 +13,15 @@ void ActiveControles(QWidget* parent, bool actif, bool recursif)
             ActiveControles(child, actif, true);
         }
     }
+}
+
+void TailleDansEcran(QWidget& fenetre)
+{
+    QSize taille = fenetre.sizeHint();
+    if (const QScreen* ecran = fenetre.screen()) {
+        taille = taille.boundedTo(ecran->availableGeometry().size());
+    }
+    fenetre.resize(taille.expandedTo(fenetre.minimumSizeHint()));
 }
 
 } // namespace ardela::ui

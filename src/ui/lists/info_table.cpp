@@ -19,13 +19,6 @@ namespace {
 constexpr const char* kCatalogue = "InfoTable.ini";
 constexpr const char* kBom = "\xEF\xBB\xBF";
 
-std::string Minuscules(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(),
-                   [](char c) { return foundation::LowerAscii(c); });
-    return texte;
-}
-
 } // namespace
 
 TInfoTable::TInfoTable(session::IBaseComptable* ABase, std::string AId) : FBase(ABase), Fid(std::move(AId)) {}
@@ -63,7 +56,7 @@ std::unique_ptr<TInfoTable> TInfoTable::LoadFromBF(session::IBaseComptable* ABas
 void TInfoTable::ReadFromBF(const foundation::TBloqueFile& bf)
 {
     FNom = bf.ReadString(Fid, "nom", Fid);
-    FTableType = Minuscules(bf.ReadString(Fid, "type", ""));
+    FTableType = foundation::Minuscule(bf.ReadString(Fid, "type", ""));
     Fcomment = bf.ReadString(Fid, "comment", "");
     FRelation = bf.ReadString(Fid, "relation", "");
     // a flag outside the sixteen bits is no right the catalogue may ask: it refuses like 16
@@ -129,12 +122,12 @@ void TInfoTable::GetVueTable(const foundation::TBloqueFile& catalogue, const std
         // a trailing or doubled comma names no table
         for (const auto& table : foundation::DecoupeTexte(entree->Tables(), ',')) {
             if (auto nom = foundation::Trim(table); !nom.empty()) {
-                ListeGestionnaireDefaut.push_back(Minuscules(std::move(nom)));
+                ListeGestionnaireDefaut.push_back(foundation::Minuscule(std::move(nom)));
             }
         }
         return;
     }
-    ListeGestionnaireDefaut.push_back(Minuscules(NomVue));
+    ListeGestionnaireDefaut.push_back(foundation::Minuscule(NomVue));
 }
 
 } // namespace ardela::ui

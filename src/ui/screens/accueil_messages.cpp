@@ -21,18 +21,10 @@ constexpr int kMoisNouveautes = 4;
 constexpr int kMoisLettres = 24;
 constexpr std::size_t kMaxNouveautes = 2;
 
-std::string Minuscule(std::string_view texte)
-{
-    std::string out(texte);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
-
 // The inside of the document's body; the whole text when it has no body.
 std::string_view CorpsHtml(std::string_view html)
 {
-    const std::string bas = Minuscule(html);
+    const std::string bas = foundation::Minuscule(html);
     const auto body = bas.find("<body");
     if (body == std::string::npos) {
         return html;
@@ -142,7 +134,7 @@ std::string TitreMessageAccueil(const TMessageAccueil& message)
 
 bool IsLienInternet(std::string_view adresse)
 {
-    const std::string bas = Minuscule(adresse);
+    const std::string bas = foundation::Minuscule(adresse);
     for (const std::string_view prefixe : {"http://", "https://"}) {
         if (bas.size() > prefixe.size() && bas.starts_with(prefixe)) {
             return true;

@@ -7,6 +7,8 @@
 #include "foundation/format/display_text.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/widgets/cadre_grille_save_bf.h"
 #include "ui/widgets/grid_band_header.h"
@@ -44,28 +46,13 @@ namespace ardela::ui {
 
 namespace {
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-std::string Trimmed(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 std::vector<std::string> SplitList(const std::string& list, char separator)
 {
     std::vector<std::string> items;
     std::stringstream stream(list);
     std::string item;
     while (std::getline(stream, item, separator)) {
-        item = Trimmed(item);
+        item = foundation::TrimBlancs(item);
         if (!item.empty()) {
             items.push_back(item);
         }
@@ -170,7 +157,8 @@ TCadreGrilleQuantumGrid::TCadreGrilleQuantumGrid(QWidget* parent)
     });
     connect(cxGrid1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section) {
         if (!largeursDuProgramme_ && section >= 0 && section < static_cast<int>(model_->Columns().size())) {
-            largeursChoisies_.insert(Lower(model_->Columns()[static_cast<std::size_t>(section)].FieldName));
+            largeursChoisies_.insert(
+                foundation::Minuscule(model_->Columns()[static_cast<std::size_t>(section)].FieldName));
         }
     });
     cxGrid1->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -334,7 +322,7 @@ const TGridLookup& TCadreGrilleQuantumGrid::AddLookupField(const std::string& Fi
     if (value < 0) {
         throw foundation::Error("Champ value introuvable");
     }
-    const std::string key = Lower(FieldName);
+    const std::string key = foundation::Minuscule(FieldName);
     if (FLookupField.contains(key)) {
         throw foundation::Error("Le lookup sur " + FieldName + " est déjà défini");
     }
@@ -368,7 +356,7 @@ void TCadreGrilleQuantumGrid::InitialiseColumns()
             return strcasecmp(name.c_str(), column.FieldName.c_str()) == 0;
         });
         column.Visible = listed.empty() || inList;
-        if (FLookupField.contains(Lower(column.FieldName))) {
+        if (FLookupField.contains(foundation::Minuscule(column.FieldName))) {
             column.Editor = TGridEditorKind::Lookup;
         } else {
             InitialiseColumn(column);
@@ -499,8 +487,8 @@ void TCadreGrilleQuantumGrid::ElargitColonnesAuContenu()
     const QAbstractItemView& vue = *cxGrid1;
     for (int section = 0; section < header->count() && section < static_cast<int>(columns.size());
          ++section) {
-        if (header->isSectionHidden(section) ||
-            largeursChoisies_.contains(Lower(columns[static_cast<std::size_t>(section)].FieldName))) {
+        if (header->isSectionHidden(section) || largeursChoisies_.contains(foundation::Minuscule(
+                                                    columns[static_cast<std::size_t>(section)].FieldName))) {
             continue;
         }
         const int voulue =
@@ -521,7 +509,7 @@ void TCadreGrilleQuantumGrid::AfterRestoreFromStream()
         return dataSet == nullptr || dataSet->FindField(column.FieldName) < 0;
     });
     for (TGridColumn& column : columns) {
-        if (FLookupField.contains(Lower(column.FieldName))) {
+        if (FLookupField.contains(foundation::Minuscule(column.FieldName))) {
             column.Editor = TGridEditorKind::Lookup;
         }
     }
@@ -897,13 +885,13 @@ void TCadreGrilleQuantumGrid::RebuildFilterRow()
         const std::string field = column.FieldName;
         connect(edit, &QLineEdit::returnPressed, this,
                 [this, edit, field] { ApplyFilterRow(field, edit->text().toStdString()); });
-        filterRowEdits_.emplace(Lower(field), edit);
+        filterRowEdits_.emplace(foundation::Minuscule(field), edit);
     }
 }
 
 QLineEdit* TCadreGrilleQuantumGrid::FilterRowEdit(const std::string& fieldName) const
 {
-    const auto found = filterRowEdits_.find(Lower(fieldName));
+    const auto found = filterRowEdits_.find(foundation::Minuscule(fieldName));
     return found == filterRowEdits_.end() ? nullptr : found->second;
 }
 

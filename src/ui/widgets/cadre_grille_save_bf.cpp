@@ -2,6 +2,8 @@
 
 #include "foundation/files/file_util.h"
 #include "foundation/serialisation/bloque_file.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
 
 #include <algorithm>
 #include <set>
@@ -22,16 +24,11 @@ std::vector<std::string> CommaList(const std::string& list, bool upper)
     std::stringstream stream(list);
     std::string item;
     while (std::getline(stream, item, ',')) {
-        const auto first = item.find_first_not_of(" \t");
-        if (first == std::string::npos) {
+        item = foundation::TrimBlancs(item);
+        if (item.empty()) {
             continue;
         }
-        item = item.substr(first, item.find_last_not_of(" \t") - first + 1);
-        if (upper) {
-            std::transform(item.begin(), item.end(), item.begin(),
-                           [](unsigned char c) { return std::toupper(c); });
-        }
-        items.push_back(item);
+        items.push_back(upper ? foundation::Majuscule(item) : item);
     }
     return items;
 }
@@ -47,12 +44,6 @@ bool MatchesAny(const std::string& name, const std::vector<std::string>& pattern
     return std::any_of(patterns.begin(), patterns.end(), [&](const std::string& pattern) {
         return foundation::CorrespondMasque(name, pattern, true);
     });
-}
-
-std::string Upper(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
 }
 
 } // namespace
@@ -175,7 +166,7 @@ TGridWidthFit InitialiseVueGrilleDepuisDataSet(
     }
     TGridColumns columns;
     for (const data::TQDFieldDef& field : dataSet.FieldDefs()) {
-        const std::string upper = Upper(field.Name);
+        const std::string upper = foundation::Majuscule(field.Name);
         const bool hidden = MatchesAny(upper, hiddenPatterns);
         if ((hidden && !CreeChampsCaches) || !MatchesAny(upper, visiblePatterns)) {
             continue;
@@ -241,11 +232,11 @@ bool VueCorrespondAuDataSet(const TGridColumns& View, const data::TQDCustomDataS
         if (dataSet.FindField(column.FieldName) < 0) {
             return false;
         }
-        bound.insert(Upper(column.FieldName));
+        bound.insert(foundation::Majuscule(column.FieldName));
     }
     std::set<std::string> fields;
     for (const data::TQDFieldDef& field : dataSet.FieldDefs()) {
-        fields.insert(Upper(field.Name));
+        fields.insert(foundation::Majuscule(field.Name));
     }
     return bound == fields;
 }

@@ -7,6 +7,7 @@
 #include "foundation/format/evalue_expression.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
+#include "foundation/text/trim.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -31,15 +32,6 @@ namespace {
 
 // QLineEdit's maximum length until one is set.
 constexpr int kLongueurParDefaut = 32767;
-
-std::string Trim(const std::string& texte)
-{
-    const auto debut = texte.find_first_not_of(" \t");
-    if (debut == std::string::npos) {
-        return {};
-    }
-    return texte.substr(debut, texte.find_last_not_of(" \t") - debut + 1);
-}
 
 // Halves to the even neighbour, as the platform's rounding to an integer.
 std::string EntierArrondi(double valeur)
@@ -119,7 +111,7 @@ std::string TDBCurrencyCalcEdit::TexteValide(const std::string& texte, TFieldTyp
     }
     std::string expression = texte.substr(1);
     std::replace(expression.begin(), expression.end(), ',', '.');
-    expression = Trim(expression);
+    expression = foundation::TrimBlancs(expression);
     const std::string message = "L'expression mathèmatique\"" + texte + "\" est incorrecte.";
     if (expression.empty()) {
         throw EDBCurrencyCalcEdit(message, 2);

@@ -1,6 +1,7 @@
 #include "ui/widgets/grid_header_filter.h"
 
 #include "data/datasets/qd_field.h"
+#include "foundation/text/text_case.h"
 
 #include <algorithm>
 
@@ -33,19 +34,9 @@ std::vector<foundation::Value> DistinctFieldValues(const data::TQDCustomDataSet&
     return distinct;
 }
 
-namespace {
-
-std::string Key(std::string name)
-{
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    return name;
-}
-
-} // namespace
-
 void TGridRecentFilters::Add(const std::string& fieldName, const foundation::Value& value)
 {
-    std::deque<foundation::Value>& recent = recent_[Key(fieldName)];
+    std::deque<foundation::Value>& recent = recent_[foundation::Minuscule(fieldName)];
     std::erase(recent, value);
     recent.push_front(value);
     if (recent.size() > kMaxRecent) {
@@ -55,7 +46,7 @@ void TGridRecentFilters::Add(const std::string& fieldName, const foundation::Val
 
 std::vector<foundation::Value> TGridRecentFilters::Recent(const std::string& fieldName) const
 {
-    const auto found = recent_.find(Key(fieldName));
+    const auto found = recent_.find(foundation::Minuscule(fieldName));
     return found == recent_.end()
                ? std::vector<foundation::Value>{}
                : std::vector<foundation::Value>(found->second.begin(), found->second.end());

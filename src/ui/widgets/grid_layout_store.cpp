@@ -1,6 +1,7 @@
 #include "ui/widgets/grid_layout_store.h"
 
 #include "foundation/serialisation/bloque_file.h"
+#include "foundation/text/trim.h"
 
 #include <sstream>
 
@@ -18,17 +19,6 @@ constexpr const char* kStyleFormat = "ArDeLa.StylesGrille.1";
 constexpr int kMaxStoredColumns = 4096;
 constexpr int kMaxWidth = 10000;
 
-// Blanks at the edges of a stored value carry nothing: the sectioned text trims plain values
-// and keeps those of protected ones, so both are read the same.
-std::string TrimmedValue(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A stored text with control characters (line breaks and tabs apart) was not written by a grid:
 // the sectioned text would not even keep them.
 std::string StoredText(const std::string& text, const std::string& what)
@@ -39,7 +29,7 @@ std::string StoredText(const std::string& text, const std::string& what)
             throw EGridLayout("Disposition de la grille illisible : caractère de contrôle dans " + what);
         }
     }
-    return TrimmedValue(text);
+    return foundation::TrimBlancs(text);
 }
 
 std::string ColumnSection(int index)
@@ -151,7 +141,7 @@ std::optional<TGridLayout> ReadGridLayout(std::string_view bytes)
     }
     std::stringstream groups(StoredText(file->ReadString(kLayoutSection, "Groupes", ""), "les groupes"));
     for (std::string field; std::getline(groups, field, ';');) {
-        field = TrimmedValue(field);
+        field = foundation::TrimBlancs(field);
         if (!field.empty()) {
             layout.GroupFields.push_back(field);
         }

@@ -15,6 +15,7 @@
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/reports/shipped_reports.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -293,6 +294,26 @@ TEST_F(FenetreImmobilisations, TheAssetsAndTheirComponentsAreExportedAsCSV)
     EXPECT_NE(lignes[1].find(data::LibelleMethodeAmortissement(data::kMethodeLineaire)), std::string::npos)
         << "methods as their words";
     EXPECT_NE(lignes[2].find("Cloche"), std::string::npos);
+}
+
+// An internal account of a long label: the window stays narrower than a 1280-pixel screen and
+// the list that drops down shows the label whole.
+TEST_F(FenetreImmobilisations, ALongAccountLabelWidensNeitherTheWindowNorCutsItsList)
+{
+    const std::string intitule = "Orgues, harmoniums, carillons et autres instruments de musique du culte "
+                                 "affectés durablement à l'activité";
+    LienInterne("215400", "9154", intitule);
+    auto f = Fenetre();
+    SaisitImmobilisation(*f, "Orgue");
+    f->ActionNouvelleComposante->trigger();
+    f->EditCompteImmo->setText(QStringLiteral("215400"));
+    emit f->EditCompteImmo->editingFinished();
+    auto* combo = f->GereCompteInterneImmo->Combo();
+    ASSERT_EQ(combo->count(), 1);
+    f->show();
+    EXPECT_LE(f->minimumSizeHint().width(), 1280);
+    EXPECT_LT(combo->minimumSizeHint().width(), combo->fontMetrics().horizontalAdvance(combo->itemText(0)));
+    EXPECT_GE(combo->view()->minimumWidth(), combo->fontMetrics().horizontalAdvance(combo->itemText(0)));
 }
 
 TEST_F(FenetreImmobilisations, TheInternalAccountIsOneOfThoseLinkedToTheAssetAccount)
