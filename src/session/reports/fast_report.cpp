@@ -36,6 +36,12 @@ std::vector<TFastReport::TUserFunctionEvent>& UserFunctions()
     return events;
 }
 
+TFabriqueScriptEtat& FabriqueScript()
+{
+    static TFabriqueScriptEtat fabrique;
+    return fabrique;
+}
+
 IReportRenderer& Renderer()
 {
     IReportRenderer* renderer = InstalledReportRenderer();
@@ -162,6 +168,28 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
     input.Query = [this](const std::string& Name) -> TfrxQDCustomDataset& { return Query(Name); };
     input.Variables = variables_;
     input.Today = foundation::Date();
+    std::unique_ptr<IScriptEtat> script;
+    if (template_.UsesScript()) {
+        const TFabriqueScriptEtat& fabrique = FabriqueScript();
+        if (!fabrique) {
+            throw EReportTemplate("Format d'état non reconnu : les scripts d'état ne sont pas disponibles");
+        }
+        ContexteScriptEtat contexte;
+        contexte.Base = fBase;
+        contexte.Template = &template_;
+        contexte.DataSet = [this](const std::string& Name) -> TfrxQDCustomDataset* {
+            for (const auto& query : queries_) {
+                if (foundation::SameText(query->Name(), Name)) {
+                    return query.get();
+                }
+            }
+            return nullptr;
+        };
+        contexte.Variables = &variables_;
+        contexte.Silencieux = fSilencieux;
+        script = fabrique(contexte);
+        input.Script = [&script](const std::string& Expression) { return script->Evalue(Expression); };
+    }
     lastPrepared_ = LayoutReport(input);
     lastPrepared_->Title = fTitle;
     return lastPrepared_;
@@ -293,6 +321,12 @@ void TFastReport::OnBeforeExport()
         json = data::GetJsonFromTDataSet(table, std::move(suivi), "ID");
     }
     base->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
+}
+
+TFabriqueScriptEtat InstallFabriqueScriptEtat(TFabriqueScriptEtat Fabrique)
+{
+    std::swap(FabriqueScript(), Fabrique);
+    return Fabrique;
 }
 
 void TFastReport::AddUserFunctionEvent(TUserFunctionEvent Event)
