@@ -7,7 +7,6 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
-#include "reports/registration.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
 #include "session/services/suivi_tache.h"
@@ -30,7 +29,6 @@ constexpr const char* kUnitesDemarrees[] = {"Debug",        "GestionErreur", "Vo
 void Demarre(const ardela::ui::LigneCommande& ligne)
 {
     ardela::server::RegisterServerLayer();
-    ardela::reports::RegisterReportsLayer();
     InitialiseDossiersProgramme();
     ardela::accounting::EnregistreMoteurComptable();
     ardela::accounting::RegisterEchangeMultiligne();

@@ -753,6 +753,21 @@ void RegisterFonctionsEtat()
     AjouteModuleScript("TArDeLaReport", [](TMoteurScript& Moteur) {
         Moteur.AjouteClasse("TBase", "TObject");
         Moteur.AjouteClasse("TfrxDataSet", "TObject");
+        // Ligne.Compte reads the field of the current row
+        Moteur.AjoutePropriete(
+            "TfrxDataSet", "*",
+            [](AppelScript& a) {
+                const auto& ds = static_cast<ObjetDataSetEtat&>(*a.Instance());
+                data::TQDMemoryTable& table = ds.DataSet().QDDataSet();
+                const int i = table.FindField(a.Texte(0));
+                if (i < 0) {
+                    throw EScript("Le dataset \"" + ds.DataSet().Name() + "\" n'a pas de champ \"" +
+                                      a.Texte(0) + "\"",
+                                  kErreurScriptExecution);
+                }
+                return table.Eof() && table.IsEmpty() ? Value::Null() : table.Cell(i);
+            },
+            nullptr);
         return std::make_unique<TArDeLaReport>(Moteur);
     });
 }

@@ -477,7 +477,17 @@ int IndexObjet(lua_State* l)
         return 1;
     }
     if (!propriete) {
-        return luaL_error(l, "Propriété ou méthode inconnue \"%s\"", cle);
+        // a class may answer any other name itself, as a dataset answers its fields
+        const bool parDefaut = e.Cherche(e.Objets[*p].Objet->Classe(), "*", true, false) != nullptr;
+        if (!parDefaut) {
+            return luaL_error(l, "Propriété ou méthode inconnue \"%s\"", cle);
+        }
+        return Protege(l, [l, &e, p] {
+            ObjetScript& objet = e.Vivant(*p);
+            AppelScript appel(*e.Moteur, objet.Classe() + "." + lua_tostring(l, 2),
+                              {Value(std::string(lua_tostring(l, 2)))}, {nullptr}, &objet);
+            Rend(e, (*e.Cherche(objet.Classe(), "*", true, false))(appel));
+        });
     }
     return Protege(l, [l, &e, p, &nom] {
         ObjetScript& objet = e.Vivant(*p);

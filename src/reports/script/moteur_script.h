@@ -128,8 +128,10 @@ public:
     void AjouteFonction(const std::string& Signature, const std::string& Categorie, const std::string& Aide,
                         TFonctionScript Fonction);
     void AjouteClasse(const std::string& Classe, const std::string& Ancetre);
-    // A method, or a property when Signature is a bare name (read when Lire, written when Ecrire).
+    // A method of the class.
     void AjouteMethode(const std::string& Classe, const std::string& Signature, TFonctionScript Methode);
+    // A property, read by Lire and written by Ecrire (read-only when empty). The name "*" answers
+    // every name the class does not know, given as the call's first argument.
     void AjoutePropriete(const std::string& Classe, const std::string& Nom, TFonctionScript Lire,
                          TFonctionScript Ecrire);
     bool ClasseConnue(const std::string& Classe) const;

@@ -259,7 +259,7 @@ TEST_F(RapportsLivres, TheAnnualAccountsOfTheFixtureAreThoseWorkedOutByHand)
     EXPECT_EQ(MontantDe(livre, "Total du grand livre"), "2190,50|2190,50") << livre;
 
     const std::string balance = Imprime(base, dossier + "Balance générale.fr3");
-    EXPECT_THAT(balance, ::testing::HasSubstr("Classe 5 : comptes financiers")) << balance;
+    EXPECT_THAT(balance, ::testing::HasSubstr("Classe 5 : COMPTES FINANCIERS")) << balance;
     // debit and credit, then the debit and the credit balances: equal two by two
     EXPECT_EQ(MontantDe(balance, "Total général"), "2190,50|2190,50|2110,50|2110,50") << balance;
 
