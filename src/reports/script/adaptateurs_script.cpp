@@ -29,11 +29,118 @@ void Journal(const std::string& message)
     }
 }
 
-// The memory tables, their fields, and the functions of the base's own scripts.
+// What "TStringList" names in a script: the class, whose Create makes a list.
+class ObjetClasseListe : public ObjetScript {
+public:
+    const std::string& Classe() const override
+    {
+        static const std::string classe = "TStringListClass";
+        return classe;
+    }
+};
+
+ObjetListe& ListeDe(AppelScript& a)
+{
+    return *static_cast<ObjetListe*>(a.Instance());
+}
+
+std::string& Ligne(AppelScript& a, std::size_t argument)
+{
+    auto& lignes = ListeDe(a).Lignes;
+    const auto i = a.Entier(argument);
+    if (i < 0 || static_cast<std::size_t>(i) >= lignes.size()) {
+        throw EScript("Indice de liste hors limites (" + std::to_string(i) + ")", kErreurScriptExecution);
+    }
+    return lignes[static_cast<std::size_t>(i)];
+}
+
+std::string Nom(const std::string& ligne)
+{
+    const auto egal = ligne.find('=');
+    return egal == std::string::npos ? ligne : ligne.substr(0, egal);
+}
+
+std::string Valeur(const std::string& ligne)
+{
+    const auto egal = ligne.find('=');
+    return egal == std::string::npos ? std::string() : ligne.substr(egal + 1);
+}
+
+// Past this many lines a script is looping on its list.
+constexpr std::size_t kLignesMax = 1000000;
+
+void EnregistreListes(TMoteurScript& Moteur)
+{
+    Moteur.AjouteClasse("TStringListClass", "TObject");
+    Moteur.AjouteMethode("TStringListClass", "function Create:TStringList",
+                         [](AppelScript&) { return ResultatScript(std::make_unique<ObjetListe>()); });
+    Moteur.AjouteClasse("TStrings", "TObject");
+    Moteur.AjouteClasse("TStringList", "TStrings");
+    Moteur.AjouteMethode("TStrings", "function Add(S:string):Integer", [](AppelScript& a) {
+        auto& lignes = ListeDe(a).Lignes;
+        if (lignes.size() >= kLignesMax) {
+            throw EScript("La liste dépasse " + std::to_string(kLignesMax) + " lignes", kErreurScriptMemoire);
+        }
+        lignes.push_back(a.Texte(0));
+        return Value(static_cast<std::int64_t>(lignes.size() - 1));
+    });
+    Moteur.AjouteMethode("TStrings", "procedure Clear", [](AppelScript& a) {
+        ListeDe(a).Lignes.clear();
+        return Value();
+    });
+    Moteur.AjouteMethode("TStrings", "procedure Delete(Index:Integer)", [](AppelScript& a) {
+        auto& lignes = ListeDe(a).Lignes;
+        Ligne(a, 0);
+        lignes.erase(lignes.begin() + a.Entier(0));
+        return Value();
+    });
+    Moteur.AjouteMethode("TStrings", "function Get(Index:Integer):string",
+                         [](AppelScript& a) { return Value(Ligne(a, 0)); });
+    Moteur.AjouteMethode("TStrings", "function Names(Index:Integer):string",
+                         [](AppelScript& a) { return Value(Nom(Ligne(a, 0))); });
+    Moteur.AjouteMethode("TStrings", "function ValueFromIndex(Index:Integer):string",
+                         [](AppelScript& a) { return Value(Valeur(Ligne(a, 0))); });
+    Moteur.AjouteMethode("TStrings", "function Values(Name:string):string", [](AppelScript& a) {
+        const std::string nom = a.Texte(0);
+        for (const std::string& ligne : ListeDe(a).Lignes) {
+            if (ligne.find('=') != std::string::npos && foundation::SameText(Nom(ligne), nom)) {
+                return Value(Valeur(ligne));
+            }
+        }
+        return Value(std::string());
+    });
+    // the first line whose value is exactly the text, case included
+    Moteur.AjouteMethode("TStrings", "function NameFromValue(Value:string):string", [](AppelScript& a) {
+        const std::string valeur = a.Texte(0);
+        for (const std::string& ligne : ListeDe(a).Lignes) {
+            if (ligne.find('=') != std::string::npos && Valeur(ligne) == valeur) {
+                return Value(Nom(ligne));
+            }
+        }
+        return Value(std::string());
+    });
+    Moteur.AjoutePropriete(
+        "TStrings", "Count",
+        [](AppelScript& a) { return Value(static_cast<std::int64_t>(ListeDe(a).Lignes.size())); }, nullptr);
+    Moteur.AjoutePropriete(
+        "TStrings", "Text",
+        [](AppelScript& a) {
+            std::string texte;
+            for (const std::string& ligne : ListeDe(a).Lignes) {
+                texte += ligne + "\r\n";
+            }
+            return Value(texte);
+        },
+        nullptr);
+}
+
+// The memory tables, their fields, string lists, and the functions of the base's own scripts.
 class TFunctions : public ModuleScript {
 public:
     explicit TFunctions(TMoteurScript& Moteur)
     {
+        EnregistreListes(Moteur);
+        Moteur.DefinitObjet("TStringList", classeListe_);
         Moteur.AjouteClasse("TBase", "TObject");
         Moteur.AjouteClasse("TkbmMemTable", "TObject");
         Moteur.AjouteClasse("TQDMemoryTable", "TkbmMemTable");
@@ -126,6 +233,8 @@ public:
     }
 
 private:
+    ObjetClasseListe classeListe_;
+
     static session::IBaseComptable& BaseDe(AppelScript& a)
     {
         auto* base = dynamic_cast<ObjetBase*>(a.Instance());
@@ -171,6 +280,12 @@ const Value& ObjetChamp::Valeur() const
         throw EScript("Le champ appartient à une table déjà libérée", kErreurScriptExecution);
     }
     return dataSet_.Cell(index_);
+}
+
+const std::string& ObjetListe::Classe() const
+{
+    static const std::string classe = "TStringList";
+    return classe;
 }
 
 void RegisterAdaptateursScript()

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ardela::data {
 class TQDCustomDataSet;
@@ -42,6 +43,13 @@ private:
     std::shared_ptr<bool> vivant_;
     data::TQDCustomDataSet& dataSet_;
     int index_;
+};
+
+// A list of lines, often "name=value" (class TStringList), made by TStringList.Create.
+class ObjetListe : public ObjetScript {
+public:
+    const std::string& Classe() const override;
+    std::vector<std::string> Lignes;
 };
 
 // Adds the module of these classes and of the base script's functions to the engines' list.

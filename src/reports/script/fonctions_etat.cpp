@@ -1,10 +1,13 @@
 #include "reports/script/fonctions_etat.h"
 
 #include "accounting/valeurs/valeur_plan.h"
+#include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
+#include "data/files/db_file_provider.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/bool_strings.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/amount_text.h"
@@ -14,18 +17,25 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/email.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/program_folders.h"
+#include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "members/dons/statistique_cerfa.h"
 #include "reports/script/adaptateurs_script.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/reference/setting_base.h"
 #include "session/reports/report_dataset.h"
+#include "session/reports/virtuel_base_memoire.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
+#include <filesystem>
 #include <map>
 #include <utility>
 
@@ -165,6 +175,19 @@ bool CleSecrete(const std::string& nom)
     return false;
 }
 
+// Copies a file of the base's store to the temporary folder; its path there, empty when the
+// store does not have it.
+std::string CopieTemporaire(IBaseComptable& base, const std::string& nom)
+{
+    auto& fichiers = base.Connection().FileProvider();
+    if (nom.empty() || !fichiers.FileExists(nom)) {
+        return {};
+    }
+    const std::string chemin = (std::filesystem::path(foundation::DossierTemp()) / nom).string();
+    fichiers.FileToDiskFile(nom, chemin);
+    return chemin;
+}
+
 class TArDeLaReport : public ModuleScript {
 public:
     explicit TArDeLaReport(TMoteurScript& Moteur) : moteur_(Moteur)
@@ -172,6 +195,8 @@ public:
         EnregistreSansBase();
         EnregistreBase();
         EnregistreValeurs();
+        EnregistreFichiers();
+        EnregistreTables();
     }
 
 private:
@@ -438,10 +463,7 @@ private:
                  [this](AppelScript& a) { return Value(Base().IsCotisation(a.Texte(0)) ? "VRAI" : "FAUX"); });
         Fonction("Function NomFichierParametrageUser: String;", "Valeurs",
                  "Retourne le nom du fichier de paramétrage des états pour l'utilisateur courant",
-                 [this](AppelScript&) {
-                     const data::TSQLUtilisateurBase* u = Base().Utilisateur();
-                     return Value("DefautUser" + std::to_string(u != nullptr ? u->ID : 0) + ".ini");
-                 });
+                 [this](AppelScript&) { return Value(NomFichierParametrageUser()); });
         Fonction("function LibelleDerniereGeneration: String", "ArDeLa-Compta",
                  "Donne les informations de la derniére génération",
                  [this](AppelScript&) { return Value(Base().GetLibelleDerniereGeneration(false, true)); });
@@ -460,6 +482,150 @@ private:
                     throw EScript(std::string("StatistiqueCerfa : ") + e.what(), kErreurScriptExecution);
                 }
             });
+    }
+
+    std::string NomFichierParametrageUser()
+    {
+        const data::TSQLUtilisateurBase* u = Base().Utilisateur();
+        return "DefautUser" + std::to_string(u != nullptr ? u->ID : 0) + ".ini";
+    }
+
+    void EnregistreTables()
+    {
+        Fonction(
+            "Procedure CreateTableStatistiquePlanOff(NomTable:String; Seuil:Currency; FiltrePlan:String)",
+            "Tables", "Création de la table statistique sur plan officiel", [this](AppelScript& a) {
+                const std::string nom = a.Texte(0);
+                if (nom.empty() || nom.find_first_not_of(
+                                       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") !=
+                                       std::string::npos) {
+                    throw EScript("CreateTableStatistiquePlanOff : nom de table invalide \"" + nom + "\"",
+                                  kErreurScriptExecution);
+                }
+                if (!moteur_.AjouteTable()) {
+                    throw EScript("CreateTableStatistiquePlanOff : aucun état ne reçoit la table",
+                                  kErreurScriptExecution);
+                }
+                IBaseComptable& base = Base();
+                const data::TSQLUtilisateurBase* u = base.Utilisateur();
+                const std::string filtre = foundation::Trim(a.Texte(2));
+                std::string w = "(" + (filtre.empty() ? std::string("1=1") : filtre) +
+                                ") AND (Utilisateur=" + std::to_string(u != nullptr ? u->ID : 0) +
+                                ") AND (Exercice=" + std::to_string(base.AnneeExercice()) +
+                                ") AND (CompteTerminal=1)";
+                if (base.SecteurCourant() != 1) {
+                    w += " AND (Secteur=" + std::to_string(base.SecteurCourant()) + ")";
+                }
+                // the threshold is bound, so that a fractional one needs no decimal separator
+                // in the text; the filter goes through the query base's gate with the rest
+                const std::string sql =
+                    "SELECT * FROM (SELECT CAST(SoldeCourant AS REAL) AS SoldeCourant, Intitule FROM "
+                    "PlanComptableOfficielUser WHERE " +
+                    w +
+                    " AND (SoldeCourant>:Seuil) UNION SELECT CAST(SUM(SoldeCourant) AS REAL) AS "
+                    "SoldeCourant, 'Autres' AS "
+                    "Intitule FROM PlanComptableOfficielUser WHERE " +
+                    w + " AND (SoldeCourant<=:Seuil)) ORDER BY SoldeCourant DESC";
+                std::string final;
+                auto table = session::TVirtuelBaseMemoire::Globale().CreerTableSQL(
+                    base, sql, final, "", "", {{"Seuil", Value(a.Monnaie(1).ToDouble())}});
+                moteur_.AjouteTable()(nom, std::move(table));
+                return Value();
+            });
+    }
+
+    void EnregistreFichiers()
+    {
+        Fonction(
+            "function EcritDsBloqueFile(NomFichier,Section,Code,Valeur:String):Boolean", "ArDeLa", "",
+            [this](AppelScript& a) {
+                const std::string fichier = a.Texte(0);
+                if (fichier.empty() || a.Texte(1).empty() || a.Texte(2).empty()) {
+                    return Value(false);
+                }
+                // a report keeps its settings in the user's own file, and writes nothing else
+                if (!foundation::SameText(fichier, NomFichierParametrageUser())) {
+                    throw EScript("EcritDsBloqueFile : un état n'écrit que dans le fichier \"" +
+                                      NomFichierParametrageUser() + "\", pas dans \"" + fichier + "\"",
+                                  kErreurScriptExecution);
+                }
+                Base().Fichiers().Bloquefile(fichier, false).WriteString(a.Texte(1), a.Texte(2), a.Texte(3));
+                return Value(true);
+            });
+        Fonction(
+            "function LitDsBloqueFile(NomFichier,Section,Code,ValeurDefaut:String):String", "ArDeLa", "",
+            [this](AppelScript& a) {
+                const std::string fichier = a.Texte(0);
+                const std::string section = a.Texte(1);
+                const std::string code = a.Texte(2);
+                const std::string defaut = a.Texte(3, "");
+                if (fichier.empty() || section.empty() || code.empty()) {
+                    return Value(defaut);
+                }
+                if (NomFichierSimple(fichier) != fichier) {
+                    throw EScript("LitDsBloqueFile : \"" + fichier + "\" n'est pas un fichier de la base",
+                                  kErreurScriptExecution);
+                }
+                if (foundation::SameText(fichier, "Base.ini") && section.front() == '5') {
+                    const std::string texte =
+                        Base()
+                            .Fichiers()
+                            .InfoConfig()
+                            .GetValue("Banque." + section, session::ConfigScope::None, "{}")
+                            .ToText();
+                    const nlohmann::json banque = nlohmann::json::parse(texte, nullptr, false);
+                    if (!banque.is_object() || !banque.contains(code)) {
+                        return Value(defaut);
+                    }
+                    const nlohmann::json& v = banque.at(code);
+                    return Value(v.is_string() ? v.get<std::string>() : v.dump());
+                }
+                return Value(Base().Fichiers().Bloquefile(fichier, false).ReadString(section, code, defaut));
+            });
+        Fonction(
+            "function CheminLogo: String", "ArDeLa",
+            "Retourne le chemin vers le logo de l'organisation (Utilisation : mettre [CheminLogo] dans la "
+            "propriété FileLink d'une image).",
+            [this](AppelScript&) {
+                data::TSQLSecteur* s = Base().Secteur();
+                if (s == nullptr) {
+                    return Value(std::string());
+                }
+                const std::string chemin = CopieTemporaire(Base(), NomFichierSimple(s->NomFichierLogo));
+                if (chemin.empty()) {
+                    s->NomFichierLogo.clear(); // in memory only: the store has no such file
+                }
+                return Value(chemin);
+            });
+        Fonction("function CheminSignature: String", "ArDeLa",
+                 "Retourne le chemin vers la signature de l'utilisateur courant (Utilisation : mettre "
+                 "[CheminSignature] dans la propriété FileLink d'une image).",
+                 [this](AppelScript&) {
+                     data::TSQLUtilisateurBase* u = Base().Utilisateur();
+                     const std::string nom =
+                         u != nullptr ? NomFichierSimple(u->NomFichierSignature) : std::string();
+                     if (nom.empty()) {
+                         return Value(std::string());
+                     }
+                     const auto deja = std::filesystem::path(foundation::DossierTemp()) / nom;
+                     if (std::filesystem::exists(deja)) {
+                         return Value(deja.string());
+                     }
+                     const std::string chemin = CopieTemporaire(Base(), nom);
+                     if (chemin.empty()) {
+                         u->NomFichierSignature.clear();
+                     }
+                     return Value(chemin);
+                 });
+        Fonction("procedure ListeDesJournaux(Liste:TStrings)", "ArDeLa-Compta",
+                 "Donne la liste des journaux sous la formet CODE=TITRE", [this](AppelScript& a) {
+                     if (auto* liste = static_cast<ObjetListe*>(a.Objet(0, "TStrings"))) {
+                         if (session::TSettingBase* reference = Base().BaseParametrageServeur()) {
+                             reference->GetConstanteSerieListNameValue(5, liste->Lignes);
+                         }
+                     }
+                     return Value();
+                 });
     }
 
     Money ValeurPO(const std::string& numero, const std::string& champ, bool historique)
@@ -648,6 +814,13 @@ private:
 };
 
 } // namespace
+
+std::string NomFichierSimple(const std::string& Nom)
+{
+    const auto barre = Nom.find_last_of("/\\");
+    std::string simple = barre == std::string::npos ? Nom : Nom.substr(barre + 1);
+    return simple == "." || simple == ".." ? std::string() : simple;
+}
 
 std::string DonneClasseCompte(const std::string& NumeroCompte)
 {

@@ -27,6 +27,9 @@ std::string CompleteChaine(const std::string& Chaine, std::int64_t Ataille, cons
 std::string CurrencyToLettre(foundation::Money Value);
 foundation::Money Float_SI(const std::string& Valeur);
 std::string FormatFloat_SI(const std::string& Format, const std::string& Valeur);
+// The last part of a path, empty for "." and "..": a store's file name from a record or a
+// script never reaches another folder.
+std::string NomFichierSimple(const std::string& Nom);
 std::string AppendFilter(const std::string& aOriginFilter, const std::string& aTextToAppend);
 
 // The open base as a script object ("Base", of class TBase).

@@ -21,6 +21,10 @@
 
 struct lua_State;
 
+namespace ardela::data {
+class TQDMemoryTable;
+} // namespace ardela::data
+
 namespace ardela::reports {
 
 // A script that does not compile or fails while it runs, in French for the person.
@@ -149,6 +153,11 @@ public:
     // What a name that the script does not define answers (the report's datasets, variables).
     using TNomInconnu = std::function<ObjetScript*(const std::string& Nom)>;
     void SetNomInconnu(TNomInconnu value) { nomInconnu_ = std::move(value); }
+    // Where a table that a function builds for the report goes; without it such a function fails.
+    using TAjouteTable =
+        std::function<void(const std::string& Nom, std::unique_ptr<data::TQDMemoryTable> Table)>;
+    void SetAjouteTable(TAjouteTable value) { ajouteTable_ = std::move(value); }
+    const TAjouteTable& AjouteTable() const { return ajouteTable_; }
     // The report's variables, which some functions read ("EtatGlobal").
     using TVariableEtat = std::function<foundation::Value(const std::string& Nom)>;
     void SetVariableEtat(TVariableEtat value) { variableEtat_ = std::move(value); }
@@ -178,6 +187,7 @@ private:
     std::vector<std::unique_ptr<ModuleScript>> modules_;
     TNomInconnu nomInconnu_;
     TVariableEtat variableEtat_;
+    TAjouteTable ajouteTable_;
     bool silencieux_ = false;
 };
 

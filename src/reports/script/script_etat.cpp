@@ -29,6 +29,7 @@ TScriptEtat::TScriptEtat(const session::ContexteScriptEtat& Contexte, LimitesScr
         const auto trouve = variables->find(foundation::Majuscule(Nom));
         return trouve == variables->end() ? foundation::Value() : trouve->second;
     });
+    moteur_.SetAjouteTable(Contexte.AjouteTable);
     if (Contexte.Template != nullptr && !Contexte.Template->Script.empty()) {
         moteur_.Execute(Contexte.Template->Script, Contexte.Template->Name);
     }

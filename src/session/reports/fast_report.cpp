@@ -160,14 +160,11 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
 {
     const FiltrageDirect flag(fUtiliseFiltrageDirect, UtiliseFiltrageDirect);
     lastPrepared_.reset();
-    if (!BeginDocPrepare()) {
-        return std::nullopt;
+    // the script runs first: the tables it builds are there when the datasets open
+    for (const auto& [nom, table] : scriptTables_) {
+        userDataSets_.erase(nom);
     }
-    ReportLayoutInput input;
-    input.Template = &template_;
-    input.Query = [this](const std::string& Name) -> TfrxQDCustomDataset& { return Query(Name); };
-    input.Variables = variables_;
-    input.Today = foundation::Date();
+    scriptTables_.clear();
     std::unique_ptr<IScriptEtat> script;
     if (template_.UsesScript()) {
         const TFabriqueScriptEtat& fabrique = FabriqueScript();
@@ -187,7 +184,22 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
         };
         contexte.Variables = &variables_;
         contexte.Silencieux = fSilencieux;
+        contexte.AjouteTable = [this](const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table) {
+            const std::string nom = foundation::Majuscule(Name);
+            userDataSets_[nom] = Table.get();
+            scriptTables_[nom] = std::move(Table);
+        };
         script = fabrique(contexte);
+    }
+    if (!BeginDocPrepare()) {
+        return std::nullopt;
+    }
+    ReportLayoutInput input;
+    input.Template = &template_;
+    input.Query = [this](const std::string& Name) -> TfrxQDCustomDataset& { return Query(Name); };
+    input.Variables = variables_;
+    input.Today = foundation::Date();
+    if (script) {
         input.Script = [&script](const std::string& Expression) { return script->Evalue(Expression); };
     }
     lastPrepared_ = LayoutReport(input);

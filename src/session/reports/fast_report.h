@@ -58,6 +58,8 @@ struct ContexteScriptEtat {
     const std::map<std::string, foundation::Value>* Variables = nullptr;
     // No person in front of the screen: nothing may ask or show.
     bool Silencieux = false;
+    // Hands the run's memory datasets a table a script built, under that name.
+    std::function<void(const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table)> AjouteTable;
 };
 using TFabriqueScriptEtat = std::function<std::unique_ptr<IScriptEtat>(const ContexteScriptEtat& Contexte)>;
 // Returns the previous one. Without one, a template that uses scripts fails its run.
@@ -190,6 +192,8 @@ private:
     // By their names in capitals; not owned.
     std::map<std::string, data::TQDMemoryTable*> userDataSets_;
     std::optional<PreparedReport> lastPrepared_;
+    // The tables the scripts of the last run built, by their names in capitals.
+    std::map<std::string, std::unique_ptr<data::TQDMemoryTable>> scriptTables_;
 };
 
 } // namespace ardela::session

@@ -4,7 +4,10 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/serialisation/bloque_file.h"
+#include "foundation/text/text_case.h"
 #include "reports/registration.h"
+#include "reports/script/fonctions_etat.h"
 #include "reports/script/script_etat.h"
 #include "session/rights/base_droits.h"
 #include "testing/foundation/temp_folder.h"
@@ -79,6 +82,12 @@ public:
     data::TSQLUtilisateurBase* Utilisateur() const override { return &utilisateur_; }
     std::shared_ptr<data::TQDMemoryTable> TableBalancePI() override { return balance_; }
     session::IBaseDroits& Autorisations() override { return droits; }
+    foundation::TBloqueFile& Bloquefile(const std::string& FileName, bool) override
+    {
+        return fichiers[foundation::Majuscule(FileName)];
+    }
+
+    std::map<std::string, foundation::TBloqueFile> fichiers;
 
     DroitsEssai droits;
 
@@ -162,6 +171,65 @@ TEST(ValeursEtat, AChartValueIsWrittenOnlyWithTheChartRight)
     EXPECT_DOUBLE_EQ(base.Evalue("ValPI('Passif', 'TotalCredit')").ToDouble(), 120);
     // an account in no chart: nothing written, and the script is told
     EXPECT_FALSE(base.Evalue("SetPI('Absent', 'TotalCredit', 120)").ToBoolean());
+}
+
+TEST(ValeursEtat, AReportWritesOnlyItsOwnSettingsFile)
+{
+    BaseComptes base;
+    EXPECT_TRUE(base.Evalue("EcritDsBloqueFile('DefautUser7.ini', 'Bilan', 'Colonnes', '3')").ToBoolean());
+    EXPECT_EQ(base.fichiers["DEFAUTUSER7.INI"].ReadString("Bilan", "Colonnes", ""), "3");
+    EXPECT_EQ(base.Evalue("LitDsBloqueFile('DefautUser7.ini', 'Bilan', 'Colonnes', 'x')").ToText(), "3");
+    EXPECT_EQ(base.Evalue("LitDsBloqueFile('DefautUser7.ini', 'Bilan', 'Absent', 'x')").ToText(), "x");
+    EXPECT_FALSE(base.Evalue("EcritDsBloqueFile('DefautUser7.ini', '', 'Colonnes', '3')").ToBoolean());
+    for (const char* fichier :
+         {"Base.ini", "Verif.ini", "DefautUser8.ini", "../DefautUser7.ini", "USERS/x/DefautUser7.ini"}) {
+        EXPECT_THROW(base.Evalue(std::string("EcritDsBloqueFile('") + fichier + "', 'S', 'C', 'V')"), EScript)
+            << fichier;
+    }
+    EXPECT_EQ(base.fichiers.count("BASE.INI"), 0u);
+    EXPECT_THROW(base.Evalue("LitDsBloqueFile('../../etc/passwd', 'S', 'C', '')"), EScript);
+}
+
+TEST(ValeursEtat, StoreFileNamesLoseTheirPathParts)
+{
+    const struct {
+        const char* nom;
+        const char* attendu;
+    } cases[] = {{"logo.png", "logo.png"},
+                 {"../../etc/passwd", "passwd"},
+                 {"C:\\Users\\x\\logo.png", "logo.png"},
+                 {"/tmp/", ""},
+                 {"..", ""},
+                 {"dossier/..", ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(NomFichierSimple(c.nom), c.attendu) << c.nom;
+    }
+}
+
+TEST(ValeursEtat, StringListsOfScripts)
+{
+    BaseComptes base;
+    const struct {
+        const char* expression;
+        const char* attendu;
+    } cases[] = {
+        {"(function() local l = TStringList.Create() l.Add('a=1') l.Add('b=Deux') return "
+         "l.NameFromValue('Deux') end)()",
+         "b"},
+        {"(function() local l = TStringList.Create() l.Add('a=1') l.Add('b=Deux') return "
+         "l.NameFromValue('deux') end)()",
+         ""},
+        {"(function() local l = TStringList.Create() l:Add('a=1') l:Add('b=2') return l.Values('B') .. "
+         "l.Count end)()",
+         "22"},
+        {"(function() local l = TStringList.Create() l.Add('a=1') return l.ValueFromIndex(0) .. l.Names(0) "
+         "end)()",
+         "1a"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base.Evalue(c.expression).ToText(), c.attendu) << c.expression;
+    }
+    EXPECT_THROW(base.Evalue("TStringList.Create().Get(0)"), EScript);
 }
 
 TEST(ValeursEtat, SecretSettingsAreNotReadByReports)
