@@ -134,12 +134,63 @@ void EnregistreListes(TMoteurScript& Moteur)
         nullptr);
 }
 
+ObjetListeValeurs& ValeursDe(AppelScript& a)
+{
+    return *static_cast<ObjetListeValeurs*>(a.Instance());
+}
+
+int IndiceValeurs(AppelScript& a, std::size_t argument)
+{
+    const auto i = a.Entier(argument);
+    if (i < 0 || i >= ValeursDe(a).Liste.Count()) {
+        throw EScript("Indice de liste hors limites (" + std::to_string(i) + ")", kErreurScriptExecution);
+    }
+    return static_cast<int>(i);
+}
+
+void EnregistreListesValeurs(TMoteurScript& Moteur)
+{
+    Moteur.AjouteClasse("TVariantList", "TObject");
+    Moteur.AjouteMethode("TVariantList", "function Add(const Name:string; const Value:Variant):Integer;",
+                         [](AppelScript& a) {
+                             auto& liste = ValeursDe(a).Liste;
+                             if (liste.Count() >= static_cast<int>(kLignesMax)) {
+                                 throw EScript("La liste dépasse " + std::to_string(kLignesMax) + " lignes",
+                                               kErreurScriptMemoire);
+                             }
+                             return Value(static_cast<std::int64_t>(liste.Add(a.Texte(0), a.Brut(1))));
+                         });
+    Moteur.AjouteMethode("TVariantList", "procedure Clear;", [](AppelScript& a) {
+        ValeursDe(a).Liste.Clear();
+        return Value();
+    });
+    Moteur.AjouteMethode("TVariantList", "procedure Delete(Index: Integer);", [](AppelScript& a) {
+        ValeursDe(a).Liste.Delete(IndiceValeurs(a, 0));
+        return Value();
+    });
+    Moteur.AjouteMethode(
+        "TVariantList", "function IndexOfValue(const Value:Variant):integer;", [](AppelScript& a) {
+            return Value(static_cast<std::int64_t>(ValeursDe(a).Liste.IndexOfValue(a.Brut(0))));
+        });
+    Moteur.AjouteMethode("TVariantList", "function Names(Index:Integer):string",
+                         [](AppelScript& a) { return Value(ValeursDe(a).Liste.Names(IndiceValeurs(a, 0))); });
+    Moteur.AjouteMethode(
+        "TVariantList", "function ValueFromIndex(Index:Integer):Variant",
+        [](AppelScript& a) { return ValeursDe(a).Liste.ValueFromIndex(IndiceValeurs(a, 0)); });
+    Moteur.AjouteMethode("TVariantList", "function Values(Name:string):Variant",
+                         [](AppelScript& a) { return ValeursDe(a).Liste.Values(a.Texte(0)); });
+    Moteur.AjoutePropriete(
+        "TVariantList", "Count",
+        [](AppelScript& a) { return Value(static_cast<std::int64_t>(ValeursDe(a).Liste.Count())); }, nullptr);
+}
+
 // The memory tables, their fields, string lists, and the functions of the base's own scripts.
 class TFunctions : public ModuleScript {
 public:
     explicit TFunctions(TMoteurScript& Moteur)
     {
         EnregistreListes(Moteur);
+        EnregistreListesValeurs(Moteur);
         Moteur.DefinitObjet("TStringList", classeListe_);
         Moteur.AjouteClasse("TBase", "TObject");
         Moteur.AjouteClasse("TkbmMemTable", "TObject");
@@ -286,6 +337,23 @@ const std::string& ObjetListe::Classe() const
 {
     static const std::string classe = "TStringList";
     return classe;
+}
+
+const std::string& ObjetListeValeurs::Classe() const
+{
+    static const std::string classe = "TVariantList";
+    return classe;
+}
+
+void EcritValeurListe(ObjetListe& Liste, const std::string& NomLigne, const std::string& ValeurLigne)
+{
+    for (std::string& ligne : Liste.Lignes) {
+        if (ligne.find('=') != std::string::npos && foundation::SameText(Nom(ligne), NomLigne)) {
+            ligne = NomLigne + "=" + ValeurLigne;
+            return;
+        }
+    }
+    Liste.Lignes.push_back(NomLigne + "=" + ValeurLigne);
 }
 
 void RegisterAdaptateursScript()

@@ -3,6 +3,7 @@
 // The program's own classes as scripts see them: memory tables and their fields, string lists.
 // The script reads through them; it never reaches a connection, so it runs no SQL of its own.
 
+#include "foundation/core/variant_list.h"
 #include "reports/script/moteur_script.h"
 
 #include <memory>
@@ -51,6 +52,16 @@ public:
     const std::string& Classe() const override;
     std::vector<std::string> Lignes;
 };
+
+// A list of named values (class TVariantList).
+class ObjetListeValeurs : public ObjetScript {
+public:
+    const std::string& Classe() const override;
+    foundation::TVariantList Liste;
+};
+
+// Sets the value of a "name=value" line of the list, adding the line when the name is new.
+void EcritValeurListe(ObjetListe& Liste, const std::string& Nom, const std::string& Valeur);
 
 // Adds the module of these classes and of the base script's functions to the engines' list.
 void RegisterAdaptateursScript();

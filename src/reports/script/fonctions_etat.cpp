@@ -23,6 +23,7 @@
 #include "foundation/text/trim.h"
 #include "members/dons/statistique_cerfa.h"
 #include "reports/script/adaptateurs_script.h"
+#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/reference/setting_base.h"
@@ -30,6 +31,7 @@
 #include "session/reports/virtuel_base_memoire.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
 #include "session/roles/role_fichiers.h"
 
 #include <nlohmann/json.hpp>
@@ -197,6 +199,7 @@ public:
         EnregistreValeurs();
         EnregistreFichiers();
         EnregistreTables();
+        EnregistreTextes();
     }
 
 private:
@@ -488,6 +491,135 @@ private:
     {
         const data::TSQLUtilisateurBase* u = Base().Utilisateur();
         return "DefautUser" + std::to_string(u != nullptr ? u->ID : 0) + ".ini";
+    }
+
+    void Signale(const std::string& message)
+    {
+        if (moteur_.Silencieux()) {
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->Log(foundation::TSynLogInfo::sllWarning, message);
+            }
+        } else {
+            foundation::Interaction().ShowMessage(message);
+        }
+    }
+
+    session::TBase& BaseComplete(const char* fonction)
+    {
+        auto* base = dynamic_cast<session::TBase*>(&Base());
+        if (base == nullptr) {
+            throw EScript(std::string(fonction) + " : la base ouverte ne le permet pas",
+                          kErreurScriptExecution);
+        }
+        return *base;
+    }
+
+    void EnregistreTextes()
+    {
+        Fonction("function OrganisationAdresse: String", "Structure", "Retourne l'adresse de l'organisation",
+                 [this](AppelScript&) {
+                     const data::TSQLSecteur* s = Base().Secteur();
+                     return Value(s != nullptr ? s->AdresseSeul() : std::string());
+                 });
+        Fonction("function OrganisationAdresseLigne: String", "Structure",
+                 "Donne l'adresse de l'organisme sur une ligne", [this](AppelScript&) {
+                     const data::TSQLSecteur* s = Base().Secteur();
+                     return Value(s != nullptr ? s->AdresseLigne() : std::string());
+                 });
+        Fonction("function NomsLegaux(id:String): String", "Structure",
+                 "Donne les noms légaux de l'association (uniquement Kelvra)", [this](AppelScript&) {
+                     std::string paroisse, consistoire, region, numero;
+                     BaseComplete("NomsLegaux").GetInfoLegal(paroisse, consistoire, region, numero);
+                     return Value("Region=" + region + "\rConsistoire=" + consistoire +
+                                  "\rParoisse=" + paroisse + "\rIdParoisse=" + numero);
+                 });
+        Fonction(
+            "Procedure InformationsOfficiels(Liste:TStrings);", "Etat",
+            "Retourne les informations légales de la paroisse", [this](AppelScript& a) {
+                auto* liste = static_cast<ObjetListe*>(a.Objet(0, "TStrings"));
+                if (liste == nullptr) {
+                    return Value();
+                }
+                if (Base().SecteurCourant() > 1) {
+                    EcritValeurListe(*liste, "Secteur", Base().SecteurCourantNom());
+                }
+                const std::string idParoisse =
+                    Base()
+                        .Fichiers()
+                        .InfoConfig()
+                        .GetValue("Base.Kelvra_IdNavBase", session::ConfigScope::None, "ERR")
+                        .ToText();
+                if (idParoisse.empty()) {
+                    Signale("Numero de paroisse inconnu. Voir avec l'assistance");
+                    for (const char* nom : {"Region", "Consistoire", "Paroisse"}) {
+                        EcritValeurListe(*liste, nom, "Erreur");
+                    }
+                    EcritValeurListe(*liste, "IdParoisse", "");
+                    return Value();
+                }
+                std::string paroisse, consistoire, region, numero;
+                BaseComplete("InformationsOfficiels").GetInfoLegal(paroisse, consistoire, region, numero);
+                EcritValeurListe(*liste, "Region", region);
+                EcritValeurListe(*liste, "Consistoire", consistoire);
+                EcritValeurListe(*liste, "Paroisse", paroisse);
+                EcritValeurListe(*liste, "IdParoisse", numero);
+                return Value();
+            });
+        Fonction("function LibellesPlansAnalytiques: String", "ArDeLa-Compta",
+                 "Donne la liste des inititules des plans analytique", [this](AppelScript&) {
+                     std::string texte;
+                     for (const auto plan : {foundation::TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU,
+                                             foundation::TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM,
+                                             foundation::TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR}) {
+                         texte += (texte.empty() ? "" : "\r") + Base().getC_LABEL_PLAN_ANALYTIQUES(plan);
+                     }
+                     return Value(texte);
+                 });
+        Fonction("function LibellesComptesPlan(QDDataSet:TfrxDataSet): String", "ArDeLa-Compta",
+                 "Donne la liste \"Numero + Intitulé\" des comptes du plan passé en paramétre",
+                 [](AppelScript& a) {
+                     const auto* ds = static_cast<ObjetDataSetEtat*>(a.Objet(0, "TfrxDataSet"));
+                     if (ds == nullptr) {
+                         return Value(std::string());
+                     }
+                     data::TQDMemoryTable& table = ds->DataSet().QDDataSet();
+                     const int numero = table.FindField("Numero");
+                     const int intitule = table.FindField("Intitule");
+                     std::string texte;
+                     for (table.First(); !table.Eof(); table.Next()) {
+                         texte += (numero >= 0 ? table.Cell(numero).ToText() : std::string()) + " " +
+                                  (intitule >= 0 ? table.Cell(intitule).ToText() : std::string()) + "\r\n";
+                     }
+                     table.First();
+                     return Value(texte);
+                 });
+        Fonction("function ValeursComptables:TStringList", "ArDeLa-Compta",
+                 "Retourne une nouvelle liste des valeurs comptables.", [this](AppelScript&) {
+                     auto liste = std::make_unique<ObjetListe>();
+                     liste->Lignes =
+                         Base().Fichiers().Bloquefile("Verif.ini", false).ReadSectionValues("DATA");
+                     return ResultatScript(std::move(liste));
+                 });
+        Fonction("function ValeursComptablesVariant:TVariantList", "ArDeLa-Compta",
+                 "Retourne une nouvelle liste des valeurs comptables.", [this](AppelScript&) {
+                     auto liste = std::make_unique<ObjetListeValeurs>();
+                     for (const std::string& ligne :
+                          Base().Fichiers().Bloquefile("Verif.ini", false).ReadSectionValues("DATA")) {
+                         const auto egal = ligne.find('=');
+                         liste->Liste.Add(
+                             ligne.substr(0, egal),
+                             Value(Float_SI(egal == std::string::npos ? "" : ligne.substr(egal + 1))));
+                     }
+                     return ResultatScript(std::move(liste));
+                 });
+        Fonction("function LitTexteBP(NomFichier:String):String", "ArDeLa", "", [this](AppelScript& a) {
+            try {
+                return Value(Base().Etats().GetTextBP(a.Texte(0)));
+            } catch (const foundation::Error& e) {
+                Signale(e.what());
+                return Value(std::string());
+            }
+        });
     }
 
     void EnregistreTables()

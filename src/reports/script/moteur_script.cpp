@@ -410,14 +410,14 @@ int AppelleFonction(lua_State* l)
     });
 }
 
-// A method bound to its object: upvalue 1 the object, upvalue 2 the method's name in capitals.
+// A method bound to its object: upvalue 1 the object, upvalue 2 the method's name.
 // A first argument that is the object itself (a call with ":") is dropped.
 int AppelleMethode(lua_State* l)
 {
     return Protege(l, [l] {
         Etat& e = Etat::De(l);
         const std::size_t slot = *Poignee(l, lua_upvalueindex(1));
-        const std::string nom = lua_tostring(l, lua_upvalueindex(2));
+        const std::string nom = Cle(lua_tostring(l, lua_upvalueindex(2)));
         int premier = 1;
         if (const std::size_t* p = Poignee(l, 1); p != nullptr && *p == slot) {
             premier = 2;
@@ -446,6 +446,27 @@ int AppelleMethode(lua_State* l)
     });
 }
 
+// What a name of an object stands for.
+enum class Acces { Libre, Methode, Propriete, ParDefaut, Inconnu };
+
+// Decided with the C++ strings gone before any Lua error: an error jumps over destructors.
+Acces QuelAcces(Etat& e, std::size_t slot, const char* cle)
+{
+    if (slot >= e.Objets.size() || e.Objets[slot].Objet == nullptr) {
+        return Acces::Libre;
+    }
+    const std::string nom = Cle(cle);
+    const std::string& classe = e.Objets[slot].Objet->Classe();
+    if (nom == "FREE" || e.Cherche(classe, nom, false, false) != nullptr) {
+        return Acces::Methode;
+    }
+    if (e.Cherche(classe, nom, true, false) != nullptr) {
+        return Acces::Propriete;
+    }
+    // a class may answer any other name itself, as a dataset answers its fields
+    return e.Cherche(classe, "*", true, false) != nullptr ? Acces::ParDefaut : Acces::Inconnu;
+}
+
 int IndexObjet(lua_State* l)
 {
     Etat& e = Etat::De(l);
@@ -454,43 +475,29 @@ int IndexObjet(lua_State* l)
     if (p == nullptr || cle == nullptr) {
         return luaL_error(l, "accès invalide à un objet");
     }
-    const std::string nom = Cle(cle);
-    bool methode = nom == "FREE";
-    bool propriete = false;
-    bool libre = false;
-    {
-        if (*p >= e.Objets.size() || e.Objets[*p].Objet == nullptr) {
-            libre = true;
-        } else {
-            const std::string& classe = e.Objets[*p].Objet->Classe();
-            methode = methode || e.Cherche(classe, nom, false, false) != nullptr;
-            propriete = !methode && e.Cherche(classe, nom, true, false) != nullptr;
-        }
-    }
-    if (libre) {
+    switch (QuelAcces(e, *p, cle)) {
+    case Acces::Libre:
         return luaL_error(l, "Objet déjà libéré");
-    }
-    if (methode) {
+    case Acces::Inconnu:
+        return luaL_error(l, "Propriété ou méthode inconnue \"%s\"", cle);
+    case Acces::Methode:
         lua_pushvalue(l, 1);
-        lua_pushstring(l, nom.c_str());
+        lua_pushvalue(l, 2);
         lua_pushcclosure(l, AppelleMethode, 2);
         return 1;
-    }
-    if (!propriete) {
-        // a class may answer any other name itself, as a dataset answers its fields
-        const bool parDefaut = e.Cherche(e.Objets[*p].Objet->Classe(), "*", true, false) != nullptr;
-        if (!parDefaut) {
-            return luaL_error(l, "Propriété ou méthode inconnue \"%s\"", cle);
-        }
-        return Protege(l, [l, &e, p] {
+    case Acces::ParDefaut:
+        return Protege(l, [&e, p, cle] {
             ObjetScript& objet = e.Vivant(*p);
-            AppelScript appel(*e.Moteur, objet.Classe() + "." + lua_tostring(l, 2),
-                              {Value(std::string(lua_tostring(l, 2)))}, {nullptr}, &objet);
+            AppelScript appel(*e.Moteur, objet.Classe() + "." + cle, {Value(std::string(cle))}, {nullptr},
+                              &objet);
             Rend(e, (*e.Cherche(objet.Classe(), "*", true, false))(appel));
         });
+    case Acces::Propriete:
+        break;
     }
-    return Protege(l, [l, &e, p, &nom] {
+    return Protege(l, [&e, p, cle] {
         ObjetScript& objet = e.Vivant(*p);
+        const std::string nom = Cle(cle);
         AppelScript appel(*e.Moteur, objet.Classe() + "." + nom, {}, {}, &objet);
         Rend(e, (*e.Cherche(objet.Classe(), nom, true, false))(appel));
     });
@@ -553,6 +560,13 @@ int EgalObjet(lua_State* l)
     return 1;
 }
 
+// A registered function's index, or -1.
+lua_Integer IndexFonction(const Etat& e, const char* cle)
+{
+    const auto f = e.ParNom.find(Cle(cle));
+    return f == e.ParNom.end() ? -1 : static_cast<lua_Integer>(f->second);
+}
+
 // A name the script did not define: a registered function (case ignored), an object of the
 // program, or nil.
 int IndexGlobal(lua_State* l)
@@ -563,30 +577,19 @@ int IndexGlobal(lua_State* l)
         lua_pushnil(l);
         return 1;
     }
-    const std::string nom = Cle(cle);
-    if (const auto f = e.ParNom.find(nom); f != e.ParNom.end()) {
-        lua_pushinteger(l, static_cast<lua_Integer>(f->second));
+    if (const lua_Integer f = IndexFonction(e, cle); f >= 0) {
+        lua_pushinteger(l, f);
         lua_pushcclosure(l, AppelleFonction, 1);
         return 1;
     }
-    std::size_t slot = 0;
-    bool trouve = false;
-    if (const auto g = e.Globaux.find(nom); g != e.Globaux.end()) {
-        slot = g->second;
-        trouve = true;
-    }
-    if (!trouve) {
-        return Protege(l, [&e, &nom] {
-            if (ObjetScript* objet = e.Moteur->ObjetGlobal(nom)) {
-                e.PrepareObjet(e.Globaux.at(Cle(nom)));
-                static_cast<void>(objet);
-                return;
-            }
+    return Protege(l, [&e, cle] {
+        // an object the program keeps, or names on demand (a dataset of the report)
+        if (e.Moteur->ObjetGlobal(cle) != nullptr) {
+            e.PrepareObjet(e.Globaux.at(Cle(cle)));
+        } else {
             e.Sorties.emplace_back();
-        });
-    }
-    PousseObjet(l, slot);
-    return 1;
+        }
+    });
 }
 
 void Retire(lua_State* l, const char* table, const char* nom)

@@ -232,6 +232,32 @@ TEST(ValeursEtat, StringListsOfScripts)
     EXPECT_THROW(base.Evalue("TStringList.Create().Get(0)"), EScript);
 }
 
+TEST(ValeursEtat, TheCheckedValuesOfTheBaseComeAsNewLists)
+{
+    BaseComptes base;
+    auto& verif = base.fichiers["VERIF.INI"];
+    verif.WriteString("DATA", "Banque", "1 234,50 €");
+    verif.WriteString("DATA", "Caisse", "n/a");
+    const struct {
+        const char* expression;
+        const char* attendu;
+    } cases[] = {
+        {"(function() local l = ValeursComptables() return l.Count .. ':' .. l.Values('Banque') end)()",
+         "2:1 234,50 €"},
+        {"(function() local l = ValeursComptablesVariant() return l.Names(0) .. '=' .. l.ValueFromIndex(0) "
+         "end)()",
+         "Banque=1234.5"},
+        {"(function() local l = ValeursComptablesVariant() return l.Values('Caisse') end)()", "0"},
+        {"(function() local l = ValeursComptablesVariant() l.Add('Total', 3) l.free() return 'libre' end)()",
+         "libre"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base.Evalue(c.expression).ToText(), c.attendu) << c.expression;
+    }
+    EXPECT_THROW(base.Evalue("ValeursComptablesVariant().Names(5)"), EScript);
+    EXPECT_EQ(verif.ReadSectionValues("DATA").size(), 2u); // read only
+}
+
 TEST(ValeursEtat, SecretSettingsAreNotReadByReports)
 {
     BaseComptes base;
