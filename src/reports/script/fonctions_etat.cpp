@@ -1,5 +1,6 @@
 #include "reports/script/fonctions_etat.h"
 
+#include "accounting/mutualisation/objet_mutualisation.h"
 #include "accounting/valeurs/valeur_plan.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
@@ -200,6 +201,7 @@ public:
         EnregistreFichiers();
         EnregistreTables();
         EnregistreTextes();
+        EnregistreMutualisation();
     }
 
 private:
@@ -620,6 +622,36 @@ private:
                 return Value(std::string());
             }
         });
+    }
+
+    // The current user's cost-sharing settings, read again at each call.
+    void EnregistreMutualisation()
+    {
+        Fonction("function DonneFamilleTiersMutualisation(CompteTiers:String):String", "Mutualisation",
+                 "Rends le numero de famille en fonction du compte de tiers", [this](AppelScript& a) {
+                     const accounting::TObjetMutualisation mutualisation(Base());
+                     const std::string compte = a.Texte(0);
+                     for (int i = 0; i <= mutualisation.NbPartenaire(); ++i) {
+                         if (!compte.empty() && mutualisation.GetCompteTiers(i) == compte) {
+                             return Value(mutualisation.GetNumeroFamille(i));
+                         }
+                     }
+                     return Value(std::int64_t{0});
+                 });
+        Fonction("Function DonneNbPartenaireMutualisation: Integer", "Mutualisation",
+                 "Nombre de partenaire (hors support)", [this](AppelScript&) {
+                     const accounting::TObjetMutualisation mutualisation(Base());
+                     return Value(static_cast<std::int64_t>(mutualisation.NbPartenaire()));
+                 });
+        Fonction("Function DonneListeAbregePartenaireMutualisation:TStringList", "Mutualisation",
+                 "Nom des partenaire", [this](AppelScript&) {
+                     const accounting::TObjetMutualisation mutualisation(Base());
+                     auto liste = std::make_unique<ObjetListe>();
+                     for (int i = 0; i <= mutualisation.NbPartenaire(); ++i) {
+                         liste->Lignes.push_back(mutualisation.GetAbrege(i));
+                     }
+                     return ResultatScript(std::move(liste));
+                 });
     }
 
     void EnregistreTables()
