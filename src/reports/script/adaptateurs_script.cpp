@@ -66,8 +66,10 @@ std::string Valeur(const std::string& ligne)
     return egal == std::string::npos ? std::string() : ligne.substr(egal + 1);
 }
 
-// Past this many lines a script is looping on its list.
+// Past this many lines, or bytes, a script is looping on its list: the lists live outside the
+// script's own memory budget.
 constexpr std::size_t kLignesMax = 1000000;
+constexpr std::size_t kOctetsMax = std::size_t{64} << 20;
 
 void EnregistreListes(TMoteurScript& Moteur)
 {
@@ -77,15 +79,18 @@ void EnregistreListes(TMoteurScript& Moteur)
     Moteur.AjouteClasse("TStrings", "TObject");
     Moteur.AjouteClasse("TStringList", "TStrings");
     Moteur.AjouteMethode("TStrings", "function Add(S:string):Integer", [](AppelScript& a) {
-        auto& lignes = ListeDe(a).Lignes;
-        if (lignes.size() >= kLignesMax) {
-            throw EScript("La liste dépasse " + std::to_string(kLignesMax) + " lignes", kErreurScriptMemoire);
+        ObjetListe& liste = ListeDe(a);
+        std::string ligne = a.Texte(0);
+        if (liste.Lignes.size() >= kLignesMax || liste.Octets + ligne.size() > kOctetsMax) {
+            throw EScript("La liste dépasse la mémoire permise", kErreurScriptMemoire);
         }
-        lignes.push_back(a.Texte(0));
-        return Value(static_cast<std::int64_t>(lignes.size() - 1));
+        liste.Octets += ligne.size();
+        liste.Lignes.push_back(std::move(ligne));
+        return Value(static_cast<std::int64_t>(liste.Lignes.size() - 1));
     });
     Moteur.AjouteMethode("TStrings", "procedure Clear", [](AppelScript& a) {
         ListeDe(a).Lignes.clear();
+        ListeDe(a).Octets = 0;
         return Value();
     });
     Moteur.AjouteMethode("TStrings", "procedure Delete(Index:Integer)", [](AppelScript& a) {
@@ -151,17 +156,23 @@ int IndiceValeurs(AppelScript& a, std::size_t argument)
 void EnregistreListesValeurs(TMoteurScript& Moteur)
 {
     Moteur.AjouteClasse("TVariantList", "TObject");
-    Moteur.AjouteMethode("TVariantList", "function Add(const Name:string; const Value:Variant):Integer;",
-                         [](AppelScript& a) {
-                             auto& liste = ValeursDe(a).Liste;
-                             if (liste.Count() >= static_cast<int>(kLignesMax)) {
-                                 throw EScript("La liste dépasse " + std::to_string(kLignesMax) + " lignes",
-                                               kErreurScriptMemoire);
-                             }
-                             return Value(static_cast<std::int64_t>(liste.Add(a.Texte(0), a.Brut(1))));
-                         });
+    Moteur.AjouteMethode(
+        "TVariantList", "function Add(const Name:string; const Value:Variant):Integer;", [](AppelScript& a) {
+            ObjetListeValeurs& valeurs = ValeursDe(a);
+            std::string nom = a.Texte(0);
+            const Value& valeur = a.Brut(1);
+            const std::size_t taille =
+                nom.size() + (valeur.Kind() == foundation::ValueKind::Text ? valeur.ToText().size() : 8);
+            if (valeurs.Liste.Count() >= static_cast<int>(kLignesMax) ||
+                valeurs.Octets + taille > kOctetsMax) {
+                throw EScript("La liste dépasse la mémoire permise", kErreurScriptMemoire);
+            }
+            valeurs.Octets += taille;
+            return Value(static_cast<std::int64_t>(valeurs.Liste.Add(std::move(nom), valeur)));
+        });
     Moteur.AjouteMethode("TVariantList", "procedure Clear;", [](AppelScript& a) {
         ValeursDe(a).Liste.Clear();
+        ValeursDe(a).Octets = 0;
         return Value();
     });
     Moteur.AjouteMethode("TVariantList", "procedure Delete(Index: Integer);", [](AppelScript& a) {

@@ -51,6 +51,8 @@ class ObjetListe : public ObjetScript {
 public:
     const std::string& Classe() const override;
     std::vector<std::string> Lignes;
+    // What the script's additions hold.
+    std::size_t Octets = 0;
 };
 
 // A list of named values (class TVariantList).
@@ -58,6 +60,8 @@ class ObjetListeValeurs : public ObjetScript {
 public:
     const std::string& Classe() const override;
     foundation::TVariantList Liste;
+    // What the script's additions hold.
+    std::size_t Octets = 0;
 };
 
 // Sets the value of a "name=value" line of the list, adding the line when the name is new.

@@ -129,6 +129,9 @@ const std::map<std::string, const char*>& ClassesComptes()
     return table;
 }
 
+// The longest text a function builds outside the script's own memory.
+constexpr std::size_t kTexteMax = std::size_t{16} << 20;
+
 std::size_t LongueurUtf8(const std::string& texte)
 {
     std::size_t n = 0;
@@ -147,15 +150,21 @@ std::string PremierCaractere(const std::string& texte)
     return texte.substr(0, fin);
 }
 
+// In one pass: a replacement in place would move the rest of the text at each occurrence.
 void RemplaceTout(std::string& texte, const std::string& ancien, const std::string& nouveau)
 {
     if (ancien.empty()) {
         return;
     }
-    for (std::size_t i = texte.find(ancien); i != std::string::npos;
-         i = texte.find(ancien, i + nouveau.size())) {
-        texte.replace(i, ancien.size(), nouveau);
+    std::string resultat;
+    resultat.reserve(texte.size());
+    std::size_t debut = 0;
+    for (auto i = texte.find(ancien); i != std::string::npos; i = texte.find(ancien, debut)) {
+        resultat.append(texte, debut, i - debut).append(nouveau);
+        debut = i + ancien.size();
     }
+    resultat.append(texte, debut, std::string::npos);
+    texte = std::move(resultat);
 }
 
 // The filter of the context builders with its inline values made plain SQL literals.
@@ -301,7 +310,21 @@ private:
                  "Remplace tous les ocurrence de OldPattern par NewPattern dans la chaine",
                  [](AppelScript& a) {
                      std::string texte = a.Texte(0);
-                     RemplaceTout(texte, a.Texte(1), a.Texte(2));
+                     const std::string ancien = a.Texte(1);
+                     const std::string nouveau = a.Texte(2);
+                     // the text grows outside the script's memory: its growth is bounded here
+                     if (!ancien.empty() && nouveau.size() > ancien.size()) {
+                         std::size_t n = 0;
+                         for (auto i = texte.find(ancien); i != std::string::npos;
+                              i = texte.find(ancien, i + ancien.size())) {
+                             ++n;
+                         }
+                         if (texte.size() + n * (nouveau.size() - ancien.size()) > kTexteMax) {
+                             throw EScript("StringReplace : le texte obtenu dépasse la mémoire permise",
+                                           kErreurScriptMemoire);
+                         }
+                     }
+                     RemplaceTout(texte, ancien, nouveau);
                      return Value(texte);
                  });
         Fonction("function DonneMois(Mois:Integer):String", "Conversions", "Donne le mois en toute lettre",

@@ -130,6 +130,9 @@ struct TMoteurScript::Etat {
     std::vector<Entree> Objets;
     std::map<std::string, std::size_t> Globaux;
     std::vector<Sortie> Sorties;
+    // The last error a function raised, so that the run keeps its code when it fails with it.
+    std::string MessageFonction;
+    int CodeFonction = 0;
 
     static Etat& De(lua_State* l)
     {
@@ -325,6 +328,12 @@ int Protege(lua_State* l, F&& f)
         ok = true;
     } catch (const foundation::EAbort&) {
         abandon = true;
+    } catch (const EScript& ex) {
+        longueur = std::min(std::strlen(ex.what()), sizeof(message));
+        std::memcpy(message, ex.what(), longueur);
+        Etat& e = Etat::De(l);
+        e.MessageFonction.assign(message, longueur);
+        e.CodeFonction = ex.code();
     } catch (const std::exception& ex) {
         longueur = std::min(std::strlen(ex.what()), sizeof(message));
         std::memcpy(message, ex.what(), longueur);
@@ -881,6 +890,8 @@ void Lance(Etat& e, int resultats)
 {
     e.DureeDepassee = false;
     e.MemoireDepassee = false;
+    e.MessageFonction.clear();
+    e.CodeFonction = 0;
     e.Fin = std::chrono::steady_clock::now() + e.Limites.Duree;
     lua_sethook(e.L, Crochet, LUA_MASKCOUNT, kPasCrochet);
     const int r = lua_pcall(e.L, 0, resultats, 0);
@@ -906,7 +917,8 @@ void Lance(Etat& e, int resultats)
     if (r == LUA_ERRMEM || e.MemoireDepassee) {
         throw EScript("Le script dépasse la mémoire permise : il est arrêté", kErreurScriptMemoire);
     }
-    throw EScript("Erreur dans le script : " + message, kErreurScriptExecution);
+    const int code = message == e.MessageFonction ? e.CodeFonction : kErreurScriptExecution;
+    throw EScript("Erreur dans le script : " + message, code == 0 ? kErreurScriptExecution : code);
 }
 
 } // namespace
