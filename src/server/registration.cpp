@@ -3,6 +3,7 @@
 #include "data/registration.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
+#include "reports/registration.h"
 #include "server/directory/directory_services.h"
 #include "server/services/services.h"
 #include "session/services/service_local.h"
@@ -32,6 +33,7 @@ void RegisterServerLayer()
     static std::once_flag once;
     std::call_once(once, [] {
         data::RegisterDataLayer();
+        reports::RegisterReportsLayer();
         RegisterServices(TServiceRegistry::Instance());
         session::SetServiceLocal(ServiceLocal);
         session::SetMotDePasseLocal(

@@ -36,6 +36,12 @@ std::vector<TFastReport::TUserFunctionEvent>& UserFunctions()
     return events;
 }
 
+TFabriqueScriptEtat& FabriqueScript()
+{
+    static TFabriqueScriptEtat fabrique;
+    return fabrique;
+}
+
 IReportRenderer& Renderer()
 {
     IReportRenderer* renderer = InstalledReportRenderer();
@@ -154,6 +160,37 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
 {
     const FiltrageDirect flag(fUtiliseFiltrageDirect, UtiliseFiltrageDirect);
     lastPrepared_.reset();
+    // the script runs first: the tables it builds are there when the datasets open
+    for (const auto& [nom, table] : scriptTables_) {
+        userDataSets_.erase(nom);
+    }
+    scriptTables_.clear();
+    std::unique_ptr<IScriptEtat> script;
+    if (template_.UsesScript()) {
+        const TFabriqueScriptEtat& fabrique = FabriqueScript();
+        if (!fabrique) {
+            throw EReportTemplate("Format d'état non reconnu : les scripts d'état ne sont pas disponibles");
+        }
+        ContexteScriptEtat contexte;
+        contexte.Base = fBase;
+        contexte.Template = &template_;
+        contexte.DataSet = [this](const std::string& Name) -> TfrxQDCustomDataset* {
+            for (const auto& query : queries_) {
+                if (foundation::SameText(query->Name(), Name)) {
+                    return query.get();
+                }
+            }
+            return nullptr;
+        };
+        contexte.Variables = &variables_;
+        contexte.Silencieux = fSilencieux;
+        contexte.AjouteTable = [this](const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table) {
+            const std::string nom = foundation::Majuscule(Name);
+            userDataSets_[nom] = Table.get();
+            scriptTables_[nom] = std::move(Table);
+        };
+        script = fabrique(contexte);
+    }
     if (!BeginDocPrepare()) {
         return std::nullopt;
     }
@@ -162,6 +199,9 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
     input.Query = [this](const std::string& Name) -> TfrxQDCustomDataset& { return Query(Name); };
     input.Variables = variables_;
     input.Today = foundation::Date();
+    if (script) {
+        input.Script = [&script](const std::string& Expression) { return script->Evalue(Expression); };
+    }
     lastPrepared_ = LayoutReport(input);
     lastPrepared_->Title = fTitle;
     return lastPrepared_;
@@ -293,6 +333,12 @@ void TFastReport::OnBeforeExport()
         json = data::GetJsonFromTDataSet(table, std::move(suivi), "ID");
     }
     base->PisteAuditDataset().DataExportRGPD("Export depuis l'état \"" + fileName_ + "\"", json, "");
+}
+
+TFabriqueScriptEtat InstallFabriqueScriptEtat(TFabriqueScriptEtat Fabrique)
+{
+    std::swap(FabriqueScript(), Fabrique);
+    return Fabrique;
 }
 
 void TFastReport::AddUserFunctionEvent(TUserFunctionEvent Event)

@@ -42,6 +42,29 @@ public:
 // dataset that asks for its filter stops the run with an error: nobody is there to answer.
 IPreFiltreEtat* InstallPreFiltreEtat(IPreFiltreEtat* PreFiltre);
 
+// The scripts of one run of a template: its script has run when this exists, and the calls of
+// its memos are evaluated here. The reports layer gives them (`InstallFabriqueScriptEtat`).
+class IScriptEtat {
+public:
+    virtual ~IScriptEtat() = default;
+    virtual foundation::Value Evalue(const std::string& Expression) = 0;
+};
+struct ContexteScriptEtat {
+    IBaseComptable* Base = nullptr;
+    const ReportTemplate* Template = nullptr;
+    // The dataset of the template of that name, nullptr when none.
+    std::function<TfrxQDCustomDataset*(const std::string& Name)> DataSet;
+    // By their names in capitals.
+    const std::map<std::string, foundation::Value>* Variables = nullptr;
+    // No person in front of the screen: nothing may ask or show.
+    bool Silencieux = false;
+    // Hands the run's memory datasets a table a script built, under that name.
+    std::function<void(const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table)> AjouteTable;
+};
+using TFabriqueScriptEtat = std::function<std::unique_ptr<IScriptEtat>(const ContexteScriptEtat& Contexte)>;
+// Returns the previous one. Without one, a template that uses scripts fails its run.
+TFabriqueScriptEtat InstallFabriqueScriptEtat(TFabriqueScriptEtat Fabrique);
+
 // The report module: it loads a template from a file provider, builds it over the rows of its
 // queries (each pre-filtered first) and hands the built report to the installed renderer for
 // the preview and the PDF; the query data also goes out as CSV.
@@ -103,6 +126,9 @@ public:
     // The title of the reports built (a PDF's title): the template's name, until set after a load.
     const std::string& Title() const { return fTitle; }
     void SetTitle(const std::string& value) { fTitle = value; }
+    // A run without a person in front of the screen (a batch, a mailing): scripts ask nothing.
+    bool Silencieux() const { return fSilencieux; }
+    void SetSilencieux(bool value) { fSilencieux = value; }
     const std::string& ReportName() const { return FReportName; }
     void SetReportName(const std::string& value) { FReportName = value; }
     // While set, loading does nothing: the caller knows the file is the one loaded.
@@ -156,6 +182,7 @@ private:
     std::string FReportName;
     std::string fTitle;
     bool fReportCharge = false;
+    bool fSilencieux = false;
     // The text of the template in use, what a save writes.
     std::string source_;
     std::string fileName_;
@@ -165,6 +192,8 @@ private:
     // By their names in capitals; not owned.
     std::map<std::string, data::TQDMemoryTable*> userDataSets_;
     std::optional<PreparedReport> lastPrepared_;
+    // The tables the scripts of the last run built, by their names in capitals.
+    std::map<std::string, std::unique_ptr<data::TQDMemoryTable>> scriptTables_;
 };
 
 } // namespace ardela::session

@@ -302,6 +302,13 @@ private:
                 morceaux.back() += Formate(def, table.Cell(Champ(table, e.DataSet, e.Name)));
                 break;
             }
+            case ReportExpression::Kind::Script:
+                if (!in_.Script) {
+                    throw EReportTemplate("Format d'état non reconnu : aucun moteur de script pour [" +
+                                          e.Name + "]");
+                }
+                morceaux.back() += Formate(def, in_.Script(e.Name));
+                break;
             case ReportExpression::Kind::Sum: {
                 const auto trouve = sommes.find(Cle(e.DataSet, e.Name));
                 morceaux.back() += Formate(def, Value(trouve == sommes.end() ? Money() : trouve->second));

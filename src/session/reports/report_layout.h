@@ -22,6 +22,8 @@ struct ReportLayoutInput {
     // By their names in capitals.
     std::map<std::string, foundation::Value> Variables;
     foundation::TDateTime Today;
+    // The value of a call of a script function, evaluated where the memo is laid out.
+    std::function<foundation::Value(const std::string& Expression)> Script;
 };
 
 // Raises EReportTemplate for a field that the rows of its dataset do not hold.

@@ -145,6 +145,15 @@ ReportExpression Expression(const std::string& texte)
     if (expression.Type == ReportExpression::Kind::Sum) {
         Refuse("SUM attend un champ Dataset.\"Champ\" : [" + texte + "]");
     }
+    if (const auto ouvre = champ.find('(');
+        ouvre != std::string::npos && ouvre > 0 && champ.back() == ')' &&
+        champ.substr(0, ouvre).find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos &&
+        std::isdigit(static_cast<unsigned char>(champ[0])) == 0) {
+        expression.Type = ReportExpression::Kind::Script;
+        expression.Name = champ;
+        return expression;
+    }
     const bool nom = !champ.empty() && champ.find_first_of(" .\"()[]") == std::string::npos;
     if (!nom) {
         Refuse("expression [" + texte + "]");
@@ -370,6 +379,26 @@ const ReportBandDef* ReportTemplate::Band(ReportBandKind kind) const
     return nullptr;
 }
 
+bool ReportTemplate::UsesScript() const
+{
+    if (!Script.empty()) {
+        return true;
+    }
+    for (const ReportBandDef& band : Bands) {
+        for (const ReportObjectDef& o : band.Objects) {
+            if (o.Object.Kind != ReportObjectKind::Text) {
+                continue;
+            }
+            for (const MemoPart& part : SplitMemo(o.Object.Content)) {
+                if (part.Expression && part.Expression->Type == ReportExpression::Kind::Script) {
+                    return true;
+                }
+            }
+        }
+    }
+    return false;
+}
+
 const ReportDataSetDef* ReportTemplate::DataSet(std::string_view name) const
 {
     for (const ReportDataSetDef& ds : DataSets) {
@@ -439,6 +468,7 @@ ReportTemplate ReadReportTemplate(std::string_view xml)
     for (const pugi::xml_node& v : racine.child("Variables").children("Variable")) {
         report.Variables.push_back({Requis(v, "Name"), v.attribute("Value").value()});
     }
+    report.Script = racine.child("Script").child_value();
     for (const pugi::xml_node& b : racine.child("Bands").children()) {
         if (b.type() != pugi::node_element) {
             continue;

@@ -93,16 +93,21 @@ struct ReportTemplate {
     double BottomMargin = 10;
     std::vector<ReportDataSetDef> DataSets;
     std::vector<ReportVariable> Variables;
+    // The script run before the layout (Lua), empty when none.
+    std::string Script;
     // At most one band of each kind.
     std::vector<ReportBandDef> Bands;
 
     const ReportBandDef* Band(ReportBandKind kind) const;
     const ReportDataSetDef* DataSet(std::string_view name) const;
+    // A script or a memo calling a script function.
+    bool UsesScript() const;
 };
 
 // What stands between "[" and "]" in a memo.
 struct ReportExpression {
-    enum class Kind { Field, Sum, Variable, Page, TotalPages, Date };
+    // Script: a call of a script function, "Name(...)", whose text is in Name.
+    enum class Kind { Field, Sum, Variable, Page, TotalPages, Date, Script };
     Kind Type = Kind::Variable;
     std::string DataSet; // Field and Sum
     std::string Name;    // the field, or the variable

@@ -5,6 +5,7 @@
 #include "accounting/saisie/compta_lignes.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/ardela_consts.h"
+#include "foundation/files/disk_file_provider.h"
 #include "foundation/text/text_extract.h"
 #include "server/services/genere_compta.h"
 #include "session/base/base.h"
@@ -21,6 +22,7 @@
 
 #include <array>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <regex>
 
@@ -125,6 +127,23 @@ protected:
             }
         }
         const std::string pdf = (home_.path() / ("etat" + std::to_string(++numero_) + ".pdf")).string();
+        EXPECT_TRUE(rapport.ExportPDF(pdf, true));
+        return TexteDuPdf(pdf);
+    }
+
+    // Previews a template written here, from a folder of its own; answers the PDF's text.
+    std::string ImprimeModele(session::TBase& base, const std::string& modele)
+    {
+        const auto dossier = home_.path() / ("modele" + std::to_string(++numero_));
+        std::filesystem::create_directories(dossier);
+        std::ofstream(dossier / "essai.fr3") << modele;
+        foundation::TDiskFileProvider magasin(dossier.string());
+        Rendu rendu;
+        const ScopedReportRenderer installe(rendu);
+        auto& rapport = base.Report();
+        rapport.SetReportCharge(false);
+        EXPECT_TRUE(rapport.LoadFromFileProvider(&magasin, nullptr, false, "essai.fr3"));
+        const std::string pdf = (dossier / "essai.pdf").string();
         EXPECT_TRUE(rapport.ExportPDF(pdf, true));
         return TexteDuPdf(pdf);
     }
@@ -259,7 +278,7 @@ TEST_F(RapportsLivres, TheAnnualAccountsOfTheFixtureAreThoseWorkedOutByHand)
     EXPECT_EQ(MontantDe(livre, "Total du grand livre"), "2190,50|2190,50") << livre;
 
     const std::string balance = Imprime(base, dossier + "Balance générale.fr3");
-    EXPECT_THAT(balance, ::testing::HasSubstr("Classe 5 : comptes financiers")) << balance;
+    EXPECT_THAT(balance, ::testing::HasSubstr("Classe 5 : COMPTES FINANCIERS")) << balance;
     // debit and credit, then the debit and the credit balances: equal two by two
     EXPECT_EQ(MontantDe(balance, "Total général"), "2190,50|2190,50|2110,50|2110,50") << balance;
 
@@ -292,6 +311,55 @@ TEST_F(RapportsLivres, TheAnnualAccountsOfTheFixtureAreThoseWorkedOutByHand)
              {"Total du passif", "1490,50"},
          }) {
         EXPECT_EQ(MontantDe(bilan, intitule), montant) << intitule << "\n" << bilan;
+    }
+}
+
+// A template's script on the demonstration base: the chart values of the user, and the table of
+// the largest income accounts that the script hands the report's memory dataset.
+TEST_F(RapportsLivres, AReportScriptReadsTheChartsAndBuildsItsOwnTable)
+{
+    auto& base = Ouvre();
+    Saisies(base);
+    base.ConstruitPlanPremiereUtilisation();
+    const std::string modele = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Report Name="Essai">
+  <DataSets><Memory Name="Stat" TableName="Stat"/></DataSets>
+  <Script>CreateTableStatistiquePlanOff('Stat', 140.5, "Numero LIKE '7%'")
+Titre = 'Exercice ' .. AnneeExercice()</Script>
+  <Bands>
+    <ReportTitle Height="14">
+      <Text Left="0" Top="0" Width="190" Height="6">[StringReplace(Titre, 'Exercice', 'Comptes de')]</Text>
+      <Text Left="0" Top="7" Width="190" Height="6">[DonneClasseCompte('7541')] [CurrencyToLettre(12.5)]</Text>
+    </ReportTitle>
+    <MasterData Height="6" DataSet="Stat">
+      <Text Left="0" Top="0" Width="120" Height="6">[Stat."Intitule"]</Text>
+      <Text Left="120" Top="0" Width="60" Height="6" DisplayFormatKind="Numeric" DisplayFormat="# ##0.00">[Stat."SoldeCourant"]</Text>
+    </MasterData>
+  </Bands>
+</Report>)";
+    const std::string texte = ImprimeModele(base, modele);
+    EXPECT_THAT(texte, ::testing::HasSubstr("Comptes de " + std::to_string(base.AnneeExercice()))) << texte;
+    EXPECT_THAT(texte,
+                ::testing::HasSubstr("AUTRES PRODUITS DE GESTION COURANTE douze euros cinquante centimes"))
+        << texte;
+    // above the threshold of 140.50 the dues (300) and the gifts (150), the sale (120.50) below it
+    EXPECT_EQ(MontantDe(texte, "Cotisations"), "300,00") << texte;
+    EXPECT_EQ(MontantDe(texte, "Dons manuels"), "150,00") << texte;
+    EXPECT_EQ(MontantDe(texte, "Autres"), "120,50") << texte;
+
+    // the filter of the script goes through the query base's gate like any query of a report
+    for (const char* filtre :
+         {"1=1) UNION SELECT Password, Logon FROM UtilisateurBase --", "1=1); DELETE FROM Ecriture; --"}) {
+        std::string hostile = modele;
+        hostile.replace(hostile.find("Numero LIKE '7%'"), std::string("Numero LIKE '7%'").size(), filtre);
+        const auto dossier = home_.path() / "hostile";
+        std::filesystem::create_directories(dossier);
+        std::ofstream(dossier / "essai.fr3") << hostile;
+        foundation::TDiskFileProvider magasin(dossier.string());
+        auto& rapport = base.Report();
+        rapport.SetReportCharge(false);
+        ASSERT_TRUE(rapport.LoadFromFileProvider(&magasin, nullptr, false, "essai.fr3"));
+        EXPECT_ANY_THROW(rapport.Prepare(true)) << filtre;
     }
 }
 

@@ -1,0 +1,1 @@
+CompleteChaine('ab', 5, '*') .. DonneClasseCompte('6061') .. CurrencyToLettre(12.5)
