@@ -1,8 +1,10 @@
 #include "ui/accounting/edit_plan_comptable.h"
 
 #include "accounting/charts/gestion_plan.h"
+#include "accounting/charts/nouveau_compte.h"
 #include "accounting/valeurs/edition_compte_officiel.h"
 #include "data/orm/sql_batch.h"
+#include "foundation/core/ardela_consts.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
@@ -14,6 +16,7 @@
 #include "session/contexts/choix_contexte.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/assistant_nouveau_compte.h"
 #include "ui/accounting/assistante_efface_compte.h"
 #include "ui/shell/fabrique_cadres.h"
 
@@ -161,10 +164,12 @@ TCadreEditPlanComptable::TCadreEditPlanComptable(QWidget* owner) : TFrameCadreDe
     colonne->addLayout(corps, 1);
 
     auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
+    BPNouveau = new QPushButton(QStringLiteral("Nouveau"), this);
     BPEfface = new QPushButton(QStringLiteral("Effacer"), this);
     BPValider = new QPushButton(QStringLiteral("Valider"), this);
     BPValider->setDefault(true);
     BPCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    boutons->addWidget(BPNouveau);
     boutons->addWidget(BPEfface);
     boutons->addStretch();
     boutons->addWidget(BPValider);
@@ -199,6 +204,7 @@ TCadreEditPlanComptable::TCadreEditPlanComptable(QWidget* owner) : TFrameCadreDe
     });
     connect(BPValider, &QPushButton::clicked, this, [this] { Valider(); });
     connect(BPCancel, &QPushButton::clicked, this, [this] { Annuler(); });
+    connect(BPNouveau, &QPushButton::clicked, this, [this] { BPNouveauClick(); });
     connect(BPEfface, &QPushButton::clicked, this, [this] { BPEffaceClick(); });
     connect(AjouteMotClef, &QPushButton::clicked, this, [this] { AjouteMotClefClick(); });
     connect(SupprimeMotClef, &QPushButton::clicked, this, [this] { SupprimeMotClefClick(); });
@@ -442,6 +448,7 @@ void TCadreEditPlanComptable::SetEtatBoutons()
     BPValider->setEnabled(FEdition);
     BPCancel->setEnabled(FEdition);
     BPEfface->setEnabled(!FEdition && FIsPlanEditable && !FCompte.empty());
+    BPNouveau->setEnabled(!FEdition && FIsPlanEditable);
     TabControl1->setEnabled(!FEdition);
     Grille->setEnabled(!FEdition);
 }
@@ -518,6 +525,32 @@ void TCadreEditPlanComptable::Annuler()
 {
     FEdition = false;
     AfficheLigne();
+}
+
+void TCadreEditPlanComptable::BPNouveauClick()
+{
+    auto& base = *Base();
+    fModifie = true;
+    std::string depart = FCompte;
+    if (const auto* compte = Courant();
+        compte != nullptr &&
+        compte->Numero.size() >
+            static_cast<std::size_t>(foundation::TailleCompteOfficiel(base.TypeBaseNum()))) {
+        depart = compte->ComptePere;
+    }
+    if (!TAssistantNouveauCompteForm::Execute(this, base, depart)) {
+        return;
+    }
+    ChargePlan();
+    AppliqueFiltre();
+    for (const auto& correction :
+         {&accounting::EffaceReferencesBilanComptesLongs, &accounting::EffaceDrapeauxComptesNonTerminaux}) {
+        try {
+            correction(base);
+        } catch (const std::exception& e) {
+            Erreur(e);
+        }
+    }
 }
 
 void TCadreEditPlanComptable::BPEffaceClick()

@@ -58,6 +58,7 @@ public:
     QTableWidget* JvDBGrid1 = nullptr; // the keywords of the account's root
     QPushButton* AjouteMotClef = nullptr;
     QPushButton* SupprimeMotClef = nullptr;
+    QPushButton* BPNouveau = nullptr;
     QPushButton* BPEfface = nullptr;
     QPushButton* BPValider = nullptr;
     QPushButton* BPCancel = nullptr;
@@ -72,6 +73,7 @@ private:
     void AfficheBudget(const std::string& Numero);
     void MetEnEdition();
     void SetEtatBoutons();
+    void BPNouveauClick();
     void BPEffaceClick();
     void ChargeMotsClefs();
     void AjouteMotClefClick();
