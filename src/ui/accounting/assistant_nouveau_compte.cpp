@@ -170,6 +170,7 @@ TAssistantNouveauCompteForm::TAssistantNouveauCompteForm(QWidget* owner, session
     TexteIntitules = Texte(page, corps, "Indiquez ci-dessous l'intitulé de chacun des nouveaux comptes");
     GrilleNewCompte = Grille(page, {QStringLiteral("Personnalisation"), QStringLiteral("Intitulé")});
     GrilleNewCompte->setSelectionBehavior(QAbstractItemView::SelectItems);
+    GrilleNewCompte->setColumnWidth(0, 150);
     GrilleNewCompte->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::AllEditTriggers);
     corps->addWidget(GrilleNewCompte, 1);
     connect(SENbSousCompte, &QSpinBox::valueChanged, this, [this](int nombre) {
