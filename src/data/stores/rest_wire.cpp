@@ -164,14 +164,8 @@ std::string RestWire::InlineWhere(const std::string& where, const std::vector<fo
 ordered_json RestWire::Batch(const TSQLModel& model, std::size_t perRow,
                              const std::vector<TSQLBatch::Operation>& operations)
 {
-    // the wire names one table for the whole batch: rows of another would land in it
-    for (const auto& operation : operations) {
-        if (operation.table != operations.front().table) {
-            throw EQDConnection("Un lot envoyé au serveur ne porte que sur une table : \"" +
-                                model.Props(operation.table).SQLTableName() + "\" n'est pas \"" +
-                                model.Props(operations.front().table).SQLTableName() + "\"");
-        }
-    }
+    // the batch names its first table; a row of another one names its own, so that a batch of one
+    // table keeps the form every server reads
     ordered_json out;
     out["Table"] = operations.empty() ? std::string() : model.Props(operations.front().table).SQLTableName();
     out["AutomaticTransactionPerRow"] = perRow;
@@ -180,6 +174,9 @@ ordered_json RestWire::Batch(const TSQLModel& model, std::size_t perRow,
         ordered_json item;
         item["Method"] = MethodOf(operation.kind);
         item["ID"] = operation.id;
+        if (operation.table != operations.front().table) {
+            item["Table"] = model.Props(operation.table).SQLTableName();
+        }
         if (operation.kind != TSQLBatch::Kind::Delete) {
             item["Values"] = Row(model.Props(operation.table), 0, operation.columns, operation.values);
         }
@@ -191,23 +188,39 @@ ordered_json RestWire::Batch(const TSQLModel& model, std::size_t perRow,
 
 std::unique_ptr<TSQLBatch> RestWire::BatchOf(TSQLRest& rest, const ordered_json& batch)
 {
-    const auto& operations = batch.at("Operations");
-    const int table = rest.Model().GetTableIndex(batch.at("Table").get<std::string>());
-    if (table < 0 && !operations.empty()) {
-        throw EQDConnection("La table \"" + batch.at("Table").get<std::string>() +
-                            "\" n'existe pas dans le modèle");
+    try {
+        return LotDe(rest, batch);
+    } catch (const nlohmann::json::exception& e) {
+        throw EQDConnection(std::string("Lot mal formé : ") + e.what(), 400);
     }
-    if (table < 0) {
+}
+
+std::unique_ptr<TSQLBatch> RestWire::LotDe(TSQLRest& rest, const ordered_json& batch)
+{
+    const auto& operations = batch.at("Operations");
+    if (!operations.is_array()) {
+        throw EQDConnection("Les opérations du lot ne sont pas une liste");
+    }
+    const auto tableDe = [&](const std::string& nom) -> const TSQLRecordProperties& {
+        const int index = rest.Model().GetTableIndex(nom);
+        if (index < 0) {
+            throw EQDConnection("La table \"" + nom + "\" n'existe pas dans le modèle");
+        }
+        return rest.Model().Props(static_cast<std::size_t>(index));
+    };
+    if (operations.empty()) {
         return nullptr;
     }
-    const auto& props = rest.Model().Props(static_cast<std::size_t>(table));
-    auto out = std::make_unique<TSQLBatch>(rest, props.Table(),
+    const auto& premiere = tableDe(batch.at("Table").get<std::string>());
+    auto out = std::make_unique<TSQLBatch>(rest, premiere.Table(),
                                            batch.at("AutomaticTransactionPerRow").get<std::size_t>());
     for (const auto& item : operations) {
+        const auto table = item.find("Table");
+        const auto& props = table == item.end() ? premiere : tableDe(table->get<std::string>());
         const auto method = item.at("Method").get<std::string>();
         const TID id = item.at("ID").get<TID>();
         if (method == "DELETE") {
-            out->Delete(id);
+            out->Delete(props.Table(), id);
             continue;
         }
         auto record = TSQLRecord::CreateOf(props.Table());

@@ -35,14 +35,19 @@ public:
     // The where-clause with each bound "?" written as its inline value ":(v):".
     static std::string InlineWhere(const std::string& where, const std::vector<foundation::Value>& values);
 
-    // A batch of one table as {"Table","AutomaticTransactionPerRow","Operations"}.
+    // A batch as {"Table","AutomaticTransactionPerRow","Operations"}: "Table" is the first
+    // operation's table, and an operation on another table carries its own "Table".
     static nlohmann::ordered_json Batch(const TSQLModel& model, std::size_t perRow,
                                         const std::vector<TSQLBatch::Operation>& operations);
-    // Refills a batch on the receiving store from that form.
+    // Refills a batch on the receiving store from that form (none when it holds no operation);
+    // raises EQDConnection (400 for a malformed form) on a table the model lacks.
     static std::unique_ptr<TSQLBatch> BatchOf(TSQLRest& rest, const nlohmann::ordered_json& batch);
 
     // The JSON text of a body; raises EQDConnection on malformed or too deeply nested text.
     static nlohmann::ordered_json Parse(const std::string& text);
+
+private:
+    static std::unique_ptr<TSQLBatch> LotDe(TSQLRest& rest, const nlohmann::ordered_json& batch);
 };
 
 } // namespace ardela::data

@@ -17,6 +17,7 @@ ARDELA_DEFINE_PERSISTENT(TInfoBanque)
     using C = TInfoBanque;
     c.Add("CodeBanque", &C::CodeBanque);
     c.Add("CodeAgence", &C::CodeAgence);
+    c.Add("NumCompte", &C::NumCompte);
     c.Add("ClefRib", &C::ClefRib);
     c.Add("CentreBanque", &C::CentreBanque);
     c.Add("InfoBanque1", &C::InfoBanque1);
@@ -34,6 +35,30 @@ std::string TInfoBanque::ToJsonText() const
         document[property.Name()] = property.GetValue(*this).ToText();
     }
     return document.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+TInfoBanque TInfoBanque::Lit(data::TSQLRest& rest, const std::string& compte)
+{
+    TInfoBanque banque;
+    const auto document = nlohmann::json::parse(
+        data::TSQLConfig::GetValue(rest, CleBanque(compte), Value("{}")).ToTextOr("{}"), nullptr, false);
+    if (!document.is_object()) {
+        return banque;
+    }
+    for (const auto& property : StaticClass().OwnProperties()) {
+        const auto champ = document.find(property.Name());
+        if (champ != document.end() && champ->is_string()) {
+            property.SetValue(banque, Value(champ->get<std::string>()));
+        }
+    }
+    return banque;
+}
+
+void TInfoBanque::Ecrit(data::TSQLRest& rest, data::ISignatureService& signer, const std::string& compte,
+                        const std::string& demandeur) const
+{
+    data::TSQLConfig::SetValeur(rest, signer, CleBanque(compte), 0, 0, std::string(), demandeur,
+                                Value(ToJsonText()));
 }
 
 void SuppressionBaseIni(data::TSQLRest& sqlRest, data::ISignatureService& signer,

@@ -25,6 +25,7 @@ class TInfoBanque : public foundation::Persistent {
 public:
     std::string CodeBanque;
     std::string CodeAgence;
+    std::string NumCompte;
     std::string ClefRib;
     std::string CentreBanque;
     std::string InfoBanque1;
@@ -35,6 +36,12 @@ public:
     std::string Iban;
 
     std::string ToJsonText() const;
+
+    // The details stored for the account (whole base); empty fields when none or unreadable.
+    static TInfoBanque Lit(data::TSQLRest& rest, const std::string& compte);
+    // Stored for the whole base under the requester's SUID.
+    void Ecrit(data::TSQLRest& rest, data::ISignatureService& signer, const std::string& compte,
+               const std::string& demandeur) const;
 };
 
 // For each terminal account of class 5 of the official chart that is a section of the file

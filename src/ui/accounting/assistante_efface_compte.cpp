@@ -1,6 +1,7 @@
 #include "ui/accounting/assistante_efface_compte.h"
 
 #include "accounting/charts/gestion_plan.h"
+#include "accounting/charts/nouveau_compte.h"
 #include "data/model/records_accounting.h"
 #include "foundation/errors/error.h"
 #include "foundation/messages/interaction.h"
@@ -9,6 +10,7 @@
 #include "session/reference/reference_tables.h"
 #include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/pages_assistant.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 
@@ -34,43 +36,6 @@ using foundation::Value;
 
 constexpr const char* kFonction = "TAssistanteEffaceCompteForm.";
 constexpr const char* kImpossiblePerso = "Impossible d'ajouter un nouveau compte personnalisé.";
-
-void Message(const std::string& texte, foundation::DialogType type)
-{
-    foundation::Interaction().MessageDialog({texte, type, foundation::kButtonsOk});
-}
-
-bool Confirme(const std::string& texte)
-{
-    return foundation::Interaction().MessageDialog({texte, foundation::DialogType::Confirmation,
-                                                    foundation::kButtonsYesNo}) == foundation::Answer::Yes;
-}
-
-QWidget* NouvellePage(QStackedWidget* pages, const char* titre, const char* sousTitre, QVBoxLayout*& corps)
-{
-    auto* page = new QWidget(pages);
-    corps = new QVBoxLayout(page);
-    auto* entete = new QLabel(QStringLiteral("<h3>%1</h3>").arg(QString::fromUtf8(titre)), page);
-    corps->addWidget(entete);
-    if (sousTitre != nullptr) {
-        corps->addWidget(new QLabel(QString::fromUtf8(sousTitre), page));
-    }
-    pages->addWidget(page);
-    return page;
-}
-
-QLabel* Texte(QWidget* page, QVBoxLayout* corps, const char* texte)
-{
-    auto* label = new QLabel(QString::fromUtf8(texte), page);
-    label->setWordWrap(true);
-    corps->addWidget(label);
-    return label;
-}
-
-QString Gras(const std::string& texte)
-{
-    return QStringLiteral("<b>%1</b>").arg(ToQString(texte).toHtmlEscaped());
-}
 
 } // namespace
 
@@ -246,16 +211,8 @@ void TAssistanteEffaceCompteForm::ChargePlan()
     }
     FReferenceTerminal.clear();
     const std::int64_t typeBase = FBase.TypeBaseNum();
-    // the generic rows (type 0) serve the types that have no row of their own
-    for (const std::int64_t type : {typeBase, std::int64_t{0}}) {
-        for (const auto& reference :
-             FBase.RestBaseParametrage().RetrieveRows<session::TSQLPlanOfficielComplet>("(IdTypeBase = ?)",
-                                                                                        {Value(type)})) {
-            FReferenceTerminal[reference.Numero] = reference.CompteTerminal;
-        }
-        if (!FReferenceTerminal.empty()) {
-            break;
-        }
+    for (const auto& reference : accounting::PlanDeReference(FBase.RestBaseParametrage(), typeBase)) {
+        FReferenceTerminal[reference.Numero] = reference.CompteTerminal;
     }
     session::TSQLTypeBase type;
     FPart.HorsPlanAutorise = typeBase > 0 && FBase.RestBaseParametrage().Retrieve(typeBase, type) &&

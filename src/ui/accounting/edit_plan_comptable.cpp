@@ -1,11 +1,15 @@
 #include "ui/accounting/edit_plan_comptable.h"
 
 #include "accounting/charts/gestion_plan.h"
+#include "accounting/charts/nouveau_compte.h"
 #include "accounting/valeurs/edition_compte_officiel.h"
+#include "accounting/valeurs/outils_budget.h"
 #include "data/orm/sql_batch.h"
+#include "foundation/core/ardela_consts.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/format_date_time.h"
 #include "foundation/core/format_settings.h"
+#include "foundation/format/amount_text.h"
 #include "foundation/format/format.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
@@ -14,9 +18,14 @@
 #include "session/contexts/choix_contexte.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/assistant_nouveau_compte.h"
 #include "ui/accounting/assistante_efface_compte.h"
+#include "ui/accounting/dialog_info_compte.h"
+#include "ui/foundation/form_progress.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/shell/fabrique_cadres.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -25,6 +34,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
@@ -161,10 +171,19 @@ TCadreEditPlanComptable::TCadreEditPlanComptable(QWidget* owner) : TFrameCadreDe
     colonne->addLayout(corps, 1);
 
     auto* boutons = static_cast<QHBoxLayout*>(PanelBoutton->layout());
+    BPNouveau = new QPushButton(QStringLiteral("Nouveau"), this);
     BPEfface = new QPushButton(QStringLiteral("Effacer"), this);
     BPValider = new QPushButton(QStringLiteral("Valider"), this);
     BPValider->setDefault(true);
     BPCancel = new QPushButton(QStringLiteral("Annuler"), this);
+    EditBanque = new QPushButton(QStringLiteral("Edition des informations bancaires"), this);
+    droite->addWidget(EditBanque);
+    ActionRecopieBudget = new QAction(QStringLiteral("Recopie le budget de l'exercice précédent"), this);
+    ActionBudgetOff = new QAction(
+        QStringLiteral("Initialiser le budget avec les informations de l'année précedente"), this);
+    ActionResetNonCerfa =
+        new QAction(QStringLiteral("Reset compte nominatif non conforme (assistance)"), this);
+    boutons->addWidget(BPNouveau);
     boutons->addWidget(BPEfface);
     boutons->addStretch();
     boutons->addWidget(BPValider);
@@ -199,6 +218,11 @@ TCadreEditPlanComptable::TCadreEditPlanComptable(QWidget* owner) : TFrameCadreDe
     });
     connect(BPValider, &QPushButton::clicked, this, [this] { Valider(); });
     connect(BPCancel, &QPushButton::clicked, this, [this] { Annuler(); });
+    connect(BPNouveau, &QPushButton::clicked, this, [this] { BPNouveauClick(); });
+    connect(EditBanque, &QPushButton::clicked, this, Guarded([this] { EditBanqueClick(); }));
+    connect(ActionRecopieBudget, &QAction::triggered, this, Guarded([this] { RecopieBudgetClick(); }));
+    connect(ActionBudgetOff, &QAction::triggered, this, Guarded([this] { BudgetOffClick(); }));
+    connect(ActionResetNonCerfa, &QAction::triggered, this, Guarded([this] { ResetNonCerfaClick(); }));
     connect(BPEfface, &QPushButton::clicked, this, [this] { BPEffaceClick(); });
     connect(AjouteMotClef, &QPushButton::clicked, this, [this] { AjouteMotClefClick(); });
     connect(SupprimeMotClef, &QPushButton::clicked, this, [this] { SupprimeMotClefClick(); });
@@ -442,6 +466,9 @@ void TCadreEditPlanComptable::SetEtatBoutons()
     BPValider->setEnabled(FEdition);
     BPCancel->setEnabled(FEdition);
     BPEfface->setEnabled(!FEdition && FIsPlanEditable && !FCompte.empty());
+    BPNouveau->setEnabled(BPEfface->isEnabled() && FIsPlanEditable);
+    EditBanque->setEnabled(BPEfface->isEnabled() &&
+                           (FCompte.starts_with("51") || FCompte.starts_with("53")) && FIsNMoins1Cloture);
     TabControl1->setEnabled(!FEdition);
     Grille->setEnabled(!FEdition);
 }
@@ -518,6 +545,178 @@ void TCadreEditPlanComptable::Annuler()
 {
     FEdition = false;
     AfficheLigne();
+}
+
+void TCadreEditPlanComptable::BPNouveauClick()
+{
+    auto& base = *Base();
+    fModifie = true;
+    std::string depart = FCompte;
+    if (const auto* compte = Courant();
+        compte != nullptr &&
+        compte->Numero.size() >
+            static_cast<std::size_t>(foundation::TailleCompteOfficiel(base.TypeBaseNum()))) {
+        depart = compte->ComptePere;
+    }
+    if (!TAssistantNouveauCompteForm::Execute(this, base, depart)) {
+        return;
+    }
+    ChargePlan();
+    AppliqueFiltre();
+    for (const auto& correction :
+         {&accounting::EffaceReferencesBilanComptesLongs, &accounting::EffaceDrapeauxComptesNonTerminaux}) {
+        try {
+            correction(base);
+        } catch (const std::exception& e) {
+            Erreur(e);
+        }
+    }
+}
+
+void TCadreEditPlanComptable::AddDefaultMenu()
+{
+    TFrameCadreDetail::AddDefaultMenu();
+    auto* action = MenuAction();
+    if (action == nullptr) {
+        return;
+    }
+    CreateMenuFromAction(ActionRecopieBudget, action);
+    if (Base() != nullptr && Base()->IsMembreAssistance()) {
+        CreateMenuFromAction(ActionResetNonCerfa, action);
+    }
+    CreateMenuFromAction(ActionBudgetOff, action);
+    action->setEnabled(true);
+}
+
+void TCadreEditPlanComptable::RechargeGrille()
+{
+    ChargePlan();
+    AppliqueFiltre();
+}
+
+void TCadreEditPlanComptable::EditBanqueClick()
+{
+    if (!FCompte.empty()) {
+        TDialog_InfoCompte::Execute(this, *Base(), FCompte);
+    }
+}
+
+std::optional<foundation::Money> TCadreEditPlanComptable::DemandePourcentage(const std::string& Prompt,
+                                                                             const std::string& Defaut)
+{
+    const auto texte =
+        foundation::Interaction().InputBox({"Saisie d'une modification de budget", Prompt, Defaut});
+    if (!texte) {
+        return std::nullopt;
+    }
+    return foundation::StrToMontantDef(*texte, foundation::Money());
+}
+
+namespace {
+
+constexpr foundation::ButtonSet kOkAnnuler{foundation::Button::Ok, foundation::Button::Cancel};
+constexpr const char* kAugmentation =
+    "Saisissez l'augentation de budget (en %) que vous souhaiteriez appliquer "
+    "(celle-ci peut-être négative)";
+
+bool Accepte(const std::string& texte)
+{
+    return foundation::Interaction().MessageDialog(
+               {texte, foundation::DialogType::Confirmation, kOkAnnuler}) == foundation::Answer::Ok;
+}
+
+bool ExercicePrecedentOuMessage(session::IBaseComptable& base)
+{
+    if (accounting::ExercicePrecedentPresent(base)) {
+        return true;
+    }
+    foundation::Interaction().MessageDialog(
+        {"Ce menu n'est utilisable que si l'ancien exercice est présent dans "
+         "la base",
+         foundation::DialogType::Error, foundation::kButtonsOk});
+    return false;
+}
+
+} // namespace
+
+void TCadreEditPlanComptable::RecopieBudgetClick()
+{
+    auto& base = *Base();
+    if (!ExercicePrecedentOuMessage(base)) {
+        RechargeGrille();
+        return;
+    }
+    const std::string precedent = std::to_string(base.AnneeExercice() - 1);
+    if (!Accepte(
+            "Cet utilitaire va initialiser sur les comptes Recettes/Produits & Depénses/Charges\rle budget "
+            "en fonction du budget de l'exercice " +
+            precedent +
+            " \rAttention : Si des valeurs sont présentes elle seront remplacées\rVoulez-vous continuer?")) {
+        return;
+    }
+    const auto pourcentage = DemandePourcentage(kAugmentation, "0%");
+    if (!pourcentage) {
+        return;
+    }
+    {
+        TFormProgress fenetre(this);
+        fenetre.SetTitre(QStringLiteral("Chargement en cours, veuillez patienter ..."));
+        fenetre.show();
+        accounting::RecopieBudget(base, *pourcentage, &fenetre.Progress());
+    }
+    RechargeGrille();
+}
+
+void TCadreEditPlanComptable::BudgetOffClick()
+{
+    auto& base = *Base();
+    if (!ExercicePrecedentOuMessage(base)) {
+        RechargeGrille();
+        return;
+    }
+    if (!Accepte(
+            "Cet utilitaire va initialiser le budget de l'exercice couranten fonction des dépenses et des "
+            "recettes tel qu'actuellement généré sur l'exercice " +
+            std::to_string(base.AnneeExercice()) +
+            "\rPar la suite il vous sera demandé un éventuel pourcentage d'augmentation\rainsi qu'un "
+            "pourcentage au dessous duquel on ne tiens pas compte de la ligne au budget\rATTENTION si un "
+            "budget est déjà existant il sera effacé\rVoulez-vous continuer?")) {
+        return;
+    }
+    const auto pourcentage = DemandePourcentage(kAugmentation, "0%");
+    if (!pourcentage) {
+        return;
+    }
+    const auto seuil = DemandePourcentage(
+        "Saisissez le pourcentage au dessous duquel on ne tiens pas compte des recettes ou des depenses",
+        "1%");
+    if (!seuil) {
+        return;
+    }
+    {
+        TFormProgress fenetre(this);
+        fenetre.SetTitre(QStringLiteral("Chargement en cours, veuillez patienter ..."));
+        fenetre.show();
+        accounting::BudgetDepuisRealise(base, *pourcentage, *seuil, &fenetre.Progress());
+    }
+    foundation::Interaction().MessageDialog(
+        {"Fait", foundation::DialogType::Information, foundation::kButtonsOk});
+    RechargeGrille();
+}
+
+void TCadreEditPlanComptable::ResetNonCerfaClick()
+{
+    auto& base = *Base();
+    if (!Accepte(
+            "Cet utilitaire :\r  * decoche les cases \"nominatif\" et \"donne lieu à reçu\" pour les compte "
+            "1*,2*,3*,4*,5*,6* et 8*\rpour l'exercice " +
+            std::to_string(base.AnneeExercice()) + ", voulez-vous continuer?")) {
+        return;
+    }
+    accounting::ResetCompteNominatifNonConforme(base);
+    foundation::Interaction().MessageDialog(
+        {"Traitement effectué", foundation::DialogType::Information, foundation::kButtonsOk});
+    RechargeGrille();
 }
 
 void TCadreEditPlanComptable::BPEffaceClick()

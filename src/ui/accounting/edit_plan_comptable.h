@@ -8,9 +8,11 @@
 #include "ui/shell/frame_cadre_detail.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -30,6 +32,7 @@ public:
 
     void Connect(session::IBaseComptable* Base, const foundation::TArrayVarRec& InfoComplementaire) override;
     void DeConnect(bool Forcee) override;
+    void AddDefaultMenu() override;
 
     // The class tab by index (8: every class) and the row by account number.
     void ChoisitClasse(int Index);
@@ -58,9 +61,14 @@ public:
     QTableWidget* JvDBGrid1 = nullptr; // the keywords of the account's root
     QPushButton* AjouteMotClef = nullptr;
     QPushButton* SupprimeMotClef = nullptr;
+    QPushButton* BPNouveau = nullptr;
     QPushButton* BPEfface = nullptr;
     QPushButton* BPValider = nullptr;
     QPushButton* BPCancel = nullptr;
+    QPushButton* EditBanque = nullptr;
+    QAction* ActionRecopieBudget = nullptr;
+    QAction* ActionBudgetOff = nullptr;
+    QAction* ActionResetNonCerfa = nullptr;
 
 private:
     void FormShow();
@@ -72,6 +80,14 @@ private:
     void AfficheBudget(const std::string& Numero);
     void MetEnEdition();
     void SetEtatBoutons();
+    void BPNouveauClick();
+    void EditBanqueClick();
+    void RecopieBudgetClick();
+    void BudgetOffClick();
+    void ResetNonCerfaClick();
+    // The percentage typed in the input box; none when it was cancelled.
+    std::optional<foundation::Money> DemandePourcentage(const std::string& Prompt, const std::string& Defaut);
+    void RechargeGrille();
     void BPEffaceClick();
     void ChargeMotsClefs();
     void AjouteMotClefClick();

@@ -20,6 +20,7 @@
 #include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
 #include "ui/accounting/edit_plan_comptable.h"
+#include "ui/accounting/edit_plan_interne.h"
 #include "ui/accounting/emprunt_fenetre.h"
 #include "ui/accounting/immobilisation_fenetre.h"
 #include "ui/accounting/multi_ligne.h"
@@ -134,6 +135,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterUtilCreationMultiligneDep(fabrique);
     RegisterCadrePrevisionels(fabrique);
     RegisterEditPlanComptable(fabrique);
+    RegisterEditPlanInterne(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)

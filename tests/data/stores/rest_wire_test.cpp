@@ -16,19 +16,28 @@ using testing::TSQLLigne;
 // A row of an answer whose values are out of their columns' form: whatever the column's own
 // conversion raises, the reader of an answer raises EQDConnection (naming the column where the
 // column's conversion refused it).
-// The wire form of a batch names one table: a row of another table is refused, never written
-// into the first one.
-TEST(RestWireBatch, ABatchOverTwoTablesIsRefused)
+// The wire form of a batch names its first table, and a row of another table names its own: a
+// batch of one table keeps the form without it, and each row is refilled into its own table.
+TEST(RestWireBatch, EachRowOfABatchGoesBackToItsOwnTable)
 {
     const auto model = testing::LedgerModel();
     const auto tableOf = [&](const ClassDescriptor& table) {
         return static_cast<std::size_t>(model->GetTableIndex(table));
     };
-    const std::vector<TSQLBatch::Operation> operations{
-        {TSQLBatch::Kind::Delete, tableOf(TSQLLigne::StaticClass()), 1, {}, {}},
-        {TSQLBatch::Kind::Delete, tableOf(testing::TSQLExercice::StaticClass()), 1, {}, {}}};
-    EXPECT_THROW(RestWire::Batch(*model, 0, operations), EQDConnection);
-    EXPECT_NO_THROW(RestWire::Batch(*model, 0, {operations.front(), operations.front()}));
+    const std::size_t ligne = tableOf(TSQLLigne::StaticClass());
+    const std::size_t exercice = tableOf(testing::TSQLExercice::StaticClass());
+    const std::vector<TSQLBatch::Operation> operations{{TSQLBatch::Kind::Delete, ligne, 1, {}, {}},
+                                                       {TSQLBatch::Kind::Delete, exercice, 2, {}, {}},
+                                                       {TSQLBatch::Kind::Delete, ligne, 3, {}, {}}};
+    const auto deux = RestWire::Batch(*model, 0, operations);
+    EXPECT_FALSE(deux["Operations"][0].contains("Table"));
+    EXPECT_EQ(deux["Operations"][1]["Table"], model->Props(exercice).SQLTableName());
+    EXPECT_FALSE(deux["Operations"][2].contains("Table"));
+    const auto une = RestWire::Batch(*model, 0, {operations.front(), operations.back()});
+    for (const auto& item : une["Operations"]) {
+        EXPECT_FALSE(item.contains("Table")) << "a batch of one table keeps its form";
+    }
+    EXPECT_EQ(une["Table"], model->Props(ligne).SQLTableName());
 }
 
 TEST(RestWireFill, AValueOutOfItsColumnsFormRaisesEQDConnection)

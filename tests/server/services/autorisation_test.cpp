@@ -419,6 +419,71 @@ TEST_F(AutorisationTest, AForgettingNeedsTheRightOnEverySectorItChanges)
     EXPECT_TRUE(oublie.DroitOubli);
 }
 
+// A batch over several tables goes over HTTP as one transaction: each row is checked against the
+// caller's rights on its own table and sector, and one refused row leaves every table as it was.
+TEST_F(AutorisationTest, ABatchOverSeveralTablesIsOneTransactionCheckedRowByRow)
+{
+    data::TSQLSaisie deDeux;
+    deDeux.Exercice.value = 2024;
+    deDeux.Secteur.value = 2;
+    deDeux.Libelle = "avant";
+    const data::TID saisieDeDeux = base_->Add(deDeux);
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    standin::StandinServer standin(folder_.path());
+    const int port = standin.Start();
+    const auto libelles = [&] {
+        data::TSQLSaisie un;
+        data::TSQLSaisie deux;
+        data::TSQLEcriture ligne;
+        base_->Retrieve(saisie_, un);
+        base_->Retrieve(saisieDeDeux, deux);
+        base_->Retrieve(ligne_, ligne);
+        return std::vector<std::string>{un.Libelle, ligne.Journal, deux.Libelle};
+    };
+    const auto initial = libelles();
+    struct Cas {
+        const char* Quoi;
+        Qui Appelant;
+        bool SecteurDeux; // the entry the batch changes after the ledger line is of sector 2
+        int Statut;
+    };
+    const Cas cas[] = {
+        {"another sector's user", Qui::AutreSecteur, false, 403},
+        {"a row of a sector out of the user's rights", Qui::AvecDroit, true, 403},
+        {"every row within the user's rights", Qui::AvecDroit, false, 200},
+    };
+    for (const auto& c : cas) {
+        const data::TID saisie = c.SecteurDeux ? saisieDeDeux : saisie_;
+        data::TSQLRestHttp rest(model, "127.0.0.1", port, false);
+        ASSERT_TRUE(rest.SynchronizeServerTime());
+        const auto hash = rest.GetHassPassword(Logon(c.Appelant), kMotDePasse);
+        ASSERT_TRUE(hash && rest.SetUser(Logon(c.Appelant), *hash)) << c.Quoi;
+        data::TSQLBatch lot(rest, data::TSQLEcriture::StaticClass());
+        data::TSQLEcriture ligne;
+        ASSERT_TRUE(base_->Retrieve(ligne_, ligne));
+        ligne.Journal = "OD";
+        lot.Update(ligne, {"Journal"});
+        data::TSQLSaisie entree;
+        ASSERT_TRUE(base_->Retrieve(saisie, entree));
+        entree.Libelle = "par lot";
+        lot.Update(entree, {"Libelle"});
+        int statut = 200;
+        try {
+            rest.BatchSend(lot);
+        } catch (const data::EQDConnection& e) {
+            statut = e.code();
+        }
+        EXPECT_EQ(statut, c.Statut) << c.Quoi;
+        if (c.Statut != 200) {
+            EXPECT_EQ(libelles(), initial) << c.Quoi << ": nothing written";
+        }
+    }
+    const auto apres = libelles();
+    EXPECT_EQ(apres[0], "par lot");
+    EXPECT_EQ(apres[1], "OD") << "the ledger line went in its own table";
+    EXPECT_EQ(apres[2], initial[2]);
+}
+
 // The generic routes of the records, batches and SQL, by what each does to an entry of sector 1
 // (or a grant of rights to oneself); the right user holds every right on both sectors.
 TEST_F(AutorisationTest, TheGenericRoutesServeOnlyTheUserWithTheRightOnTheTableAndSector)

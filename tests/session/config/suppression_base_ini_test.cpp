@@ -42,9 +42,10 @@ TEST(SuppressionBaseIni, StoresTheDetailsOfTheBankAccountsThatHaveNoneYet)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(TSQLConfig::GetValue(rest, "Banque.512100").ToText(), "déjà là");
     const auto details = nlohmann::ordered_json::parse(TSQLConfig::GetValue(rest, "Banque.512000").ToText());
-    EXPECT_EQ(details.dump(), R"({"CodeBanque":"30002","CodeAgence":"","ClefRib":"","CentreBanque":"",)"
-                              R"("InfoBanque1":"","InfoBanque2":"","InfoBanque3":"","InfoBanque4":"",)"
-                              R"("Bic":"CRLY'FR","Iban":"FR76 3000"})");
+    EXPECT_EQ(details.dump(),
+              R"({"CodeBanque":"30002","CodeAgence":"","NumCompte":"","ClefRib":"","CentreBanque":"",)"
+              R"("InfoBanque1":"","InfoBanque2":"","InfoBanque3":"","InfoBanque4":"",)"
+              R"("Bic":"CRLY'FR","Iban":"FR76 3000"})");
     const auto row = TSQLConfig::GetOneConfig(rest, "Banque.512000", "", 0, 0, false);
     EXPECT_EQ(row->UserSUID, "");
     EXPECT_EQ(row->ExerciceID.value, 0);

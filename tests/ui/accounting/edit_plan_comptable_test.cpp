@@ -3,9 +3,13 @@
 // change only.
 #include "ui/accounting/edit_plan_comptable.h"
 
+#include "accounting/valeurs/outils_budget.h"
 #include "data/model/records_accounting.h"
+#include "data/model/records_config.h"
 #include "foundation/core/error_ardela.h"
+#include "session/config/suppression_base_ini.h"
 #include "session/roles/role_comptable.h"
+#include "ui/accounting/dialog_info_compte.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/window/ecran_ardela.h"
@@ -14,10 +18,12 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -61,6 +67,49 @@ protected:
             QApplication::processEvents();
             EXPECT_TRUE(window_->grab().toImage().save(QString::fromLocal8Bit(capture), "PNG"));
         }
+    }
+
+    // The year before the working one, closed or not; none removes it.
+    void AnneePrecedente(std::optional<bool> cloturee)
+    {
+        auto& rest = Base().RestClient();
+        const data::TID annee = Base().AnneeExercice() - 1;
+        rest.Delete(data::TSQLExercices::StaticClass(), annee);
+        if (cloturee) {
+            data::TSQLExercices precedent;
+            precedent.ID = annee;
+            precedent.Cloturee = *cloturee;
+            rest.Add(precedent, true, true);
+        }
+    }
+    void Historique(data::TID exercice, data::TID secteur, const std::string& numero, const char* budget,
+                    const char* solde)
+    {
+        data::TSQLPlanComptableOfficielHistorique ligne;
+        ligne.Exercice.value = exercice;
+        ligne.Secteur.value = secteur;
+        ligne.Numero = numero;
+        ligne.CompteTerminal = numero.size() > 1;
+        ligne.Budget = foundation::Money::Parse(budget);
+        ligne.SoldeCourant = foundation::Money::Parse(solde);
+        Base().RestClient().Add(ligne);
+    }
+    foundation::Money BudgetDe(data::TID secteur, const std::string& numero)
+    {
+        const auto lignes = Base().RestClient().RetrieveRows<data::TSQLPlanComptableOfficielHistorique>(
+            "(Exercice = ?) AND (Secteur = ?) AND (Numero = ?)",
+            {Value(Base().AnneeExercice()), Value(secteur), Value(numero)});
+        EXPECT_LE(lignes.size(), 1u);
+        return lignes.empty() ? foundation::Money() : lignes.front().Budget;
+    }
+    QAction* ItemDuMenu(TCadreEditPlanComptable& ecran, const QString& texte)
+    {
+        for (QAction* item : ecran.MenuAction()->actions()) {
+            if (item->text() == texte) {
+                return item;
+            }
+        }
+        return nullptr;
     }
 
     std::unique_ptr<TEcranArDeLa> window_;
@@ -199,6 +248,114 @@ TEST_F(EditPlanComptableTest, OnlyTheKeywordsOfTheUserCanBeRemoved)
     QTest::mouseClick(ecran.SupprimeMotClef, Qt::LeftButton);
     EXPECT_EQ(motsDe706().size(), avant);
     EXPECT_LT(ligneDe(QStringLiteral("Fête d'été")), 0);
+}
+
+TEST_F(EditPlanComptableTest, TheBudgetToolsFillTheWorkingSectorFromTheYearBefore)
+{
+    auto& ecran = Ouvre();
+    const data::TID annee = Base().AnneeExercice();
+    const data::TID secteur = Base().SecteurCourant();
+    constexpr data::TID kAutreSecteur = 999;
+    auto* recopie = ItemDuMenu(ecran, QStringLiteral("Recopie le budget de l'exercice précédent"));
+    auto* realise = ItemDuMenu(
+        ecran, QStringLiteral("Initialiser le budget avec les informations de l'année précedente"));
+    ASSERT_NE(recopie, nullptr);
+    ASSERT_NE(realise, nullptr);
+    EXPECT_EQ(ItemDuMenu(ecran, QStringLiteral("Reset compte nominatif non conforme (assistance)")), nullptr)
+        << "for the support team only";
+
+    AnneePrecedente(std::nullopt);
+    recopie->trigger();
+    EXPECT_EQ(interaction_.asked().back().text,
+              "Ce menu n'est utilisable que si l'ancien exercice est présent dans la base");
+
+    AnneePrecedente(false);
+    for (const auto& [numero, budget, solde] :
+         std::vector<std::tuple<std::string, const char*, const char*>>{{"6", "0", "10000"},
+                                                                        {"7", "0", "8000"},
+                                                                        {"6064", "1000", "50"},
+                                                                        {"6063", "0", "5000"},
+                                                                        {"706", "200", "8000"}}) {
+        Historique(annee - 1, secteur, numero, budget, solde);
+    }
+    Historique(annee - 1, kAutreSecteur, "6064", "4000", "0");
+    Historique(annee, secteur, "6068", "55", "0");
+    Historique(annee, kAutreSecteur, "6064", "77", "0");
+
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
+    recopie->trigger();
+    EXPECT_EQ(BudgetDe(secteur, "6068"), foundation::Money::Parse("55")) << "cancelled";
+
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    interaction_.QueueInput(std::string("-10 %"));
+    recopie->trigger();
+    EXPECT_EQ(BudgetDe(secteur, "6064"), foundation::Money::Parse("900"));
+    EXPECT_EQ(BudgetDe(secteur, "706"), foundation::Money::Parse("180"));
+    EXPECT_EQ(BudgetDe(secteur, "6068"), foundation::Money()) << "the sector's other budgets are cleared";
+    EXPECT_EQ(BudgetDe(kAutreSecteur, "6064"), foundation::Money::Parse("77"))
+        << "another sector is left alone";
+
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    interaction_.QueueInput(std::string("0%"));
+    interaction_.QueueInput(std::string("1%"));
+    realise->trigger();
+    EXPECT_EQ(interaction_.asked().back().text, "Fait");
+    EXPECT_EQ(BudgetDe(secteur, "6064"), foundation::Money()) << "50 is below 1 % of the class's 10 000";
+    EXPECT_EQ(BudgetDe(secteur, "6063"), foundation::Money::Parse("5000"));
+    EXPECT_EQ(BudgetDe(secteur, "706"), foundation::Money::Parse("8000"));
+    EXPECT_EQ(BudgetDe(kAutreSecteur, "6064"), foundation::Money::Parse("77"));
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+}
+
+TEST_F(EditPlanComptableTest, BankDetailsAreKeptForBankAccountsOnlyAndOnlyWhenValidated)
+{
+    auto& ecran = Ouvre();
+    AnneePrecedente(true);
+    ecran.DeConnect(true);
+    ecran.Connect(window_->Base(), {});
+    ASSERT_TRUE(ecran.Selectionne("706"));
+    EXPECT_FALSE(ecran.EditBanque->isEnabled()) << "not a bank or cash account";
+    ASSERT_TRUE(ecran.Selectionne("512"));
+    ASSERT_TRUE(ecran.EditBanque->isEnabled());
+    const auto remplit = [](const char* iban, bool valide) {
+        QTimer::singleShot(0, [iban, valide] {
+            auto* boite = dynamic_cast<TDialog_InfoCompte*>(QApplication::activeModalWidget());
+            ASSERT_NE(boite, nullptr);
+            EXPECT_EQ(boite->windowTitle(), "POUR LE COMPTE : 512");
+            boite->Iban->setText(QString::fromUtf8(iban));
+            boite->NumCompte->setText(QStringLiteral("00012345678"));
+            (valide ? boite->BPValider : boite->BPAnnuler)->click();
+        });
+    };
+    remplit("FR76 3000 2005 5000", false);
+    ecran.EditBanque->click();
+    EXPECT_EQ(session::TInfoBanque::Lit(Base().RestClient(), "512").Iban, "") << "ANNULER writes nothing";
+    remplit("FR76 3000 2005 5000", true);
+    ecran.EditBanque->click();
+    const auto banque = session::TInfoBanque::Lit(Base().RestClient(), "512");
+    EXPECT_EQ(banque.Iban, "FR76 3000 2005 5000");
+    EXPECT_EQ(banque.NumCompte, "00012345678");
+    QTimer::singleShot(0, [] {
+        auto* boite = dynamic_cast<TDialog_InfoCompte*>(QApplication::activeModalWidget());
+        ASSERT_NE(boite, nullptr);
+        EXPECT_EQ(boite->Iban->text(), "FR76 3000 2005 5000") << "found again";
+        boite->BPAnnuler->click();
+    });
+    ecran.EditBanque->click();
+}
+
+TEST_F(EditPlanComptableTest, TheNominativeResetIsRefusedOutsideTheSupportTeam)
+{
+    Ouvre();
+    auto& rest = Base().RestClient();
+    auto comptes = rest.RetrieveRows<data::TSQLPlanComptableOfficiel>(
+        "(Numero = ?) AND (Exercice = ?)", {Value("401"), Value(Base().AnneeExercice())});
+    ASSERT_EQ(comptes.size(), 1u);
+    comptes[0].Nominatif = true;
+    rest.Update(comptes[0], {"Nominatif"});
+    EXPECT_THROW(accounting::ResetCompteNominatifNonConforme(Base()), foundation::Error);
+    rest.Retrieve(comptes[0].ID, comptes[0]);
+    EXPECT_TRUE(comptes[0].Nominatif);
 }
 
 } // namespace
