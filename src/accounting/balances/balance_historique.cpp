@@ -55,11 +55,12 @@ TID TBalanceHistorique::PremierExercice(data::TSQLRest& rest)
 }
 
 TBalanceHistorique::TBalanceHistorique(data::TSQLRest& rest, data::TPisteAudit& piste, bool officiel,
-                                       TID exerciceReference, TID exerciceEtudie)
+                                       TID exerciceReference, TID exerciceEtudie,
+                                       foundation::TProgress* progress)
     : rest_(rest), piste_(piste), officiel_(officiel), exerciceReference_(exerciceReference),
       exerciceEtudie_(exerciceEtudie)
 {
-    Charge();
+    Charge(progress);
 }
 
 std::shared_ptr<data::TSQLPlanComptableHistorique> TBalanceHistorique::NouvelHistorique() const
@@ -67,11 +68,16 @@ std::shared_ptr<data::TSQLPlanComptableHistorique> TBalanceHistorique::NouvelHis
     return EnHistorique(data::TSQLRecord::CreateOf(Historique(officiel_)));
 }
 
-void TBalanceHistorique::Charge()
+void TBalanceHistorique::Charge(foundation::TProgress* progress)
 {
     std::map<std::string, std::size_t, std::less<>> parNumero;
-    for (auto& ligne :
-         rest_.RetrieveList(Plan(officiel_), "(Exercice=?) ORDER BY Ordre", {Value(exerciceReference_)})) {
+    auto comptes =
+        rest_.RetrieveList(Plan(officiel_), "(Exercice=?) ORDER BY Ordre", {Value(exerciceReference_)});
+    if (progress != nullptr) {
+        progress->SetMaximum(static_cast<std::uint32_t>(comptes.size()));
+    }
+    for (auto& ligne : comptes) {
+        foundation::Next(progress);
         const auto& compte = static_cast<const data::TSQLPlanComptableCustom&>(*ligne);
         TNoeudBalanceHistorique noeud;
         noeud.Numero = compte.Numero;

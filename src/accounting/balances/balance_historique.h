@@ -6,6 +6,7 @@
 #include "data/model/records_accounting.h"
 #include "data/orm/sql_id.h"
 #include "foundation/core/money.h"
+#include "foundation/work/progress.h"
 
 #include <cstddef>
 #include <memory>
@@ -41,8 +42,10 @@ public:
     // rows of the studied one. An account whose parent is missing goes to the top of the tree,
     // told; a history row of no account of the chart is deleted from the history when the
     // person agrees, with its audit record, else kept out of every calculation.
+    // `progress` (may be none) advances by one per account of the chart.
     TBalanceHistorique(data::TSQLRest& rest, data::TPisteAudit& piste, bool officiel,
-                       data::TID exerciceReference, data::TID exerciceEtudie);
+                       data::TID exerciceReference, data::TID exerciceEtudie,
+                       foundation::TProgress* progress = nullptr);
 
     const std::vector<TNoeudBalanceHistorique>& Noeuds() const { return noeuds_; }
     data::TID ExerciceReference() const { return exerciceReference_; }
@@ -57,7 +60,7 @@ public:
     void Enregistre();
 
 private:
-    void Charge();
+    void Charge(foundation::TProgress* progress);
     void Recalcule(std::size_t noeud);
     std::shared_ptr<data::TSQLPlanComptableHistorique> NouvelHistorique() const;
 

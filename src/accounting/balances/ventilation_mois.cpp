@@ -168,17 +168,18 @@ TVentilationMois& TVentilationMois::operator=(TVentilationMois&&) noexcept = def
 TVentilationMois::~TVentilationMois() = default;
 
 TClauseVentilation ClauseVentilation(TPlanVentilation Plan, const std::string& Numero,
-                                     const std::vector<std::string>& ComptesInternes)
+                                     const std::vector<std::string>& ComptesInternes,
+                                     const std::string& Prefixe)
 {
     const std::string like = std::string(" LIKE :Compte") + data::kLikeEscapeClause;
     switch (Plan) {
     case TPlanVentilation::Officiel:
-        return {"(e.Compte" + like + ")", {Value(data::EscapeLikePattern(Numero) + "%")}};
+        return {"(" + Prefixe + "Compte" + like + ")", {Value(data::EscapeLikePattern(Numero) + "%")}};
     case TPlanVentilation::Interne: {
         if (ComptesInternes.empty()) {
             return {"(1=1)", {}};
         }
-        TClauseVentilation clause{"(e.CompteInterne IN (", {}};
+        TClauseVentilation clause{"(" + Prefixe + "CompteInterne IN (", {}};
         for (std::size_t i = 0; i < ComptesInternes.size(); ++i) {
             clause.Where += (i == 0 ? ":I" : ",:I") + std::to_string(i);
             clause.Valeurs.emplace_back(ComptesInternes[i]);
@@ -190,12 +191,12 @@ TClauseVentilation ClauseVentilation(TPlanVentilation Plan, const std::string& N
     case TPlanVentilation::Analytique2:
     case TPlanVentilation::Analytique3:
         return {
-            "(e.CodeAnalytique" +
+            "(" + Prefixe + "CodeAnalytique" +
                 std::to_string(static_cast<int>(Plan) - static_cast<int>(TPlanVentilation::Analytique1) + 1) +
                 "=:Code)",
             {Value(Numero)}};
     case TPlanVentilation::Resultat:
-        return {"((e.Compte LIKE '7%') OR (e.Compte LIKE '6%'))", {}};
+        return {"((" + Prefixe + "Compte LIKE '7%') OR (" + Prefixe + "Compte LIKE '6%'))", {}};
     }
     throw foundation::Error("Bug");
 }

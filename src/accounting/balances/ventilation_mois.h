@@ -36,7 +36,7 @@ enum class TPlanVentilation {
     Resultat = 6
 };
 
-// The clause on the ledger lines (columns prefixed "e."), its ":name" values in order.
+// The clause on the ledger lines (columns prefixed by `Prefixe`), its ":name" values in order.
 struct TClauseVentilation {
     std::string Where;
     std::vector<foundation::Value> Valeurs;
@@ -46,7 +46,8 @@ struct TClauseVentilation {
 // internal accounts it stands for, an analytic code, or every account of classes 6 and 7. The
 // numbers are bound, never written into the clause; no internal account gives every line.
 TClauseVentilation ClauseVentilation(TPlanVentilation Plan, const std::string& Numero,
-                                     const std::vector<std::string>& ComptesInternes = {});
+                                     const std::vector<std::string>& ComptesInternes = {},
+                                     const std::string& Prefixe = "e.");
 
 // The terminal internal accounts that an internal account stands for, in the order found: itself
 // when terminal, then those below it through `ComptePere` (of the year); an account met twice on

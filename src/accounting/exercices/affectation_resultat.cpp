@@ -75,7 +75,7 @@ TAffectationResultat LitAffectation(session::IBaseComptable& base)
         "SELECT count(numero) from " + saisie +
             " WHERE ((codearticle like :a) or (codearticle like :b) or (modepaiement like :c) or "
             "(modepaiement like "
-            ":d)) and (proprietaire <> :p) and (Status<>1) and (Exercice=:Exo)",
+            ":d)) and ((proprietaire is null) or (proprietaire <> :p)) and (Status<>1) and (Exercice=:Exo)",
         {foundation::Value("120%"), foundation::Value("129%"), foundation::Value("120%"),
          foundation::Value("129%"),
          foundation::Value(static_cast<std::int64_t>(foundation::TSaisieProprietaire::spANouveau)),

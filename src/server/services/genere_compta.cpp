@@ -2,6 +2,7 @@
 
 #include "accounting/charts/gestion_plan_server.h"
 #include "accounting/generation/parametre_generation.h"
+#include "data/audit/piste_audit.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
@@ -512,6 +513,14 @@ private:
             ClosPeriode(base_, *contexte_.Signataire(), annee, fin, annuelle, maintenant);
             if (annuelle) {
                 EcritHistoriques(annee.ID);
+            }
+            // the trail holds the closing too: the wizard reads it for a year the base no longer holds
+            const auto signataire = contexte_.Signataire();
+            data::TPisteAudit piste(base_, *signataire, userName_, annee.ID);
+            if (annuelle) {
+                piste.ClotureExercice("Clôture annuelle");
+            } else {
+                piste.CloturePeriode(annee.DebutExercice, fin, "Clôture mensuelle");
             }
         }
         param_ = demande;

@@ -509,8 +509,11 @@ void TBase::MetAJourContexteAndCo(TID aExerciceID, TID aSecteurID, bool FaireCon
     }
     avance();
     d_->FContexteUtilisateur->SetExerciceSecteur(aExerciceID, aSecteurID, sub.get());
-    // the configuration read so far is that of the former fiscal year
+    // the configuration read so far is that of the former fiscal year, and so are the trail's events
     d_->FInfoConfig.reset();
+    if (d_->FPisteAudit) {
+        d_->FPisteAudit->Exercice = AnneeExercice();
+    }
     avance();
     ResetTableBalances(sub.get());
     avance();

@@ -6,14 +6,17 @@
 #include "foundation/format/format.h"
 #include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
+#include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -64,6 +67,10 @@ TChangeBalanceFauxExercice::TChangeBalanceFauxExercice(session::IBaseComptable& 
                                       "premier exercice contenu dans la base web"));
     }
     auto* racine = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    faide = std::make_unique<TMenuAide>(&base, menus->addMenu(QStringLiteral("Aide")),
+                                        session::TypeEcranAide::ea_balancehistoriqueinitial, this);
+    racine->setMenuBar(menus);
     auto* haut = new QGridLayout;
     haut->addWidget(
         new QLabel(QStringLiteral("L'historique de quel plan comptable voulez-vous modifier ?"), this), 0, 0);
@@ -83,6 +90,9 @@ TChangeBalanceFauxExercice::TChangeBalanceFauxExercice(session::IBaseComptable& 
     btnRecherche = new QPushButton(QStringLiteral("Rechercher"), this);
     btnRecherche->setObjectName(QStringLiteral("btnRecherche"));
     haut->addWidget(btnRecherche, 1, 2);
+    btnAideEnLigne = new QPushButton(QStringLiteral("Aide en ligne"), this);
+    btnAideEnLigne->setObjectName(QStringLiteral("btnAideEnLigne"));
+    haut->addWidget(btnAideEnLigne, 0, 3);
     haut->setColumnStretch(1, 1);
     racine->addLayout(haut);
 
@@ -130,7 +140,7 @@ TChangeBalanceFauxExercice::TChangeBalanceFauxExercice(session::IBaseComptable& 
     boutons->addWidget(btnQuitter);
     boutons->addWidget(btnEnregistrer);
     racine->addLayout(boutons);
-    for (QPushButton* b : {btnCalcul, btnQuitter, btnEnregistrer, btnRecherche}) {
+    for (QPushButton* b : {btnCalcul, btnQuitter, btnEnregistrer, btnRecherche, btnAideEnLigne}) {
         b->setAutoDefault(false);
     }
 
@@ -142,6 +152,7 @@ TChangeBalanceFauxExercice::TChangeBalanceFauxExercice(session::IBaseComptable& 
     connect(btnCalcul, &QPushButton::clicked, this, [this] { RunHandler([this] { Calcul(); }); });
     connect(btnEnregistrer, &QPushButton::clicked, this, [this] { RunHandler([this] { Enregistre(); }); });
     connect(btnQuitter, &QPushButton::clicked, this, [this] { reject(); });
+    connect(btnAideEnLigne, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
     resize(760, 620);
     AfficheSelection();
 }
@@ -183,9 +194,13 @@ void TChangeBalanceFauxExercice::cbbPlanChange()
         QTreeWidget* arbre;
         ~Reprise() { arbre->setUpdatesEnabled(true); }
     } reprise{Tree};
-    balance_ = std::make_unique<accounting::TBalanceHistorique>(fBase.RestClient(), fBase.PisteAuditDataset(),
-                                                                cbbPlan->currentIndex() == 0,
-                                                                fExerciceReference, fExerciceEtudie);
+    TFormProgress fenetre(this);
+    fenetre.SetTitre(QStringLiteral(
+        "Chargement en cours, veuillez patienter ... (\"TChangeBalanceFauxExercice.cbbPlanChange\")"));
+    fenetre.show();
+    balance_ = std::make_unique<accounting::TBalanceHistorique>(
+        fBase.RestClient(), fBase.PisteAuditDataset(), cbbPlan->currentIndex() == 0, fExerciceReference,
+        fExerciceEtudie, &fenetre.Progress());
     for (const auto& noeud : balance_->Noeuds()) {
         const QString texte = QString::fromStdString(noeud.Numero + " : " + noeud.Intitule);
         auto* item = noeud.Parent >= 0

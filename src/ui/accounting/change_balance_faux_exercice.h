@@ -25,6 +25,7 @@ class IBaseComptable;
 namespace ardela::ui {
 
 class FabriqueCadres;
+class TMenuAide;
 
 class TChangeBalanceFauxExercice : public QDialog {
 public:
@@ -53,6 +54,8 @@ public:
     QPushButton* btnCalcul = nullptr;
     QPushButton* btnQuitter = nullptr;
     QPushButton* btnEnregistrer = nullptr;
+    QPushButton* btnAideEnLigne = nullptr;
+    const TMenuAide& Aide() const { return *faide; }
 
 private:
     void cbbPlanChange();
@@ -70,6 +73,7 @@ private:
     std::vector<QTreeWidgetItem*> FListeAdresseNoeud;
     QLabel* lblTotalDebit = nullptr;
     QLabel* lblTotalCredit = nullptr;
+    std::unique_ptr<TMenuAide> faide;
 };
 
 // "Edition de la balance initial" in the main window's utilities.

@@ -6,10 +6,12 @@
 #include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
 #include "ui/shell/fabrique_cadres.h"
+#include "ui/support/menu_aide.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -45,6 +47,10 @@ TEcranAffectationResultat::TEcranAffectationResultat(session::IBaseComptable& ba
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint);
     auto* racine = new QVBoxLayout(this);
+    auto* menus = new QMenuBar(this);
+    fAide = std::make_unique<TMenuAide>(&base, menus->addMenu(QStringLiteral("Aide")),
+                                        session::TypeEcranAide::ea_EcranAffectationResultat, this);
+    racine->setMenuBar(menus);
     racine->addWidget(new QLabel(QStringLiteral("Proposition d'affectation automatique :"), this));
     auto* grille = new QGridLayout;
     grille->addWidget(new QLabel(QStringLiteral("DEBIT au compte"), this), 0, 1);
@@ -72,6 +78,8 @@ TEcranAffectationResultat::TEcranAffectationResultat(session::IBaseComptable& ba
     explication->setWordWrap(true);
     racine->addWidget(explication);
     auto* boutons = new QHBoxLayout;
+    btnAideEnLigne = new QPushButton(QStringLiteral("Aide en ligne"), this);
+    boutons->addWidget(btnAideEnLigne);
     boutons->addStretch();
     Button2 = new QPushButton(QStringLiteral("Créer la saisie comptable"), this);
     Button1 = new QPushButton(QStringLiteral("FERMER"), this);
@@ -80,6 +88,7 @@ TEcranAffectationResultat::TEcranAffectationResultat(session::IBaseComptable& ba
     racine->addLayout(boutons);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+    connect(btnAideEnLigne, &QPushButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });
 
     const bool od1 = !proposition_.OD1.IsZero();
     const bool od2 = !proposition_.OD2.IsZero();
@@ -106,6 +115,8 @@ TEcranAffectationResultat::TEcranAffectationResultat(session::IBaseComptable& ba
     CompteReserve->setCurrentIndex(
         CompteReserve->findData(QString::fromStdString(proposition_.ReserveParDefaut)));
 }
+
+TEcranAffectationResultat::~TEcranAffectationResultat() = default;
 
 void TEcranAffectationResultat::Button2Click()
 {

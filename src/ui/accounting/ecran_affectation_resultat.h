@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -17,11 +19,13 @@ class IBaseComptable;
 namespace ardela::ui {
 
 class FabriqueCadres;
+class TMenuAide;
 
 class TEcranAffectationResultat : public QDialog {
 public:
     TEcranAffectationResultat(session::IBaseComptable& base, accounting::TAffectationResultat proposition,
                               QWidget* parent);
+    ~TEcranAffectationResultat() override;
 
     // The proposal for the open base's year, shown modally; a balance the proposal refuses is told
     // and the form does not open.
@@ -37,12 +41,15 @@ public:
     QLabel* Montant2 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
+    QPushButton* btnAideEnLigne = nullptr;
+    const TMenuAide& Aide() const { return *fAide; }
 
 private:
     void Button2Click();
 
     session::IBaseComptable& Fbase;
     accounting::TAffectationResultat proposition_;
+    std::unique_ptr<TMenuAide> fAide;
 };
 
 // "Ecritures d'affection de résultat" in the main window's utilities.

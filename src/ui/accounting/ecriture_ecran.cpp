@@ -1,7 +1,10 @@
 #include "ui/accounting/ecriture_ecran.h"
 
+#include "accounting/balances/element_plan.h"
 #include "accounting/balances/tree_analytique.h"
+#include "accounting/balances/ventilation_mois.h"
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_memory_table.h"
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_rest.h"
@@ -9,6 +12,7 @@
 #include "foundation/format/format.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
+#include "session/reference/setting_base.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/generer_ecriture.h"
 #include "ui/accounting/log_generation_frame.h"
@@ -21,17 +25,21 @@
 #include "ui/shell/fabrique_cadres.h"
 #include "ui/shell/messages_ecran.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QItemSelectionModel>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -153,6 +161,30 @@ TEcriture::TEcriture(QWidget* owner) : TFrameCadreDetail(owner)
     Plan->setObjectName(QStringLiteral("Plan"));
     Plan->setMinimumHeight(299);
     layout->addWidget(Plan, 1);
+    for (auto [onglet, pages, arbre, nom, titre] :
+         {std::tuple{&Plan1, &pgcOfficiel, &TreePlanOfficiel, "Officiel", "Plan comptable officiel"},
+          std::tuple{&PlanInterne, &pgcInterne, &TreePlanInterne, "Interne", "Plan comptable interne"}}) {
+        *onglet = new QWidget(Plan);
+        (*onglet)->setObjectName(*onglet == Plan1 ? QStringLiteral("Plan1") : QStringLiteral("PlanInterne"));
+        Plan->addTab(*onglet, QString::fromUtf8(titre));
+        auto* disposition = new QVBoxLayout(*onglet);
+        disposition->setContentsMargins(0, 0, 0, 0);
+        *pages = new QTabWidget(*onglet);
+        (*pages)->setObjectName(QStringLiteral("pgc") + QString::fromLatin1(nom));
+        disposition->addWidget(*pages);
+        auto* simple = new QWidget(*pages);
+        simple->setObjectName(QStringLiteral("ts") + QString::fromLatin1(nom) + QStringLiteral("Simple"));
+        (new QVBoxLayout(simple))->setContentsMargins(0, 0, 0, 0);
+        (*pages)->addTab(simple, QStringLiteral("Simplifié"));
+        *arbre = new QTreeWidget(*pages);
+        (*arbre)->setObjectName(QStringLiteral("TreePlan") + QString::fromLatin1(nom));
+        (*arbre)->setHeaderHidden(true);
+        (*arbre)->setIndentation(19);
+        (*arbre)->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        (*pages)->addTab(*arbre, QStringLiteral("Arborescent"));
+    }
+    officiel_ = {pgcOfficiel, TreePlanOfficiel, &FCadreGrille_PlanSimple, {}};
+    interne_ = {pgcInterne, TreePlanInterne, &FCadreGrille_PlanInterne, {}};
     Plan3 = new QWidget(Plan);
     Plan3->setObjectName(QStringLiteral("Plan3"));
     Plan->addTab(Plan3, QStringLiteral("Plans analytiques"));
@@ -204,6 +236,25 @@ TEcriture::TEcriture(QWidget* owner) : TFrameCadreDetail(owner)
     }
     bas->addWidget(InfoCompte);
     layout->addWidget(Panel1, 1);
+
+    ActionFiltrerEcriture = new QAction(QStringLiteral("Filtrer les écritures"), this);
+    ActionFiltrerEcriture->setCheckable(true);
+    ActionFiltrerEcriture->setChecked(true);
+    connect(ActionFiltrerEcriture, &QAction::toggled, this, Guarded([this] {
+                if (Connecter() && Plan->currentWidget() == PlanInterne) {
+                    SelectionPlan(false);
+                } else if (Connecter()) {
+                    SelectionPlan(true);
+                }
+            }));
+    for (const bool officiel : {true, false}) {
+        connect(PlanDe(officiel).pages, &QTabWidget::currentChanged, this,
+                Guarded([this, officiel] { PageComptable(officiel); }));
+        connect(PlanDe(officiel).arbre, &QTreeWidget::currentItemChanged, this,
+                [this, officiel](QTreeWidgetItem* noeud) {
+                    RunHandler([this, officiel, noeud] { NoeudChange(officiel, noeud); });
+                });
+    }
 }
 
 TEcriture::~TEcriture()
@@ -244,6 +295,17 @@ void TEcriture::Connect(session::IBaseComptable* Base, const foundation::TArrayV
     FCadreGrille_Ecriture->SetConfiguration(TGrilleConfiguration::gcEcriture);
     static_cast<QVBoxLayout*>(Panel1->layout())->insertWidget(0, FCadreGrille_Ecriture, 1);
     FCadreGrille_Ecriture->Connect("Ecriture", FEcriture.get(), "CadreEcriture_Ecriture", true);
+    FCadreGrille_Ecriture->AddPopupAction(nullptr, false);
+    FCadreGrille_Ecriture->AddPopupAction(ActionFiltrerEcriture, false);
+
+    officiel_.balance = Base->TableBalancePO();
+    interne_.balance = Base->TableBalancePI();
+    ConnectePlan(true, "plancomptableofficiel", "CadreEcriture_Plan");
+    ConnectePlan(false, "plancomptableinterne", "CadreEcriture_Interne");
+    // the internal chart only where the reference base has one
+    auto* reference = Base->BaseParametrageServeur();
+    Plan->setTabVisible(Plan->indexOf(PlanInterne),
+                        reference != nullptr && reference->PlanInterne().RecordCount() > 0);
 
     FCadreGrille_PlanAna = new TCadreGrille_ArDeLaFC(Base, Plan3);
     FCadreGrille_PlanAna->SetConfiguration(TGrilleConfiguration::gcPlan);
@@ -267,6 +329,9 @@ void TEcriture::Connect(session::IBaseComptable* Base, const foundation::TArrayV
     show();
     SetConnecter(true);
     ChangeAnalytique();
+    // the official chart first, whatever tab was shown last
+    Plan->setCurrentWidget(Plan1);
+    PlanChange();
 }
 
 void TEcriture::EcritTypeGeneration()
@@ -339,7 +404,12 @@ void TEcriture::PlanChange()
     }
     QWidget* page = Plan->currentWidget();
     // the ledger lines belong to the charts' tabs
-    Panel1->setVisible(page == Plan3);
+    Panel1->setVisible(page == Plan1 || page == PlanInterne || page == Plan3);
+    if (page == Plan1 || page == PlanInterne) {
+        PageComptable(page == Plan1);
+    } else if (page == Plan3 && FTreeAnalytique != nullptr) {
+        FTreeAnalytique->Selectionne();
+    }
     if (page == SyntheseTab && CadreVerif == nullptr) {
         CadreVerif = new TVerifCompta(SyntheseTab);
         SyntheseTab->layout()->addWidget(CadreVerif);
@@ -374,15 +444,218 @@ void TEcriture::ChangeAnalytique()
 
 void TEcriture::SelectionAnalytique(const accounting::TElementPlan& Element)
 {
+    if (Plan->currentWidget() != Plan3) {
+        return; // the tree is made before its tab is shown
+    }
     AfficheCompte(Element);
-    // the node's clause holds quoted patterns with an escape: the base, not the local filter, reads it
-    auto lignes = Base()->Connection().CreateDatasetTable(
-        "Ecriture",
-        "(" + Base()->GetDerniereGenerationFiltreEcriture({}) + ") and (" + Element.FiltreEcriture() + ")",
-        {});
+    // always filtered, whatever "Filtrer les écritures" says
+    MontreLignes(Element.FiltreEcriture(), {});
+}
+
+void TEcriture::MontreLignes(const std::string& Clause, const std::vector<foundation::Value>& Valeurs)
+{
+    // the clauses hold quoted patterns with an escape: the base, not the local filter, reads them
+    std::string where = "(" + Base()->GetDerniereGenerationFiltreEcriture({}) + ")";
+    if (!Clause.empty()) {
+        where += " and (" + Clause + ")";
+    }
+    auto lignes = Base()->Connection().CreateDatasetTable("Ecriture", where, Valeurs);
     lignes->Open();
     FCadreGrille_Ecriture->SetDataset(lignes.get());
     FEcriture = std::move(lignes);
+}
+
+void TEcriture::ConnectePlan(bool Officiel, const std::string& NomTable, const std::string& Store)
+{
+    auto& onglet = PlanDe(Officiel);
+    auto* simple = onglet.pages->widget(0);
+    auto*& grille = *onglet.grille;
+    grille = new TCadreGrille_ArDeLaFC(Base(), simple);
+    grille->SetConfiguration(TGrilleConfiguration::gcPlan);
+    simple->layout()->addWidget(grille);
+    if (!onglet.balance) {
+        return;
+    }
+    grille->Connect(NomTable, onglet.balance.get(), Store, false);
+    connect(grille->DBView()->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            Guarded([this, Officiel] {
+                if (Connecter() && !TreeEnCoursDeChargement) {
+                    AllerAuCompte(Officiel, (*PlanDe(Officiel).grille)->FocusedRecordId());
+                }
+            }));
+}
+
+void TEcriture::AllerAuCompte(bool Officiel, const foundation::Value& Numero)
+{
+    auto& balance = *PlanDe(Officiel).balance;
+    {
+        // the account is shown once, after the move
+        balance.BeginUpdate();
+        struct Fin {
+            data::TQDMemoryTable& table;
+            ~Fin() { table.EndUpdate(); }
+        } fin{balance};
+        if (Numero.IsNull() || !balance.Locate("Numero", {Numero})) {
+            return;
+        }
+    }
+    SelectionPlan(Officiel);
+}
+
+void TEcriture::PageComptable(bool Officiel)
+{
+    auto& onglet = PlanDe(Officiel);
+    if (!Connecter() || !onglet.balance) {
+        return;
+    }
+    if (onglet.pages->currentIndex() == 0) {
+        // the simple list holds the accounts that carry lines
+        onglet.balance->SetFilter("CompteTerminal=1");
+        onglet.balance->SetFiltered(true);
+        (*onglet.grille)->RechargeGrille();
+        SelectionPlan(Officiel);
+        return;
+    }
+    onglet.balance->SetFiltered(false);
+    (*onglet.grille)->RechargeGrille();
+    ConstruitArbre(Officiel);
+    NoeudChange(Officiel, onglet.arbre->currentItem());
+}
+
+void TEcriture::SelectionPlan(bool Officiel)
+{
+    auto& onglet = PlanDe(Officiel);
+    if (!onglet.balance || onglet.balance->IsEmpty()) {
+        // no account moved: nothing to show
+        InfoCompte->setTitle({});
+        for (QLabel* solde : Solde) {
+            solde->clear();
+        }
+        MontreLignes("1=2", {});
+        return;
+    }
+    const std::string numero = onglet.balance->FieldValue("Numero").ToTextOr("");
+    AfficheCompte(accounting::TElementPlan(annee_, *onglet.balance, false, {}));
+    if (!ActionFiltrerEcriture->isChecked()) {
+        MontreLignes({}, {});
+        return;
+    }
+    const auto clause =
+        Officiel ? accounting::ClauseVentilation(accounting::TPlanVentilation::Officiel, numero, {}, "")
+                 : accounting::ClauseVentilation(
+                       accounting::TPlanVentilation::Interne, numero,
+                       accounting::ComptesInternesTerminaux(Base()->RestClient(), annee_, numero), "");
+    MontreLignes(clause.Where, clause.Valeurs);
+}
+
+void TEcriture::ConstruitArbre(bool Officiel)
+{
+    auto& onglet = PlanDe(Officiel);
+    auto& balance = *onglet.balance;
+    struct Compte {
+        std::string numero;
+        std::string intitule;
+        std::string pere;
+        std::int64_t niveau = 0;
+        std::int64_t ordre = 0;
+    };
+    std::vector<Compte> comptes;
+    TreeEnCoursDeChargement = true;
+    const QSignalBlocker bloque(onglet.arbre);
+    struct Fin {
+        TEcriture* ecran;
+        data::TQDMemoryTable& table;
+        int position;
+        ~Fin()
+        {
+            table.SetRecNo(position);
+            table.EndUpdate();
+            ecran->TreeEnCoursDeChargement = false;
+        }
+    } fin{this, balance, balance.RecNo()};
+    balance.BeginUpdate();
+    for (balance.First(); !balance.Eof(); balance.Next()) {
+        comptes.push_back(
+            {balance.FieldValue("Numero").ToTextOr(""), balance.FieldValue("Intitule").ToTextOr(""),
+             balance.FieldValue("ComptePere").ToTextOr(""), balance.FieldValue("Niveau").ToInt64Or(0),
+             balance.FieldValue("Ordre").ToInt64Or(0)});
+    }
+    std::stable_sort(comptes.begin(), comptes.end(),
+                     [](const Compte& a, const Compte& b) { return a.ordre < b.ordre; });
+    onglet.arbre->clear();
+    QTreeWidgetItem* courant = nullptr;
+    std::int64_t niveauPrecedent = 0;
+    for (const auto& compte : comptes) {
+        QTreeWidgetItem* parent = nullptr;
+        if (compte.niveau > niveauPrecedent) {
+            parent = courant;
+        } else if (compte.niveau < niveauPrecedent) {
+            // up to the account's parent; none met: the top of the tree
+            for (parent = courant; parent != nullptr; parent = parent->parent()) {
+                if (parent->data(0, Qt::UserRole).toString().toStdString() == compte.pere) {
+                    break;
+                }
+            }
+        } else if (courant != nullptr) {
+            parent = courant->parent();
+        }
+        auto* noeud = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(onglet.arbre);
+        noeud->setText(0, ToQString(compte.numero + " " + compte.intitule));
+        noeud->setData(0, Qt::UserRole, ToQString(compte.numero));
+        courant = noeud;
+        niveauPrecedent = compte.niveau;
+    }
+}
+
+void TEcriture::NoeudChange(bool Officiel, QTreeWidgetItem* Noeud)
+{
+    auto& onglet = PlanDe(Officiel);
+    if (TreeEnCoursDeChargement || Noeud == nullptr || !onglet.balance) {
+        return;
+    }
+    AllerAuCompte(Officiel, Value(Noeud->data(0, Qt::UserRole).toString().toStdString()));
+}
+
+void TEcriture::AllerA(QWidget* Page, QTabWidget* Pages, int Index, QWidget* Focus)
+{
+    Plan->setCurrentWidget(Page);
+    if (Pages != nullptr) {
+        Pages->setCurrentIndex(Index);
+    }
+    if (Focus != nullptr) {
+        Focus->setFocus();
+    }
+}
+
+void TEcriture::AddDefaultMenu()
+{
+    TFrameCadreDetail::AddDefaultMenu();
+    auto* edition = MenuEdition();
+    if (edition == nullptr) {
+        return;
+    }
+    edition->setEnabled(true);
+    // always enabled, whatever has the focus
+    const auto entree = [&](const char* texte, const char* touche, std::function<void()> fait) {
+        auto* action = new QAction(QString::fromUtf8(texte), this);
+        if (touche != nullptr) {
+            action->setShortcut(QKeySequence(QString::fromLatin1(touche)));
+        }
+        connect(action, &QAction::triggered, this, Guarded(std::move(fait)));
+        CreateMenuFromAction(action, edition);
+    };
+    entree("Aller au plan comptable &simplifié", "Ctrl+S",
+           [this] { AllerA(Plan1, pgcOfficiel, 0, FCadreGrille_PlanSimple); });
+    entree("Aller au plan comptable &officiel", "Ctrl+O",
+           [this] { AllerA(Plan1, pgcOfficiel, 1, TreePlanOfficiel); });
+    entree("Aller aux plans &analytiques", "Ctrl+A",
+           [this] { AllerA(Plan3, nullptr, 0, TreePlanAnalytique); });
+    entree("Aller à la grille des écritures", "Ctrl+E", [this] { FCadreGrille_Ecriture->setFocus(); });
+    AddSeparteur(edition);
+    entree("Voir l'écran de s&ynthèse", "Ctrl+Y", [this] { Plan->setCurrentWidget(SyntheseTab); });
+    entree("Voir les &messages", "Ctrl+M", [this] { VoirMessages(); });
+    AddSeparteur(edition);
+    entree("Générer", nullptr, [this] { cxButton1->click(); });
 }
 
 void TEcriture::AfficheCompte(const accounting::TElementPlan& Element)
@@ -410,6 +683,17 @@ void TEcriture::AfficheCompte(const accounting::TElementPlan& Element)
 
 void TEcriture::Libere()
 {
+    // the balances belong to the base and stay open, unfiltered
+    for (const bool officiel : {true, false}) {
+        auto& onglet = PlanDe(officiel);
+        if (onglet.balance) {
+            onglet.balance->SetFiltered(false);
+            onglet.balance.reset();
+        }
+        delete *onglet.grille;
+        *onglet.grille = nullptr;
+        onglet.arbre->clear();
+    }
     delete FTreeAnalytique;
     FTreeAnalytique = nullptr;
     // the grids save their layout while their tables are still there

@@ -1,5 +1,6 @@
 #include "ui/accounting/log_generation_frame.h"
 
+#include "accounting/generation/niveau_messages.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
 #include "data/datasets/qd_custom_dataset.h"
@@ -71,29 +72,6 @@ std::string NumeroCompteDe(session::IBaseComptable& Base, std::int64_t ID, const
 }
 
 } // namespace
-
-std::vector<std::int64_t> IdentifiantsReference(const std::vector<std::string>& References)
-{
-    std::vector<std::int64_t> ids;
-    for (const auto& reference : References) {
-        if (reference.empty() || reference.size() > 18 ||
-            reference.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        const std::int64_t id = std::stoll(reference);
-        if (id > 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) {
-            ids.push_back(id);
-        }
-    }
-    return ids;
-}
-
-bool LienAideOuvrable(const std::string& Lien)
-{
-    const std::string_view lien(Lien);
-    return foundation::SameText(lien.substr(0, 7), "http://") ||
-           foundation::SameText(lien.substr(0, 8), "https://");
-}
 
 bool TActionCorrective::Execute(QWidget* owner, session::IBaseComptable& Base, foundation::TTypeAction Action,
                                 std::int64_t ID, const std::string& Table)
@@ -231,7 +209,7 @@ void TLogGenerationFrame::OuvreAide(QTreeWidgetItem* Noeud)
 {
     const std::string lien =
         Noeud != nullptr ? ToStdString(Noeud->data(0, RoleAide).toString()) : std::string();
-    if (LienAideOuvrable(lien)) {
+    if (accounting::LienAideOuvrable(lien)) {
         foundation::Interaction().OpenUrl(lien);
     }
 }
@@ -249,7 +227,7 @@ void TLogGenerationFrame::AjouteLignes(QTreeWidgetItem& Noeud)
             "(IdCategorie<>7) AND " +
                 fFiltre,
             valeurs, references);
-        const auto ids = IdentifiantsReference(references);
+        const auto ids = accounting::IdentifiantsReference(references);
         const std::string table = ToStdString(Noeud.data(0, RoleTable).toString());
         const auto* decrite =
             std::find_if(std::begin(kTables), std::end(kTables), [&](const TableConcernee& t) {

@@ -31,10 +31,6 @@ class TCadreGrille_ArDeLaFC;
 // The name of a level and of a category, as the tree shows them.
 std::string NomNiveau(foundation::TNiveauErreur Niveau);
 std::string NomCategorie(std::int64_t Categorie);
-// The IDs of a finding's `IDReference` texts: only whole positive numbers, each once, in order.
-std::vector<std::int64_t> IdentifiantsReference(const std::vector<std::string>& References);
-// Whether a help link may be opened: an http or https address.
-bool LienAideOuvrable(const std::string& Lien);
 
 // The corrective action of a finding on its concerned row (ID in Table): opens the row on its
 // screen through the main window of `owner`, or runs the account wizard on the account of a chart

@@ -143,6 +143,15 @@ const accounting::TElementPlan* TTreeAnalytique::Element(const QTreeWidgetItem* 
     return static_cast<std::size_t>(enfant) < noeud.Enfants.size() ? &noeud.Enfants[enfant].Element : nullptr;
 }
 
+void TTreeAnalytique::Selectionne()
+{
+    if (FTypeAffichage == accounting::TTreeAnalytiqueAffichage::taaSimple) {
+        NoeudGrille();
+    } else {
+        ChangeNoeud(FTree->currentItem());
+    }
+}
+
 void TTreeAnalytique::ChangeNoeud(QTreeWidgetItem* item)
 {
     if (FchargementEnCours || FLoading || !OnChange) {

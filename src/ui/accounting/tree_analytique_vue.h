@@ -43,6 +43,8 @@ public:
     // Nothing when that chart is already shown in that mode.
     void Reload(int APlan, accounting::TTreeAnalytiqueAffichage ATypeAffichage);
     void Clear();
+    // Tells the current node or row again through OnChange (when its tab comes back into view).
+    void Selectionne();
 
     // 255 before the first load.
     int Plan() const { return FPlan; }

@@ -86,8 +86,11 @@ protected:
 TEST_F(BalanceHistoriqueTest, TheFirstExerciseAndTheYearBeforeIt)
 {
     EXPECT_EQ(TBalanceHistorique::PremierExercice(rest_), 2025);
-    const TBalanceHistorique balance(rest_, piste_, true, 2025, 2024);
+    foundation::TProgress progression(1);
+    const TBalanceHistorique balance(rest_, piste_, true, 2025, 2024, &progression);
     ASSERT_EQ(balance.Noeuds().size(), 9u);
+    EXPECT_EQ(progression.Maximum(), 9u) << "one step per account of the chart";
+    EXPECT_EQ(progression.Position(), 9u);
     EXPECT_EQ(Noeud(balance, "756").Parent, static_cast<int>(Index(balance, "75")));
     EXPECT_EQ(Noeud(balance, "756").Historique->Exercice.value, 2024);
     EXPECT_EQ(Noeud(balance, "756").Historique->ID, 0) << "no history row yet";

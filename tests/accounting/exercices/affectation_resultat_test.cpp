@@ -82,6 +82,7 @@ TEST_F(AffectationPostee, BothEntriesArePostedOnTheReserveTheDayAfterTheClosedPe
     auto proposition = ProposeAffectation(0, Euros(1000), Euros(400));
     proposition.Compte120 = "120000";
     proposition.Compte129 = "129000";
+    EXPECT_EQ(LitAffectation(*base_).Existantes, 0);
     const auto numeros = PosteAffectation(*base_, proposition, "106800");
     ASSERT_EQ(numeros.size(), 2u);
     const auto un = std::to_string(numeros[0]) + ": ";
@@ -91,6 +92,8 @@ TEST_F(AffectationPostee, BothEntriesArePostedOnTheReserveTheDayAfterTheClosedPe
                 ::testing::ElementsAre(un + "D 120000 400 2024-04-01", un + "C 129000 400 2024-04-01",
                                        deux + "D 120000 600 2024-04-01", deux + "C 106800 600 2024-04-01"));
     EXPECT_EQ(Nombre("SELECT COUNT(*) FROM Multiligne WHERE Libelle='Affectation de résultat antérieur'"), 2);
+    // entries of no owner are allocations too: the form then refuses a second one
+    EXPECT_GT(LitAffectation(*base_).Existantes, 0);
 }
 
 TEST_F(AffectationPostee, AReserveRefusedLeavesNeitherEntry)

@@ -6,6 +6,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/orm/sql_batch.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
@@ -24,6 +25,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <poll.h>
 #include <random>
 #include <signal.h>
 #include <sys/wait.h>
@@ -197,6 +200,18 @@ protected:
         return constats;
     }
 
+    // The closings the audit trail holds, as "<code> <year> <user> <action>".
+    std::vector<std::string> Clotures()
+    {
+        std::vector<std::string> clotures;
+        for (const auto& ligne :
+             base_->RetrieveRows<data::TSQLPisteAudit>("(Code IN (50, 60)) ORDER BY ID", {})) {
+            clotures.push_back(std::to_string(ligne.Code) + " " + std::to_string(ligne.Exercice.value) + " " +
+                               ligne.CreatedUser + " " + ligne.Action);
+        }
+        return clotures;
+    }
+
     data::TSQLParametreGeneration Demande()
     {
         data::TSQLParametreGeneration demande;
@@ -358,6 +373,10 @@ TEST_P(ClotureSortesTest, AClosedYearIsLockedWithItsHistory)
     ASSERT_TRUE(base_->Retrieve("(Exercice=2024) AND (Secteur=1) AND (Numero='706000')", {}, produits));
     EXPECT_EQ(produits.TotalCredit, Money::FromCents(60000));
     EXPECT_EQ(produits.SoldeCourant, Money::FromCents(60000));
+    // each closing is in the trail under the user who asked for it
+    const std::string t = kTresorier;
+    EXPECT_THAT(Clotures(), ::testing::ElementsAre("50 2024 " + t + " TPACloturePeriode",
+                                                   "60 2024 " + t + " TPAClotureExercice"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DeuxSortes, ClotureSortesTest, ::testing::Values(Sorte::EnProcessus, Sorte::Standin),
@@ -435,6 +454,7 @@ TEST_F(ClotureTest, AClosingThatCannotBeDoneLeavesTheYearAsItWasAndSaysWhy)
         const TID utilisateur = c.logon == std::string(kTresorier) ? tresorier_ : comptable_;
         EXPECT_EQ(Clos(*client, utilisateur, c.fin, c.annuelle, c.annee), TNiveauErreur::neError);
         EXPECT_EQ(etat(), avant) << "nothing closed";
+        EXPECT_THAT(Clotures(), ::testing::IsEmpty());
         EXPECT_TRUE(Annee().DateFinPeriodeCloture.IsNoDate());
         if (!c.message.empty()) {
             EXPECT_EQ(Demande().Status, TStatusGeneration::sgErreur);
@@ -469,8 +489,10 @@ TEST_F(ClotureTest, AClosingKilledAtAnyMomentIsDoneWholeOrNotAtAll)
                                            EncodeDate(2024, 1, 1), EncodeDate(2024, 3, 31), tresorier_,
                                            "(Secteur = 1)", false, foundation::TGEOption::geoDateOp);
     };
-    const auto lance = [&](TID id) {
+    // runs the closing on a base of its own; `ouverte` is called once that base is open
+    const auto lance = [&](TID id, const std::function<void()>& ouverte) {
         data::TSQLRestLocal base(chemin, data::CreateModelArdela(kRacine));
+        ouverte();
         GenereCompta({kRacine,
                       {{"IDParametreGeneration", std::to_string(id)}},
                       {},
@@ -496,31 +518,58 @@ TEST_F(ClotureTest, AClosingKilledAtAnyMomentIsDoneWholeOrNotAtAll)
     remplace(chemin, sauvegarde);
     // how long a whole closing takes here, to kill the next ones anywhere inside it
     const auto debut = std::chrono::steady_clock::now();
-    lance(demande());
+    lance(demande(), [] {});
     const auto duree = std::chrono::steady_clock::now() - debut;
     ASSERT_EQ(compte("SELECT COUNT(*) FROM Saisie WHERE Status=3"), periode);
     // the closing generated the lines of the new entries before it numbered them
     const auto lignes = compte("SELECT COUNT(*) FROM Ecriture WHERE " + mars);
     ASSERT_EQ(lignes, 2 * periode);
+    // The child tells on a pipe when its base is open and the closing starts, and its end closes
+    // the pipe: each kill falls at a random moment of the closing itself, drawn over the length of
+    // the last run that went to its end, so that a loaded machine moves the moments with the work.
+    auto travail = std::chrono::duration_cast<std::chrono::microseconds>(duree);
     std::mt19937 hasard(52);
+    constexpr int kTues = 12;
     int tues = 0;
-    for (int essai = 0; essai < 12; ++essai) {
+    int essai = 0;
+    for (; tues < kTues && essai < 3 * kTues; ++essai) {
         SCOPED_TRACE("essai " + std::to_string(essai));
         remplace(sauvegarde, chemin);
         const TID id = demande();
-        const auto attente = std::chrono::microseconds(std::uniform_int_distribution<std::int64_t>(
-            0, std::chrono::duration_cast<std::chrono::microseconds>(duree).count())(hasard));
+        const auto attente = std::chrono::microseconds(
+            std::uniform_int_distribution<std::int64_t>(0, travail.count())(hasard));
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
         const pid_t enfant = ::fork();
         ASSERT_GE(enfant, 0);
         if (enfant == 0) {
-            lance(id);
+            ::close(tube[0]);
+            lance(id, [&] {
+                const char pret = 1;
+                if (::write(tube[1], &pret, 1) != 1) {
+                    ::_exit(1);
+                }
+            });
             ::_exit(0);
         }
-        std::this_thread::sleep_for(attente);
+        ::close(tube[1]);
+        char pret = 0;
+        const bool demarre = ::read(tube[0], &pret, 1) == 1;
+        const auto depart = std::chrono::steady_clock::now();
+        pollfd fermeture{tube[0], POLLIN, 0};
+        const timespec delai{static_cast<time_t>(attente.count() / 1000000),
+                             static_cast<long>(attente.count() % 1000000) * 1000};
+        const bool finie = demarre && ::ppoll(&fermeture, 1, &delai, nullptr) == 1;
+        if (finie) {
+            travail = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                            depart);
+        }
         ::kill(enfant, SIGKILL);
+        ::close(tube[0]);
         int etat = 0;
         ::waitpid(enfant, &etat, 0);
-        tues += WIFSIGNALED(etat) ? 1 : 0;
+        ASSERT_TRUE(demarre) << "the child ended before its closing";
+        tues += !finie && WIFSIGNALED(etat) ? 1 : 0;
         TermineGenerationsInterrompues(*base_, contexte);
         const bool close = !Annee().DateFinPeriodeCloture.IsNoDate();
         EXPECT_EQ(compte("SELECT COUNT(*) FROM Saisie WHERE Status=3"), close ? periode : 0);
@@ -528,12 +577,13 @@ TEST_F(ClotureTest, AClosingKilledAtAnyMomentIsDoneWholeOrNotAtAll)
                   close ? lignes : 0);
         EXPECT_EQ(compte("SELECT COUNT(*) FROM Ecriture WHERE NumeroCloture IS NOT NULL"),
                   close ? lignes : 0);
+        EXPECT_EQ(Clotures().size(), close ? 1U : 0U);
         data::TSQLParametreGeneration fin;
         ASSERT_TRUE(base_->Retrieve(id, fin));
         EXPECT_NE(fin.Status, TStatusGeneration::sgEnCours);
         EXPECT_EQ(fin.Status == TStatusGeneration::sgValide, close);
     }
-    EXPECT_GT(tues, 6) << "most closings must be killed before their end";
+    EXPECT_EQ(tues, kTues) << "closings killed before their end, in " << essai << " runs";
 }
 
 } // namespace

@@ -384,9 +384,11 @@ TEST_P(BaseKinds, CompanionsAndSettingsFollowTheWorkingContext)
 
     EXPECT_EQ(base.IDDerniereGeneration(), 0);
     EXPECT_EQ(base.PisteAuditDataset().Exercice, 1);
+    const auto* piste = &base.PisteAuditDataset();
     base.MetAJourContexteAndCo(suivant, 1, false, nullptr);
     EXPECT_EQ(base.IDDerniereGeneration(), demande);
-    EXPECT_EQ(base.PisteAuditDataset().Exercice, 1) << "made once, kept";
+    EXPECT_EQ(&base.PisteAuditDataset(), piste) << "made once, kept";
+    EXPECT_EQ(base.PisteAuditDataset().Exercice, suivant) << "its events are those of the year now worked on";
     base.PrepareCreateNewExercice(EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
     EXPECT_EQ(base.PisteAuditDataset().Exercice, suivant);
 }

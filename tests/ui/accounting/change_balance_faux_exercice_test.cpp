@@ -7,6 +7,7 @@
 #include "session/base/base.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/support/menu_aide.h"
 #include "ui/test_scope.h"
 #include "ui/window/ecran_ardela.h"
 #include "ui/window/menus_ecran.h"
@@ -65,6 +66,10 @@ TEST_F(ChangeBalanceFauxExerciceTest, AnAmountIsComputedUpTheTreeAskedBeforeItIs
 
     TChangeBalanceFauxExercice forme(base, 0, window_.get());
     EXPECT_EQ(forme.Tree->topLevelItemCount(), 0) << "nothing before a chart is chosen";
+    // its help: the menu of its own help topic, and the button that opens its page
+    EXPECT_EQ(forme.Aide().Gestion().EcranCourant(), session::TypeEcranAide::ea_balancehistoriqueinitial);
+    EXPECT_FALSE(forme.Aide().Items().empty());
+    EXPECT_NE(forme.btnAideEnLigne, nullptr);
     forme.cbbPlan->setCurrentIndex(0);
     ASSERT_NE(forme.Balance(), nullptr);
     const data::TID annee = forme.Balance()->ExerciceEtudie();

@@ -5,6 +5,7 @@
 #include "session/base/base.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/support/menu_aide.h"
 #include "ui/window/ecran_ardela.h"
 #include "ui/window/menus_ecran.h"
 
@@ -59,6 +60,8 @@ TEST_F(EcranAffectationResultatTest, TheFormShowsTheProposalOnTheReserveAccounts
     EXPECT_EQ(forme.Montant2->text().toStdString(), "600,00 €");
     EXPECT_EQ(forme.CompteReserve->currentData().toString().toStdString(), lue.ReserveParDefaut);
     EXPECT_TRUE(forme.Button2->isEnabled());
+    EXPECT_EQ(forme.Aide().Gestion().EcranCourant(), session::TypeEcranAide::ea_EcranAffectationResultat);
+    EXPECT_FALSE(forme.Aide().Items().empty());
 
     const auto refusee = accounting::ProposeAffectation(1, Money::FromCents(100000), {});
     TEcranAffectationResultat impossible(base, refusee, window_.get());

@@ -1,5 +1,6 @@
 // The generated-entries screen: the state of the last generation request as its light and
-// question, and the screen on the demonstration base reading it only while a request runs.
+// question, the screen on the demonstration base reading it only while a request runs, and the
+// lines of the last generation browsed by the accounts of the official chart.
 #include "ui/accounting/ecriture_ecran.h"
 
 #include "data/connection/qd_memory_table.h"
@@ -13,8 +14,10 @@
 #include "ui/accounting/verif_compta.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -139,6 +142,100 @@ TEST_F(EcritureTest, WithoutRequestNothingIsReadAgainAndAFailedRequestAsksOnce)
     ecran.Plan->setCurrentWidget(ecran.SyntheseTab);
     ASSERT_NE(ecran.CadreVerif, nullptr);
     EXPECT_FALSE(ecran.CadreVerif->FeuRouge->isHidden()) << "the synthesis light of the findings";
+}
+
+// Two receipts generated: an official account chosen in the list or in the tree shows its lines
+// (those of the accounts below it for a parent), and every line once the filter is lifted.
+TEST_F(EcritureTest, AnOfficialAccountShowsItsLinesUnlessTheFilterIsLifted)
+{
+    Fenetre();
+    auto& base = *BaseDe(*window_);
+    auto& rest = base.RestClient();
+    const auto terminal = [&](const std::string& debut) {
+        const auto comptes = rest.RetrieveRows<data::TSQLPlanComptableOfficiel>(
+            "(Exercice=?) AND (CompteTerminal=?) AND (Numero LIKE ?) ORDER BY Numero",
+            {foundation::Value(base.AnneeExercice()), foundation::Value(true),
+             foundation::Value(debut + "%")});
+        EXPECT_FALSE(comptes.empty()) << debut;
+        return comptes.empty() ? std::string() : comptes.front().Numero;
+    };
+    const std::string banque = terminal("512");
+    const std::string cotisations = terminal("756");
+    const std::string dons = terminal("754");
+    for (const auto& [compte, euros] : {std::pair{cotisations, 30}, std::pair{dons, 70}}) {
+        data::TSQLSaisie recette;
+        recette.Origine = foundation::TTypeOperation::C_OPERATION_RECETTE;
+        recette.CodeArticle = compte;
+        recette.ModePaiement = banque;
+        recette.Montant = foundation::Money::FromUnits(euros);
+        recette.Libelle = "Recette";
+        // as the entry screen stores an empty analytic code
+        recette.CodeAnalytique1 = "9999";
+        recette.CodeAnalytique2 = "9999";
+        recette.CodeAnalytique3 = "9999";
+        recette.DateOperation = base.DebutExercice() + 10;
+        recette.Exercice.value = base.AnneeExercice();
+        recette.Secteur.value = 1;
+        rest.Add(recette);
+    }
+    ASSERT_NE(base.LanceGeneration(
+                  foundation::TTypeGeneration::tgTout, foundation::TPeriodeGeneration::pgToutExercice,
+                  static_cast<int>(base.AnneeExercice()), base.DebutExercice(), base.FinExercice(),
+                  base.Utilisateur()->ID, "(Secteur = 1)", false, foundation::TGEOption::geoDateOp),
+              TNiveauErreur::neError);
+    auto& ecran = Ecran();
+    ASSERT_EQ(ecran.Plan->currentWidget(), ecran.Plan1) << "the official chart first";
+    EXPECT_EQ(ecran.Plan->tabText(0).toStdString(), "Plan comptable officiel");
+    EXPECT_FALSE(ecran.Panel1->isHidden());
+    ASSERT_NE(ecran.FCadreGrille_PlanSimple, nullptr);
+    const auto lignes = [&] { return ecran.FCadreGrille_Ecriture->RecordCount(); };
+    const struct {
+        const char* quoi;
+        std::string compte;
+        bool filtre;
+        int lignes;
+    } cas[] = {
+        {"a product account: its line", dons, true, 1},
+        {"the bank: both lines", banque, true, 2},
+        {"the filter lifted: every line of the generation", dons, false, 4},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        ecran.ActionFiltrerEcriture->setChecked(c.filtre);
+        ASSERT_TRUE(ecran.FCadreGrille_PlanSimple->AllerAIndex(foundation::Value(c.compte)));
+        EXPECT_EQ(lignes(), c.lignes);
+        EXPECT_EQ(ecran.InfoCompte->title().toStdString().rfind("Solde du compte " + c.compte, 0), 0u)
+            << "the panel shows the account chosen";
+    }
+
+    // the tree: each account under its parent; a parent shows the lines of those below it
+    ecran.ActionFiltrerEcriture->setChecked(true);
+    ecran.pgcOfficiel->setCurrentIndex(1);
+    const auto noeud = [&](const std::string& numero) -> QTreeWidgetItem* {
+        auto trouves = ecran.TreePlanOfficiel->findItems(QString::fromStdString(numero + " "),
+                                                         Qt::MatchStartsWith | Qt::MatchRecursive);
+        return trouves.empty() ? nullptr : trouves.front();
+    };
+    auto* classe7 = noeud("7");
+    ASSERT_NE(classe7, nullptr);
+    EXPECT_EQ(classe7->parent(), nullptr);
+    auto* don = noeud(dons);
+    ASSERT_NE(don, nullptr);
+    bool sous7 = false;
+    for (auto* p = don->parent(); p != nullptr; p = p->parent()) {
+        sous7 = sous7 || p == classe7;
+    }
+    EXPECT_TRUE(sous7) << "a class 7 account under class 7";
+    ecran.TreePlanOfficiel->setCurrentItem(classe7);
+    EXPECT_EQ(lignes(), 2) << "both product lines";
+    ecran.TreePlanOfficiel->setCurrentItem(don);
+    EXPECT_EQ(lignes(), 1);
+
+    // an analytic code filters whatever the check says: the product lines carry the default one
+    ecran.ActionFiltrerEcriture->setChecked(false);
+    ecran.Plan->setCurrentWidget(ecran.Plan3);
+    EXPECT_EQ(ecran.InfoCompte->title().toStdString().rfind("Solde du compte 9999", 0), 0u);
+    EXPECT_EQ(lignes(), 2);
 }
 
 TEST_F(EcritureTest, TheMonthlyTabSpreadsTheResultAccountsOfTheSector)

@@ -3,6 +3,7 @@
 // demonstration base with the corrective action that opens one on its screen.
 #include "ui/accounting/log_generation_frame.h"
 
+#include "accounting/generation/niveau_messages.h"
 #include "data/connection/qd_memory_table.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_member_base.h"
@@ -26,7 +27,7 @@ using namespace login_steps;
 
 TEST(LogGenerationReferences, OnlyWholePositiveNumbersAreIDs)
 {
-    EXPECT_EQ(IdentifiantsReference(
+    EXPECT_EQ(accounting::IdentifiantsReference(
                   {"12", "7", "12", "", "0", "-3", "1 OR 1=1", "4a", "99999999999999999999", "5"}),
               (std::vector<std::int64_t>{12, 7, 5}));
     const struct {
@@ -35,7 +36,7 @@ TEST(LogGenerationReferences, OnlyWholePositiveNumbersAreIDs)
     } liens[] = {{"https://wiki.exemple.fr/page", true}, {"HTTP://wiki", true}, {"file:///etc/passwd", false},
                  {"javascript:alert(1)", false},         {"", false},           {"wiki.exemple.fr", false}};
     for (const auto& c : liens) {
-        EXPECT_EQ(LienAideOuvrable(c.lien), c.ouvrable) << c.lien;
+        EXPECT_EQ(accounting::LienAideOuvrable(c.lien), c.ouvrable) << c.lien;
     }
     EXPECT_EQ(NomNiveau(TNiveauErreur::neWarning), "Avertissement");
     EXPECT_EQ(NomCategorie(7), "Résumé des tests effectués");
