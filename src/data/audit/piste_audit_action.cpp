@@ -327,8 +327,11 @@ namespace {
 // The ID then the simple columns of a record, as the ORM writes them; NULL gives "".
 std::vector<std::pair<std::string, std::string>> ColumnTexts(const TSQLRecord& record)
 {
-    std::vector<std::pair<std::string, std::string>> texts{{"ID", std::to_string(record.ID)}};
-    for (const TSQLColumn& column : TSQLRecordProperties::Of(record.ClassType()).Columns()) {
+    const auto& columns = TSQLRecordProperties::Of(record.ClassType()).Columns();
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.reserve(columns.size() + 1);
+    texts.emplace_back("ID", std::to_string(record.ID));
+    for (const TSQLColumn& column : columns) {
         if (!column.IsBlob()) {
             texts.emplace_back(column.Name(), ColumnText(column, record).value_or(""));
         }
@@ -379,13 +382,16 @@ void TPASynRecordChange::UpdateData()
         }
         break;
     }
-    case TPisteAuditRecordState::rsAdd:
+    case TPisteAuditRecordState::rsAdd: {
         Require(NewRecord, "TPisteAudit: Lors d'une création, le nouveau record est nécessaire.");
         Id = std::to_string(NewRecord->ID);
-        for (const auto& [name, text] : ColumnTexts(*NewRecord)) {
+        const auto texts = ColumnTexts(*NewRecord);
+        Values.reserve(Values.size() + texts.size());
+        for (const auto& [name, text] : texts) {
             Add(name, text, {});
         }
         break;
+    }
     case TPisteAuditRecordState::rsDelete:
     case TPisteAuditRecordState::rsExport:
         Require(OldRecord, "TPisteAudit: Lors d'une suppression, l'ancien record est nécessaire.");

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace ardela::data {
@@ -65,6 +66,8 @@ private:
     const TSQLColumn* modified_ = nullptr;
     std::vector<std::size_t> allPositions_;
     std::vector<std::size_t> simplePositions_;
+    // Column positions by lower-case name: signatures and audit rows look up every column.
+    std::unordered_map<std::string, std::size_t> positionsByName_;
 };
 
 // The ordered tables of a base and the root under which a server publishes them.

@@ -6,6 +6,7 @@
 #include "data/orm/sql_model.h"
 #include "data/orm/sql_rest.h"
 #include "data/orm/sql_table_indexes.h"
+#include "data/sql/sql_placeholders.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
@@ -266,10 +267,12 @@ void TSQLSignedRecord::AjouteSigne(TSQLRest& rest, ISignatureService& signer)
 {
     // While the transaction holds the base, the row will take the ID after the last one (the
     // key is SQLite's row ID): the signature chained on that last row is made before the insert,
-    // which writes the row whole, signature included.
-    const auto derniere =
-        rest.RetrieveList(ClassType(), "ID=(SELECT max(ID) FROM " + SQLTableName() + ")", {}, "Signature");
-    ID = derniere.empty() ? 1 : derniere.front()->ID + 1;
+    // which writes the row whole, signature included. Runs on every signed insert: two single
+    // values read, no record made.
+    const std::string table = SQLTableName();
+    const auto derniere = rest.OneFieldValue("SELECT max(ID) FROM " + table);
+    const TID precedente = derniere ? derniere->ToInt64Or(0) : 0;
+    ID = precedente + 1;
     // the numbers held equal to the ID are right before the insert, in the row and its signature
     for (const auto& nom : TSQLTableIndexes::EgalIDOf(ClassType())) {
         if (const TSQLColumn* column = TSQLRecordProperties::Of(ClassType()).Find(nom)) {
@@ -277,8 +280,11 @@ void TSQLSignedRecord::AjouteSigne(TSQLRest& rest, ISignatureService& signer)
         }
     }
     ComputeFieldsBeforeWrite(rest);
-    Signe(signer, derniere.empty() ? std::string()
-                                   : static_cast<const TSQLSignedRecord&>(*derniere.front()).Signature);
+    const auto signature = precedente > 0
+                               ? rest.OneFieldValue("SELECT Signature FROM " + table +
+                                                    " WHERE ID=" + SqlPlaceholders::InlineInteger(precedente))
+                               : std::nullopt;
+    Signe(signer, signature ? signature->ToTextOr("") : std::string());
     const TID attendu = ID;
     if (rest.Add(*this, true, true) != attendu) {
         throw ESignature("Erreur signature mmodifiée");

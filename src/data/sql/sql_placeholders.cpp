@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace ardela::data {
 
@@ -230,11 +232,39 @@ std::vector<SqlToken> SqlPlaceholders::Tokenize(std::string_view sql)
     return Scanner(sql).Run();
 }
 
+namespace {
+
+// The tokens of a statement with ":name" placeholders: the program sends the same few texts
+// again and again, each scanned several times per run (names, normal form, values put in),
+// so they are scanned once per thread. Past so many distinct texts the cache starts over; a
+// long text (a script) is not kept.
+std::shared_ptr<const std::vector<SqlToken>> TemplateTokens(std::string_view sql)
+{
+    constexpr std::size_t kTextes = 256;
+    constexpr std::size_t kLongueurGardee = 4096;
+    if (sql.size() > kLongueurGardee) {
+        return std::make_shared<const std::vector<SqlToken>>(Scanner(sql).Run());
+    }
+    thread_local std::unordered_map<std::string, std::shared_ptr<const std::vector<SqlToken>>> cache;
+    std::string key(sql);
+    if (const auto found = cache.find(key); found != cache.end()) {
+        return found->second;
+    }
+    if (cache.size() >= kTextes) {
+        cache.clear();
+    }
+    auto tokens = std::make_shared<const std::vector<SqlToken>>(Scanner(sql).Run());
+    cache.emplace(std::move(key), tokens);
+    return tokens;
+}
+
+} // namespace
+
 std::vector<std::string> SqlPlaceholders::Names(std::string_view sql)
 {
     std::vector<std::string> names;
     std::set<std::string> seen;
-    for (const auto& token : Tokenize(sql)) {
+    for (const auto& token : *TemplateTokens(sql)) {
         if (token.kind == SqlToken::Kind::Placeholder && seen.insert(token.text).second) {
             names.push_back(token.text);
         }
@@ -245,7 +275,7 @@ std::vector<std::string> SqlPlaceholders::Names(std::string_view sql)
 std::string SqlPlaceholders::Normalise(std::string_view sql)
 {
     std::string out;
-    for (const auto& token : Tokenize(sql)) {
+    for (const auto& token : *TemplateTokens(sql)) {
         if (token.kind == SqlToken::Kind::Code) {
             out += foundation::ReplaceAll(token.text, "\r\n", " ");
         } else if (token.kind != SqlToken::Kind::LineComment) {
@@ -260,7 +290,8 @@ SqlPlaceholders::Inline(std::string_view sql,
                         const std::function<std::optional<std::string>(const std::string&)>& inlineOf)
 {
     std::string out;
-    for (const auto& token : Tokenize(Normalise(sql))) {
+    const auto tokens = TemplateTokens(Normalise(sql));
+    for (const auto& token : *tokens) {
         const auto inlined =
             token.kind == SqlToken::Kind::Placeholder ? inlineOf(token.text) : std::optional<std::string>();
         out += inlined ? *inlined : Rejoin(token);

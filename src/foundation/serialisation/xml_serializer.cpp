@@ -193,7 +193,7 @@ public:
             out_ += "/>\r\n";
             return true;
         }
-        const auto properties = object.ClassType().Properties(ClassDescriptor::Order::OwnFirst);
+        const auto& properties = object.ClassType().Properties(ClassDescriptor::Order::OwnFirst);
         for (const PropertyDescriptor* property : properties) {
             if (IsElementKind(property->Type()) || property->GetXmlForm() == XmlForm::Element ||
                 !property->IsStored(object) || !property->IsWritable()) {

@@ -174,14 +174,20 @@ TID TGerePersonne::Valider(data::TSQLPersonne& Personne)
     const bool status = nouveau || ancienne.Famille.value != Personne.Famille.value ||
                         ancienne.Cerfafamille != Personne.Cerfafamille ||
                         ancienne.Pasrecufiscal != Personne.Pasrecufiscal;
-    contexte_.Connection.ExecSQL(
-        "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) + " SET DateFinConservation=:fin" +
-            (status ? ",StatusGestionCerfa=" + TTableFamille::ExpressionStatusGestionCerfa()
-                    : std::string()) +
-            " WHERE ID=:id",
-        {Personne.DateFinConservation ? Value(foundation::DateTimeToISO8601(*Personne.DateFinConservation))
+    // Most saves change neither: the family's row is then left unwritten.
+    static const std::string familleSeule = "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) +
+                                            " SET DateFinConservation=:fin WHERE ID=:id AND"
+                                            " DateFinConservation IS NOT :fin";
+    static const std::string familleEtStatus =
+        "UPDATE " + NomTable(data::TSQLFamille::StaticClass()) +
+        " SET DateFinConservation=:fin,StatusGestionCerfa=" + TTableFamille::ExpressionStatusGestionCerfa() +
+        " WHERE ID=:id AND (DateFinConservation IS NOT :fin OR StatusGestionCerfa IS NOT " +
+        TTableFamille::ExpressionStatusGestionCerfa() + ")";
+    contexte_.Connection.ExecSQL(status ? familleEtStatus : familleSeule,
+                                 {Personne.DateFinConservation
+                                      ? Value(foundation::DateTimeToISO8601(*Personne.DateFinConservation))
                                       : Value::Null(),
-         Value(Personne.Famille.value)});
+                                  Value(Personne.Famille.value)});
     // A new row has no error log entry yet (a deleted row takes its entries with it): its
     // retention status is its whole status.
     if (!nouveau) {

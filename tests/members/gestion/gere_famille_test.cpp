@@ -366,6 +366,45 @@ TEST_F(GereFamille, TheReceiptStatusFollowsAPersonThatMoves)
     EXPECT_EQ(status(durand), static_cast<int>(data::TTypeStatusGestionCerfa::tsgc_TousRegroupe));
 }
 
+// Each save brings the family's end of retention and receipt status in line, whichever of the
+// two was off: the family's row is only left alone when both are right.
+TEST_F(GereFamille, EachSaveBringsTheFamilysEndOfRetentionAndStatusInLine)
+{
+    TGerePersonne personnes(Contexte());
+    personnes.PoserQuestionIntituleFamille = false;
+    auto paul = Personne(personnes, "Paul", 0);
+    const std::string famille = std::to_string(paul.Famille.value);
+    const std::string fin =
+        "SELECT count(*) FROM Famille WHERE DateFinConservation like '2029-03-01%' AND ID=" + famille;
+    const auto status = [&] { return Compte("SELECT StatusGestionCerfa FROM Famille WHERE ID=" + famille); };
+    using S = data::TTypeStatusGestionCerfa;
+    struct Cas {
+        const char* quoi;
+        const char* avant; // what is changed behind the object's back first, if anything
+        bool cerfaFamille;
+        S attendu;
+    };
+    const Cas cas[] = {
+        {"nothing to change", nullptr, false, S::tsgc_TousNonRegroupe},
+        {"the end of retention was off", "UPDATE Famille SET DateFinConservation='2031-01-01T00:00:00'",
+         false, S::tsgc_TousNonRegroupe},
+        {"the end of retention was empty", "UPDATE Famille SET DateFinConservation=NULL", false,
+         S::tsgc_TousNonRegroupe},
+        {"only the receipt flag changes", nullptr, true, S::tsgc_TousRegroupe},
+        {"both change", "UPDATE Famille SET DateFinConservation=NULL", false, S::tsgc_TousNonRegroupe},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.quoi);
+        if (c.avant != nullptr) {
+            base_.Connection().ExecSQL(c.avant);
+        }
+        paul.Cerfafamille = c.cerfaFamille;
+        ASSERT_GT(personnes.Valider(paul), 0);
+        EXPECT_EQ(Compte(fin), 1);
+        EXPECT_EQ(status(), static_cast<int>(c.attendu));
+    }
+}
+
 TEST_F(GereFamille, CancellingTheFamilyLabelLeavesNoPersonAndNoFamily)
 {
     TGerePersonne personnes(Contexte());
