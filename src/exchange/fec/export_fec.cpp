@@ -8,16 +8,20 @@
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
 #include "foundation/files/file_util.h"
+#include "foundation/files/zip_archive.h"
 #include "foundation/text/trim.h"
 #include "foundation/work/progress.h"
-#include "session/base/base.h"
 #include "session/config/info_config.h"
 #include "session/reference/requette_sql.h"
 #include "session/reference/setting_base.h"
+#include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
+#include "session/roles/role_fichiers.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -127,9 +131,9 @@ std::vector<std::string> TVerificationComptes::Rapport() const
     return lignes;
 }
 
-TStructureFec CreerTableStructureFEC(session::TBase& Base)
+TStructureFec CreerTableStructureFEC(session::IBaseComptable& Base)
 {
-    const std::string texte = Base.GetTextBP("TableFormatFec.csv");
+    const std::string texte = Base.Etats().GetTextBP("TableFormatFec.csv");
     if (texte.empty()) {
         throw EExportFec("Erreur de chargement de TableFormatFec.csv dans \"CreerTableStructureFEC\" : "
                          "Contactez l'assistance");
@@ -137,14 +141,15 @@ TStructureFec CreerTableStructureFEC(session::TBase& Base)
     return LitStructureFec(texte);
 }
 
-TExportFec::TExportFec(session::TBase& Base) : base_(Base), structure_(CreerTableStructureFEC(Base)) {}
+TExportFec::TExportFec(session::IBaseComptable& Base) : base_(Base), structure_(CreerTableStructureFEC(Base))
+{}
 
 TExportFec::~TExportFec() = default;
 
 TVerificationComptes TExportFec::VerifieComptes()
 {
     TVerificationComptes verification;
-    auto lignes = Lignes(base_.GetTextBP("ListeCompteAutoriseFEC.txt"));
+    auto lignes = Lignes(base_.Etats().GetTextBP("ListeCompteAutoriseFEC.txt"));
     if (lignes.empty() || foundation::Trim(lignes.front()).empty()) {
         throw EExportFec("Erreur de chargement de ListeCompteAutoriseFEC.txt : Contactez l'assistance");
     }
@@ -160,7 +165,7 @@ TVerificationComptes TExportFec::VerifieComptes()
     }
     const Value annee(static_cast<std::int64_t>(base_.AnneeExercice()));
     std::set<std::string> utilises;
-    const auto planUtilise = base_.CreateViewBP("FecPlanUtilise", {}, {annee});
+    const auto planUtilise = base_.Etats().CreateViewBP("FecPlanUtilise", {}, {annee});
     for (planUtilise->First(); !planUtilise->Eof(); planUtilise->Next()) {
         utilises.insert(planUtilise->FieldValue("Numero").ToTextOr(""));
     }
@@ -192,8 +197,8 @@ TVerificationComptes TExportFec::VerifieComptes()
 std::vector<std::string> TExportFec::VerifieEquilibre()
 {
     std::vector<std::string> memo{"********** TEST DE L'EQUILIBRE DES ECRITURES **********"};
-    const auto vue = base_.CreateViewBP("FecEquilibreEcriture", {},
-                                        {Value(static_cast<std::int64_t>(base_.AnneeExercice()))});
+    const auto vue = base_.Etats().CreateViewBP("FecEquilibreEcriture", {},
+                                                {Value(static_cast<std::int64_t>(base_.AnneeExercice()))});
     equilibre_ = vue->RecordCount() == 0;
     if (equilibre_) {
         memo.emplace_back("Toutes les écritures sont équilibrées");
@@ -226,8 +231,8 @@ bool TExportFec::InitialiseTableFec(bool ClosedOnly, foundation::TProgress* Prog
         }
         for (const char* journal : kJournaux) {
             const std::string nomJournal = base_.BaseParametrageServeur()->GetConstanteSerieTexte(5, journal);
-            const auto vue = base_.CreateViewBP("FecEcriture", {session::TArgumentSQL::Programme(clause)},
-                                                {Value(journal)});
+            const auto vue = base_.Etats().CreateViewBP(
+                "FecEcriture", {session::TArgumentSQL::Programme(clause)}, {Value(journal)});
             std::optional<Groupe> groupe;
             std::optional<std::int64_t> numeroAN; // every multi-line line of the opening shares it
             const auto fermeGroupe = [&] {
@@ -334,6 +339,96 @@ std::size_t TExportFec::EcritFichierFec(const std::string& Chemin) const
     return static_cast<std::size_t>(table_->RecordCount()) + 1;
 }
 
+std::vector<std::string> TExportFec::RapportParametrage(const std::string& AdresseAide) const
+{
+    std::string piece;
+    switch (Options.Piece) {
+    case TSourcePiece::ChampPiece:
+        piece =
+            Options.PieceVideNumeroCloture
+                ? "    A été initialisé avec le \"Numéro de la Pièce\", si celui-ci était vide il a été pris "
+                  "le \"Numéro d'Ordre de la Clôture\""
+                : "    A été initialisé avec le \"Numéro de la Pièce\", si celui-ci était vide il a été pris "
+                  "le \"Numéro de la Saisie\"";
+        break;
+    case TSourcePiece::NumeroEcriture:
+        piece = "    A été initialisé avec le \"Numéro de la Saisie\"";
+        break;
+    case TSourcePiece::NumeroCloture:
+        piece = "    A été initialisé avec le \"Numéro d'Ordre de la Clôture\"";
+        break;
+    }
+    std::vector<std::string> lignes{
+        "********** RAPPORT CONCERNANT LE PARAMETRAGE DE L'EXPORT FEC ***********",
+        "",
+        "Type de FEC :",
+        "    IS-BIC (type1)",
+        "Numéro de pièce justificative (« PieceRef »):",
+        piece,
+        "",
+        "Date de comptabilisation de l'écriture (« EcritureDate »):",
+        "A été initialisé avec la \"Date de Création de la Saisie\", si celui-ci était vide il a été pris la "
+        "\"Date d'Opération\""};
+    if (!AdresseAide.empty()) {
+        lignes.insert(
+            lignes.end(),
+            {"", "",
+             "Les informations concernant le FEC et son implémentation dans ArDeLa sont disponibles à "
+             "l'adresse " +
+                 AdresseAide,
+             "Sur cette page vous trouverez aussi les tableaux de concordance des journaux, devises ..."});
+    }
+    return lignes;
+}
+
+TExportFec::TEnregistrement TExportFec::Enregistre(const std::string& Dossier, const std::string& Siren,
+                                                   const std::vector<std::string>& RapportComptes,
+                                                   const std::vector<std::string>& MemoEquilibre,
+                                                   const std::string& AdresseAide,
+                                                   foundation::TDateTime Maintenant) const
+{
+    const std::string nom = NomFec(Siren);
+    const auto d = foundation::DecodeDate(Maintenant);
+    const auto t = foundation::DecodeTime(Maintenant);
+    char horodatage[32];
+    std::snprintf(horodatage, sizeof horodatage, " %04d-%02d-%02d %02d %02d", d.Year, d.Month, d.Day, t.Hour,
+                  t.Minute);
+    TEnregistrement fait;
+    fait.Dossier = (std::filesystem::path(Dossier) / (nom + horodatage)).string() + "/";
+    std::filesystem::create_directories(fait.Dossier);
+    fait.FichierFec = fait.Dossier + nom;
+    fait.Lignes = EcritFichierFec(fait.FichierFec);
+    std::vector<std::string> preliminaire = RapportComptes;
+    preliminaire.insert(preliminaire.end(), {"", ""});
+    preliminaire.insert(preliminaire.end(), MemoEquilibre.begin(), MemoEquilibre.end());
+    preliminaire.insert(preliminaire.end(), {"", ""});
+    preliminaire.insert(preliminaire.end(), memo_.begin(), memo_.end());
+    foundation::EcritFichierSur(fait.Dossier + "Rapport préliminaire.txt", Joint(preliminaire));
+    foundation::EcritFichierSur(fait.Dossier + "Rapport paramétrage.txt",
+                                Joint(RapportParametrage(AdresseAide)));
+    fait.Test = TesteFichierFec(structure_, fait.FichierFec);
+    foundation::EcritFichierSur(fait.Dossier + "Rapport de test du FEC.txt", Joint(fait.Test));
+    return fait;
+}
+
+std::string TExportFec::ZippeDossier(const std::string& Dossier)
+{
+    std::filesystem::path dossier(Dossier);
+    if (dossier.filename().empty()) {
+        dossier = dossier.parent_path();
+    }
+    const std::string zip = dossier.string() + ".zip";
+    foundation::TZipWriter writer(zip);
+    for (const auto& entree : std::filesystem::recursive_directory_iterator(dossier)) {
+        if (entree.is_regular_file()) {
+            writer.AddFile(entree.path(), std::filesystem::relative(entree.path(), dossier).generic_string(),
+                           6);
+        }
+    }
+    writer.Close();
+    return zip;
+}
+
 std::vector<std::string> TExportFec::TesteFichierFec(const TStructureFec& Structure,
                                                      const std::string& Chemin)
 {
@@ -436,7 +531,8 @@ std::vector<std::string> TExportFec::TesteFichierFec(const TStructureFec& Struct
     return memo;
 }
 
-bool TExportFec::AutoSave(session::TBase& Base, const std::string& Directory, foundation::TProgress* Progress)
+bool TExportFec::AutoSave(session::IBaseComptable& Base, const std::string& Directory,
+                          foundation::TProgress* Progress)
 {
     std::filesystem::create_directories(Directory);
     TExportFec fec(Base);
@@ -444,7 +540,7 @@ bool TExportFec::AutoSave(session::TBase& Base, const std::string& Directory, fo
         return false;
     }
     const std::filesystem::path dossier(Directory);
-    fec.EcritFichierFec((dossier / fec.NomFec(Base.InfoConfig().Base_SIREN())).string());
+    fec.EcritFichierFec((dossier / fec.NomFec(Base.Fichiers().InfoConfig().Base_SIREN())).string());
     foundation::EcritFichierSur((dossier / "Commentaire.txt").string(), Joint(fec.MemoDonnees()));
     return true;
 }

@@ -14,7 +14,7 @@ namespace ardela::foundation {
 class TProgress;
 }
 namespace ardela::session {
-class TBase;
+class IBaseComptable;
 }
 
 namespace ardela::exchange {
@@ -46,7 +46,7 @@ struct TVerificationComptes {
 class TExportFec {
 public:
     // Loads the layout through the reference base of the open base.
-    explicit TExportFec(session::TBase& Base);
+    explicit TExportFec(session::IBaseComptable& Base);
     ~TExportFec();
     TExportFec(const TExportFec&) = delete;
     TExportFec& operator=(const TExportFec&) = delete;
@@ -70,6 +70,26 @@ public:
     // all); the count of lines, header included.
     std::size_t EcritFichierFec(const std::string& Chemin) const;
 
+    // "Rapport paramétrage.txt": the settings as the auditor reads them; the help address
+    // printed when there is one.
+    std::vector<std::string> RapportParametrage(const std::string& AdresseAide) const;
+
+    // What "Enregistrement du FEC" writes into its own subfolder of `Dossier`
+    // (name + " YYYY-MM-DD HH MM/"): the FEC file, the preliminary report (account report,
+    // balance memo, data memo), the settings report and the re-read report.
+    struct TEnregistrement {
+        std::string Dossier; // with its trailing "/"
+        std::string FichierFec;
+        std::size_t Lignes = 0;
+        std::vector<std::string> Test; // the re-read's memo
+    };
+    TEnregistrement Enregistre(const std::string& Dossier, const std::string& Siren,
+                               const std::vector<std::string>& RapportComptes,
+                               const std::vector<std::string>& MemoEquilibre, const std::string& AdresseAide,
+                               foundation::TDateTime Maintenant) const;
+    // The subfolder zipped beside it (its name + ".zip"), entries named with "/".
+    static std::string ZippeDossier(const std::string& Dossier);
+
     // The checks of a written file, in the order of the file's rows; "Pas d'erreur trouvée" alone
     // when it passes.
     static std::vector<std::string> TesteFichierFec(const TStructureFec& Structure,
@@ -77,10 +97,11 @@ public:
 
     // The fiscal archive's FEC: prepared for the closed entries; on success the FEC file and
     // "Commentaire.txt" in Directory, else nothing written. True on success.
-    static bool AutoSave(session::TBase& Base, const std::string& Directory, foundation::TProgress* Progress);
+    static bool AutoSave(session::IBaseComptable& Base, const std::string& Directory,
+                         foundation::TProgress* Progress);
 
 private:
-    session::TBase& base_;
+    session::IBaseComptable& base_;
     TStructureFec structure_;
     std::unique_ptr<data::TQDMemoryTable> table_;
     std::vector<std::string> memo_;
@@ -88,6 +109,6 @@ private:
 };
 
 // The layout text of the reference base, parsed.
-TStructureFec CreerTableStructureFEC(session::TBase& Base);
+TStructureFec CreerTableStructureFEC(session::IBaseComptable& Base);
 
 } // namespace ardela::exchange

@@ -9,6 +9,7 @@
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/money.h"
+#include "foundation/files/zip_archive.h"
 #include "server/registration.h"
 #include "session/base/base.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -346,6 +348,33 @@ TEST_F(ExportFec, TheReaderGivesBackTheWrittenEntries)
             EXPECT_EQ(avant.ToTextOr(""), apres.ToTextOr("")) << champ.Name << " line " << ligne;
         }
     }
+}
+
+TEST_F(ExportFec, TheSavedExportHoldsTheFileItsReportsAndZipsWithSlashes)
+{
+    Ecritures(kAnnee);
+    TExportFec fec(Base());
+    ASSERT_TRUE(fec.InitialiseTableFec(true, nullptr));
+    const auto fait =
+        fec.Enregistre(folder_.str(), "123 456 789", fec.VerifieComptes().Rapport(), fec.VerifieEquilibre(),
+                       {}, foundation::EncodeDateTime(2025, 2, 3, 9, 5, 0, 0));
+    EXPECT_EQ(fait.Dossier, folder_.str() + "/123456789FEC20241231 2025-02-03 09 05/");
+    EXPECT_EQ(fait.Lignes, 13u);
+    EXPECT_EQ(fait.Test, std::vector<std::string>{"Pas d'erreur trouvée"});
+    const std::string preliminaire = Lit(fait.Dossier + "Rapport préliminaire.txt");
+    EXPECT_NE(preliminaire.find("Toutes les écritures sont équilibrées\r\n"), std::string::npos);
+    EXPECT_NE(preliminaire.find("Pas d'erreur trouvée\r\n"), std::string::npos);
+    EXPECT_NE(Lit(fait.Dossier + "Rapport paramétrage.txt").find("    IS-BIC (type1)\r\n"),
+              std::string::npos);
+    std::filesystem::create_directories(fait.Dossier + "Annexes");
+    std::ofstream(fait.Dossier + "Annexes/note.txt") << "note";
+    const std::string zip = TExportFec::ZippeDossier(fait.Dossier);
+    EXPECT_EQ(zip, folder_.str() + "/123456789FEC20241231 2025-02-03 09 05.zip");
+    auto noms = foundation::TZipReader(zip).EntryNames();
+    std::sort(noms.begin(), noms.end());
+    EXPECT_EQ(noms, (std::vector<std::string>{"123456789FEC20241231", "Annexes/note.txt",
+                                              "Rapport de test du FEC.txt", "Rapport paramétrage.txt",
+                                              "Rapport préliminaire.txt"}));
 }
 
 // Files built by hand: the reader refuses each bad one naming its line.
