@@ -304,6 +304,16 @@ void TEcranArDeLa::ConnecteActions()
             (*utilitaire)(*base, this);
         }
     });
+    // the legal file of entries, whose windows check their own rights
+    for (const char* nom : {"ActionEXportFEc", "AdminImportFEC"}) {
+        relie(nom, [this, nom] {
+            const auto* utilitaire = fabrique_.TrouveUtilitaire(nom);
+            if (auto* base = Base(); utilitaire != nullptr && base != nullptr) {
+                const CrochetFermeEcran crochet(*this, true);
+                (*utilitaire)(*base, this);
+            }
+        });
+    }
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
     relie("AdminGestionParamDefaut", [this] {
         if (SurServeurLocal(Base())) {
