@@ -73,6 +73,7 @@ std::string TArchiveFiscale::NomArchive() const
 
 void TArchiveFiscale::Audit(const std::string& erreur)
 {
+    FErreur = erreur;
     try {
         FBase.PisteAuditDataset().ArchiveFiscal("c", erreur);
     } catch (const std::exception&) {
@@ -116,6 +117,7 @@ void TArchiveFiscale::EnregistreEtatFastReport(const std::string& ExportDir, con
 bool TArchiveFiscale::Internal_BuildArchive(const std::string& aArchivePath, const std::string& MotDePasse)
 {
     FArchiveFilePath.clear();
+    FErreur.clear();
     try {
         if (MotDePasse.size() < kMotDePasseMin) {
             throw EArchiveFiscale("Le mot de passe de l'archive doit comporter au moins " +

@@ -30,6 +30,8 @@ public:
     void SetOnProgress(foundation::TProgressEvent handler) { FOnProgress = std::move(handler); }
     // The zip built by the last successful build.
     const std::string& ArchiveFilePath() const { return FArchiveFilePath; }
+    // Why the last build failed.
+    const std::string& Erreur() const { return FErreur; }
 
     // Builds the zip into ZipDirectory, where it stays. False when any part failed; the failure
     // is then written to the audit trail and no zip is left.
@@ -52,6 +54,7 @@ private:
 
     session::IBaseComptable& FBase;
     std::string FArchiveFilePath;
+    std::string FErreur;
     foundation::TProgressEvent FOnProgress;
 };
 

@@ -631,8 +631,9 @@ void TExporterFEC::EnregistreListe(const std::vector<std::string>& lignes)
 
 void TExporterFEC::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
-    if (!session::TVerifDroit::TestDroitAdmin(Base.Autorisations(), {data::TDroitAdmin::daExportData},
-                                              std::string(kFonction) + "Execute")) {
+    if (!session::TVerifDroit::TestDroit(Base.Autorisations(), {data::TDroitAdmin::daExportData}, {},
+                                         {data::TDroitFichier::dfLecture}, {},
+                                         std::string(kFonction) + "Execute", true)) {
         return;
     }
     const auto* session = Base.Session();

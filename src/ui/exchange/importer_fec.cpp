@@ -219,8 +219,10 @@ void TImporterFEC::Suivant()
 
 void TImporterFEC::Execute(session::IBaseComptable& Base, QWidget* parent)
 {
-    if (!session::TVerifDroit::TestDroitAdmin(Base.Autorisations(), {data::TDroitAdmin::daImportData},
-                                              "TImporterFEC.Execute")) {
+    if (!session::TVerifDroit::TestDroit(
+            Base.Autorisations(), {data::TDroitAdmin::daImportData}, {},
+            {data::TDroitFichier::dfLecture, data::TDroitFichier::dfEdition, data::TDroitFichier::dfAjout},
+            {}, "TImporterFEC.Execute", true)) {
         return;
     }
     std::unique_ptr<TImporterFEC> fenetre;

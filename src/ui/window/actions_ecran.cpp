@@ -26,6 +26,7 @@
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/accounting/factura_tool.h"
 #include "ui/data/fenetre_piste_audit.h"
+#include "ui/exchange/faire_archive_fiscale.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
@@ -481,7 +482,14 @@ void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
 
 void TEcranArDeLa::ActionFaireArchiveFiscalExecute()
 {
-    AfficheDeporte();
+    auto* base = Base();
+    if (base == nullptr ||
+        !session::TVerifDroit::TestDroitAdmin(base->Autorisations(), {data::TDroitAdmin::daExportData},
+                                              std::string(kFonction) + "ActionFaireArchiveFiscalExecute")) {
+        return;
+    }
+    const CrochetFermeEcran crochet(*this, true);
+    FaireArchiveFiscale(*base, this);
 }
 
 void TEcranArDeLa::ActionCloturerBaseExecute()
