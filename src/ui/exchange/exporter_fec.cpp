@@ -266,6 +266,7 @@ TExporterFEC::TExporterFEC(session::IBaseComptable& Base, bool Signe, QWidget* p
     boutons->addStretch(1);
     btnPrecedent = new QPushButton(QStringLiteral("< Précédent"), this);
     btnSuivant = new QPushButton(QStringLiteral("Suivant >"), this);
+    btnSuivant->setDefault(true);
     btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
     btnFermer = new QPushButton(QStringLiteral("&Fermer"), this);
     for (auto* bouton : {btnPrecedent, btnSuivant, btnAnnuler, btnFermer}) {

@@ -113,6 +113,7 @@ TImporterFEC::TImporterFEC(session::IBaseComptable& Base, QWidget* parent)
     auto* boutons = new QHBoxLayout;
     boutons->addStretch(1);
     btnSuivant = new QPushButton(QStringLiteral("Suivant >"), this);
+    btnSuivant->setDefault(true);
     btnAnnuler = new QPushButton(QStringLiteral("Annuler"), this);
     boutons->addWidget(btnSuivant);
     boutons->addWidget(btnAnnuler);
