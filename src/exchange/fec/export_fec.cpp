@@ -339,6 +339,13 @@ std::size_t TExportFec::EcritFichierFec(const std::string& Chemin) const
     return static_cast<std::size_t>(table_->RecordCount()) + 1;
 }
 
+namespace {
+// the entry date is always the operation date: the report says so in the words of the option
+constexpr const char* kDateComptabilisation =
+    "A été initialisé avec la \"Date de Création de la Saisie\", si "
+    "celui-ci était vide il a été pris la \"Date d'Opération\"";
+} // namespace
+
 std::vector<std::string> TExportFec::RapportParametrage(const std::string& AdresseAide) const
 {
     std::string piece;
@@ -367,8 +374,7 @@ std::vector<std::string> TExportFec::RapportParametrage(const std::string& Adres
         piece,
         "",
         "Date de comptabilisation de l'écriture (« EcritureDate »):",
-        "A été initialisé avec la \"Date de Création de la Saisie\", si celui-ci était vide il a été pris la "
-        "\"Date d'Opération\""};
+        kDateComptabilisation};
     if (!AdresseAide.empty()) {
         lignes.insert(
             lignes.end(),
