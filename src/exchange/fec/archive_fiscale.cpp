@@ -8,7 +8,6 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/files/zip_archive.h"
-#include "foundation/platform/program_folders.h"
 #include "session/config/info_config.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/setting_base.h"
@@ -19,7 +18,9 @@
 #include "session/roles/role_fichiers.h"
 #include "session/services/client_rest_service_ardela.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 namespace ardela::exchange {
 
@@ -29,6 +30,16 @@ namespace {
 
 constexpr const char* kDossierBase = "BaseBrut";
 constexpr const char* kDossierFec = "FichierEcritureComptable";
+
+// A new folder that only this user reads (0700), in the system's temporary folder.
+fs::path DossierPrive()
+{
+    std::string modele = (fs::temp_directory_path() / "ardela-archive-XXXXXX").string();
+    if (::mkdtemp(modele.data()) == nullptr) {
+        throw EArchiveFiscale("Impossible de créer le dossier de travail de l'archive fiscale");
+    }
+    return modele;
+}
 
 // The working folder goes with everything in it, whatever happens.
 class DossierTravail {
@@ -123,7 +134,9 @@ bool TArchiveFiscale::Internal_BuildArchive(const std::string& aArchivePath, con
             throw EArchiveFiscale("Le mot de passe de l'archive doit comporter au moins " +
                                   std::to_string(kMotDePasseMin) + " caractères");
         }
-        const DossierTravail dossier(fs::path(foundation::DossierTemp()) /
+        // a folder of its own: two archives made at once never share their files
+        const DossierTravail temporaire(DossierPrive());
+        const DossierTravail dossier(temporaire.Chemin() /
                                      ("ArchiveFiscal_" + FBase.NomBase() + DateDuJour(FBase)));
         foundation::TProgress progress(4);
         if (FOnProgress) {
@@ -167,8 +180,14 @@ bool TArchiveFiscale::BuildArchiveUnsigned(const std::string& ZipDirectory, cons
 
 bool TArchiveFiscale::BuildArchiveSigned(const std::string& aEmailDestinataire, const std::string& MotDePasse)
 {
-    const DossierTravail temporaire(foundation::CreeRepertoireTemporaire());
-    if (!Internal_BuildArchive(temporaire.Chemin().string(), MotDePasse)) {
+    std::unique_ptr<DossierTravail> temporaire;
+    try {
+        temporaire = std::make_unique<DossierTravail>(DossierPrive());
+    } catch (const std::exception& e) {
+        Audit(e.what());
+        return false;
+    }
+    if (!Internal_BuildArchive(temporaire->Chemin().string(), MotDePasse)) {
         return false;
     }
     try {

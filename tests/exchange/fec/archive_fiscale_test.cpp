@@ -48,7 +48,7 @@ TEST_F(ArchiveFiscale, TheZipHoldsTheEncipheredDumpAndTheLegalFile)
     const auto dossier = folder_.path() / "archives";
     std::filesystem::create_directories(dossier);
     TArchiveFiscale archive(Base());
-    ASSERT_TRUE(archive.BuildArchiveUnsigned(dossier.string(), kMotDePasse));
+    ASSERT_TRUE(archive.BuildArchiveUnsigned(dossier.string(), kMotDePasse)) << archive.Erreur();
     const std::string zip = archive.ArchiveFilePath();
     EXPECT_EQ(std::filesystem::path(zip).parent_path(), dossier);
     EXPECT_TRUE(
