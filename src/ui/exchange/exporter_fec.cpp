@@ -378,6 +378,9 @@ bool TExporterFEC::PasseOutre(const std::string& quoi)
 void TExporterFEC::Suivant()
 {
     const Page page = PageCourante();
+    if (!btnSuivant->isEnabled() || !btnSuivant->isVisibleTo(this)) {
+        return;
+    }
     try {
         switch (page) {
         case PageDatePeriode:

@@ -108,8 +108,17 @@ TEST_F(ExporterFEC, ErrorsStopTheWalkUnlessPassedOverAndAFailedPreparationAlways
     ASSERT_EQ(assistant.PageCourante(), TExporterFEC::PageEquilibre);
     EXPECT_FALSE(assistant.btnSuivant->isEnabled());
 
-    // ticked, the person is asked, and a "no" keeps the page
+    assistant.Suivant();
+    EXPECT_EQ(assistant.PageCourante(), TExporterFEC::PageEquilibre) << "Next is disabled";
+
+    // ticked on the first page, the person is asked, and a "no" keeps the page
+    assistant.Precedent();
+    assistant.Precedent();
     assistant.CBPasserOutre->setChecked(true);
+    assistant.Suivant();
+    assistant.Suivant();
+    ASSERT_EQ(assistant.PageCourante(), TExporterFEC::PageEquilibre);
+    EXPECT_TRUE(assistant.btnSuivant->isEnabled());
     interaction_.QueueAnswer(foundation::Answer::No);
     assistant.Suivant();
     EXPECT_EQ(assistant.PageCourante(), TExporterFEC::PageEquilibre);
