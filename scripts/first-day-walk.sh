@@ -183,7 +183,8 @@ sleep 2
 shot "home-screen"
 
 # Base: Ouvrir, Créer une nouvelle base, Fermer, Changer de contexte, Enregistrer une sauvegarde,
-# Restaurer une sauvegarde, Nouvel exercice, Quitter; Fermer and Quitter come last.
+# Restaurer une sauvegarde, Clôture des écritures, Faire une archive fiscale, Nouvel exercice,
+# Quitter; Fermer and Quitter come last.
 main=$(main_window)
 click "$main" 24 8
 sleep 1
@@ -194,7 +195,9 @@ entry 24 1 "base-ouvrir"
 entry 24 4 "base-changer-de-contexte"
 entry 24 5 "base-enregistrer-une-sauvegarde"
 entry 24 6 "base-restaurer-une-sauvegarde"
-entry 24 7 "base-nouvel-exercice"
+entry 24 7 "base-cloture-des-ecritures"
+entry 24 8 "base-faire-une-archive-fiscale"
+entry 24 9 "base-nouvel-exercice"
 # Administration: Options de la base courante, Gestion des grilles, Piste d'audit, Générer les
 # reçus fiscaux, Gestion avancée des reçus fiscaux, Tables, Import / Export, Gestion des droits
 # utilisateurs, Créer un raccourci sur le bureau, Test de l'intégrité physique des données.
@@ -202,6 +205,26 @@ for rank_name in 1:options-base 2:grilles 3:piste-d-audit 4:recus-fiscaux 5:gest
   6:tables 7:import-export 8:droits-utilisateurs 9:raccourci-bureau 10:test-integrite; do
   entry 332 "${rank_name%%:*}" "administration-${rank_name#*:}"
 done
+# Import / Export: "Exporter" and its FEC export, the third entry; then the
+# reading of a FEC, the second entry of "Importer"
+submenu() {
+  local name=$1
+  shift
+  main=$(main_window)
+  click "$main" 332 8
+  sleep 0.5
+  for _ in 1 2 3 4 5 6 7; do
+    xdotool key Down
+  done
+  xdotool key "$@" Return
+  sleep 2.5
+  shot "$name"
+  xdotool key Escape Escape
+  sleep 0.5
+  close_others
+}
+submenu "administration-export-fec" Right Down Right Down Down
+submenu "administration-import-fec" Right Right Down
 # the tax receipts' question answered "Oui": the year dialog, left with "Annuler"
 main=$(main_window)
 click "$main" 332 8

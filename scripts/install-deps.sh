@@ -21,6 +21,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the text of the PDF files the report tests write
   poppler-utils
+  # a standard zip tool that lists the fiscal archive in its tests
+  unzip
 )
 
 missing=()

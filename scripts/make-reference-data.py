@@ -489,14 +489,29 @@ def etats():
 def fichiers_texte():
     """The text files of every base type: the catalogue of the exportable tables."""
     content = (LISTS / "info-table.ini").read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    files = [("InfoTable.ini", content)] + fec()
     write_table("FichierTexteBP", [{
-        "ID": 1,
-        "nomfichier": "InfoTable.ini",
-        "memo": BLOB_MARK + base64.b64encode(content).decode("ascii"),
+        "ID": i,
+        "nomfichier": name,
+        "memo": BLOB_MARK + base64.b64encode(data).decode("ascii"),
         "vformat": 5,
-        "size": len(content),
+        "size": len(data),
         "IdTypeBase": 0,
-    }])
+    } for i, (name, data) in enumerate(files, 1)])
+
+
+def fec():
+    """What the legal export of entries reads: its layout, the allowed account roots (the two- and
+    three-digit accounts of the chart) and its three named queries."""
+    accounts = read_list("plan-officiel.tsv")
+    roots = [number for number, _ in accounts if len(number) in (2, 3)]
+    allowed = "\r\n".join(["Plan comptable des associations (règlement ANC 2018-06)"] + roots) + "\r\n"
+    layout = (LISTS / "fec" / "TableFormatFec.csv").read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
+    texts = [("TableFormatFec.csv", layout), ("ListeCompteAutoriseFEC.txt", allowed.encode("cp1252"))]
+    queries = [{"ID": i, "Nom": path.stem, "Requette": path.read_text(encoding="utf-8")}
+               for i, path in enumerate(sorted((LISTS / "fec").glob("*.sql")), 1)]
+    write_table("RequetteSQL", queries)
+    return texts
 
 
 def sort_key(word):

@@ -73,6 +73,10 @@ void TZipWriter::Add(zip_source_t* source, const std::string& entryName, int lev
                                  static_cast<zip_uint32_t>(level)) != 0) {
         RaiseZip("Impossible de compresser " + entryName + " dans l'archive", fileName_, archive_.get());
     }
+    if (!motDePasse_.empty() && zip_file_set_encryption(archive_.get(), static_cast<zip_uint64_t>(index),
+                                                        ZIP_EM_AES_256, motDePasse_.c_str()) != 0) {
+        RaiseZip("Impossible de chiffrer " + entryName + " dans l'archive", fileName_, archive_.get());
+    }
 }
 
 void TZipWriter::Close()
@@ -89,6 +93,13 @@ TZipReader::TZipReader(const std::filesystem::path& fileName) : fileName_(fileNa
     archive_.reset(zip_open(fileName.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!archive_) {
         RaiseZip("Archive illisible", fileName, nullptr);
+    }
+}
+
+void TZipReader::SetMotDePasse(const std::string& motDePasse)
+{
+    if (zip_set_default_password(archive_.get(), motDePasse.empty() ? nullptr : motDePasse.c_str()) != 0) {
+        RaiseZip("Mot de passe de l'archive refusé", fileName_, archive_.get());
     }
 }
 

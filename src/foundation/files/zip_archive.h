@@ -34,6 +34,8 @@ public:
     // Entries are compressed with deflate at the given level; names use "/" between folders.
     void AddFile(const std::filesystem::path& file, const std::string& entryName, int level = 6);
     void AddBuffer(std::string_view bytes, const std::string& entryName, int level = 6);
+    // The entries added from now on are enciphered with AES-256 under that password; empty: plain.
+    void SetMotDePasse(std::string motDePasse) { motDePasse_ = std::move(motDePasse); }
     void Close();
 
 private:
@@ -41,6 +43,7 @@ private:
     void Add(zip_source* source, const std::string& entryName, int level);
 
     std::filesystem::path fileName_;
+    std::string motDePasse_;
     std::list<std::string> buffers_; // declared before the archive, so freed after it
     ZipPtr archive_;
 };
@@ -51,6 +54,8 @@ public:
     explicit TZipReader(const std::filesystem::path& fileName);
 
     std::vector<std::string> EntryNames() const;
+    // The password of the enciphered entries read from now on.
+    void SetMotDePasse(const std::string& motDePasse);
     // Copies the entry into a file, in pieces.
     void ExtractTo(const std::string& entryName, const std::filesystem::path& file) const;
     // The entry's bytes; an entry larger than maxBytes raises before it fills the memory.

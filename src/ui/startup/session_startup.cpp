@@ -52,6 +52,7 @@
 #include "ui/session/dialog_choix_context.h"
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/nouvel_exercice_form.h"
+#include "ui/support/exports_legaux.h"
 #include "ui/widgets/html_balloon_hint.h"
 #include "ui/window/ecran_ardela.h"
 
@@ -116,6 +117,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadreEtat(fabrique);
     RegisterEcranCadrePaiementFacture(fabrique);
     RegisterAffectationResultat(fabrique);
+    RegisterExportsLegaux(fabrique);
     RegisterChangeBalanceFauxExercice(fabrique);
     RegisterCerfaAnnee(fabrique);
     RegisterRecetteDepense(fabrique);

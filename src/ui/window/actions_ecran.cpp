@@ -26,6 +26,7 @@
 #include "session/services/client_rest_service_ardela.h"
 #include "ui/accounting/factura_tool.h"
 #include "ui/data/fenetre_piste_audit.h"
+#include "ui/exchange/faire_archive_fiscale.h"
 #include "ui/foundation/form_progress.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/screens/about_form.h"
@@ -304,6 +305,16 @@ void TEcranArDeLa::ConnecteActions()
             (*utilitaire)(*base, this);
         }
     });
+    // the legal file of entries, whose windows check their own rights
+    for (const char* nom : {"ActionEXportFEc", "AdminImportFEC"}) {
+        relie(nom, [this, nom] {
+            const auto* utilitaire = fabrique_.TrouveUtilitaire(nom);
+            if (auto* base = Base(); utilitaire != nullptr && base != nullptr) {
+                const CrochetFermeEcran crochet(*this, true);
+                (*utilitaire)(*base, this);
+            }
+        });
+    }
     relie("ActionMessageAssistance", [this] { OuvrePagePortail(Base(), "/Tickets"); });
     relie("AdminGestionParamDefaut", [this] {
         if (SurServeurLocal(Base())) {
@@ -471,7 +482,14 @@ void TEcranArDeLa::GereVisibiliteMenuByTypeBase()
 
 void TEcranArDeLa::ActionFaireArchiveFiscalExecute()
 {
-    AfficheDeporte();
+    auto* base = Base();
+    if (base == nullptr ||
+        !session::TVerifDroit::TestDroitAdmin(base->Autorisations(), {data::TDroitAdmin::daExportData},
+                                              std::string(kFonction) + "ActionFaireArchiveFiscalExecute")) {
+        return;
+    }
+    const CrochetFermeEcran crochet(*this, true);
+    FaireArchiveFiscale(*base, this);
 }
 
 void TEcranArDeLa::ActionCloturerBaseExecute()

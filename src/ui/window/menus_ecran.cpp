@@ -525,15 +525,13 @@ void TMenusEcran::GereVisibiliteMenuByTypeBase(const EtatMenus& etat)
     if (ouverte) {
         const int type = etat.TypeBase;
         montre("ActionImportPersonne", true);
-        montre("AdminImportFEC", false);
+        montre("AdminImportFEC", true);
         montre("actRGPD", type == 16);
         // the portal's pages, which a local base has not, and the work that the program does
         // itself on the local server
-        for (const char* nom : {"ActionMessageAssistance", "ActionFaireArchiveFiscal"}) {
-            montre(nom, etat.Portail);
-        }
-        for (const char* nom :
-             {"ActionSauveEnLigne", "AdminPisteAudit", "actGestionDroit1", "AdminGestionParamDefaut"}) {
+        montre("ActionMessageAssistance", etat.Portail);
+        for (const char* nom : {"ActionSauveEnLigne", "AdminPisteAudit", "actGestionDroit1",
+                                "AdminGestionParamDefaut", "ActionFaireArchiveFiscal"}) {
             montre(nom, etat.Portail || etat.ServeurLocal);
         }
         for (const char* nom : {"ActionRestaureSauvegarde", "ActionCreerBase"}) {

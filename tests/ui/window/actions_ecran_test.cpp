@@ -117,14 +117,16 @@ TEST_F(ActionsEcranTest, TheClosingWaitsTwoMonthsAfterTheEndOfTheFiscalYear)
         ASSERT_EQ(window.Base(), base) << "the base stays open";
     }
 
-    // two months after: the assistant runs, then the base is closed; the local server makes no
-    // fiscal archive, so none is offered
+    // two months after: the assistant runs, the fiscal archive is offered (declined here), then
+    // the base is closed
     base->SetClock([fin] { return IncMonth(fin, 2); });
     const auto avant = interaction_.asked().size();
+    interaction_.QueueAnswer(foundation::Answer::Cancel);
     cloture->trigger();
     EXPECT_EQ(clotures_, 1);
     EXPECT_EQ(window.Base(), nullptr);
-    EXPECT_EQ(interaction_.asked().size(), avant);
+    ASSERT_EQ(interaction_.asked().size(), avant + 1);
+    EXPECT_EQ(interaction_.asked().back().text, "Voulez-vous réalisez une archive fiscale ?");
 }
 
 TEST_F(ActionsEcranTest, AHandlerChecksItsRightsEvenWhenItsActionIsTriggeredDirectly)

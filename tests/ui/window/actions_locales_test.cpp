@@ -93,12 +93,11 @@ TEST_F(ActionsLocalesTest, TheMenusOfferTheLocalWorkAndHideWhatTheProgramCannotD
 {
     auto& window = Ouvre();
     auto& menus = window.Menus();
-    for (const char* nom : {"ActionSauveEnLigne", "ActionRestaureSauvegarde", "AdminPisteAudit"}) {
+    for (const char* nom :
+         {"ActionSauveEnLigne", "ActionRestaureSauvegarde", "AdminPisteAudit", "ActionFaireArchiveFiscal"}) {
         EXPECT_TRUE(menus.Action(nom)->isVisible()) << nom;
     }
-    for (const char* nom : {"ActionFaireArchiveFiscal", "ActionMessageAssistance"}) {
-        EXPECT_FALSE(menus.Action(nom)->isVisible()) << nom;
-    }
+    EXPECT_FALSE(menus.Action("ActionMessageAssistance")->isVisible());
 }
 
 TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)

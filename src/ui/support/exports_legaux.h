@@ -1,0 +1,10 @@
+#pragma once
+
+namespace ardela::ui {
+
+class FabriqueCadres;
+
+// The legal file of entries: its export and the reading of one, offered by the main window.
+void RegisterExportsLegaux(FabriqueCadres& fabrique);
+
+} // namespace ardela::ui
