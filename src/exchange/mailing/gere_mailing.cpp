@@ -69,6 +69,12 @@ int ErreurSurFamille(M mode)
 
 } // namespace
 
+TTypEnvoiMailing ModeEnvoiDesChoix(bool EnvoiPapier, int Papier, int Cible, int Repli)
+{
+    const int mode = EnvoiPapier ? 1 + std::clamp(Papier, 0, 2) : 4 * (1 + std::clamp(Repli, 0, 2)) + std::clamp(Cible, 0, 3);
+    return static_cast<TTypEnvoiMailing>(mode);
+}
+
 std::string TexteTypeMailing(std::int32_t TypeMailing)
 {
     switch (TypeMailing) {
@@ -397,16 +403,18 @@ void TGereMailing::AddDataSet(data::TQDCustomDataSet& DataSet, std::vector<std::
         Controles(const Controles&) = delete;
         Controles& operator=(const Controles&) = delete;
     } controles(DataSet);
+    // the list's own filter stays: archived rows are skipped, not filtered out
     const auto position = DataSet.GetBookmark();
-    DataSet.SetFilter("not Archive");
-    DataSet.SetFiltered(true);
+    const bool archive = DataSet.FindField("Archive") >= 0;
     foundation::TProgress progres(static_cast<std::uint32_t>(DataSet.RecordCount()));
     progres.SetOnProgress(FOnProgress);
     ChargeFamillesEtPersonnes();
     {
         data::TScopedTransaction transaction(FRest);
         for (DataSet.First(); !DataSet.Eof(); DataSet.Next()) {
-            AddRecord(DataSet, listeRefusRGPD);
+            if (!archive || !DataSet.FieldValue("Archive").ToBooleanOr(false)) {
+                AddRecord(DataSet, listeRefusRGPD);
+            }
             progres.Next();
         }
         transaction.Commit();

@@ -61,6 +61,12 @@ ARDELA_ENUM_INFO(TTypEnvoiMailing, "PasEnvoi", "PapierPersonne", "PapierFamille"
                  "EmailPersonneOuPapierFamille", "EmailFamilleOuPapierFamille", "EmailPersonnesOuPapierFamille",
                  "EmailPersonneOuEmailFamilleOuPapierFamille")
 
+// The send mode of the add-to-mailing choices: by paper to the person, the family or all the
+// persons of the family (Papier 0 to 2), or else by e-mail to the person, the family, all the
+// persons, or the person else the family (Cible 0 to 3), with no fallback, paper to the person or
+// paper to the family (Repli 0 to 2).
+TTypEnvoiMailing ModeEnvoiDesChoix(bool EnvoiPapier, int Papier, int Cible, int Repli);
+
 // The texts of `TypeMailing`; empty for another value.
 std::string TexteTypeMailing(std::int32_t TypeMailing);
 
@@ -96,8 +102,8 @@ public:
     void SetOnProgress(foundation::TProgressEvent value) { FOnProgress = std::move(value); }
 
     // Every non-archived record of the dataset by the mode, in one transaction; the dataset
-    // keeps its position and is left filtered on "not Archive". `listeRefusRGPD` receives the
-    // label of each record whose owner refused mailings.
+    // keeps its position and its own filter. `listeRefusRGPD` receives the label of each record
+    // whose owner refused mailings.
     void AddDataSet(data::TQDCustomDataSet& DataSet, std::vector<std::string>& listeRefusRGPD);
     // The current record only.
     void AddRecord(data::TQDCustomDataSet& DataSet, std::vector<std::string>& listeRefusRGPD);

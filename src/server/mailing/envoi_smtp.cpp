@@ -89,9 +89,15 @@ TReglagesSMTP TReglagesSMTP::Lit(const std::string& Dossier)
     if (!json.is_object()) {
         return reglages;
     }
-    const auto texte = [&](const char* nom) { return json.value(nom, std::string()); };
+    // a member of another type counts as absent
+    const auto texte = [&](const char* nom) {
+        const auto m = json.find(nom);
+        return m != json.end() && m->is_string() ? m->get<std::string>() : std::string();
+    };
     reglages.Hote = texte("Hote");
-    reglages.Port = json.value("Port", 587);
+    if (const auto port = json.find("Port"); port != json.end() && port->is_number_integer()) {
+        reglages.Port = static_cast<int>(std::clamp<std::int64_t>(port->get<std::int64_t>(), 1, 65535));
+    }
     reglages.Utilisateur = texte("Utilisateur");
     reglages.MotDePasse = texte("MotDePasse");
     reglages.NomRelais = texte("NomRelais");
@@ -100,7 +106,9 @@ TReglagesSMTP TReglagesSMTP::Lit(const std::string& Dossier)
     reglages.AdresseSupport = texte("AdresseSupport");
     reglages.AdresseSysteme = texte("AdresseSysteme");
     reglages.URLDesabonne = texte("URLDesabonne");
-    reglages.TlsObligatoire = json.value("TlsObligatoire", true);
+    if (const auto tls = json.find("TlsObligatoire"); tls != json.end() && tls->is_boolean()) {
+        reglages.TlsObligatoire = tls->get<bool>();
+    }
     if (const auto domaines = json.find("DomainesAcceptes"); domaines != json.end() && domaines->is_array()) {
         for (const auto& d : *domaines) {
             if (d.is_string()) {
@@ -208,6 +216,9 @@ std::string EnTeteEncode(const std::string& Texte)
         std::size_t fin = std::min(Texte.size(), debut + 45);
         while (fin < Texte.size() && fin > debut && (static_cast<unsigned char>(Texte[fin]) & 0xC0) == 0x80) {
             --fin;
+        }
+        if (fin == debut) { // no character starts there: not UTF-8, cut anyway
+            fin = std::min(Texte.size(), debut + 45);
         }
         std::string mot = foundation::Base64Encode(Texte.substr(debut, fin - debut));
         std::replace(mot.begin(), mot.end(), '-', '+');

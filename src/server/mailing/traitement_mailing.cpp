@@ -91,7 +91,11 @@ std::string PayloadMailingVerifie(const std::string& JSon, data::TSQLRestLocal& 
     if (!document.is_object()) {
         throw ERequeteService("Demande de mailing illisible");
     }
-    payload.FromJson(document);
+    try {
+        payload.FromJson(document);
+    } catch (const foundation::Error&) {
+        throw ERequeteService("Demande de mailing illisible");
+    }
     data::TSQLMailing mailing;
     if (payload.IDMailing <= 0 || !Base.Retrieve(payload.IDMailing, mailing)) {
         throw ERequeteService("Mailing inconnu de la base " + Base.Model().Root());

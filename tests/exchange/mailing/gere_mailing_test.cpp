@@ -307,7 +307,7 @@ TEST_F(GereMailing, ADatasetSkipsArchivedRowsKeepsItsPlaceAndCountsTheRecipients
     EXPECT_EQ(Destinataires(), (std::set<Destinataire>{{autreSecteur, martin_, "ugo@ailleurs.fr", ""}}));
     EXPECT_GT(progres, 0);
     EXPECT_EQ(table.GetBookmark(), avant);
-    EXPECT_EQ(table.RecordCount(), 3); // left filtered
+    EXPECT_EQ(table.RecordCount(), 4); // the list keeps its rows and filter
 
     Vide();
     TGereMailing gere(base_.Rest(), 1, mailingId_);
@@ -363,6 +363,36 @@ TEST_F(GereMailing, TheMailtoLinkEncodesTheNameAndAddress)
     EXPECT_FALSE(TGereMailing::SendMailSystem("Martin", "Jean", "jean@martin.fr"));
     ASSERT_FALSE(interaction_.asked().empty());
     EXPECT_EQ(interaction_.asked().back().text, cas[0].lien);
+}
+
+TEST(ModeEnvoiDesChoix, TheDialogsChoicesGiveTheirMode)
+{
+    struct Cas {
+        bool papier;
+        int choixPapier, cible, repli;
+        M mode;
+    };
+    const Cas cas[] = {
+        {true, 0, 3, 2, M::PapierPersonne}, // the paper box wins over the e-mail buttons
+        {true, 1, 0, 0, M::PapierFamille},
+        {true, 2, 0, 0, M::PapierPersonnes},
+        {false, 0, 0, 0, M::EmailPersonne},
+        {false, 0, 1, 0, M::EmailFamille},
+        {false, 0, 2, 0, M::EmailPersonnes},
+        {false, 0, 3, 0, M::EmailPersonneOuEmailFamille},
+        {false, 0, 0, 1, M::EmailPersonneOuPapierPersonne},
+        {false, 0, 1, 1, M::EmailFamilleOuPapierPersonne},
+        {false, 0, 2, 1, M::EmailPersonnesOuPapierPersonne},
+        {false, 0, 3, 1, M::EmailPersonneOuEmailFamilleOuPapierPersonne},
+        {false, 0, 0, 2, M::EmailPersonneOuPapierFamille},
+        {false, 0, 1, 2, M::EmailFamilleOuPapierFamille},
+        {false, 0, 2, 2, M::EmailPersonnesOuPapierFamille},
+        {false, 0, 3, 2, M::EmailPersonneOuEmailFamilleOuPapierFamille},
+    };
+    for (const auto& c : cas) {
+        EXPECT_EQ(ModeEnvoiDesChoix(c.papier, c.choixPapier, c.cible, c.repli), c.mode)
+            << c.papier << c.choixPapier << c.cible << c.repli;
+    }
 }
 
 } // namespace
