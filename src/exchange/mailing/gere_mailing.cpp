@@ -54,16 +54,26 @@ std::string Texte(TID id)
 int ErreurSurFamille(M mode)
 {
     switch (mode) {
-    case M::PapierPersonne: return 1;
-    case M::EmailPersonne: return 2;
-    case M::EmailPersonneOuEmailFamille: return 3;
-    case M::EmailPersonneOuPapierPersonne: return 4;
-    case M::EmailFamilleOuPapierPersonne: return 5;
-    case M::EmailPersonnesOuPapierPersonne: return 6;
-    case M::EmailPersonneOuEmailFamilleOuPapierPersonne: return 7;
-    case M::EmailPersonneOuPapierFamille: return 8;
-    case M::EmailPersonneOuEmailFamilleOuPapierFamille: return 9;
-    default: return 0;
+    case M::PapierPersonne:
+        return 1;
+    case M::EmailPersonne:
+        return 2;
+    case M::EmailPersonneOuEmailFamille:
+        return 3;
+    case M::EmailPersonneOuPapierPersonne:
+        return 4;
+    case M::EmailFamilleOuPapierPersonne:
+        return 5;
+    case M::EmailPersonnesOuPapierPersonne:
+        return 6;
+    case M::EmailPersonneOuEmailFamilleOuPapierPersonne:
+        return 7;
+    case M::EmailPersonneOuPapierFamille:
+        return 8;
+    case M::EmailPersonneOuEmailFamilleOuPapierFamille:
+        return 9;
+    default:
+        return 0;
     }
 }
 
@@ -71,18 +81,24 @@ int ErreurSurFamille(M mode)
 
 TTypEnvoiMailing ModeEnvoiDesChoix(bool EnvoiPapier, int Papier, int Cible, int Repli)
 {
-    const int mode = EnvoiPapier ? 1 + std::clamp(Papier, 0, 2) : 4 * (1 + std::clamp(Repli, 0, 2)) + std::clamp(Cible, 0, 3);
+    const int mode = EnvoiPapier ? 1 + std::clamp(Papier, 0, 2)
+                                 : 4 * (1 + std::clamp(Repli, 0, 2)) + std::clamp(Cible, 0, 3);
     return static_cast<TTypEnvoiMailing>(mode);
 }
 
 std::string TexteTypeMailing(std::int32_t TypeMailing)
 {
     switch (TypeMailing) {
-    case 0: return "Mailing sur des fiches de familles";
-    case 1: return "Mailing sur des fiches de personnes";
-    case 2: return "Mailing sur des fiches de personnes et de familles";
-    case 3: return "Mailing avec des adresses de mon fichier et d'autres";
-    default: return {};
+    case 0:
+        return "Mailing sur des fiches de familles";
+    case 1:
+        return "Mailing sur des fiches de personnes";
+    case 2:
+        return "Mailing sur des fiches de personnes et de familles";
+    case 3:
+        return "Mailing avec des adresses de mon fichier et d'autres";
+    default:
+        return {};
     }
 }
 
@@ -141,8 +157,7 @@ std::string LienMailto(const std::string& Nom, const std::string& Prenom, const 
 
 TGereMailing::TGereMailing(data::TSQLRest& Rest, TID Secteur, TID MailingId)
     : FRest(Rest), FSecteur(Secteur), FMailingId(MailingId)
-{
-}
+{}
 
 bool TGereMailing::SendMailSystem(const std::string& Nom, const std::string& Prenom, const std::string& Email)
 {
@@ -259,9 +274,9 @@ bool TGereMailing::AjouteCourriel(TID Personne, TID Famille, bool Autorise, cons
 
 bool TGereMailing::AjouteCourriel(const data::TSQLPersonne* Personne, std::vector<std::string>& refus)
 {
-    return Personne != nullptr && AjouteCourriel(Personne->Numero, Personne->Famille.value,
-                                                 Personne->AutoriseMailing, LibellePersonne(*Personne),
-                                                 Personne->Email, refus);
+    return Personne != nullptr &&
+           AjouteCourriel(Personne->Numero, Personne->Famille.value, Personne->AutoriseMailing,
+                          LibellePersonne(*Personne), Personne->Email, refus);
 }
 
 bool TGereMailing::AjouteCourriel(const data::TSQLFamille* Famille, std::vector<std::string>& refus)
@@ -306,14 +321,23 @@ void TGereMailing::ParMode(TID Numero, TID FamilleRecord, std::vector<std::strin
         }
     };
     switch (mode) {
-    case M::PasEnvoi: break;
-    case M::PapierPersonne: AjoutePapier(personne); break;
-    case M::PapierFamille: AjoutePapier(famille); break;
+    case M::PasEnvoi:
+        break;
+    case M::PapierPersonne:
+        AjoutePapier(personne);
+        break;
+    case M::PapierFamille:
+        AjoutePapier(famille);
+        break;
     case M::PapierPersonnes:
         chacun([&](const data::TSQLPersonne* p) { AjoutePapier(p); });
         break;
-    case M::EmailPersonne: AjouteCourriel(personne, refus); break;
-    case M::EmailFamille: AjouteCourriel(famille, refus); break;
+    case M::EmailPersonne:
+        AjouteCourriel(personne, refus);
+        break;
+    case M::EmailFamille:
+        AjouteCourriel(famille, refus);
+        break;
     case M::EmailPersonnes:
         chacun([&](const data::TSQLPersonne* p) { AjouteCourriel(p, refus); });
         break;

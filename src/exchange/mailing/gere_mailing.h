@@ -58,8 +58,8 @@ ARDELA_ENUM_INFO(TTypEnvoiMailing, "PasEnvoi", "PapierPersonne", "PapierFamille"
                  "EmailPersonne", "EmailFamille", "EmailPersonnes", "EmailPersonneOuEmailFamille",
                  "EmailPersonneOuPapierPersonne", "EmailFamilleOuPapierPersonne",
                  "EmailPersonnesOuPapierPersonne", "EmailPersonneOuEmailFamilleOuPapierPersonne",
-                 "EmailPersonneOuPapierFamille", "EmailFamilleOuPapierFamille", "EmailPersonnesOuPapierFamille",
-                 "EmailPersonneOuEmailFamilleOuPapierFamille")
+                 "EmailPersonneOuPapierFamille", "EmailFamilleOuPapierFamille",
+                 "EmailPersonnesOuPapierFamille", "EmailPersonneOuEmailFamilleOuPapierFamille")
 
 // The send mode of the add-to-mailing choices: by paper to the person, the family or all the
 // persons of the family (Papier 0 to 2), or else by e-mail to the person, the family, all the
@@ -71,10 +71,10 @@ TTypEnvoiMailing ModeEnvoiDesChoix(bool EnvoiPapier, int Papier, int Cible, int 
 std::string TexteTypeMailing(std::int32_t TypeMailing);
 
 // The documents of mailing `Numero` in the file store.
-std::string NomCorpsMailing(TID Numero);                          // "/MAILING/m%d.rvf"
-std::string DossierMailing(TID Numero);                           // "/MAILING/m%d/"
-std::string NomCorpsHTML(TID Numero);                             // ".../##CorpsHTML##"
-std::string NomCorpsTXT(TID Numero);                              // ".../##CorpsTXT##"
+std::string NomCorpsMailing(TID Numero);                            // "/MAILING/m%d.rvf"
+std::string DossierMailing(TID Numero);                             // "/MAILING/m%d/"
+std::string NomCorpsHTML(TID Numero);                               // ".../##CorpsHTML##"
+std::string NomCorpsTXT(TID Numero);                                // ".../##CorpsTXT##"
 std::string NomPieceJointe(TID Numero, const std::string& Fichier); // ".../" + the name
 
 // The postal block of a person (title, first name and name) or a family (its label), then its

@@ -82,25 +82,32 @@ private:
             return;
         }
         const bool memeStyle = !runs_.empty() && runs_.back().gras == etat.gras &&
-                               runs_.back().italique == etat.italique && runs_.back().souligne == etat.souligne;
+                               runs_.back().italique == etat.italique &&
+                               runs_.back().souligne == etat.souligne;
         if (!memeStyle) {
             runs_.push_back({etat.gras, etat.italique, etat.souligne, {}});
         }
         for (char c : utf8) {
             switch (c) {
-            case '<': runs_.back().texte += "&lt;"; break;
-            case '>': runs_.back().texte += "&gt;"; break;
-            case '&': runs_.back().texte += "&amp;"; break;
-            case '"': runs_.back().texte += "&quot;"; break;
-            default: runs_.back().texte += c;
+            case '<':
+                runs_.back().texte += "&lt;";
+                break;
+            case '>':
+                runs_.back().texte += "&gt;";
+                break;
+            case '&':
+                runs_.back().texte += "&amp;";
+                break;
+            case '"':
+                runs_.back().texte += "&quot;";
+                break;
+            default:
+                runs_.back().texte += c;
             }
         }
     }
 
-    void Saut()
-    {
-        runs_.push_back({false, false, false, "<br>"});
-    }
+    void Saut() { runs_.push_back({false, false, false, "<br>"}); }
 
     void Paragraphe()
     {
@@ -111,8 +118,9 @@ private:
         } else {
             html_ += "<p>";
             for (const auto& r : runs_) {
-                html_ += std::string(r.gras ? "<b>" : "") + (r.italique ? "<i>" : "") + (r.souligne ? "<u>" : "") +
-                         r.texte + (r.souligne ? "</u>" : "") + (r.italique ? "</i>" : "") + (r.gras ? "</b>" : "");
+                html_ += std::string(r.gras ? "<b>" : "") + (r.italique ? "<i>" : "") +
+                         (r.souligne ? "<u>" : "") + r.texte + (r.souligne ? "</u>" : "") +
+                         (r.italique ? "</i>" : "") + (r.gras ? "</b>" : "");
             }
             html_ += "</p>";
         }
@@ -133,10 +141,18 @@ private:
             switch (c) {
             case '\\':
             case '{':
-            case '}': Texte(etat, std::string(1, c)); break;
-            case '~': Texte(etat, "\u00A0"); break;
-            case '_': Texte(etat, "-"); break;
-            case '*': etat.ignore = true; break;
+            case '}':
+                Texte(etat, std::string(1, c));
+                break;
+            case '~':
+                Texte(etat, "\u00A0");
+                break;
+            case '_':
+                Texte(etat, "-");
+                break;
+            case '*':
+                etat.ignore = true;
+                break;
             case '\'': {
                 const auto hex = rtf_.substr(i_, 2);
                 i_ += hex.size();
@@ -148,8 +164,11 @@ private:
                 break;
             }
             case '\r':
-            case '\n': Paragraphe(); break;
-            default: break;
+            case '\n':
+                Paragraphe();
+                break;
+            default:
+                break;
             }
             return;
         }
@@ -176,11 +195,36 @@ private:
         if (i_ < rtf_.size() && rtf_[i_] == ' ') {
             ++i_;
         }
-        static const std::set<std::string> destinations = {
-            "fonttbl", "colortbl", "stylesheet", "info", "pict", "header", "footer", "headerl", "headerr",
-            "footerl", "footerr", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl",
-            "themedata", "colorschememapping", "latentstyles", "datastore", "object", "fldinst", "bkmkstart",
-            "bkmkend", "filetbl", "revtbl", "pgdsctbl", "mmathPr", "operator", "author"};
+        static const std::set<std::string> destinations = {"fonttbl",
+                                                           "colortbl",
+                                                           "stylesheet",
+                                                           "info",
+                                                           "pict",
+                                                           "header",
+                                                           "footer",
+                                                           "headerl",
+                                                           "headerr",
+                                                           "footerl",
+                                                           "footerr",
+                                                           "listtable",
+                                                           "listoverridetable",
+                                                           "rsidtbl",
+                                                           "generator",
+                                                           "xmlnstbl",
+                                                           "themedata",
+                                                           "colorschememapping",
+                                                           "latentstyles",
+                                                           "datastore",
+                                                           "object",
+                                                           "fldinst",
+                                                           "bkmkstart",
+                                                           "bkmkend",
+                                                           "filetbl",
+                                                           "revtbl",
+                                                           "pgdsctbl",
+                                                           "mmathPr",
+                                                           "operator",
+                                                           "author"};
         const bool actif = !aParametre || parametre != 0;
         if (destinations.contains(mot)) {
             etat.ignore = true;

@@ -53,13 +53,14 @@ std::int64_t NbMailEnvoyeDepuis(data::TSQLRest& Rest, std::int64_t DepuisMs, con
 {
     if (!Domaine.empty()) {
         // the domain is data: it reaches the statement only as a bound value
-        const auto lignes = Rest.RetrieveList(TSQLStatEnvoiMailing::StaticClass(), "(Envoye>=?) and (Domaine=?)",
-                                              {foundation::Value(DepuisMs), foundation::Value(Domaine)}, "ID");
+        const auto lignes =
+            Rest.RetrieveList(TSQLStatEnvoiMailing::StaticClass(), "(Envoye>=?) and (Domaine=?)",
+                              {foundation::Value(DepuisMs), foundation::Value(Domaine)}, "ID");
         return static_cast<std::int64_t>(lignes.size());
     }
-    const auto nombre =
-        Rest.OneFieldValue("SELECT count(*) FROM " + data::TSQLRecord::SQLTableNameOf(TSQLStatEnvoiMailing::StaticClass()) +
-                           " WHERE (Envoye>=:(" + std::to_string(DepuisMs) + "):)");
+    const auto nombre = Rest.OneFieldValue(
+        "SELECT count(*) FROM " + data::TSQLRecord::SQLTableNameOf(TSQLStatEnvoiMailing::StaticClass()) +
+        " WHERE (Envoye>=:(" + std::to_string(DepuisMs) + "):)");
     return nombre ? nombre->ToInt64Or(0) : 0;
 }
 

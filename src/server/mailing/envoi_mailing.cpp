@@ -40,7 +40,8 @@ foundation::TDateTime DepuisMs(std::int64_t ms)
     return foundation::TDateTime(static_cast<double>(ms) / 86'400'000.0 + 25569.0);
 }
 
-void Exception(std::vector<std::string>& rapport, const char* procedure, std::size_t etoiles, const char* message)
+void Exception(std::vector<std::string>& rapport, const char* procedure, std::size_t etoiles,
+               const char* message)
 {
     rapport.emplace_back();
     rapport.emplace_back(etoiles, '*');
@@ -66,8 +67,9 @@ std::string TEnvoiMailing::Expediteur(const std::string& Expediteur, const TRegl
     return Minuscule(Reglages.AdresseMailing);
 }
 
-int TEnvoiMailing::Envoi(data::TID IDMailing, const std::string& SUIDBase, const std::string& NomStructureArdela,
-                         bool EnvoyerUniquementExpediteur, std::vector<std::string>& StrInformation)
+int TEnvoiMailing::Envoi(data::TID IDMailing, const std::string& SUIDBase,
+                         const std::string& NomStructureArdela, bool EnvoyerUniquementExpediteur,
+                         std::vector<std::string>& StrInformation)
 {
     TMailingEnCours en;
     if (!FRestBase.Retrieve(IDMailing, en.Mailing)) {
@@ -80,7 +82,8 @@ int TEnvoiMailing::Envoi(data::TID IDMailing, const std::string& SUIDBase, const
         StrInformation.push_back(
             m.DateDernierEnvoi
                 ? "     Date du dernier envoi = " +
-                      foundation::DateTimeToStr(*m.DateDernierEnvoi, foundation::FrenchFormatSettings()) + " UTC"
+                      foundation::DateTimeToStr(*m.DateDernierEnvoi, foundation::FrenchFormatSettings()) +
+                      " UTC"
                 : std::string("     Date du dernier envoi = so"));
         if (SUIDBase != "VKR") {
             m.Corps = data::TSQLFichierTexte::GetTexte(FRestBase, exchange::NomCorpsHTML(IDMailing));
@@ -111,7 +114,8 @@ int TEnvoiMailing::Envoi(data::TID IDMailing, const std::string& SUIDBase, const
         FRestBase.Retrieve(IDMailing, compte);
         StrInformation.emplace_back();
         StrInformation.emplace_back("********** BILAN ***********");
-        StrInformation.push_back("   Nombre de courriel envoyé : " + std::to_string(compte.NombreEnvoiCourriel));
+        StrInformation.push_back("   Nombre de courriel envoyé : " +
+                                 std::to_string(compte.NombreEnvoiCourriel));
         StrInformation.push_back("   Nombre de courriel non envoyé : " +
                                  std::to_string(compte.NbCourrielEnCoursEnvoi));
         return 0;
@@ -138,10 +142,9 @@ bool TEnvoiMailing::EnvoiMailing(const TMailingEnCours& Mailing, std::vector<std
 bool TEnvoiMailing::EnvoiExpediteur(const TMailingEnCours& Mailing, std::vector<std::string>& StrInformation)
 {
     data::TSQLMailingcontact contact;
-    const bool existe = FRestBase.Retrieve("(NumeroMailing=?) and (Courriel=?)",
-                                           {foundation::Value(Mailing.Mailing.ID),
-                                            foundation::Value(Mailing.Mailing.Expediteur)},
-                                           contact);
+    const bool existe = FRestBase.Retrieve(
+        "(NumeroMailing=?) and (Courriel=?)",
+        {foundation::Value(Mailing.Mailing.ID), foundation::Value(Mailing.Mailing.Expediteur)}, contact);
     StrInformation.emplace_back("  A envoyer à 0 courriels");
     if (!existe) {
         contact = {};
@@ -174,18 +177,20 @@ bool TEnvoiMailing::EnvoiContact(const TMailingEnCours& Mailing, data::TSQLMaili
                                         data::THttpTransport::UrlEncode(Mailing.SUIDBase) + "/" +
                                         std::to_string(m.ID) + "/" + std::to_string(Contact.ID) + "/" +
                                         Contact.Clef;
-            const std::string phrase =
-                "Si vous ne souhaitez plus recevoir de courriels de la part de " + Mailing.NomStructureArdela + ", ";
+            const std::string phrase = "Si vous ne souhaitez plus recevoir de courriels de la part de " +
+                                       Mailing.NomStructureArdela + ", ";
             if (message.Texte.empty()) {
                 message.Texte = TexteDepuisHTML(message.HTML);
             }
             message.Texte += "\r\n\r\n" + phrase + "connectez-vous sur url " + adresse;
-            message.HTML += "<hr><p>" + phrase + "<a href=\"" + adresse + "\">merci de cliquer sur ce lien</a></p>";
+            message.HTML +=
+                "<hr><p>" + phrase + "<a href=\"" + adresse + "\">merci de cliquer sur ce lien</a></p>";
         }
         const auto arobase = Contact.Courriel.find('@');
         const std::string domaine =
             arobase == std::string::npos ? std::string() : Minuscule(Contact.Courriel.substr(arobase));
-        const std::int64_t attente = AttendsCreneauEnvoi(FRestVKR, FHorloge, Contact.ID, Mailing.SUIDBase, domaine);
+        const std::int64_t attente =
+            AttendsCreneauEnvoi(FRestVKR, FHorloge, Contact.ID, Mailing.SUIDBase, domaine);
         const std::int64_t heure = FHorloge.MaintenantMs();
         const std::string erreur = FSmtp.Envoie(message);
         Contact.AttenteAvEnvoi = attente;
@@ -211,7 +216,8 @@ bool TEnvoiMailing::EnvoiContact(const TMailingEnCours& Mailing, data::TSQLMaili
     } catch (const std::exception& e) {
         Exception(StrInformation, "TSQLMailingcontact.Envoi", 77, e.what());
         Contact.StatusErreur = foundation::TNiveauErreur::neError;
-        Contact.Erreur = ("Exception dans TSQLMailingcontact.Envoi : " + std::string(e.what())).substr(0, 299);
+        Contact.Erreur =
+            ("Exception dans TSQLMailingcontact.Envoi : " + std::string(e.what())).substr(0, 299);
         Contact.Envoye = false;
         return false;
     }

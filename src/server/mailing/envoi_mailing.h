@@ -18,8 +18,7 @@ public:
     TEnvoiMailing(data::TSQLRest& RestBase, data::TSQLRest& RestVKR, const TEnvoiSMTP& Smtp,
                   IHorlogeEnvoi& Horloge)
         : FRestBase(RestBase), FRestVKR(RestVKR), FSmtp(Smtp), FHorloge(Horloge)
-    {
-    }
+    {}
 
     // Sends mailing IDMailing of base SUIDBase to each pending recipient, or only to its sender;
     // appends the report. 0 done, 1 no such mailing, 99 an exception stopped the run.

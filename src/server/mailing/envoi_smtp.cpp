@@ -39,8 +39,8 @@ std::string DateRFC5322()
     static const char* const mois[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     char texte[64];
-    std::snprintf(texte, sizeof texte, "%s, %02d %s %04d %02d:%02d:%02d +0000", jours[utc.tm_wday], utc.tm_mday,
-                  mois[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    std::snprintf(texte, sizeof texte, "%s, %02d %s %04d %02d:%02d:%02d +0000", jours[utc.tm_wday],
+                  utc.tm_mday, mois[utc.tm_mon], utc.tm_year + 1900, utc.tm_hour, utc.tm_min, utc.tm_sec);
     return texte;
 }
 
@@ -172,12 +172,13 @@ std::string TexteDepuisHTML(const std::string& HTML)
         }
         std::string balise = Minuscule(HTML.substr(i + 1, fin - i - 1));
         const bool fermante = !balise.empty() && balise[0] == '/';
-        balise = balise.substr(fermante ? 1 : 0, balise.find_first_of(" \t\r\n/>", fermante ? 1 : 0) -
-                                                     (fermante ? 1 : 0));
+        balise = balise.substr(fermante ? 1 : 0,
+                               balise.find_first_of(" \t\r\n/>", fermante ? 1 : 0) - (fermante ? 1 : 0));
         if (balise == "head" || balise == "style" || balise == "script") {
             ignore = !fermante;
-        } else if (!ignore && (balise == "br" || (fermante && (balise == "p" || balise == "div" || balise == "tr" ||
-                                                                balise == "li" || balise[0] == 'h')))) {
+        } else if (!ignore &&
+                   (balise == "br" || (fermante && (balise == "p" || balise == "div" || balise == "tr" ||
+                                                    balise == "li" || balise[0] == 'h')))) {
             texte += "\r\n";
         }
         i = fin + 1;
@@ -264,8 +265,8 @@ std::string TEnvoiSMTP::Envoie(const TMessageMail& Message) const
     }
     curl_easy_setopt(curl.c, CURLOPT_MAIL_RCPT, curl.destinataires);
 
-    const std::string sujet = Message.Sujet.find_first_not_of(" \t") == std::string::npos ? "[sans sujet]"
-                                                                                           : Message.Sujet;
+    const std::string sujet =
+        Message.Sujet.find_first_not_of(" \t") == std::string::npos ? "[sans sujet]" : Message.Sujet;
     for (const std::string& ligne :
          {"Date: " + DateRFC5322(), "From: " + de, "Reply-To: " + de, "To: <" + Message.Pour + ">",
           "Subject: " + EnTeteEncode(sujet),
@@ -302,7 +303,8 @@ std::string TEnvoiSMTP::Envoie(const TMessageMail& Message) const
     if (code == CURLE_OK) {
         return {};
     }
-    const std::string raison = erreur[0] != '\0' ? std::string(erreur) : std::string(curl_easy_strerror(code));
+    const std::string raison =
+        erreur[0] != '\0' ? std::string(erreur) : std::string(curl_easy_strerror(code));
     const bool connexion = code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST ||
                            code == CURLE_OPERATION_TIMEDOUT || code == CURLE_USE_SSL_FAILED ||
                            code == CURLE_LOGIN_DENIED || code == CURLE_SSL_CONNECT_ERROR ||

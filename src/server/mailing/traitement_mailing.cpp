@@ -109,7 +109,8 @@ void LanceTraitementMailing(const std::filesystem::path& Dossier, const std::fil
 {
     LesTravailleurs().Lance([=](std::stop_token stop) {
         session::TSQLATraiter job;
-        if (!OuvreStoreServeur(Dossier)->Retrieve(IDATraiter, job) || !AttendsEcheance(stop, job.PremiereEcheance)) {
+        if (!OuvreStoreServeur(Dossier)->Retrieve(IDATraiter, job) ||
+            !AttendsEcheance(stop, job.PremiereEcheance)) {
             return;
         }
         ExecuteTraitementMailing(Dossier, FichierBase, Racine, IDATraiter, HorlogeSysteme());
@@ -140,13 +141,15 @@ void ExecuteTraitementMailing(const std::filesystem::path& Dossier, const std::f
             rapport.emplace_back("Aucun relais SMTP n'est réglé sur ce serveur : rien n'a été envoyé");
         } else {
             data::TSQLRestLocal base(FichierBase.string(),
-                                     std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(Racine)), true);
+                                     std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(Racine)),
+                                     true);
             const std::string structure =
-                data::TSQLConfig::GetValue(base, "Structure.Titre", foundation::Value(std::string())).ToText();
+                data::TSQLConfig::GetValue(base, "Structure.Titre", foundation::Value(std::string()))
+                    .ToText();
             const TEnvoiSMTP smtp(reglages);
             TEnvoiMailing envoi(base, *store, smtp, Horloge);
-            const int resultat =
-                envoi.Envoi(payload.IDMailing, Racine, structure, payload.EnvoyerUniquementExpediteur, rapport);
+            const int resultat = envoi.Envoi(payload.IDMailing, Racine, structure,
+                                             payload.EnvoyerUniquementExpediteur, rapport);
             if (resultat == 1) {
                 rapport.emplace_back("Mailing inexistant");
             }

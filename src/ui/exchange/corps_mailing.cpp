@@ -29,7 +29,8 @@ bool EstHTML(const std::string& contenu)
 
 } // namespace
 
-bool ChargeCorpsMailing(data::TSQLRest& Rest, data::TID Numero, QTextDocument& Editeur, const std::string& Modele)
+bool ChargeCorpsMailing(data::TSQLRest& Rest, data::TID Numero, QTextDocument& Editeur,
+                        const std::string& Modele)
 {
     const std::string nom = Nom(Modele, Numero);
     const auto contenu = data::TSQLFichierTexte::GetFileContent(Rest, nom);
@@ -49,16 +50,17 @@ bool ChargeCorpsMailing(data::TSQLRest& Rest, data::TID Numero, QTextDocument& E
         } catch (const std::exception& e) {
             // the body stays shown; the conversion is tried again at the next load
             if (auto* log = foundation::TArdelaLogManager::Instance()) {
-                log->Log(foundation::TSynLogInfo::sllWarning, std::string("ChargeCorpsMailing : ") + e.what());
+                log->Log(foundation::TSynLogInfo::sllWarning,
+                         std::string("ChargeCorpsMailing : ") + e.what());
             }
         }
         return true;
     }
     if (!EstHTML(*contenu)) {
-        foundation::Interaction().MessageDialog(
-            {"Le texte de ce mailing a été écrit par une ancienne version dans un format qu'ArDeLa ne lit plus : "
-             "collez-le à nouveau puis validez",
-             foundation::DialogType::Warning});
+        foundation::Interaction().MessageDialog({"Le texte de ce mailing a été écrit par une ancienne "
+                                                 "version dans un format qu'ArDeLa ne lit plus : "
+                                                 "collez-le à nouveau puis validez",
+                                                 foundation::DialogType::Warning});
         return false;
     }
     Editeur.setHtml(QString::fromStdString(*contenu));

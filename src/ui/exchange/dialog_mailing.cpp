@@ -34,7 +34,8 @@ TVortanGroupBox* Boite(const char* titre, const char* nom, QWidget* parent)
     return boite;
 }
 
-QRadioButton* Bouton(const char* texte, const char* nom, QWidget* parent, QButtonGroup& groupe, QLayout* layout)
+QRadioButton* Bouton(const char* texte, const char* nom, QWidget* parent, QButtonGroup& groupe,
+                     QLayout* layout)
 {
     auto* bouton = new QRadioButton(QString::fromUtf8(texte), parent);
     bouton->setObjectName(QString::fromLatin1(nom));
@@ -45,7 +46,8 @@ QRadioButton* Bouton(const char* texte, const char* nom, QWidget* parent, QButto
 
 } // namespace
 
-TDialogMailing::TDialogMailing(const std::vector<data::TSQLMailing>& Mailings, bool IsFamille, QWidget* parent)
+TDialogMailing::TDialogMailing(const std::vector<data::TSQLMailing>& Mailings, bool IsFamille,
+                               QWidget* parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("DialogMailing"));
@@ -73,9 +75,10 @@ TDialogMailing::TDialogMailing(const std::vector<data::TSQLMailing>& Mailings, b
         Grille->selectRow(static_cast<int>(Mailings.size()) - 1);
     }
     layout->addWidget(Grille);
-    auto* note = new QLabel(QStringLiteral("NB: Quelque soit vos choix ArDeLa n'ajoutera pas deux fois le même mail "
-                                           "ou la même adresse postal à un mailing "),
-                            this);
+    auto* note =
+        new QLabel(QStringLiteral("NB: Quelque soit vos choix ArDeLa n'ajoutera pas deux fois le même mail "
+                                  "ou la même adresse postal à un mailing "),
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
 
@@ -83,10 +86,12 @@ TDialogMailing::TDialogMailing(const std::vector<data::TSQLMailing>& Mailings, b
     auto* papier = new QVBoxLayout(EnvoiPapier);
     papier->setContentsMargins(12, 24, 12, 8);
     auto* groupePapier = new QButtonGroup(this);
-    RBPapierPersonne = Bouton("A l'adresse de la personne", "RBPapierPersonne", EnvoiPapier, *groupePapier, papier);
-    RBPapierFamille = Bouton("A l'adresse de la famille", "RBPapierFamille", EnvoiPapier, *groupePapier, papier);
-    RBPapierPersonnes =
-        Bouton("A toute les personnes de la famille ", "RBPapierPersonnes", EnvoiPapier, *groupePapier, papier);
+    RBPapierPersonne =
+        Bouton("A l'adresse de la personne", "RBPapierPersonne", EnvoiPapier, *groupePapier, papier);
+    RBPapierFamille =
+        Bouton("A l'adresse de la famille", "RBPapierFamille", EnvoiPapier, *groupePapier, papier);
+    RBPapierPersonnes = Bouton("A toute les personnes de la famille ", "RBPapierPersonnes", EnvoiPapier,
+                               *groupePapier, papier);
     layout->addWidget(EnvoiPapier);
 
     EnvoiEmail = Boite("Envoyez par Internet, si possible", "EnvoiEmail", this);
@@ -96,19 +101,21 @@ TDialogMailing::TDialogMailing(const std::vector<data::TSQLMailing>& Mailings, b
     auto* cibles = new QVBoxLayout(FCibles);
     cibles->setContentsMargins(0, 0, 0, 0);
     auto* groupeCible = new QButtonGroup(this);
-    RBEmailPersonne = Bouton("A l'adresse email de la personne", "RBEmailPersonne", FCibles, *groupeCible, cibles);
-    RBEmailFamille = Bouton("A l'adresse email de la famille", "RBEmailFamille", FCibles, *groupeCible, cibles);
+    RBEmailPersonne =
+        Bouton("A l'adresse email de la personne", "RBEmailPersonne", FCibles, *groupeCible, cibles);
+    RBEmailFamille =
+        Bouton("A l'adresse email de la famille", "RBEmailFamille", FCibles, *groupeCible, cibles);
     RBEmailPersonnes = Bouton("A tous les emails des personnes de la famille ", "RBEmailPersonnes", FCibles,
                               *groupeCible, cibles);
-    RBEmailPersonneSinonFamille =
-        Bouton("A l'adresse email de la personne mais si elle n'existe pas ou est invalide, l'envoyer à l'adresse "
-               "email de la famille",
-               "RBEmailPersonneSinonFamille", FCibles, *groupeCible, cibles);
+    RBEmailPersonneSinonFamille = Bouton(
+        "A l'adresse email de la personne mais si elle n'existe pas ou est invalide, l'envoyer à l'adresse "
+        "email de la famille",
+        "RBEmailPersonneSinonFamille", FCibles, *groupeCible, cibles);
     cibles->addWidget(new QLabel(QStringLiteral("sinon"), FCibles));
     auto* groupeRepli = new QButtonGroup(this);
     RBEmailPasPapier = Bouton("Ne pas envoyer", "RBEmailPasPapier", FCibles, *groupeRepli, cibles);
-    RBEmailPapierPersonne = Bouton("Envoyer par courrier papier à la personne", "RBEmailPapierPersonne", FCibles,
-                                   *groupeRepli, cibles);
+    RBEmailPapierPersonne = Bouton("Envoyer par courrier papier à la personne", "RBEmailPapierPersonne",
+                                   FCibles, *groupeRepli, cibles);
     RBEmailPapierFamille = Bouton("Envoyer par courrier papier à la famille", "RBEmailPapierFamille", FCibles,
                                   *groupeRepli, cibles);
     email->addWidget(FCibles);
@@ -158,7 +165,8 @@ exchange::TTypEnvoiMailing TDialogMailing::Mode() const
 data::TID TDialogMailing::NumeroMailing() const
 {
     const int ligne = Grille->currentRow();
-    return ligne >= 0 && ligne < static_cast<int>(FNumeros.size()) ? FNumeros[static_cast<std::size_t>(ligne)] : 0;
+    return ligne >= 0 && ligne < static_cast<int>(FNumeros.size()) ? FNumeros[static_cast<std::size_t>(ligne)]
+                                                                   : 0;
 }
 
 bool DemandeUnMailing(session::IBaseComptable& Base, bool IsFamille, exchange::TTypEnvoiMailing& Mode,
@@ -167,9 +175,10 @@ bool DemandeUnMailing(session::IBaseComptable& Base, bool IsFamille, exchange::T
     const auto mailings = Base.RestClient().RetrieveRows<data::TSQLMailing>(
         "TypeMailing<>?", {foundation::Value(std::int64_t{IsFamille ? 1 : 0})});
     if (mailings.empty()) {
-        foundation::Interaction().MessageDialog({"Impossible aucun mailing n'existe. Commencez par en créer un dans "
-                                                 "l'écran \"Mailing\"",
-                                                 foundation::DialogType::Warning});
+        foundation::Interaction().MessageDialog(
+            {"Impossible aucun mailing n'existe. Commencez par en créer un dans "
+             "l'écran \"Mailing\"",
+             foundation::DialogType::Warning});
         return false;
     }
     TDialogMailing dialogue(mailings, IsFamille, parent);
@@ -181,8 +190,8 @@ bool DemandeUnMailing(session::IBaseComptable& Base, bool IsFamille, exchange::T
     return true;
 }
 
-void AjouteAUnMailing(session::IBaseComptable& Base, data::TQDCustomDataSet& DataSet, bool IsFamille, bool Tous,
-                      QWidget* parent)
+void AjouteAUnMailing(session::IBaseComptable& Base, data::TQDCustomDataSet& DataSet, bool IsFamille,
+                      bool Tous, QWidget* parent)
 {
     exchange::TTypEnvoiMailing mode{};
     data::TID numero = 0;
@@ -206,9 +215,10 @@ void AjouteAUnMailing(session::IBaseComptable& Base, data::TQDCustomDataSet& Dat
     }
     fenetre.close();
     if (!refus.empty()) {
-        std::string texte = std::to_string(refus.size()) +
-                            " adresses n'ont pas été prises en compte car les fiches n'autorise pas l'envoi de "
-                            "mailing\r";
+        std::string texte =
+            std::to_string(refus.size()) +
+            " adresses n'ont pas été prises en compte car les fiches n'autorise pas l'envoi de "
+            "mailing\r";
         for (const auto& libelle : refus) {
             texte += libelle + "\r\n";
         }

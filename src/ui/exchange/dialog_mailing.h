@@ -63,7 +63,7 @@ bool DemandeUnMailing(session::IBaseComptable& Base, bool IsFamille, exchange::T
 
 // Asks, then adds the current record of the dataset, or all of its records, to the chosen
 // mailing under a progress window; tells which records refused mailings.
-void AjouteAUnMailing(session::IBaseComptable& Base, data::TQDCustomDataSet& DataSet, bool IsFamille, bool Tous,
-                      QWidget* parent = nullptr);
+void AjouteAUnMailing(session::IBaseComptable& Base, data::TQDCustomDataSet& DataSet, bool IsFamille,
+                      bool Tous, QWidget* parent = nullptr);
 
 } // namespace ardela::ui

@@ -166,7 +166,10 @@ TEST_F(GereMailing, FamilyRecordsTakeTheFamilyModesAndRefuseThoseOfAPerson)
         {M::PasEnvoi, martin_, {}, 0},
         {M::PapierPersonne, martin_, {}, 1},
         {M::PapierFamille, martin_, {famillePapier}, 0},
-        {M::PapierPersonnes, martin_, {{jean_, 0, "", AdresseDe(jean_)}, {anne_, 0, "", AdresseDe(anne_)}}, 0},
+        {M::PapierPersonnes,
+         martin_,
+         {{jean_, 0, "", AdresseDe(jean_)}, {anne_, 0, "", AdresseDe(anne_)}},
+         0},
         {M::EmailPersonne, martin_, {}, 2},
         {M::EmailFamille, martin_, {familleMail}, 0},
         {M::EmailPersonnes, martin_, {jeanMail}, 0},
@@ -254,11 +257,18 @@ TEST_F(GereMailing, ConsentGovernsEmailsOnlyAndTheFirstOfSeveralAddressesIsTaken
     };
     const Cas cas[] = {
         {M::EmailPersonne, refuse, false, {}, {"M. Luc Refus"}},
-        {M::EmailPersonneOuPapierPersonne, refuse, false, {{refuse, 0, "", AdresseDe(refuse)}}, {"M. Luc Refus"}},
+        {M::EmailPersonneOuPapierPersonne,
+         refuse,
+         false,
+         {{refuse, 0, "", AdresseDe(refuse)}},
+         {"M. Luc Refus"}},
         {M::PapierPersonne, refuse, false, {{refuse, 0, "", AdresseDe(refuse)}}, {}},
         {M::EmailPersonne, deuxAdresses, false, {{deuxAdresses, martin_, "eve@un.fr", ""}}, {}},
         {M::EmailPersonneOuPapierPersonne, invalide, false, {{invalide, 0, "", AdresseDe(invalide)}}, {}},
-        {M::EmailFamilleOuPapierFamille, famille, true, {{0, famille, "", AdresseFamille(famille)}},
+        {M::EmailFamilleOuPapierFamille,
+         famille,
+         true,
+         {{0, famille, "", AdresseFamille(famille)}},
          {"Famille Refus"}},
     };
     for (const auto& c : cas) {
@@ -287,7 +297,8 @@ TEST_F(GereMailing, ADatasetSkipsArchivedRowsKeepsItsPlaceAndCountsTheRecipients
     table.AddFieldDef("Famille", data::TFieldType::ftInteger);
     table.AddFieldDef("Archive", data::TFieldType::ftBoolean);
     table.Open();
-    for (auto [numero, archive] : {std::pair{jean_, false}, {archivee, true}, {autreSecteur, false}, {anne_, false}}) {
+    for (auto [numero, archive] :
+         {std::pair{jean_, false}, {archivee, true}, {autreSecteur, false}, {anne_, false}}) {
         table.Append();
         table.SetFieldValue("Numero", foundation::Value(numero));
         table.SetFieldValue("Famille", foundation::Value(martin_));
@@ -354,7 +365,8 @@ TEST_F(GereMailing, TheMailtoLinkEncodesTheNameAndAddress)
     const Cas cas[] = {
         {"Martin", "Jean", "jean@martin.fr", "mailto:%22Jean%20Martin%22%20%3Cjean%40martin.fr%3E"},
         {"", "", "a@b.fr", "mailto:%3Ca%40b.fr%3E"},
-        {"O\"Neil & Co", "", "x@y.fr?cc=z@w.fr", "mailto:%22O%22%22Neil%20%26%20Co%22%20%3Cx%40y.fr%3Fcc%3Dz%40w.fr%3E"},
+        {"O\"Neil & Co", "", "x@y.fr?cc=z@w.fr",
+         "mailto:%22O%22%22Neil%20%26%20Co%22%20%3Cx%40y.fr%3Fcc%3Dz%40w.fr%3E"},
         {"Martin", "Jean", "", ""},
     };
     for (const auto& c : cas) {

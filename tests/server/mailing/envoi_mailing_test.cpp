@@ -1,12 +1,11 @@
 #include "server/mailing/envoi_mailing.h"
 
 #include "exchange/mailing/gere_mailing.h"
-#include "members/base_membres.h"
-#include "serveur_smtp.h"
-#include "server/dispatch/server_store.h"
-#include "testing/foundation/temp_folder.h"
-
 #include "foundation/text/base64.h"
+#include "members/base_membres.h"
+#include "server/dispatch/server_store.h"
+#include "serveur_smtp.h"
+#include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,8 @@ Partie Analyse(const std::string& brut)
         } else if (const auto deux = ligne.find(':'); deux != std::string::npos) {
             nom = ligne.substr(0, deux);
             std::transform(nom.begin(), nom.end(), nom.begin(), ::tolower);
-            partie.entetes[nom] = ligne.substr(deux + 1 + (ligne.size() > deux + 1 && ligne[deux + 1] == ' '));
+            partie.entetes[nom] =
+                ligne.substr(deux + 1 + (ligne.size() > deux + 1 && ligne[deux + 1] == ' '));
         }
         debut = fin + 2;
     }
@@ -163,10 +163,12 @@ protected:
 
 TEST_F(EnvoiMailing, FiftyRecipientsGetTheirOwnMessageAndARefusedOneIsReportedAlone)
 {
-    const TID id = Mailing("Tresorier@Asso.test", "Réunion d'été", "ordre.pdf\r\nabsent.txt\r\nlogo.png\r\n", true);
+    const TID id =
+        Mailing("Tresorier@Asso.test", "Réunion d'été", "ordre.pdf\r\nabsent.txt\r\nlogo.png\r\n", true);
     auto& rest = base_.Rest();
-    data::TSQLFichierTexte::SetTexte(rest, exchange::NomCorpsHTML(id),
-                                     "<html><body><p>Bonjour à tous,</p><p>rendez-vous &amp; goûter</p></body></html>");
+    data::TSQLFichierTexte::SetTexte(
+        rest, exchange::NomCorpsHTML(id),
+        "<html><body><p>Bonjour à tous,</p><p>rendez-vous &amp; goûter</p></body></html>");
     data::TSQLFichierTexte::SetTexte(rest, exchange::NomCorpsTXT(id), "");
     const std::string pdf = "%PDF-1.4\n" + std::string(3000, '\x01') + "\xff\xfe";
     data::TSQLFichierTexte::AddOrUpdateFileContent(rest, exchange::NomPieceJointe(id, "ordre.pdf"), pdf,
@@ -197,7 +199,8 @@ TEST_F(EnvoiMailing, FiftyRecipientsGetTheirOwnMessageAndARefusedOneIsReportedAl
         const Partie message = Analyse(recu.Donnees);
         EXPECT_EQ(message.entetes.at("to"), "<" + pour + ">");
         EXPECT_EQ(message.entetes.at("reply-to"), "<tresorier@asso.test>");
-        EXPECT_EQ(message.entetes.at("subject"), "=?UTF-8?B?" + std::string("UsOpdW5pb24gZCfDqXTDqQ==") + "?=");
+        EXPECT_EQ(message.entetes.at("subject"),
+                  "=?UTF-8?B?" + std::string("UsOpdW5pb24gZCfDqXTDqQ==") + "?=");
         const std::string mid = message.entetes.at("message-id");
         EXPECT_TRUE(std::regex_match(mid, std::regex("<[A-Za-z0-9]{40}@mail\\.test>"))) << mid;
         identifiants.insert(mid);
@@ -219,7 +222,8 @@ TEST_F(EnvoiMailing, FiftyRecipientsGetTheirOwnMessageAndARefusedOneIsReportedAl
                                  std::to_string(contact.ID) + "/" + contact.Clef;
         EXPECT_NE(corps.parties[1].corps.find("<a href=\"" + lien + "\">merci de cliquer sur ce lien</a>"),
                   std::string::npos);
-        EXPECT_NE(corps.parties[0].corps.find("Les Amis du Parc, connectez-vous sur url " + lien), std::string::npos);
+        EXPECT_NE(corps.parties[0].corps.find("Les Amis du Parc, connectez-vous sur url " + lien),
+                  std::string::npos);
         EXPECT_EQ(message.parties[1].Type(), "application/pdf");
         EXPECT_NE(message.parties[1].entetes.at("content-disposition").find("filename=\"ordre.pdf\""),
                   std::string::npos);
@@ -383,7 +387,8 @@ TEST_F(EnvoiMailing, ASlotIsFreeOnlyUnderEveryLimit)
         }
         EXPECT_EQ(AttendsCreneauEnvoi(*store_, horloge_, 42, "BASE-1", "@d.test"), c.attente) << c.nom;
         // the e-mail is recorded with its wait, stamped when its slot came
-        const auto lignes = store_->RetrieveRows<TSQLStatEnvoiMailing>("IDMailingContact=?", {foundation::Value(42)});
+        const auto lignes =
+            store_->RetrieveRows<TSQLStatEnvoiMailing>("IDMailingContact=?", {foundation::Value(42)});
         ASSERT_EQ(lignes.size(), 1U) << c.nom;
         EXPECT_EQ(lignes[0].DureeAttente, c.attente);
         EXPECT_EQ(lignes[0].Envoye, horloge_.maintenant);
@@ -410,9 +415,11 @@ TEST_F(EnvoiMailing, TwoRecipientsAtOneDomainLeaveFourSecondsApart)
 
 TEST(EnvoiSMTPTextes, TypesTextsAndSubjects)
 {
-    const std::pair<const char*, const char*> types[] = {
-        {"a.PDF", "application/pdf"}, {"photo.jpeg", "image/jpeg"}, {"logo.png", "image/png"},
-        {"sans", "application/octet-stream"}, {"x.inconnu", "application/octet-stream"}};
+    const std::pair<const char*, const char*> types[] = {{"a.PDF", "application/pdf"},
+                                                         {"photo.jpeg", "image/jpeg"},
+                                                         {"logo.png", "image/png"},
+                                                         {"sans", "application/octet-stream"},
+                                                         {"x.inconnu", "application/octet-stream"}};
     for (const auto& [nom, type] : types) {
         EXPECT_EQ(TypeMIME(nom), type) << nom;
     }
@@ -429,7 +436,8 @@ TEST(EnvoiSMTPTextes, TypesTextsAndSubjects)
     const std::string long_ = std::string(44, 'a') + "é" + std::string(50, 'b');
     const std::string encode = EnTeteEncode(long_);
     std::string decode;
-    for (std::size_t p = encode.find("=?UTF-8?B?"); p != std::string::npos; p = encode.find("=?UTF-8?B?", p + 1)) {
+    for (std::size_t p = encode.find("=?UTF-8?B?"); p != std::string::npos;
+         p = encode.find("=?UTF-8?B?", p + 1)) {
         const auto fin = encode.find("?=", p + 10);
         decode += foundation::Base64Decode(encode.substr(p + 10, fin - p - 10));
     }

@@ -3,10 +3,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <stdexcept>
 
 namespace ardela::server::testing {
 
@@ -31,7 +30,7 @@ std::string Adresse(const std::string& ligne)
     const auto debut = ligne.find('<');
     const auto fin = ligne.find('>', debut);
     return debut == std::string::npos || fin == std::string::npos ? std::string()
-                                                                 : ligne.substr(debut + 1, fin - debut - 1);
+                                                                  : ligne.substr(debut + 1, fin - debut - 1);
 }
 
 } // namespace
@@ -44,7 +43,8 @@ ServeurSMTP::ServeurSMTP()
     adresse.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t taille = sizeof adresse;
     if (ecoute_ < 0 || ::bind(ecoute_, reinterpret_cast<sockaddr*>(&adresse), taille) != 0 ||
-        ::listen(ecoute_, 8) != 0 || ::getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0) {
+        ::listen(ecoute_, 8) != 0 ||
+        ::getsockname(ecoute_, reinterpret_cast<sockaddr*>(&adresse), &taille) != 0) {
         throw std::runtime_error("serveur SMTP de test impossible");
     }
     port_ = ntohs(adresse.sin_port);

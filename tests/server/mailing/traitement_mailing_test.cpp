@@ -5,10 +5,10 @@
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "exchange/mailing/gere_mailing.h"
-#include "serveur_smtp.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
 #include "server/registration.h"
+#include "serveur_smtp.h"
 #include "session/services/record_a_traiter.h"
 #include "testing/data/base_users.h"
 #include "testing/foundation/temp_folder.h"
@@ -37,11 +37,13 @@ protected:
         contexte_ = {[] { return std::make_unique<data::THmacSignatureService>("clé"); }, folder_.path(),
                      VersionDeCeServeur()};
         std::filesystem::create_directories(folder_.path() / "Serveur");
-        std::ofstream(folder_.path() / "Serveur" / "smtp.json")
-            << nlohmann::json{{"Hote", "127.0.0.1"},       {"Port", smtp_.Port()},
-                              {"TlsObligatoire", false},   {"DomaineMessageId", "mail.test"},
-                              {"DomainesAcceptes", {"asso.fr"}}, {"AdresseMailing", "mailing@systeme.test"}}
-                   .dump();
+        std::ofstream(folder_.path() / "Serveur" / "smtp.json") << nlohmann::json{
+            {"Hote", "127.0.0.1"},
+            {"Port", smtp_.Port()},
+            {"TlsObligatoire", false},
+            {"DomaineMessageId", "mail.test"},
+            {"DomainesAcceptes", {"asso.fr"}},
+            {"AdresseMailing", "mailing@systeme.test"}}.dump();
 
         data::TSQLMailing mailing;
         mailing.Expediteur = "admin@asso.fr";
@@ -57,7 +59,8 @@ protected:
     }
     ~TraitementMailing() override { AttendsTraitementsMailing(); }
 
-    TServiceAnswer Demande(const std::string& logon, const std::string& suid, TID mailing, foundation::TDateTime quand)
+    TServiceAnswer Demande(const std::string& logon, const std::string& suid, TID mailing,
+                           foundation::TDateTime quand)
     {
         session::TSQL_MailingArDeLa payload;
         payload.SUIDBase = "UNE-AUTRE-BASE";
@@ -68,8 +71,8 @@ protected:
                                             {"Demandeur", "quelqu'un d'autre"},
                                             {"JSon", session::JsonSansDefauts(payload).dump()}};
         return TServiceRegistry::Instance().Dispatch(
-            "SetATraiter", {"base1", {{"ATraiter", job.dump()}, {"SUIDUtilisateur", suid}}, {}, logon, {}}, *base_,
-            contexte_);
+            "SetATraiter", {"base1", {{"ATraiter", job.dump()}, {"SUIDUtilisateur", suid}}, {}, logon, {}},
+            *base_, contexte_);
     }
     std::vector<session::TSQLATraiter> Jobs()
     {
@@ -106,7 +109,8 @@ TEST_F(TraitementMailing, ASendRequestQueuesTheJobOnTheSessionsBaseAndRunsItWhen
     EXPECT_EQ(mailing.NbCourrielEnCoursEnvoi, 0);
 
     // a job already run is not run again
-    ExecuteTraitementMailing(folder_.path(), folder_.path() / "base1.s3db", "base1", jobs[0].ID, HorlogeSysteme());
+    ExecuteTraitementMailing(folder_.path(), folder_.path() / "base1.s3db", "base1", jobs[0].ID,
+                             HorlogeSysteme());
     EXPECT_EQ(smtp_.Messages().size(), 2U);
 }
 
@@ -119,12 +123,13 @@ TEST_F(TraitementMailing, TheServerRefusesAMailingOfAnotherBaseOrAUserWithoutThe
         int statut;
     };
     const Cas cas[] = {
-        {"admin@asso.fr", "U42", 9999, 400},     // no such mailing in the session's base
+        {"admin@asso.fr", "U42", 9999, 400},         // no such mailing in the session's base
         {"lecteur@asso.fr", "U43", mailingId_, 403}, // no mailing right
         {"admin@asso.fr", "U43", mailingId_, 403},   // a job for another user
     };
     for (const auto& c : cas) {
-        EXPECT_EQ(Demande(c.logon, c.suid, c.mailing, foundation::Now()).Status, c.statut) << c.logon << c.mailing;
+        EXPECT_EQ(Demande(c.logon, c.suid, c.mailing, foundation::Now()).Status, c.statut)
+            << c.logon << c.mailing;
     }
     AttendsTraitementsMailing();
     EXPECT_TRUE(Jobs().empty());

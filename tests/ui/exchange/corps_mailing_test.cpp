@@ -19,7 +19,8 @@ protected:
     }
     void Stocke(const std::string& nom, const std::string& contenu)
     {
-        data::TSQLFichierTexte::AddOrUpdateFileContent(base_.Rest(), nom, contenu, data::TVFormat::tvInconnu0);
+        data::TSQLFichierTexte::AddOrUpdateFileContent(base_.Rest(), nom, contenu,
+                                                       data::TVFormat::tvInconnu0);
     }
 
     ardela::testing::TempFolder folder_;

@@ -812,7 +812,7 @@ TEST_F(FicheMembreTest, TheListOfPersonsAddsItsCurrentOneToAMailingChosenInTheDi
     const auto contacts = Rest().RetrieveRows<data::TSQLMailingcontact>("NumeroMailing=?", {Value(id)});
     ASSERT_EQ(contacts.size(), 1U);
     EXPECT_EQ(contacts[0].NumeroPersonne.value, luc);
-    EXPECT_EQ(contacts[0].Adresse, "Luc DURAND\r\nFrance"); // the block, trimmed
+    EXPECT_EQ(contacts[0].Adresse, "Luc DURAND\r\nFrance");                   // the block, trimmed
     EXPECT_EQ(" " + contacts[0].Adresse, exchange::AdressePostale(personne)); // no title
     EXPECT_TRUE(contacts[0].Courriel.empty());
 }
