@@ -339,12 +339,12 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
     }
     FCadreGrille->SetOptions(options);
     const bool famille = Nomtable == "Famille";
-    FCadreGrille->OnAddOneMailing = [this, famille](auto&) {
-        AjouteAUnMailing(*Base(), controleur_->Table(), famille, false, this);
-    };
-    FCadreGrille->OnAddManyMailing = [this, famille](auto&) {
-        AjouteAUnMailing(*Base(), controleur_->Table(), famille, true, this);
-    };
+    for (const bool tous : {false, true}) {
+        (tous ? FCadreGrille->OnAddManyMailing : FCadreGrille->OnAddOneMailing) = [this, famille,
+                                                                                   tous](auto&) {
+            RunHandler([&] { AjouteAUnMailing(*Base(), controleur_->Table(), famille, tous, this); });
+        };
+    }
     FCadreGrille->SetDearchiverAction(ActionDesArchiver);
     FCadreGrille->Connect(Nomtable, &Controleur.Table(), IniStore, false);
     // a row chosen in the list is the current one of the detail
