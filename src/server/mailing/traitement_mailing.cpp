@@ -5,6 +5,7 @@
 #include "data/orm/scoped_transaction.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/date_time.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
 #include "server/mailing/envoi_mailing.h"
@@ -108,12 +109,20 @@ void LanceTraitementMailing(const std::filesystem::path& Dossier, const std::fil
                             const std::string& Racine, data::TID IDATraiter)
 {
     LesTravailleurs().Lance([=](std::stop_token stop) {
-        session::TSQLATraiter job;
-        if (!OuvreStoreServeur(Dossier)->Retrieve(IDATraiter, job) ||
-            !AttendsEcheance(stop, job.PremiereEcheance)) {
-            return;
+        // a worker's failure (its folder gone, its store locked) ends the job's run, never the process
+        try {
+            session::TSQLATraiter job;
+            if (!OuvreStoreServeur(Dossier)->Retrieve(IDATraiter, job) ||
+                !AttendsEcheance(stop, job.PremiereEcheance)) {
+                return;
+            }
+            ExecuteTraitementMailing(Dossier, FichierBase, Racine, IDATraiter, HorlogeSysteme());
+        } catch (const std::exception& e) {
+            if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                log->Log(foundation::TSynLogInfo::sllError,
+                         std::string("Traitement du mailing : ") + e.what());
+            }
         }
-        ExecuteTraitementMailing(Dossier, FichierBase, Racine, IDATraiter, HorlogeSysteme());
     });
 }
 
