@@ -61,6 +61,7 @@ TDialogMailing::TDialogMailing(const std::vector<data::TSQLMailing>& Mailings, b
     Grille->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grille->setSelectionMode(QAbstractItemView::SingleSelection);
     Grille->verticalHeader()->hide();
+    Grille->setColumnWidth(0, 130);
     Grille->setColumnWidth(1, 400);
     for (std::size_t i = 0; i < Mailings.size(); ++i) {
         const auto& m = Mailings[i];
