@@ -3,6 +3,8 @@
 #include "data/registration.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
+#include "exchange/mailing/gere_mailing.h"
+#include "foundation/messages/exception_trace.h"
 #include "reports/registration.h"
 #include "server/directory/directory_services.h"
 #include "server/services/services.h"
@@ -34,6 +36,8 @@ void RegisterServerLayer()
     std::call_once(once, [] {
         data::RegisterDataLayer();
         reports::RegisterReportsLayer();
+        // a send mode that does not fit the records is told to the user, not traced as a crash
+        foundation::AjouteExceptionIgnoree<exchange::EEMailException>();
         RegisterServices(TServiceRegistry::Instance());
         session::SetServiceLocal(ServiceLocal);
         session::SetMotDePasseLocal(

@@ -216,6 +216,33 @@ void RegisterMemberBaseRecords()
                                        {"Adherent", "Groupe", "Numero", "Active"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLGroupeperiode::StaticClass(), {"Groupe", "Numero"});
     TSynFilterRegistry::AddTrimNonVoid(TSQLGroupepresence::StaticClass(), {"Numero"});
+
+    // a mailing's and a recipient's numbers are their IDs, so that two writers never share one
+    for (const ClassDescriptor* table : {&TSQLMailing::StaticClass(), &TSQLMailingcontact::StaticClass()}) {
+        TSQLTableIndexes::AddEgalID(*table, "Numero");
+        TSQLTableIndexes::Add(*table, {"Numero"}, true);
+    }
+    TSQLTableIndexes::Add(TSQLMailing::StaticClass(),
+                          {"DateCreation", "DateDernierEnvoi", "NombreEnvoiCourriel", "Expediteur", "Sujet"});
+    TSQLTableIndexes::Add(TSQLMailingcontact::StaticClass(), {"Courriel", "Erreur"});
+    TSynFilterRegistry::AddTrimNonVoid(TSQLMailing::StaticClass(), {"Expediteur", "Sujet"});
+}
+
+void TSQLMailing::MetAjourInfoGenerique(TSQLRest& rest, TID IDMailing)
+{
+    TSQLMailing mailing;
+    if (!rest.Retrieve(IDMailing, mailing)) {
+        return;
+    }
+    const auto compte = [&](const char* envoye) {
+        const auto valeur = rest.OneFieldValue(
+            "SELECT count(*) FROM " + TSQLRecord::SQLTableNameOf(TSQLMailingcontact::StaticClass()) +
+            " WHERE (NumeroMailing=:(" + std::to_string(IDMailing) + "):) and " + envoye);
+        return valeur ? static_cast<std::int32_t>(valeur->ToInt64()) : 0;
+    };
+    mailing.NbCourrielEnCoursEnvoi = compte("not Envoye");
+    mailing.NombreEnvoiCourriel = compte("Envoye");
+    rest.Update(mailing);
 }
 
 ARDELA_DEFINE_PERSISTENT(TSQLParametreGeneration)

@@ -30,6 +30,15 @@ ARDELA_DEFINE_PERSISTENT(TSQLLogMajArDeLa)
     c.Add("Value", &TSQLLogMajArDeLa::Value);
 }
 
+ARDELA_DEFINE_PERSISTENT(TSQLStatEnvoiMailing)
+{
+    c.Add("Envoye", &TSQLStatEnvoiMailing::Envoye);
+    c.Add("SUIDBase", &TSQLStatEnvoiMailing::SUIDBase);
+    c.Add("Domaine", &TSQLStatEnvoiMailing::Domaine);
+    c.Add("IDMailingContact", &TSQLStatEnvoiMailing::IDMailingContact);
+    c.Add("DureeAttente", &TSQLStatEnvoiMailing::DureeAttente);
+}
+
 ARDELA_DEFINE_PERSISTENT(TSQLProprietaireMail)
 {
     c.Add("Racine", &TSQLProprietaireMail::Racine);
@@ -45,7 +54,8 @@ std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::pa
             &session::TSQLATraiter::StaticClass(), &session::TSQLReponseQuestion::StaticClass(),
             &TSQLLogMajArDeLa::StaticClass(), &TSQLTentativeConnexion::StaticClass(),
             &TSQLConnectee::StaticClass(), &TSQLIdentifiant::StaticClass(),
-            &TSQLProprietaireMail::StaticClass(), &TSQLCodeSecours::StaticClass()},
+            &TSQLProprietaireMail::StaticClass(), &TSQLCodeSecours::StaticClass(),
+            &TSQLStatEnvoiMailing::StaticClass()},
         "root");
     const auto folder = dossier / "Serveur";
     std::filesystem::create_directories(folder);

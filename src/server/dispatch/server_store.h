@@ -62,10 +62,23 @@ public:
     std::string Proprietaire;
 };
 
+// One e-mail handed to the SMTP relay by a mailing run, for the sending-rate limits that hold
+// across every base the server sends for. `Envoye` is in milliseconds since 1970 (UTC).
+class TSQLStatEnvoiMailing : public data::TSQLRecord {
+    ARDELA_PERSISTENT(TSQLStatEnvoiMailing, data::TSQLRecord)
+
+public:
+    std::int64_t Envoye = 0;
+    std::string SUIDBase;
+    std::string Domaine;
+    std::int64_t IDMailingContact = 0;
+    std::int64_t DureeAttente = 0;
+};
+
 // The server's own store, "Serveur/Serveur.s3db" in its folder (a name no base root can take):
 // the queued jobs (`ATraiter`), the questionnaire answers, the update logs of the clients, the
 // counts of logon attempts, the connected-users registry (`Connectee`), the credentials and
-// the writers of the mail relay's rows.
+// the writers of the mail relay's rows, the e-mails sent by the mailing runs.
 std::unique_ptr<data::TSQLRestLocal> OuvreStoreServeur(const std::filesystem::path& dossier);
 
 } // namespace ardela::server

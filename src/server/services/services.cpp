@@ -13,6 +13,7 @@
 #include "server/directory/utilisateurs_locaux.h"
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
+#include "server/mailing/traitement_mailing.h"
 #include "server/services/crud.h"
 #include "server/services/finalise_cerfa.h"
 #include "server/services/genere_compta.h"
@@ -92,7 +93,7 @@ TServiceAnswer SignFile(const TServiceRequest& request, data::TSQLRestLocal& bas
 
 // Queues the kind, due time, requester and payload of the job the client built; what the
 // server fills while running it starts empty, whatever was sent.
-TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal&,
+TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal& base,
                            const TServeurContexte& contexte)
 {
     session::TSQLATraiter job;
@@ -100,10 +101,19 @@ TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal&,
     if (Texte(request, "SUIDUtilisateur") != request.Utilisateur.SUID) {
         return TServiceAnswer::Error(403, "Traitement demandé pour un autre utilisateur");
     }
+    const bool mailing = job.TypeTraitement == session::TTypeTraitement::ttt_MailingArDeLa;
+    if (mailing) {
+        // the base and the requester are the session's, whatever the client wrote
+        job.JSon = PayloadMailingVerifie(job.JSon, base);
+        job.Demandeur = request.Utilisateur.LogonName;
+    }
     data::TID id = 0;
     if (!session::TSQLATraiter::Add(*OuvreStoreServeur(contexte.Dossier), job.TypeTraitement,
                                     job.PremiereEcheance, job.Demandeur, job.JSon, &id)) {
         return TServiceAnswer::Error(500, "Le traitement n'a pas pu être ajouté");
+    }
+    if (mailing) {
+        LanceTraitementMailing(contexte.Dossier, base.DB().Path(), base.Model().Root(), id);
     }
     return TServiceAnswer::Result(id);
 }
@@ -255,6 +265,7 @@ void TermineGenerationsAuPremierService(data::TSQLRestLocal& base, const TServeu
 void RegisterServices(TServiceRegistry& registry)
 {
     data::TSQLTableIndexes::Add(TSQLProprietaireMail::StaticClass(), {"Racine", "NomTable", "IDLigne"}, true);
+    data::TSQLTableIndexes::Add(TSQLStatEnvoiMailing::StaticClass(), {"Envoye"});
     using data::TDroitAdmin;
     using data::TDroitCompta;
     // a session of a member base is one of its users (the login checks it): every writer signs

@@ -13,6 +13,7 @@
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
 #include "ui/data/record_change_frame.h"
+#include "ui/exchange/dialog_mailing.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/support/menu_aide.h"
@@ -337,6 +338,13 @@ void TCadreFicheMembre::Installe(TGrilleConfiguration Configuration, const std::
         options.Include(o);
     }
     FCadreGrille->SetOptions(options);
+    const bool famille = Nomtable == "Famille";
+    for (const bool tous : {false, true}) {
+        (tous ? FCadreGrille->OnAddManyMailing : FCadreGrille->OnAddOneMailing) = [this, famille,
+                                                                                   tous](auto&) {
+            RunHandler([&] { AjouteAUnMailing(*Base(), controleur_->Table(), famille, tous, this); });
+        };
+    }
     FCadreGrille->SetDearchiverAction(ActionDesArchiver);
     FCadreGrille->Connect(Nomtable, &Controleur.Table(), IniStore, false);
     // a row chosen in the list is the current one of the detail

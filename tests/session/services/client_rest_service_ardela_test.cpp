@@ -6,6 +6,7 @@
 #include "data/model/model_ardela.h"
 #include "data/model/records_back_office.h"
 #include "data/model/records_config.h"
+#include "data/model/records_member_base.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_http.h"
 #include "data/stores/sql_rest_local.h"
@@ -413,6 +414,12 @@ protected:
             data::testing::AjouteUtilisateurBase(*base, "alice", Utilisateur().SUID);
             data::TSQLConfig::SetValeur(*base, *data::SignatureServiceLocale(), "Structure.SUID", 0, 0, "",
                                         "", foundation::Value(std::string("S7")));
+            // the mailing that the send request names: the server's side refuses one of no row
+            data::TSQLMailing mailing;
+            mailing.ID = 12;
+            mailing.Expediteur = "alice@asso.fr";
+            mailing.Sujet = "Sujet";
+            base->Add(mailing, true, true);
         }
         localClient_ = std::make_unique<TClient_RestServiceArDeLa>(*local_);
     }

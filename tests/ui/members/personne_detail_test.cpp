@@ -19,6 +19,7 @@
 #include "testing/foundation/temp_folder.h"
 #include "ui/accounting/combo_compte.h"
 #include "ui/accounting/recette_depense.h"
+#include "ui/exchange/dialog_mailing.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/adresse.h"
 #include "ui/members/cotisation_lirandel.h"
@@ -30,6 +31,7 @@
 #include "ui/session/session_startup_fixture.h"
 #include "ui/test_scope.h"
 #include "ui/widgets/db_currency_calc_edit.h"
+#include "ui/widgets/vortan_group_box.h"
 #include "ui/window/menus_ecran.h"
 
 #include <QApplication>
@@ -771,6 +773,48 @@ TEST_F(FicheMembreTest, TheGdprSubMenuExportsForgetsAndImportsThePersonAgain)
     EXPECT_NE(claire[0].Famille.value, oubliee.Famille.value) << "with the family of the file, made again";
     EXPECT_EQ(personnes.Controleur()->IDCourant(), claire[0].ID) << "the screen shows her";
     EXPECT_TRUE(interaction_.AllAnswersUsed());
+}
+
+TEST_F(FicheMembreTest, TheListOfPersonsAddsItsCurrentOneToAMailingChosenInTheDialog)
+{
+    Fenetre();
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    ASSERT_FALSE(personnes.CadreGrille()->ActionAjouteMailingCourant->isVisible() &&
+                 !personnes.CadreGrille()->OnAddOneMailing)
+        << "an action shown does something";
+    QTest::mouseClick(personnes.BNouveau, Qt::LeftButton);
+    Tape(personnes.Nom, QStringLiteral("Durand"));
+    Tape(personnes.Prenom, QStringLiteral("Luc"));
+    interaction_.QueueInput(std::string("Famille Durand"));
+    QTest::mouseClick(personnes.BValider, Qt::LeftButton);
+    QApplication::processEvents();
+    const std::int64_t luc = personnes.NumeroCourant();
+    ASSERT_GT(luc, 0);
+    data::TSQLPersonne personne;
+    ASSERT_TRUE(Rest().Retrieve(luc, personne));
+
+    // without a mailing the user is told to make one first
+    const auto avant = interaction_.asked().size();
+    personnes.CadreGrille()->OnAddOneMailing(*personnes.CadreGrille());
+    ASSERT_EQ(interaction_.asked().size(), avant + 1);
+    EXPECT_EQ(interaction_.asked().back().text,
+              "Impossible aucun mailing n'existe. Commencez par en créer un dans l'écran \"Mailing\"");
+
+    data::TSQLMailing mailing;
+    mailing.Expediteur = "marie@exemple.fr";
+    mailing.Sujet = "Assemblée";
+    const std::int64_t id = Rest().Add(mailing);
+    WhenShown<TDialogMailing>([](TDialogMailing& dialogue) {
+        QTest::mouseClick(dialogue.EnvoiPapier->CheckBox(), Qt::LeftButton);
+        dialogue.accept();
+    });
+    personnes.CadreGrille()->OnAddOneMailing(*personnes.CadreGrille());
+    const auto contacts = Rest().RetrieveRows<data::TSQLMailingcontact>("NumeroMailing=?", {Value(id)});
+    ASSERT_EQ(contacts.size(), 1U);
+    EXPECT_EQ(contacts[0].NumeroPersonne.value, luc);
+    EXPECT_EQ(contacts[0].Adresse, "Luc DURAND\r\nFrance");                   // the block, trimmed
+    EXPECT_EQ(" " + contacts[0].Adresse, exchange::AdressePostale(personne)); // no title
+    EXPECT_TRUE(contacts[0].Courriel.empty());
 }
 
 } // namespace
