@@ -349,7 +349,168 @@ TEST_F(ArchiveTest, TheHeaderKeepsADigestOfThePasswordWhichReadersAskFor)
         EXPECT_TRUE(lit.Restaure(0, nullptr));
         EXPECT_EQ(Lit(Destination() / "a.txt"), "secret");
     }
-    EXPECT_TRUE(Lecteur().Restaure(0, nullptr)) << "without the question, the archive opens";
+    auto& sansQuestion = Lecteur();
+    fs::remove_all(Destination());
+    EXPECT_FALSE(sansQuestion.Restaure(0, nullptr)) << "the content needs its password, asked or not";
+    EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
+    sansQuestion.Password = "tournesol";
+    EXPECT_TRUE(sansQuestion.Restaure(0, nullptr)) << "without the question, the password set opens it";
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "secret");
+}
+
+// The header of an archive rewritten by hand: its "INFORMATION" keys replaced.
+std::string AvecInformation(const std::string& archive, const std::string& cle, const std::string& valeur)
+{
+    const auto longueur = static_cast<std::size_t>(static_cast<unsigned char>(archive[8])) |
+                          (static_cast<std::size_t>(static_cast<unsigned char>(archive[9])) << 8) |
+                          (static_cast<std::size_t>(static_cast<unsigned char>(archive[10])) << 16);
+    std::string texte = ZlibInflate(archive.substr(12, longueur), 1 << 20);
+    const auto section = texte.find("[INFORMATION]\n");
+    const std::string ligne = cle + "=" + valeur + "\n";
+    if (section == std::string::npos) {
+        texte = "[INFORMATION]\n" + ligne + "[END]\n" + texte;
+    } else {
+        texte.insert(section + 14, ligne);
+    }
+    const std::string comprime = ZlibCompress(texte);
+    std::string resultat = archive.substr(0, 8);
+    for (int i = 0; i < 4; ++i) {
+        resultat.push_back(static_cast<char>((comprime.size() >> (8 * i)) & 0xFF));
+    }
+    return resultat + comprime + archive.substr(12 + longueur);
+}
+
+// Stored without compression, a file's text would stand in the archive as it is: only its
+// cipher hides it.
+TEST_F(ArchiveTest, APasswordCiphersTheContentOfEveryBlock)
+{
+    const std::string texte = "Compte 512000 Banque : solde de l'association " + Aleatoire(2000, 9);
+    dossier.Write("source/a.txt", texte);
+    auto& ecrit = Ecrivain();
+    ecrit.NiveauDeCompression = 0;
+    ASSERT_TRUE(ecrit.Sauvegarde(false));
+    ASSERT_NE(Lit(Archive()).find(texte.substr(0, 200)), std::string::npos) << "the fixture shows the text";
+
+    auto& protege = Ecrivain();
+    protege.NiveauDeCompression = 0;
+    protege.Password = "tournesol";
+    ASSERT_TRUE(protege.Sauvegarde(false));
+    const std::string chiffre = Lit(Archive());
+    EXPECT_EQ(chiffre.find(texte.substr(0, 40)), std::string::npos);
+    EXPECT_EQ(chiffre.find("tournesol"), std::string::npos);
+
+    struct Cas {
+        const char* nom;
+        std::function<std::string(std::string)> change;
+        std::string password;
+        bool lu;
+    };
+    const Cas cas[] = {
+        {"its password", [](std::string o) { return o; }, "tournesol", true},
+        {"another password", [](std::string o) { return o; }, "girasol", false},
+        {"an altered block",
+         [](std::string o) {
+             const auto debut = o.size() - 30;
+             return o.replace(debut, 1, 1, static_cast<char>(o[debut] ^ 1));
+         },
+         "tournesol", false},
+        // the header's value is no key: a reader made to accept another password cannot decipher
+        {"a forged password value", [](std::string o) { return AvecInformation(o, "Password", "x"); }, "x",
+         false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(Destination());
+        Ecrit(Archive(), c.change(chiffre));
+        auto& lit = Lecteur();
+        lit.Password = c.password;
+        if (c.lu) {
+            ASSERT_TRUE(lit.Restaure(0, nullptr));
+            EXPECT_EQ(Lit(Destination() / "a.txt"), texte);
+            continue;
+        }
+        try {
+            EXPECT_FALSE(lit.Restaure(0, nullptr));
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), 7) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
+    }
+}
+
+TEST_F(ArchiveTest, ExtendingKeepsTheProtectionOfTheBlocksAlreadyStored)
+{
+    dossier.Write("source/a.txt", "premier");
+    auto& premier = Ecrivain();
+    premier.Password = "tournesol";
+    ASSERT_TRUE(premier.Sauvegarde(false));
+    const std::string avant = Lit(Archive());
+    dossier.Write("source/a.txt", "second, plus long");
+
+    struct Cas {
+        const char* nom;
+        std::string password;
+    };
+    for (const Cas& c : {Cas{"another password", "girasol"}, Cas{"no password", ""}}) {
+        SCOPED_TRACE(c.nom);
+        auto& etend = Ecrivain();
+        etend.VerifierVersion = true;
+        etend.Password = c.password;
+        try {
+            etend.Sauvegarde(false);
+            ADD_FAILURE() << "extended";
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), 9) << e.what();
+        }
+        EXPECT_EQ(Lit(Archive()), avant);
+    }
+
+    auto& etend = Ecrivain();
+    etend.VerifierVersion = true;
+    etend.Password = "tournesol";
+    ASSERT_TRUE(etend.Sauvegarde(false));
+    auto& lit = Lecteur();
+    lit.Password = "tournesol";
+    ASSERT_TRUE(lit.ExtraireFichier("a.txt", 1));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "premier");
+    ASSERT_TRUE(lit.ExtraireFichier("a.txt", 2));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "second, plus long");
+
+    // a plain archive does not get a password that its old blocks would not have
+    dossier.Write("source/b.txt", "b");
+    auto& clair = Ecrivain();
+    ASSERT_TRUE(clair.Sauvegarde(false));
+    auto& protege = Ecrivain();
+    protege.VerifierVersion = true;
+    protege.Password = "tournesol";
+    EXPECT_THROW(protege.Sauvegarde(false), TVortanSauvegardeException);
+}
+
+TEST_F(ArchiveTest, APasswordKeptAsItStandsIsReadButOnlyItsDigestIsWritten)
+{
+    dossier.Write("source/a.txt", "ancien");
+    ASSERT_TRUE(Ecrivain().Sauvegarde(false));
+    Ecrit(Archive(), AvecInformation(Lit(Archive()), "Password", "clair"));
+
+    ScriptedInteraction personne;
+    auto& lit = Lecteur();
+    lit.DemandePassword = true;
+    personne.QueueInput("clair");
+    ASSERT_TRUE(lit.Restaure(0, nullptr));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "ancien");
+
+    dossier.Write("source/a.txt", "nouveau contenu");
+    auto& etend = Ecrivain();
+    etend.VerifierVersion = true;
+    etend.Password = "clair";
+    ASSERT_TRUE(etend.Sauvegarde(false));
+    Lecteur().ChargeEntete();
+    const std::string stocke = lecteur->BFEntete().ReadString("INFORMATION", "Password", "");
+    EXPECT_NE(stocke, "clair");
+    EXPECT_TRUE(TVortanSauvegarde::PasswordCorrespond("clair", stocke));
+    lecteur->Password = "clair";
+    ASSERT_TRUE(lecteur->ExtraireFichier("a.txt", 2));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "nouveau contenu");
 }
 
 TEST_F(ArchiveTest, ACancelledPasswordQuestionWritesNothing)
