@@ -98,6 +98,64 @@ TEST_F(ArchiveTest, StoresEveryFileOfTheFolderAndRestoresThemWithTheirInformatio
     EXPECT_EQ(octets.substr(0, 8), std::string("VORTAN\0\2", 8));
 }
 
+// What each round trip stores, then what every version must read back, with and without a
+// password (the blocks of the second are ciphered).
+TEST_F(ArchiveTest, EveryVersionOfEveryFileReadsBackAsItWasStored)
+{
+    struct Etape {
+        std::vector<std::pair<std::string, std::string>> fichiers;
+    };
+    struct Cas {
+        const char* nom;
+        std::vector<Etape> etapes;
+    };
+    std::vector<std::pair<std::string, std::string>> beaucoup;
+    for (int i = 0; i < 150; ++i) {
+        beaucoup.emplace_back("lot" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".sql",
+                              Aleatoire(static_cast<std::size_t>(i * 37), static_cast<unsigned>(i)));
+    }
+    const std::string grand = Aleatoire(200000, 5) + std::string(300000, 'z');
+    const Cas cas[] = {
+        {"an empty file", {{{{"vide.txt", ""}}}}},
+        {"many files", {{beaucoup}}},
+        {"a file replaced by a bigger one", {{{{"a.txt", "petit"}}}, {{{"a.txt", grand}}}}},
+        {"a file replaced by a smaller one", {{{{"a.txt", grand}}}, {{{"a.txt", "petit"}}}}},
+        {"a file emptied", {{{{"a.txt", "plein"}}}, {{{"a.txt", ""}}}}},
+    };
+    for (const char* password : {"", "tournesol"}) {
+        for (const auto& c : cas) {
+            SCOPED_TRACE(std::string(c.nom) + (*password != 0 ? ", with a password" : ""));
+            fs::remove_all(dossier.path());
+            fs::create_directories(Source());
+            for (std::size_t e = 0; e < c.etapes.size(); ++e) {
+                for (const auto& [nom, contenu] : c.etapes[e].fichiers) {
+                    const auto chemin = dossier.Write("source/" + nom, contenu);
+                    // the date as a second run would see it, whatever the clock's resolution
+                    fs::last_write_time(chemin, fs::file_time_type::clock::now() + std::chrono::seconds(e));
+                }
+                auto& ecrit = Ecrivain();
+                ecrit.VerifierVersion = e > 0;
+                ecrit.Password = password;
+                ASSERT_TRUE(ecrit.Sauvegarde(false));
+            }
+            auto& lit = Lecteur();
+            lit.Password = password;
+            for (std::size_t e = 0; e < c.etapes.size(); ++e) {
+                for (const auto& [nom, contenu] : c.etapes[e].fichiers) {
+                    fs::remove_all(Destination());
+                    ASSERT_TRUE(lit.ExtraireFichier(nom, static_cast<int>(e + 1))) << nom;
+                    ASSERT_EQ(Lit(Destination() / nom), contenu) << nom << ", version " << e + 1;
+                }
+            }
+            fs::remove_all(Destination());
+            ASSERT_TRUE(lit.Restaure(0, nullptr));
+            for (const auto& [nom, contenu] : c.etapes.back().fichiers) {
+                EXPECT_EQ(Lit(Destination() / nom), contenu) << nom;
+            }
+        }
+    }
+}
+
 TEST_F(ArchiveTest, ExtendingKeepsUnchangedFilesOnceAndAddsVersionsOfChangedOnes)
 {
     const auto fichier = dossier.Write("source/donnees.txt", "version un");
@@ -277,6 +335,7 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithTheirCode)
         {"negative header length", [](std::string o) { return o.replace(8, 4, "\xFF\xFF\xFF\xFF"); }, 6},
         {"header not a zlib stream", [](std::string o) { return o.replace(12, 2, "zz"); }, 6},
         {"too short", [](std::string o) { return o.substr(0, 5); }, 6},
+        {"header cut in its middle", [](std::string o) { return o.substr(0, 20); }, 6},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -290,6 +349,45 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithTheirCode)
             EXPECT_EQ(e.code(), c.code) << e.what();
         }
     }
+}
+
+// A block's first four bytes claim the size of what it inflates to: a claim that the format
+// cannot hold, or that the archive cannot hold, is refused before anything is written.
+TEST_F(ArchiveTest, ABlockClaimingAHugeSizeIsRefusedWithoutWriting)
+{
+    dossier.Write("source/a.txt", Aleatoire(3000, 4));
+    ASSERT_TRUE(Ecrivain().Sauvegarde(false));
+    const std::string bon = Lit(Archive());
+    const auto longueur = static_cast<std::size_t>(static_cast<unsigned char>(bon[8])) |
+                          (static_cast<std::size_t>(static_cast<unsigned char>(bon[9])) << 8);
+    const std::size_t bloc = 12 + longueur;
+    struct Cas {
+        const char* nom;
+        std::string taille;
+        int code;
+    };
+    const Cas cas[] = {
+        {"4 GiB", std::string("\xFF\xFF\xFF\xFF", 4), 7},
+        {"2 GiB less one byte", std::string("\xFF\xFF\xFF\x7F", 4), 8},
+        {"one byte less than stored", std::string("\xB7\x0B\0\0", 4), 7},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::string octets = bon;
+        octets.replace(bloc, 4, c.taille);
+        Ecrit(Archive(), octets);
+        fs::remove_all(Destination());
+        try {
+            Lecteur().Restaure(0, nullptr);
+            ADD_FAILURE() << "extracted";
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), c.code) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
+    }
+    Ecrit(Archive(), bon.substr(0, bon.size() - 100));
+    EXPECT_THROW(Lecteur().Restaure(0, nullptr), TVortanSauvegardeException) << "a block cut short";
+    EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
 }
 
 TEST_F(ArchiveTest, ADamagedBlockNeitherWritesNorReplacesItsTarget)
