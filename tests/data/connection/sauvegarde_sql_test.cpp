@@ -100,7 +100,7 @@ TEST_F(SauvegardeSQLTest, ABaseComesBackWholeFromItsBackup)
     EXPECT_TRUE(restauration->TempDir().empty());
 }
 
-TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheOthersAreStillRestored)
+TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheBaseKeepsWhatItHeld)
 {
     auto sauvegarde = Sauvegarde();
     sauvegarde->BeforeCompress = [](TSauvegardeSQL& s) {
@@ -113,6 +113,8 @@ TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheOthersAreStillRestored)
     ASSERT_TRUE(sauvegarde->Sauvegarde(true));
     EXPECT_EQ(sauvegarde->VortanListeFichiers().Find("Disparu.sql"), nullptr) << "a listed file that is gone";
 
+    ASSERT_TRUE(cible_->ExecSQL("CREATE TABLE Ancienne (x TEXT)"));
+    ASSERT_TRUE(cible_->ExecSQL("INSERT INTO Ancienne VALUES ('gardée')"));
     std::vector<std::string> info;
     EXPECT_FALSE(Restauration()->Restaure(0, &info));
     ASSERT_EQ(info.size(), 4u);
@@ -121,9 +123,11 @@ TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheOthersAreStillRestored)
               "ERREUR lors de la restauration de la table \"Casse.sql\" (\"TSauvegardeSQL.RestoreFromSQL\")");
     EXPECT_THAT(info[2], HasSubstr("  Message d'erreur : \""));
     EXPECT_EQ(info[3], "");
-    EXPECT_EQ(cible_->TableRecordCount("Ligne", ""), 3) << "the other tables are committed";
+    // a partial restore is never committed: the base stays as it was
+    EXPECT_EQ(cible_->TableRecordCount("Ancienne", ""), 1);
     std::vector<std::string> tables;
     cible_->ListeTable(tables, false);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "Ligne"), 0);
     EXPECT_EQ(std::count(tables.begin(), tables.end(), "Casse"), 0) << "nothing of the failed script stays";
 }
 
