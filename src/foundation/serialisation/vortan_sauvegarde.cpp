@@ -171,10 +171,11 @@ std::string SelAleatoire()
     return Hex(sel.data(), sel.size());
 }
 
-// A number of iterations as a header writes it; none for anything else.
+// A number of iterations as a header writes it; none for anything else, nor for a number that
+// would keep a reader busy for seconds.
 std::optional<int> Iterations(const std::string& texte)
 {
-    if (texte.empty() || texte.size() > 7 ||
+    if (texte.empty() || texte.size() > 6 ||
         !std::all_of(texte.begin(), texte.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "foundation/core/value.h"
 #include "foundation/platform/program_folders.h"
+#include "testing/data/contenu_base.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scoped_env.h"
@@ -98,6 +99,31 @@ TEST_F(SauvegardeSQLTest, ABaseComesBackWholeFromItsBackup)
     EXPECT_EQ(cible_->TableRecordCount("Ligne", "Libelle='Quête'"), 1);
     EXPECT_EQ(cible_->TableRecordCount("Dons", ""), 1);
     EXPECT_TRUE(restauration->TempDir().empty());
+}
+
+// A base of the size of a busy association: every row of every table comes back, with and
+// without a password.
+TEST_F(SauvegardeSQLTest, ABaseOfAHundredThousandLedgerLinesComesBackRowForRow)
+{
+    ASSERT_TRUE(source_->ExecSQL(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "INSERT INTO Ligne (Libelle, Exercice) SELECT 'Cotisation n° ' || i || ' é€', 1 FROM n"));
+    ASSERT_EQ(source_->TableRecordCount("Ligne", ""), 100003);
+    const std::string attendu = testing::ContenuBase((dossier_.path() / "source.s3db").string());
+    for (const char* password : {"", "tournesol"}) {
+        SCOPED_TRACE(password);
+        std::filesystem::remove(Archive());
+        auto sauvegarde = Sauvegarde();
+        sauvegarde->Password = password;
+        ASSERT_TRUE(sauvegarde->Sauvegarde(true));
+        auto restauration = Restauration();
+        restauration->Password = password;
+        ASSERT_TRUE(restauration->Restaure(0, nullptr));
+        EXPECT_EQ(cible_->TableRecordCount("Ligne", ""), 100003);
+        const std::string restaure = testing::ContenuBase((dossier_.path() / "cible.s3db").string());
+        EXPECT_EQ(restaure.size(), attendu.size());
+        EXPECT_TRUE(restaure == attendu) << "a row differs";
+    }
 }
 
 TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheBaseKeepsWhatItHeld)

@@ -1,8 +1,8 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/sauvegarde_sql.h"
-#include "data/sql/sqlite_database.h"
 #include "foundation/files/file_util.h"
 #include "foundation/platform/program_folders.h"
+#include "testing/data/contenu_base.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/ready_process.h"
@@ -25,31 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kKills = 20;
-
-// What a base holds, read back whole: its tables and every row of each, in order.
-std::string Contenu(const std::string& fichier)
-{
-    SqliteDatabase base(fichier, false);
-    std::string contenu;
-    std::vector<std::string> tables;
-    {
-        SqliteStatement liste(base.Handle(),
-                              "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name");
-        while (liste.Step()) {
-            tables.emplace_back(liste.ColumnText(0));
-        }
-    }
-    for (const auto& table : tables) {
-        contenu += "[" + table + "]";
-        SqliteStatement lignes(base.Handle(), "SELECT * FROM \"" + table + "\" ORDER BY rowid");
-        while (lignes.Step()) {
-            for (int i = 0; i < lignes.ColumnCount(); ++i) {
-                contenu += std::string(lignes.ColumnText(i)) + "|";
-            }
-        }
-    }
-    return contenu;
-}
 
 // Killed at any moment of a restore, the base is the old one or the restored one, whole, and
 // the scratch bases of the killed restores go with the start-up purge.
@@ -75,7 +50,7 @@ TEST(RestaurationTuee, AKilledRestoreLeavesTheOldBaseOrTheRestoredOneWhole)
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(20000 + version * 15000) + ") INSERT INTO Ligne (Libelle) SELECT 'ligne " +
             std::to_string(version) + " n° ' || i FROM n"));
-        attendus[version] = Contenu(source);
+        attendus[version] = testing::ContenuBase(source);
         sauvegardes[version] =
             (dossier.path() / ("sauvegarde" + std::to_string(version) + ".ardela")).string();
         TSauvegardeSQL sauvegarde;
@@ -116,7 +91,7 @@ TEST(RestaurationTuee, AKilledRestoreLeavesTheOldBaseOrTheRestoredOneWhole)
         int etat = 0;
         ::waitpid(pid, &etat, 0);
         EXPECT_TRUE(WIFSIGNALED(etat)) << "the restore stopped by itself";
-        const std::string contenu = Contenu(base);
+        const std::string contenu = testing::ContenuBase(base);
         cassees += contenu != attendus[0] && contenu != attendus[1] ? 1 : 0;
         restaurees += contenu == attendus[1] ? 1 : 0;
     }
