@@ -9,9 +9,11 @@
 #include "foundation/serialisation/xml_serializer.h"
 #include "testing/foundation/sample_classes.h"
 
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace ardela::testing {
 
@@ -114,12 +116,15 @@ void SaveVersion(SaveKind kind, const std::filesystem::path& file, int version)
         const std::filesystem::path sources =
             file.parent_path() / (".sources" + std::to_string(version) + file.filename().string());
         if (!std::filesystem::exists(sources)) {
-            std::filesystem::create_directories(sources);
+            // made beside and renamed whole: a writer killed while it makes them leaves none
+            const std::filesystem::path made = sources.string() + "." + std::to_string(::getpid());
+            std::filesystem::create_directories(made);
             for (std::size_t at = 0, n = 0; at < filler.size(); at += 60'000, ++n) {
-                const std::string source = (sources / ("table" + std::to_string(n) + ".sql")).string();
-                foundation::EcritFichierSur(source, filler.substr(at, 60'000));
+                const std::string source = (made / ("table" + std::to_string(n) + ".sql")).string();
+                std::ofstream(source, std::ios::binary) << filler.substr(at, 60'000);
                 std::filesystem::last_write_time(source, std::filesystem::file_time_type{});
             }
+            std::filesystem::rename(made, sources);
         }
         foundation::TVortanSauvegarde archive;
         archive.DemandePassword = false;
