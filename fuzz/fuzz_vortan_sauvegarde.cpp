@@ -28,15 +28,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path destination = Folder().path() / "sortie";
     std::ofstream(archive, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    TVortanSauvegarde lecteur;
-    lecteur.DemandePassword = false;
-    lecteur.SetFichierCompresse(archive.string());
-    lecteur.SetDirectorie(destination.string());
-    try {
-        if (lecteur.isValideFile()) {
-            lecteur.Restaure(0, nullptr);
+    // without a password, and with one, so that the ciphered blocks are read too
+    for (const char* password : {"", "x"}) {
+        TVortanSauvegarde lecteur;
+        lecteur.DemandePassword = false;
+        lecteur.Password = password;
+        lecteur.SetFichierCompresse(archive.string());
+        lecteur.SetDirectorie(destination.string());
+        try {
+            if (lecteur.isValideFile()) {
+                lecteur.Restaure(0, nullptr);
+            }
+        } catch (const Error&) {
         }
-    } catch (const Error&) {
     }
     for (const auto& entry : fs::directory_iterator(Folder().path())) {
         if (entry.path() != archive && entry.path() != destination) {

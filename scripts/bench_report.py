@@ -62,6 +62,12 @@ PAIRS = [
     ("bench_ventilation_mois", "BM_VentilationMois", "BM_SqliteGroupByMonth",
      "monthly breakdown of the result accounts (three tables) vs SQLite grouping the lines by month",
      "100,000 lines", 2.0),
+    ("bench_sauvegarde", "BM_SauvegardeBase", "BM_SqliteBackup",
+     "backup of a local base into an archive (SQL scripts, zlib level 9) vs SQLite's online backup of it",
+     "100,000 ledger lines", 3.0),
+    ("bench_sauvegarde", "BM_RestaureBase", "BM_SqliteBackup",
+     "restore of that archive into a scratch base under the authorizer vs SQLite's online backup",
+     "100,000 ledger lines", 3.0),
 ]
 
 SUFFIX = re.compile(r"/(iterations:\d+|real_time|manual_time|repeats:\d+)")

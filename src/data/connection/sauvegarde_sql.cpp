@@ -164,6 +164,7 @@ bool TSauvegardeSQL::RestoreFromSQL(std::vector<std::string>* Info)
     auto etapes = foundation::TProgress::CreateSubProgress(FProgressSQL.get(),
                                                            static_cast<std::uint32_t>(scripts.size()), "");
     bool tout = true;
+    // With an error list every script is still run, so that the list names each one at fault.
     RestoreScratchBase base(connection->DataBase);
     for (std::size_t i = 0; i < scripts.size(); ++i) {
         try {
@@ -180,6 +181,10 @@ bool TSauvegardeSQL::RestoreFromSQL(std::vector<std::string>* Info)
             tout = false;
         }
         etapes->SetPosition(static_cast<std::uint32_t>(i + 1));
+    }
+    // A partial restore is never kept: the scratch base goes, the base stays as it was.
+    if (!tout) {
+        return false;
     }
     // The base is closed while its file is replaced, then opened again on the new one.
     const auto model = connection->Model;

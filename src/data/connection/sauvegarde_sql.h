@@ -31,7 +31,8 @@ public:
 
     bool Sauvegarde(bool aWriteGeneriqueBF) override;
     // Extracts the scripts and runs them; with Info, a failing script is listed there and the
-    // others still run. True when every script ran.
+    // others still run, to list every fault. The base is replaced only when every script ran
+    // (true); a partial restore is never kept.
     bool Restaure(int Version, std::vector<std::string>* Info) override;
     // A valid archive marked as an SQL backup.
     bool isValideFile() override;

@@ -233,6 +233,21 @@ void RestoreScratchBase::ExecuteScript(const std::string& fileName)
 void RestoreScratchBase::Valide()
 {
     Control("COMMIT");
+    // No script runs any more: the base in place is kept until SQLite finds the new one whole.
+    sqlite3_set_authorizer(db_->Handle(), nullptr, nullptr);
+    std::string defauts;
+    {
+        SqliteStatement controle(db_->Handle(), "PRAGMA integrity_check");
+        while (controle.Step()) {
+            const std::string ligne(controle.ColumnText(0));
+            if (ligne != "ok") {
+                defauts += (defauts.empty() ? "" : " ; ") + ligne;
+            }
+        }
+    }
+    if (!defauts.empty()) {
+        throw EQDConnection("La base restaurée est endommagée, elle ne remplace pas la base : " + defauts);
+    }
     db_.reset();
     foundation::PlaceTemporaireEcriture(scratch_, destination_);
     scratch_.clear();

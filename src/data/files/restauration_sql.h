@@ -28,7 +28,8 @@ public:
     // Runs a script, read in pieces, inside a savepoint of its own: a refused or failing
     // statement raises EQDConnection and nothing of the script stays.
     void ExecuteScript(const std::string& fileName);
-    // Commits the scratch base and renames it over the destination.
+    // Commits the scratch base and, once SQLite's integrity check finds it whole, renames it
+    // over the destination; a damaged one raises EQDConnection and the destination stays.
     void Valide();
 
     const std::string& ScratchPath() const { return scratch_; }

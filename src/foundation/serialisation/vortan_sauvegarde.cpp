@@ -51,6 +51,8 @@ constexpr char kSectionInformation[] = "INFORMATION";
 constexpr char kSectionLogiciel[] = "LOGICIEL";
 constexpr char kCleP[] = "Password";
 constexpr char kDigestPrefixe[] = "pbkdf2-sha256$";
+constexpr char kCleChiffrement[] = "Chiffrement";
+constexpr char kChiffrementPrefixe[] = "aes-256-gcm$pbkdf2-sha256$";
 constexpr int kIterations = 100000;
 
 TVortanSauvegardeException Erreur(int code, const std::string& texte)
@@ -141,16 +143,127 @@ std::string Hex(const unsigned char* bytes, std::size_t length)
     return text;
 }
 
-std::string Pbkdf2(const std::string& password, const std::string& sel, int iterations)
+// The derived bytes, raw.
+std::string Pbkdf2Brut(const std::string& password, const std::string& sel, int iterations)
 {
-    std::array<unsigned char, 32> cle{};
+    std::string cle(32, '\0');
     if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                           reinterpret_cast<const unsigned char*>(sel.data()), static_cast<int>(sel.size()),
-                          iterations, EVP_sha256(), static_cast<int>(cle.size()), cle.data()) != 1) {
+                          iterations, EVP_sha256(), static_cast<int>(cle.size()),
+                          reinterpret_cast<unsigned char*>(cle.data())) != 1) {
         throw Erreur(0, "Impossible de protéger le fichier par son mot de passe");
     }
-    return Hex(cle.data(), cle.size());
+    return cle;
 }
+
+std::string Pbkdf2(const std::string& password, const std::string& sel, int iterations)
+{
+    const std::string cle = Pbkdf2Brut(password, sel, iterations);
+    return Hex(reinterpret_cast<const unsigned char*>(cle.data()), cle.size());
+}
+
+std::string SelAleatoire()
+{
+    std::array<unsigned char, 16> sel{};
+    if (RAND_bytes(sel.data(), static_cast<int>(sel.size())) != 1) {
+        throw Erreur(0, "Impossible de protéger le fichier par son mot de passe");
+    }
+    return Hex(sel.data(), sel.size());
+}
+
+// A number of iterations as a header writes it; none for anything else, nor for a number that
+// would keep a reader busy for seconds.
+std::optional<int> Iterations(const std::string& texte)
+{
+    if (texte.empty() || texte.size() > 6 ||
+        !std::all_of(texte.begin(), texte.end(), [](unsigned char c) { return std::isdigit(c) != 0; })) {
+        return std::nullopt;
+    }
+    return std::max(1, std::stoi(texte));
+}
+
+// The key of the blocks from the password and the header's "Chiffrement" value
+// ("aes-256-gcm$pbkdf2-sha256$<iterations>$<salt>"); a value of another form is a damaged header.
+std::string CleBlocs(const std::string& password, const std::string& chiffrement)
+{
+    const std::string prefixe = kChiffrementPrefixe;
+    const auto dollar = chiffrement.find('$', prefixe.size());
+    const auto iterations =
+        chiffrement.compare(0, prefixe.size(), prefixe) == 0 && dollar != std::string::npos
+            ? Iterations(chiffrement.substr(prefixe.size(), dollar - prefixe.size()))
+            : std::nullopt;
+    const std::string sel = dollar == std::string::npos ? std::string() : chiffrement.substr(dollar + 1);
+    if (!iterations || sel.empty() || sel.size() > 128) {
+        throw Erreur(6, "Entete erronee");
+    }
+    return Pbkdf2Brut(password, sel, *iterations);
+}
+
+// AES-256-GCM over one block: its own random nonce written first, its tag last, and the block's
+// size bytes authenticated with it, so that a wrong password or an altered block never reads.
+class ChiffreBloc {
+public:
+    static constexpr std::size_t kNonce = 12;
+    static constexpr std::size_t kTag = 16;
+
+    ChiffreBloc(const std::string& cle, bool chiffre, const unsigned char* nonce, const std::string& entete)
+        : contexte_(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free), chiffre_(chiffre)
+    {
+        const auto* octetsCle = reinterpret_cast<const unsigned char*>(cle.data());
+        int n = 0;
+        const bool pret =
+            contexte_ && cle.size() == 32 &&
+            (chiffre
+                 ? EVP_EncryptInit_ex(contexte_.get(), EVP_aes_256_gcm(), nullptr, octetsCle, nonce)
+                 : EVP_DecryptInit_ex(contexte_.get(), EVP_aes_256_gcm(), nullptr, octetsCle, nonce)) == 1 &&
+            EVP_CipherUpdate(contexte_.get(), nullptr, &n,
+                             reinterpret_cast<const unsigned char*>(entete.data()),
+                             static_cast<int>(entete.size())) == 1;
+        if (!pret) {
+            throw Erreur(0, "Chiffrement impossible");
+        }
+    }
+
+    // The bytes in, enciphered or deciphered (as many as came in).
+    const std::string& Passe(const char* octets, std::size_t taille)
+    {
+        sortie_.resize(taille);
+        int n = 0;
+        if (taille > 0 &&
+            EVP_CipherUpdate(contexte_.get(), reinterpret_cast<unsigned char*>(sortie_.data()), &n,
+                             reinterpret_cast<const unsigned char*>(octets), static_cast<int>(taille)) != 1) {
+            throw Erreur(0, "Chiffrement impossible");
+        }
+        sortie_.resize(static_cast<std::size_t>(n));
+        return sortie_;
+    }
+
+    std::array<unsigned char, kTag> Tag()
+    {
+        std::array<unsigned char, kTag> tag{};
+        int n = 0;
+        if (EVP_EncryptFinal_ex(contexte_.get(), nullptr, &n) != 1 ||
+            EVP_CIPHER_CTX_ctrl(contexte_.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kTag), tag.data()) !=
+                1) {
+            throw Erreur(0, "Chiffrement impossible");
+        }
+        return tag;
+    }
+
+    bool Verifie(std::array<unsigned char, kTag> tag)
+    {
+        int n = 0;
+        return !chiffre_ &&
+               EVP_CIPHER_CTX_ctrl(contexte_.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(kTag),
+                                   tag.data()) == 1 &&
+               EVP_DecryptFinal_ex(contexte_.get(), nullptr, &n) == 1;
+    }
+
+private:
+    std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> contexte_;
+    bool chiffre_;
+    std::string sortie_;
+};
 
 // Deflates what `lire` gives until it gives nothing, handing the compressed bytes to `ecrire`.
 void Comprime(const std::function<std::size_t(char*, std::size_t)>& lire,
@@ -398,12 +511,16 @@ public:
 
 TVortanSauvegarde::TVortanSauvegarde() : FProgress(std::make_unique<TProgress>(0)) {}
 
-TVortanSauvegarde::~TVortanSauvegarde() = default;
+TVortanSauvegarde::~TVortanSauvegarde()
+{
+    OublieCle();
+}
 
 void TVortanSauvegarde::SetFichierCompresse(const std::string& value)
 {
     if (!SameText(value, FFichierCompresse)) {
         FEnteteCharger = false;
+        OublieCle();
     }
     FFichierCompresse = value;
 }
@@ -462,13 +579,9 @@ bool TVortanSauvegarde::Rapporte(const std::exception& e)
 
 std::string TVortanSauvegarde::DigestPassword(const std::string& password)
 {
-    std::array<unsigned char, 16> sel{};
-    if (RAND_bytes(sel.data(), static_cast<int>(sel.size())) != 1) {
-        throw Erreur(0, "Impossible de protéger le fichier par son mot de passe");
-    }
-    const std::string selHex = Hex(sel.data(), sel.size());
-    return kDigestPrefixe + std::to_string(kIterations) + "$" + selHex + "$" +
-           Pbkdf2(password, selHex, kIterations);
+    const std::string sel = SelAleatoire();
+    return kDigestPrefixe + std::to_string(kIterations) + "$" + sel + "$" +
+           Pbkdf2(password, sel, kIterations);
 }
 
 bool TVortanSauvegarde::PasswordCorrespond(const std::string& entry, const std::string& stored)
@@ -479,21 +592,60 @@ bool TVortanSauvegarde::PasswordCorrespond(const std::string& entry, const std::
     }
     const auto dollar1 = stored.find('$', prefixe.size());
     const auto dollar2 = dollar1 == std::string::npos ? std::string::npos : stored.find('$', dollar1 + 1);
-    if (dollar2 == std::string::npos) {
-        return entry == stored;
-    }
-    const std::string iterations = stored.substr(prefixe.size(), dollar1 - prefixe.size());
-    if (iterations.empty() || iterations.size() > 7 ||
-        !std::all_of(iterations.begin(), iterations.end(),
-                     [](unsigned char c) { return std::isdigit(c) != 0; })) {
+    const auto iterations = dollar2 == std::string::npos
+                                ? std::nullopt
+                                : Iterations(stored.substr(prefixe.size(), dollar1 - prefixe.size()));
+    if (!iterations) {
         return entry == stored;
     }
     const std::string sel = stored.substr(dollar1 + 1, dollar2 - dollar1 - 1);
     const std::string attendu = stored.substr(dollar2 + 1);
-    const std::string calcule = Pbkdf2(entry, sel, std::max(1, std::stoi(iterations)));
+    const std::string calcule = Pbkdf2(entry, sel, *iterations);
     // The comparison takes the same time whatever the first differing character.
     return CRYPTO_memcmp(calcule.data(), attendu.data(), std::min(calcule.size(), attendu.size())) == 0 &&
            calcule.size() == attendu.size();
+}
+
+void TVortanSauvegarde::OublieCle()
+{
+    OPENSSL_cleanse(FCle.data(), FCle.size());
+    FCle.clear();
+}
+
+void TVortanSauvegarde::Protege(const std::string& passwordArchive, const std::string& chiffrementArchive,
+                                bool blocsAnciens)
+{
+    OublieCle();
+    if (blocsAnciens) {
+        // The blocks already stored keep their protection: the password must be the archive's.
+        const bool correspond = passwordArchive.empty()
+                                    ? Password.empty()
+                                    : !Password.empty() && PasswordCorrespond(Password, passwordArchive);
+        if (!correspond) {
+            throw Erreur(9, "Util_Sauvegarde:Sauvegarde : le mot de passe ne correspond pas à celui de "
+                            "l'archive (" +
+                                FFichierCompresse + "), elle n'est pas complétée");
+        }
+        if (!chiffrementArchive.empty()) {
+            FCle = CleBlocs(Password, chiffrementArchive);
+            FBFEntete.WriteString(kSectionInformation, kCleChiffrement, chiffrementArchive);
+        } else {
+            FBFEntete.DeleteValue(kSectionInformation, kCleChiffrement);
+        }
+    } else if (!Password.empty()) {
+        const std::string chiffrement =
+            kChiffrementPrefixe + std::to_string(kIterations) + "$" + SelAleatoire();
+        FCle = CleBlocs(Password, chiffrement);
+        FBFEntete.WriteString(kSectionInformation, kCleChiffrement, chiffrement);
+    } else {
+        FBFEntete.DeleteValue(kSectionInformation, kCleChiffrement);
+    }
+    // Only the digest is ever written, also over a password an older archive kept as it stands.
+    if (!Password.empty()) {
+        FBFEntete.WriteString(kSectionInformation, kCleP, DigestPassword(Password));
+    } else {
+        FBFEntete.DeleteValue(kSectionInformation, kCleP);
+    }
 }
 
 bool TVortanSauvegarde::DemandeNouveauPassword()
@@ -613,11 +765,6 @@ bool TVortanSauvegarde::SauvegardeArchive(bool aWriteGeneriqueBF)
     if (DemandePassword && Password.empty() && !DemandeNouveauPassword()) {
         return false;
     }
-    if (!Password.empty()) {
-        FBFEntete.WriteString(kSectionInformation, kCleP, DigestPassword(Password));
-    } else {
-        FBFEntete.DeleteValue(kSectionInformation, kCleP);
-    }
     std::vector<std::string> sources;
     if (FListe) {
         sources = *FListe;
@@ -629,14 +776,23 @@ bool TVortanSauvegarde::SauvegardeArchive(bool aWriteGeneriqueBF)
     // until the whole new archive replaces the old one.
     std::int64_t ancienneTaille = 0;
     std::int64_t ancienneEntete = 0;
+    std::string passwordArchive;
+    std::string chiffrementArchive;
     const bool etend = VerifierVersion && fs::is_regular_file(FFichierCompresse);
     if (etend) {
-        if (!FEnteteCharger) {
+        const auto protection = [&] {
+            passwordArchive = FBFEntete.ReadString(kSectionInformation, kCleP, "");
+            chiffrementArchive = FBFEntete.ReadString(kSectionInformation, kCleChiffrement, "");
+        };
+        if (FEnteteCharger) {
+            protection();
+        } else {
             // What the caller put in the header before the call wins over the archive's.
             TBloqueFile appelant;
             appelant.Assign(FBFEntete);
             Lecteur lecteur(FFichierCompresse);
             LitEntete(lecteur.in, lecteur.taille);
+            protection();
             for (const auto& section : appelant.ReadSections()) {
                 if (section != kSectionFichiers && FListeFichiers.Find(section) == nullptr) {
                     FBFEntete.WriteSection(section, appelant.ReadSectionValues(section));
@@ -656,6 +812,11 @@ bool TVortanSauvegarde::SauvegardeArchive(bool aWriteGeneriqueBF)
         }
         FListeFichiers.Clear();
     }
+    Protege(passwordArchive, chiffrementArchive, ancienneTaille > 0);
+    struct Oubli {
+        TVortanSauvegarde& self;
+        ~Oubli() { self.OublieCle(); }
+    } oubli{*this};
 
     std::unique_ptr<FILE, int (*)(FILE*)> blocs(std::tmpfile(), std::fclose);
     if (!blocs) {
@@ -695,6 +856,15 @@ bool TVortanSauvegarde::SauvegardeArchive(bool aWriteGeneriqueBF)
             ecrits += static_cast<std::int64_t>(n);
         };
         ecrire(debut.data(), debut.size());
+        std::optional<ChiffreBloc> chiffre;
+        if (!FCle.empty()) {
+            std::array<unsigned char, ChiffreBloc::kNonce> nonce{};
+            if (RAND_bytes(nonce.data(), static_cast<int>(nonce.size())) != 1) {
+                throw Erreur(0, "Impossible de protéger le fichier par son mot de passe");
+            }
+            chiffre.emplace(FCle, true, nonce.data(), debut);
+            ecrire(reinterpret_cast<const char*>(nonce.data()), nonce.size());
+        }
         std::int64_t lus = 0;
         Comprime(
             [&](char* buffer, std::size_t n) {
@@ -706,7 +876,19 @@ bool TVortanSauvegarde::SauvegardeArchive(bool aWriteGeneriqueBF)
                 }
                 return got;
             },
-            ecrire, NiveauDeCompression);
+            [&](const char* octets, std::size_t n) {
+                if (!chiffre) {
+                    ecrire(octets, n);
+                    return;
+                }
+                const std::string& chiffres = chiffre->Passe(octets, n);
+                ecrire(chiffres.data(), chiffres.size());
+            },
+            NiveauDeCompression);
+        if (chiffre) {
+            const auto tag = chiffre->Tag();
+            ecrire(reinterpret_cast<const char*>(tag.data()), tag.size());
+        }
         if (fin + ecrits > kTailleMax) {
             throw Erreur(0,
                          "Util_Sauvegarde:Sauvegarde : l'archive " + FFichierCompresse + " dépasserait 2 Go");
@@ -791,18 +973,34 @@ std::unique_ptr<TVortanSauvegarde::Lecteur> TVortanSauvegarde::Ouvre()
 bool TVortanSauvegarde::Autorise()
 {
     const std::string stocke = FBFEntete.ReadString(kSectionInformation, kCleP, "");
-    if (stocke.empty() || !DemandePassword || PasswordCorrespond(Password, stocke)) {
+    const std::string chiffrement = FBFEntete.ReadString(kSectionInformation, kCleChiffrement, "");
+    if (stocke.empty() && chiffrement.empty()) {
         return true;
     }
-    const auto saisie = Interaction().InputBox({"Fichier protégé", "Entrez votre mot de passe :", "", true});
-    if (!saisie) {
-        return false;
+    // Without a digest, only the blocks' tags tell whether the password is the right one.
+    const auto correspond = [&](const std::string& entree) {
+        return stocke.empty() ? !entree.empty() : PasswordCorrespond(entree, stocke);
+    };
+    if (!correspond(Password)) {
+        // A ciphered archive cannot be read without its password, asked or not.
+        if (!DemandePassword) {
+            return chiffrement.empty();
+        }
+        const auto saisie =
+            Interaction().InputBox({"Fichier protégé", "Entrez votre mot de passe :", "", true});
+        if (!saisie) {
+            return false;
+        }
+        if (!correspond(*saisie)) {
+            Interaction().MessageDialog({"Mot de passe incorrecte !", DialogType::Error, kButtonsOk});
+            return false;
+        }
+        Password = *saisie;
+        OublieCle();
     }
-    if (!PasswordCorrespond(*saisie, stocke)) {
-        Interaction().MessageDialog({"Mot de passe incorrecte !", DialogType::Error, kButtonsOk});
-        return false;
+    if (!chiffrement.empty() && FCle.empty()) {
+        FCle = CleBlocs(Password, chiffrement);
     }
-    Password = *saisie;
     return true;
 }
 
@@ -873,6 +1071,21 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
                 }
                 lecteur.resteAExtraire -= taille;
                 position += 4;
+                std::optional<ChiffreBloc> dechiffre;
+                std::array<unsigned char, ChiffreBloc::kTag> tag{};
+                if (FFormatVersion != 1 && !FCle.empty()) {
+                    std::array<unsigned char, ChiffreBloc::kNonce> nonce{};
+                    longueurFlux -= static_cast<std::int64_t>(nonce.size() + tag.size());
+                    if (longueurFlux < 0) {
+                        throw Corrompu(nom);
+                    }
+                    lecteur.Lit(position, reinterpret_cast<char*>(nonce.data()), nonce.size(), nom);
+                    position += static_cast<std::int64_t>(nonce.size());
+                    lecteur.Lit(position + longueurFlux, reinterpret_cast<char*>(tag.data()), tag.size(),
+                                nom);
+                    dechiffre.emplace(FCle, false, nonce.data(),
+                                      std::string(reinterpret_cast<const char*>(tailles.data()), 4));
+                }
                 z_stream flux{};
                 if (inflateInit(&flux) != Z_OK) {
                     throw Corrompu(nom);
@@ -883,7 +1096,8 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
                 std::uint32_t crc = kCRC32Start;
                 std::int64_t ecrits = 0;
                 int etat = Z_OK;
-                for (std::int64_t reste = longueurFlux; etat != Z_STREAM_END;) {
+                std::int64_t reste = longueurFlux;
+                while (etat != Z_STREAM_END) {
                     if (flux.avail_in == 0) {
                         const auto n =
                             static_cast<std::size_t>(std::min<std::int64_t>(reste, kMorceauLecture));
@@ -893,6 +1107,10 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
                         lecteur.Lit(position, entree.data(), n, nom);
                         position += static_cast<std::int64_t>(n);
                         reste -= static_cast<std::int64_t>(n);
+                        if (dechiffre) {
+                            const std::string& clair = dechiffre->Passe(entree.data(), n);
+                            std::memcpy(entree.data(), clair.data(), clair.size());
+                        }
                         flux.next_in = reinterpret_cast<Bytef*>(entree.data());
                         flux.avail_in = static_cast<uInt>(n);
                     }
@@ -915,6 +1133,10 @@ void TVortanSauvegarde::ExtraitVersion(Lecteur& lecteur, const TVortanVersionFic
                     }
                 }
                 if (ecrits != taille) {
+                    throw Corrompu(nom);
+                }
+                // A ciphered block is read whole, and only a block its key wrote is kept.
+                if (dechiffre && (reste != 0 || flux.avail_in != 0 || !dechiffre->Verifie(tag))) {
                     throw Corrompu(nom);
                 }
                 if (FFormatVersion != 1 && CRC32Final(crc) != version.crc) {

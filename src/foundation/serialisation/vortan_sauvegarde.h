@@ -20,7 +20,8 @@ namespace ardela::foundation {
 
 class Value;
 
-// An error of the archive, with its numeric code (2 magic, 3 version, 6 header, 7 damaged file).
+// An error of the archive, with its numeric code (2 magic, 3 version, 6 header, 7 damaged file,
+// 8 refused file, 9 password that does not open an archive being extended).
 class TVortanSauvegardeException : public Error {
 public:
     using Error::Error;
@@ -165,6 +166,10 @@ private:
 
     bool SauvegardeArchive(bool aWriteGeneriqueBF);
     bool DemandeNouveauPassword();
+    // The "Password" and "Chiffrement" keys of the header that is written, and the blocks' key.
+    void Protege(const std::string& passwordArchive, const std::string& chiffrementArchive,
+                 bool blocsAnciens);
+    void OublieCle();
     void LitEntete(std::istream& in, std::int64_t taille);
     std::string EnteteCompresse();
     std::unique_ptr<Lecteur> Ouvre();
@@ -181,6 +186,8 @@ private:
     std::int64_t FTailleEntete = 0;
     int FFormatVersion = 2;
     bool FEnteteCharger = false;
+    // The key of the blocks of an archive with a password, once that password is known.
+    std::string FCle;
     TProgressEvent FOnAvancementGlobal;
     std::unique_ptr<TProgress> FProgress;
 };

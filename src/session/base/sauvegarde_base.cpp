@@ -10,6 +10,7 @@
 #include "session/roles/role_fichiers.h"
 
 #include <filesystem>
+#include <vector>
 
 namespace ardela::session {
 
@@ -96,15 +97,21 @@ void RestaureSauvegardeBase(const RestaurationBase& restauration, foundation::TP
     sauvegarde.DemandePassword = false;
     sauvegarde.SetOnAvancementGlobal(std::move(progress));
     bool faite = false;
+    // every table at fault is named; a partial restore is never kept
+    std::vector<std::string> erreurs;
     try {
-        faite = sauvegarde.Restaure(0, nullptr);
+        faite = sauvegarde.Restaure(0, &erreurs);
     } catch (const std::exception& e) {
         throw EBase("La restauration de \"" + restauration.Sauvegarde +
                     "\" a échoué, la base n'a pas été modifiée : " + e.what());
     }
     if (!faite) {
+        std::string raisons;
+        for (const auto& ligne : erreurs) {
+            raisons += ligne.empty() ? "" : "\n" + ligne;
+        }
         throw EBase("La restauration de \"" + restauration.Sauvegarde +
-                    "\" a échoué, la base n'a pas été modifiée");
+                    "\" a échoué, la base n'a pas été modifiée" + (raisons.empty() ? "" : " :" + raisons));
     }
     data::TPisteAudit(*connexion->RestClient(), *data::SignatureServiceLocale(), restauration.Utilisateur,
                       restauration.Exercice)

@@ -45,9 +45,10 @@ std::optional<std::string> ChoisitSauvegarde(session::IBaseComptable& base,
         base.NomBase() + " " +
         foundation::FormatDateTime("yyyy-mm-dd", base.Maintenant(), foundation::FrenchFormatSettings()) +
         session::kExtensionSauvegarde;
-    // without a folder of its own the dialog opens in the person's home, not where the program runs
+    // without a folder of its own (or a desktop that is missing) the dialog opens in the person's
+    // home, not where the program runs
     std::string dossier = base.Fichiers().CheminExportDefault();
-    if (dossier.empty()) {
+    if (dossier.empty() || !std::filesystem::is_directory(dossier)) {
         dossier = QDir::homePath().toStdString();
     }
     auto choisi = foundation::Interaction().ChooseFile({mode, titre, kFiltreSauvegarde, dossier, nom});

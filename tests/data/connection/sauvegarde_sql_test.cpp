@@ -3,6 +3,7 @@
 #include "data/connection/qd_connection.h"
 #include "foundation/core/value.h"
 #include "foundation/platform/program_folders.h"
+#include "testing/data/contenu_base.h"
 #include "testing/data/orm_test_records.h"
 #include "testing/data/standin_fixture.h"
 #include "testing/foundation/scoped_env.h"
@@ -100,7 +101,32 @@ TEST_F(SauvegardeSQLTest, ABaseComesBackWholeFromItsBackup)
     EXPECT_TRUE(restauration->TempDir().empty());
 }
 
-TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheOthersAreStillRestored)
+// A base of the size of a busy association: every row of every table comes back, with and
+// without a password.
+TEST_F(SauvegardeSQLTest, ABaseOfAHundredThousandLedgerLinesComesBackRowForRow)
+{
+    ASSERT_TRUE(source_->ExecSQL(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000) "
+        "INSERT INTO Ligne (Libelle, Exercice) SELECT 'Cotisation n° ' || i || ' é€', 1 FROM n"));
+    ASSERT_EQ(source_->TableRecordCount("Ligne", ""), 100003);
+    const std::string attendu = testing::ContenuBase((dossier_.path() / "source.s3db").string());
+    for (const char* password : {"", "tournesol"}) {
+        SCOPED_TRACE(password);
+        std::filesystem::remove(Archive());
+        auto sauvegarde = Sauvegarde();
+        sauvegarde->Password = password;
+        ASSERT_TRUE(sauvegarde->Sauvegarde(true));
+        auto restauration = Restauration();
+        restauration->Password = password;
+        ASSERT_TRUE(restauration->Restaure(0, nullptr));
+        EXPECT_EQ(cible_->TableRecordCount("Ligne", ""), 100003);
+        const std::string restaure = testing::ContenuBase((dossier_.path() / "cible.s3db").string());
+        EXPECT_EQ(restaure.size(), attendu.size());
+        EXPECT_TRUE(restaure == attendu) << "a row differs";
+    }
+}
+
+TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheBaseKeepsWhatItHeld)
 {
     auto sauvegarde = Sauvegarde();
     sauvegarde->BeforeCompress = [](TSauvegardeSQL& s) {
@@ -113,6 +139,8 @@ TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheOthersAreStillRestored)
     ASSERT_TRUE(sauvegarde->Sauvegarde(true));
     EXPECT_EQ(sauvegarde->VortanListeFichiers().Find("Disparu.sql"), nullptr) << "a listed file that is gone";
 
+    ASSERT_TRUE(cible_->ExecSQL("CREATE TABLE Ancienne (x TEXT)"));
+    ASSERT_TRUE(cible_->ExecSQL("INSERT INTO Ancienne VALUES ('gardée')"));
     std::vector<std::string> info;
     EXPECT_FALSE(Restauration()->Restaure(0, &info));
     ASSERT_EQ(info.size(), 4u);
@@ -121,9 +149,11 @@ TEST_F(SauvegardeSQLTest, AFailingScriptIsListedAndTheOthersAreStillRestored)
               "ERREUR lors de la restauration de la table \"Casse.sql\" (\"TSauvegardeSQL.RestoreFromSQL\")");
     EXPECT_THAT(info[2], HasSubstr("  Message d'erreur : \""));
     EXPECT_EQ(info[3], "");
-    EXPECT_EQ(cible_->TableRecordCount("Ligne", ""), 3) << "the other tables are committed";
+    // a partial restore is never committed: the base stays as it was
+    EXPECT_EQ(cible_->TableRecordCount("Ancienne", ""), 1);
     std::vector<std::string> tables;
     cible_->ListeTable(tables, false);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "Ligne"), 0);
     EXPECT_EQ(std::count(tables.begin(), tables.end(), "Casse"), 0) << "nothing of the failed script stays";
 }
 

@@ -150,7 +150,7 @@ TEST_F(RestaurationTest, ScriptsThatDoMoreThanADumpAreRefusedAndChangeNothingOut
         const auto avant = Contenu(Bases());
         EXPECT_THROW(Restaure(nullptr), foundation::Error);
         EXPECT_EQ(Contenu(Bases()), avant) << "a file of the bases changed, appeared or went";
-        // With an error list the probe is listed, and only the dumped script reaches the base.
+        // With an error list the probe is listed, and the base stays as it was all the same.
         std::vector<std::string> info;
         try {
             EXPECT_FALSE(Restaure(&info));
@@ -160,8 +160,8 @@ TEST_F(RestaurationTest, ScriptsThatDoMoreThanADumpAreRefusedAndChangeNothingOut
                                                   HasSubstr("sqlite_master may not be modified")));
             std::vector<std::string> tables;
             connexion_->ListeTable(tables, false);
-            EXPECT_EQ(tables, std::vector<std::string>{"A"});
-            EXPECT_EQ(connexion_->TableRecordCount("A", ""), 2);
+            EXPECT_EQ(tables, std::vector<std::string>{"Ancienne"});
+            EXPECT_EQ(Contenu(Bases()), avant) << "a partial restore was kept";
         } catch (const foundation::Error& e) {
             EXPECT_THAT(e.what(), ::testing::AnyOf(HasSubstr("refusé"), HasSubstr("lien symbolique")));
         }
@@ -171,7 +171,7 @@ TEST_F(RestaurationTest, ScriptsThatDoMoreThanADumpAreRefusedAndChangeNothingOut
     }
 }
 
-TEST_F(RestaurationTest, WithAnErrorListTheRefusedScriptIsListedAndTheDumpedOnesReplaceTheBase)
+TEST_F(RestaurationTest, WithAnErrorListTheRefusedScriptIsListedAndTheBaseIsNotReplaced)
 {
     Archive({{"A_1.sql",
               "\xEF\xBB\xBF"
@@ -185,14 +185,29 @@ TEST_F(RestaurationTest, WithAnErrorListTheRefusedScriptIsListedAndTheDumpedOnes
     ASSERT_EQ(info.size(), 4u) << ::testing::PrintToString(info);
     EXPECT_THAT(info[1], HasSubstr("\"C_1.sql\""));
     EXPECT_THAT(info[2], HasSubstr("refusée"));
+    std::vector<std::string> tables;
+    connexion_->ListeTable(tables, false);
+    EXPECT_EQ(connexion_->TableRecordCount("Ancienne", ""), 1) << "a partial restore replaces nothing";
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "A"), 0);
+    EXPECT_EQ(std::count(tables.begin(), tables.end(), "C"), 0) << "nothing of the refused script";
+
+    // the same scripts without the refused one: the dumped text comes back as it was
+    Archive({{"A_1.sql",
+              "\xEF\xBB\xBF"
+              "CREATE TABLE A (x TEXT);\r\nINSERT INTO \"A\" (\"x\") VALUES \r\n ('é;--'),\r\n (x'00ff');"},
+             {"B_1.sql",
+              "CREATE TABLE B (x);\nCREATE INDEX NDXB ON B (x);\nCREATE VIEW VB AS SELECT upper(x) FROM B;\n"
+              "INSERT INTO B VALUES (-1.5);"}});
+    info.clear();
+    EXPECT_TRUE(Restaure(&info));
+    EXPECT_TRUE(info.empty()) << ::testing::PrintToString(info);
     EXPECT_EQ(connexion_->TableRecordCount("A", ""), 2);
     EXPECT_EQ(connexion_->TableRecordCount("A", "x='é;--'"), 1);
     EXPECT_EQ(connexion_->TableRecordCount("VB", ""), 1);
-    std::vector<std::string> tables;
+    tables.clear();
     connexion_->ListeTable(tables, false);
     EXPECT_EQ(std::count(tables.begin(), tables.end(), "Ancienne"), 0)
         << "the restored base replaced the old";
-    EXPECT_EQ(std::count(tables.begin(), tables.end(), "C"), 0) << "nothing of the refused script";
     for (const auto& entree : fs::directory_iterator(Bases())) {
         EXPECT_THAT(entree.path().filename().string(), ::testing::AnyOf("cible.s3db", "victime.s3db"));
     }

@@ -1,5 +1,6 @@
 #include "foundation/files/file_util.h"
 #include "testing/foundation/kill_writer_saves.h"
+#include "testing/foundation/ready_process.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -7,12 +8,9 @@
 #include <chrono>
 #include <csignal>
 #include <random>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace ardela::foundation {
 namespace {
@@ -22,33 +20,6 @@ using testing::SaveKindName;
 using testing::TempFolder;
 
 constexpr int kKills = 20;
-
-// Starts the kill writer on the file and returns once it is about to save.
-pid_t StartWriter(const char* kind, const std::string& file)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    std::string program = ARDELA_KILL_WRITER;
-    std::string kindText = kind;
-    std::string fileText = file;
-    char* argv[] = {program.data(), kindText.data(), fileText.data(), nullptr};
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, ARDELA_KILL_WRITER, &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    char started = 0;
-    const bool ready = spawned == 0 && ::read(pipeEnds[0], &started, 1) == 1;
-    ::close(pipeEnds[0]);
-    EXPECT_TRUE(ready) << kind;
-    return spawned == 0 ? pid : -1;
-}
 
 int CountTemporaries(const std::filesystem::path& folder)
 {
@@ -82,7 +53,7 @@ TEST_P(KillWriter, AKilledSaveLeavesTheOldOrTheNewContentWhole)
     std::uniform_int_distribution<int> delay(0, 30'000);
     int broken = 0;
     for (int kill = 0; kill < kKills; ++kill) {
-        const pid_t pid = StartWriter(kind.Name, file.string());
+        const pid_t pid = testing::StartReadyProcess(ARDELA_KILL_WRITER, {kind.Name, file.string()});
         ASSERT_GT(pid, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(generator)));
         ::kill(pid, SIGKILL);

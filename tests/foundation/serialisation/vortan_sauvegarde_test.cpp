@@ -98,6 +98,64 @@ TEST_F(ArchiveTest, StoresEveryFileOfTheFolderAndRestoresThemWithTheirInformatio
     EXPECT_EQ(octets.substr(0, 8), std::string("VORTAN\0\2", 8));
 }
 
+// What each round trip stores, then what every version must read back, with and without a
+// password (the blocks of the second are ciphered).
+TEST_F(ArchiveTest, EveryVersionOfEveryFileReadsBackAsItWasStored)
+{
+    struct Etape {
+        std::vector<std::pair<std::string, std::string>> fichiers;
+    };
+    struct Cas {
+        const char* nom;
+        std::vector<Etape> etapes;
+    };
+    std::vector<std::pair<std::string, std::string>> beaucoup;
+    for (int i = 0; i < 150; ++i) {
+        beaucoup.emplace_back("lot" + std::to_string(i % 7) + "/f" + std::to_string(i) + ".sql",
+                              Aleatoire(static_cast<std::size_t>(i * 37), static_cast<unsigned>(i)));
+    }
+    const std::string grand = Aleatoire(200000, 5) + std::string(300000, 'z');
+    const Cas cas[] = {
+        {"an empty file", {{{{"vide.txt", ""}}}}},
+        {"many files", {{beaucoup}}},
+        {"a file replaced by a bigger one", {{{{"a.txt", "petit"}}}, {{{"a.txt", grand}}}}},
+        {"a file replaced by a smaller one", {{{{"a.txt", grand}}}, {{{"a.txt", "petit"}}}}},
+        {"a file emptied", {{{{"a.txt", "plein"}}}, {{{"a.txt", ""}}}}},
+    };
+    for (const char* password : {"", "tournesol"}) {
+        for (const auto& c : cas) {
+            SCOPED_TRACE(std::string(c.nom) + (*password != 0 ? ", with a password" : ""));
+            fs::remove_all(dossier.path());
+            fs::create_directories(Source());
+            for (std::size_t e = 0; e < c.etapes.size(); ++e) {
+                for (const auto& [nom, contenu] : c.etapes[e].fichiers) {
+                    const auto chemin = dossier.Write("source/" + nom, contenu);
+                    // the date as a second run would see it, whatever the clock's resolution
+                    fs::last_write_time(chemin, fs::file_time_type::clock::now() + std::chrono::seconds(e));
+                }
+                auto& ecrit = Ecrivain();
+                ecrit.VerifierVersion = e > 0;
+                ecrit.Password = password;
+                ASSERT_TRUE(ecrit.Sauvegarde(false));
+            }
+            auto& lit = Lecteur();
+            lit.Password = password;
+            for (std::size_t e = 0; e < c.etapes.size(); ++e) {
+                for (const auto& [nom, contenu] : c.etapes[e].fichiers) {
+                    fs::remove_all(Destination());
+                    ASSERT_TRUE(lit.ExtraireFichier(nom, static_cast<int>(e + 1))) << nom;
+                    ASSERT_EQ(Lit(Destination() / nom), contenu) << nom << ", version " << e + 1;
+                }
+            }
+            fs::remove_all(Destination());
+            ASSERT_TRUE(lit.Restaure(0, nullptr));
+            for (const auto& [nom, contenu] : c.etapes.back().fichiers) {
+                EXPECT_EQ(Lit(Destination() / nom), contenu) << nom;
+            }
+        }
+    }
+}
+
 TEST_F(ArchiveTest, ExtendingKeepsUnchangedFilesOnceAndAddsVersionsOfChangedOnes)
 {
     const auto fichier = dossier.Write("source/donnees.txt", "version un");
@@ -277,6 +335,7 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithTheirCode)
         {"negative header length", [](std::string o) { return o.replace(8, 4, "\xFF\xFF\xFF\xFF"); }, 6},
         {"header not a zlib stream", [](std::string o) { return o.replace(12, 2, "zz"); }, 6},
         {"too short", [](std::string o) { return o.substr(0, 5); }, 6},
+        {"header cut in its middle", [](std::string o) { return o.substr(0, 20); }, 6},
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -290,6 +349,45 @@ TEST_F(ArchiveTest, DamagedArchivesAreRefusedWithTheirCode)
             EXPECT_EQ(e.code(), c.code) << e.what();
         }
     }
+}
+
+// A block's first four bytes claim the size of what it inflates to: a claim that the format
+// cannot hold, or that the archive cannot hold, is refused before anything is written.
+TEST_F(ArchiveTest, ABlockClaimingAHugeSizeIsRefusedWithoutWriting)
+{
+    dossier.Write("source/a.txt", Aleatoire(3000, 4));
+    ASSERT_TRUE(Ecrivain().Sauvegarde(false));
+    const std::string bon = Lit(Archive());
+    const auto longueur = static_cast<std::size_t>(static_cast<unsigned char>(bon[8])) |
+                          (static_cast<std::size_t>(static_cast<unsigned char>(bon[9])) << 8);
+    const std::size_t bloc = 12 + longueur;
+    struct Cas {
+        const char* nom;
+        std::string taille;
+        int code;
+    };
+    const Cas cas[] = {
+        {"4 GiB", std::string("\xFF\xFF\xFF\xFF", 4), 7},
+        {"2 GiB less one byte", std::string("\xFF\xFF\xFF\x7F", 4), 8},
+        {"one byte less than stored", std::string("\xB7\x0B\0\0", 4), 7},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::string octets = bon;
+        octets.replace(bloc, 4, c.taille);
+        Ecrit(Archive(), octets);
+        fs::remove_all(Destination());
+        try {
+            Lecteur().Restaure(0, nullptr);
+            ADD_FAILURE() << "extracted";
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), c.code) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
+    }
+    Ecrit(Archive(), bon.substr(0, bon.size() - 100));
+    EXPECT_THROW(Lecteur().Restaure(0, nullptr), TVortanSauvegardeException) << "a block cut short";
+    EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
 }
 
 TEST_F(ArchiveTest, ADamagedBlockNeitherWritesNorReplacesItsTarget)
@@ -349,7 +447,168 @@ TEST_F(ArchiveTest, TheHeaderKeepsADigestOfThePasswordWhichReadersAskFor)
         EXPECT_TRUE(lit.Restaure(0, nullptr));
         EXPECT_EQ(Lit(Destination() / "a.txt"), "secret");
     }
-    EXPECT_TRUE(Lecteur().Restaure(0, nullptr)) << "without the question, the archive opens";
+    auto& sansQuestion = Lecteur();
+    fs::remove_all(Destination());
+    EXPECT_FALSE(sansQuestion.Restaure(0, nullptr)) << "the content needs its password, asked or not";
+    EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
+    sansQuestion.Password = "tournesol";
+    EXPECT_TRUE(sansQuestion.Restaure(0, nullptr)) << "without the question, the password set opens it";
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "secret");
+}
+
+// The header of an archive rewritten by hand: its "INFORMATION" keys replaced.
+std::string AvecInformation(const std::string& archive, const std::string& cle, const std::string& valeur)
+{
+    const auto longueur = static_cast<std::size_t>(static_cast<unsigned char>(archive[8])) |
+                          (static_cast<std::size_t>(static_cast<unsigned char>(archive[9])) << 8) |
+                          (static_cast<std::size_t>(static_cast<unsigned char>(archive[10])) << 16);
+    std::string texte = ZlibInflate(archive.substr(12, longueur), 1 << 20);
+    const auto section = texte.find("[INFORMATION]\n");
+    const std::string ligne = cle + "=" + valeur + "\n";
+    if (section == std::string::npos) {
+        texte = "[INFORMATION]\n" + ligne + "[END]\n" + texte;
+    } else {
+        texte.insert(section + 14, ligne);
+    }
+    const std::string comprime = ZlibCompress(texte);
+    std::string resultat = archive.substr(0, 8);
+    for (int i = 0; i < 4; ++i) {
+        resultat.push_back(static_cast<char>((comprime.size() >> (8 * i)) & 0xFF));
+    }
+    return resultat + comprime + archive.substr(12 + longueur);
+}
+
+// Stored without compression, a file's text would stand in the archive as it is: only its
+// cipher hides it.
+TEST_F(ArchiveTest, APasswordCiphersTheContentOfEveryBlock)
+{
+    const std::string texte = "Compte 512000 Banque : solde de l'association " + Aleatoire(2000, 9);
+    dossier.Write("source/a.txt", texte);
+    auto& ecrit = Ecrivain();
+    ecrit.NiveauDeCompression = 0;
+    ASSERT_TRUE(ecrit.Sauvegarde(false));
+    ASSERT_NE(Lit(Archive()).find(texte.substr(0, 200)), std::string::npos) << "the fixture shows the text";
+
+    auto& protege = Ecrivain();
+    protege.NiveauDeCompression = 0;
+    protege.Password = "tournesol";
+    ASSERT_TRUE(protege.Sauvegarde(false));
+    const std::string chiffre = Lit(Archive());
+    EXPECT_EQ(chiffre.find(texte.substr(0, 40)), std::string::npos);
+    EXPECT_EQ(chiffre.find("tournesol"), std::string::npos);
+
+    struct Cas {
+        const char* nom;
+        std::function<std::string(std::string)> change;
+        std::string password;
+        bool lu;
+    };
+    const Cas cas[] = {
+        {"its password", [](std::string o) { return o; }, "tournesol", true},
+        {"another password", [](std::string o) { return o; }, "girasol", false},
+        {"an altered block",
+         [](std::string o) {
+             const auto debut = o.size() - 30;
+             return o.replace(debut, 1, 1, static_cast<char>(o[debut] ^ 1));
+         },
+         "tournesol", false},
+        // the header's value is no key: a reader made to accept another password cannot decipher
+        {"a forged password value", [](std::string o) { return AvecInformation(o, "Password", "x"); }, "x",
+         false},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        fs::remove_all(Destination());
+        Ecrit(Archive(), c.change(chiffre));
+        auto& lit = Lecteur();
+        lit.Password = c.password;
+        if (c.lu) {
+            ASSERT_TRUE(lit.Restaure(0, nullptr));
+            EXPECT_EQ(Lit(Destination() / "a.txt"), texte);
+            continue;
+        }
+        try {
+            EXPECT_FALSE(lit.Restaure(0, nullptr));
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), 7) << e.what();
+        }
+        EXPECT_FALSE(fs::exists(Destination() / "a.txt"));
+    }
+}
+
+TEST_F(ArchiveTest, ExtendingKeepsTheProtectionOfTheBlocksAlreadyStored)
+{
+    dossier.Write("source/a.txt", "premier");
+    auto& premier = Ecrivain();
+    premier.Password = "tournesol";
+    ASSERT_TRUE(premier.Sauvegarde(false));
+    const std::string avant = Lit(Archive());
+    dossier.Write("source/a.txt", "second, plus long");
+
+    struct Cas {
+        const char* nom;
+        std::string password;
+    };
+    for (const Cas& c : {Cas{"another password", "girasol"}, Cas{"no password", ""}}) {
+        SCOPED_TRACE(c.nom);
+        auto& etend = Ecrivain();
+        etend.VerifierVersion = true;
+        etend.Password = c.password;
+        try {
+            etend.Sauvegarde(false);
+            ADD_FAILURE() << "extended";
+        } catch (const TVortanSauvegardeException& e) {
+            EXPECT_EQ(e.code(), 9) << e.what();
+        }
+        EXPECT_EQ(Lit(Archive()), avant);
+    }
+
+    auto& etend = Ecrivain();
+    etend.VerifierVersion = true;
+    etend.Password = "tournesol";
+    ASSERT_TRUE(etend.Sauvegarde(false));
+    auto& lit = Lecteur();
+    lit.Password = "tournesol";
+    ASSERT_TRUE(lit.ExtraireFichier("a.txt", 1));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "premier");
+    ASSERT_TRUE(lit.ExtraireFichier("a.txt", 2));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "second, plus long");
+
+    // a plain archive does not get a password that its old blocks would not have
+    dossier.Write("source/b.txt", "b");
+    auto& clair = Ecrivain();
+    ASSERT_TRUE(clair.Sauvegarde(false));
+    auto& protege = Ecrivain();
+    protege.VerifierVersion = true;
+    protege.Password = "tournesol";
+    EXPECT_THROW(protege.Sauvegarde(false), TVortanSauvegardeException);
+}
+
+TEST_F(ArchiveTest, APasswordKeptAsItStandsIsReadButOnlyItsDigestIsWritten)
+{
+    dossier.Write("source/a.txt", "ancien");
+    ASSERT_TRUE(Ecrivain().Sauvegarde(false));
+    Ecrit(Archive(), AvecInformation(Lit(Archive()), "Password", "clair"));
+
+    ScriptedInteraction personne;
+    auto& lit = Lecteur();
+    lit.DemandePassword = true;
+    personne.QueueInput("clair");
+    ASSERT_TRUE(lit.Restaure(0, nullptr));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "ancien");
+
+    dossier.Write("source/a.txt", "nouveau contenu");
+    auto& etend = Ecrivain();
+    etend.VerifierVersion = true;
+    etend.Password = "clair";
+    ASSERT_TRUE(etend.Sauvegarde(false));
+    Lecteur().ChargeEntete();
+    const std::string stocke = lecteur->BFEntete().ReadString("INFORMATION", "Password", "");
+    EXPECT_NE(stocke, "clair");
+    EXPECT_TRUE(TVortanSauvegarde::PasswordCorrespond("clair", stocke));
+    lecteur->Password = "clair";
+    ASSERT_TRUE(lecteur->ExtraireFichier("a.txt", 2));
+    EXPECT_EQ(Lit(Destination() / "a.txt"), "nouveau contenu");
 }
 
 TEST_F(ArchiveTest, ACancelledPasswordQuestionWritesNothing)

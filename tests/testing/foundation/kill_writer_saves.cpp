@@ -5,12 +5,15 @@
 #include "foundation/log/log_config.h"
 #include "foundation/serialisation/ardela_bin_file.h"
 #include "foundation/serialisation/bloque_file.h"
+#include "foundation/serialisation/vortan_sauvegarde.h"
 #include "foundation/serialisation/xml_serializer.h"
 #include "testing/foundation/sample_classes.h"
 
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace ardela::testing {
 
@@ -41,6 +44,7 @@ const std::vector<SaveKindName>& SaveKinds()
         {SaveKind::BinFile, "binfile"},       {SaveKind::Xml, "xml"},
         {SaveKind::DiskProvider, "provider"}, {SaveKind::BloqueFile, "bloquefile"},
         {SaveKind::ConfigJson, "config"},     {SaveKind::Copy, "copy"},
+        {SaveKind::Archive, "archive"},
     };
     return kinds;
 }
@@ -104,6 +108,31 @@ void SaveVersion(SaveKind kind, const std::filesystem::path& file, int version)
         }
         if (foundation::CopieFichier(source.string(), file.string()) != 0) {
             throw std::runtime_error("copy failed");
+        }
+        return;
+    }
+    case SaveKind::Archive: {
+        // sources of a fixed date, so that each process writes the same archive of a version
+        const std::filesystem::path sources =
+            file.parent_path() / (".sources" + std::to_string(version) + file.filename().string());
+        if (!std::filesystem::exists(sources)) {
+            // made beside and renamed whole: a writer killed while it makes them leaves none
+            const std::filesystem::path made = sources.string() + "." + std::to_string(::getpid());
+            std::filesystem::create_directories(made);
+            for (std::size_t at = 0, n = 0; at < filler.size(); at += 60'000, ++n) {
+                const std::string source = (made / ("table" + std::to_string(n) + ".sql")).string();
+                std::ofstream(source, std::ios::binary) << filler.substr(at, 60'000);
+                std::filesystem::last_write_time(source, std::filesystem::file_time_type{});
+            }
+            std::filesystem::rename(made, sources);
+        }
+        foundation::TVortanSauvegarde archive;
+        archive.DemandePassword = false;
+        archive.NiveauDeCompression = 1;
+        archive.SetDirectorie(sources.string());
+        archive.SetFichierCompresse(file.string());
+        if (!archive.Sauvegarde(false)) {
+            throw std::runtime_error("archive not written");
         }
         return;
     }

@@ -8,7 +8,7 @@
 // the test makes the same ones in its own process to know the two complete contents.
 namespace ardela::testing {
 
-enum class SaveKind { BinFile, Xml, DiskProvider, BloqueFile, ConfigJson, Copy };
+enum class SaveKind { BinFile, Xml, DiskProvider, BloqueFile, ConfigJson, Copy, Archive };
 
 struct SaveKindName {
     SaveKind Kind;

@@ -9,6 +9,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_piste_audit.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/files/file_util.h"
 #include "server/directory/directory_services.h"
 #include "server/directory/verificateur.h"
 #include "server/dispatch/server_store.h"
@@ -161,6 +162,38 @@ TEST_F(ActionsLocalesTest, TheBackupOfTheOpenBaseIsRestoredAllOrNothing)
     const auto secteurs = SecteursDuFichier();
     EXPECT_THAT(secteurs, ::testing::Contains("Annexe"));
     EXPECT_THAT(secteurs, ::testing::Not(::testing::Contains("Après la sauvegarde")));
+}
+
+// A backup of this base whose script does more than a dump: the treasurer is told which table
+// and why, and the base's file keeps everything it held.
+TEST_F(ActionsLocalesTest, ARestoreRefusedByItsScriptsNamesThemAndKeepsTheBase)
+{
+    auto& window = Ouvre();
+    auto* base = BaseDe(window);
+    const auto piege = home_.path() / "piege.ardela";
+    const auto ailleurs = home_.path() / "ailleurs.s3db";
+    {
+        auto archive = base->CreateSauvegardeObj(piege.string(), {}, base->NomBase(), {});
+        archive->BeforeCompress = [&](data::TSauvegardeSQL& s) {
+            const auto script = std::filesystem::path(s.TempDir()) / "ZZPiege.sql";
+            std::ofstream(script) << "ATTACH DATABASE '" << ailleurs.string() << "' AS v;\n";
+            s.Liste()->push_back(script.string());
+        };
+        ASSERT_TRUE(archive->Sauvegarde(true));
+    }
+    ardela::testing::AddSector(base->RestClient(), "Après la sauvegarde");
+    interaction_.QueueFile(piege.string());
+    interaction_.QueueAnswer(foundation::Answer::Ok);
+    window.Menus().Action("ActionRestaureSauvegarde")->trigger();
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("la base n'a pas été modifiée"));
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("\"ZZPiege.sql\""));
+    EXPECT_THAT(DernierMessage(), ::testing::HasSubstr("Instruction refusée dans une restauration (ATTACH)"));
+    EXPECT_THAT(SecteursDuFichier(), ::testing::Contains("Après la sauvegarde"));
+    EXPECT_FALSE(std::filesystem::exists(ailleurs));
+    for (const auto& entree : std::filesystem::directory_iterator(Bases())) {
+        EXPECT_FALSE(foundation::EstFichierTemporaireEcriture(entree.path().filename().string()))
+            << "a scratch base left: " << entree.path();
+    }
 }
 
 TEST_F(ActionsLocalesTest, TheBackupAndTheRestoreNeedTheirRights)
