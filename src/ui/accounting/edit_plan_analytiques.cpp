@@ -25,6 +25,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace ardela::ui {
 
 namespace {
@@ -362,8 +364,8 @@ void RegisterEditPlanAnalytiques(FabriqueCadres& fabrique)
     const std::pair<int, TPlanAnalytiques> ecrans[] = {{29, TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU},
                                                        {30, TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM},
                                                        {31, TPlanAnalytiques::PLAN_ANALYTIQUE_LUCR}};
-    for (const auto& [numero, plan] : ecrans) {
-        fabrique.Enregistre(numero, [plan](QWidget* owner) {
+    for (const auto& ecran : ecrans) {
+        fabrique.Enregistre(ecran.first, [plan = ecran.second](QWidget* owner) {
             return std::make_unique<TCadreEditPlanAnalytiques>(plan, owner);
         });
     }
