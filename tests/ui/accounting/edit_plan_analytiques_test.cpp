@@ -5,6 +5,7 @@
 
 #include "data/model/records_accounting.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/demo_compta_fixture.h"
 
@@ -188,6 +189,24 @@ TEST_F(EditPlanAnalytiquesTest, RenamingRenumberingAndDeletingGoThroughTheChartA
                                                                   {Value(b), Value(Base().AnneeExercice())})
                      .empty())
         << "the copies hold the new account";
+}
+
+// A closed year shows the chart and refuses every change.
+TEST_F(EditPlanAnalytiquesTest, AClosedYearDisablesEveryAction)
+{
+    auto& ecran = Ouvre("PlanEditAnalytiqueLieux");
+    const std::string numero = Ajoute(ecran, "Gymnase");
+    Base().ContexteUtilisateur().Exercice()->Cloturee = true;
+    ecran.Connect(&Base(), {});
+    ASSERT_TRUE(ecran.Selectionne(numero));
+    for (QWidget* controle : {static_cast<QWidget*>(ecran.BNouveau), static_cast<QWidget*>(ecran.BValider),
+                              static_cast<QWidget*>(ecran.BEffacer), static_cast<QWidget*>(ecran.DBEdit3),
+                              static_cast<QWidget*>(ecran.DBEdit1)}) {
+        EXPECT_FALSE(controle->isEnabled()) << controle->metaObject()->className();
+    }
+    ecran.Nouveau();
+    ecran.Effacer();
+    EXPECT_TRUE(Affiche(ecran, numero)) << "nothing asked, nothing deleted";
 }
 
 } // namespace
