@@ -1,5 +1,8 @@
 #include "accounting/analytique/gestion_plan_analytique.h"
 
+#include "accounting/charts/copie_colonnes.h"
+#include "data/audit/piste_audit.h"
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_connection_datasets.h"
 #include "data/connection/qd_query.h"
@@ -8,6 +11,7 @@
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_batch.h"
 #include "data/orm/sql_model.h"
+#include "data/signatures/sql_signed_record.h"
 #include "data/stores/util_synopse.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/messages/checked_cast.h"
@@ -37,6 +41,10 @@ constexpr int kErreurNumeroInvalide = 2;
 // The entries' analytic columns hold this many characters.
 constexpr std::size_t kLongueurCodeMax = 17;
 constexpr const char* kNumeroInvalide = "Le numéro de compte analytique doit compter de 1 à 17 caractères.";
+constexpr int kErreurPeriodeCloturee = 3;
+constexpr const char* kPeriodeCloturee =
+    "Ce compte analytique est utilisé par des saisies d'une période clôturée : son numéro ne peut plus "
+    "être modifié.";
 constexpr std::int64_t kStatusSupprimee = 1;
 constexpr TPlanAnalytiques kPlans[] = {TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU,
                                        TPlanAnalytiques::PLAN_ANALYTIQUE_ANIM,
@@ -357,27 +365,40 @@ bool TGestionPlanAnalytique::UpdateNumeroCompte(const std::string& aNewNum)
     const std::string ancien = plan.FieldValue("Numero").ToText();
     const std::string colonne = ColonneSaisie(FTypePlan);
     const std::string exercice = ClauseExercice();
-    auto& connexion = FBase.Connection();
-    // One batch per table, as a server takes them; the uses go first and the chart row last, so
-    // that a renumbering stopped halfway is finished by renumbering again.
-    const auto envoie = [&](const ClassDescriptor& table, const std::string& where,
-                            const std::string& champ) {
-        data::TSQLBatch batch(FSQLRest, table);
-        return !data::UpdateTableBatch(connexion, batch, Nom(table), {Value(ancien)}, where, Value(aNewNum),
-                                       champ) ||
-               FBase.EnvoieBatchAvecPisteAudit(batch, "[TGestionPlanAnalytique.UpdateNumeroCompte]");
-    };
-    // the ledger lines carry the codes of their entries
+    // a signed entry of a closed period stays as it was signed
+    const std::string utilise = "(" + colonne + "=?) AND " + exercice;
+    if (!FSQLRest
+             .RetrieveList(data::TSQLSaisie::StaticClass(), utilise + " AND (DateOperation<=?)",
+                           {Value(ancien), Value(FBase.DateFinPeriodeCloture())}, "ID")
+             .empty()) {
+        throw EGestionPlanAnalytique(kPeriodeCloturee, kErreurPeriodeCloturee);
+    }
+    auto& signataire = FBase.PisteAuditDataset().Signer();
+    data::TPisteAudit piste(FSQLRest, signataire, FBase.NomUtilisateur(), FBase.AnneeExercice());
+    // The entries and their ledger lines (re-signed, each with its audit row), the copies and the
+    // chart row go in one batch: the store runs it as one transaction.
+    data::TSQLBatch batch(FSQLRest, TablePartagee(FTypePlan));
+    piste.SetBatch(&batch);
     for (const ClassDescriptor* table :
          {&data::TSQLSaisie::StaticClass(), &data::TSQLEcriture::StaticClass()}) {
-        if (!envoie(*table, "(" + colonne + "=:Code) AND " + exercice, colonne)) {
-            return false;
+        for (auto& ligne : FSQLRest.RetrieveList(*table, utilise, {Value(ancien)})) {
+            auto avant = data::TSQLRecord::CreateOf(*table);
+            CopieColonnes(*ligne, *avant);
+            table->FindProperty(colonne)->SetValue(*ligne, Value(aNewNum));
+            auto& signe = static_cast<data::TSQLSignedRecord&>(*ligne);
+            signe.Signe(signataire, data::TSQLSignedRecord::GetSignature(FSQLRest, *table, ligne->ID - 1));
+            batch.Update(*ligne, {colonne, "Signature"});
+            piste.RecordUpdate(Nom(*table), *avant, *ligne, {});
         }
     }
     for (const ClassDescriptor* table : {&TableUtilisateur(FTypePlan), &TablePartagee(FTypePlan)}) {
-        if (!envoie(*table, "(Numero=:Numero) AND " + exercice, "Numero")) {
-            return false;
+        for (auto& ligne : FSQLRest.RetrieveList(*table, "(Numero=?) AND " + exercice, {Value(ancien)})) {
+            static_cast<data::TSQLPlanAnalytiqueBase&>(*ligne).Numero = aNewNum;
+            batch.Update(*ligne, {"Numero"});
         }
+    }
+    if (!piste.SendBatchCustom("[TGestionPlanAnalytique.UpdateNumeroCompte]")) {
+        return false;
     }
     plan.Refresh();
     return true;

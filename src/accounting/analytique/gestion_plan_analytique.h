@@ -63,10 +63,10 @@ public:
     static void DelCompte_UsersSecteurExercice(session::IBaseComptable& aBase,
                                                foundation::TPlanAnalytiques aType);
     static void DelCompte_UsersSecteurExercice(session::IBaseComptable& aBase);
-    // Gives the dataset's current account the new code in the year's entries and ledger lines,
-    // the copies and the chart, each table all or nothing and the chart last; false when the code
-    // exists or a table could not be changed (renumbering again finishes the work). A code that is
-    // not one to seventeen characters raises.
+    // Gives the dataset's current account the new code in the year's entries and ledger lines
+    // (re-signed, each with its audit row), the copies and the chart, in one transaction; false
+    // when the code exists or the write failed. Raises when the code is not one to seventeen
+    // characters or an entry of a closed period uses the account.
     bool UpdateNumeroCompte(const std::string& aNewNum);
     // The copies of the three charts take the shared accounts changed since their last change,
     // one chart at a time.

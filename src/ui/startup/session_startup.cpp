@@ -19,6 +19,7 @@
 #include "ui/accounting/ecran_cadre_paiement_facture.h"
 #include "ui/accounting/ecran_cloturation.h"
 #include "ui/accounting/ecriture_ecran.h"
+#include "ui/accounting/edit_plan_analytiques.h"
 #include "ui/accounting/edit_plan_comptable.h"
 #include "ui/accounting/edit_plan_interne.h"
 #include "ui/accounting/emprunt_fenetre.h"
@@ -138,6 +139,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterCadrePrevisionels(fabrique);
     RegisterEditPlanComptable(fabrique);
     RegisterEditPlanInterne(fabrique);
+    RegisterEditPlanAnalytiques(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)

@@ -1,11 +1,13 @@
 #include "accounting/analytique/gestion_plan_analytique.h"
 
+#include "data/audit/piste_audit_dataset.h"
 #include "data/connection/qd_query.h"
 #include "data/connection/qd_session.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/error_ardela.h"
@@ -142,13 +144,13 @@ protected:
         seed_->Add(copie);
     }
     void Saisie(const std::string& code, data::TID secteur, foundation::TStatusSaisie status,
-                int exercice = 2024)
+                int exercice = 2024, int mois = 3)
     {
         data::TSQLSaisie saisie;
         saisie.Numero = ++numero_;
         saisie.CodeArticle = "606";
         saisie.Libelle = "Achat";
-        saisie.DateOperation = foundation::EncodeDate(exercice, 3, 1);
+        saisie.DateOperation = foundation::EncodeDate(exercice, mois, 1);
         saisie.Montant = foundation::Money::Parse("10");
         saisie.Exercice.value = exercice;
         saisie.Secteur.value = secteur;
@@ -365,6 +367,45 @@ TEST_P(GestionPlanAnalytique, RenumberingChangesTheEntriesLedgerLinesChartAndCop
     EXPECT_EQ(Codes<data::TSQLEcriture>("CodeAnalytique1", 2025), (std::multiset<std::string>{"12"}));
     EXPECT_EQ(Numeros(data::TSQLPlanAnalytique1::StaticClass(), 2025), (std::multiset<std::string>{"12"}));
     EXPECT_TRUE(plan.Locate("Numero", {Value("15")}));
+}
+
+// A closed period keeps its signed entries as they are; an open one gets its entries and
+// ledger lines re-signed, each change in the audit trail.
+TEST_P(GestionPlanAnalytique, RenumberingRefusesEntriesOfAClosedPeriodAndReSignsTheOthersWithTheirAudit)
+{
+    data::TSQLExercices exercice;
+    ASSERT_TRUE(seed_->Retrieve(2024, exercice));
+    exercice.DateFinPeriodeCloture = foundation::EncodeDate(2024, 4, 30);
+    seed_->Update(exercice);
+    Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "12");
+    Compte(TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU, "14");
+    Saisie("12", 1, foundation::TStatusSaisie::statusBrouillard); // March: closed
+    Saisie("14", 1, foundation::TStatusSaisie::statusBrouillard, 2024, 5);
+    Saisie("14", 2, foundation::TStatusSaisie::statusBrouillard, 2024, 6);
+    const auto audits = seed_->RetrieveRows<data::TSQLPisteAudit>({}, {}).size();
+    auto& base = Ouvre();
+    TGestionPlanAnalytique gestion(base, TPlanAnalytiques::PLAN_ANALYTIQUE_LIEU);
+    auto& plan = gestion.PlanAnalytique();
+
+    ASSERT_TRUE(plan.Locate("Numero", {Value("12")}));
+    EXPECT_THROW(gestion.UpdateNumeroCompte("15"), EGestionPlanAnalytique);
+    EXPECT_EQ(Codes<data::TSQLSaisie>("CodeAnalytique1"), (std::multiset<std::string>{"12", "14", "14"}));
+    EXPECT_EQ(Codes<data::TSQLEcriture>("CodeAnalytique1"), (std::multiset<std::string>{"12", "14", "14"}));
+    EXPECT_EQ(Numeros(data::TSQLPlanAnalytique1::StaticClass()), (std::multiset<std::string>{"12", "14"}));
+
+    ASSERT_TRUE(plan.Locate("Numero", {Value("14")}));
+    ASSERT_TRUE(gestion.UpdateNumeroCompte("16"));
+    EXPECT_EQ(Codes<data::TSQLSaisie>("CodeAnalytique1"), (std::multiset<std::string>{"12", "16", "16"}));
+    EXPECT_EQ(Codes<data::TSQLEcriture>("CodeAnalytique1"), (std::multiset<std::string>{"12", "16", "16"}));
+    auto& signataire = base.PisteAuditDataset().Signer();
+    for (const auto& saisie : seed_->RetrieveRows<data::TSQLSaisie>("CodeAnalytique1=?", {Value("16")})) {
+        EXPECT_TRUE(saisie.SignatureCorrecte(*seed_, signataire)) << saisie.ID;
+    }
+    for (const auto& ligne : seed_->RetrieveRows<data::TSQLEcriture>("CodeAnalytique1=?", {Value("16")})) {
+        EXPECT_TRUE(ligne.SignatureCorrecte(*seed_, signataire)) << ligne.ID;
+    }
+    // one audit row per entry and per ledger line rewritten
+    EXPECT_EQ(seed_->RetrieveRows<data::TSQLPisteAudit>({}, {}).size(), audits + 4);
 }
 
 TEST_P(GestionPlanAnalytique, ClearingTheYearOrTheSectorsCopiesLeavesTheOtherYearsAndSectors)
