@@ -79,8 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Verifie(decode == parts[2]);
     }
 
-    std::ofstream(server.folder.path() / "Serveur" / "smtp.json", std::ios::binary | std::ios::trunc)
-        << parts[3];
+    const auto smtp = server.folder.path() / "Serveur" / "smtp.json";
+    std::ofstream(smtp, std::ios::binary | std::ios::trunc) << parts[3];
+    // readable by its owner alone, as a file holding the relay's password must be
+    std::filesystem::permissions(smtp,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const auto reglages = server::TReglagesSMTP::Lit(server.folder.path().string());
     Verifie(reglages.Port >= 1 && reglages.Port <= 65535);
 

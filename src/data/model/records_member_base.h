@@ -618,8 +618,6 @@ public:
     bool AskRecepisse = false;
     bool AddURLDesincription = false;
 
-    // The sender when a receipt is asked, else empty.
-    std::string Recepisse() const { return AskRecepisse ? Expediteur : std::string(); }
     // Recounts the mailing's pending and sent recipients into its row; nothing without the row.
     static void MetAjourInfoGenerique(TSQLRest& rest, TID IDMailing);
 };

@@ -12,18 +12,6 @@ namespace ardela::data {
 
 using foundation::PropertyType;
 
-namespace {
-
-// Names compare without regard to the case of ASCII letters.
-std::string LowerName(std::string_view name)
-{
-    std::string lower(name);
-    std::transform(lower.begin(), lower.end(), lower.begin(), foundation::LowerAscii);
-    return lower;
-}
-
-} // namespace
-
 TSQLRecordProperties::TSQLRecordProperties(const ClassDescriptor& table)
     : table_(&table), sqlTableName_(TSQLRecord::SQLTableNameOf(table)),
       timed_(table.InheritsFrom(TSQLRecordTimed::StaticClass()))
@@ -39,7 +27,7 @@ TSQLRecordProperties::TSQLRecordProperties(const ClassDescriptor& table)
         }
     }
     for (std::size_t c = 0; c < columns_.size(); ++c) {
-        positionsByName_.emplace(LowerName(columns_[c].Name()), c);
+        positionsByName_.emplace(foundation::Minuscule(columns_[c].Name()), c);
         allPositions_.push_back(c);
         if (!columns_[c].IsBlob()) {
             simplePositions_.push_back(c);
@@ -65,7 +53,7 @@ const TSQLRecordProperties& TSQLRecordProperties::Of(const ClassDescriptor& tabl
 
 const TSQLColumn* TSQLRecordProperties::Find(std::string_view name) const
 {
-    const auto found = positionsByName_.find(LowerName(name));
+    const auto found = positionsByName_.find(foundation::Minuscule(name));
     return found == positionsByName_.end() ? nullptr : &columns_[found->second];
 }
 

@@ -8,6 +8,7 @@
 #include "foundation/core/format_settings.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/files/zip_archive.h"
+#include "foundation/log/ardela_log_manager.h"
 #include "session/config/info_config.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/setting_base.h"
@@ -87,8 +88,13 @@ void TArchiveFiscale::Audit(const std::string& erreur)
     FErreur = erreur;
     try {
         FBase.PisteAuditDataset().ArchiveFiscal("c", erreur);
-    } catch (const std::exception&) {
-        // the build's own failure is what the caller reports
+    } catch (const std::exception& e) {
+        // the build's own failure is what the caller reports; the trail's is kept in the log
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->Log(foundation::TSynLogInfo::sllError,
+                     std::string("Archive fiscale : la piste d'audit n'a pas reçu l'échec (") + e.what() +
+                         ")");
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/core/value.h"
 #include "foundation/files/file_util.h"
 #include "foundation/files/zip_archive.h"
+#include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
 #include "foundation/work/progress.h"
 #include "session/config/info_config.h"
@@ -156,9 +157,7 @@ TVerificationComptes TExportFec::VerifieComptes()
     verification.ReferencePlan = foundation::Trim(lignes.front());
     std::set<std::string> racines;
     for (std::size_t i = 1; i < lignes.size(); ++i) {
-        std::string racine = foundation::Trim(lignes[i]);
-        std::transform(racine.begin(), racine.end(), racine.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string racine = foundation::Majuscule(foundation::Trim(lignes[i]));
         if (!racine.empty()) {
             racines.insert(racine);
         }
@@ -179,9 +178,7 @@ TVerificationComptes TExportFec::VerifieComptes()
         const bool utilise = utilises.contains(numero);
         const bool mouvemente = plan->FieldValue("TotalDebit").ToMoneyOr(Money()) != Money() ||
                                 plan->FieldValue("TotalCredit").ToMoneyOr(Money()) != Money();
-        std::string haut = numero;
-        std::transform(haut.begin(), haut.end(), haut.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        const std::string haut = foundation::Majuscule(numero);
         if ((!utilise && !mouvemente) || racines.contains(haut.substr(0, 3)) ||
             racines.contains(haut.substr(0, 2))) {
             continue;

@@ -3,6 +3,7 @@
 #include "data/connection/qd_memory_table.h"
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
+#include "foundation/text/text_case.h"
 #include "foundation/text/text_codec.h"
 #include "foundation/text/trim.h"
 
@@ -47,8 +48,7 @@ std::optional<int> Entier(std::string_view texte)
 
 TFieldType KindOf(const std::string& format)
 {
-    std::string bas = format;
-    std::transform(bas.begin(), bas.end(), bas.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string bas = foundation::Minuscule(format);
     if (bas == "ftstring") {
         return TFieldType::ftString;
     }
@@ -305,10 +305,7 @@ void ChargeTexteFec(std::string_view Octets, data::TQDMemoryTable& Table)
         int position = -1;
         for (int i = 0; i < Table.FieldCount(); ++i) {
             const auto& connu = Table.FieldDefs()[static_cast<std::size_t>(i)].Name;
-            if (std::equal(connu.begin(), connu.end(), propre.begin(), propre.end(), [](char a, char b) {
-                    return std::tolower(static_cast<unsigned char>(a)) ==
-                           std::tolower(static_cast<unsigned char>(b));
-                })) {
+            if (foundation::SameText(connu, propre)) {
                 position = i;
             }
         }

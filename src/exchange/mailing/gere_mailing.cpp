@@ -17,12 +17,6 @@ namespace {
 
 using M = TTypEnvoiMailing;
 
-std::string Minuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
-
 bool Blanc(const std::string& ligne)
 {
     return foundation::Trim(ligne).empty();
@@ -84,27 +78,6 @@ TTypEnvoiMailing ModeEnvoiDesChoix(bool EnvoiPapier, int Papier, int Cible, int 
     const int mode = EnvoiPapier ? 1 + std::clamp(Papier, 0, 2)
                                  : 4 * (1 + std::clamp(Repli, 0, 2)) + std::clamp(Cible, 0, 3);
     return static_cast<TTypEnvoiMailing>(mode);
-}
-
-std::string TexteTypeMailing(std::int32_t TypeMailing)
-{
-    switch (TypeMailing) {
-    case 0:
-        return "Mailing sur des fiches de familles";
-    case 1:
-        return "Mailing sur des fiches de personnes";
-    case 2:
-        return "Mailing sur des fiches de personnes et de familles";
-    case 3:
-        return "Mailing avec des adresses de mon fichier et d'autres";
-    default:
-        return {};
-    }
-}
-
-std::string NomCorpsMailing(TID Numero)
-{
-    return "/MAILING/m" + std::to_string(Numero) + ".rvf";
 }
 
 std::string DossierMailing(TID Numero)
@@ -192,7 +165,7 @@ void TGereMailing::ChargeAdressesConnues()
          FRest.RetrieveRows<data::TSQLMailingcontact>("NumeroMailing=?", {foundation::Value(FMailingId)})) {
         for (const std::string* texte : {&contact.Courriel, &contact.Adresse}) {
             if (!texte->empty()) {
-                fListeEmailAndAdresse->insert(Minuscule(*texte));
+                fListeEmailAndAdresse->insert(foundation::Minuscule(*texte));
             }
         }
     }
@@ -227,8 +200,8 @@ bool TGereMailing::AddMailing(const std::string& NumeroPersonne, const std::stri
                               const std::string& Courriel, const std::string& Adresse)
 {
     ChargeAdressesConnues();
-    if ((!Courriel.empty() && fListeEmailAndAdresse->contains(Minuscule(Courriel))) ||
-        (!Adresse.empty() && fListeEmailAndAdresse->contains(Minuscule(Adresse)))) {
+    if ((!Courriel.empty() && fListeEmailAndAdresse->contains(foundation::Minuscule(Courriel))) ||
+        (!Adresse.empty() && fListeEmailAndAdresse->contains(foundation::Minuscule(Adresse)))) {
         return false;
     }
     const std::string personne = foundation::Trim(NumeroPersonne);
@@ -244,16 +217,17 @@ bool TGereMailing::AddMailing(const std::string& NumeroPersonne, const std::stri
     contact.NumeroMailing.value = FMailingId;
     contact.Envoye = false;
     {
+        // the contact and the mailing's counts together
         data::TScopedTransaction transaction(FRest);
         FRest.Add(contact);
+        data::TSQLMailing::MetAjourInfoGenerique(FRest, FMailingId);
         transaction.Commit();
     }
     for (const std::string* texte : {&courriel, &adresse}) {
         if (!texte->empty()) {
-            fListeEmailAndAdresse->insert(Minuscule(*texte));
+            fListeEmailAndAdresse->insert(foundation::Minuscule(*texte));
         }
     }
-    data::TSQLMailing::MetAjourInfoGenerique(FRest, FMailingId);
     return true;
 }
 

@@ -67,11 +67,7 @@ ARDELA_ENUM_INFO(TTypEnvoiMailing, "PasEnvoi", "PapierPersonne", "PapierFamille"
 // paper to the family (Repli 0 to 2).
 TTypEnvoiMailing ModeEnvoiDesChoix(bool EnvoiPapier, int Papier, int Cible, int Repli);
 
-// The texts of `TypeMailing`; empty for another value.
-std::string TexteTypeMailing(std::int32_t TypeMailing);
-
 // The documents of mailing `Numero` in the file store.
-std::string NomCorpsMailing(TID Numero);                            // "/MAILING/m%d.rvf"
 std::string DossierMailing(TID Numero);                             // "/MAILING/m%d/"
 std::string NomCorpsHTML(TID Numero);                               // ".../##CorpsHTML##"
 std::string NomCorpsTXT(TID Numero);                                // ".../##CorpsTXT##"
@@ -93,11 +89,9 @@ public:
     TGereMailing(data::TSQLRest& Rest, TID Secteur, TID MailingId);
 
     TID MailingId() const { return FMailingId; }
-    TTypEnvoiMailing ModeEnvoiMaling() const { return FModeEnvoiMaling; }
     void SetModeEnvoiMaling(TTypEnvoiMailing value) { FModeEnvoiMaling = value; }
     // True when the records passed are families, false for persons or group members (their
     // `Numero` is a person, `Famille` its family).
-    bool IsNumeroFamille() const { return FIsNumeroFamille; }
     void SetIsNumeroFamille(bool value) { FIsNumeroFamille = value; }
     void SetOnProgress(foundation::TProgressEvent value) { FOnProgress = std::move(value); }
 

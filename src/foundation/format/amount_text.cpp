@@ -42,9 +42,14 @@ std::string WithoutNoise(std::string_view texte)
 
 } // namespace
 
+std::optional<Money> StrToMontant(std::string_view texte)
+{
+    return Money::TryParse(WithoutNoise(texte));
+}
+
 Money StrToMontantDef(std::string_view texte, Money defaut)
 {
-    return Money::TryParse(WithoutNoise(texte)).value_or(defaut);
+    return StrToMontant(texte).value_or(defaut);
 }
 
 Money FrancsVersEuros(Money montant)

@@ -3,6 +3,7 @@
 #include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/sql_rest.h"
+#include "data/sql/sql_like.h"
 #include "data/sql/sqlite_database.h"
 #include "foundation/text/trim.h"
 #include "session/roles/role_comptable.h"
@@ -88,15 +89,9 @@ std::unique_ptr<data::TQDMemoryTable> CalculeStatistiqueCerfa(const std::vector<
     std::string filtre;
     std::vector<data::SqlValue> prefixes;
     for (const auto& compte : Comptes) {
-        filtre += (filtre.empty() ? "" : " OR ") + std::string("(Compte LIKE ? ESCAPE '\\')");
-        std::string motif;
-        for (const char c : compte) {
-            if (c == '%' || c == '_' || c == '\\') {
-                motif += '\\';
-            }
-            motif += c;
-        }
-        prefixes.emplace_back(motif + "%");
+        filtre +=
+            (filtre.empty() ? "" : " OR ") + std::string("(Compte LIKE ?") + data::kLikeEscapeClause + ")";
+        prefixes.emplace_back(data::EscapeLikePattern(compte) + "%");
     }
     s.Execute(
         "CREATE TABLE S AS SELECT Exercice, Adherent, SUM(Montant) AS MontantTotalAdherent FROM Don WHERE " +

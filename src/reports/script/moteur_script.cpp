@@ -814,11 +814,6 @@ void TMoteurScript::AjoutePropriete(const std::string& Classe, const std::string
     trouve->second.Proprietes[Cle(Nom)] = {std::move(Lire), std::move(Ecrire)};
 }
 
-bool TMoteurScript::ClasseConnue(const std::string& Classe) const
-{
-    return etat_->ClasseDe(Classe) != nullptr;
-}
-
 bool TMoteurScript::DeriveDe(const std::string& Classe, std::string_view Ancetre) const
 {
     const std::string cible = Cle(Ancetre);

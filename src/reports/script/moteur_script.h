@@ -138,7 +138,6 @@ public:
     // every name the class does not know, given as the call's first argument.
     void AjoutePropriete(const std::string& Classe, const std::string& Nom, TFonctionScript Lire,
                          TFonctionScript Ecrire);
-    bool ClasseConnue(const std::string& Classe) const;
     // The class or one of its ancestors is Ancetre.
     bool DeriveDe(const std::string& Classe, std::string_view Ancetre) const;
 

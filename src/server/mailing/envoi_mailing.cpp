@@ -14,12 +14,6 @@ namespace ardela::server {
 
 namespace {
 
-std::string Minuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
-
 std::vector<std::string> Lignes(const std::string& texte)
 {
     std::vector<std::string> lignes;
@@ -55,7 +49,7 @@ void Exception(std::vector<std::string>& rapport, const char* procedure, std::si
 
 std::string TEnvoiMailing::Expediteur(const std::string& Expediteur, const TReglagesSMTP& Reglages)
 {
-    const std::string adresse = Minuscule(Expediteur);
+    const std::string adresse = foundation::Minuscule(Expediteur);
     const auto arobase = adresse.find('@');
     if (arobase != std::string::npos) {
         const std::string domaine = adresse.substr(arobase + 1);
@@ -64,7 +58,7 @@ std::string TEnvoiMailing::Expediteur(const std::string& Expediteur, const TRegl
             return adresse;
         }
     }
-    return Minuscule(Reglages.AdresseMailing);
+    return foundation::Minuscule(Reglages.AdresseMailing);
 }
 
 int TEnvoiMailing::Envoi(data::TID IDMailing, const std::string& SUIDBase,
@@ -187,8 +181,9 @@ bool TEnvoiMailing::EnvoiContact(const TMailingEnCours& Mailing, data::TSQLMaili
                 "<hr><p>" + phrase + "<a href=\"" + adresse + "\">merci de cliquer sur ce lien</a></p>";
         }
         const auto arobase = Contact.Courriel.find('@');
-        const std::string domaine =
-            arobase == std::string::npos ? std::string() : Minuscule(Contact.Courriel.substr(arobase));
+        const std::string domaine = arobase == std::string::npos
+                                        ? std::string()
+                                        : foundation::Minuscule(Contact.Courriel.substr(arobase));
         const std::int64_t attente =
             AttendsCreneauEnvoi(FRestVKR, FHorloge, Contact.ID, Mailing.SUIDBase, domaine);
         const std::int64_t heure = FHorloge.MaintenantMs();

@@ -1,6 +1,7 @@
 #include "server/mailing/envoi_smtp.h"
 
 #include "data/stores/http_transport.h"
+#include "foundation/errors/error.h"
 #include "foundation/text/base64.h"
 #include "foundation/text/random_text.h"
 #include "foundation/text/text_case.h"
@@ -19,11 +20,8 @@ namespace ardela::server {
 
 namespace {
 
-std::string Minuscule(std::string texte)
-{
-    std::transform(texte.begin(), texte.end(), texte.begin(), foundation::LowerAscii);
-    return texte;
-}
+// The settings hold the relay's password and others may read them.
+constexpr int kCodeReglagesLisibles = 1;
 
 bool SansSautDeLigne(const std::string& texte)
 {
@@ -81,7 +79,8 @@ void Partie(curl_mime* mime, const std::string& contenu, const char* type)
 TReglagesSMTP TReglagesSMTP::Lit(const std::string& Dossier)
 {
     TReglagesSMTP reglages;
-    std::ifstream fichier(std::filesystem::path(Dossier) / "Serveur" / "smtp.json");
+    const auto chemin = std::filesystem::path(Dossier) / "Serveur" / "smtp.json";
+    std::ifstream fichier(chemin);
     if (!fichier) {
         return reglages;
     }
@@ -100,6 +99,17 @@ TReglagesSMTP TReglagesSMTP::Lit(const std::string& Dossier)
     }
     reglages.Utilisateur = texte("Utilisateur");
     reglages.MotDePasse = texte("MotDePasse");
+    // The relay's password is read only from a file that no one else may read, as mail
+    // clients ask of theirs.
+    constexpr auto autres = std::filesystem::perms::group_all | std::filesystem::perms::others_all;
+    if (!reglages.MotDePasse.empty() &&
+        (std::filesystem::status(chemin).permissions() & autres) != std::filesystem::perms::none) {
+        throw foundation::Error(
+            "Le fichier " + chemin.string() +
+                " contient le mot de passe du relais SMTP : il ne doit être lisible que par "
+                "son propriétaire (chmod 600). Rien n'a été envoyé.",
+            kCodeReglagesLisibles);
+    }
     reglages.NomRelais = texte("NomRelais");
     reglages.DomaineMessageId = texte("DomaineMessageId");
     reglages.AdresseMailing = texte("AdresseMailing");
@@ -112,7 +122,7 @@ TReglagesSMTP TReglagesSMTP::Lit(const std::string& Dossier)
     if (const auto domaines = json.find("DomainesAcceptes"); domaines != json.end() && domaines->is_array()) {
         for (const auto& d : *domaines) {
             if (d.is_string()) {
-                reglages.DomainesAcceptes.push_back(Minuscule(d.get<std::string>()));
+                reglages.DomainesAcceptes.push_back(foundation::Minuscule(d.get<std::string>()));
             }
         }
     }
@@ -147,7 +157,7 @@ std::string TypeMIME(const std::string& NomFichier)
     if (point == std::string::npos) {
         return "application/octet-stream";
     }
-    const auto trouve = types.find(Minuscule(NomFichier.substr(point + 1)));
+    const auto trouve = types.find(foundation::Minuscule(NomFichier.substr(point + 1)));
     return trouve == types.end() ? "application/octet-stream" : trouve->second;
 }
 
@@ -170,7 +180,7 @@ std::string TexteDepuisHTML(const std::string& HTML)
         if (fin == std::string::npos) {
             break;
         }
-        std::string balise = Minuscule(HTML.substr(i + 1, fin - i - 1));
+        std::string balise = foundation::Minuscule(HTML.substr(i + 1, fin - i - 1));
         const bool fermante = !balise.empty() && balise[0] == '/';
         balise = balise.substr(fermante ? 1 : 0,
                                balise.find_first_of(" \t\r\n/>", fermante ? 1 : 0) - (fermante ? 1 : 0));

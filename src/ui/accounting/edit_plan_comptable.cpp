@@ -604,12 +604,21 @@ void TCadreEditPlanComptable::EditBanqueClick()
 std::optional<foundation::Money> TCadreEditPlanComptable::DemandePourcentage(const std::string& Prompt,
                                                                              const std::string& Defaut)
 {
-    const auto texte =
-        foundation::Interaction().InputBox({"Saisie d'une modification de budget", Prompt, Defaut});
-    if (!texte) {
-        return std::nullopt;
+    std::string proposition = Defaut;
+    for (;;) {
+        const auto texte =
+            foundation::Interaction().InputBox({"Saisie d'une modification de budget", Prompt, proposition});
+        if (!texte) {
+            return std::nullopt;
+        }
+        // a mistyped percentage would otherwise recompute every budget at 0 %
+        if (const auto pourcentage = foundation::StrToMontant(*texte)) {
+            return pourcentage;
+        }
+        foundation::Interaction().MessageDialog({"Le pourcentage saisi n'est pas un nombre : " + *texte,
+                                                 foundation::DialogType::Error, foundation::kButtonsOk});
+        proposition = *texte;
     }
-    return foundation::StrToMontantDef(*texte, foundation::Money());
 }
 
 namespace {

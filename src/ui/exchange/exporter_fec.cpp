@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <fstream>
 
 namespace ardela::ui {
 
@@ -599,7 +600,10 @@ void TExporterFEC::EnvoieSigne()
             const auto cible = std::filesystem::path(FBase.Fichiers().CheminExportDefault()) /
                                std::filesystem::path(zip.empty() ? fCheminExport : zip).filename();
             if (!zip.empty()) {
-                std::filesystem::copy_file(zip, cible, std::filesystem::copy_options::overwrite_existing);
+                // written beside and renamed: an earlier FEC of that name is never left cut
+                std::ifstream source(zip, std::ios::binary);
+                foundation::EcritFichierSur(cible.string(),
+                                            [&source](std::ostream& out) { out << source.rdbuf(); });
                 garde = cible.string();
             }
         } catch (const std::exception&) {

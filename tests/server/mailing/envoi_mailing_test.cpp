@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -442,6 +444,47 @@ TEST(EnvoiSMTPTextes, TypesTextsAndSubjects)
         decode += foundation::Base64Decode(encode.substr(p + 10, fin - p - 10));
     }
     EXPECT_EQ(decode, long_);
+}
+
+} // namespace
+} // namespace ardela::server
+
+namespace ardela::server {
+namespace {
+
+// The relay's password is taken only from settings that no one else may read; without a
+// password the file's rights do not matter.
+TEST(ReglagesSMTP, APasswordIsReadOnlyFromSettingsThatOnlyTheirOwnerMayRead)
+{
+    struct Cas {
+        const char* json;
+        std::filesystem::perms droits;
+        bool refuse;
+        const char* motDePasse;
+    };
+    using std::filesystem::perms;
+    const Cas cas[] = {
+        {R"({"Hote":"relais.test","MotDePasse":"s3cret"})", perms::owner_read | perms::owner_write, false,
+         "s3cret"},
+        {R"({"Hote":"relais.test","MotDePasse":"s3cret"})", perms::owner_read | perms::group_read, true, ""},
+        {R"({"Hote":"relais.test","MotDePasse":"s3cret"})", perms::owner_read | perms::others_read, true, ""},
+        {R"({"Hote":"relais.test"})", perms::owner_read | perms::others_read, false, ""},
+    };
+    for (const Cas& c : cas) {
+        ardela::testing::TempFolder dossier;
+        std::filesystem::create_directories(dossier.path() / "Serveur");
+        const auto fichier = dossier.path() / "Serveur" / "smtp.json";
+        std::ofstream(fichier) << c.json;
+        std::filesystem::permissions(fichier, c.droits);
+        SCOPED_TRACE(std::string(c.json) + " " + std::to_string(static_cast<int>(c.droits)));
+        if (c.refuse) {
+            EXPECT_THROW(TReglagesSMTP::Lit(dossier.str()), foundation::Error);
+        } else {
+            const auto reglages = TReglagesSMTP::Lit(dossier.str());
+            EXPECT_EQ(reglages.Hote, "relais.test");
+            EXPECT_EQ(reglages.MotDePasse, c.motDePasse);
+        }
+    }
 }
 
 } // namespace
