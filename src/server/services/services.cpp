@@ -91,8 +91,8 @@ TServiceAnswer SignFile(const TServiceRequest& request, data::TSQLRestLocal& bas
     return TServiceAnswer::Result(base.Model().Root());
 }
 
-// Queues the kind, due time and payload of the job the client built, under the session's user;
-// what the server fills while running it starts empty, whatever was sent.
+// Queues the kind, due time, requester and payload of the job the client built; what the
+// server fills while running it starts empty, whatever was sent.
 TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal& base,
                            const TServeurContexte& contexte)
 {
@@ -101,11 +101,11 @@ TServiceAnswer SetATraiter(const TServiceRequest& request, data::TSQLRestLocal& 
     if (Texte(request, "SUIDUtilisateur") != request.Utilisateur.SUID) {
         return TServiceAnswer::Error(403, "Traitement demandé pour un autre utilisateur");
     }
-    // the requester is the session's, whatever the client wrote; a mailing's base too
-    job.Demandeur = request.Utilisateur.LogonName;
     const bool mailing = job.TypeTraitement == session::TTypeTraitement::ttt_MailingArDeLa;
     if (mailing) {
+        // the base and the requester are the session's, whatever the client wrote
         job.JSon = PayloadMailingVerifie(job.JSon, base);
+        job.Demandeur = request.Utilisateur.LogonName;
     }
     data::TID id = 0;
     if (!session::TSQLATraiter::Add(*OuvreStoreServeur(contexte.Dossier), job.TypeTraitement,
