@@ -1,6 +1,6 @@
 // Hostile former base INI files for the import of bank details: besides not crashing, the only
 // failure allowed is the sectioned format's own error; every row the import stores holds a JSON
-// object of the ten bank fields, for a class-5 account of the chart only, with no scope.
+// object of the eleven bank fields, for a class-5 account of the chart only, with no scope.
 #include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
 #include "data/registration.h"
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(ini.SectionExists(row.Name.substr(7)));
         Check(row.UserSUID.empty() && row.ExerciceID.value == 0 && row.SecteurID.value == 0);
         const auto details = nlohmann::json::parse(row.Valeur().ToText());
-        Check(details.is_object() && details.size() == 10);
+        Check(details.is_object() && details.size() == 11);
     }
     return 0;
 }

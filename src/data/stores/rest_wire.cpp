@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+
 namespace ardela::data {
 
 using nlohmann::ordered_json;
@@ -211,14 +213,25 @@ std::unique_ptr<TSQLBatch> RestWire::LotDe(TSQLRest& rest, const ordered_json& b
     if (operations.empty()) {
         return nullptr;
     }
+    // a number that is no integer (1e42) would be converted out of range
+    const auto entier = [](const ordered_json& valeur, const char* nom) {
+        if (!valeur.is_number_integer()) {
+            throw EQDConnection(std::string("Lot mal formé : ") + nom + " n'est pas un entier", 400);
+        }
+        return valeur.get<std::int64_t>();
+    };
     const auto& premiere = tableDe(batch.at("Table").get<std::string>());
-    auto out = std::make_unique<TSQLBatch>(rest, premiere.Table(),
-                                           batch.at("AutomaticTransactionPerRow").get<std::size_t>());
+    const std::int64_t parTransaction =
+        entier(batch.at("AutomaticTransactionPerRow"), "AutomaticTransactionPerRow");
+    if (parTransaction < 0) {
+        throw EQDConnection("Lot mal formé : AutomaticTransactionPerRow est négatif", 400);
+    }
+    auto out = std::make_unique<TSQLBatch>(rest, premiere.Table(), static_cast<std::size_t>(parTransaction));
     for (const auto& item : operations) {
         const auto table = item.find("Table");
         const auto& props = table == item.end() ? premiere : tableDe(table->get<std::string>());
         const auto method = item.at("Method").get<std::string>();
-        const TID id = item.at("ID").get<TID>();
+        const TID id = entier(item.at("ID"), "ID");
         if (method == "DELETE") {
             out->Delete(props.Table(), id);
             continue;

@@ -2,7 +2,9 @@
 
 #include "data/errors/qd_exceptions.h"
 #include "data/orm/sql_model.h"
+#include "data/stores/sql_rest_local.h"
 #include "testing/data/orm_test_records.h"
+#include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +40,32 @@ TEST(RestWireBatch, EachRowOfABatchGoesBackToItsOwnTable)
         EXPECT_FALSE(item.contains("Table")) << "a batch of one table keeps its form";
     }
     EXPECT_EQ(une["Table"], model->Props(ligne).SQLTableName());
+}
+
+// Counts that are no integers are refused as a malformed batch, not converted out of range.
+TEST(RestWireBatch, ABatchWhoseCountsAreNoIntegersIsRefused)
+{
+    ardela::testing::TempFolder dossier;
+    TSQLRestLocal base((dossier.path() / "lot.s3db").string(), testing::LedgerModel());
+    const std::string table = base.Model().Props(0).SQLTableName();
+    for (const std::string& lot : {
+             R"({"Table":")" + table +
+                 R"(","AutomaticTransactionPerRow":1e42,"Operations":[{"Method":"DELETE","ID":1}]})",
+             R"({"Table":")" + table +
+                 R"(","AutomaticTransactionPerRow":-1,"Operations":[{"Method":"DELETE","ID":1}]})",
+             R"({"Table":")" + table +
+                 R"(","AutomaticTransactionPerRow":0,"Operations":[{"Method":"DELETE","ID":1e42}]})",
+             R"({"Table":")" + table +
+                 R"(","AutomaticTransactionPerRow":0,"Operations":[{"Method":"DELETE","ID":2.5}]})",
+         }) {
+        SCOPED_TRACE(lot);
+        try {
+            RestWire::BatchOf(base, RestWire::Parse(lot));
+            ADD_FAILURE() << "nothing raised";
+        } catch (const EQDConnection& e) {
+            EXPECT_NE(std::string(e.what()).find("Lot mal formé"), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(RestWireFill, AValueOutOfItsColumnsFormRaisesEQDConnection)
