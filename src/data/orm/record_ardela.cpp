@@ -46,7 +46,8 @@ void TSQLArDeLaRecord::FromJson(const nlohmann::ordered_json& document)
     const auto& props = TSQLRecordProperties::Of(ClassType());
     for (const auto& [name, member] : document.items()) {
         if (name == "ID" || name == "id") {
-            ID = member.is_number() ? member.get<TID>() : 0;
+            // a number that is no integer (3e31) would be converted out of range
+            ID = member.is_number_integer() ? member.get<TID>() : 0;
         } else if (const auto* column = props.Find(name)) {
             column->FromJson(*this, member);
         }

@@ -47,6 +47,18 @@ TEST(TSQLArDeLaRecordTest, ReadsJsonButNeverTheStampsOfAClient)
     EXPECT_EQ(ligne.KeyIndex, "ID");
 }
 
+// An ID that is no integer reads as none: 3e31 or 2.5 is never converted out of range.
+TEST(TSQLArDeLaRecordTest, AnIdThatIsNoIntegerReadsAsNone)
+{
+    for (const char* texte :
+         {R"({"ID":29999999999999999999999999999999})", R"({"ID":2.5})", R"({"ID":"8"})"}) {
+        TSQLLigne ligne;
+        ligne.ID = 4;
+        ligne.FromJson(nlohmann::ordered_json::parse(texte));
+        EXPECT_EQ(ligne.ID, 0) << texte;
+    }
+}
+
 TEST(TSQLArDeLaRecordTest, FormatsFrenchTelephoneNumbers)
 {
     struct Case {
