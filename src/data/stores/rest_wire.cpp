@@ -221,12 +221,10 @@ std::unique_ptr<TSQLBatch> RestWire::LotDe(TSQLRest& rest, const ordered_json& b
         return valeur.get<std::int64_t>();
     };
     const auto& premiere = tableDe(batch.at("Table").get<std::string>());
-    const std::int64_t parTransaction =
-        entier(batch.at("AutomaticTransactionPerRow"), "AutomaticTransactionPerRow");
-    if (parTransaction < 0) {
-        throw EQDConnection("Lot mal formé : AutomaticTransactionPerRow est négatif", 400);
-    }
-    auto out = std::make_unique<TSQLBatch>(rest, premiere.Table(), static_cast<std::size_t>(parTransaction));
+    // the largest count (no automatic commit) comes back whole through the signed integer
+    const auto parTransaction = static_cast<std::size_t>(
+        entier(batch.at("AutomaticTransactionPerRow"), "AutomaticTransactionPerRow"));
+    auto out = std::make_unique<TSQLBatch>(rest, premiere.Table(), parTransaction);
     for (const auto& item : operations) {
         const auto table = item.find("Table");
         const auto& props = table == item.end() ? premiere : tableDe(table->get<std::string>());

@@ -52,8 +52,6 @@ TEST(RestWireBatch, ABatchWhoseCountsAreNoIntegersIsRefused)
              R"({"Table":")" + table +
                  R"(","AutomaticTransactionPerRow":1e42,"Operations":[{"Method":"DELETE","ID":1}]})",
              R"({"Table":")" + table +
-                 R"(","AutomaticTransactionPerRow":-1,"Operations":[{"Method":"DELETE","ID":1}]})",
-             R"({"Table":")" + table +
                  R"(","AutomaticTransactionPerRow":0,"Operations":[{"Method":"DELETE","ID":1e42}]})",
              R"({"Table":")" + table +
                  R"(","AutomaticTransactionPerRow":0,"Operations":[{"Method":"DELETE","ID":2.5}]})",
