@@ -1,5 +1,6 @@
 // Hostile exchange files of multi-line entries: reading one fails only with
-// EVortanBinFileException, and what reads as a list of entries saves and reads again the same.
+// EVortanBinFileException (its header alone too), and what reads as a list of entries saves and reads again
+// the same.
 #include "accounting/saisie/echange_multiligne.h"
 
 #include <cstddef>
@@ -29,6 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bytes.push_back('\0');
     }
     bytes.append(reinterpret_cast<const char*>(data), size);
+    // the header alone, as the open dialog reads it before it closes
+    try {
+        TArDeLaBinFile entete;
+        std::istringstream in(bytes);
+        entete.LoadFromStream(in, true);
+    } catch (const EVortanBinFileException&) {
+    }
     TArDeLaBinFile file;
     try {
         std::istringstream in(bytes);
