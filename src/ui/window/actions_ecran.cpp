@@ -305,8 +305,8 @@ void TEcranArDeLa::ConnecteActions()
             (*utilitaire)(*base, this);
         }
     });
-    // the legal file of entries, whose windows check their own rights
-    for (const char* nom : {"ActionEXportFEc", "AdminImportFEC"}) {
+    // the legal file of entries and the import of members, whose windows check their own rights
+    for (const char* nom : {"ActionEXportFEc", "AdminImportFEC", "ActionImportPersonne"}) {
         relie(nom, [this, nom] {
             const auto* utilitaire = fabrique_.TrouveUtilitaire(nom);
             if (auto* base = Base(); utilitaire != nullptr && base != nullptr) {
