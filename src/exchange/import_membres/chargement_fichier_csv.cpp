@@ -243,8 +243,14 @@ public:
     void ControleChampVide(TQDCustomDataSet& table, const std::string& colonne, const std::string& montre,
                            const std::string& entite)
     {
-        const int champ = table.FindField(colonne);
+        const int champ = colonne.empty() ? -1 : table.FindField(colonne);
         const int champMontre = table.FindField(montre);
+        if (champ < 0) {
+            NoteErreur("Une colonne obligatoire \"" + colonne + "\" n'est pas importée dans le fichier " +
+                       entite);
+            lignes_.emplace_back();
+            return;
+        }
         for (int i = 0; i < table.RecordCount(); ++i) {
             const Value& v = table.CellAt(i, champ);
             if (v.HoldsNoValue() || v.ToText().empty()) {
@@ -307,8 +313,12 @@ bool TChargementFichierCSV::TestCoherence(std::vector<std::string>& Lignes)
     const auto encP = [this](const std::string& champ) {
         return EncodernameFromFieldname(MappingPersonne, champ, false);
     };
-    const std::string numP = encP("Numero");
-    const std::string numF = encF("Numero");
+    // A number column the mapping names but does not import is none.
+    const auto present = [](const TQDCustomDataSet& table, const std::string& champ) {
+        return champ.empty() || table.FindField(champ) < 0 ? std::string() : champ;
+    };
+    const std::string numP = present(personnes, encP("Numero"));
+    const std::string numF = present(familles, encF("Numero"));
     if (numP.empty()) {
         test.NoteErreur("Le champ numéro doit être présent dans le fichier Personne");
     }
