@@ -50,6 +50,10 @@ PAIRS = [
     ("bench_gere_personne", "BM_ValiderGerePersonne", "BM_AddPersonneOrm",
      "members: saving persons through `TGerePersonne` vs plain ORM inserts of the same rows",
      "10,000 persons", 3.0),
+    ("bench_import_membres", "BM_ImportePersonnes", "BM_AddFamillesPersonnesOrm",
+     "members: importing a file of families and a file of persons (read, tested, merged, every record "
+     "signed and audited, one transaction) vs plain ORM inserts of the same rows", "10,000 persons in 2,500 "
+     "families", 3.0),
     ("bench_balance", "BM_BalanceExercice", "BM_PlainGroupBy",
      "balance of a year vs its five GROUP BY", "1,000,000 lines", None),
     ("bench_genere_ecritures", "BM_GenereLignes", "BM_PlainInsertLignes",

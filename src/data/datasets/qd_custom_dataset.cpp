@@ -464,7 +464,13 @@ void TQDCustomDataSet::Post()
     }
     buffer_.clear();
     state_ = TDataSetState::dsBrowse;
-    Resync(row);
+    // A row changed in place keeps its place when neither a filter, an order nor a detail link
+    // reads its values: rebuilding the index after each of a bulk edit's rows made it quadratic.
+    const bool enPlace = !inserting && !indexDirty_ && !(filtered_ && (parser_ || OnFilterRecord)) &&
+                         index_.OrderFields().empty() && index_.DetailFields().empty();
+    if (!enPlace) {
+        Resync(row);
+    }
     InternalAfterPost(inserting);
     NotifyData(-1);
     Fire(AfterPost);

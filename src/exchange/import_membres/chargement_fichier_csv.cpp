@@ -343,18 +343,19 @@ bool TChargementFichierCSV::TestCoherence(std::vector<std::string>& Lignes)
         const int champIntitule = familles.FindField(encF("Intitule"));
         const int champFamilleP = personnes.FindField(familleP);
         const int champNomP = personnes.FindField(nomP);
+        // The name of the first person of each family number, read once.
+        std::map<std::string, std::string> premiers;
+        for (int i = 0; champFamilleP >= 0 && i < personnes.RecordCount(); ++i) {
+            premiers.try_emplace(foundation::Minuscule(personnes.CellAt(i, champFamilleP).ToText()),
+                                 champNomP < 0 ? std::string() : personnes.CellAt(i, champNomP).ToText());
+        }
         for (familles.First(); !familles.Eof(); familles.Next()) {
             data::EditGuard edition(familles);
             const std::string numero = Texte(familles, numF);
             std::string classer = Texte(familles, champClasser);
             if (classer.empty() && champClasser >= 0) {
-                classer = "?????";
-                for (int i = 0; champFamilleP >= 0 && i < personnes.RecordCount(); ++i) {
-                    if (foundation::SameText(personnes.CellAt(i, champFamilleP).ToText(), numero)) {
-                        classer = champNomP < 0 ? std::string() : personnes.CellAt(i, champNomP).ToText();
-                        break;
-                    }
-                }
+                const auto premier = premiers.find(foundation::Minuscule(numero));
+                classer = premier == premiers.end() ? std::string("?????") : premier->second;
                 test.CorrigeChampVide(familles, classerF, numero, classer);
             }
             if (champIntitule >= 0 && Vide(familles, champIntitule)) {
@@ -540,10 +541,19 @@ public:
         static const char* const kAdresse[] = {"Adresse1",   "Adresse2", "Adresse3", "Lieudit",
                                                "CodePostal", "CodeRue",  "Routage",  "Ville",
                                                "Pays",       "Telperso", "Faxperso"};
+        std::map<std::string, int> placeFamille;
+        const int champNumF = familles.FindField(EncF("Numero"));
+        for (int i = 0; champNumF >= 0 && i < familles.RecordCount(); ++i) {
+            placeFamille.try_emplace(foundation::Minuscule(familles.CellAt(i, champNumF).ToText()), i);
+        }
+        const int champVille = personnes.FindField(EncP("Ville", true));
+        const int champCP = personnes.FindField(EncP("CodePostal", true));
         for (personnes.First(); !personnes.Eof(); personnes.Next()) {
-            if (!Texte(personnes, EncP("Ville", true)).empty() ||
-                !Texte(personnes, EncP("CodePostal", true)).empty() ||
-                !familles.LocateIgnoringCase(EncF("Numero"), Value(Texte(personnes, champFamille)))) {
+            if (!Texte(personnes, champVille).empty() || !Texte(personnes, champCP).empty()) {
+                continue;
+            }
+            const auto place = placeFamille.find(foundation::Minuscule(Texte(personnes, champFamille)));
+            if (place == placeFamille.end()) {
                 continue;
             }
             data::EditGuard edition(personnes);
@@ -552,7 +562,7 @@ public:
                 const int source = familles.FindField(EncF(champ, true));
                 const int cible = personnes.FindField(EncP(champ, true));
                 if (source >= 0 && cible >= 0) {
-                    personnes.SetCell(cible, familles.Cell(source));
+                    personnes.SetCell(cible, familles.CellAt(place->second, source));
                 }
             }
             edition.Post();
