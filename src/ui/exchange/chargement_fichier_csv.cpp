@@ -124,6 +124,8 @@ TChargementFichierCSV::TChargementFichierCSV(session::TBase& Base, QWidget* pare
     auto* personneChamp =
         AjoutePage(PagePersonneChamp, QStringLiteral("PARAMETRAGE DES CHAMPS DE LA TABLE PERSONNE"));
     personneChamp->Entre = [this] { PagePersonneChampEnterPage(); };
+    // Checked like the family file's: its mandatory fields are Numero, Famille and Nom.
+    personneChamp->Suivant = [this] { return !ChampPersonne->IsInitValid(*Erreurs); };
     auto* personneTable =
         AjoutePage(PagePersonneTable, QStringLiteral("PRE-CHARGEMENT DE LA TABLE PERSONNE"));
     GrillePersonne = new QTableWidget(personneTable);

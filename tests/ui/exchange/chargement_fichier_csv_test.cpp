@@ -8,11 +8,18 @@
 #include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "session/base/base.h"
+#include "ui/exchange/cadre_charge_champs.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/support/exports_legaux.h"
 #include "ui/test_scope.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTreeWidget>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -316,6 +323,67 @@ TEST_F(ChargementFichierCSVTest, TheConsistencyTestFillsRenumbersAndStopsOnMissi
     } catch (const std::exception& e) {
         EXPECT_THAT(e.what(), ::testing::HasSubstr("ligne 3"));
     }
+}
+
+TEST_F(ChargementFichierCSVTest, TheWizardMarksMappingErrorsTestsThenImportsOnce)
+{
+    const auto dossier = home_.path() / "assistant";
+    std::filesystem::create_directories(dossier);
+    familles_ = (dossier / "f.csv").string();
+    personnes_ = (dossier / "p.csv").string();
+    std::ofstream(familles_) << "Numero;Intitule;Classer Sous;Ville\n1;Les Martin;MARTIN;Nantes\n";
+    std::ofstream(personnes_) << "Numero;Famille;Nom;Prénom\n1;1;Martin;Léa\n2;1;Martin;Jean\n";
+    const auto avant = Entier("SELECT count(*) FROM Personne");
+    TChargementFichierCSV assistant(Base(), nullptr);
+    assistant.show();
+    assistant.NomFamille->setText(QString::fromStdString((dossier / "absent.csv").string()));
+    assistant.NomPersonne->setText(QString::fromStdString(personnes_));
+    assistant.next();
+    EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::SelectFichiers) << "a missing file";
+    ASSERT_EQ(assistant.Erreurs->Count(), 1);
+    EXPECT_EQ(assistant.Erreurs->Tree->topLevelItem(0)->text(0).toStdString(),
+              "Le fichier indiqué à importer pour la table famille est introuvable");
+    EXPECT_FALSE(assistant.NomFamille->toolTip().isEmpty()) << "the edit is marked";
+
+    assistant.NomFamille->setText(QString::fromStdString(familles_));
+    assistant.next();
+    ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PageFamilleChamp);
+    EXPECT_TRUE(assistant.NomFamille->toolTip().isEmpty()) << "marks go with the list";
+    auto& lignes = assistant.Champfamille->ListCadreChamp;
+    ASSERT_EQ(lignes.size(), 4U);
+    EXPECT_EQ(lignes[2]->INomInterneCombo->currentText(), "ClasserSous") << "proposed without the blank";
+    // two columns into Numero: the second is marked and the page stays
+    lignes[1]->INomInterneCombo->setCurrentIndex(lignes[1]->INomInterneCombo->findText("Numero"));
+    assistant.next();
+    EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::PageFamilleChamp);
+    EXPECT_EQ(lignes[1]->INomInterneCombo->toolTip().toStdString(),
+              "Intitule : le nom du champ \"Numero\" est dèja utilise pour un autre champ");
+    EXPECT_GE(assistant.Erreurs->Count(), 2) << "and Intitule is missing";
+    lignes[1]->INomInterneCombo->setCurrentIndex(lignes[1]->INomInterneCombo->findText("Intitule"));
+    assistant.next();
+    ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PageFamilleTable);
+    EXPECT_EQ(assistant.GrilleFamille->rowCount(), 1);
+    assistant.next();
+    ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PagePersonneChamp);
+    assistant.next();
+    ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PagePersonneTable);
+    EXPECT_EQ(assistant.GrillePersonne->rowCount(), 2);
+    assistant.next();
+    ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PageTest);
+    EXPECT_THAT(assistant.MemoErr->toPlainText().toStdString(),
+                ::testing::HasSubstr("VOS FICHIERS NE COMPORTENT PAS D'ERREUR L'IMPORT SEMBLE POSSIBLE"));
+    assistant.next();
+    ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PageChargement);
+    EXPECT_EQ(Entier("SELECT count(*) FROM Personne"), avant) << "nothing is written before the import";
+
+    interaction_.QueueAnswer(foundation::Answer::Cancel); // the members of the base stay
+    assistant.Button1->click();
+    EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::JVInfo);
+    EXPECT_FALSE(assistant.Button1->isEnabled());
+    EXPECT_EQ(Entier("SELECT count(*) FROM Personne"), avant + 2);
+    EXPECT_THAT(assistant.MemoInfo->toPlainText().toStdString(),
+                ::testing::HasSubstr("** IMPORT DES PERSONNES **"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(dossier / "Log import ArDeLa.txt"));
 }
 
 TEST_F(ChargementFichierCSVTest, TheMainWindowOffersTheImport)
