@@ -2,6 +2,7 @@
 
 #include "data/connection/qd_memory_table.h"
 #include "data/connection/qd_statement.h"
+#include "data/csv/csv_reader.h"
 #include "foundation/text/text_case.h"
 
 #include <algorithm>
@@ -61,6 +62,31 @@ std::optional<std::string> ChercheChampBase(const std::vector<std::string>& cham
 std::string EncodeNomColonne(const std::string& nom)
 {
     return data::TQDStatement::EncodeFieldName(nom, true, true);
+}
+
+std::unique_ptr<data::TQDMemoryTable> StructureDepuisTexte(std::string_view texte)
+{
+    auto table = std::make_unique<data::TQDMemoryTable>();
+    data::CsvReader lecteur(texte, ';');
+    std::vector<std::string> entete;
+    try {
+        lecteur.Next(entete);
+    } catch (const std::exception& e) {
+        throw data::EImportCSV_SQLException("Ligne 1 : " + std::string(e.what()));
+    }
+    for (std::size_t i = 0; i < entete.size(); ++i) {
+        if (entete[i].empty()) {
+            throw data::EImportCSV_SQLException("Ligne 1 : colonne " + std::to_string(i + 1) + " sans nom");
+        }
+        const std::string nom = EncodeNomColonne(entete[i]);
+        if (table->FindField(nom) >= 0) {
+            throw data::EImportCSV_SQLException("Ligne 1 : colonne " + entete[i] + " en double");
+        }
+        table->AddFieldDef(nom, TFieldType::ftString, 255);
+        table->FieldMarks(nom).DisplayLabel = entete[i];
+    }
+    table->Open();
+    return table;
 }
 
 std::vector<std::string> NomsChamps(const data::TQDMemoryTable& table)

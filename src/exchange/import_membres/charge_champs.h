@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ardela::data {
@@ -43,6 +44,12 @@ std::optional<std::string> ChercheChampBase(const std::vector<std::string>& cham
 
 // The column name as a field name of the base (reserved words avoided, at most 25 characters).
 std::string EncodeNomColonne(const std::string& nom);
+
+// The header of a CSV text (separator ";") as a table of one text field per column, named by
+// the column's encoded name, its display label the column's name, and no row. A column without
+// a name, two columns of one encoded name or an unclosed quote raise EImportCSV_SQLException
+// with the line.
+std::unique_ptr<data::TQDMemoryTable> StructureDepuisTexte(std::string_view texte);
 
 // One description per column of the file's header table (its fields carry the columns' names
 // as display labels): imported, proposed as the base field it names when there is one, with

@@ -2,7 +2,6 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_memory_table.h"
-#include "data/csv/csv_reader.h"
 #include "data/datasets/edit_guard.h"
 #include "data/model/records_member_base.h"
 #include "data/orm/scoped_transaction.h"
@@ -150,10 +149,8 @@ std::vector<std::string> TChargementFichierCSV::VerifieFichiers() const
 std::unique_ptr<TQDMemoryTable>
 TChargementFichierCSV::ChargeStructureFichier(const std::string& Fichier) const
 {
-    auto table = std::make_unique<TQDMemoryTable>();
     if (Fichier.empty()) {
-        table->Open();
-        return table;
+        return StructureDepuisTexte({});
     }
     std::ifstream flux(Fichier, std::ios::binary);
     if (!flux) {
@@ -163,26 +160,7 @@ TChargementFichierCSV::ChargeStructureFichier(const std::string& Fichier) const
     const std::string texte = foundation::DetectBom(octets) || !foundation::IsValidUtf8(octets)
                                   ? foundation::DecodeTextFileBytes(octets)
                                   : octets;
-    data::CsvReader lecteur(texte, ';');
-    std::vector<std::string> entete;
-    try {
-        lecteur.Next(entete);
-    } catch (const std::exception& e) {
-        throw data::EImportCSV_SQLException("Ligne 1 : " + std::string(e.what()));
-    }
-    for (std::size_t i = 0; i < entete.size(); ++i) {
-        if (entete[i].empty()) {
-            throw data::EImportCSV_SQLException("Ligne 1 : colonne " + std::to_string(i + 1) + " sans nom");
-        }
-        const std::string nom = EncodeNomColonne(entete[i]);
-        if (table->FindField(nom) >= 0) {
-            throw data::EImportCSV_SQLException("Ligne 1 : colonne " + entete[i] + " en double");
-        }
-        table->AddFieldDef(nom, data::TFieldType::ftString, 255);
-        table->FieldMarks(nom).DisplayLabel = entete[i];
-    }
-    table->Open();
-    return table;
+    return StructureDepuisTexte(texte);
 }
 
 TMappingFichier TChargementFichierCSV::MappingPropose(const std::string& Fichier, bool Famille) const
