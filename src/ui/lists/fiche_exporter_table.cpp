@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -149,6 +150,9 @@ void TFicheExporterTable::Connect(session::IBaseComptable& Base)
         ListTables->addItem(item);
     }
     ListTables->setCurrentRow(ListTables->count() > 0 ? 0 : -1);
+    // every name whole, without scrolling sideways
+    ListTables->setMinimumWidth(ListTables->sizeHintForColumn(0) + 2 * ListTables->frameWidth() +
+                                ListTables->verticalScrollBar()->sizeHint().width());
     ListTablesClick();
 }
 
