@@ -502,14 +502,16 @@ def fichiers_texte():
 
 def fec():
     """What the legal export of entries reads: its layout, the allowed account roots (the two- and
-    three-digit accounts of the chart) and its three named queries."""
+    three-digit accounts of the chart) and its three named queries; the other named queries go
+    with them."""
     accounts = read_list("plan-officiel.tsv")
     roots = [number for number, _ in accounts if len(number) in (2, 3)]
     allowed = "\r\n".join(["Plan comptable des associations (règlement ANC 2018-06)"] + roots) + "\r\n"
     layout = (LISTS / "fec" / "TableFormatFec.csv").read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
     texts = [("TableFormatFec.csv", layout), ("ListeCompteAutoriseFEC.txt", allowed.encode("cp1252"))]
+    paths = sorted((LISTS / "fec").glob("*.sql")) + sorted((LISTS / "requetes").glob("*.sql"))
     queries = [{"ID": i, "Nom": path.stem, "Requette": path.read_text(encoding="utf-8")}
-               for i, path in enumerate(sorted((LISTS / "fec").glob("*.sql")), 1)]
+               for i, path in enumerate(paths, 1)]
     write_table("RequetteSQL", queries)
     return texts
 

@@ -169,4 +169,69 @@ StatistiqueCerfa(session::IBaseComptable& Base, const std::string& ListeBorne, c
     return CalculeStatistiqueCerfa(dons, bornes, comptes);
 }
 
+namespace {
+
+constexpr int kAnneesEvolution = 5;
+
+std::string ColonneAnnee(std::int64_t annee)
+{
+    return "Total annee " + std::to_string(annee);
+}
+
+// Whole units, halves away from zero, as the query of the statistics rounds.
+Money UnitesArrondies(Money montant)
+{
+    const std::int64_t brut = montant.Raw();
+    const std::int64_t demi = Money::kScale / 2;
+    const std::int64_t unites = brut >= 0 ? (brut + demi) / Money::kScale : -((-brut + demi) / Money::kScale);
+    return Money::FromUnits(unites);
+}
+
+} // namespace
+
+std::unique_ptr<data::TQDMemoryTable> CreeTableStatEvolutionCerfa(session::IBaseComptable& Base)
+{
+    auto table = std::make_unique<data::TQDMemoryTable>();
+    table->AddFieldDef("Annee naissance", data::TFieldType::ftInteger);
+    const std::int64_t annee = Base.AnneeExercice();
+    for (std::int64_t a = annee - kAnneesEvolution; a <= annee; ++a) {
+        table->AddFieldDef(ColonneAnnee(a), data::TFieldType::ftCurrency);
+    }
+    table->Open();
+    return table;
+}
+
+void ChargeStatEvolutionCerfa(session::IBaseComptable& Base, data::TQDMemoryTable& Table)
+{
+    while (!Table.IsEmpty()) {
+        Table.First();
+        Table.Delete();
+    }
+    auto& rest = Base.RestClient();
+    const std::int64_t annee = Base.AnneeExercice();
+    // donor -> year -> total; the years after the current one have no column
+    std::map<data::TID, std::map<std::int64_t, Money>> totaux;
+    for (const auto& ligne :
+         rest.RetrieveRows<data::TSQLHistoriqueDon>("(Exercice>=?) and (Exercice<=?) and (not Annule)",
+                                                    {Value(annee - kAnneesEvolution), Value(annee)})) {
+        totaux[ligne.Adherent.value][ligne.Exercice.value] += ligne.Montant;
+    }
+    for (const auto& [donateur, parAnnee] : totaux) {
+        data::TSQLPersonne personne;
+        if (!rest.Retrieve(donateur, personne)) {
+            continue;
+        }
+        Table.Append();
+        if (personne.Datenaissance) {
+            Table.SetFieldValue("Annee naissance",
+                                Value(std::int64_t{foundation::YearOf(*personne.Datenaissance)}));
+        }
+        for (const auto& [exercice, total] : parAnnee) {
+            Table.SetFieldValue(ColonneAnnee(exercice), Value(UnitesArrondies(total)));
+        }
+        Table.Post();
+    }
+    Table.First();
+}
+
 } // namespace ardela::members

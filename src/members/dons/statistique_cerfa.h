@@ -55,4 +55,12 @@ std::unique_ptr<data::TQDMemoryTable>
 StatistiqueCerfa(session::IBaseComptable& Base, const std::string& ListeBorne, const std::string& ListeCompte,
                  foundation::TDateTime DebutPeriode, foundation::TDateTime FinPeriode, bool ForceSurFoyer);
 
+// The donors' evolution over six fiscal years: "Annee naissance" (integer) then "Total annee "
+// followed by each year from five years before the current fiscal year to it (amounts).
+std::unique_ptr<data::TQDMemoryTable> CreeTableStatEvolutionCerfa(session::IBaseComptable& Base);
+// Empties the table and puts one row per donor of those years, ordered by donor: the year of the
+// person's birth (empty when unknown) and the donor's total of each year rounded to whole units,
+// halves away from zero. Cancelled lines, and lines of persons that no longer exist, are left out.
+void ChargeStatEvolutionCerfa(session::IBaseComptable& Base, data::TQDMemoryTable& Table);
+
 } // namespace ardela::members

@@ -6,7 +6,21 @@
 
 namespace ardela::session {
 
-namespace {} // namespace
+bool ConfirmeAbandonSaisie(int Etat, bool Modifie, const std::function<bool()>& Valide,
+                           const std::function<void()>& Annule)
+{
+    switch (foundation::DemandeConfirmation(103, {foundation::Value(Etat), foundation::Value(Modifie)})) {
+    case foundation::Answer::Yes:
+        return Valide();
+    case foundation::Answer::No:
+        if (Annule) {
+            Annule();
+        }
+        return true;
+    default:
+        return false;
+    }
+}
 
 void ControleurEcran::SetVerrouille(bool Value)
 {
@@ -28,16 +42,9 @@ bool ControleurEcran::PeutFermer(bool Forcee)
         Annule();
         return true;
     }
-    const int etat = EnInsertion() ? kEtatInsertion : kEtatEdition;
-    switch (foundation::DemandeConfirmation(103, {foundation::Value(etat), foundation::Value(Modifie())})) {
-    case foundation::Answer::Yes:
-        return Valide();
-    case foundation::Answer::No:
-        Annule();
-        return true;
-    default:
-        return false;
-    }
+    return ConfirmeAbandonSaisie(
+        EnInsertion() ? kEtatInsertion : kEtatEdition, Modifie(), [this] { return Valide(); },
+        [this] { Annule(); });
 }
 
 void ControleurEcran::DemarreVerrouille()

@@ -23,6 +23,12 @@ struct MouvementListe {
     TID ID = 0;
 };
 
+// Question 103 over a pending edit in that state (ControleurEcran::kEtatEdition or
+// kEtatInsertion): Yes runs Valide, No runs Annule, Cancel neither. True when the screen may be
+// left: after No, or after a save that reports it went through.
+bool ConfirmeAbandonSaisie(int Etat, bool Modifie, const std::function<bool()>& Valide,
+                           const std::function<void()>& Annule);
+
 // The screen's state machine. Locked: browsing, the editors disabled and the list enabled;
 // editing: one row, the other way round. Entering an edit unlocks, a successful save or a cancel
 // locks. The screen gives the row's state and its save and cancel.

@@ -8,8 +8,10 @@
 #include "foundation/core/money.h"
 #include "foundation/core/value.h"
 #include "foundation/text/text_case.h"
+#include "session/reference/requette_sql.h"
 #include "session/reports/virtuel_base_memoire.h"
 #include "session/roles/role_comptable.h"
+#include "session/roles/role_etats.h"
 
 #include <algorithm>
 #include <array>
@@ -926,6 +928,45 @@ std::unique_ptr<data::TQDMemoryTable> ExportCerfa(const Contexte& c, const TRequ
 
 } // namespace
 
+std::unique_ptr<data::TQDMemoryTable> CreeTableVentilationMensuelTot()
+{
+    std::vector<Colonne> colonnes{{"Secteur", TFieldType::ftInteger}, {"Solde", TFieldType::ftCurrency}};
+    for (int mois = 1; mois <= 12; ++mois) {
+        colonnes.push_back({"Mois" + std::to_string(mois), TFieldType::ftCurrency});
+    }
+    return NouvelleTable(colonnes);
+}
+
+void ChargeVentilationMensuelTot(IBaseComptable& Base, data::TQDMemoryTable& Table)
+{
+    while (!Table.IsEmpty()) {
+        Table.First();
+        Table.Delete();
+    }
+    const TID secteur = Base.SecteurCourant();
+    // the sector is the session's own number, never a value typed by someone
+    const std::string filtre =
+        "(not annule) and " +
+        (secteur > 1 ? "(Secteur=" + std::to_string(secteur) + ")" : std::string("(1=1)"));
+    const auto lignes = Base.Etats().CreateMemoryBP(
+        "Vue_VentilationMensuelTotal", {TArgumentSQL::Programme(filtre)}, {Value(Base.AnneeExercice())});
+    std::vector<std::pair<int, int>> champs; // (source, target) of the columns both have
+    for (int cible = 0; cible < Table.FieldCount(); ++cible) {
+        const int source = lignes->FindField(Table.FieldDefs()[static_cast<std::size_t>(cible)].Name);
+        if (source >= 0) {
+            champs.emplace_back(source, cible);
+        }
+    }
+    for (int ligne = 0; ligne < lignes->RecordCount(); ++ligne) {
+        Table.Append();
+        for (const auto& [source, cible] : champs) {
+            Table.SetCell(cible, lignes->CellAt(ligne, source));
+        }
+        Table.Post();
+    }
+    Table.First();
+}
+
 std::unique_ptr<data::TQDMemoryTable> ConstruitTableCalculee(const std::string& Nom, IBaseComptable& Base,
                                                              const TRequeteInterne& EnMemoire)
 {
@@ -979,10 +1020,13 @@ std::unique_ptr<data::TQDMemoryTable> ConstruitTableCalculee(const std::string& 
     if (est("ExportCerfaPersonne") || est("ExportCerfaFamille")) {
         return ExportCerfa(c, EnMemoire, est("ExportCerfaFamille"));
     }
-    // the cost-sharing balances belong to the accounting engine, the monthly totals to a query of
-    // the reference base that it does not hold
-    for (std::string_view nom :
-         {"BalanceMutualisationPCI", "BalanceMutualisationPCG", "Cerfa_VentilationMensuelTot"}) {
+    if (est("Cerfa_VentilationMensuelTot")) {
+        auto table = CreeTableVentilationMensuelTot();
+        ChargeVentilationMensuelTot(Base, *table);
+        return table;
+    }
+    // the cost-sharing balances belong to the accounting engine
+    for (std::string_view nom : {"BalanceMutualisationPCI", "BalanceMutualisationPCG"}) {
         if (est(nom)) {
             throw EVirtuelBaseMemoire("La table calculée \"" + std::string(nom) + "\" n'est pas disponible");
         }

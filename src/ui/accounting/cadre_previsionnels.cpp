@@ -13,6 +13,7 @@
 #include "foundation/text/trim.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/ecrans/controleur_ecran.h"
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/previsualisation_saisie_cyclique.h"
@@ -320,12 +321,10 @@ void TCadrePrevisionels::DeConnect(bool Forcee)
 {
     if (enSaisie_ && !Forcee) {
         // the question of a record left modified: an existing line is edited, a new one inserted
-        const std::int64_t etat = courante_ && courante_->ID > 0 ? 2 : 3;
-        const auto reponse = foundation::DemandeConfirmation(103, {Value(etat), Value(true)});
-        if (reponse == foundation::Answer::Cancel) {
-            throw foundation::EAbort();
-        }
-        if (reponse == foundation::Answer::Yes && !Valider()) {
+        const int etat = courante_ && courante_->ID > 0 ? session::ControleurEcran::kEtatEdition
+                                                        : session::ControleurEcran::kEtatInsertion;
+        // No leaves the line as it was: nothing of it was written
+        if (!session::ConfirmeAbandonSaisie(etat, true, [this] { return Valider(); }, {})) {
             throw foundation::EAbort();
         }
     }

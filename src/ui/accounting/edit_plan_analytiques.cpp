@@ -10,6 +10,8 @@
 #include "foundation/work/progress.h"
 #include "session/reference/reference_tables.h"
 #include "session/roles/role_comptable.h"
+#include "session/roles/role_fichiers.h"
+#include "ui/data/export_csv_form.h"
 #include "ui/foundation/qt_text.h"
 #include "ui/foundation/run_handler.h"
 #include "ui/shell/fabrique_cadres.h"
@@ -80,7 +82,9 @@ TCadreEditPlanAnalytiques::TCadreEditPlanAnalytiques(foundation::TPlanAnalytique
     BEffacer = new QPushButton(QStringLiteral("Effacer"), this);
     BValider = new QPushButton(QStringLiteral("Valider"), this);
     BNouveau = new QPushButton(QStringLiteral("Nouveau"), this);
-    for (auto* bouton : {BEffacer, BValider, BNouveau}) {
+    BExporter = new QPushButton(QStringLiteral("Exporter"), this);
+    BExporter->setObjectName("BExporter");
+    for (auto* bouton : {BEffacer, BValider, BNouveau, BExporter}) {
         boutons->addWidget(bouton);
     }
     droite->addLayout(boutons);
@@ -100,6 +104,7 @@ TCadreEditPlanAnalytiques::TCadreEditPlanAnalytiques(foundation::TPlanAnalytique
     connect(BNouveau, &QPushButton::clicked, this, Guarded([this] { Nouveau(); }));
     connect(BValider, &QPushButton::clicked, this, Guarded([this] { Valider(); }));
     connect(BEffacer, &QPushButton::clicked, this, Guarded([this] { Effacer(); }));
+    connect(BExporter, &QPushButton::clicked, this, Guarded([this] { Exporter(); }));
 }
 
 TCadreEditPlanAnalytiques::~TCadreEditPlanAnalytiques() = default;
@@ -209,6 +214,14 @@ void TCadreEditPlanAnalytiques::Modifie()
     MetAJourActions();
 }
 
+void TCadreEditPlanAnalytiques::Exporter()
+{
+    if (TablePlan == nullptr || EnEdition()) {
+        return;
+    }
+    TExportCsvForm::Execute(*TablePlan, Base()->Fichiers().CheminExportDefault(), this);
+}
+
 void TCadreEditPlanAnalytiques::MetAJourActions()
 {
     const bool edition = EnEdition();
@@ -219,6 +232,8 @@ void TCadreEditPlanAnalytiques::MetAJourActions()
     BEffacer->setEnabled(FAutoriseValidation &&
                          (edition || (!vide && TablePlan->FieldValue("Numero").ToText() != kCompteDefaut)));
     Grille->setEnabled(!edition);
+    // the writer would post a pending edit: only what is saved is exported
+    BExporter->setEnabled(!edition && !vide);
     for (QWidget* controle : {static_cast<QWidget*>(RacineCompte), static_cast<QWidget*>(DBEdit3),
                               static_cast<QWidget*>(DBEdit1), static_cast<QWidget*>(JvDBLookupList1)}) {
         controle->setEnabled(FAutoriseValidation && !vide);

@@ -46,6 +46,8 @@ public:
     void Valider();
     // "Annuler" while editing, "Effacer" otherwise.
     void Effacer();
+    // The chart's rows written to a CSV file ("Export de table").
+    void Exporter();
 
     QTableWidget* Grille = nullptr;
     QGroupBox* RacineCompte = nullptr;
@@ -56,6 +58,7 @@ public:
     QPushButton* BNouveau = nullptr;
     QPushButton* BValider = nullptr;
     QPushButton* BEffacer = nullptr;
+    QPushButton* BExporter = nullptr;
 
 private:
     void Remplit();

@@ -17,6 +17,7 @@
 #include "session/base/base.h"
 #include "session/contexts/choix_contexte.h"
 #include "session/contexts/contexte_comptable.h"
+#include "session/ecrans/controleur_ecran.h"
 #include "session/roles/role_comptable.h"
 #include "ui/accounting/assistant_nouveau_compte.h"
 #include "ui/accounting/assistante_efface_compte.h"
@@ -838,19 +839,14 @@ void TCadreEditPlanComptable::DeConnect(bool Forcee)
     if (FEdition) {
         if (Forcee) {
             Annuler();
-        } else {
-            switch (foundation::DemandeConfirmation(103, {Value(2), Value(true)})) {
-            case foundation::Answer::Yes:
-                Valider();
-                if (FEdition) {
-                    throw foundation::EAbort();
-                }
-                break;
-            case foundation::Answer::Cancel:
-                throw foundation::EAbort();
-            default:
-                Annuler();
-            }
+        } else if (!session::ConfirmeAbandonSaisie(
+                       session::ControleurEcran::kEtatEdition, true,
+                       [this] {
+                           Valider();
+                           return !FEdition;
+                       },
+                       [this] { Annuler(); })) {
+            throw foundation::EAbort();
         }
     }
     if (!Forcee && fModifie) {

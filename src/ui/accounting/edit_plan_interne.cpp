@@ -13,6 +13,7 @@
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
+#include "session/ecrans/controleur_ecran.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
 #include "ui/foundation/qt_text.h"
@@ -307,19 +308,14 @@ void TCadreEditPlanInterne::DeConnect(bool Forcee)
     if (fModifie) {
         if (Forcee) {
             Annuler();
-        } else {
-            switch (foundation::DemandeConfirmation(103, {Value(2), Value(true)})) {
-            case foundation::Answer::Yes:
-                Valider();
-                if (fModifie) {
-                    throw foundation::EAbort();
-                }
-                break;
-            case foundation::Answer::Cancel:
-                throw foundation::EAbort();
-            default:
-                Annuler();
-            }
+        } else if (!session::ConfirmeAbandonSaisie(
+                       session::ControleurEcran::kEtatEdition, true,
+                       [this] {
+                           Valider();
+                           return !fModifie;
+                       },
+                       [this] { Annuler(); })) {
+            throw foundation::EAbort();
         }
     }
     FPlan.clear();

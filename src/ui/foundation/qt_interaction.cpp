@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -204,11 +205,33 @@ private:
     std::function<bool(const std::string&)> accepte_;
 };
 
+// The folder a dialog opens in: the one asked when it exists, else its nearest existing parent
+// (a desktop folder that was never made), else the home folder; empty when none is asked.
+QString DossierExistant(const std::string& initialFolder)
+{
+    if (initialFolder.empty()) {
+        return {};
+    }
+    QString chemin = QDir::cleanPath(QDir(ToQString(initialFolder)).absolutePath());
+    while (!QFileInfo(chemin).isDir()) {
+        const QString parent = QFileInfo(chemin).path();
+        if (parent == chemin) {
+            return QDir::homePath();
+        }
+        chemin = parent;
+    }
+    return chemin;
+}
+
+// The folder and the proposed name of a save; the folder alone without a name.
 QString CheminInitial(const foundation::FileChoiceRequest& request)
 {
-    const QString dossier = ToQString(request.initialFolder);
-    return dossier.isEmpty() ? ToQString(request.defaultName)
-                             : dossier + "/" + ToQString(request.defaultName);
+    const QString dossier = DossierExistant(request.initialFolder);
+    const QString nom = ToQString(request.defaultName);
+    if (dossier.isEmpty() || nom.isEmpty()) {
+        return dossier.isEmpty() ? nom : dossier;
+    }
+    return QDir(dossier).filePath(nom);
 }
 
 std::optional<std::string> ChoixVerifie(QWidget* parent, const foundation::FileChoiceRequest& request)
@@ -218,16 +241,19 @@ std::optional<std::string> ChoixVerifie(QWidget* parent, const foundation::FileC
     // the check runs in accept(), which only Qt's own dialog calls
     dialogue.setOption(QFileDialog::DontUseNativeDialog);
     dialogue.setNameFilter(ToQString(QtInteraction::FiltreQt(request.filter)));
+    const QString dossier = DossierExistant(request.initialFolder);
+    if (!dossier.isEmpty()) {
+        dialogue.setDirectory(dossier);
+    }
     if (request.mode == foundation::FileChoiceRequest::Mode::Save) {
         dialogue.setAcceptMode(QFileDialog::AcceptSave);
         dialogue.setFileMode(QFileDialog::AnyFile);
-        dialogue.selectFile(CheminInitial(request));
+        if (!request.defaultName.empty()) {
+            dialogue.selectFile(CheminInitial(request));
+        }
     } else {
         dialogue.setAcceptMode(QFileDialog::AcceptOpen);
         dialogue.setFileMode(QFileDialog::ExistingFile);
-        if (!request.initialFolder.empty()) {
-            dialogue.setDirectory(ToQString(request.initialFolder));
-        }
     }
     if (dialogue.exec() != QDialog::Accepted || dialogue.selectedFiles().isEmpty()) {
         return std::nullopt;
@@ -240,7 +266,7 @@ std::optional<std::string> ChoixVerifie(QWidget* parent, const foundation::FileC
 std::optional<std::string> QtInteraction::ChooseFile(const foundation::FileChoiceRequest& request)
 {
     QWidget* parent = ParentDesBoites();
-    const QString dossier = ToQString(request.initialFolder);
+    const QString dossier = DossierExistant(request.initialFolder);
     if (request.accept && request.mode != foundation::FileChoiceRequest::Mode::Folder) {
         return ChoixVerifie(parent, request);
     }

@@ -13,6 +13,9 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
+#include "members/dons/statistique_cerfa.h"
+#include "session/reports/tables_calculees.h"
+#include "session/reports/virtuel_base_memoire.h"
 #include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
@@ -26,9 +29,12 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 namespace ardela::ui {
 
@@ -37,6 +43,13 @@ namespace {
 using foundation::Value;
 
 constexpr const char* kVentilationMensuel = "VentilationMensuel";
+constexpr const char* kVentilationMensuelTot = "VentilationMensuelTot";
+constexpr const char* kStatEvolutionCerfa = "StatEvolutionCerfa";
+constexpr const char* kExportCerfaPersonne = "ExportCerfaPersonne";
+constexpr const char* kExportCerfaFamille = "ExportCerfaFamille";
+// The entries of the computed kinds whose rows the program writes.
+constexpr const char* kTablesCalculees[] = {kVentilationMensuel, kVentilationMensuelTot, kStatEvolutionCerfa,
+                                            kExportCerfaPersonne, kExportCerfaFamille};
 
 std::string SqlNameOf(const data::TSQLModel* model, const std::string& nom,
                       const data::TSQLRecordProperties** props)
@@ -110,9 +123,14 @@ void TFicheExporterTable::Execute(session::IBaseComptable& Base, QWidget* parent
 
 bool TFicheExporterTable::Exportable(const TInfoTable& entree)
 {
-    return entree.TableType() == "table" ||
-           ((entree.TableType() == "cerfa" || entree.TableType() == "tablememoire") &&
-            foundation::SameText(entree.Id(), kVentilationMensuel));
+    if (entree.TableType() == "table") {
+        return true;
+    }
+    if (entree.TableType() != "cerfa" && entree.TableType() != "tablememoire") {
+        return false;
+    }
+    return std::any_of(std::begin(kTablesCalculees), std::end(kTablesCalculees),
+                       [&entree](const char* nom) { return foundation::SameText(entree.Id(), nom); });
 }
 
 void TFicheExporterTable::Connect(session::IBaseComptable& Base)
@@ -132,6 +150,9 @@ void TFicheExporterTable::Connect(session::IBaseComptable& Base)
         ListTables->addItem(item);
     }
     ListTables->setCurrentRow(ListTables->count() > 0 ? 0 : -1);
+    // every name whole, without scrolling sideways
+    ListTables->setMinimumWidth(ListTables->sizeHintForColumn(0) + 2 * ListTables->frameWidth() +
+                                ListTables->verticalScrollBar()->sizeHint().width());
     ListTablesClick();
 }
 
@@ -180,6 +201,27 @@ std::unique_ptr<data::TQDMemoryTable> TFicheExporterTable::Donnees(const TInfoTa
             params.emplace_back(static_cast<std::int64_t>(FBase->AnneeExercice()));
         }
         return connection.CreateMemoryTable(nomTable, where, params);
+    }
+    for (const char* requete : {kExportCerfaPersonne, kExportCerfaFamille}) {
+        if (foundation::SameText(entree.Id(), requete)) {
+            nomTable = requete;
+            auto& baseRequetes = session::TVirtuelBaseMemoire::Globale();
+            baseRequetes.Reset();
+            std::string final;
+            return baseRequetes.CreerTableSQL(*FBase, std::string("SELECT * FROM ") + requete, final, "", "");
+        }
+    }
+    if (foundation::SameText(entree.Id(), kVentilationMensuelTot)) {
+        nomTable = kVentilationMensuelTot;
+        auto table = session::CreeTableVentilationMensuelTot();
+        session::ChargeVentilationMensuelTot(*FBase, *table);
+        return table;
+    }
+    if (foundation::SameText(entree.Id(), kStatEvolutionCerfa)) {
+        nomTable = kStatEvolutionCerfa;
+        auto table = members::CreeTableStatEvolutionCerfa(*FBase);
+        members::ChargeStatEvolutionCerfa(*FBase, *table);
+        return table;
     }
     const auto annee = foundation::Interaction().InputBox(
         {"Informations complémentaires", "Sur quelle année d'exercice voulez-vous travailler ?",

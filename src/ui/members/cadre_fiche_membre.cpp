@@ -3,10 +3,13 @@
 #include "data/datasets/qd_custom_dataset.h"
 #include "data/model/records_accounting.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/format_settings.h"
 #include "foundation/core/scope_guard.h"
+#include "foundation/format/format.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/gestion_erreur.h"
 #include "foundation/messages/interaction.h"
+#include "foundation/text/trim.h"
 #include "members/fiches/log_fichier.h"
 #include "session/config/info_config.h"
 #include "session/rights/base_droits.h"
@@ -21,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -484,6 +488,32 @@ void TCadreFicheMembre::CreePageRecus()
             }
         });
     });
+}
+
+QGroupBox* TCadreFicheMembre::CreeGroupeDons(const QString& Titre, const char* NomMontant, QWidget* Parent)
+{
+    GroupeDons = new QGroupBox(Titre, Parent);
+    auto* disposition = new QHBoxLayout(GroupeDons);
+    MontantDons = new QLabel(GroupeDons);
+    MontantDons->setObjectName(QString::fromUtf8(NomMontant));
+    disposition->addWidget(MontantDons);
+    GroupeDons->setVisible(TSCerfa != nullptr && PageGauche->isTabVisible(PageGauche->indexOf(TSCerfa)));
+    return GroupeDons;
+}
+
+void TCadreFicheMembre::AfficheDons(std::int64_t Annee, const std::function<foundation::Money()>& Total,
+                                    const char* Format)
+{
+    if (GroupeDons == nullptr || GroupeDons->isHidden() || controleur_->EnInsertion()) {
+        return;
+    }
+    auto& table = controleur_->Table();
+    const int drapeau = table.FindField("Cerfa" + std::to_string(Annee));
+    const bool recu = !table.IsEmpty() && drapeau >= 0 && table.Cell(drapeau).ToBooleanOr(false);
+    const foundation::Money montant = recu ? Total() : foundation::Money();
+    // the picture's blanks stand for missing digits: a label starts with the first one
+    MontantDons->setText(QString::fromStdString(
+        foundation::Trim(foundation::FormatCurr(Format, montant, foundation::FrenchFormatSettings()))));
 }
 
 void TCadreFicheMembre::ChargeArbreDons()

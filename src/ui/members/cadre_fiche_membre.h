@@ -5,6 +5,7 @@
 // the drop-down lists that write a value of their own into a field, and the handler wrapper
 // that shows a failure and refreshes the screen.
 
+#include "foundation/core/money.h"
 #include "members/ecrans/arbre_dons.h"
 #include "members/ecrans/controleur_fiche_membre.h"
 #include "members/rgpd/actions_rgpd.h"
@@ -19,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+class QGroupBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -100,6 +102,9 @@ public:
     QWidget* TSCerfa = nullptr;
     QLabel* TypeGeneration = nullptr;
     QTreeWidget* CerfaTreeView = nullptr;
+    // The donations of the current year, shown with the receipts page.
+    QGroupBox* GroupeDons = nullptr;
+    QLabel* MontantDons = nullptr;
     QAction* ActionResetErreurCourante = nullptr;
     QAction* ActionresetTouteErreur = nullptr;
     QAction* ActionEffaceToutesErreursCourriel = nullptr;
@@ -139,6 +144,12 @@ protected:
     void CreePageRecus();
     // The donation history of the current row, when its page is shown.
     void ChargeArbreDons();
+    // The group of the donations of the year with its amount, visible when the receipts page is
+    // (made after CreePageRecus).
+    QGroupBox* CreeGroupeDons(const QString& Titre, const char* NomMontant, QWidget* Parent);
+    // The amount of the year when the row's receipt flag of that year (column "Cerfa" + year) is
+    // set, else 0, in the picture given; nothing while the group is hidden or a row is typed.
+    void AfficheDons(std::int64_t Annee, const std::function<foundation::Money()>& Total, const char* Format);
     virtual std::vector<members::NoeudDon> ArbreDonsCourant() = 0;
     void CopieLignes(const std::vector<std::string>& Lignes, const char* Message);
     // What the derived screen refreshes after the shared part.

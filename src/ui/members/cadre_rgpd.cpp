@@ -946,18 +946,13 @@ bool TCadreRGPDDetail::ConfirmeSortie(bool edition, bool insertion, const std::f
     if (!edition) {
         return true;
     }
-    const int etat =
-        insertion ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition;
-    switch (foundation::DemandeConfirmation(103, {Value(static_cast<std::int64_t>(etat)), Value(true)})) {
-    case foundation::Answer::Yes:
-        valider();
-        return true;
-    case foundation::Answer::No:
-        annuler();
-        return true;
-    default:
-        return false;
-    }
+    return session::ConfirmeAbandonSaisie(
+        insertion ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition, true,
+        [&valider] {
+            valider();
+            return true;
+        },
+        annuler);
 }
 
 bool TCadreRGPDDetail::QuittePage(QWidget* page)

@@ -2,6 +2,7 @@
 
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
+#include "members/dons/totaux_dons.h"
 #include "session/base/moteur_comptable.h"
 #include "session/config/info_config.h"
 #include "session/reference/setting_base.h"
@@ -232,6 +233,7 @@ QWidget* TFamilleDetail::CreePageMembres()
 {
     auto* page = new QWidget(PageDroite);
     auto* disposition = new QVBoxLayout(page);
+    disposition->addWidget(CreeGroupeDons(QStringLiteral("Total \"Cerfa\" de la famille"), "SoldeE", page));
     GBPersonne = new QGroupBox(page);
     GBPersonne->setObjectName(QStringLiteral("GBPersonne"));
     new QVBoxLayout(GBPersonne);
@@ -263,6 +265,11 @@ void TFamilleDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
     }
+    const foundation::TDateTime debut = Base()->DebutExercice();
+    AfficheDons(
+        foundation::YearOf(debut),
+        [this, debut] { return members::TotalDonsFamilleAnnee(*Base(), controleur_->IDCourant(), debut); },
+        "# ### #00.00 €");
 }
 
 std::vector<members::NoeudDon> TFamilleDetail::ArbreDonsCourant()

@@ -130,18 +130,13 @@ bool TOngletPersonne::PeutFermer(bool Forcee)
         AbandonneSaisie();
         return true;
     }
-    const int etat =
-        Insertion() ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition;
-    switch (foundation::DemandeConfirmation(103, {foundation::Value(etat), foundation::Value(true)})) {
-    case foundation::Answer::Yes:
-        Valider();
-        return !saisie_;
-    case foundation::Answer::No:
-        AbandonneSaisie();
-        return true;
-    default:
-        return false;
-    }
+    return session::ConfirmeAbandonSaisie(
+        Insertion() ? session::ControleurEcran::kEtatInsertion : session::ControleurEcran::kEtatEdition, true,
+        [this] {
+            Valider();
+            return !saisie_;
+        },
+        [this] { AbandonneSaisie(); });
 }
 
 bool TOngletPersonne::AbandonneSaisie()

@@ -5,6 +5,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
 #include "members/dons/gestion_cerfa.h"
+#include "members/dons/totaux_dons.h"
 #include "members/ecrans/arbre_dons.h"
 #include "members/gestion/contexte_membres.h"
 #include "members/gestion/gere_personne.h"
@@ -333,6 +334,7 @@ QWidget* TPersonneDetail::CreePageComplementaire()
         disposition->addWidget(g);
         return f;
     };
+    disposition->addWidget(CreeGroupeDons(QStringLiteral("Don de la personne"), "MontantOffrande", page));
     auto* perso = groupe(QStringLiteral("Personnel"));
     TelPersonnel = Editeur<DBLineEdit>("TelPersonnel", "Telperso", page);
     FaxPersonnel = Editeur<DBLineEdit>("FaxPersonnel", "Faxperso", page);
@@ -493,6 +495,15 @@ void TPersonneDetail::RafraichitDetail()
     }
     RegleCoordonnees();
     SuitOnglets();
+    const std::int64_t annee = Base()->AnneeExercice();
+    AfficheDons(
+        annee,
+        [this, annee] {
+            const auto totaux = members::TotauxDonsPersonne(*Base(), controleur_->IDCourant());
+            const auto total = totaux.find(annee);
+            return total == totaux.end() ? foundation::Money() : total->second;
+        },
+        "# ### ##0.00 €");
 }
 
 void TPersonneDetail::NouveauMembre()

@@ -7,17 +7,23 @@
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/roles/role_comptable.h"
+#include "testing/foundation/temp_folder.h"
 #include "ui/accounting/demo_compta_fixture.h"
+#include "ui/data/export_csv_form.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 namespace ardela::ui {
 namespace {
@@ -207,6 +213,50 @@ TEST_F(EditPlanAnalytiquesTest, AClosedYearDisablesEveryAction)
     ecran.Nouveau();
     ecran.Effacer();
     EXPECT_TRUE(Affiche(ecran, numero)) << "nothing asked, nothing deleted";
+}
+
+TEST_F(EditPlanAnalytiquesTest, TheChartIsExportedToCsvWithTheEscapesChosen)
+{
+    auto& ecran = Ouvre("PlanEditAnalytiqueLieux");
+    Ajoute(ecran, "Salle; des fetes");
+    ASSERT_TRUE(ecran.BExporter->isEnabled());
+    ardela::testing::TempFolder dossier;
+    const std::string fichier = (dossier.path() / "plan.csv").string();
+    struct Case {
+        bool remplaceSeparateur;
+        const char* attendu;
+    };
+    for (const Case c : {Case{true, "\"Salle%SP% des fetes\""}, Case{false, "\"Salle; des fetes\""}}) {
+        bool resteOuvert = false;
+        QTimer::singleShot(0, &ardela::testing::TestScope(), [&] {
+            auto* dialogue = dynamic_cast<TExportCsvForm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialogue, nullptr);
+            EXPECT_FALSE(dialogue->CBOnlyColumn->isEnabled()) << "a dataset has every column shown";
+            EXPECT_FALSE(dialogue->CBOnlyColumn->isChecked());
+            dialogue->CBEncodeSP->setChecked(c.remplaceSeparateur);
+            // without a file the options stay open
+            interaction_.QueueFile(std::nullopt);
+            dialogue->Valide();
+            resteOuvert = dialogue->isVisible();
+            interaction_.QueueFile(fichier);
+            dialogue->Valide();
+        });
+        ecran.BExporter->click();
+        EXPECT_TRUE(resteOuvert);
+        const std::string ecrit = ardela::testing::TempFolder::Read(fichier);
+        EXPECT_NE(ecrit.find(c.attendu), std::string::npos) << ecrit;
+        EXPECT_EQ(ecrit.rfind("\"", 0), 0U) << "a header of the field names first";
+    }
+
+    // cancelled: nothing is written
+    std::filesystem::remove(fichier);
+    QTimer::singleShot(0, &ardela::testing::TestScope(), [] {
+        auto* dialogue = dynamic_cast<TExportCsvForm*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialogue, nullptr);
+        dialogue->reject();
+    });
+    ecran.BExporter->click();
+    EXPECT_FALSE(std::filesystem::exists(fichier));
 }
 
 } // namespace

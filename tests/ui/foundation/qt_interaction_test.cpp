@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -170,6 +171,46 @@ TEST(QtInteraction, AFileTheCheckRefusesKeepsTheDialogOpen)
 
     WhenShown<QFileDialog>([](QFileDialog& dialogue) { dialogue.reject(); });
     EXPECT_EQ(interaction.ChooseFile(demande), std::nullopt);
+}
+
+// A folder that does not exist (a desktop folder never made) opens its nearest existing parent,
+// with the proposed name alone in the name field, checked or not.
+TEST(QtInteraction, ASaveDialogOpensInTheNearestFolderThatExists)
+{
+    ardela::testing::TempFolder dossier;
+    const QString racine = QDir::cleanPath(QString::fromStdString(dossier.str()));
+    struct Case {
+        std::string initial;
+        std::string nom;
+        bool verifie;
+        QString attendu; // the file the dialog proposes
+    };
+    const Case cases[] = {
+        {dossier.str() + "/Desktop/", "plan.csv", false, racine + "/plan.csv"},
+        {dossier.str() + "/Desktop/", "plan.csv", true, racine + "/plan.csv"},
+        {dossier.str() + "/", "plan.csv", true, racine + "/plan.csv"},
+        {dossier.str() + "/absent/Desktop", "", true, racine},
+    };
+    QtInteraction interaction;
+    for (const auto& c : cases) {
+        foundation::FileChoiceRequest demande;
+        demande.mode = foundation::FileChoiceRequest::Mode::Save;
+        demande.initialFolder = c.initial;
+        demande.defaultName = c.nom;
+        if (c.verifie) {
+            demande.accept = [](const std::string&) { return true; };
+        }
+        QString repertoire;
+        QString propose;
+        WhenShown<QFileDialog>([&](QFileDialog& dialogue) {
+            repertoire = QDir::cleanPath(dialogue.directory().absolutePath());
+            propose = dialogue.selectedFiles().value(0);
+            dialogue.reject();
+        });
+        interaction.ChooseFile(demande);
+        EXPECT_EQ(repertoire, racine) << c.initial;
+        EXPECT_EQ(QDir::cleanPath(propose), c.attendu) << c.initial << " " << c.nom;
+    }
 }
 
 // the offscreen desktop opens nothing, as a machine without a browser or xdg-open

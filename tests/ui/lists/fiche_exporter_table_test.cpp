@@ -4,7 +4,10 @@
 
 #include "data/model/records_member_base.h"
 #include "data/model/sql_piste_audit.h"
+#include "foundation/text/text_codec.h"
+#include "session/reference/donnees_reference.h"
 #include "session/reference/reference_tables.h"
+#include "session/reference/requette_sql.h"
 #include "ui/lists/liste_sur_base.h"
 
 #include <QLabel>
@@ -16,6 +19,9 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 
 namespace ardela::ui {
 namespace {
@@ -53,6 +59,18 @@ const char* const kCatalogue = "[HistoriqueDonSynthese]\n"
                                "[VentilationMensuel]\n"
                                "nom=Ventilation mensuelle\n"
                                "type=cerfa\n"
+                               "[END]\n"
+                               "[VentilationMensuelTot]\n"
+                               "nom=Total mensuel\n"
+                               "type=cerfa\n"
+                               "[END]\n"
+                               "[StatEvolutionCerfa]\n"
+                               "nom=Evolution\n"
+                               "type=cerfa\n"
+                               "[END]\n"
+                               "[ExportCerfaPersonne]\n"
+                               "nom=Recus par personne\n"
+                               "type=TableMemoire\n"
                                "[END]\n"
                                "[Inexistante]\n"
                                "nom=Table inconnue\n"
@@ -114,7 +132,8 @@ protected:
 
 TEST_F(FicheExporterTableTest, TheUserSeesTheEntriesOfTheirRightsAndBaseNeverAView)
 {
-    EXPECT_THAT(Noms(), ElementsAre("Ecritures", "Recus fiscaux", "Table inconnue", "Ventilation mensuelle"));
+    EXPECT_THAT(Noms(), ElementsAre("Ecritures", "Evolution", "Recus fiscaux", "Recus par personne",
+                                    "Table inconnue", "Total mensuel", "Ventilation mensuelle"));
     Selectionne("Recus fiscaux");
     EXPECT_EQ(fiche_.Description->toPlainText().toStdString(), "Un recu par donateur et par annee");
     EXPECT_EQ(fiche_.Relation->text().toStdString(), "Personne, Famille");
@@ -200,6 +219,97 @@ TEST_F(FicheExporterTableTest, TheMonthlyBreakdownWritesTheReceiptsOfTheYearAske
     EXPECT_THAT(ecrit, ::testing::Not(HasSubstr("Dupont")));
     EXPECT_EQ(interaction_.asked()[2].text, "Sur quelle année d'exercice voulez-vous travailler ?");
     EXPECT_EQ(Exports().size(), 2U) << "the purpose, even empty, and the tracking record";
+}
+
+// The computed tables of the donations, written through the same export as the base's tables.
+class FicheExporterTableDons : public FicheExporterTableTest {
+protected:
+    FicheExporterTableDons()
+    {
+        // the monthly totals read the query that the program ships in its reference data
+        std::ifstream livrees(session::DossierDonneesReference() + "RequetteSQL.json", std::ios::binary);
+        std::string ligne;
+        while (std::getline(livrees, ligne)) {
+            const auto requete = nlohmann::json::parse(foundation::Windows1252ToUtf8(ligne));
+            if (requete.at("Nom") == "Vue_VentilationMensuelTotal") {
+                session::TSQLRequetteSQL row;
+                row.Nom = requete.at("Nom");
+                row.Requette = requete.at("Requette");
+                base_->RestBaseParametrage().Add(row);
+            }
+        }
+        martin_ = Personne("Martin", foundation::EncodeDate(1960, 5, 1));
+        durand_ = Personne("Durand", std::nullopt);
+        const data::TID courant = base_->AnneeExercice();
+        Don(martin_, courant, foundation::EncodeDate(2024, 1, 15), "100.40");
+        Don(martin_, courant, foundation::EncodeDate(2024, 3, 2), "20.20");
+        Don(martin_, ancien_, foundation::EncodeDate(2023, 6, 1), "50");
+        Don(durand_, courant, foundation::EncodeDate(2024, 3, 9), "10.50");
+        Don(durand_, courant, foundation::EncodeDate(2024, 3, 10), "30", true);
+    }
+
+    data::TID Personne(const std::string& nom, std::optional<foundation::TDateTime> naissance)
+    {
+        data::TSQLPersonne personne;
+        personne.Nom = nom;
+        personne.Datenaissance = naissance;
+        return seed_->Add(personne);
+    }
+
+    void Don(data::TID qui, data::TID exercice, foundation::TDateTime date, const char* montant,
+             bool annule = false)
+    {
+        data::TSQLHistoriqueDon don;
+        don.Adherent.value = qui;
+        don.Exercice.value = exercice;
+        don.DateOperation = date;
+        don.Montant = foundation::Money::Parse(montant);
+        don.Annule = annule;
+        don.Secteur.value = 1;
+        seed_->Add(don);
+    }
+
+    std::vector<std::string> Exporte(const std::string& nom)
+    {
+        Selectionne(nom);
+        EXPECT_TRUE(fiche_.BPExporter->isEnabled()) << nom;
+        interaction_.QueueFile(Fichier());
+        interaction_.QueueInput(std::string("Bilan des dons"));
+        fiche_.BPExporterClick();
+        std::vector<std::string> lignes;
+        std::istringstream ecrit(ardela::testing::TempFolder::Read(Fichier()));
+        for (std::string ligne; std::getline(ecrit, ligne);) {
+            lignes.push_back(ligne.substr(0, ligne.find_last_not_of('\r') + 1));
+        }
+        std::filesystem::remove(Fichier());
+        return lignes;
+    }
+
+    data::TID martin_ = 0;
+    data::TID durand_ = 0;
+};
+
+TEST_F(FicheExporterTableDons, TheMonthlyTotalsLeaveOutCancelledLines)
+{
+    const auto lignes = Exporte("Total mensuel");
+    ASSERT_EQ(lignes.size(), 2U);
+    EXPECT_THAT(lignes[0], ::testing::StartsWith("\"Secteur\";\"Solde\";\"Mois1\";\"Mois2\";\"Mois3\""));
+    EXPECT_THAT(lignes[1], ::testing::StartsWith("\"1\";\"131,1\";\"100,4\";\"0\";\"30,7\";\"0\""));
+    EXPECT_EQ(Exports().size(), 2U);
+}
+
+TEST_F(FicheExporterTableDons,
+       TheEvolutionGivesEachDonorsBirthYearAndRoundedYearlyTotalsWithoutCancelledLines)
+{
+    const auto lignes = Exporte("Evolution");
+    ASSERT_EQ(lignes.size(), 3U);
+    // the columns follow the numbers of the fiscal years (the fixture's is 1), the current one last
+    EXPECT_EQ(lignes[0], "\"Annee naissance\";\"Total annee -4\";\"Total annee -3\";\"Total annee -2\";"
+                         "\"Total annee -1\";\"Total annee 0\";\"Total annee 1\"");
+    // 100,40 + 20,20 gives 121; the later year's 50 has no column; 10,50 rounds away from zero,
+    // and the cancelled 30 does not count
+    EXPECT_EQ(lignes[1], "\"1960\";\"\";\"\";\"\";\"\";\"\";\"121\"");
+    EXPECT_EQ(lignes[2], "\"\";\"\";\"\";\"\";\"\";\"\";\"11\"");
 }
 
 } // namespace

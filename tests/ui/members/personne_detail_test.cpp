@@ -382,6 +382,72 @@ TEST_F(FicheMembreTest, APersonsDonationShowsInItsHistoryTree)
         << "no entry opens from the family";
 }
 
+// The donations of the year beside the record: a person's when its receipt flag of the year is
+// set, the family's over its members when the family's is; cancelled lines are no donation.
+TEST_F(FicheMembreTest, TheDonationsOfTheYearShowBesideThePersonAndTheFamilyWithTheirReceiptFlag)
+{
+    Fenetre();
+    auto* base = window_->Base();
+    const std::int64_t annee = base->AnneeExercice();
+    const std::string drapeau = "Cerfa" + std::to_string(annee);
+    data::TSQLFamille famille;
+    famille.Intitule = "Famille Lebrun";
+    const data::TID foyer = Rest().Add(famille);
+    const auto personne = [&](const char* nom, bool recu) {
+        data::TSQLPersonne p;
+        p.Nom = nom;
+        p.Famille.value = foyer;
+        const data::TID id = Rest().Add(p);
+        base->Connection().ExecSQL("UPDATE Personne SET " + drapeau + "=:r WHERE ID=:id",
+                                   {Value(recu), Value(id)});
+        return id;
+    };
+    const data::TID anne = personne("Lebrun Anne", true);
+    const data::TID paul = personne("Lebrun Paul", false);
+    const auto don = [&](data::TID qui, const char* montant, bool annule) {
+        data::TSQLHistoriqueDon ligne;
+        ligne.Adherent.value = qui;
+        ligne.Exercice.value = annee;
+        ligne.DateOperation = foundation::EncodeDate(static_cast<int>(annee), 2, 1);
+        ligne.Montant = foundation::Money::Parse(montant);
+        ligne.Annule = annule;
+        Rest().Add(ligne);
+    };
+    don(anne, "100,40", false);
+    don(anne, "20,20", false);
+    don(anne, "30", true);
+    don(paul, "9,40", false);
+
+    auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
+    ASSERT_FALSE(personnes.GroupeDons->isHidden()) << "shown with the receipts page";
+    EXPECT_EQ(personnes.GroupeDons->title(), "Don de la personne");
+    struct Case {
+        data::TID qui;
+        const char* montant;
+    };
+    for (const Case c : {Case{anne, "120,60 €"}, Case{paul, "0,00 €"}}) {
+        personnes.Charge(c.qui);
+        QApplication::processEvents();
+        ASSERT_EQ(personnes.NumeroCourant(), c.qui);
+        EXPECT_EQ(personnes.MontantDons->text().toStdString(), c.montant) << "person " << c.qui;
+    }
+
+    auto& familles = Ouvre<TFamilleDetail>("actFamille");
+    familles.Charge(foyer);
+    QApplication::processEvents();
+    // the family's picture asks two digits before the comma
+    EXPECT_EQ(familles.MontantDons->text().toStdString(), "00,00 €") << "the family's flag is not set";
+    base->Connection().ExecSQL("UPDATE Famille SET Cerfa" +
+                                   std::to_string(foundation::YearOf(base->DebutExercice())) +
+                                   "=:r WHERE ID=:id",
+                               {Value(true), Value(foyer)});
+    auto& rouverte = Ouvre<TFamilleDetail>("actFamille");
+    rouverte.Charge(foyer);
+    QApplication::processEvents();
+    EXPECT_EQ(rouverte.MontantDons->text().toStdString(), "130,00 €")
+        << "both members, the cancelled line left out";
+}
+
 TEST_F(FicheMembreTest, ADonationIsPaidFromTheNominativeViewWithThePersonsBankInformation)
 {
     Fenetre();
