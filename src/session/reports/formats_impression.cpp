@@ -45,7 +45,7 @@ constexpr std::array<Papier, 21> kPapiers{{
     {32, 114, 229},                              // C65
     {33, 250, 353},                              // B4 envelope
     {34, 176, 250},                              // B5 envelope
-    {35, 176, 125},                              // B6 envelope
+    {35, 125, 176},                              // B6 envelope
     {36, 110, 230},                              // Italy
     {37, 98.425, 190.5},                         // Monarch
     {70, 105, 148},                              // A6

@@ -18,6 +18,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageSize>
 #include <QPushButton>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -210,6 +211,39 @@ TEST_F(AssistantsFormats, ASheetOf24LabelsLandsWhereTheCustomFormatPlacesThem)
         EXPECT_LT(noms[nom].x, (gauche + 25) * kPointsParMm);
         EXPECT_NEAR(noms[nom].y, haut * kPointsParMm, 3) << "the top of the zone";
     }
+}
+
+TEST(PapiersEnveloppes, TheEnginesPaperSizesAreThoseQtGivesTheSameCodes)
+{
+    for (int code = 1; code < 300; ++code) {
+        const auto taille = session::TaillePapierWindows(code);
+        if (!taille) {
+            continue;
+        }
+        SCOPED_TRACE(code);
+        const QPageSize qt(QPageSize::id(code));
+        ASSERT_NE(qt.id(), QPageSize::Custom);
+        const QSizeF mm = qt.size(QPageSize::Millimeter);
+        EXPECT_NEAR(std::min(mm.width(), mm.height()), taille->first, 0.6);
+        EXPECT_NEAR(std::max(mm.width(), mm.height()), taille->second, 0.6);
+    }
+    EXPECT_EQ(QPageSize::id(session::kPapierPersonnalise), QPageSize::Custom);
+}
+
+TEST(PapiersEnveloppes, ThePrintersSizesComeFirstThenTheCustomOneThenTheFilesEachOnce)
+{
+    const std::vector<PapierListe> imprimante{
+        {27, "Enveloppe DL", true}, {9, "A4", true}, {256, "Taille libre", true}, {28, "Enveloppe C5", true}};
+    const std::string fichier =
+        "9 A4 210 x 297 mm\r\n31 Enveloppe C6\r\n\r\nnon numérotée\r\n256 Autre\r\n27 DL\r\n"
+        "34 Enveloppe B5\r\n";
+    std::vector<std::string> liste;
+    for (const PapierListe& p : ListePapiers(imprimante, fichier)) {
+        liste.push_back(std::to_string(p.Code) + " " + p.Nom + (p.Connu ? " (imprimante)" : ""));
+    }
+    EXPECT_EQ(liste, (std::vector<std::string>{"9 A4 (imprimante)", "28 Enveloppe C5 (imprimante)",
+                                               "27 Enveloppe DL (imprimante)", "256 Personnalisé",
+                                               "31 Enveloppe C6", "34 Enveloppe B5"}));
 }
 
 } // namespace
