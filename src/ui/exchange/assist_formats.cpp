@@ -187,6 +187,8 @@ TAssistEnveloppes::TAssistEnveloppes(session::IBaseComptable& Base, QWidget* par
     boutons->addWidget(reseter);
     boutons->addStretch();
     colonne->addLayout(boutons);
+    // "OK" loads the chosen format from the first page
+    choix->setFinalPage(true);
     setPage(kPageChoix, choix);
 
     auto* detail = new QWizardPage(this);
@@ -515,6 +517,8 @@ TAssistEtiquettes::TAssistEtiquettes(session::IBaseComptable& Base, QWidget* par
     colonne->addWidget(FormatEtiquette);
     auto* reseter = new QPushButton(QStringLiteral("Reseter"), choix);
     colonne->addWidget(reseter, 0, Qt::AlignLeft);
+    // "OK" loads the chosen format from the first page
+    choix->setFinalPage(true);
     setPage(kPageChoix, choix);
 
     auto* detail = new QWizardPage(this);

@@ -14,6 +14,7 @@
 #include "ui/reports/texte_pdf.h"
 #include "ui/session/session_startup_fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -47,6 +48,21 @@ protected:
         return *BaseDe(*window_);
     }
 
+    // With ARDELA_CAPTURE_DIR, the wizard as the person sees it, its first page then the second.
+    static void Capture(QWizard& assistant, const char* nom)
+    {
+        if (const char* dossier = std::getenv("ARDELA_CAPTURE_DIR"); dossier != nullptr) {
+            assistant.show();
+            QApplication::processEvents();
+            assistant.grab().save(QString::fromLocal8Bit(dossier) + "/" + nom + "-1.png", "PNG");
+            assistant.next();
+            QApplication::processEvents();
+            assistant.grab().save(QString::fromLocal8Bit(dossier) + "/" + nom + "-2.png", "PNG");
+            assistant.back();
+            assistant.hide();
+        }
+    }
+
     std::unique_ptr<TEcranArDeLa> window_;
 };
 
@@ -56,9 +72,27 @@ TEST_F(AssistantsFormats, TheLabelWizardListsEachFormatOnceAndSavesItsCountsRoun
     {
         TAssistEtiquettes assistant(base);
         ASSERT_EQ(assistant.FormatEtiquette->count(), 4) << "the four reference sheets";
+        Capture(assistant, "assistant-etiquettes");
         assistant.FormatEtiquette->setCurrentRow(1);
         assistant.Personnaliser();
         EXPECT_FALSE(assistant.Nom->text().isEmpty());
+        // the test sheet: the edited format, its counts rounded, a sample in every label
+        {
+            Rendu rendu;
+            const ScopedReportRenderer installe(rendu);
+            assistant.Champs[4]->setValue(2);
+            assistant.Champs[5]->setValue(4);
+            assistant.Tester();
+            ASSERT_EQ(rendu.apercus.size(), 1U);
+            ASSERT_EQ(rendu.apercus[0].Pages.size(), 1U);
+            const auto& objets = rendu.apercus[0].Pages[0].Objects;
+            EXPECT_EQ(std::count_if(objets.begin(), objets.end(),
+                                    [](const session::ReportObject& o) {
+                                        return o.Content.find("EXEMPLE") != std::string::npos;
+                                    }),
+                      8);
+            EXPECT_FALSE(base.ParametresImpression().Etiquette().Test) << "cleared after the print";
+        }
         assistant.Nom->setText(QStringLiteral("Planche du club"));
         assistant.Champs[4]->setValue(2.6); // NBC: the field shows whole numbers
         assistant.Champs[10]->setValue(9.4);
@@ -93,6 +127,7 @@ TEST_F(AssistantsFormats, TheEnvelopeWizardKeepsTheReferenceFormatsAndMirrorsThe
     auto& base = Ouvre();
     TAssistEnveloppes assistant(base);
     ASSERT_EQ(assistant.FormatEnveloppe->count(), 4);
+    Capture(assistant, "assistant-enveloppes");
     EXPECT_FALSE(assistant.BoutonEffacer->isEnabled()) << "a reference format";
     assistant.Personnaliser();
     assistant.SGLogo->setChecked(true);
@@ -100,6 +135,16 @@ TEST_F(AssistantsFormats, TheEnvelopeWizardKeepsTheReferenceFormatsAndMirrorsThe
     assistant.Logo[0]->setValue(17);
     EXPECT_DOUBLE_EQ(assistant.Adresse[0]->value(), 17);
     EXPECT_FALSE(assistant.Adresse[0]->isEnabled()) << "the logo's sizes lead";
+    {
+        Rendu rendu;
+        const ScopedReportRenderer installe(rendu);
+        assistant.Tester();
+        ASSERT_EQ(rendu.apercus.size(), 1U);
+        ASSERT_EQ(rendu.apercus[0].Pages.size(), 1U);
+        EXPECT_DOUBLE_EQ(rendu.apercus[0].Pages[0].Width, 220) << "the DL envelope of the first format";
+        EXPECT_DOUBLE_EQ(rendu.apercus[0].Pages[0].Height, 110);
+        EXPECT_FALSE(base.ParametresImpression().Enveloppe().Test);
+    }
     assistant.Nom->setText(QStringLiteral("Enveloppe du club"));
     assistant.Enregistrer();
     EXPECT_TRUE(assistant.BoutonEffacer->isEnabled()) << "a format of the base";
