@@ -13,6 +13,7 @@
 #include "ui/foundation/qt_text.h"
 #include "ui/reports/texte_pdf.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/test_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QListWidget>
 #include <QPageSize>
 #include <QPushButton>
+#include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -151,6 +153,56 @@ TEST_F(AssistantsFormats, TheEnvelopeWizardKeepsTheReferenceFormatsAndMirrorsThe
     interaction_.QueueAnswer(foundation::Answer::Yes);
     assistant.Effacer();
     EXPECT_EQ(assistant.FormatEnveloppe->count(), 4);
+}
+
+TEST_F(AssistantsFormats, ALabelReportShowsTheWizardOnceAndPrintsTheFormatChosenInIt)
+{
+    auto& base = Ouvre();
+    data::TSQLPersonne personne;
+    personne.Nom = "Durand";
+    personne.Ville = "Lyon";
+    base.RestClient().Add(personne);
+    const AssistantsFormatsQt assistants;
+    int montres = 0;
+    // the person picks the sheet of 2 x 7 and presses OK
+    std::function<void()> choisit = [&] {
+        auto* assistant = qobject_cast<TAssistEtiquettes*>(QApplication::activeModalWidget());
+        if (assistant == nullptr) {
+            QTimer::singleShot(10, &ardela::testing::TestScope(), choisit);
+            return;
+        }
+        ++montres;
+        const auto trouves =
+            assistant->FormatEtiquette->findItems(QStringLiteral("2 x 7"), Qt::MatchStartsWith);
+        ASSERT_EQ(trouves.size(), 1);
+        assistant->FormatEtiquette->setCurrentItem(trouves.front());
+        assistant->accept();
+    };
+    QTimer::singleShot(0, &ardela::testing::TestScope(), choisit);
+    std::string code = base.BaseParametrageServeur()->GetEtatDefaut(
+        static_cast<std::int32_t>(foundation::TEtatDefaut::C_DEFAUT_ETAT_ETIQUETTE_P));
+    std::unique_ptr<foundation::TFileProvider> magasin;
+    std::unique_ptr<foundation::TFileProvider> modeles;
+    ASSERT_TRUE(session::ExpandCodeFileName(base, code, magasin, modeles)) << code;
+    Rendu rendu;
+    const ScopedReportRenderer installe(rendu);
+    auto& rapport = base.Report();
+    ASSERT_TRUE(rapport.LoadFromFileProvider(magasin.get(), modeles.get(), false, code));
+    rapport.Preview(true);
+    EXPECT_EQ(montres, 1) << "one wizard for every value the template reads";
+    ASSERT_EQ(rendu.apercus.size(), 1U);
+    EXPECT_THAT(base.ParametresImpression().Etiquette().Nom, ::testing::StartsWith("2 x 7"));
+    // the address zone of the first label, centred in a label 99,1 wide on a margin of 4,65
+    const auto& objets = rendu.apercus[0].Pages.at(0).Objects;
+    const auto nom = std::find_if(objets.begin(), objets.end(), [](const session::ReportObject& o) {
+        return o.Content.find("Durand") != std::string::npos;
+    });
+    ASSERT_NE(nom, objets.end());
+    EXPECT_NEAR(nom->Left, 4.65 + (99.1 - 90) / 2, 1e-6);
+    EXPECT_NEAR(nom->FontSize, 11, 1e-9);
+    // a second print reads the same choice without asking
+    rapport.Preview(true);
+    EXPECT_EQ(montres, 1);
 }
 
 // The words of a PDF with their boxes, and the size of its pages, in points.
