@@ -487,9 +487,12 @@ def etats():
 
 
 def fichiers_texte():
-    """The text files of every base type: the catalogue of the exportable tables."""
+    """The text files of every base type: the catalogue of the exportable tables, what the FEC
+    export reads and the envelope, label and paper formats."""
     content = (LISTS / "info-table.ini").read_bytes().replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
-    files = [("InfoTable.ini", content)] + fec()
+    formats = [(path.name, path.read_text(encoding="utf-8").replace("\r\n", "\n").replace("\n", "\r\n").encode("cp1252"))
+               for path in sorted((LISTS / "formats").glob("*.ini"))]
+    files = [("InfoTable.ini", content)] + fec() + formats
     write_table("FichierTexteBP", [{
         "ID": i,
         "nomfichier": name,

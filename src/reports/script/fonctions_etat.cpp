@@ -10,6 +10,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "foundation/core/bool_strings.h"
+#include "foundation/core/error_ardela.h"
 #include "foundation/core/format_settings.h"
 #include "foundation/format/amount_text.h"
 #include "foundation/format/date_texts.h"
@@ -28,6 +29,7 @@
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/reference/setting_base.h"
+#include "session/reports/formats_impression.h"
 #include "session/reports/report_dataset.h"
 #include "session/reports/virtuel_base_memoire.h"
 #include "session/rights/base_droits.h"
@@ -208,6 +210,7 @@ public:
         EnregistreBase();
         EnregistreValeurs();
         EnregistreFichiers();
+        EnregistreParametres();
         EnregistreTables();
         EnregistreTextes();
         EnregistreMutualisation();
@@ -719,6 +722,84 @@ private:
                 moteur_.AjouteTable()(nom, std::move(table));
                 return Value();
             });
+    }
+
+    // The envelope and label values of the base; the first read after a "Reset" runs the
+    // wizard, which a run with nobody in front of the screen only loads the last format of.
+    void EnregistreParametres()
+    {
+        Fonction("function DonneValeurParametre(Categorie,Parametre:String): Variant", "ArDeLa",
+                 "Permet d'accéder aux parametres interne (Cf documentation)", [this](AppelScript& a) {
+                     const std::string categorie = a.Texte(0);
+                     const std::string parametre = a.Texte(1);
+                     const bool enveloppe = foundation::SameText(categorie, "Enveloppe");
+                     if (!enveloppe && !foundation::SameText(categorie, "Etiquette")) {
+                         return Value(std::string());
+                     }
+                     IBaseComptable& base = Base();
+                     session::TParametresImpression& p = base.Etats().ParametresImpression();
+                     const bool test = enveloppe ? p.Enveloppe().Test : p.Etiquette().Test;
+                     if (!test && foundation::SameText(parametre, "Reset")) {
+                         (enveloppe ? p.Enveloppe().Type : p.Etiquette().Nom).clear();
+                         return Value(std::string("0"));
+                     }
+                     const auto choisi = [&] {
+                         return !(enveloppe ? p.Enveloppe().Type : p.Etiquette().Nom).empty();
+                     };
+                     if (!test && !choisi()) {
+                         const bool chargeSeulement = a.Moteur().Silencieux();
+                         if (enveloppe) {
+                             session::ExecuteAssistantEnveloppes(base, chargeSeulement);
+                         } else {
+                             session::ExecuteAssistantEtiquettes(base, chargeSeulement);
+                         }
+                         // a wizard closed without a format stops the report as a cancel does
+                         if (!choisi()) {
+                             throw foundation::EAbort();
+                         }
+                     }
+                     return enveloppe ? ValeurEnveloppe(p.Enveloppe(), parametre)
+                                      : ValeurEtiquette(p.Etiquette(), parametre);
+                 });
+    }
+
+    static Value ValeurEnveloppe(const session::TParametresEnveloppe& e, const std::string& nom)
+    {
+        for (const auto& [cle, valeur] :
+             {std::pair{"L1", e.L1}, std::pair{"L2", e.L2}, std::pair{"L3", e.L3}, std::pair{"L4", e.L4},
+              std::pair{"L5", e.L5}, std::pair{"A1", e.A1}, std::pair{"A2", e.A2}, std::pair{"A3", e.A3},
+              std::pair{"A4", e.A4}}) {
+            if (foundation::SameText(nom, cle)) {
+                return Value(valeur);
+            }
+        }
+        if (foundation::SameText(nom, "TaillePapier")) {
+            return Value(static_cast<std::int64_t>(e.TaillePapier));
+        }
+        if (foundation::SameText(nom, "FontSize")) {
+            return Value(static_cast<std::int64_t>(e.FontSize));
+        }
+        if (foundation::SameText(nom, "Logo")) {
+            return Value(e.Logo);
+        }
+        if (foundation::SameText(nom, "AdresseOrg")) {
+            return Value(e.AdresseOrg);
+        }
+        return Value(std::string("0"));
+    }
+
+    static Value ValeurEtiquette(const session::TParametresEtiquette& e, const std::string& nom)
+    {
+        for (const auto& [cle, valeur] :
+             {std::pair{"M1", e.M1}, std::pair{"M2", e.M2}, std::pair{"M3", e.M3}, std::pair{"M4", e.M4},
+              std::pair{"NBC", e.NBC}, std::pair{"NBH", e.NBH}, std::pair{"H", e.H}, std::pair{"L", e.L},
+              std::pair{"E1", e.E1}, std::pair{"E2", e.E2}, std::pair{"Z1", e.Z1}, std::pair{"Z2", e.Z2},
+              std::pair{"FontSize", e.FontSize}}) {
+            if (foundation::SameText(nom, cle)) {
+                return Value(session::EcritNombreFormat(valeur));
+            }
+        }
+        return Value(std::string("0"));
     }
 
     void EnregistreFichiers()

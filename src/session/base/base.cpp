@@ -820,6 +820,11 @@ void TBase::SetModeDeveloppeurEcranEtat(bool value)
     d_->fModeDeveloppeurEcranEtat = value;
 }
 
+TParametresImpression& TBase::ParametresImpression()
+{
+    return d_->fParametresImpression;
+}
+
 bool TBase::DoubleIndentification() const
 {
     return d_->fDoubleIndentification;

@@ -186,6 +186,7 @@ public:
     void SetForceDroit(bool value);
     bool ModeDeveloppeurEcranEtat() const override;
     void SetModeDeveloppeurEcranEtat(bool value) override;
+    TParametresImpression& ParametresImpression() override;
     bool DoubleIndentification() const;
     void SetDoubleIndentification(bool value);
     TID IDDerniereGeneration() const override;

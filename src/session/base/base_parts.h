@@ -12,6 +12,7 @@
 #include "session/config/info_config.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reference/requette_sql.h"
+#include "session/reports/formats_impression.h"
 #include "session/rights/verif_droit.h"
 #include "session/services/client_rest_service_ardela.h"
 #include "session/services/envoi_mail_assistance.h"
@@ -42,6 +43,7 @@ struct TBase::Impl {
     data::TQDSession* fSession = nullptr;
     bool fForceDroit = false;
     bool fModeDeveloppeurEcranEtat = false;
+    TParametresImpression fParametresImpression;
     bool fDoubleIndentification = false;
     // Five wrong codes lock the second identification for as long as the base stays open.
     bool doubleIdentificationBloquee_ = false;

@@ -194,8 +194,14 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
     if (!BeginDocPrepare()) {
         return std::nullopt;
     }
+    // the sizes that script calls give are worked out once the pre-filters chose the rows
+    const ReportTemplate resolu = template_.Geometry.empty()
+                                      ? ReportTemplate()
+                                      : ResolveGeometry(template_, [&script](const std::string& Expression) {
+                                            return script->Evalue(Expression);
+                                        });
     ReportLayoutInput input;
-    input.Template = &template_;
+    input.Template = template_.Geometry.empty() ? &template_ : &resolu;
     input.Query = [this](const std::string& Name) -> TfrxQDCustomDataset& { return Query(Name); };
     input.Variables = variables_;
     input.Today = foundation::Date();

@@ -115,6 +115,7 @@ private:
         const ReportBandDef* detail = t_.Band(ReportBandKind::DetailData);
         const int champGroupe = entete != nullptr ? Champ(table, master.DataSet, entete->Condition) : -1;
         std::optional<std::string> groupe;
+        colonne_ = 0;
         for (table.First(); !table.Eof(); table.Next()) {
             if (entete != nullptr && groupe != table.Cell(champGroupe).ToText()) {
                 groupe = table.Cell(champGroupe).ToText();
@@ -123,7 +124,7 @@ private:
             }
             sommesMaitre_.clear();
             Accumule(table, master.DataSet);
-            Place(&master, &sommesEtat_);
+            PlaceMaitre(master, table.RecNo() <= 1);
             if (detail != nullptr) {
                 Details(*detail, table);
             }
@@ -137,7 +138,39 @@ private:
                 Place(piedGroupe, &sommesGroupe_);
             }
         }
+        if (colonne_ != 0) {
+            colonne_ = 0;
+            y_ += master.Height + master.RowGap;
+        }
         return table.RecordCount() > 0;
+    }
+
+    // A row of the master band: on a page of its own, or in the next column of labels.
+    void PlaceMaitre(const ReportBandDef& master, bool premier)
+    {
+        if (master.StartNewPage && !premier) {
+            FinPage();
+            NouvellePage();
+            colonne_ = 0;
+        }
+        if (master.Columns <= 1) {
+            Place(&master, &sommesEtat_);
+            y_ += master.RowGap;
+            return;
+        }
+        // a hundredth of a millimetre: the gaps that a format's rounded values leave
+        constexpr double kJeu = 0.01;
+        if (colonne_ == 0 && y_ + master.Height > basCorps_ + kJeu && y_ > debutCorps_) {
+            FinPage();
+            NouvellePage();
+        }
+        Pose(&master, &sommesEtat_, colonne_ * (master.ColumnWidth + master.ColumnGap));
+        if (++colonne_ < master.Columns) {
+            y_ -= master.Height;
+        } else {
+            colonne_ = 0;
+            y_ += master.RowGap;
+        }
     }
 
     void Details(const ReportBandDef& detail, data::TQDMemoryTable& maitre)
@@ -225,7 +258,7 @@ private:
         Pose(band, sommes);
     }
 
-    void Pose(const ReportBandDef* band, Sommes* sommes)
+    void Pose(const ReportBandDef* band, Sommes* sommes, double decalage = 0)
     {
         if (band == nullptr) {
             return;
@@ -233,7 +266,7 @@ private:
         ReportPage& page = resultat_.Pages.back();
         for (const ReportObjectDef& def : band->Objects) {
             ReportObject objet = def.Object;
-            objet.Left += t_.LeftMargin;
+            objet.Left += t_.LeftMargin + decalage;
             objet.Top += y_;
             if (objet.Kind == ReportObjectKind::Text) {
                 std::vector<std::string> morceaux = Evalue(def, *sommes);
@@ -328,6 +361,8 @@ private:
     PreparedReport resultat_;
     std::vector<Attente> totaux_;
     double y_ = 0;
+    // The column of labels the next master row goes to.
+    int colonne_ = 0;
     double debutCorps_ = 0;
     double basCorps_ = 0;
 };

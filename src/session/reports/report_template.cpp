@@ -1,8 +1,10 @@
 #include "session/reports/report_template.h"
 
+#include "foundation/core/value.h"
 #include "foundation/text/base64.h"
 #include "foundation/text/text_case.h"
 #include "foundation/text/trim.h"
+#include "session/reports/formats_impression.h"
 
 #include <pugixml.hpp>
 
@@ -26,13 +28,31 @@ constexpr double kMaxPage = 2000; // mm: anything larger is not a sheet of paper
     throw EReportTemplate("Format d'état non reconnu : " + detail);
 }
 
-double Nombre(const pugi::xml_node& node, const char* name, double defaut, double mini, double maxi)
+// Where a size given by a script call of the element being read goes; none where only numbers
+// are allowed.
+struct Cible {
+    std::vector<ReportGeometry>* Liste = nullptr;
+    int Band = -1;
+    int Object = -1;
+};
+
+double Nombre(const pugi::xml_node& node, const char* name, double defaut, double mini, double maxi,
+              const Cible& cible = {})
 {
     const pugi::xml_attribute attribute = node.attribute(name);
     if (!attribute) {
         return defaut;
     }
     const std::string_view texte = attribute.value();
+    if (cible.Liste != nullptr && texte.size() >= 2 && texte.front() == '[' && texte.back() == ']') {
+        std::string expression = Trim(texte.substr(1, texte.size() - 2));
+        if (expression.empty()) {
+            Refuse(std::string("valeur \"") + attribute.value() + "\" de " + name + " dans <" + node.name() +
+                   ">");
+        }
+        cible.Liste->push_back({cible.Band, cible.Object, name, std::move(expression), mini, maxi});
+        return defaut;
+    }
     double valeur = 0;
     const auto [fin, erreur] = std::from_chars(texte.data(), texte.data() + texte.size(), valeur);
     if (erreur != std::errc() || fin != texte.data() + texte.size() || !std::isfinite(valeur) ||
@@ -41,6 +61,37 @@ double Nombre(const pugi::xml_node& node, const char* name, double defaut, doubl
                ">");
     }
     return valeur;
+}
+
+int Entier(const pugi::xml_node& node, const char* name, int defaut, int mini, int maxi, const Cible& cible)
+{
+    const double valeur = Nombre(node, name, defaut, mini, maxi, cible);
+    if (valeur != std::floor(valeur)) {
+        Refuse(std::string("valeur \"") + node.attribute(name).value() + "\" de " + name + " dans <" +
+               node.name() + ">");
+    }
+    return static_cast<int>(valeur);
+}
+
+// A page of a known paper code takes its size, on its long side when landscape.
+void AppliquePapier(ReportTemplate& report)
+{
+    if (const auto taille = TaillePapierWindows(report.PaperSize)) {
+        report.PageWidth = taille->first;
+        report.PageHeight = taille->second;
+    }
+    if (report.Landscape && report.PageWidth < report.PageHeight) {
+        std::swap(report.PageWidth, report.PageHeight);
+    }
+}
+
+void VerifiePage(ReportTemplate& report)
+{
+    AppliquePapier(report);
+    if (report.LeftMargin + report.RightMargin >= report.PageWidth ||
+        report.TopMargin + report.BottomMargin >= report.PageHeight) {
+        Refuse("marges plus grandes que la page");
+    }
 }
 
 bool Booleen(const pugi::xml_node& node, const char* name)
@@ -187,7 +238,7 @@ void VerifieMemo(const ReportTemplate& report, const std::string& memo)
     }
 }
 
-ReportObjectDef LitObjet(const pugi::xml_node& node)
+ReportObjectDef LitObjet(const pugi::xml_node& node, const Cible& cible)
 {
     ReportObjectDef def;
     ReportObject& o = def.Object;
@@ -203,10 +254,10 @@ ReportObjectDef LitObjet(const pugi::xml_node& node)
     } else {
         Refuse("objet <" + std::string(nom) + ">");
     }
-    o.Left = Nombre(node, "Left", 0, -kMaxPage, kMaxPage);
-    o.Top = Nombre(node, "Top", 0, -kMaxPage, kMaxPage);
-    o.Width = Nombre(node, "Width", 0, -kMaxPage, kMaxPage);
-    o.Height = Nombre(node, "Height", 0, -kMaxPage, kMaxPage);
+    o.Left = Nombre(node, "Left", 0, -kMaxPage, kMaxPage, cible);
+    o.Top = Nombre(node, "Top", 0, -kMaxPage, kMaxPage, cible);
+    o.Width = Nombre(node, "Width", 0, -kMaxPage, kMaxPage, cible);
+    o.Height = Nombre(node, "Height", 0, -kMaxPage, kMaxPage, cible);
     o.BorderWidth = Nombre(node, "BorderWidth", o.Kind == ReportObjectKind::Text ? 0 : 0.2, 0, 50);
     o.Color = node.attribute("Color").value();
     o.FillColor = node.attribute("FillColor").value();
@@ -234,7 +285,7 @@ ReportObjectDef LitObjet(const pugi::xml_node& node)
     if (node.attribute("FontName")) {
         o.FontName = Requis(node, "FontName");
     }
-    o.FontSize = Nombre(node, "FontSize", o.FontSize, 1, 500);
+    o.FontSize = Nombre(node, "FontSize", o.FontSize, 1, 500, cible);
     o.Bold = Booleen(node, "Bold");
     o.Italic = Booleen(node, "Italic");
     o.Underline = Booleen(node, "Underline");
@@ -381,7 +432,7 @@ const ReportBandDef* ReportTemplate::Band(ReportBandKind kind) const
 
 bool ReportTemplate::UsesScript() const
 {
-    if (!Script.empty()) {
+    if (!Script.empty() || !Geometry.empty()) {
         return true;
     }
     for (const ReportBandDef& band : Bands) {
@@ -447,22 +498,20 @@ ReportTemplate ReadReportTemplate(std::string_view xml)
     ReportTemplate report;
     report.Name = racine.attribute("Name").value();
     if (const pugi::xml_node page = racine.child("Page")) {
-        report.PageWidth = Nombre(page, "Width", report.PageWidth, 10, kMaxPage);
-        report.PageHeight = Nombre(page, "Height", report.PageHeight, 10, kMaxPage);
+        const Cible cible{&report.Geometry, -1, -1};
+        report.PageWidth = Nombre(page, "Width", report.PageWidth, 10, kMaxPage, cible);
+        report.PageHeight = Nombre(page, "Height", report.PageHeight, 10, kMaxPage, cible);
         using Orientation = std::pair<const char*, bool>;
-        if (Choix(page, "Orientation",
-                  std::array<Orientation, 2>{{{"Portrait", false}, {"Landscape", true}}}) &&
-            report.PageWidth < report.PageHeight) {
-            std::swap(report.PageWidth, report.PageHeight);
-        }
-        report.LeftMargin = Nombre(page, "LeftMargin", report.LeftMargin, 0, kMaxPage);
-        report.TopMargin = Nombre(page, "TopMargin", report.TopMargin, 0, kMaxPage);
-        report.RightMargin = Nombre(page, "RightMargin", report.RightMargin, 0, kMaxPage);
-        report.BottomMargin = Nombre(page, "BottomMargin", report.BottomMargin, 0, kMaxPage);
-        if (report.LeftMargin + report.RightMargin >= report.PageWidth ||
-            report.TopMargin + report.BottomMargin >= report.PageHeight) {
-            Refuse("marges plus grandes que la page");
-        }
+        report.Landscape = Choix(page, "Orientation",
+                                 std::array<Orientation, 2>{{{"Portrait", false}, {"Landscape", true}}});
+        report.PaperSize = Entier(page, "PaperSize", 0, 0, 1000, cible);
+        report.LeftMargin = Nombre(page, "LeftMargin", report.LeftMargin, 0, kMaxPage, cible);
+        report.TopMargin = Nombre(page, "TopMargin", report.TopMargin, 0, kMaxPage, cible);
+        report.RightMargin = Nombre(page, "RightMargin", report.RightMargin, 0, kMaxPage, cible);
+        report.BottomMargin = Nombre(page, "BottomMargin", report.BottomMargin, 0, kMaxPage, cible);
+    }
+    if (report.Geometry.empty()) {
+        VerifiePage(report);
     }
     LitDataSets(racine.child("DataSets"), report);
     for (const pugi::xml_node& v : racine.child("Variables").children("Variable")) {
@@ -482,20 +531,105 @@ ReportTemplate ReadReportTemplate(std::string_view xml)
         }
         ReportBandDef band;
         band.Kind = *kind;
-        band.Height = Nombre(b, "Height", 0, 0, report.PageHeight - report.TopMargin - report.BottomMargin);
+        const Cible cible{&report.Geometry, static_cast<int>(report.Bands.size()), -1};
+        const bool pageParScript = !report.Geometry.empty() && report.Geometry.front().Band < 0;
+        band.Height = Nombre(
+            b, "Height", 0, 0,
+            pageParScript ? kMaxPage : report.PageHeight - report.TopMargin - report.BottomMargin, cible);
         band.DataSet = Trim(b.attribute("DataSet").value());
+        const bool etiquettes = b.attribute("Columns") || b.attribute("ColumnWidth") ||
+                                b.attribute("ColumnGap") || b.attribute("RowGap") ||
+                                b.attribute("StartNewPage");
+        if (etiquettes && band.Kind != ReportBandKind::MasterData) {
+            Refuse("colonnes ou saut de page dans <" + std::string(b.name()) + ">");
+        }
+        band.Columns = Entier(b, "Columns", 1, 1, 100, cible);
+        band.ColumnWidth = Nombre(b, "ColumnWidth", 0, 0, kMaxPage, cible);
+        band.ColumnGap = Nombre(b, "ColumnGap", 0, -kMaxPage, kMaxPage, cible);
+        band.RowGap = Nombre(b, "RowGap", 0, -kMaxPage, kMaxPage, cible);
+        band.StartNewPage = Booleen(b, "StartNewPage");
         if (band.Kind == ReportBandKind::GroupHeader) {
             band.Condition = Requis(b, "Condition");
         }
         for (const pugi::xml_node& o : b.children()) {
             if (o.type() == pugi::node_element) {
-                band.Objects.push_back(LitObjet(o));
+                band.Objects.push_back(
+                    LitObjet(o, {&report.Geometry, cible.Band, static_cast<int>(band.Objects.size())}));
             }
         }
         report.Bands.push_back(std::move(band));
     }
     VerifieBandes(report);
     return report;
+}
+
+ReportTemplate ResolveGeometry(const ReportTemplate& Template,
+                               const std::function<foundation::Value(const std::string& Expression)>& Script)
+{
+    ReportTemplate r = Template;
+    r.Geometry.clear();
+    for (const ReportGeometry& g : Template.Geometry) {
+        const foundation::Value v = Script(g.Expression);
+        double x = 0;
+        try {
+            x = v.IsText() ? LitNombreFormat(v.ToText(), 0, g.Attribute) : v.ToDouble();
+        } catch (const foundation::Error&) {
+            Refuse("valeur \"" + v.ToText() + "\" de " + g.Attribute + " donnée par [" + g.Expression + "]");
+        }
+        const bool entier = g.Attribute == "Columns" || g.Attribute == "PaperSize";
+        if (!std::isfinite(x) || x < g.Min || x > g.Max || (entier && x != std::floor(x))) {
+            Refuse("valeur " + v.ToText() + " de " + g.Attribute + " donnée par [" + g.Expression + "]");
+        }
+        if (g.Band < 0) {
+            const std::pair<const char*, double*> champs[] = {
+                {"Width", &r.PageWidth},         {"Height", &r.PageHeight},
+                {"LeftMargin", &r.LeftMargin},   {"TopMargin", &r.TopMargin},
+                {"RightMargin", &r.RightMargin}, {"BottomMargin", &r.BottomMargin}};
+            if (g.Attribute == "PaperSize") {
+                r.PaperSize = static_cast<int>(x);
+            }
+            for (const auto& [nom, champ] : champs) {
+                if (g.Attribute == nom) {
+                    *champ = x;
+                }
+            }
+            continue;
+        }
+        ReportBandDef& band = r.Bands.at(static_cast<std::size_t>(g.Band));
+        if (g.Object < 0) {
+            const std::pair<const char*, double*> champs[] = {{"Height", &band.Height},
+                                                              {"ColumnWidth", &band.ColumnWidth},
+                                                              {"ColumnGap", &band.ColumnGap},
+                                                              {"RowGap", &band.RowGap}};
+            if (g.Attribute == "Columns") {
+                band.Columns = static_cast<int>(x);
+            }
+            for (const auto& [nom, champ] : champs) {
+                if (g.Attribute == nom) {
+                    *champ = x;
+                }
+            }
+            continue;
+        }
+        ReportObject& o = band.Objects.at(static_cast<std::size_t>(g.Object)).Object;
+        const std::pair<const char*, double*> champs[] = {{"Left", &o.Left},
+                                                          {"Top", &o.Top},
+                                                          {"Width", &o.Width},
+                                                          {"Height", &o.Height},
+                                                          {"FontSize", &o.FontSize}};
+        for (const auto& [nom, champ] : champs) {
+            if (g.Attribute == nom) {
+                *champ = x;
+            }
+        }
+    }
+    VerifiePage(r);
+    for (const ReportBandDef& band : r.Bands) {
+        if (band.Height > r.PageHeight - r.TopMargin - r.BottomMargin) {
+            Refuse("bande plus haute que la page");
+        }
+    }
+    return r;
 }
 
 std::string EmptyReportTemplate()

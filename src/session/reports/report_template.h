@@ -5,10 +5,15 @@
 #include "foundation/errors/error.h"
 #include "session/reports/prepared_report.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace ardela::foundation {
+class Value;
+} // namespace ardela::foundation
 
 namespace ardela::session {
 
@@ -75,7 +80,29 @@ struct ReportBandDef {
     std::string DataSet;
     // The field of the master dataset on which a group header starts a new group.
     std::string Condition;
+    // A master band printed as labels: Columns across, each ColumnWidth wide and ColumnGap apart,
+    // the rows RowGap apart.
+    int Columns = 1;
+    double ColumnWidth = 0;
+    double ColumnGap = 0;
+    double RowGap = 0;
+    // Each row of a master band on a page of its own (an envelope).
+    bool StartNewPage = false;
     std::vector<ReportObjectDef> Objects;
+};
+
+// A size of the template given by a script call, "[...]" in place of the number, worked out
+// once the template's script has run.
+struct ReportGeometry {
+    // -1: the page; else the band's index in Bands.
+    int Band = -1;
+    // -1: the band itself; else the object's index in the band.
+    int Object = -1;
+    std::string Attribute;
+    std::string Expression;
+    // The bounds the value must keep.
+    double Min = 0;
+    double Max = 0;
 };
 
 struct ReportVariable {
@@ -91,12 +118,17 @@ struct ReportTemplate {
     double TopMargin = 10;
     double RightMargin = 10;
     double BottomMargin = 10;
+    // The printer paper code whose size the page takes (the orientation kept); 0 or a code of no
+    // known size keeps Width and Height.
+    int PaperSize = 0;
+    bool Landscape = false;
     std::vector<ReportDataSetDef> DataSets;
     std::vector<ReportVariable> Variables;
     // The script run before the layout (Lua), empty when none.
     std::string Script;
     // At most one band of each kind.
     std::vector<ReportBandDef> Bands;
+    std::vector<ReportGeometry> Geometry;
 
     const ReportBandDef* Band(ReportBandKind kind) const;
     const ReportDataSetDef* DataSet(std::string_view name) const;
@@ -123,6 +155,9 @@ std::vector<MemoPart> SplitMemo(std::string_view memo);
 
 // Raises EReportTemplate for anything but a whole, coherent template.
 ReportTemplate ReadReportTemplate(std::string_view xml);
+// The template with the sizes that script calls give, checked as the reader checks numbers.
+ReportTemplate ResolveGeometry(const ReportTemplate& Template,
+                               const std::function<foundation::Value(const std::string& Expression)>& Script);
 // The template of a cleared report: one A4 portrait page "Page1", 10 mm margins, nothing on it.
 std::string EmptyReportTemplate();
 

@@ -19,6 +19,7 @@ namespace ardela::session {
 
 class TArgumentSQL;
 class TDiskServeurEtatProvider;
+class TParametresImpression;
 class TReportBase;
 class TScriptBase;
 
@@ -66,6 +67,8 @@ public:
     // The reports screen shows its designer's tools, for this session only.
     virtual bool ModeDeveloppeurEcranEtat() const = 0;
     virtual void SetModeDeveloppeurEcranEtat(bool value) = 0;
+    // The envelope and label values its reports read, kept until the base is closed.
+    virtual TParametresImpression& ParametresImpression() = 0;
 };
 
 } // namespace ardela::session

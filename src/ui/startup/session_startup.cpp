@@ -29,6 +29,7 @@
 #include "ui/accounting/mutualisation_util.h"
 #include "ui/accounting/recette_depense.h"
 #include "ui/accounting/util_creation_multiligne_dep.h"
+#include "ui/exchange/assist_formats.h"
 #include "ui/foundation/clipboard_ex.h"
 #include "ui/foundation/foundation_hooks.h"
 #include "ui/foundation/qt_interaction.h"
@@ -170,6 +171,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     QtReportRenderer rapports;
     const ScopedReportRenderer rapportsInstalles(rapports);
     const PreFiltreEtatQt preFiltreEtat;
+    const AssistantsFormatsQt assistantsFormats;
     const OutilRequetesQt outilRequetes;
     RegisterLogin();
     RegisterClipboardMultiligne(ClipboardEx());

@@ -4,11 +4,14 @@
 #include "data/model/records_directory.h"
 #include "data/model/sql_droits_secteur.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/serialisation/bloque_file.h"
 #include "foundation/text/text_case.h"
 #include "reports/registration.h"
 #include "reports/script/fonctions_etat.h"
 #include "reports/script/script_etat.h"
+#include "session/reports/formats_impression.h"
 #include "session/rights/base_droits.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/session/role_fake.h"
@@ -306,6 +309,52 @@ TEST(ValeursEtat, TheFiltersAndTableNamesFollowTheContext)
         EXPECT_EQ(base.Evalue(c.expression, c.global).ToText(), c.attendu)
             << c.expression << " " << c.secteur;
     }
+}
+
+TEST(ValeursEtat, TheEnvelopeAndLabelValuesRunTheirWizardOnceAfterAReset)
+{
+    BaseComptes base;
+    int appels = 0;
+    const auto precedent =
+        session::TParametresImpression::InstallAssistant([&](session::IBaseComptable& b, bool etiquette) {
+            ++appels;
+            auto& p = b.Etats().ParametresImpression();
+            if (etiquette) {
+                p.Etiquette().Nom = "Planche";
+                p.Etiquette().M3 = 7.25;
+                p.Etiquette().NBC = 3;
+            } else {
+                p.Enveloppe().Type = "DL";
+                p.Enveloppe().L1 = 12.5;
+                p.Enveloppe().TaillePapier = 27;
+            }
+        });
+    const foundation::ScopeGuard remet([&] { session::TParametresImpression::InstallAssistant(precedent); });
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Enveloppe', 'Reset')").ToText(), "0");
+    EXPECT_EQ(appels, 0);
+    EXPECT_DOUBLE_EQ(base.Evalue("DonneValeurParametre('enveloppe', 'L1')").ToDouble(), 12.5);
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Enveloppe', 'taillepapier')").ToInt64(), 27);
+    EXPECT_TRUE(base.Evalue("DonneValeurParametre('Enveloppe', 'Logo')").ToBoolean());
+    EXPECT_EQ(appels, 1) << "three reads, one wizard";
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Enveloppe', 'Inconnu')").ToText(), "0");
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Autre', 'L1')").ToText(), "");
+    // the label values come as French number texts, the gaps as they were computed
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('ETIQUETTE', 'M3')").ToText(), "7,25");
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Etiquette', 'NBC')").ToText(), "3");
+    EXPECT_EQ(appels, 2);
+    base.Evalue("DonneValeurParametre('Etiquette', 'Reset')");
+    base.Evalue("DonneValeurParametre('Etiquette', 'H')");
+    EXPECT_EQ(appels, 3) << "a reset runs the wizard again";
+    // during the wizard's own test print, a reset changes nothing and nothing runs
+    base.Impression.Etiquette().Test = true;
+    base.Impression.Etiquette().Nom.clear();
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Etiquette', 'Reset')").ToText(), "0");
+    EXPECT_EQ(base.Evalue("DonneValeurParametre('Etiquette', 'M3')").ToText(), "7,25");
+    EXPECT_EQ(appels, 3);
+    // a wizard closed without a format stops the report silently
+    base.Impression.Enveloppe().Type.clear();
+    session::TParametresImpression::InstallAssistant([](session::IBaseComptable&, bool) {});
+    EXPECT_THROW(base.Evalue("DonneValeurParametre('Enveloppe', 'L1')"), foundation::EAbort);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 // `ERoleFake`, so a test sees at once that its engine reached for the base.
 
 #include "foundation/errors/error.h"
+#include "session/reports/formats_impression.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_etats.h"
 #include "session/roles/role_fichiers.h"
@@ -32,6 +33,7 @@ public:
     foundation::TDateTime FinPeriodeCloture;
     bool Close = false;
     bool ModeDeveloppeur = false;
+    TParametresImpression Impression;
     TID SecteurID = 1;
     // The sectors of the base by ID; one sector makes the current one editable.
     std::map<TID, std::string> Secteurs{{1, "Unique"}};
@@ -188,6 +190,7 @@ public:
     std::unique_ptr<TDiskServeurEtatProvider> ExtractReportDefautServeur() override;
     bool ModeDeveloppeurEcranEtat() const override { return ModeDeveloppeur; }
     void SetModeDeveloppeurEcranEtat(bool value) override { ModeDeveloppeur = value; }
+    TParametresImpression& ParametresImpression() override { return Impression; }
 };
 
 } // namespace ardela::session::testing
