@@ -334,7 +334,6 @@ QWidget* TPersonneDetail::CreePageComplementaire()
         disposition->addWidget(g);
         return f;
     };
-    disposition->addWidget(CreeGroupeDons(QStringLiteral("Don de la personne"), "MontantOffrande", page));
     auto* perso = groupe(QStringLiteral("Personnel"));
     TelPersonnel = Editeur<DBLineEdit>("TelPersonnel", "Telperso", page);
     FaxPersonnel = Editeur<DBLineEdit>("FaxPersonnel", "Faxperso", page);
@@ -351,9 +350,18 @@ QWidget* TPersonneDetail::CreePageComplementaire()
     prof->addRow(QStringLiteral("Fax :"), FaxProfesionnel);
     prof->addRow(QStringLiteral("Portable :"), Portable);
     prof->addRow(QStringLiteral("Email :"), Email);
-    auto* bordereau = groupe(QStringLiteral("Information pour bordereau :"));
+    // the slip's information and the year's donations share a row: the screen fits 800 pixels
+    auto* rangee = new QHBoxLayout;
+    auto* groupeBordereau = new QGroupBox(QStringLiteral("Information pour bordereau :"), page);
+    auto* bordereau = new QFormLayout(groupeBordereau);
+    bordereau->setContentsMargins(6, 4, 6, 4);
     InfoCompte = Editeur<DBLineEdit>("DBEdit1", "Infocompte", page);
     bordereau->addRow(InfoCompte);
+    rangee->addWidget(groupeBordereau, 1);
+    auto* dons = CreeGroupeDons(QStringLiteral("Don de la personne"), "MontantOffrande", page);
+    dons->layout()->setContentsMargins(6, 4, 6, 4);
+    rangee->addWidget(dons);
+    disposition->addLayout(rangee);
     auto* rgpd = groupe(QStringLiteral("Protection des données personnelles (RGPD) :"));
     DateFinConservation = Editeur<DBDateEdit>("JvDBDateEdit1", "DateFinConservation", page);
     rgpd->addRow(QStringLiteral("Date de fin de consentement :"), DateFinConservation);
