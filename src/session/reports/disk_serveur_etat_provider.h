@@ -16,7 +16,9 @@ namespace ardela::session {
 // The report templates of the reference base seen as a file system: one row of `Etats` per
 // report or folder, named by its full name from the top ("\" between parts, a folder ending
 // with "\"). The rows are read once, without their files, when the connection is given; a
-// report's bytes are fetched when it is read. The store is the maker's: every write is refused.
+// report's bytes are fetched when it is read. The store is the maker's: on a server only its
+// operators write it, so every write first logs the session's login in as one (the server
+// refuses anybody else), and the rows are read again after it.
 class TDiskServeurEtatProvider : public foundation::TFileProvider {
 public:
     TDiskServeurEtatProvider();
@@ -49,13 +51,15 @@ public:
     // Directory is taken from the current folder.
     bool DirectoryExists(const std::string& Directory) override;
 
-    // Every write raises EQDFileProvider.
+    // A name of the writes is taken from the top when it begins with the current folder, else
+    // from the current folder; the folders it lies in are made when missing.
     void FileFromStream(const std::string& Filename, std::istream& Stream) override;
     void CreateFile(const std::string& Filename) override;
     bool CreateDir(const std::string& Path) override;
     bool DeleteFile(const std::string& Filename) override;
     bool RemoveDir(const std::string& Dirname, bool deltree) override;
     bool RenameFile(const std::string& OldName, const std::string& NewName) override;
+    // Copies nothing and answers false: a copy goes through FileToStream and FileFromStream.
     bool CopyFile(const std::string& SourceFile, const std::string& DestFile) override;
     bool RenameFolder(const std::string& OldName, const std::string& NewName) override;
 
@@ -65,7 +69,15 @@ private:
     // The entries of the current folder, reports or folders, by their name inside it.
     foundation::TStrings Liste(bool fichiers, bool UniquementValide, const std::string& TypeBase) const;
     foundation::TStrings Arbre(bool fichiers);
-    [[noreturn]] static void RefuseEcriture(const std::string& Nom);
+    // The store, once the session's login is the server's operator.
+    data::TSQLRest& Ecriture();
+    std::string NomComplet(const std::string& Nom) const;
+    // The row of the folder (full name ending with "\"), made with its parents when missing; 0
+    // for the top.
+    data::TID AssureDossier(data::TSQLRest& rest, const std::string& Dossier);
+    data::TID AjouteLigne(data::TSQLRest& rest, const std::string& Nom, bool Fichier);
+    // The rows whose name begins with that of the folder, the folder's own among them.
+    std::vector<const TSQLEtats*> LignesSous(const std::string& Dossier) const;
 
     data::TQDConnection* FConnection = nullptr;
     bool fIsUtilisateurComptable = false;

@@ -132,6 +132,7 @@ TCadreTreeReport::TCadreTreeReport(QWidget* AOwner) : QWidget(AOwner)
     connect(Edit1, &QLineEdit::textEdited, this, &TCadreTreeReport::Recherche);
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int) { ChoisitRecherche(row); });
     connect(EDImageIndex, &QPushButton::clicked, this, &TCadreTreeReport::FinRecherche);
+    ConnecteActions();
     ALCadreArbreEtatUpdate();
 }
 
@@ -256,7 +257,7 @@ void TCadreTreeReport::Reconstruit()
         Tree->topLevelItem(rang)->setExpanded(true);
     }
     FExpandEnCours = false;
-    FStoredNode = {};
+    RetrouveStocke();
     MetAJourWhatCanDo();
     PanelDescriptif->hide();
 }

@@ -129,6 +129,9 @@ TEST_F(EcranEtat, PreviewAndExportLoadTheSelectedReportThenRunIt)
     ecran.BPPreview->click();
     const std::string charge = "Charge " + racineUtilisateur_ + "Racine.fr3 abort";
     EXPECT_EQ(Appels(), (std::vector<std::string>{charge, "Visualise"}));
+    arbre.ActionExportPDF->trigger();
+    EXPECT_TRUE(Appels().empty()) << "a PDF leaves the base: without the export right nothing is asked";
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daExportData});
     interaction_.QueueFile("/tmp/sortie.pdf");
     arbre.ActionExportPDF->trigger();
     EXPECT_EQ(Appels(), (std::vector<std::string>{charge, "ExportePDF /tmp/sortie.pdf"}));
@@ -181,15 +184,30 @@ TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
     for (QAction* item : ecran.PMReport->actions()) {
         items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
     }
-    // only what does its work is offered: the stores' operations and the editor are not built
-    EXPECT_EQ(items, (std::vector<std::string>{"Visualiser/Imprimer", "Exporter en PDF"}));
-    EXPECT_EQ(edition.actions().size(), 2);
+    const std::vector<std::string> menu{"Nouveau dossier",
+                                        "Renomer le dossier",
+                                        "-",
+                                        "Nouvel état",
+                                        "Renomer l'état",
+                                        "Editer",
+                                        "-",
+                                        "Exporter les données",
+                                        "Exporter en PDF",
+                                        "Exporter (le format de l'état)",
+                                        "Importer  (le format de l'état)",
+                                        "-",
+                                        "Couper",
+                                        "Copier",
+                                        "Coller",
+                                        "Supprimer"};
+    auto attendu = menu;
+    attendu.insert(attendu.end(), {"-", "Ouvrir le dossier dans l'explorateur"});
+    EXPECT_EQ(items, attendu);
+    EXPECT_EQ(edition.actions().size(), static_cast<qsizetype>(menu.size()))
+        << "the folder stays in the popup";
+    // the report editor is not built: its button and its action stay hidden
     EXPECT_TRUE(ecran.BPEditer->isHidden());
-    const auto& arbre = ecran.CadreTreeReport();
-    for (QAction* sansTravail : {arbre.ActionNewFolder, arbre.ActionNewReport, arbre.ActionDel,
-                                 arbre.ActionCopy, arbre.actOpenFolder}) {
-        EXPECT_FALSE(sansTravail->isVisible()) << sansTravail->text().toStdString();
-    }
+    EXPECT_FALSE(ecran.CadreTreeReport().ActionEditReport->isVisible());
 
     std::vector<std::string> lignes;
     ecran.AddExceptionReport(lignes);
@@ -229,7 +247,9 @@ TEST_F(EcranEtat, OverTheBasesModuleTheChosenReportIsBuiltOnTheBaseThenPreviewed
     EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.apercus.front()), attendu);
 
     const std::string pdf = (std::filesystem::path(racineUtilisateur_) / "membres.pdf").string();
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daExportData});
     interaction_.QueueFile(pdf);
+    interaction_.QueueInput("Annuaire");
     arbre.ActionExportPDF->trigger();
     ASSERT_EQ(rendu.pdf.size(), 1U);
     EXPECT_EQ(rendu.pdf.front().first, pdf);
