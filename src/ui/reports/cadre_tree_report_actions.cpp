@@ -74,8 +74,11 @@ std::string LitEtatImporte(const std::string& fichier)
                                        "\" ne peut pas être lu ou dépasse 64 Mo");
     }
     std::ifstream lu(fichier, std::ios::binary);
-    std::string contenu((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
-    if (!lu.eof() || lu.bad()) {
+    std::string contenu;
+    if (lu) {
+        contenu.assign(std::istreambuf_iterator<char>(lu), std::istreambuf_iterator<char>());
+    }
+    if (!lu || lu.bad()) {
         throw session::EReportTemplate("Format d'état non reconnu : le fichier \"" + fichier +
                                        "\" ne peut pas être lu");
     }
