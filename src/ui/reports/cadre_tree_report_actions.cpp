@@ -203,6 +203,10 @@ void TCadreTreeReport::RafraichitNoeud(const session::ReportNode* node, const st
     arbre_.Recharge(dossier, dossier.Data.TemplateProvider);
     Reconstruit();
     SelectionNode(selection, true);
+    // the folder shows what it holds now
+    if (QTreeWidgetItem* item = ItemDe(&dossier)) {
+        item->setExpanded(true);
+    }
 }
 
 void TCadreTreeReport::RechargeRacine(const session::ReportNode& node)
