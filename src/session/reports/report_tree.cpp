@@ -454,24 +454,6 @@ std::string NomCollage(const ReportNode& cible, const std::string& Caption)
     return nom;
 }
 
-std::string NomSauvegardeEdition(foundation::TDateTime Maintenant, const std::string& fichier,
-                                 const std::string& DossierProgramme)
-{
-    const std::string date =
-        foundation::FormatDateTime("yyyy-mm-dd hh-mm-zzz ", Maintenant, foundation::FrenchFormatSettings());
-    const auto fin = fichier.find_last_of("\\/");
-    const std::string dossier = fin == std::string::npos ? std::string() : fichier.substr(0, fin + 1);
-    const bool programme = !DossierProgramme.empty() && CommencePar(dossier, DossierProgramme);
-    std::string nom = fichier;
-    if (programme) {
-        nom = fichier.substr(fin + 1);
-    } else {
-        std::replace(nom.begin(), nom.end(), '\\', '_');
-        std::replace(nom.begin(), nom.end(), '/', '_');
-    }
-    return date + nom + ".fr3";
-}
-
 std::optional<std::int64_t> LitIDEtat(const std::string& Texte)
 {
     const auto debut = Texte.find_first_not_of(" \t");

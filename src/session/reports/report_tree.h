@@ -2,7 +2,6 @@
 // The report stores as one tree, without any window: the nodes and what they remember of their
 // store, how a folder is filled from its store, the operations the user may perform on a node,
 // and the search list and descriptions of the server reports.
-#include "foundation/core/date_time.h"
 #include "foundation/core/enum_set.h"
 #include "session/reference/records_reference.h"
 
@@ -186,12 +185,6 @@ TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& st
 // The name a pasted entry takes in the target: its caption, or "Copie de X", then "Copie 1 de X",
 // "Copie 2 de X" … while a direct child of the target is captioned so (letter case ignored).
 std::string NomCollage(const ReportNode& cible, const std::string& Caption);
-
-// The dated copy of a report written to "Sauvegarde\" before it is edited: the date and time
-// "yyyy-mm-dd hh-mm-zzz " then the file name, or for a report outside the program folder its
-// full name with every "\" replaced by "_", then ".fr3".
-std::string NomSauvegardeEdition(foundation::TDateTime Maintenant, const std::string& fichier,
-                                 const std::string& DossierProgramme);
 
 // The ID typed to delete a row of the server store: digits only (blanks around allowed), above 0
 // and within 64 bits; none otherwise.

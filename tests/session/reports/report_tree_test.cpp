@@ -2,7 +2,6 @@
 // or copied before.
 #include "session/reports/report_tree.h"
 
-#include "foundation/core/date_time.h"
 #include "foundation/files/disk_file_provider.h"
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "testing/foundation/temp_folder.h"
@@ -151,27 +150,6 @@ TEST(NomCollage, APastedEntryTakesItsCaptionOrTheFirstCopyNameThatIsFree)
             cible.Children.push_back(std::move(enfant));
         }
         EXPECT_EQ(NomCollage(cible, c.caption), c.nom) << c.nom;
-    }
-}
-
-TEST(NomSauvegardeEdition, TheDatedCopyOfAReportNamesItByItsFileOrItsWholePath)
-{
-    const auto quand = foundation::EncodeDateTime(2024, 3, 5, 14, 7, 9, 42);
-    struct Case {
-        const char* fichier;
-        const char* programme;
-        const char* nom;
-    };
-    const Case cases[] = {
-        {"A\\B.fr3", "/opt/ardela/", "2024-03-05 14-07-042 A_B.fr3.fr3"},
-        {"Courrier\\Lettres\\Fête.fr3", "/opt/ardela/", "2024-03-05 14-07-042 Courrier_Lettres_Fête.fr3.fr3"},
-        {"Sommaire.fr3", "/opt/ardela/", "2024-03-05 14-07-042 Sommaire.fr3.fr3"},
-        {"/opt/ardela/Etats/Liste.fr3", "/opt/ardela/", "2024-03-05 14-07-042 Liste.fr3.fr3"},
-        {"/OPT/Ardela/Etats/Liste.fr3", "/opt/ardela/", "2024-03-05 14-07-042 Liste.fr3.fr3"},
-        {"/home/rose/Etats/Liste.fr3", "/opt/ardela/", "2024-03-05 14-07-042 _home_rose_Etats_Liste.fr3.fr3"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(NomSauvegardeEdition(quand, c.fichier, c.programme), c.nom) << c.fichier;
     }
 }
 

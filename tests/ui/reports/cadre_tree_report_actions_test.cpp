@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 const char* const kEtat = R"(<Report Name="Liste"><Bands><ReportTitle Height="5">)"
                           R"(<Text Width="50" Height="5">Bonjour</Text></ReportTitle></Bands></Report>)";
 
-class OperationsArbre : public testing::MagasinsEtats {
+class OperationsArbre : public testing::ArbreSurMagasins {
 protected:
     OperationsArbre()
     {
@@ -41,16 +41,8 @@ protected:
 
     TCadreTreeReport& Arbre(bool developpeur = false)
     {
-        arbre_ = std::make_unique<TCadreTreeReport>(nullptr);
-        arbre_->SetBase(base_.get());
-        arbre_->SetModeDeveloppeur(developpeur);
         base_->SetModeDeveloppeurEcranEtat(developpeur);
-        serveur_ = base_->ExtractReportDefautServeur();
-        arbre_->SetRacineEtatDefautServeur(serveur_.get());
-        utilisateur_ = session::MagasinUtilisateur(*base_);
-        arbre_->SetRacineMesEtat(utilisateur_.get());
-        arbre_->TrieArbre();
-        return *arbre_;
+        return ArbreSurMagasins::Arbre(developpeur);
     }
     void Tout()
     {
@@ -93,10 +85,6 @@ protected:
         }
         return fonctions;
     }
-
-    std::unique_ptr<session::TDiskServeurEtatProvider> serveur_;
-    std::unique_ptr<foundation::TDiskFileProvider> utilisateur_;
-    std::unique_ptr<TCadreTreeReport> arbre_;
 };
 
 TEST_F(OperationsArbre, EachOperationAsksItsRightUnderItsOwnNameAndDoesNothingWithoutIt)
