@@ -6,6 +6,7 @@
 #include "data/model/sql_droits_secteur.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/error_ardela.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/messages/interaction.h"
 #include "session/reports/disk_serveur_etat_provider.h"
@@ -324,10 +325,30 @@ void TCadreTreeReport::ActionPasteExecute()
     const session::TReportNodedata source = garde->Data;
     const ReportNode& racineSource = session::ReportTree::Racine(*garde);
     const ReportNode& racineCible = session::ReportTree::Racine(cible);
-    if (FStoredNode.Copie) {
+    // names are full ones from the top of the source's store
+    source.Provider->SetCurrentDir({});
+    {
+        // a copy that fails midway leaves nothing behind; the source is only removed once copied
+        foundation::ScopeGuard annule([&] {
+            try {
+                if (!rapport) {
+                    provider.RemoveDir(destination, true);
+                } else if (provider.FileExists(destination)) {
+                    provider.DeleteFile(destination);
+                }
+            } catch (const std::exception&) {
+                // the failure of the copy is the one to tell
+            }
+        });
         source.Provider->CopyToProvider(source.fichier, destination, provider);
-    } else {
-        source.Provider->MoveToProvider(source.fichier, destination, provider);
+        annule.Dismiss();
+    }
+    if (!FStoredNode.Copie) {
+        if (rapport) {
+            source.Provider->DeleteFile(source.fichier);
+        } else {
+            source.Provider->RemoveDir(source.fichier, true);
+        }
         FStoredNode = {};
         if (&racineSource != &racineCible) {
             RechargeRacine(racineSource);

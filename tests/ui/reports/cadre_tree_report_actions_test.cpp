@@ -227,6 +227,40 @@ TEST_F(OperationsArbre, ACopyTakesTheFirstFreeNameAndStaysForTheNextPasteWhileAC
     EXPECT_FALSE(arbre.ActionPaste->isEnabled()) << "a cut is pasted once";
 }
 
+TEST_F(OperationsArbre, AServerFolderIsCopiedWholeOrNotAtAll)
+{
+    Tout();
+    auto& arbre = Arbre();
+    arbre.TrouveNode("\\Etats ArDeLa (serveur)\\Courrier");
+    arbre.ActionCopy->trigger();
+    arbre.TrouveNode("\\Mes états");
+    arbre.ActionPaste->trigger();
+    EXPECT_NE(interaction_.asked().back().text.find("non trouvé en base serveur"), std::string::npos)
+        << "a report of the folder has no file: " << interaction_.asked().back().text;
+    EXPECT_FALSE(fs::exists(Disque("Courrier"))) << "nothing of a failed copy stays";
+    for (const char* nom : {"Courrier\\Fête des mères.fr3", "Courrier\\Ancien.fr3"}) {
+        base_->RestBaseParametrage().UpdateBlob(session::TSQLEtats::StaticClass(), serveur_->GetID(nom),
+                                                "Fichier",
+                                                foundation::Bytes(kEtat, kEtat + std::strlen(kEtat)));
+    }
+    // the store's current folder is wherever the last listing left it
+    serveur_->SetCurrentDir("Compta\\");
+    arbre.TrouveNode("\\Mes états");
+    arbre.ActionPaste->trigger();
+    for (const char* nom : {"Courrier/Lettre.fr3", "Courrier/Fête des mères.fr3", "Courrier/Ancien.fr3"}) {
+        EXPECT_EQ(Lit(Disque(nom)), kEtat) << nom;
+    }
+    // an empty folder is copied too
+    interaction_.QueueInput("Vide");
+    arbre.TrouveNode("\\Mes états");
+    arbre.ActionNewFolder->trigger();
+    arbre.TrouveNode("\\Mes états\\Vide");
+    arbre.ActionCopy->trigger();
+    arbre.TrouveNode("\\Mes états");
+    arbre.ActionPaste->trigger();
+    EXPECT_TRUE(fs::is_directory(Disque("Copie de Vide")));
+}
+
 TEST_F(OperationsArbre, ADeletionAsksFirstAndAFolderGoesWithAllItHolds)
 {
     Tout();
