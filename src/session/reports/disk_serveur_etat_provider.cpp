@@ -177,8 +177,11 @@ bool TDiskServeurEtatProvider::DirectoryExists(const std::string& Directory)
 
 // ---- the writes ------------------------------------------------------------------------------
 
-data::TSQLRest& TDiskServeurEtatProvider::Ecriture()
+data::TSQLRest& TDiskServeurEtatProvider::Ecrit(const std::string& Nom)
 {
+    if (!fEcriture) {
+        throw foundation::EQDFileProvider("Les états du serveur ne peuvent pas être modifiés (" + Nom + ")");
+    }
     data::TSQLRest& rest = Rest();
     data::IdentifieOperateur(*FConnection);
     return rest;
@@ -245,7 +248,7 @@ void TDiskServeurEtatProvider::FileFromStream(const std::string& Filename, std::
     if (Stream.bad()) {
         throw foundation::EQDFileProvider("Lecture impossible du contenu de " + nom);
     }
-    data::TSQLRest& rest = Ecriture();
+    data::TSQLRest& rest = Ecrit(nom);
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     data::TID id = GetID(nom);
     if (id == 0) {
@@ -262,10 +265,10 @@ void TDiskServeurEtatProvider::FileFromStream(const std::string& Filename, std::
 void TDiskServeurEtatProvider::CreateFile(const std::string& Filename)
 {
     const std::string nom = NomComplet(Filename);
+    data::TSQLRest& rest = Ecrit(nom);
     if (GetID(nom) != 0) {
         return;
     }
-    data::TSQLRest& rest = Ecriture();
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     AjouteLigne(rest, nom, true);
 }
@@ -273,7 +276,7 @@ void TDiskServeurEtatProvider::CreateFile(const std::string& Filename)
 bool TDiskServeurEtatProvider::CreateDir(const std::string& Path)
 {
     const std::string nom = IncludeTrailingPathDelimiter(NomComplet(Path));
-    data::TSQLRest& rest = Ecriture();
+    data::TSQLRest& rest = Ecrit(nom);
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     AssureDossier(rest, nom);
     return true;
@@ -282,11 +285,11 @@ bool TDiskServeurEtatProvider::CreateDir(const std::string& Path)
 bool TDiskServeurEtatProvider::DeleteFile(const std::string& Filename)
 {
     const std::string nom = NomComplet(Filename);
+    data::TSQLRest& rest = Ecrit(nom);
     if (!FileExists(nom)) {
         return false;
     }
     const data::TID id = GetID(nom);
-    data::TSQLRest& rest = Ecriture();
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     return rest.Delete(TSQLEtats::StaticClass(), id);
 }
@@ -299,11 +302,11 @@ bool TDiskServeurEtatProvider::RemoveDir(const std::string& Dirname, bool deltre
                                           Dirname + ")");
     }
     const std::string dossier = IncludeTrailingPathDelimiter(NomComplet(Dirname));
+    data::TSQLRest& rest = Ecrit(dossier);
     const auto lignes = LignesSous(dossier);
     if (lignes.empty()) {
         return false;
     }
-    data::TSQLRest& rest = Ecriture();
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     // one batch: the folder goes with all it holds, or nothing goes
     data::TSQLBatch lot(rest, TSQLEtats::StaticClass());
@@ -318,6 +321,7 @@ bool TDiskServeurEtatProvider::RenameFile(const std::string& OldName, const std:
 {
     const std::string ancien = NomComplet(OldName);
     const std::string nouveau = NomComplet(NewName);
+    data::TSQLRest& rest = Ecrit(ancien);
     const auto* ligne = Ligne(ancien);
     if (ligne == nullptr || !ligne->IsFichier) {
         return false;
@@ -326,7 +330,6 @@ bool TDiskServeurEtatProvider::RenameFile(const std::string& OldName, const std:
         throw foundation::EQDFileProvider("Renommage de " + ancien + " : " + nouveau + " existe déjà");
     }
     TSQLEtats etat = *ligne;
-    data::TSQLRest& rest = Ecriture();
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     const auto fin = nouveau.find_last_of('\\');
     etat.IdPere = fin == std::string::npos ? 0 : AssureDossier(rest, nouveau.substr(0, fin + 1));
@@ -335,8 +338,9 @@ bool TDiskServeurEtatProvider::RenameFile(const std::string& OldName, const std:
     return true;
 }
 
-bool TDiskServeurEtatProvider::CopyFile(const std::string& /*SourceFile*/, const std::string& /*DestFile*/)
+bool TDiskServeurEtatProvider::CopyFile(const std::string& /*SourceFile*/, const std::string& DestFile)
 {
+    Ecrit(DestFile);
     return false;
 }
 
@@ -344,6 +348,7 @@ bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const st
 {
     const std::string ancien = IncludeTrailingPathDelimiter(NomComplet(OldName));
     const std::string nouveau = IncludeTrailingPathDelimiter(NomComplet(NewName));
+    data::TSQLRest& rest = Ecrit(ancien);
     const auto lignes = LignesSous(ancien);
     if (lignes.empty() || foundation::SameText(ancien, nouveau)) {
         return false;
@@ -354,7 +359,6 @@ bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const st
     if (nouveau.size() > ancien.size() && foundation::SameText(nouveau.substr(0, ancien.size()), ancien)) {
         throw foundation::EQDFileProvider("Le dossier " + ancien + " ne peut pas aller dans lui-même");
     }
-    data::TSQLRest& rest = Ecriture();
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     const std::string sansFin = nouveau.substr(0, nouveau.size() - 1);
     const auto fin = sansFin.find_last_of('\\');

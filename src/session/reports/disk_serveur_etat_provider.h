@@ -16,9 +16,10 @@ namespace ardela::session {
 // The report templates of the reference base seen as a file system: one row of `Etats` per
 // report or folder, named by its full name from the top ("\" between parts, a folder ending
 // with "\"). The rows are read once, without their files, when the connection is given; a
-// report's bytes are fetched when it is read. The store is the maker's: on a server only its
-// operators write it, so every write first logs the session's login in as one (the server
-// refuses anybody else), and the rows are read again after it.
+// report's bytes are fetched when it is read. The store is the maker's: it refuses every write
+// unless it was opened for the support staff's developer mode, and even then, on a server, only
+// the server's operators write it, so every write first logs the session's login in as one (the
+// server refuses anybody else). The rows are read again after each write.
 class TDiskServeurEtatProvider : public foundation::TFileProvider {
 public:
     TDiskServeurEtatProvider();
@@ -31,6 +32,10 @@ public:
     void SetIsUtilisateurComptable(bool value) { fIsUtilisateurComptable = value; }
     // Reads the rows again, to see what others changed since.
     void ResetMemoryTable();
+    // Whether the writes are tried at all (the developer mode of the reports screen); false at
+    // first, when every write raises EQDFileProvider.
+    bool Ecriture() const { return fEcriture; }
+    void SetEcriture(bool value) { fEcriture = value; }
 
     // The row named FileName, letter case ignored; 0 when none.
     data::TID GetID(const std::string& FileName) const;
@@ -59,7 +64,8 @@ public:
     bool DeleteFile(const std::string& Filename) override;
     bool RemoveDir(const std::string& Dirname, bool deltree) override;
     bool RenameFile(const std::string& OldName, const std::string& NewName) override;
-    // Copies nothing and answers false: a copy goes through FileToStream and FileFromStream.
+    // Copies nothing and answers false (raises as every write while they are refused): a copy
+    // goes through FileToStream and FileFromStream.
     bool CopyFile(const std::string& SourceFile, const std::string& DestFile) override;
     bool RenameFolder(const std::string& OldName, const std::string& NewName) override;
 
@@ -69,8 +75,9 @@ private:
     // The entries of the current folder, reports or folders, by their name inside it.
     foundation::TStrings Liste(bool fichiers, bool UniquementValide, const std::string& TypeBase) const;
     foundation::TStrings Arbre(bool fichiers);
-    // The store, once the session's login is the server's operator.
-    data::TSQLRest& Ecriture();
+    // The store, once the session's login is the server's operator; refuses the write of that
+    // name while writes are not allowed.
+    data::TSQLRest& Ecrit(const std::string& Nom);
     std::string NomComplet(const std::string& Nom) const;
     // The row of the folder (full name ending with "\"), made with its parents when missing; 0
     // for the top.
@@ -81,6 +88,7 @@ private:
 
     data::TQDConnection* FConnection = nullptr;
     bool fIsUtilisateurComptable = false;
+    bool fEcriture = false;
     data::TID FIdCurrentDir = 0;
     std::vector<TSQLEtats> lignes_;
 };

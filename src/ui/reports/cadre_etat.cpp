@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
@@ -278,9 +279,16 @@ void TCadreEtat::ExporterPDF()
         choix.mode = foundation::FileChoiceRequest::Mode::Save;
         choix.title = "Exporter en PDF";
         choix.filter = "Fichier PDF|*.pdf";
-        const auto fichier = foundation::Interaction().ChooseFile(choix);
-        if (fichier && EtatCharge() != nullptr) {
-            commandes_->ExportePDF(Base()->Etats(), *fichier);
+        const auto choisi = foundation::Interaction().ChooseFile(choix);
+        if (!choisi) {
+            return;
+        }
+        std::filesystem::path fichier(*choisi);
+        if (fichier.extension().empty()) {
+            fichier += ".pdf";
+        }
+        if (EtatCharge() != nullptr) {
+            commandes_->ExportePDF(Base()->Etats(), fichier.string());
         }
     });
 }

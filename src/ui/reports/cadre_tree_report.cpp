@@ -171,6 +171,8 @@ void TCadreTreeReport::SetRacineEtatDefautServeur(session::TDiskServeurEtatProvi
         return;
     }
     value->ResetMemoryTable();
+    // the support staff's developer mode alone changes the maker's store
+    value->SetEcriture(fModeDeveloppeur);
     liste_ = std::make_unique<session::ListeEtatsServeur>(*value);
     arbre_.SetServeur(value, liste_.get());
     arbre_.SetOptions({fModeDeveloppeur, FBase != nullptr ? std::to_string(FBase->TypeBaseNum()) : "0"});

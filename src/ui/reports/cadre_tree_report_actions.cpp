@@ -107,8 +107,9 @@ void TCadreTreeReport::ConnecteActions()
         {ActionGestionArdela, &TCadreTreeReport::ActionGestionArdelaExecute},
         {ActionEffaceEtatByID, &TCadreTreeReport::ActionEffaceEtatByIDExecute},
     };
-    for (const auto& [action, handler] : actions) {
-        connect(action, &QAction::triggered, this,
+    for (const auto& entree : actions) {
+        const auto handler = entree.second;
+        connect(entree.first, &QAction::triggered, this,
                 [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
     }
 }

@@ -39,6 +39,10 @@ TEST_F(MagasinEtatsHttp, TheOperatorWritesTheStoreAndAnybodyElseIsRefusedByTheSe
     auto operateur = Connexion("alice");
     session::TDiskServeurEtatProvider magasin;
     magasin.SetConnection(*operateur);
+    EXPECT_THROW(magasin.CreateDir("Essais"), foundation::EQDFileProvider)
+        << "a store not opened for the developer mode writes nothing";
+    EXPECT_TRUE(standin_.CallsTo("Auth").empty()) << "and asks nothing of the server";
+    magasin.SetEcriture(true);
     ASSERT_TRUE(magasin.CreateDir("Essais"));
     std::istringstream contenu(R"(<Report Name="Essai"/>)");
     magasin.FileFromStream("Essais\\Essai.fr3", contenu);
@@ -51,6 +55,7 @@ TEST_F(MagasinEtatsHttp, TheOperatorWritesTheStoreAndAnybodyElseIsRefusedByTheSe
     auto autre = Connexion("inconnu");
     session::TDiskServeurEtatProvider lu;
     lu.SetConnection(*autre);
+    lu.SetEcriture(true);
     EXPECT_GT(lu.GetID("Essais\\Essai.fr3"), 0);
     const std::function<void()> ecritures[] = {
         [&] { lu.CreateDir("Autres"); },

@@ -4,6 +4,7 @@
 #include "ui/reports/cadre_etat.h"
 
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "session/config/info_config.h"
 #include "session/reports/report_tree.h"
 #include "ui/reports/cadre_tree_report.h"
@@ -250,10 +251,21 @@ TEST_F(EcranEtat, OverTheBasesModuleTheChosenReportIsBuiltOnTheBaseThenPreviewed
     Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daExportData});
     interaction_.QueueFile(pdf);
     interaction_.QueueInput("Annuaire");
+    const auto avant = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
     arbre.ActionExportPDF->trigger();
     ASSERT_EQ(rendu.pdf.size(), 1U);
     EXPECT_EQ(rendu.pdf.front().first, pdf);
     EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.pdf.front().second), attendu);
+    const auto traces = seed_->RetrieveRows<data::TSQLPisteAudit>("", {});
+    ASSERT_EQ(traces.size(), avant + 1) << "the PDF is recorded for the GDPR register";
+    EXPECT_NE(traces.back().Data.find("Annuaire"), std::string::npos);
+
+    // a name without its extension gets it
+    interaction_.QueueFile((std::filesystem::path(racineUtilisateur_) / "liste").string());
+    interaction_.QueueInput("Annuaire");
+    arbre.ActionExportPDF->trigger();
+    ASSERT_EQ(rendu.pdf.size(), 2U);
+    EXPECT_EQ(rendu.pdf.back().first, (std::filesystem::path(racineUtilisateur_) / "liste.pdf").string());
 }
 
 } // namespace
