@@ -278,6 +278,8 @@ void TFileProvider::CopyFolderToProvider(const std::string& SourceDir, const std
     const auto destPath = [&](const std::string& relative) {
         return dest + ReplaceAll(relative, FPathDelim, DestProvider.PathDelim());
     };
+    // the folder itself, which an empty source would otherwise not give
+    DestProvider.CreateDir(dest);
     for (const std::string& folder : GetDirectoryTree()) {
         DestProvider.CreateDir(destPath(folder));
     }

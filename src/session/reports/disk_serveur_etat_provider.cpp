@@ -1,11 +1,16 @@
 #include "session/reports/disk_serveur_etat_provider.h"
 
 #include "data/connection/qd_connection.h"
+#include "data/connection/qd_synopse_statement_http.h"
+#include "data/orm/sql_batch.h"
 #include "data/orm/sql_rest.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/text/text_case.h"
+#include "session/reports/etats_serveur.h"
 
 #include <algorithm>
+#include <istream>
+#include <iterator>
 #include <ostream>
 
 namespace ardela::session {
@@ -170,49 +175,208 @@ bool TDiskServeurEtatProvider::DirectoryExists(const std::string& Directory)
     return ligne != nullptr && !ligne->IsFichier;
 }
 
-void TDiskServeurEtatProvider::RefuseEcriture(const std::string& Nom)
+// ---- the writes ------------------------------------------------------------------------------
+
+data::TSQLRest& TDiskServeurEtatProvider::Ecrit(const std::string& Nom)
 {
-    throw foundation::EQDFileProvider("Les états du serveur ne peuvent pas être modifiés (" + Nom + ")");
+    if (!fEcriture) {
+        throw foundation::EQDFileProvider("Les états du serveur ne peuvent pas être modifiés (" + Nom + ")");
+    }
+    data::TSQLRest& rest = Rest();
+    data::IdentifieOperateur(*FConnection);
+    return rest;
 }
 
-void TDiskServeurEtatProvider::FileFromStream(const std::string& Filename, std::istream& /*Stream*/)
+std::string TDiskServeurEtatProvider::NomComplet(const std::string& Nom) const
 {
-    RefuseEcriture(Filename);
+    const std::string& dossier = CurrentDir();
+    const bool depuisHaut =
+        Nom.size() >= dossier.size() && foundation::SameText(Nom.substr(0, dossier.size()), dossier);
+    return depuisHaut ? Nom : dossier + Nom;
+}
+
+std::vector<const TSQLEtats*> TDiskServeurEtatProvider::LignesSous(const std::string& Dossier) const
+{
+    std::vector<const TSQLEtats*> lignes;
+    // compared as text: no character of the name acts as a wildcard
+    for (const auto& ligne : lignes_) {
+        if (ligne.Nom.size() >= Dossier.size() &&
+            foundation::SameText(ligne.Nom.substr(0, Dossier.size()), Dossier)) {
+            lignes.push_back(&ligne);
+        }
+    }
+    return lignes;
+}
+
+data::TID TDiskServeurEtatProvider::AjouteLigne(data::TSQLRest& rest, const std::string& Nom, bool Fichier)
+{
+    constexpr int kImageFichier = 41;
+    constexpr int kImageDossier = 44;
+    constexpr int kImageDossierOuvert = 43;
+    const std::string sansFin = Fichier ? Nom : Nom.substr(0, Nom.size() - 1);
+    const auto fin = sansFin.find_last_of('\\');
+    TSQLEtats ligne;
+    ligne.IdPere = fin == std::string::npos ? 0 : AssureDossier(rest, sansFin.substr(0, fin + 1));
+    ligne.Nom = Nom;
+    ligne.ImageIndex = Fichier ? kImageFichier : kImageDossier;
+    ligne.ImageSelectedIndex = Fichier ? kImageFichier : kImageDossierOuvert;
+    ligne.IsFichier = Fichier;
+    ligne.TypeBase = "0";
+    const data::TID id = rest.Add(ligne);
+    lignes_.push_back(ligne);
+    return id;
+}
+
+data::TID TDiskServeurEtatProvider::AssureDossier(data::TSQLRest& rest, const std::string& Dossier)
+{
+    if (Dossier.empty()) {
+        return 0;
+    }
+    if (const auto* ligne = Ligne(Dossier)) {
+        if (ligne->IsFichier) {
+            throw foundation::EQDFileProvider("Un état porte le nom du dossier " + Dossier);
+        }
+        return ligne->ID;
+    }
+    return AjouteLigne(rest, Dossier, false);
+}
+
+void TDiskServeurEtatProvider::FileFromStream(const std::string& Filename, std::istream& Stream)
+{
+    const std::string nom = NomComplet(Filename);
+    const std::string contenu((std::istreambuf_iterator<char>(Stream)), std::istreambuf_iterator<char>());
+    if (Stream.bad()) {
+        throw foundation::EQDFileProvider("Lecture impossible du contenu de " + nom);
+    }
+    data::TSQLRest& rest = Ecrit(nom);
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    data::TID id = GetID(nom);
+    if (id == 0) {
+        id = AjouteLigne(rest, nom, true);
+    } else if (!FileExists(nom)) {
+        throw foundation::EQDFileProvider("Impossible créer " + nom + " : c'est un dossier");
+    }
+    if (id == 0) {
+        throw foundation::EQDFileProvider("Impossible créer " + nom);
+    }
+    UpdateFileContent(rest, contenu, id);
 }
 
 void TDiskServeurEtatProvider::CreateFile(const std::string& Filename)
 {
-    RefuseEcriture(Filename);
+    const std::string nom = NomComplet(Filename);
+    data::TSQLRest& rest = Ecrit(nom);
+    if (GetID(nom) != 0) {
+        return;
+    }
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    AjouteLigne(rest, nom, true);
 }
 
 bool TDiskServeurEtatProvider::CreateDir(const std::string& Path)
 {
-    RefuseEcriture(Path);
+    const std::string nom = IncludeTrailingPathDelimiter(NomComplet(Path));
+    data::TSQLRest& rest = Ecrit(nom);
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    AssureDossier(rest, nom);
+    return true;
 }
 
 bool TDiskServeurEtatProvider::DeleteFile(const std::string& Filename)
 {
-    RefuseEcriture(Filename);
+    const std::string nom = NomComplet(Filename);
+    data::TSQLRest& rest = Ecrit(nom);
+    if (!FileExists(nom)) {
+        return false;
+    }
+    const data::TID id = GetID(nom);
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    return rest.Delete(TSQLEtats::StaticClass(), id);
 }
 
-bool TDiskServeurEtatProvider::RemoveDir(const std::string& Dirname, bool /*deltree*/)
+bool TDiskServeurEtatProvider::RemoveDir(const std::string& Dirname, bool deltree)
 {
-    RefuseEcriture(Dirname);
+    if (!deltree) {
+        throw foundation::EQDFileProvider("TDiskServeurEtatProvider.RemoveDir : Impossible d'effacer une "
+                                          "arborescence sans les sous fichier (" +
+                                          Dirname + ")");
+    }
+    const std::string dossier = IncludeTrailingPathDelimiter(NomComplet(Dirname));
+    data::TSQLRest& rest = Ecrit(dossier);
+    const auto lignes = LignesSous(dossier);
+    if (lignes.empty()) {
+        return false;
+    }
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    // one batch: the folder goes with all it holds, or nothing goes
+    data::TSQLBatch lot(rest, TSQLEtats::StaticClass());
+    for (const auto* ligne : lignes) {
+        lot.Delete(ligne->ID);
+    }
+    rest.BatchSend(lot);
+    return true;
 }
 
-bool TDiskServeurEtatProvider::RenameFile(const std::string& OldName, const std::string& /*NewName*/)
+bool TDiskServeurEtatProvider::RenameFile(const std::string& OldName, const std::string& NewName)
 {
-    RefuseEcriture(OldName);
+    const std::string ancien = NomComplet(OldName);
+    const std::string nouveau = NomComplet(NewName);
+    data::TSQLRest& rest = Ecrit(ancien);
+    const auto* ligne = Ligne(ancien);
+    if (ligne == nullptr || !ligne->IsFichier) {
+        return false;
+    }
+    if (Ligne(nouveau) != nullptr) {
+        throw foundation::EQDFileProvider("Renommage de " + ancien + " : " + nouveau + " existe déjà");
+    }
+    TSQLEtats etat = *ligne;
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    const auto fin = nouveau.find_last_of('\\');
+    etat.IdPere = fin == std::string::npos ? 0 : AssureDossier(rest, nouveau.substr(0, fin + 1));
+    etat.Nom = nouveau;
+    rest.Update(etat, {"Nom", "IdPere"});
+    return true;
 }
 
 bool TDiskServeurEtatProvider::CopyFile(const std::string& /*SourceFile*/, const std::string& DestFile)
 {
-    RefuseEcriture(DestFile);
+    Ecrit(DestFile);
+    return false;
 }
 
-bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const std::string& /*NewName*/)
+bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const std::string& NewName)
 {
-    RefuseEcriture(OldName);
+    const std::string ancien = IncludeTrailingPathDelimiter(NomComplet(OldName));
+    const std::string nouveau = IncludeTrailingPathDelimiter(NomComplet(NewName));
+    data::TSQLRest& rest = Ecrit(ancien);
+    const auto lignes = LignesSous(ancien);
+    if (lignes.empty() || foundation::SameText(ancien, nouveau)) {
+        return false;
+    }
+    if (Ligne(nouveau) != nullptr) {
+        throw foundation::EQDFileProvider("Renommage de " + ancien + " : " + nouveau + " existe déjà");
+    }
+    if (nouveau.size() > ancien.size() && foundation::SameText(nouveau.substr(0, ancien.size()), ancien)) {
+        throw foundation::EQDFileProvider("Le dossier " + ancien + " ne peut pas aller dans lui-même");
+    }
+    const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
+    const std::string sansFin = nouveau.substr(0, nouveau.size() - 1);
+    const auto fin = sansFin.find_last_of('\\');
+    const data::TID pere = fin == std::string::npos ? 0 : AssureDossier(rest, sansFin.substr(0, fin + 1));
+    // one batch: every row under the folder takes the new name, or none does
+    data::TSQLBatch lot(rest, TSQLEtats::StaticClass());
+    for (const auto* ligne : lignes) {
+        TSQLEtats etat = *ligne;
+        etat.Nom = nouveau + ligne->Nom.substr(ancien.size());
+        if (foundation::SameText(ligne->Nom, ancien)) {
+            etat.IdPere = pere;
+            lot.Update(etat, {"Nom", "IdPere"});
+        } else {
+            lot.Update(etat, {"Nom"});
+        }
+    }
+    rest.BatchSend(lot);
+    return true;
 }
 
 } // namespace ardela::session

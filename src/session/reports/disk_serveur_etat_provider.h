@@ -16,7 +16,10 @@ namespace ardela::session {
 // The report templates of the reference base seen as a file system: one row of `Etats` per
 // report or folder, named by its full name from the top ("\" between parts, a folder ending
 // with "\"). The rows are read once, without their files, when the connection is given; a
-// report's bytes are fetched when it is read. The store is the maker's: every write is refused.
+// report's bytes are fetched when it is read. The store is the maker's: it refuses every write
+// unless it was opened for the support staff's developer mode, and even then, on a server, only
+// the server's operators write it, so every write first logs the session's login in as one (the
+// server refuses anybody else). The rows are read again after each write.
 class TDiskServeurEtatProvider : public foundation::TFileProvider {
 public:
     TDiskServeurEtatProvider();
@@ -29,6 +32,10 @@ public:
     void SetIsUtilisateurComptable(bool value) { fIsUtilisateurComptable = value; }
     // Reads the rows again, to see what others changed since.
     void ResetMemoryTable();
+    // Whether the writes are tried at all (the developer mode of the reports screen); false at
+    // first, when every write raises EQDFileProvider.
+    bool Ecriture() const { return fEcriture; }
+    void SetEcriture(bool value) { fEcriture = value; }
 
     // The row named FileName, letter case ignored; 0 when none.
     data::TID GetID(const std::string& FileName) const;
@@ -49,13 +56,16 @@ public:
     // Directory is taken from the current folder.
     bool DirectoryExists(const std::string& Directory) override;
 
-    // Every write raises EQDFileProvider.
+    // A name of the writes is taken from the top when it begins with the current folder, else
+    // from the current folder; the folders it lies in are made when missing.
     void FileFromStream(const std::string& Filename, std::istream& Stream) override;
     void CreateFile(const std::string& Filename) override;
     bool CreateDir(const std::string& Path) override;
     bool DeleteFile(const std::string& Filename) override;
     bool RemoveDir(const std::string& Dirname, bool deltree) override;
     bool RenameFile(const std::string& OldName, const std::string& NewName) override;
+    // Copies nothing and answers false (raises as every write while they are refused): a copy
+    // goes through FileToStream and FileFromStream.
     bool CopyFile(const std::string& SourceFile, const std::string& DestFile) override;
     bool RenameFolder(const std::string& OldName, const std::string& NewName) override;
 
@@ -65,10 +75,20 @@ private:
     // The entries of the current folder, reports or folders, by their name inside it.
     foundation::TStrings Liste(bool fichiers, bool UniquementValide, const std::string& TypeBase) const;
     foundation::TStrings Arbre(bool fichiers);
-    [[noreturn]] static void RefuseEcriture(const std::string& Nom);
+    // The store, once the session's login is the server's operator; refuses the write of that
+    // name while writes are not allowed.
+    data::TSQLRest& Ecrit(const std::string& Nom);
+    std::string NomComplet(const std::string& Nom) const;
+    // The row of the folder (full name ending with "\"), made with its parents when missing; 0
+    // for the top.
+    data::TID AssureDossier(data::TSQLRest& rest, const std::string& Dossier);
+    data::TID AjouteLigne(data::TSQLRest& rest, const std::string& Nom, bool Fichier);
+    // The rows whose name begins with that of the folder, the folder's own among them.
+    std::vector<const TSQLEtats*> LignesSous(const std::string& Dossier) const;
 
     data::TQDConnection* FConnection = nullptr;
     bool fIsUtilisateurComptable = false;
+    bool fEcriture = false;
     data::TID FIdCurrentDir = 0;
     std::vector<TSQLEtats> lignes_;
 };

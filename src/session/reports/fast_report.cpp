@@ -258,15 +258,43 @@ bool TFastReport::ExportPDF(const std::string& FileName, bool UtiliseFiltrageDir
 void TFastReport::ExportCSV(const std::string& FilenameOrFolder)
 {
     const FiltrageDirect flag(fUtiliseFiltrageDirect, false);
+    std::vector<TfrxQDCustomDataset*> exportes;
     for (const auto& query : queries_) {
+        if (query->CanExport()) {
+            exportes.push_back(query.get());
+        }
+    }
+    std::optional<std::string> finalite;
+    if (fBase != nullptr && !exportes.empty()) {
+        finalite = foundation::Interaction().InputBox(
+            {"Suivi des exports (RGPD)", "Indiquez la finalité de cet export.", ""});
+        if (!finalite) {
+            throw foundation::EAbort();
+        }
+    }
+    for (TfrxQDCustomDataset* query : exportes) {
         if (!PrepareDataSet(*query)) {
             throw foundation::EAbort();
         }
-        std::string fichier = FilenameOrFolder;
-        if (queries_.size() > 1) {
-            fichier = (std::filesystem::path(FilenameOrFolder) / (query->Name() + ".csv")).string();
+        std::filesystem::path fichier(FilenameOrFolder);
+        if (exportes.size() > 1) {
+            fichier /= query->Name() + ".csv";
         }
-        query->QDDataSet().SaveToCSV(fichier, nullptr);
+        data::TQDMemoryTable& table = query->QDDataSet();
+        if (finalite) {
+            const auto* user = fBase->Utilisateur();
+            data::TSuiviExport suivi;
+            suivi.Exporteur = user != nullptr ? user->LogonName : std::string();
+            suivi.SUIDExporteur = user != nullptr ? user->SUID : std::string();
+            suivi.NomTable = query->Name();
+            suivi.Finalite = *finalite;
+            suivi.NomFichier = fichier.filename().string();
+            suivi.Extension = fichier.extension().string();
+            fBase->PisteAuditDataset().DataExportRGPD(
+                "Export depuis l'état \"" + fileName_ + "\"",
+                data::GetJsonFromTQDMemoryTable(table, std::move(suivi)), "");
+        }
+        table.SaveToCSV(fichier.string(), nullptr);
     }
 }
 

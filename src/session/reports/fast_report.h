@@ -98,8 +98,10 @@ public:
     // With an empty name, the person chooses the file (the save window asks before
     // overwriting) and it is opened once written; false when nothing was written.
     bool ExportPDF(const std::string& FileName, bool UtiliseFiltrageDirect);
-    // Each query's rows as CSV: to FilenameOrFolder itself for one query, else to that folder,
-    // one file per query named after it. A cancelled pre-filter ends in a silent EAbort.
+    // The rows of each dataset that may be exported, as CSV: to FilenameOrFolder itself for one,
+    // else to that folder, one file per dataset named after it. In a base's module the purpose
+    // is asked first (a cancel exports nothing) and each file is recorded for the GDPR register
+    // before it is written. A cancelled purpose or pre-filter ends in a silent EAbort.
     void ExportCSV(const std::string& FilenameOrFolder);
     // The queries that may be exported; sets CanExportCSV.
     int CountExportCSV();

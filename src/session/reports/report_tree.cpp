@@ -12,6 +12,7 @@
 #include "session/roles/role_etats.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace ardela::session {
 
@@ -286,6 +287,26 @@ void ReportTree::TrieTout()
     trie(trie, racines_);
 }
 
+ReportNode& ReportTree::Recharge(ReportNode& node, foundation::TFileProvider* TemplateProvider)
+{
+    ReportNode* dossier = &node;
+    while (dossier->Data.TypeData == TReportTypeData::rtFichier && dossier->Parent != nullptr) {
+        dossier = dossier->Parent;
+    }
+    dossier->Children.clear();
+    AjouteEtats(*dossier, {}, TemplateProvider);
+    return *dossier;
+}
+
+void ReportTree::Retire(const ReportNode* node)
+{
+    if (node == nullptr) {
+        return;
+    }
+    auto& liste = node->Parent != nullptr ? node->Parent->Children : racines_;
+    std::erase_if(liste, [node](const auto& enfant) { return enfant.get() == node; });
+}
+
 ReportNode* ReportTree::TrouveNode(const std::string& ExpandedNodeName) const
 {
     std::string nom = ExpandedNodeName;
@@ -418,6 +439,50 @@ TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& st
         can.Include(C::rcdPaste);
     }
     return can;
+}
+
+std::string NomCollage(const ReportNode& cible, const std::string& Caption)
+{
+    const auto pris = [&cible](const std::string& nom) {
+        return std::any_of(cible.Children.begin(), cible.Children.end(),
+                           [&nom](const auto& enfant) { return foundation::SameText(enfant->Caption, nom); });
+    };
+    std::string nom = Caption;
+    for (int rang = 0; pris(nom); ++rang) {
+        nom = "Copie " + (rang == 0 ? std::string() : std::to_string(rang) + " ") + "de " + Caption;
+    }
+    return nom;
+}
+
+std::optional<std::int64_t> LitIDEtat(const std::string& Texte)
+{
+    const auto debut = Texte.find_first_not_of(" \t");
+    if (debut == std::string::npos) {
+        return std::nullopt;
+    }
+    const std::string chiffres = Texte.substr(debut, Texte.find_last_not_of(" \t") + 1 - debut);
+    std::int64_t id = 0;
+    const auto [fin, erreur] = std::from_chars(chiffres.data(), chiffres.data() + chiffres.size(), id);
+    const bool entier =
+        erreur == std::errc() && fin == chiffres.data() + chiffres.size() &&
+        std::all_of(chiffres.begin(), chiffres.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!entier || id <= 0) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool NomEtatValide(const foundation::TFileProvider& Provider, const std::string& Nom)
+{
+    const bool blanc = Nom.find_first_not_of(" \t") == std::string::npos;
+    return !blanc && Nom != "." && Nom != ".." && Nom.find_first_of("\\/") == std::string::npos &&
+           Nom.find(Provider.PathDelim()) == std::string::npos && Provider.isValideFileName(Nom);
+}
+
+std::string NomExportPropose(const std::string& fichier)
+{
+    const auto fin = fichier.find_last_of("\\/");
+    return fin == std::string::npos ? fichier : fichier.substr(fin + 1);
 }
 
 std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(IBaseEtats& Base)

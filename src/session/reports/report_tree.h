@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,11 @@ public:
                      foundation::TFileProvider* TemplateProvider);
     // Every level, by caption.
     void TrieTout();
+    // The nearest folder or root of the node (the node itself when it is one), filled again
+    // from its store; the nodes it held are gone.
+    ReportNode& Recharge(ReportNode& node, foundation::TFileProvider* TemplateProvider);
+    // Removes the node with all it holds.
+    void Retire(const ReportNode* node);
 
     // Found by captions from a root ("/" or "\" between them, the first character dropped);
     // none when a part is missing.
@@ -175,6 +181,21 @@ private:
 // of the reports screen, which allows everything.
 TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& stored, bool CanExport,
                         bool DeveloppeurBase);
+
+// The name a pasted entry takes in the target: its caption, or "Copie de X", then "Copie 1 de X",
+// "Copie 2 de X" … while a direct child of the target is captioned so (letter case ignored).
+std::string NomCollage(const ReportNode& cible, const std::string& Caption);
+
+// The ID typed to delete a row of the server store: digits only (blanks around allowed), above 0
+// and within 64 bits; none otherwise.
+std::optional<std::int64_t> LitIDEtat(const std::string& Texte);
+
+// A name typed for a report or a folder: one part of a path that the store accepts, never "."
+// or "..", nor blank.
+bool NomEtatValide(const foundation::TFileProvider& Provider, const std::string& Nom);
+
+// The file name proposed when a report is exported: its name in its store, "/" and "\" alike.
+std::string NomExportPropose(const std::string& fichier);
 
 // The user's report store of the base, its current folder at its root.
 std::unique_ptr<foundation::TDiskFileProvider> MagasinUtilisateur(IBaseEtats& Base);

@@ -1,5 +1,6 @@
 #include "ui/reports/cadre_etat.h"
 
+#include "data/model/sql_droits_secteur.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/disk_file_provider.h"
@@ -10,6 +11,7 @@
 #include "session/reports/disk_serveur_etat_provider.h"
 #include "session/reports/report_tree.h"
 #include "session/reports/virtuel_base_memoire.h"
+#include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_etats.h"
 #include "session/roles/role_fichiers.h"
@@ -29,21 +31,13 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <utility>
 #include <vector>
 
 namespace ardela::ui {
 
 namespace {
-
-std::vector<QAction*> ActionsSansTravail(const TCadreTreeReport& arbre)
-{
-    return {arbre.ActionNewFolder,    arbre.ActionRenameFolder,  arbre.ActionNewReport,
-            arbre.ActionRenameReport, arbre.ActionEditReport,    arbre.ActionExportCSV,
-            arbre.ActionExporter,     arbre.ActionImporter,      arbre.ActionCut,
-            arbre.ActionCopy,         arbre.ActionPaste,         arbre.ActionDel,
-            arbre.actOpenFolder,      arbre.ActionGestionArdela, arbre.ActionEffaceEtatByID};
-}
 
 constexpr int kLargeurMinimale = 315;
 constexpr const char* kFastPreview = "Etat_FastPreview";
@@ -111,12 +105,10 @@ TCadreEtat::TCadreEtat(QWidget* AOwner, std::shared_ptr<CommandesEtat> commandes
     connect(BPPreview, &QPushButton::clicked, FCadreTreeReport->ActionPreviewReport, &QAction::trigger);
     connect(FCadreTreeReport->ActionPreviewReport, &QAction::triggered, this, [this] { Visualiser(); });
     connect(FCadreTreeReport->ActionExportPDF, &QAction::triggered, this, [this] { ExporterPDF(); });
-    // the stores' other operations and the report editor are not built: hidden, so that neither
-    // their menu entries nor their shortcuts look like they work
+    // the report editor is not built: hidden, so that neither its button nor its shortcut looks
+    // like it works
     BPEditer->hide();
-    for (QAction* action : ActionsSansTravail(*FCadreTreeReport)) {
-        action->setVisible(false);
-    }
+    FCadreTreeReport->ActionEditReport->setVisible(false);
 }
 
 TCadreEtat::~TCadreEtat()
@@ -180,9 +172,26 @@ void TCadreEtat::AddDefaultMenu()
 {
     const auto& arbre = *FCadreTreeReport;
     PMReport->clear();
-    PMReport->addAction(arbre.ActionPreviewReport);
-    PMReport->addAction(arbre.ActionExportPDF);
+    for (QAction* action : {arbre.ActionNewFolder, arbre.ActionRenameFolder, static_cast<QAction*>(nullptr),
+                            arbre.ActionNewReport, arbre.ActionRenameReport, arbre.ActionEditReport,
+                            static_cast<QAction*>(nullptr), arbre.ActionExportCSV, arbre.ActionExportPDF,
+                            arbre.ActionExporter, arbre.ActionImporter, static_cast<QAction*>(nullptr),
+                            arbre.ActionCut, arbre.ActionCopy, arbre.ActionPaste, arbre.ActionDel}) {
+        if (action != nullptr) {
+            PMReport->addAction(action);
+        } else {
+            PMReport->addSeparator();
+        }
+    }
+    // the edition menu gets the popup's items; the folder and the support tools stay in the popup
     TFrameCadreDetail::AddDefaultMenu();
+    PMReport->addSeparator();
+    PMReport->addAction(arbre.actOpenFolder);
+    if (ExecuteEnModeDeveloppeur->isChecked()) {
+        PMReport->addSeparator();
+        PMReport->addAction(arbre.ActionGestionArdela);
+        PMReport->addAction(arbre.ActionEffaceEtatByID);
+    }
 }
 
 void TCadreEtat::AddExceptionReport(std::vector<std::string>& Lines)
@@ -257,16 +266,29 @@ void TCadreEtat::ExporterPDF()
 {
     RunHandler([&] {
         const auto* noeud = FCadreTreeReport->SelectedNode();
-        if (noeud == nullptr || noeud->TypeData != session::TReportTypeData::rtFichier || !commandes_) {
+        if (noeud == nullptr || noeud->TypeData != session::TReportTypeData::rtFichier || !commandes_ ||
+            Base() == nullptr) {
+            return;
+        }
+        // what leaves the base in a PDF needs the export right, as every other export does
+        if (!session::TVerifDroit::TestDroitAdmin(Base()->Autorisations(), {data::TDroitAdmin::daExportData},
+                                                  "TCadreTreeReport.ActionExportPDFExecute")) {
             return;
         }
         foundation::FileChoiceRequest choix;
         choix.mode = foundation::FileChoiceRequest::Mode::Save;
         choix.title = "Exporter en PDF";
-        choix.filter = "PDF|*.pdf";
-        const auto fichier = foundation::Interaction().ChooseFile(choix);
-        if (fichier && EtatCharge() != nullptr) {
-            commandes_->ExportePDF(Base()->Etats(), *fichier);
+        choix.filter = "Fichier PDF|*.pdf";
+        const auto choisi = foundation::Interaction().ChooseFile(choix);
+        if (!choisi) {
+            return;
+        }
+        std::filesystem::path fichier(*choisi);
+        if (fichier.extension().empty()) {
+            fichier += ".pdf";
+        }
+        if (EtatCharge() != nullptr) {
+            commandes_->ExportePDF(Base()->Etats(), fichier.string());
         }
     });
 }

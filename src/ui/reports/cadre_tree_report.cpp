@@ -132,6 +132,7 @@ TCadreTreeReport::TCadreTreeReport(QWidget* AOwner) : QWidget(AOwner)
     connect(Edit1, &QLineEdit::textEdited, this, &TCadreTreeReport::Recherche);
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int) { ChoisitRecherche(row); });
     connect(EDImageIndex, &QPushButton::clicked, this, &TCadreTreeReport::FinRecherche);
+    ConnecteActions();
     ALCadreArbreEtatUpdate();
 }
 
@@ -170,6 +171,8 @@ void TCadreTreeReport::SetRacineEtatDefautServeur(session::TDiskServeurEtatProvi
         return;
     }
     value->ResetMemoryTable();
+    // the support staff's developer mode alone changes the maker's store
+    value->SetEcriture(fModeDeveloppeur);
     liste_ = std::make_unique<session::ListeEtatsServeur>(*value);
     arbre_.SetServeur(value, liste_.get());
     arbre_.SetOptions({fModeDeveloppeur, FBase != nullptr ? std::to_string(FBase->TypeBaseNum()) : "0"});
@@ -256,7 +259,7 @@ void TCadreTreeReport::Reconstruit()
         Tree->topLevelItem(rang)->setExpanded(true);
     }
     FExpandEnCours = false;
-    FStoredNode = {};
+    RetrouveStocke();
     MetAJourWhatCanDo();
     PanelDescriptif->hide();
 }

@@ -19,6 +19,10 @@ class QTableWidget;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+namespace ardela::data {
+enum class TDroitAdmin;
+} // namespace ardela::data
+
 namespace ardela::session {
 class IBaseComptable;
 class TDiskServeurEtatProvider;
@@ -81,6 +85,34 @@ public:
     // Selects by full name in the store.
     void SelectionNode(const std::string& ExpandedNodeName, bool isPath);
     void MetAJourWhatCanDo();
+    // Fills the folder of the node again (the nearest folder or root) and selects the entry of
+    // that full name, the folder itself when none is given.
+    void RafraichitNoeud(const session::ReportNode* node, const std::string& name);
+
+    // The operations of the actions (cadre_tree_report_actions.cpp). Those that need a right
+    // check it first, under the name "TCadreTreeReport." + the handler's name; a refused right
+    // or a cancelled question changes nothing.
+    void ActionNewReportExecute();
+    void ActionNewFolderExecute();
+    void ActionRenameReportExecute();
+    void ActionRenameFolderExecute();
+    void ActionCutExecute();
+    void ActionCopyExecute();
+    void ActionPasteExecute();
+    void ActionDelExecute();
+    void ActionExporterExecute();
+    void ActionImporterExecute();
+    void ActionExportCSVExecute();
+    void actOpenFolderExecute();
+    void ActionGestionArdelaExecute();
+    void ActionEffaceEtatByIDExecute();
+    // The name of a new report or folder in the store's current folder, asked until the store
+    // takes it and nothing holds it yet (Actuel, the entry's own name, is taken as it is); a
+    // cancel ends the operation with a silent EAbort.
+    std::string DemandeNomEtat(foundation::TFileProvider& Provider, const std::string& Proposition,
+                               const std::string& Actuel = {});
+    std::string DemandeNomDossier(foundation::TFileProvider& Provider, const std::string& Proposition,
+                                  const std::string& Actuel = {});
 
     // The search over the server reports: entering the box, the text typed, a row chosen,
     // and the button that brings the tree back.
@@ -121,6 +153,18 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::string DemandeNom(foundation::TFileProvider& Provider, const std::string& Prefixe,
+                           const std::string& Proposition, const std::string& Actuel);
+    // The right of the handler, asked of the central check; false when refused (it told why).
+    bool Droit(const char* Handler, data::TDroitAdmin droit) const;
+    session::ReportNode* Selection() const;
+    // The server's rows read again, for the IDs, images and descriptions of the nodes.
+    void RelitServeur();
+    // The whole root of the node filled again.
+    void RechargeRacine(const session::ReportNode& node);
+    // After a reload, the node cut or copied is found again by its name, or forgotten.
+    void RetrouveStocke();
+    void ConnecteActions();
     void ALCadreArbreEtatUpdate();
     void AfficheDescriptif(std::int64_t ID);
     void Reconstruit();
@@ -143,6 +187,8 @@ private:
     const session::ReportNode* FRootEtatBDDDefaut = nullptr;
     session::TReportCanDos FWhatCanDo;
     session::TReportStoredNode FStoredNode;
+    // What identifies the stored node across reloads.
+    session::TReportNodedata storedData_;
     TOnChange FOnChange;
     TOnChanging FOnChanging;
     TOnCanExport FOnCanExport;

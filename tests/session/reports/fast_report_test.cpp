@@ -329,6 +329,8 @@ TEST_F(FastReportTest, DirectFilteringAndThePreFilterRestrictTheRowsAndACancelSt
     EXPECT_FALSE(report.LastPrepared().has_value());
     EXPECT_FALSE(report.ExportPDF((folder_.path() / "liste.pdf").string(), false));
     EXPECT_TRUE(rendu.pdf.empty());
+    ardela::testing::ScriptedInteraction interaction;
+    interaction.QueueInput("Contrôle");
     EXPECT_THROW(report.ExportCSV((folder_.path() / "liste.csv").string()), foundation::EAbort);
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "liste.csv"));
 }
@@ -435,29 +437,64 @@ TEST_F(FastReportTest, UserFunctionsAnswerInRegistrationOrderAndNullWhenNoneDoes
     EXPECT_TRUE(TFastReport::frxReportUserFunction("Solde", {foundation::Value(1)}).IsNull());
 }
 
-TEST_F(FastReportTest, TheCSVExportWritesEachQueryOfTheReport)
+TEST_F(FastReportTest, TheCSVExportWritesEachExportableDatasetAndRecordsItsPurposeFirst)
 {
     TBase& base = Ouvre();
+    ardela::testing::ScriptedInteraction interaction;
     TReportBase& report = base.Report();
     Ecrit("Liste.fr3", kListe);
     ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Liste.fr3"));
     PreFiltreScripte preFiltre;
     preFiltre.where = "Client = 'Martin'";
     const auto fichier = folder_.path() / "liste.csv";
+    const auto avant = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
+    interaction.QueueInput("Relance");
     report.ExportCSV(fichier.string());
     std::ifstream lu(fichier, std::ios::binary);
     const std::string texte((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
     EXPECT_EQ(texte, "\"ID\";\"Numero\";\"Client\"\r\n\"3\";\"103\";\"Martin\"\r\n");
+    auto traces = seed_->RetrieveRows<data::TSQLPisteAudit>("", {});
+    ASSERT_EQ(traces.size(), avant + 1);
+    EXPECT_EQ(traces.back().Action, "TPADataExport");
+    for (const char* attendu : {"Liste.fr3", "Relance", "liste.csv", "ID,Numero,Client", "rose"}) {
+        EXPECT_NE(traces.back().Data.find(attendu), std::string::npos)
+            << attendu << " in " << traces.back().Data;
+    }
 
-    // several queries go to the folder given, one file each under the query's name
+    // a cancelled purpose exports nothing and records nothing
+    std::filesystem::remove(fichier);
+    interaction.QueueInput(std::nullopt);
+    EXPECT_THROW(report.ExportCSV(fichier.string()), foundation::EAbort);
+    EXPECT_FALSE(std::filesystem::exists(fichier));
+    EXPECT_EQ(seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size(), avant + 1);
+
+    // only the dataset that may be exported leaves, into the file chosen: the detail dataset
+    // would hold the lines of the last invoice alone
     Ecrit("Factures.fr3", kFactures);
     ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Factures.fr3"));
+    ASSERT_EQ(report.CountExportCSV(), 1);
+    const auto factures = folder_.path() / "factures.csv";
+    interaction.QueueInput("Comptable");
+    report.ExportCSV(factures.string());
+    EXPECT_TRUE(std::filesystem::is_regular_file(factures));
+    EXPECT_FALSE(std::filesystem::exists(folder_.path() / "Ligne.csv"));
+    EXPECT_EQ(preFiltre.familles.size(), 2u) << "each run of the export asks its pre-filter";
+
+    // several go to the folder given, one file each under the dataset's name, each recorded
+    Ecrit("Deux.fr3", R"(<Report Name="Deux"><DataSets>
+    <Query Name="Numeros" CanExport="1"><SQL>SELECT ID, Numero FROM Multiligne</SQL></Query>
+    <Query Name="Clients" CanExport="1"><SQL>SELECT ID, Libelle FROM Multiligne</SQL></Query>
+  </DataSets></Report>)");
+    ASSERT_TRUE(report.LoadFromFileProvider(disque_.get(), disque_.get(), true, "Deux.fr3"));
     const auto dossier = folder_.path() / "csv";
     std::filesystem::create_directories(dossier);
+    const auto avantDeux = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
+    interaction.QueueInput("Archives");
     report.ExportCSV(dossier.string());
-    EXPECT_TRUE(std::filesystem::exists(dossier / "Facture.csv"));
-    EXPECT_TRUE(std::filesystem::exists(dossier / "Ligne.csv"));
-    EXPECT_EQ(preFiltre.familles.size(), 2u) << "each run of the export asks its pre-filter";
+    EXPECT_TRUE(std::filesystem::exists(dossier / "Numeros.csv"));
+    EXPECT_TRUE(std::filesystem::exists(dossier / "Clients.csv"));
+    EXPECT_EQ(seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size(), avantDeux + 2);
+    EXPECT_TRUE(interaction.AllAnswersUsed()) << "one purpose for the whole export";
 }
 
 } // namespace

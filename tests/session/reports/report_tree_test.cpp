@@ -2,6 +2,10 @@
 // or copied before.
 #include "session/reports/report_tree.h"
 
+#include "foundation/files/disk_file_provider.h"
+#include "session/reports/disk_serveur_etat_provider.h"
+#include "testing/foundation/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 namespace ardela::session {
@@ -117,6 +121,97 @@ TEST_F(Operations, PasteIsOfferedWhereTheStoredEntryCanGo)
     for (const auto& c : cases) {
         EXPECT_EQ(WhatCanDo(c.selection, c.stored, false, false).Contains(C::rcdPaste), c.paste) << c.what;
     }
+}
+
+TEST(NomCollage, APastedEntryTakesItsCaptionOrTheFirstCopyNameThatIsFree)
+{
+    struct Case {
+        std::vector<std::string> enfants;
+        const char* caption;
+        const char* nom;
+    };
+    const Case cases[] = {
+        {{}, "X", "X"},
+        {{"Y"}, "X", "X"},
+        {{"X"}, "X", "Copie de X"},
+        {{"x"}, "X", "Copie de X"},
+        {{"X", "Copie de X"}, "X", "Copie 1 de X"},
+        {{"X", "Copie de X", "Copie 1 de X"}, "X", "Copie 2 de X"},
+        {{"X", "COPIE DE x", "copie 1 de X", "Copie 2 de X"}, "X", "Copie 3 de X"},
+        {{"X", "Copie 1 de X"}, "X", "Copie de X"},
+        {{"Dossier", "Copie de Dossier"}, "Dossier", "Copie 1 de Dossier"},
+    };
+    for (const auto& c : cases) {
+        ReportNode cible;
+        for (const auto& nom : c.enfants) {
+            auto enfant = std::make_unique<ReportNode>();
+            enfant->Caption = nom;
+            enfant->Parent = &cible;
+            cible.Children.push_back(std::move(enfant));
+        }
+        EXPECT_EQ(NomCollage(cible, c.caption), c.nom) << c.nom;
+    }
+}
+
+TEST(LitIDEtat, OnlyAPositiveWholeNumberIsAnID)
+{
+    struct Case {
+        const char* texte;
+        std::optional<std::int64_t> id;
+    };
+    const Case cases[] = {
+        {"12", 12},
+        {"  12\t", 12},
+        {"9223372036854775807", 9223372036854775807},
+        {"9223372036854775808", std::nullopt},
+        {"0", std::nullopt},
+        {"-3", std::nullopt},
+        {"+3", std::nullopt},
+        {"1 2", std::nullopt},
+        {"12abc", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e3", std::nullopt},
+        {"3 OR 1=1", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"１２", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LitIDEtat(c.texte), c.id) << c.texte;
+    }
+}
+
+TEST(NomEtatValide, ANameTypedIsOnePartOfAPathThatTheStoreTakes)
+{
+    ardela::testing::TempFolder dossier;
+    foundation::TDiskFileProvider disque(dossier.str());
+    TDiskServeurEtatProvider serveur;
+    struct Case {
+        const char* nom;
+        bool valide;
+    };
+    const Case cases[] = {
+        {"Liste.fr3", true}, {"Fête des mères", true},
+        {"a b", true},       {"", false},
+        {"   ", false},      {".", false},
+        {"..", false},       {"a/b", false},
+        {"a\\b", false},     {"../x.fr3", false},
+        {"x?.fr3", false},   {"x:y", false},
+        {"x|y", false},      {"x*", false},
+        {"x\"y", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NomEtatValide(disque, c.nom), c.valide) << c.nom;
+        EXPECT_EQ(NomEtatValide(serveur, c.nom), c.valide) << c.nom << " in the server's store";
+    }
+}
+
+TEST(NomExportPropose, TheExportedFileIsNamedAfterTheReportsOwnName)
+{
+    EXPECT_EQ(NomExportPropose("Courrier\\Lettre.fr3"), "Lettre.fr3");
+    EXPECT_EQ(NomExportPropose("\\Lettre.fr3"), "Lettre.fr3");
+    EXPECT_EQ(NomExportPropose("/home/rose/Etats/Base/Liste.fr3"), "Liste.fr3");
+    EXPECT_EQ(NomExportPropose("Sommaire.fr3"), "Sommaire.fr3");
 }
 
 } // namespace

@@ -70,6 +70,22 @@ TEST_F(CodeEtat, TheLetterNamesTheStoreAndTheRestThePathInIt)
 TEST_F(CodeEtat, AUserCodeNeverLeavesTheUsersStore)
 {
     EXPECT_THROW(FindExpandFileName(*base_, "P..\\..\\..\\etc\\passwd"), foundation::Error);
+    // refused before any store is made, whether the disk would have kept it inside or not
+    for (const char* code : {"P\\..\\x.fr3", "PMes etats\\..\\..\\x.fr3", "P/etc/passwd", "P\\etc\\passwd",
+                             "PMes etats\\.\\Liste.fr3", "PMes etats\\\\Liste.fr3", "PC:\\Windows\\x.fr3",
+                             "L..\\Courrier\\Enveloppe"}) {
+        std::string nom = code;
+        std::unique_ptr<foundation::TFileProvider> provider;
+        std::unique_ptr<foundation::TFileProvider> templates;
+        EXPECT_THROW(session::ExpandCodeFileName(*base_, nom, provider, templates),
+                     foundation::EQDFileProvider)
+            << code;
+        EXPECT_EQ(provider, nullptr) << code;
+        EXPECT_EQ(nom, code) << "the name is left as it was";
+    }
+    EXPECT_EQ(FindExpandFileName(*base_, "PMes etats\\Liste.fr3"),
+              racineUtilisateur_ + "Mes etats/Liste.fr3");
+    EXPECT_EQ(FindExpandFileName(*base_, "PMes etats\\"), std::string()) << "a folder is no report";
 }
 
 } // namespace

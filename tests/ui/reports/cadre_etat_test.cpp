@@ -4,6 +4,7 @@
 #include "ui/reports/cadre_etat.h"
 
 #include "data/model/records_member_base.h"
+#include "data/model/sql_piste_audit.h"
 #include "session/config/info_config.h"
 #include "session/reports/report_tree.h"
 #include "ui/reports/cadre_tree_report.h"
@@ -129,6 +130,9 @@ TEST_F(EcranEtat, PreviewAndExportLoadTheSelectedReportThenRunIt)
     ecran.BPPreview->click();
     const std::string charge = "Charge " + racineUtilisateur_ + "Racine.fr3 abort";
     EXPECT_EQ(Appels(), (std::vector<std::string>{charge, "Visualise"}));
+    arbre.ActionExportPDF->trigger();
+    EXPECT_TRUE(Appels().empty()) << "a PDF leaves the base: without the export right nothing is asked";
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daExportData});
     interaction_.QueueFile("/tmp/sortie.pdf");
     arbre.ActionExportPDF->trigger();
     EXPECT_EQ(Appels(), (std::vector<std::string>{charge, "ExportePDF /tmp/sortie.pdf"}));
@@ -181,15 +185,30 @@ TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
     for (QAction* item : ecran.PMReport->actions()) {
         items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
     }
-    // only what does its work is offered: the stores' operations and the editor are not built
-    EXPECT_EQ(items, (std::vector<std::string>{"Visualiser/Imprimer", "Exporter en PDF"}));
-    EXPECT_EQ(edition.actions().size(), 2);
+    const std::vector<std::string> menu{"Nouveau dossier",
+                                        "Renomer le dossier",
+                                        "-",
+                                        "Nouvel état",
+                                        "Renomer l'état",
+                                        "Editer",
+                                        "-",
+                                        "Exporter les données",
+                                        "Exporter en PDF",
+                                        "Exporter (le format de l'état)",
+                                        "Importer  (le format de l'état)",
+                                        "-",
+                                        "Couper",
+                                        "Copier",
+                                        "Coller",
+                                        "Supprimer"};
+    auto attendu = menu;
+    attendu.insert(attendu.end(), {"-", "Ouvrir le dossier dans l'explorateur"});
+    EXPECT_EQ(items, attendu);
+    EXPECT_EQ(edition.actions().size(), static_cast<qsizetype>(menu.size()))
+        << "the folder stays in the popup";
+    // the report editor is not built: its button and its action stay hidden
     EXPECT_TRUE(ecran.BPEditer->isHidden());
-    const auto& arbre = ecran.CadreTreeReport();
-    for (QAction* sansTravail : {arbre.ActionNewFolder, arbre.ActionNewReport, arbre.ActionDel,
-                                 arbre.ActionCopy, arbre.actOpenFolder}) {
-        EXPECT_FALSE(sansTravail->isVisible()) << sansTravail->text().toStdString();
-    }
+    EXPECT_FALSE(ecran.CadreTreeReport().ActionEditReport->isVisible());
 
     std::vector<std::string> lignes;
     ecran.AddExceptionReport(lignes);
@@ -229,11 +248,24 @@ TEST_F(EcranEtat, OverTheBasesModuleTheChosenReportIsBuiltOnTheBaseThenPreviewed
     EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.apercus.front()), attendu);
 
     const std::string pdf = (std::filesystem::path(racineUtilisateur_) / "membres.pdf").string();
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daExportData});
     interaction_.QueueFile(pdf);
+    interaction_.QueueInput("Annuaire");
+    const auto avant = seed_->RetrieveRows<data::TSQLPisteAudit>("", {}).size();
     arbre.ActionExportPDF->trigger();
     ASSERT_EQ(rendu.pdf.size(), 1U);
     EXPECT_EQ(rendu.pdf.front().first, pdf);
     EXPECT_EQ(testing::RenduEnregistreur::Textes(rendu.pdf.front().second), attendu);
+    const auto traces = seed_->RetrieveRows<data::TSQLPisteAudit>("", {});
+    ASSERT_EQ(traces.size(), avant + 1) << "the PDF is recorded for the GDPR register";
+    EXPECT_NE(traces.back().Data.find("Annuaire"), std::string::npos);
+
+    // a name without its extension gets it
+    interaction_.QueueFile((std::filesystem::path(racineUtilisateur_) / "liste").string());
+    interaction_.QueueInput("Annuaire");
+    arbre.ActionExportPDF->trigger();
+    ASSERT_EQ(rendu.pdf.size(), 2U);
+    EXPECT_EQ(rendu.pdf.back().first, (std::filesystem::path(racineUtilisateur_) / "liste.pdf").string());
 }
 
 } // namespace

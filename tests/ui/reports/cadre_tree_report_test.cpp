@@ -20,22 +20,8 @@ using session::TReportCanDo;
 using session::TReportProprietaire;
 using session::TReportTypeData;
 
-class ArbreEtats : public testing::MagasinsEtats {
+class ArbreEtats : public testing::ArbreSurMagasins {
 protected:
-    // The tree as its host builds it: server store first, then the user's, then sorted.
-    TCadreTreeReport& Arbre(bool developpeur = false)
-    {
-        arbre_ = std::make_unique<TCadreTreeReport>(nullptr);
-        arbre_->SetBase(base_.get());
-        arbre_->SetModeDeveloppeur(developpeur);
-        serveur_ = base_->ExtractReportDefautServeur();
-        arbre_->SetRacineEtatDefautServeur(serveur_.get());
-        utilisateur_ = session::MagasinUtilisateur(*base_);
-        arbre_->SetRacineMesEtat(utilisateur_.get());
-        arbre_->TrieArbre();
-        return *arbre_;
-    }
-
     // Each node as "caption" with its children between braces.
     static std::string Forme(const QTreeWidgetItem& item)
     {
@@ -57,10 +43,6 @@ protected:
         }
         return texte;
     }
-
-    std::unique_ptr<session::TDiskServeurEtatProvider> serveur_;
-    std::unique_ptr<foundation::TDiskFileProvider> utilisateur_;
-    std::unique_ptr<TCadreTreeReport> arbre_;
 };
 
 TEST_F(ArbreEtats, BothStoresShowAsOneSortedTreeAndDeveloperModeShowsEveryServerEntry)

@@ -2,8 +2,12 @@
 // An open local base with both report stores filled: the server's rows in the reference base,
 // in place of the reports it ships (folders, reports of every base or of another type, a
 // disabled one, an accounting one), and the user's report files on disk.
+#include "foundation/files/disk_file_provider.h"
 #include "session/reference/records_reference.h"
+#include "session/reports/disk_serveur_etat_provider.h"
+#include "session/reports/report_tree.h"
 #include "ui/lists/liste_sur_base.h"
+#include "ui/reports/cadre_tree_report.h"
 #include "ui/reports/shipped_reports.h"
 
 #include <filesystem>
@@ -60,6 +64,28 @@ protected:
     }
 
     std::string racineUtilisateur_;
+};
+
+// The tree over both stores, as its host builds it: server store first, then the user's, then
+// sorted.
+class ArbreSurMagasins : public MagasinsEtats {
+protected:
+    TCadreTreeReport& Arbre(bool developpeur = false)
+    {
+        arbre_ = std::make_unique<TCadreTreeReport>(nullptr);
+        arbre_->SetBase(base_.get());
+        arbre_->SetModeDeveloppeur(developpeur);
+        serveur_ = base_->ExtractReportDefautServeur();
+        arbre_->SetRacineEtatDefautServeur(serveur_.get());
+        utilisateur_ = session::MagasinUtilisateur(*base_);
+        arbre_->SetRacineMesEtat(utilisateur_.get());
+        arbre_->TrieArbre();
+        return *arbre_;
+    }
+
+    std::unique_ptr<session::TDiskServeurEtatProvider> serveur_;
+    std::unique_ptr<foundation::TDiskFileProvider> utilisateur_;
+    std::unique_ptr<TCadreTreeReport> arbre_;
 };
 
 } // namespace ardela::ui::testing

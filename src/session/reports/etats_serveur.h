@@ -1,0 +1,18 @@
+#pragma once
+// The report files of the server's store, one row of `Etats` each: how a file goes into its row.
+#include "data/orm/sql_record.h"
+
+#include <string>
+
+namespace ardela::data {
+class TSQLRest;
+} // namespace ardela::data
+
+namespace ardela::session {
+
+// Stores the content as the row's file, with the date of the change and whether it is empty.
+// The file goes first: a failure after it leaves the new file under the old date, never a new
+// date over the old file. A missing row changes nothing.
+void UpdateFileContent(data::TSQLRest& SQLRest, const std::string& aContent, data::TID Id);
+
+} // namespace ardela::session
