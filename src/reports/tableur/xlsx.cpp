@@ -2,13 +2,13 @@
 
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
-#include "foundation/platform/program_folders.h"
 
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 #include <zip.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +16,9 @@
 #include <map>
 #include <sstream>
 #include <vector>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace ardela::reports {
 
@@ -455,8 +458,11 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
             Refuse("largeur de colonne incorrecte dans la feuille \"" + feuille.Nom() + "\"");
         }
         if (l && *max - *min < 256) { // a width for the whole sheet is the default width
+            // the file's width holds the cell's padding (5 pixels of a 7-pixel digit)
+            const double w = l.value_or(0);
+            const double caracteres = w * 7 >= 5 ? std::round((w * 7 - 5) / 7 * 100) / 100 : w;
             for (long long c = *min; c <= *max; ++c) {
-                feuille.SetLargeurColonne(static_cast<int>(c - 1), *l);
+                feuille.SetLargeurColonne(static_cast<int>(c - 1), caracteres);
             }
         }
     }
@@ -572,16 +578,18 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
 
 std::string EcritXlsx(const Classeur& classeur)
 {
-    const std::filesystem::path dossier = foundation::CreeRepertoireTemporaire();
-    const foundation::ScopeGuard efface([&] {
-        std::error_code ignore;
-        std::filesystem::remove_all(dossier, ignore);
-    });
-    const std::string chemin = (dossier / "classeur.xlsx").string();
+    // the writer only writes to a named file: a private temporary, read back and removed
+    std::string chemin = (std::filesystem::temp_directory_path() / "ardela-classeur-XXXXXX").string();
+    const int descripteur = mkstemp(chemin.data());
+    if (descripteur < 0) {
+        throw ETableur("Impossible de créer un fichier temporaire", kErreurFichier);
+    }
+    close(descripteur);
+    const foundation::ScopeGuard efface([&] { std::remove(chemin.c_str()); });
     EcritVers(classeur, chemin);
     std::ifstream flux(chemin, std::ios::binary);
     std::string octets((std::istreambuf_iterator<char>(flux)), std::istreambuf_iterator<char>());
-    if (!flux.good() && !flux.eof()) {
+    if (flux.bad()) {
         throw ETableur("Lecture du classeur écrit impossible", kErreurFichier);
     }
     return octets;
