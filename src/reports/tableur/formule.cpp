@@ -386,6 +386,9 @@ private:
     {
         auto noeud = Cree(Noeud::Genre::Appel);
         noeud->Nom = NomCanonique(nom);
+        if (noeud->Nom.empty()) {
+            lecteur_.Echec("nom de fonction attendu");
+        }
         lecteur_.Avance(); // "("
         if (lecteur_.Courant().Type == Jeton::Genre::Ferme) {
             lecteur_.Avance();

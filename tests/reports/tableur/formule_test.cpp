@@ -147,7 +147,8 @@ TEST(Formule, TextsAreReadBackAsTheyAreWrittenAndHostileTextsAreRefused)
         chaine += "+1";
     }
     for (const std::string& hostile : {profond, long_, chaine, std::string("=A1:"), std::string("=\"abc"),
-                                       std::string("=XFE1"), std::string("=A1048577"), std::string("=#FOO!")}) {
+                                       std::string("=XFE1"), std::string("=A1048577"), std::string("=#FOO!"),
+                                       std::string("=_xludf.(1)")}) {
         EXPECT_THROW(Formule::Lit(hostile), ETableur) << hostile.substr(0, 40);
     }
 }
