@@ -77,7 +77,11 @@ TFrameTableau::TFrameTableau(QWidget* AOwner) : TFrameCadreDetail(AOwner), FCalc
     actPreVisualisation = action("Pré-Visualisation de l'impression", &TFrameTableau::ActionPreVisualisation);
     actImprimer = action("Imprimer", &TFrameTableau::ActionImprimer);
 
-    connect(FCalc, &TGrilleTableur::DonneesModifiees, this, [this] { SetTableauModifie(true); });
+    connect(FCalc, &TGrilleTableur::DonneesModifiees, this, [this] {
+        SetTableauModifie(true);
+        // the active cell's formula as it now is
+        MontreFormule(FCalc->CelluleLigne(), FCalc->CelluleColonne());
+    });
     connect(FCalc, &TGrilleTableur::CelluleActiveChangee, this,
             [this](int ligne, int col) { MontreFormule(ligne, col); });
     connect(BtAide, &QToolButton::clicked, this, [] { TMenuAide::ChargeWikiCourant(); });

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace ardela::ui {
 
@@ -55,29 +57,46 @@ void ModeleFeuille::SetFeuille(reports::Feuille* feuille)
 {
     beginResetModel();
     feuille_ = feuille;
+    std::tie(lignes_, colonnes_) = Dimensions();
     endResetModel();
+}
+
+std::pair<int, int> ModeleFeuille::Dimensions() const
+{
+    if (feuille_ == nullptr) {
+        return {0, 0};
+    }
+    return {std::min(feuille_->DerniereLigne() + 1 + kLignesEnPlus, reports::kLignesMax),
+            std::min(std::max(feuille_->DerniereColonne() + 1 + 5, kColonnesEnPlus), reports::kColonnesMax)};
 }
 
 void ModeleFeuille::Rafraichit()
 {
-    beginResetModel();
-    endResetModel();
+    // the values change in place, so that an edit moving on to its next cell goes on
+    const auto [lignes, colonnes] = Dimensions();
+    if (lignes > lignes_) {
+        beginInsertRows({}, lignes_, lignes - 1);
+        lignes_ = lignes;
+        endInsertRows();
+    }
+    if (colonnes > colonnes_) {
+        beginInsertColumns({}, colonnes_, colonnes - 1);
+        colonnes_ = colonnes;
+        endInsertColumns();
+    }
+    if (lignes_ > 0 && colonnes_ > 0) {
+        emit dataChanged(index(0, 0), index(lignes_ - 1, colonnes_ - 1));
+    }
 }
 
 int ModeleFeuille::rowCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || feuille_ == nullptr) {
-        return 0;
-    }
-    return std::min(feuille_->DerniereLigne() + 1 + kLignesEnPlus, reports::kLignesMax);
+    return parent.isValid() ? 0 : lignes_;
 }
 
 int ModeleFeuille::columnCount(const QModelIndex& parent) const
 {
-    if (parent.isValid() || feuille_ == nullptr) {
-        return 0;
-    }
-    return std::min(std::max(feuille_->DerniereColonne() + 1 + 5, kColonnesEnPlus), reports::kColonnesMax);
+    return parent.isValid() ? 0 : colonnes_;
 }
 
 QVariant ModeleFeuille::data(const QModelIndex& index, int role) const
@@ -229,10 +248,7 @@ void TGrilleTableur::Recalcule()
         AvantRecalcul();
     }
     classeur_->Recalcule(*fonctions_);
-    const QModelIndex courant = vue_->currentIndex();
     modele_->Rafraichit();
-    AppliqueLargeurs();
-    vue_->setCurrentIndex(courant);
 }
 
 reports::Feuille* TGrilleTableur::FeuilleActive() const
@@ -293,7 +309,6 @@ void TGrilleTableur::ChangeFormat(const std::function<void(reports::FormatCellul
         }
     }
     modele_->Rafraichit();
-    AppliqueLargeurs();
     emit DonneesModifiees();
 }
 
@@ -304,7 +319,17 @@ void TGrilleTableur::MenuContextuel(const QPoint& position)
         connect(menu.addAction(QString::fromUtf8(titre)), &QAction::triggered, this,
                 [this, change = std::move(change)] { RunHandler([&] { ChangeFormat(change); }); });
     };
-    ajoute("Gras", [](FormatCellule& f) { f.Gras = !f.Gras; });
+    // bold for the whole selection, unless all of it is bold already
+    bool toutGras = true;
+    if (const reports::Feuille* f = FeuilleActive(); f != nullptr && Selection()) {
+        const auto zone = *Selection();
+        for (int l = zone.Debut.Ligne; l <= zone.Fin.Ligne && toutGras; ++l) {
+            for (int c = zone.Debut.Colonne; c <= zone.Fin.Colonne && toutGras; ++c) {
+                toutGras = f->Format(l, c).Gras;
+            }
+        }
+    }
+    ajoute("Gras", [gras = !toutGras](FormatCellule& f) { f.Gras = gras; });
     menu.addSeparator();
     ajoute("Format standard", [](FormatCellule& f) { f.Nombre = FormatNombre::Standard; });
     ajoute("Format nombre (2 décimales)", [](FormatCellule& f) { f.Nombre = FormatNombre::Nombre; });

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QMenu;
 class QPagedPaintDevice;
@@ -40,7 +41,12 @@ public:
     std::function<void()> OnSaisie;
 
 private:
+    // The rows and columns offered; a sheet shown grows and never shrinks.
+    std::pair<int, int> Dimensions() const;
+
     reports::Feuille* feuille_ = nullptr;
+    int lignes_ = 0;
+    int colonnes_ = 0;
 };
 
 class TGrilleTableur : public QWidget {
