@@ -43,8 +43,7 @@ class ContexteClasseur : public ContexteFormule {
 public:
     ContexteClasseur(Classeur& classeur, const RepertoireFonctions& fonctions)
         : classeur_(classeur), fonctions_(fonctions)
-    {
-    }
+    {}
 
     std::size_t feuilleCourante = 0;
 
@@ -254,7 +253,8 @@ void Classeur::Recalcule(const RepertoireFonctions& fonctions)
             }
         }
     }
-    const auto indexFeuille = [&](std::size_t courante, const std::string& nom) -> std::optional<std::size_t> {
+    const auto indexFeuille = [&](std::size_t courante,
+                                  const std::string& nom) -> std::optional<std::size_t> {
         if (nom.empty()) {
             return courante;
         }

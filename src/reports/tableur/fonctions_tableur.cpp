@@ -53,7 +53,8 @@ std::optional<std::int64_t> EnEntier(const std::string& texte)
 // value that is not available (never a 0 that would pass for a balance).
 ValeurCellule ErreurLecture(const foundation::Error& e)
 {
-    if (dynamic_cast<const accounting::EValeurPlan*>(&e) != nullptr && e.code() == accounting::kErreurChampInconnu) {
+    if (dynamic_cast<const accounting::EValeurPlan*>(&e) != nullptr &&
+        e.code() == accounting::kErreurChampInconnu) {
         return Erreur(CodeErreur::Nom);
     }
     return Erreur(CodeErreur::NA);
@@ -73,7 +74,8 @@ TUtil_dxSpreadSheet::TUtil_dxSpreadSheet(session::IBaseComptable& aBase, Reperto
     FRepertoire.Enregistre("ValPI", [this](const AppelFonction& a) { return ValPI(a, false); });
     FRepertoire.Enregistre("ValPO", [this](const AppelFonction& a) { return ValPI(a, true); });
     FRepertoire.Enregistre("ValPA", [this](const AppelFonction& a) { return ValPA(a); });
-    FRepertoire.Enregistre("SumMontantEcriture", [this](const AppelFonction& a) { return SumMontantEcriture(a); });
+    FRepertoire.Enregistre("SumMontantEcriture",
+                           [this](const AppelFonction& a) { return SumMontantEcriture(a); });
 }
 
 TUtil_dxSpreadSheet::~TUtil_dxSpreadSheet()
@@ -98,10 +100,9 @@ ValeurCellule TUtil_dxSpreadSheet::ValPI(const AppelFonction& a, bool officiel)
         if (foundation::SameText(champ, "Intitule")) {
             // the label of the common chart of the year
             const auto lit = [&](auto&& ligne) {
-                const bool trouve = FBase.RestClient().Retrieve("(Exercice=?)and(Numero=?)",
-                                                                {foundation::Value(FBase.AnneeExercice()),
-                                                                 foundation::Value(numero)},
-                                                                ligne);
+                const bool trouve = FBase.RestClient().Retrieve(
+                    "(Exercice=?)and(Numero=?)",
+                    {foundation::Value(FBase.AnneeExercice()), foundation::Value(numero)}, ligne);
                 return ValeurCellule::DuTexte(trouve ? ligne.Intitule : std::string());
             };
             return officiel ? lit(data::TSQLPlanComptableOfficiel()) : lit(data::TSQLPlanComptableInterne());
@@ -148,27 +149,30 @@ ValeurCellule TUtil_dxSpreadSheet::ValPA(const AppelFonction& a)
     try {
         const auto valeur = FBase.RestClient().OneFieldValue(
             "SELECT " + colonne->Name() + " FROM " + proprietes.SQLTableName() +
-            " WHERE (Exercice=" + InlineValue(FBase.AnneeExercice()) + ")and(Utilisateur=" +
-            InlineValue(utilisateur != nullptr ? utilisateur->ID : 0) + ")and(Numero=" + InlineValue(p[1]) + ")");
+            " WHERE (Exercice=" + InlineValue(FBase.AnneeExercice()) +
+            ")and(Utilisateur=" + InlineValue(utilisateur != nullptr ? utilisateur->ID : 0) +
+            ")and(Numero=" + InlineValue(p[1]) + ")");
         return ValeurCellule::DuTexte(valeur && !valeur->IsNull() ? valeur->ToText() : std::string());
     } catch (const foundation::Error& e) {
         return ErreurLecture(e);
     }
 }
 
-std::string TUtil_dxSpreadSheet::ConditionSomme(const std::vector<std::string>& Parametres, std::int64_t Secteur)
+std::string TUtil_dxSpreadSheet::ConditionSomme(const std::vector<std::string>& Parametres,
+                                                std::int64_t Secteur)
 {
     constexpr std::int64_t kStatusSupprimee = 1;
     const auto exercice = EnEntier(Parametres.at(0));
     std::string condition = "(Exercice=" + InlineValue(exercice.value_or(0)) + ")and(Compte like " +
-                            InlineValue(data::EscapeLikePattern(Parametres.at(1)) + "%") + data::kLikeEscapeClause +
-                            ")and(Status<>" + InlineValue(kStatusSupprimee) + ")";
+                            InlineValue(data::EscapeLikePattern(Parametres.at(1)) + "%") +
+                            data::kLikeEscapeClause + ")and(Status<>" + InlineValue(kStatusSupprimee) + ")";
     if (Secteur > 1) {
         condition += "and(Secteur=" + InlineValue(Secteur) + ")";
     }
     for (std::size_t i = 2; i < Parametres.size() && i < 5; ++i) {
         if (!Parametres[i].empty()) {
-            condition += " and(CodeAnalytique" + std::to_string(i - 1) + "=" + InlineValue(Parametres[i]) + ")";
+            condition +=
+                " and(CodeAnalytique" + std::to_string(i - 1) + "=" + InlineValue(Parametres[i]) + ")";
         }
     }
     return condition;

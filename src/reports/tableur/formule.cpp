@@ -26,7 +26,7 @@ constexpr std::pair<const char*, CodeErreur> kErreurs[] = {
 
 // The French names a person may type, and the names the workbook files know them by.
 constexpr std::pair<const char*, const char*> kAlias[] = {
-    {"SOMME", "SUM"}, {"MOYENNE", "AVERAGE"}, {"SI", "IF"},       {"ET", "AND"},
+    {"SOMME", "SUM"}, {"MOYENNE", "AVERAGE"}, {"SI", "IF"},         {"ET", "AND"},
     {"OU", "OR"},     {"NON", "NOT"},         {"ARRONDI", "ROUND"}, {"NB", "COUNT"},
 };
 
@@ -77,7 +77,19 @@ std::optional<double> NombreDuTexte(std::string_view texte)
 
 // The tokens of a formula.
 struct Jeton {
-    enum class Genre { Fin, Nombre, Texte, Nom, Feuille, Erreur, Operateur, Ouvre, Ferme, Separateur, DeuxPoints };
+    enum class Genre {
+        Fin,
+        Nombre,
+        Texte,
+        Nom,
+        Feuille,
+        Erreur,
+        Operateur,
+        Ouvre,
+        Ferme,
+        Separateur,
+        DeuxPoints
+    };
     Genre Type = Genre::Fin;
     std::string Texte;
     double Nombre = 0;
@@ -91,7 +103,8 @@ public:
 
     void Avance()
     {
-        while (pos_ < texte_.size() && (texte_[pos_] == ' ' || texte_[pos_] == '\n' || texte_[pos_] == '\r')) {
+        while (pos_ < texte_.size() &&
+               (texte_[pos_] == ' ' || texte_[pos_] == '\n' || texte_[pos_] == '\r')) {
             ++pos_;
         }
         courant_ = Jeton{};
@@ -99,8 +112,8 @@ public:
             return;
         }
         const char c = texte_[pos_];
-        if ((c >= '0' && c <= '9') || (c == '.' && pos_ + 1 < texte_.size() && texte_[pos_ + 1] >= '0' &&
-                                       texte_[pos_ + 1] <= '9')) {
+        if ((c >= '0' && c <= '9') ||
+            (c == '.' && pos_ + 1 < texte_.size() && texte_[pos_ + 1] >= '0' && texte_[pos_ + 1] <= '9')) {
             LitNombre();
         } else if (c == '"') {
             LitTexte();
@@ -118,7 +131,8 @@ public:
             Simple(Jeton::Genre::Separateur, 1);
         } else if (c == ':') {
             Simple(Jeton::Genre::DeuxPoints, 1);
-        } else if (c == '<' && pos_ + 1 < texte_.size() && (texte_[pos_ + 1] == '=' || texte_[pos_ + 1] == '>')) {
+        } else if (c == '<' && pos_ + 1 < texte_.size() &&
+                   (texte_[pos_ + 1] == '=' || texte_[pos_ + 1] == '>')) {
             Simple(Jeton::Genre::Operateur, 2);
         } else if (c == '>' && pos_ + 1 < texte_.size() && texte_[pos_ + 1] == '=') {
             Simple(Jeton::Genre::Operateur, 2);
@@ -153,7 +167,8 @@ private:
     void LitNombre()
     {
         const std::size_t debut = pos_;
-        while (pos_ < texte_.size() && ((texte_[pos_] >= '0' && texte_[pos_] <= '9') || texte_[pos_] == '.')) {
+        while (pos_ < texte_.size() &&
+               ((texte_[pos_] >= '0' && texte_[pos_] <= '9') || texte_[pos_] == '.')) {
             ++pos_;
         }
         if (pos_ < texte_.size() && (texte_[pos_] == 'e' || texte_[pos_] == 'E')) {
@@ -170,7 +185,8 @@ private:
         }
         const std::string_view texte = texte_.substr(debut, pos_ - debut);
         const auto lu = std::from_chars(texte.data(), texte.data() + texte.size(), courant_.Nombre);
-        if (lu.ec != std::errc() || lu.ptr != texte.data() + texte.size() || !std::isfinite(courant_.Nombre)) {
+        if (lu.ec != std::errc() || lu.ptr != texte.data() + texte.size() ||
+            !std::isfinite(courant_.Nombre)) {
             Echec("nombre illisible");
         }
         courant_.Type = Jeton::Genre::Nombre;
@@ -710,7 +726,12 @@ ValeurCellule Operation(const std::string& o, const ValeurCellule& a, const Vale
     }
     if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") {
         const int c = Compare(a, b);
-        const bool r = o == "=" ? c == 0 : o == "<>" ? c != 0 : o == "<" ? c < 0 : o == ">" ? c > 0 : o == "<=" ? c <= 0 : c >= 0;
+        const bool r = o == "="    ? c == 0
+                       : o == "<>" ? c != 0
+                       : o == "<"  ? c < 0
+                       : o == ">"  ? c > 0
+                       : o == "<=" ? c <= 0
+                                   : c >= 0;
         return ValeurCellule::DuBooleen(r);
     }
     const auto x = EnNombre(a);
@@ -966,7 +987,8 @@ std::optional<RefCellule> LitReference(std::string_view texte)
     }
     int colonne = 0;
     const std::size_t debutLettres = i;
-    while (i < texte.size() && ((texte[i] >= 'A' && texte[i] <= 'Z') || (texte[i] >= 'a' && texte[i] <= 'z'))) {
+    while (i < texte.size() &&
+           ((texte[i] >= 'A' && texte[i] <= 'Z') || (texte[i] >= 'a' && texte[i] <= 'z'))) {
         colonne = colonne * 26 + (foundation::Majuscule(texte.substr(i, 1))[0] - 'A' + 1);
         if (++i - debutLettres > 3) {
             return std::nullopt;
@@ -1020,7 +1042,8 @@ std::optional<Plage> LitPlage(std::string_view texte)
     }
     const auto deuxPoints = texte.find(':');
     const auto debut = LitReference(texte.substr(0, deuxPoints));
-    const auto fin = deuxPoints == std::string_view::npos ? debut : LitReference(texte.substr(deuxPoints + 1));
+    const auto fin =
+        deuxPoints == std::string_view::npos ? debut : LitReference(texte.substr(deuxPoints + 1));
     if (!debut || !fin) {
         return std::nullopt;
     }
@@ -1041,8 +1064,7 @@ std::string TextePlage(const Plage& plage)
 
 AppelFonction::AppelFonction(const std::vector<std::unique_ptr<Noeud>>& arguments, ContexteFormule& contexte)
     : arguments_(arguments), contexte_(contexte)
-{
-}
+{}
 
 ValeurCellule AppelFonction::Valeur(std::size_t index) const
 {
@@ -1163,8 +1185,8 @@ RepertoireFonctions::RepertoireFonctions()
         // half away from zero, on the decimal text so that 2.675 rounds as it reads
         const double echelle = std::pow(10.0, std::trunc(*chiffres));
         char tampon[64];
-        const auto fin = std::to_chars(std::begin(tampon), std::end(tampon), *x * echelle,
-                                       std::chars_format::fixed, 6);
+        const auto fin =
+            std::to_chars(std::begin(tampon), std::end(tampon), *x * echelle, std::chars_format::fixed, 6);
         double lu = 0;
         std::from_chars(tampon, fin.ptr, lu);
         return Resultat(std::round(lu) / echelle);

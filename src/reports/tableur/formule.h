@@ -144,7 +144,7 @@ struct Noeud {
     enum class Genre { Constante, Reference, Plage, Unaire, Binaire, Pourcent, Appel };
     Genre Type = Genre::Constante;
     ValeurCellule Valeur;
-    Plage Zone; // a reference uses Zone.Debut
+    Plage Zone;            // a reference uses Zone.Debut
     std::string Operateur; // "+", "-", "*", "/", "^", "&", "=", "<>", "<", ">", "<=", ">="
     std::string Nom;       // of the function, as the canonical name
     std::vector<std::unique_ptr<Noeud>> Enfants;

@@ -40,7 +40,7 @@ std::string DossierTableaux(TypeSheetTableau Source, const std::string& SUIDUtil
 data::TVFormat FormatTableaux(TypeSheetTableau Source)
 {
     return Source == TypeSheetTableau::TableauEnLignePerso ? data::TVFormat::tvdxSpreadSheetPerso
-                                                            : data::TVFormat::tvdxSpreadSheetCommun;
+                                                           : data::TVFormat::tvdxSpreadSheetCommun;
 }
 
 std::vector<TableauStocke> ListeTableaux(data::TSQLRest& Rest, TypeSheetTableau Source,
@@ -73,7 +73,8 @@ void VerifieNomTableau(const std::string& Nom)
     }
     for (const char c : Nom) {
         if (c == '/' || c == '\\' || c == '%' || c == '_' || static_cast<unsigned char>(c) < 0x20) {
-            throw ETableur("Le nom du tableau ne peut contenir ni \"/\", ni \"\\\", ni \"%\", ni \"_\" : " + Nom,
+            throw ETableur("Le nom du tableau ne peut contenir ni \"/\", ni \"\\\", ni \"%\", ni \"_\" : " +
+                               Nom,
                            kErreurFichier);
         }
     }
@@ -95,8 +96,8 @@ bool ChargeTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& R
         return true;
     }
     const std::string dossier = DossierTableaux(Reference.SourceFichier, Utilisateur(Base).SUID);
-    const auto contenu = data::TSQLFichierTexte::GetFileContent(Base.RestClient(), dossier + Reference.Nomfichier,
-                                                                FormatTableaux(Reference.SourceFichier));
+    const auto contenu = data::TSQLFichierTexte::GetFileContent(
+        Base.RestClient(), dossier + Reference.Nomfichier, FormatTableaux(Reference.SourceFichier));
     if (!contenu) {
         return false;
     }
@@ -104,7 +105,8 @@ bool ChargeTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& R
     return true;
 }
 
-void SauveTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& Reference, const Classeur& Classeur)
+void SauveTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& Reference,
+                  const Classeur& Classeur)
 {
     if (Reference.SourceFichier == TypeSheetTableau::TableauDisque) {
         EcritXlsxFichier(Classeur, CheminDisque(Reference));
@@ -114,7 +116,8 @@ void SauveTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& Re
     // the folder is that of the space, whatever the reference carries
     const std::string dossier = DossierTableaux(Reference.SourceFichier, Utilisateur(Base).SUID);
     data::TSQLFichierTexte::AddOrUpdateFileContent(Base.RestClient(), dossier + Reference.Nomfichier,
-                                                   EcritXlsx(Classeur), FormatTableaux(Reference.SourceFichier));
+                                                   EcritXlsx(Classeur),
+                                                   FormatTableaux(Reference.SourceFichier));
 }
 
 TypeNomFichierTableau TableauMemorise(session::IBaseComptable& Base)

@@ -52,7 +52,8 @@ void VerifieNomTableau(const std::string& Nom);
 bool ChargeTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& Reference, Classeur& Classeur);
 // Saves the workbook at the reference: a stored workbook added or replaced under its name, a
 // disk file replaced whole.
-void SauveTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& Reference, const Classeur& Classeur);
+void SauveTableau(session::IBaseComptable& Base, const TypeNomFichierTableau& Reference,
+                  const Classeur& Classeur);
 
 // The workbook that the user's settings remember; valid when its folder and name are set.
 TypeNomFichierTableau TableauMemorise(session::IBaseComptable& Base);

@@ -8,17 +8,16 @@
 #include <zip.h>
 
 #include <charconv>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
-#include <vector>
-
 #include <stdlib.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ardela::reports {
 
@@ -76,7 +75,8 @@ lxw_format* FormatEcrit(lxw_workbook* classeur, std::map<std::tuple<int, bool, i
 void Verifie(lxw_error erreur, const char* quoi)
 {
     if (erreur != LXW_NO_ERROR) {
-        throw ETableur(std::string("Écriture du classeur impossible (") + quoi + ") : " + lxw_strerror(erreur),
+        throw ETableur(std::string("Écriture du classeur impossible (") + quoi +
+                           ") : " + lxw_strerror(erreur),
                        kErreurFichier);
     }
 }
@@ -94,7 +94,8 @@ void EcritCellule(lxw_worksheet* ws, lxw_format* format, int l, int c, const Cel
                     "formule");
         } else {
             const double valeur = v.Type() == ValeurCellule::Genre::Nombre ? v.Nombre() : 0;
-            Verifie(worksheet_write_formula_num(ws, ligne, colonne, texte.c_str(), format, valeur), "formule");
+            Verifie(worksheet_write_formula_num(ws, ligne, colonne, texte.c_str(), format, valeur),
+                    "formule");
         }
         return;
     }
@@ -147,10 +148,11 @@ void EcritVers(const Classeur& classeur, const std::string& chemin)
             EcritCellule(ws, FormatEcrit(wb, formats, cellule.Format), cle.first, cle.second, cellule);
         }
         if (const auto& zone = feuille.ZoneImpression()) {
-            Verifie(worksheet_print_area(ws, static_cast<lxw_row_t>(std::min(zone->Debut.Ligne, zone->Fin.Ligne)),
-                                         static_cast<lxw_col_t>(std::min(zone->Debut.Colonne, zone->Fin.Colonne)),
-                                         static_cast<lxw_row_t>(std::max(zone->Debut.Ligne, zone->Fin.Ligne)),
-                                         static_cast<lxw_col_t>(std::max(zone->Debut.Colonne, zone->Fin.Colonne))),
+            Verifie(worksheet_print_area(
+                        ws, static_cast<lxw_row_t>(std::min(zone->Debut.Ligne, zone->Fin.Ligne)),
+                        static_cast<lxw_col_t>(std::min(zone->Debut.Colonne, zone->Fin.Colonne)),
+                        static_cast<lxw_row_t>(std::max(zone->Debut.Ligne, zone->Fin.Ligne)),
+                        static_cast<lxw_col_t>(std::max(zone->Debut.Colonne, zone->Fin.Colonne))),
                     "zone d'impression");
         }
     }
@@ -402,7 +404,8 @@ std::vector<FormatCellule> Styles(Archive& archive, const std::string& nom)
     for (const auto& f : Enfants(Enfant(feuille, "fonts"), "font")) {
         const auto b = Enfant(f, "b");
         const char* val = b ? Attribut(b, "val") : nullptr;
-        gras.push_back(b && (val == nullptr || std::string_view(val) == "1" || std::string_view(val) == "true"));
+        gras.push_back(b &&
+                       (val == nullptr || std::string_view(val) == "1" || std::string_view(val) == "true"));
     }
     for (const auto& xf : Enfants(Enfant(feuille, "cellXfs"), "xf")) {
         FormatCellule format;
@@ -412,12 +415,14 @@ std::vector<FormatCellule> Styles(Archive& archive, const std::string& nom)
         if (police < 0 || (police > 0 && static_cast<std::size_t>(police) >= gras.size())) {
             Refuse("style de cellule sans sa police");
         }
-        format.Gras = static_cast<std::size_t>(police) < gras.size() && gras[static_cast<std::size_t>(police)];
+        format.Gras =
+            static_cast<std::size_t>(police) < gras.size() && gras[static_cast<std::size_t>(police)];
         if (const auto a = Enfant(xf, "alignment")) {
             const std::string_view h = Attribut(a, "horizontal") != nullptr ? Attribut(a, "horizontal") : "";
-            format.Aligne = h == "left" ? Alignement::Gauche : h == "center" ? Alignement::Centre
-                                                       : h == "right"    ? Alignement::Droite
-                                                                         : Alignement::Standard;
+            format.Aligne = h == "left"     ? Alignement::Gauche
+                            : h == "center" ? Alignement::Centre
+                            : h == "right"  ? Alignement::Droite
+                                            : Alignement::Standard;
         }
         styles.push_back(format);
     }
@@ -500,7 +505,8 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
             } else if (++colonneCourante >= kColonnesMax) {
                 Refuse("trop de colonnes");
             }
-            const std::string lieu = feuille.Nom() + "!" + NomColonne(colonneCourante) + std::to_string(ligne + 1);
+            const std::string lieu =
+                feuille.Nom() + "!" + NomColonne(colonneCourante) + std::to_string(ligne + 1);
             const std::string_view type = Attribut(c, "t") != nullptr ? Attribut(c, "t") : "n";
             const auto v = Enfant(c, "v");
             const std::string texteV = v ? v.text().get() : "";
@@ -548,7 +554,8 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
                     }
                     if (!formule.empty()) {
                         try {
-                            partagees.insert_or_assign(*si, Partagee{Formule::Lit(formule), ligne, colonneCourante});
+                            partagees.insert_or_assign(
+                                *si, Partagee{Formule::Lit(formule), ligne, colonneCourante});
                         } catch (const ETableur&) {
                             // kept as its text: the cell shows #NAME?
                         }
@@ -616,8 +623,9 @@ void LitXlsx(Classeur& classeur, std::string_view octets)
         Refuse("fichier trop volumineux");
     }
     if (octets.starts_with("\xD0\xCF\x11\xE0")) {
-        throw ETableur("Le format MS Excel 97-2003 (.xls) n'est pas lu : enregistrez le classeur au format .xlsx",
-                       kErreurFichier);
+        throw ETableur(
+            "Le format MS Excel 97-2003 (.xls) n'est pas lu : enregistrez le classeur au format .xlsx",
+            kErreurFichier);
     }
     if (!octets.starts_with("PK")) {
         Refuse("ce n'est pas un fichier .xlsx");

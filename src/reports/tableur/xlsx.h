@@ -15,11 +15,11 @@
 namespace ardela::reports {
 
 // The limits of the reader.
-inline constexpr std::size_t kXlsxOctetsMax = 64u << 20;       // the file itself
-inline constexpr std::size_t kXlsxEntreeMax = 64u << 20;       // one part, uncompressed
-inline constexpr std::size_t kXlsxTotalMax = 256u << 20;       // all parts read, uncompressed
-inline constexpr std::size_t kXlsxCellulesMax = 1000000;       // cells of all sheets
-inline constexpr int kXlsxProfondeurMax = 32;                  // XML nesting
+inline constexpr std::size_t kXlsxOctetsMax = 64u << 20; // the file itself
+inline constexpr std::size_t kXlsxEntreeMax = 64u << 20; // one part, uncompressed
+inline constexpr std::size_t kXlsxTotalMax = 256u << 20; // all parts read, uncompressed
+inline constexpr std::size_t kXlsxCellulesMax = 1000000; // cells of all sheets
+inline constexpr int kXlsxProfondeurMax = 32;            // XML nesting
 inline constexpr std::size_t kXlsxFeuillesMax = 256;
 
 // The file's bytes.

@@ -37,11 +37,13 @@ std::string SUID(session::IBaseComptable& base)
 
 } // namespace
 
-TDialogChoixTableauForm::TDialogChoixTableauForm(session::IBaseComptable& aBase, bool Chargement, QWidget* parent)
+TDialogChoixTableauForm::TDialogChoixTableauForm(session::IBaseComptable& aBase, bool Chargement,
+                                                 QWidget* parent)
     : QDialog(parent), FBase(aBase), FChargement(Chargement)
 {
     setObjectName(QStringLiteral("DialogChoixTableauForm"));
-    setWindowTitle(Chargement ? QStringLiteral("Chargement d'un tableau") : QStringLiteral("Sauvegarde d'un tableau"));
+    setWindowTitle(Chargement ? QStringLiteral("Chargement d'un tableau")
+                              : QStringLiteral("Sauvegarde d'un tableau"));
     auto* colonne = new QVBoxLayout(this);
     auto* nom = new QGridLayout;
     nom->addWidget(new QLabel(QStringLiteral("Nom du fichier :"), this), 0, 0);
@@ -78,7 +80,8 @@ TDialogChoixTableauForm::TDialogChoixTableauForm(session::IBaseComptable& aBase,
         });
     });
     connect(boutons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(Stockage, &QButtonGroup::idClicked, this, [this](int id) { RunHandler([&] { ChoixStockage(id); }); });
+    connect(Stockage, &QButtonGroup::idClicked, this,
+            [this](int id) { RunHandler([&] { ChoixStockage(id); }); });
     connect(ComboFichiers, &QComboBox::activated, this, [this](int index) { ChoixFichier(index); });
     resize(460, sizeHint().height());
 }
@@ -96,7 +99,8 @@ void TDialogChoixTableauForm::ChoixStockage(int item)
     EditNom->hide();
     EditNom->setEnabled(true);
     if (item == 0 || item == 1) {
-        const auto source = item == 0 ? TypeSheetTableau::TableauEnLigneCommun : TypeSheetTableau::TableauEnLignePerso;
+        const auto source =
+            item == 0 ? TypeSheetTableau::TableauEnLigneCommun : TypeSheetTableau::TableauEnLignePerso;
         FNomFichier.SourceFichier = source;
         FNomFichier.CheminFichier = reports::DossierTableaux(source, SUID(FBase));
         if (FChargement) {
@@ -113,7 +117,8 @@ void TDialogChoixTableauForm::ChoixStockage(int item)
     }
     FNomFichier.SourceFichier = TypeSheetTableau::TableauDisque;
     foundation::FileChoiceRequest demande;
-    demande.mode = FChargement ? foundation::FileChoiceRequest::Mode::Open : foundation::FileChoiceRequest::Mode::Save;
+    demande.mode =
+        FChargement ? foundation::FileChoiceRequest::Mode::Open : foundation::FileChoiceRequest::Mode::Save;
     demande.title = FChargement ? "Chargement d'un tableau" : "Sauvegarde d'un tableau";
     demande.filter = kFiltre;
     demande.defaultName = FNomFichier.Nomfichier;
@@ -166,7 +171,8 @@ bool TDialogChoixTableauForm::Valider()
     return FNomFichier.Valide;
 }
 
-reports::TypeNomFichierTableau TDialogChoixTableauForm::Charge(session::IBaseComptable& aBase, QWidget* parent)
+reports::TypeNomFichierTableau TDialogChoixTableauForm::Charge(session::IBaseComptable& aBase,
+                                                               QWidget* parent)
 {
     TDialogChoixTableauForm dialogue(aBase, true, parent);
     dialogue.Demarre({});
@@ -176,9 +182,9 @@ reports::TypeNomFichierTableau TDialogChoixTableauForm::Charge(session::IBaseCom
     return dialogue.Resultat();
 }
 
-reports::TypeNomFichierTableau TDialogChoixTableauForm::Sauve(session::IBaseComptable& aBase,
-                                                              const reports::TypeNomFichierTableau& aNomFichier,
-                                                              QWidget* parent)
+reports::TypeNomFichierTableau
+TDialogChoixTableauForm::Sauve(session::IBaseComptable& aBase,
+                               const reports::TypeNomFichierTableau& aNomFichier, QWidget* parent)
 {
     TDialogChoixTableauForm dialogue(aBase, false, parent);
     dialogue.Demarre(aNomFichier);

@@ -25,8 +25,8 @@ public:
 
     // The reference chosen; Valide when the person validated.
     static reports::TypeNomFichierTableau Charge(session::IBaseComptable& aBase, QWidget* parent);
-    static reports::TypeNomFichierTableau Sauve(session::IBaseComptable& aBase,
-                                                const reports::TypeNomFichierTableau& aNomFichier, QWidget* parent);
+    static reports::TypeNomFichierTableau
+    Sauve(session::IBaseComptable& aBase, const reports::TypeNomFichierTableau& aNomFichier, QWidget* parent);
 
     // The rules behind the controls.
     void Demarre(const reports::TypeNomFichierTableau& depart);

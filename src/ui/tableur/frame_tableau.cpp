@@ -336,7 +336,8 @@ void TFrameTableau::ActionImprimer()
 
 void RegisterFrameTableau(FabriqueCadres& fabrique)
 {
-    fabrique.Enregistre(TFrameTableau::kNumeroEcran, [](QWidget* owner) { return std::make_unique<TFrameTableau>(owner); });
+    fabrique.Enregistre(TFrameTableau::kNumeroEcran,
+                        [](QWidget* owner) { return std::make_unique<TFrameTableau>(owner); });
 }
 
 } // namespace ardela::ui

@@ -158,7 +158,8 @@ QVariant ModeleFeuille::headerData(int section, Qt::Orientation orientation, int
 }
 
 TGrilleTableur::TGrilleTableur(QWidget* parent)
-    : QWidget(parent), modele_(new ModeleFeuille(this)), vue_(new QTableView(this)), onglets_(new QTabBar(this))
+    : QWidget(parent), modele_(new ModeleFeuille(this)), vue_(new QTableView(this)),
+      onglets_(new QTabBar(this))
 {
     setObjectName(QStringLiteral("Calc"));
     auto* colonne = new QVBoxLayout(this);
@@ -174,20 +175,23 @@ TGrilleTableur::TGrilleTableur(QWidget* parent)
         Recalcule();
         emit DonneesModifiees();
     };
-    connect(vue_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this](const QModelIndex& courant) { emit CelluleActiveChangee(courant.row(), courant.column()); });
+    connect(
+        vue_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& courant) { emit CelluleActiveChangee(courant.row(), courant.column()); });
     connect(onglets_, &QTabBar::currentChanged, this, [this](int index) { ChangeFeuille(index); });
     connect(vue_, &QTableView::customContextMenuRequested, this,
             [this](const QPoint& position) { MenuContextuel(position); });
-    connect(vue_->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int taille) {
-        reports::Feuille* f = FeuilleActive();
-        if (chargement_ || f == nullptr) {
-            return;
-        }
-        const double caractere = std::max(1.0, QFontMetricsF(vue_->font()).horizontalAdvance(QLatin1Char('0')));
-        f->SetLargeurColonne(section, std::round(taille / caractere * 100) / 100);
-        emit DonneesModifiees();
-    });
+    connect(vue_->horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this](int section, int, int taille) {
+                reports::Feuille* f = FeuilleActive();
+                if (chargement_ || f == nullptr) {
+                    return;
+                }
+                const double caractere =
+                    std::max(1.0, QFontMetricsF(vue_->font()).horizontalAdvance(QLatin1Char('0')));
+                f->SetLargeurColonne(section, std::round(taille / caractere * 100) / 100);
+                emit DonneesModifiees();
+            });
 }
 
 void TGrilleTableur::SetClasseur(reports::Classeur* classeur, const reports::RepertoireFonctions* fonctions)
@@ -217,9 +221,10 @@ void TGrilleTableur::ChangeFeuille(int index)
     if (chargement_) {
         return;
     }
-    reports::Feuille* f = classeur_ != nullptr && index >= 0 && static_cast<std::size_t>(index) < classeur_->NombreFeuilles()
-                              ? &classeur_->FeuilleNumero(static_cast<std::size_t>(index))
-                              : nullptr;
+    reports::Feuille* f =
+        classeur_ != nullptr && index >= 0 && static_cast<std::size_t>(index) < classeur_->NombreFeuilles()
+            ? &classeur_->FeuilleNumero(static_cast<std::size_t>(index))
+            : nullptr;
     modele_->SetFeuille(f);
     AppliqueLargeurs();
     SetCelluleActive(0, 0);
@@ -234,7 +239,8 @@ void TGrilleTableur::AppliqueLargeurs()
     chargement_ = true;
     const double caractere = QFontMetricsF(vue_->font()).horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < modele_->columnCount(); ++c) {
-        vue_->setColumnWidth(c, static_cast<int>(std::lround(f->LargeurColonne(c).value_or(kLargeurDefaut) * caractere)));
+        vue_->setColumnWidth(
+            c, static_cast<int>(std::lround(f->LargeurColonne(c).value_or(kLargeurDefaut) * caractere)));
     }
     chargement_ = false;
 }
@@ -389,7 +395,8 @@ void DessineFeuille(const reports::Feuille& feuille, QPagedPaintDevice& device)
             if (const auto* cellule = feuille.Trouve(l, c)) {
                 peintre.setPen(Qt::black);
                 peintre.setFont(cellule->Format.Gras ? gras : police);
-                peintre.drawText(rect.adjusted(caractere / 2, 0, -caractere / 2, 0), static_cast<int>(AlignementDe(*cellule)),
+                peintre.drawText(rect.adjusted(caractere / 2, 0, -caractere / 2, 0),
+                                 static_cast<int>(AlignementDe(*cellule)),
                                  ToQString(reports::Classeur::TexteAffiche(feuille, *cellule)));
             }
             x += largeur;

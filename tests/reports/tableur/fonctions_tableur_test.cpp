@@ -1,9 +1,10 @@
+#include "reports/tableur/fonctions_tableur.h"
+
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/core/money.h"
 #include "reports/tableur/classeur.h"
-#include "reports/tableur/fonctions_tableur.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/session/role_fake.h"
 
@@ -75,7 +76,8 @@ public:
     data::TSQLUtilisateurBase* Utilisateur() const override { return &utilisateur_; }
 
     void Ligne(const char* compte, const char* montant, data::TID secteur, const char* ana1, const char* ana2,
-               data::TID exercice = 2023, foundation::TStatusSaisie status = foundation::TStatusSaisie::statusBrouillard)
+               data::TID exercice = 2023,
+               foundation::TStatusSaisie status = foundation::TStatusSaisie::statusBrouillard)
     {
         data::TSQLEcriture e;
         e.Numero = std::to_string(++lignes_) + "-1";
@@ -190,12 +192,17 @@ TEST(TableurCle, TheKeyOfASumIsItsConditionWithItsValues)
         const char* attendu;
     } cases[] = {
         {{"2023", "70"}, 1, "(Exercice=:(2023):)and(Compte like :('70%'): ESCAPE '\\')and(Status<>:(1):)"},
-        {{"2023", "70"}, 3,
+        {{"2023", "70"},
+         3,
          "(Exercice=:(2023):)and(Compte like :('70%'): ESCAPE '\\')and(Status<>:(1):)and(Secteur=:(3):)"},
-        {{"2023", "7_", "", "B"}, 1,
-         "(Exercice=:(2023):)and(Compte like :('7\\_%'): ESCAPE '\\')and(Status<>:(1):) and(CodeAnalytique2=:('B'):)"},
-        {{"2023", "70", "A", "", "C'est"}, 1,
-         "(Exercice=:(2023):)and(Compte like :('70%'): ESCAPE '\\')and(Status<>:(1):) and(CodeAnalytique1=:('A'):)"
+        {{"2023", "7_", "", "B"},
+         1,
+         "(Exercice=:(2023):)and(Compte like :('7\\_%'): ESCAPE '\\')and(Status<>:(1):) "
+         "and(CodeAnalytique2=:('B'):)"},
+        {{"2023", "70", "A", "", "C'est"},
+         1,
+         "(Exercice=:(2023):)and(Compte like :('70%'): ESCAPE '\\')and(Status<>:(1):) "
+         "and(CodeAnalytique1=:('A'):)"
          " and(CodeAnalytique3=:('C''est'):)"},
     };
     for (const auto& c : cases) {

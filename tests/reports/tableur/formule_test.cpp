@@ -1,5 +1,6 @@
-#include "reports/tableur/classeur.h"
 #include "reports/tableur/formule.h"
+
+#include "reports/tableur/classeur.h"
 
 #include <gtest/gtest.h>
 
@@ -14,12 +15,12 @@ public:
     Essai()
     {
         Feuille& f = classeur.FeuilleNumero(0);
-        f.SetSaisie(0, 0, "10");     // A1
-        f.SetSaisie(1, 0, "2,5");    // A2: a decimal comma as typed
-        f.SetSaisie(2, 0, "texte");  // A3
-        f.SetSaisie(3, 0, "=1/0");   // A4
-        f.SetSaisie(0, 1, "-4");     // B1
-        f.SetSaisie(1, 1, "VRAI");   // B2
+        f.SetSaisie(0, 0, "10");    // A1
+        f.SetSaisie(1, 0, "2,5");   // A2: a decimal comma as typed
+        f.SetSaisie(2, 0, "texte"); // A3
+        f.SetSaisie(3, 0, "=1/0");  // A4
+        f.SetSaisie(0, 1, "-4");    // B1
+        f.SetSaisie(1, 1, "VRAI");  // B2
         Feuille& g = classeur.AjouteFeuille("Mon budget");
         g.SetSaisie(0, 0, "100");
     }
@@ -87,7 +88,7 @@ TEST(Formule, TheUsualArithmeticComparisonsAndFunctionsAreEvaluated)
         {"=Absente!A1", E(CodeErreur::Ref)},
         {"=Inconnue(1)", E(CodeErreur::Nom)},
         {"=1+", E(CodeErreur::Nom)}, // a formula that cannot be read
-        {"=Z99+0", N(0)},           // an empty cell
+        {"=Z99+0", N(0)},            // an empty cell
     };
     for (const auto& c : cases) {
         const auto v = essai.Calcule(c.formule);
@@ -146,9 +147,9 @@ TEST(Formule, TextsAreReadBackAsTheyAreWrittenAndHostileTextsAreRefused)
     for (int i = 0; i < 3000; ++i) {
         chaine += "+1";
     }
-    for (const std::string& hostile : {profond, long_, chaine, std::string("=A1:"), std::string("=\"abc"),
-                                       std::string("=XFE1"), std::string("=A1048577"), std::string("=#FOO!"),
-                                       std::string("=_xludf.(1)")}) {
+    for (const std::string& hostile :
+         {profond, long_, chaine, std::string("=A1:"), std::string("=\"abc"), std::string("=XFE1"),
+          std::string("=A1048577"), std::string("=#FOO!"), std::string("=_xludf.(1)")}) {
         EXPECT_THROW(Formule::Lit(hostile), ETableur) << hostile.substr(0, 40);
     }
 }

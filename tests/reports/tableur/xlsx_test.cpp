@@ -1,5 +1,6 @@
-#include "foundation/files/zip_archive.h"
 #include "reports/tableur/xlsx.h"
+
+#include "foundation/files/zip_archive.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -113,11 +114,13 @@ constexpr const char* kRelations =
     R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="worksheets/sheet1.xml"/>)"
     R"(</Relationships>)";
 
-std::string AvecFeuille(const std::string& donnees, std::vector<std::pair<std::string, std::string>> autres = {})
+std::string AvecFeuille(const std::string& donnees,
+                        std::vector<std::pair<std::string, std::string>> autres = {})
 {
     autres.emplace_back("xl/workbook.xml", kClasseur);
     autres.emplace_back("xl/_rels/workbook.xml.rels", kRelations);
-    autres.emplace_back("xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + donnees + "</sheetData></worksheet>");
+    autres.emplace_back("xl/worksheets/sheet1.xml",
+                        "<worksheet><sheetData>" + donnees + "</sheetData></worksheet>");
     return Fabrique(autres);
 }
 

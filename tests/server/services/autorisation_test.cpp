@@ -1,10 +1,10 @@
 // Who the handlers serve: every service, on the local kind (in process) and over the stand-in,
 // called with no session, by a user without the right, by a user of another sector and by the
 // user who holds the right. Only the last is served; the others are refused before any work.
-#include "data/files/record_fichier_texte.h"
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/errors/qd_exceptions.h"
+#include "data/files/record_fichier_texte.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
@@ -935,9 +935,9 @@ TEST_F(AutorisationTest, APersonalWorkbookIsWrittenByItsOwnerOnly)
     const std::string autre = "/SpreadSheet/" + Suid(Qui::AvecDroit) + "/";
     using data::TVFormat;
     const data::TID sien = data::TSQLFichierTexte::AddOrUpdateFileContent(*base_, autre + "Budget", "a",
-                                                                         TVFormat::tvdxSpreadSheetPerso);
-    const data::TID mien =
-        data::TSQLFichierTexte::AddOrUpdateFileContent(rest, soi + "Budget", "b", TVFormat::tvdxSpreadSheetPerso);
+                                                                          TVFormat::tvdxSpreadSheetPerso);
+    const data::TID mien = data::TSQLFichierTexte::AddOrUpdateFileContent(rest, soi + "Budget", "b",
+                                                                          TVFormat::tvdxSpreadSheetPerso);
     EXPECT_GT(mien, 0);
     EXPECT_GT(data::TSQLFichierTexte::AddOrUpdateFileContent(rest, "/SpreadSheet/Commun", "c",
                                                              TVFormat::tvdxSpreadSheetCommun),
@@ -955,15 +955,20 @@ TEST_F(AutorisationTest, APersonalWorkbookIsWrittenByItsOwnerOnly)
         refuse([&] { data::TSQLFichierTexte::AddOrUpdateFileContent(rest, autre + "Nouveau", "x", format); },
                "a new workbook in another's folder");
     }
-    refuse([&] { data::TSQLFichierTexte::AddOrUpdateFileContent(rest, autre + "Budget", "x",
-                                                                TVFormat::tvdxSpreadSheetPerso); },
-           "another's workbook replaced");
-    refuse([&] {
-        data::TSQLFichierTexte ligne;
-        ASSERT_TRUE(rest.Retrieve(mien, ligne));
-        ligne.nomfichier = "/spreadsheet/" + Suid(Qui::AvecDroit) + "/Budget2";
-        rest.Update(ligne, {"nomfichier"});
-    }, "his own renamed into another's folder");
+    refuse(
+        [&] {
+            data::TSQLFichierTexte::AddOrUpdateFileContent(rest, autre + "Budget", "x",
+                                                           TVFormat::tvdxSpreadSheetPerso);
+        },
+        "another's workbook replaced");
+    refuse(
+        [&] {
+            data::TSQLFichierTexte ligne;
+            ASSERT_TRUE(rest.Retrieve(mien, ligne));
+            ligne.nomfichier = "/spreadsheet/" + Suid(Qui::AvecDroit) + "/Budget2";
+            rest.Update(ligne, {"nomfichier"});
+        },
+        "his own renamed into another's folder");
     refuse([&] { rest.Delete(data::TSQLFichierTexte::StaticClass(), sien); }, "another's workbook deleted");
     EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(*base_, sien), std::optional<std::string>("a"));
 }
