@@ -176,8 +176,16 @@ bool TFrameTableau::AccepteAbandon(bool annulable)
         {kQuestionSauvegarde, foundation::DialogType::Confirmation,
          annulable ? foundation::kButtonsYesNoCancel : foundation::kButtonsYesNo});
     if (reponse == foundation::Answer::Yes) {
-        ActionEnregistrer();
-        // a save that did not happen keeps the workbook
+        try {
+            ActionEnregistrer();
+        } catch (const foundation::EAbort&) {
+            return false;
+        } catch (const std::exception& e) {
+            // the workbook stays on the screen rather than going with a failed save
+            foundation::AfficheException(e);
+            return false;
+        }
+        // a save that did not happen (its dialog cancelled) keeps the workbook
         return !FTableauModifie;
     }
     return reponse == foundation::Answer::No;

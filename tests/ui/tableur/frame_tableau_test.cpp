@@ -194,6 +194,25 @@ TEST_F(FrameTableauTest, TheRememberedWorkbookIsLoadedAndRememberedAgain)
     suivant->DeConnect(false);
 }
 
+TEST_F(FrameTableauTest, ASaveThatFailsAtClosingKeepsTheScreenAndItsChanges)
+{
+    const auto dossier = base.folder.path() / "classeurs";
+    std::filesystem::create_directory(dossier);
+    {
+        std::ofstream((dossier / "budget.xlsx").string(), std::ios::binary) << Budget();
+    }
+    Memorise(TypeSheetTableau::TableauDisque, dossier.string() + "/", "budget.xlsx");
+    auto frame = Ouvre();
+    frame->Calc().Saisit(5, 0, "nouvelle ligne");
+    std::filesystem::remove_all(dossier); // the folder is gone: the save cannot happen
+    interaction.QueueAnswer(Answer::Yes);
+    EXPECT_THROW(frame->DeConnect(false), foundation::EAbort);
+    EXPECT_TRUE(frame->TableauModifie());
+    ASSERT_NE(frame->Classeur().FeuilleNumero(0).Trouve(5, 0), nullptr);
+    interaction.QueueAnswer(Answer::No);
+    frame->DeConnect(false);
+}
+
 TEST_F(FrameTableauTest, AWorkbookIsSavedInTheChosenSpaceAndListedThereOnly)
 {
     // saved by the first user in the common space, and in his own space
