@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,20 @@ namespace {
 using foundation::Money;
 
 constexpr data::TID kUtilisateur = 7;
+
+// Counts the sums of ledger lines that reach the base.
+class RestCompteur : public data::TSQLRestLocal {
+public:
+    using TSQLRestLocal::TSQLRestLocal;
+    std::optional<foundation::Value> OneFieldValue(const std::string& sql) override
+    {
+        if (sql.find("FROM Ecriture WHERE") != std::string::npos) {
+            ++Sommes;
+        }
+        return TSQLRestLocal::OneFieldValue(sql);
+    }
+    int Sommes = 0;
+};
 
 // The base of user 7 in 2023: the common charts and the user's copies with other labels and
 // their balances, an analytic account, and ledger lines of two sectors, one of them deleted.
@@ -93,9 +108,12 @@ public:
 
 private:
     ardela::testing::TempFolder folder_;
-    mutable data::TSQLRestLocal rest_;
+    mutable RestCompteur rest_;
     mutable data::TSQLUtilisateurBase utilisateur_;
     int lignes_ = 0;
+
+public:
+    int Sommes() const { return rest_.Sommes; }
 };
 
 class Tableur : public ::testing::Test {
@@ -182,6 +200,26 @@ TEST_F(Tableur, TheCachedSumsFollowNewEntries)
     EXPECT_NEAR(Calcule("=SumMontantEcriture(2023;\"601\")").Nombre(), 7, 1e-9);
     base.Ligne("601000", "3", 1, "", "");
     EXPECT_NEAR(Calcule("=SumMontantEcriture(2023;\"601\")").Nombre(), 10, 1e-9);
+}
+
+TEST_F(Tableur, TheSameSumIsAskedOnceUntilTheLedgerLinesChange)
+{
+    Feuille& f = classeur.FeuilleNumero(0);
+    f.SetSaisie(0, 1, "=SumMontantEcriture(2023;\"70\")");
+    f.SetSaisie(1, 1, "=SumMontantEcriture(\"2023\";70)"); // the same parameters as texts
+    f.SetSaisie(2, 1, "=SumMontantEcriture(2023;\"60\")");
+    const auto recalcule = [&] {
+        util.AvantRecalcul();
+        classeur.Recalcule(fonctions);
+    };
+    recalcule();
+    EXPECT_EQ(base.Sommes(), 2);
+    recalcule();
+    EXPECT_EQ(base.Sommes(), 2) << "nothing changed: the cache answers";
+    base.Ligne("701000", "1", 1, "", "");
+    recalcule();
+    EXPECT_EQ(base.Sommes(), 4);
+    EXPECT_NEAR(f.Trouve(1, 1)->Valeur.Nombre(), 36.15, 1e-9);
 }
 
 TEST(TableurCle, TheKeyOfASumIsItsConditionWithItsValues)
