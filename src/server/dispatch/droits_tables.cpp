@@ -818,6 +818,11 @@ int TDroitsTables::Autorise(void* self, int action, const char* first, const cha
                foundation::SameText(second, "CheminSourcePiece")) {
         manque.clear();
     }
+    // the files of the base are written row by row, where the owner of a personal workbook is
+    // known: a statement that names no row would pass over another user's
+    if (famille == TFamille::Partage && acces != TAccesTable::Lecture) {
+        manque = "les fichiers s'écrivent fiche par fiche";
+    }
     if (!manque.empty()) {
         droits.refus_ = "Droit insuffisant sur la table " + props.SQLTableName() + " : " + manque;
         return SQLITE_DENY;

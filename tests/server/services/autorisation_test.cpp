@@ -970,6 +970,11 @@ TEST_F(AutorisationTest, APersonalWorkbookIsWrittenByItsOwnerOnly)
         },
         "his own renamed into another's folder");
     refuse([&] { rest.Delete(data::TSQLFichierTexte::StaticClass(), sien); }, "another's workbook deleted");
+    for (const char* sql :
+         {"UPDATE FichierTexte SET memo=x'00'", "DELETE FROM FichierTexte WHERE vformat=3",
+          "INSERT INTO FichierTexte (nomfichier, vformat) VALUES ('/SpreadSheet/SUID-X/a', 3)"}) {
+        refuse([&] { rest.Execute(sql); }, sql);
+    }
     EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(*base_, sien), std::optional<std::string>("a"));
 }
 
