@@ -9,6 +9,7 @@
 #include "data/stores/sql_rest_local.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/text/text_case.h"
+#include "reports/tableur/stockage_tableau.h"
 #include "server/dispatch/service_registry.h"
 #include "session/rights/droits_secteur.h"
 
@@ -261,6 +262,22 @@ bool CleServeur(const std::string& cle)
                        [&](std::string_view nom) { return foundation::SameText(cle, std::string(nom)); });
 }
 
+// The SUID of the user whose personal space holds a stored workbook of that name; none for a
+// workbook of the common space or another file.
+std::optional<std::string> ProprietaireTableau(std::string_view nom)
+{
+    const std::string_view dossier = reports::kDossierTableaux;
+    if (nom.size() < dossier.size() || !foundation::SameText(nom.substr(0, dossier.size()), dossier)) {
+        return std::nullopt;
+    }
+    nom.remove_prefix(dossier.size());
+    const auto barre = nom.find('/');
+    if (barre == std::string_view::npos) {
+        return std::nullopt;
+    }
+    return std::string(nom.substr(0, barre));
+}
+
 } // namespace
 
 namespace {
@@ -470,6 +487,16 @@ void TDroitsTables::VerifieLigne(const data::TSQLRecordProperties& props, TAcces
                 return !suid.empty() && foundation::SameText(suid, utilisateur_->SUID);
             })) {
             return;
+        }
+    }
+    // a user's personal workbooks are his alone to write, whatever name or format a client sends
+    if (famille == TFamille::Partage && acces != TAccesTable::Lecture) {
+        for (const auto& nom : valeurs("nomfichier")) {
+            if (const auto proprietaire = ProprietaireTableau(nom);
+                proprietaire && !foundation::SameText(*proprietaire, utilisateur_->SUID)) {
+                throw EDroitTable("Droit insuffisant sur la table " + props.SQLTableName() +
+                                  " : le tableau personnel d'un autre utilisateur");
+            }
         }
     }
     // the opening of the base adds the default analytic account of the year when it is missing,
@@ -790,6 +817,11 @@ int TDroitsTables::Autorise(void* self, int action, const char* first, const cha
     } else if (famille == TFamille::LiensCloud && action == SQLITE_UPDATE && second != nullptr &&
                foundation::SameText(second, "CheminSourcePiece")) {
         manque.clear();
+    }
+    // the files of the base are written row by row, where the owner of a personal workbook is
+    // known: a statement that names no row would pass over another user's
+    if (famille == TFamille::Partage && acces != TAccesTable::Lecture) {
+        manque = "les fichiers s'écrivent fiche par fiche";
     }
     if (!manque.empty()) {
         droits.refus_ = "Droit insuffisant sur la table " + props.SQLTableName() + " : " + manque;

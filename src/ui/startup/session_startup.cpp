@@ -55,6 +55,7 @@
 #include "ui/session/server_list_connexion.h"
 #include "ui/shell/nouvel_exercice_form.h"
 #include "ui/support/exports_legaux.h"
+#include "ui/tableur/frame_tableau.h"
 #include "ui/widgets/html_balloon_hint.h"
 #include "ui/window/ecran_ardela.h"
 
@@ -141,6 +142,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterEditPlanComptable(fabrique);
     RegisterEditPlanInterne(fabrique);
     RegisterEditPlanAnalytiques(fabrique);
+    RegisterFrameTableau(fabrique);
 }
 
 void EquipeFenetre(TEcranArDeLa& fenetre)

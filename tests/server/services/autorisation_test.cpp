@@ -4,6 +4,7 @@
 #include "data/connection/qd_connection.h"
 #include "data/connection/qd_synopse_statement_http.h"
 #include "data/errors/qd_exceptions.h"
+#include "data/files/record_fichier_texte.h"
 #include "data/model/model_ardela.h"
 #include "data/model/records_accounting.h"
 #include "data/model/records_config.h"
@@ -918,6 +919,63 @@ TEST_F(AutorisationTest, AUserWritesHisOwnSettingsButNeitherHisIdentityNorHisGro
     EXPECT_EQ(lu.TexteSignatureCourriel, "Bien à vous");
     EXPECT_EQ(lu.SUID, Suid(Qui::SansDroit));
     EXPECT_EQ(lu.GroupesVKR.Document(), soi.GroupesVKR.Document());
+}
+
+// A personal workbook lies in its owner's folder of the store: another user neither adds one
+// there, nor renames his own into it, nor changes or deletes one of it, whatever its format says.
+TEST_F(AutorisationTest, APersonalWorkbookIsWrittenByItsOwnerOnly)
+{
+    standin::StandinServer standin(folder_.path());
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    data::TSQLRestHttp rest(model, "127.0.0.1", standin.Start(), false);
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword(Logon(Qui::SansDroit), kMotDePasse);
+    ASSERT_TRUE(hash && rest.SetUser(Logon(Qui::SansDroit), *hash));
+    const std::string soi = "/SpreadSheet/" + Suid(Qui::SansDroit) + "/";
+    const std::string autre = "/SpreadSheet/" + Suid(Qui::AvecDroit) + "/";
+    using data::TVFormat;
+    const data::TID sien = data::TSQLFichierTexte::AddOrUpdateFileContent(*base_, autre + "Budget", "a",
+                                                                          TVFormat::tvdxSpreadSheetPerso);
+    const data::TID mien = data::TSQLFichierTexte::AddOrUpdateFileContent(rest, soi + "Budget", "b",
+                                                                          TVFormat::tvdxSpreadSheetPerso);
+    EXPECT_GT(mien, 0);
+    EXPECT_GT(data::TSQLFichierTexte::AddOrUpdateFileContent(rest, "/SpreadSheet/Commun", "c",
+                                                             TVFormat::tvdxSpreadSheetCommun),
+              0)
+        << "the common space is everyone's";
+    const auto refuse = [&](const std::function<void()>& ecrit, const char* quoi) {
+        try {
+            ecrit();
+            ADD_FAILURE() << quoi;
+        } catch (const data::EQDConnection& e) {
+            EXPECT_EQ(e.code(), 403) << quoi << " " << e.what();
+        }
+    };
+    for (const auto format : {TVFormat::tvdxSpreadSheetPerso, TVFormat::tvdxSpreadSheetCommun}) {
+        refuse([&] { data::TSQLFichierTexte::AddOrUpdateFileContent(rest, autre + "Nouveau", "x", format); },
+               "a new workbook in another's folder");
+    }
+    refuse(
+        [&] {
+            data::TSQLFichierTexte::AddOrUpdateFileContent(rest, autre + "Budget", "x",
+                                                           TVFormat::tvdxSpreadSheetPerso);
+        },
+        "another's workbook replaced");
+    refuse(
+        [&] {
+            data::TSQLFichierTexte ligne;
+            ASSERT_TRUE(rest.Retrieve(mien, ligne));
+            ligne.nomfichier = "/spreadsheet/" + Suid(Qui::AvecDroit) + "/Budget2";
+            rest.Update(ligne, {"nomfichier"});
+        },
+        "his own renamed into another's folder");
+    refuse([&] { rest.Delete(data::TSQLFichierTexte::StaticClass(), sien); }, "another's workbook deleted");
+    for (const char* sql :
+         {"UPDATE FichierTexte SET memo=x'00'", "DELETE FROM FichierTexte WHERE vformat=3",
+          "INSERT INTO FichierTexte (nomfichier, vformat) VALUES ('/SpreadSheet/SUID-X/a', 3)"}) {
+        refuse([&] { rest.Execute(sql); }, sql);
+    }
+    EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(*base_, sien), std::optional<std::string>("a"));
 }
 
 // The condition of a list reads the listed table's own columns only: whatever would probe
