@@ -231,7 +231,7 @@ void TCadreMailingDetail::CreePages()
     fi->addRow(QStringLiteral("Date du dernier envoi :"), DateDernierEnvoi);
     fi->addRow(QStringLiteral("NB. de destinataires emis :"), nombreenvoicourriel);
     fi->addRow(QStringLiteral("Type de mailing :"), TexteTypMailing);
-    info->addWidget(informations, 0, 2, 3, 1);
+    info->addWidget(informations, 0, 2, 3, 1, Qt::AlignTop);
     info->setColumnStretch(1, 2);
     info->setColumnStretch(2, 1);
     pages->addTab(pageInformations_, QStringLiteral("Informations"));
@@ -529,9 +529,10 @@ bool TCadreMailingDetail::Valider()
     bool valide = false;
     Action("TCadreMailingDetail.ActionValiderExecute", [this, &valide] {
         auto& table = *Table();
-        const foundation::ScopeGuard rafraichi([&table] {
+        const foundation::ScopeGuard rafraichi([this, &table] {
             if (!table.ControlsDisabled() && table.State() == data::TDataSetState::dsBrowse) {
                 table.Refresh();
+                VueAfterScroll();
             }
         });
         if (!EnSaisie()) {
@@ -770,6 +771,7 @@ void TCadreMailingDetail::ActionEnvoyerEmail(bool Test)
         data::TSQLFichierTexte::AddOrUpdateFileContent(rest, exchange::NomCorpsTXT(numero), std::string(),
                                                        data::TVFormat::tvInconnu0);
         table.Refresh();
+        VueAfterScroll();
         const std::string suid =
             data::TSQLConfig::GetValue(rest, "Base.SUID", Value(std::string())).ToTextOr("");
         const std::string erreur =
