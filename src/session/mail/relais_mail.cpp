@@ -1,9 +1,12 @@
 #include "session/mail/relais_mail.h"
 
+#include "data/model/sql_utilisateur_base.h"
 #include "data/orm/outside_json.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/platform/common_ardela.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
 #include "session/base/base.h"
 #include "session/login/reglages_connexion.h"
 
@@ -149,6 +152,15 @@ void EnvoiMailParRelais(const std::string& Emetteur, const std::string& Destinat
         client->UpdateBlob(TSQLPiece::StaticClass(), piece.ID, "Contenu", lue.Contenu);
     }
     LitReponseEnvoiMail(client->CallBackGet("envoiMail", {{"ID", std::to_string(mail.ID)}}));
+}
+
+bool EmetteurAutorise(TBase& Base, const std::string& Emetteur)
+{
+    const auto* utilisateur = Base.Utilisateur();
+    if (utilisateur != nullptr && foundation::SameText(foundation::Trim(Emetteur), utilisateur->LogonName)) {
+        return true;
+    }
+    return Base.AutoriseUtilisationAliasPourMailing(foundation::Trim(Emetteur));
 }
 
 void EnvoiMailAvecPiecesParRelais(const std::string& Titre, const std::string& Corps,
