@@ -121,7 +121,8 @@ public:
 std::shared_ptr<TBase> CreeBaseAvecRelais(const std::string& DBName, data::TQDSession& Session,
                                           const std::string& Titre);
 
-// The report of an alarming error to the support address, from the system address.
+// The report of an alarming error to the support address, from the system address; the quoted
+// values and the e-mail addresses of the message and of the detail are left out.
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
                                 const std::string& Detail);
 
