@@ -524,37 +524,51 @@ bool TCadreMailingDetail::ValideExpediteur(bool avecMessage)
     return valide;
 }
 
+bool TCadreMailingDetail::Enregistre()
+{
+    if (!EnSaisie()) {
+        return false;
+    }
+    if (!ValideSujet(true) || !ValideExpediteur(true)) {
+        return false;
+    }
+    if (RichView1->document()->isEmpty()) {
+        Message("Le texte du mailing est obligatoire : merci de le saisir avant validation",
+                DialogType::Warning);
+        return false;
+    }
+    Table()->Post();
+    if (FEditorModified) {
+        FUpdating = true;
+        const foundation::ScopeGuard fin([this] { FUpdating = false; });
+        SauveCorpsMailing(Base()->RestClient(), Numero(), *RichView1->document());
+        FEditorModified = false;
+    }
+    FLastCourrier.reset();
+    return true;
+}
+
+void TCadreMailingDetail::Rafraichit()
+{
+    auto& table = *Table();
+    if (!table.ControlsDisabled() && table.State() == data::TDataSetState::dsBrowse) {
+        table.Refresh();
+        VueAfterScroll();
+    }
+}
+
 bool TCadreMailingDetail::Valider()
 {
     bool valide = false;
     Action("TCadreMailingDetail.ActionValiderExecute", [this, &valide] {
-        auto& table = *Table();
-        const foundation::ScopeGuard rafraichi([this, &table] {
-            if (!table.ControlsDisabled() && table.State() == data::TDataSetState::dsBrowse) {
-                table.Refresh();
-                VueAfterScroll();
-            }
-        });
-        if (!EnSaisie()) {
-            return;
+        // the list is read again however the saving ends
+        try {
+            valide = Enregistre();
+        } catch (...) {
+            Rafraichit();
+            throw;
         }
-        if (!ValideSujet(true) || !ValideExpediteur(true)) {
-            return;
-        }
-        if (RichView1->document()->isEmpty()) {
-            Message("Le texte du mailing est obligatoire : merci de le saisir avant validation",
-                    DialogType::Warning);
-            return;
-        }
-        table.Post();
-        if (FEditorModified) {
-            FUpdating = true;
-            const foundation::ScopeGuard fin([this] { FUpdating = false; });
-            SauveCorpsMailing(Base()->RestClient(), Numero(), *RichView1->document());
-            FEditorModified = false;
-        }
-        FLastCourrier.reset();
-        valide = true;
+        Rafraichit();
     });
     return valide;
 }
@@ -807,7 +821,7 @@ void TCadreMailingDetail::ActionEnvoyerCourrier(bool Etiquette)
         auto& table = *Table();
         const data::TID numero = Numero();
         // the print is recorded whatever the report does
-        const foundation::ScopeGuard date([this, &table] {
+        const auto date = [this, &table] {
             if (EnSaisie()) {
                 return;
             }
@@ -817,34 +831,44 @@ void TCadreMailingDetail::ActionEnvoyerCourrier(bool Etiquette)
             FVueCourrielContact_AEnvoyer->Refresh();
             FVueCourrielContact_Envoyer->Refresh();
             VueAfterScroll();
-        });
-        auto* reference = Base()->BaseParametrageServeur();
-        std::string fichier = reference != nullptr
-                                  ? reference->GetEtatDefaut(static_cast<std::int32_t>(
-                                        Etiquette ? foundation::TEtatDefaut::C_DEFAUT_ETAT_MAILING_Etiquette
-                                                  : foundation::TEtatDefaut::C_DEFAUT_ETAT_MAILING))
-                                  : std::string();
-        std::unique_ptr<foundation::TFileProvider> provider;
-        std::unique_ptr<foundation::TFileProvider> templates;
-        if (!session::ExpandCodeFileName(Base()->Etats(), fichier, provider, templates)) {
-            Message("Etat introuvable : contactez l'assistance", DialogType::Warning);
-            return;
+        };
+        try {
+            Imprime(Etiquette, numero);
+        } catch (...) {
+            date();
+            throw;
         }
-        auto& report = Base()->Etats().Report();
-        report.SetFilter({});
-        report.SetReportCharge(false);
-        report.LoadFromFileProvider(provider.get(), templates.get(), true, fichier);
-        const auto destinataires = exchange::TableMailingContact(Base()->RestClient(), numero);
-        report.SetUserDataSet("TableMailingContact", destinataires.get());
-        const foundation::ScopeGuard rendu(
-            [&report] { report.SetUserDataSet("TableMailingContact", nullptr); });
-        report.SetVariableValue("NumMailing", Value(std::int64_t{numero}));
-        report.SetWhereRequete("Mailing", "ID=" + std::to_string(numero));
-        report.Preview(true);
-        if (Demande("Marquer ces lettres comme envoyées ?") == Answer::Yes) {
-            exchange::MarqueCourriersEnvoyes(Base()->RestClient(), numero, MaintenantSansMs());
-        }
+        date();
     });
+}
+
+void TCadreMailingDetail::Imprime(bool Etiquette, data::TID numero)
+{
+    auto* reference = Base()->BaseParametrageServeur();
+    std::string fichier = reference != nullptr
+                              ? reference->GetEtatDefaut(static_cast<std::int32_t>(
+                                    Etiquette ? foundation::TEtatDefaut::C_DEFAUT_ETAT_MAILING_Etiquette
+                                              : foundation::TEtatDefaut::C_DEFAUT_ETAT_MAILING))
+                              : std::string();
+    std::unique_ptr<foundation::TFileProvider> provider;
+    std::unique_ptr<foundation::TFileProvider> templates;
+    if (!session::ExpandCodeFileName(Base()->Etats(), fichier, provider, templates)) {
+        Message("Etat introuvable : contactez l'assistance", DialogType::Warning);
+        return;
+    }
+    auto& report = Base()->Etats().Report();
+    report.SetFilter({});
+    report.SetReportCharge(false);
+    report.LoadFromFileProvider(provider.get(), templates.get(), true, fichier);
+    const auto destinataires = exchange::TableMailingContact(Base()->RestClient(), numero);
+    report.SetUserDataSet("TableMailingContact", destinataires.get());
+    const foundation::ScopeGuard rendu([&report] { report.SetUserDataSet("TableMailingContact", nullptr); });
+    report.SetVariableValue("NumMailing", Value(std::int64_t{numero}));
+    report.SetWhereRequete("Mailing", "ID=" + std::to_string(numero));
+    report.Preview(true);
+    if (Demande("Marquer ces lettres comme envoyées ?") == Answer::Yes) {
+        exchange::MarqueCourriersEnvoyes(Base()->RestClient(), numero, MaintenantSansMs());
+    }
 }
 
 ActionsMailing TCadreMailingDetail::Actions() const

@@ -120,6 +120,11 @@ private:
     void VueAfterScroll();
     void FiltreContacts();
     void ChargeCorps();
+    // The checks, the row posted and the body saved; false when the row stays in edit.
+    bool Enregistre();
+    void Rafraichit();
+    // The default report of the letters, or of the labels, over the mailing's paper recipients.
+    void Imprime(bool Etiquette, data::TID numero);
     void MetAJourCompteurs();
     void EditeMailing();
     void ChangePage(int index);

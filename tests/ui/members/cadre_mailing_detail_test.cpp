@@ -15,6 +15,7 @@
 #include "session/services/record_a_traiter.h"
 #include "ui/exchange/dialogue_pick_date_time.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
+#include "ui/reports/shipped_reports.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/window/menus_ecran.h"
@@ -154,8 +155,11 @@ protected:
     // A mailing saved through the screen, with its body.
     data::TID Cree(TCadreMailingDetail& ecran, const std::string& sujet)
     {
-        QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
         auto& table = *ecran.Table();
+        if (!table.IsEmpty()) {
+            interaction_.QueueAnswer(foundation::Answer::No); // a text of its own
+        }
+        QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
         table.SetFieldValue("Sujet", Value(sujet));
         table.SetFieldValue("Expediteur", Value(std::string("tresorier@asso.org")));
         ecran.RichView1->setHtml(QStringLiteral("<p>Bonjour <b>à tous</b></p>"));
@@ -398,6 +402,67 @@ TEST_F(CadreMailingDetailTest, ASenderOutsideTheAllowedDomainsSendsNothing)
     server::AttendsTraitementsMailing();
     EXPECT_TRUE(
         server::OuvreStoreServeur(DossierServeur())->RetrieveRows<session::TSQLATraiter>("", {}).empty());
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+}
+
+// The letters and labels of the paper recipients of one mailing, through the shipped reports;
+// the letters then marked sent on request, the e-mails left to the server.
+TEST_F(CadreMailingDetailTest, TheLettersAndLabelsShowThePaperRecipientsOfTheMailingAlone)
+{
+    testing::RenduEnregistreur rendu;
+    auto& ecran = Ouvre();
+    const data::TID autre = Cree(ecran, "Vœux");
+    const data::TID id = Cree(ecran, "Assemblée générale");
+    for (const auto& [mailing, adresse] : std::vector<std::pair<data::TID, std::string>>{
+             {id, "Mme Anne Roux\r\n5 rue Haute\r\n69001 Lyon"},
+             {id, "M. Paul Petit\r\n1 place Basse\r\n38000 Grenoble"},
+             {autre, "M. Autre Mailing\r\nNice"}}) {
+        data::TSQLMailingcontact contact;
+        contact.NumeroMailing.value = mailing;
+        contact.Adresse = adresse;
+        Rest().Add(contact);
+    }
+    exchange::AjouteContactMailing(Rest(), 1, id, {}, {}, "jean@exemple.fr", {});
+    auto& table = *ecran.Table();
+    table.Refresh();
+    table.Locate("ID", {Value(id)});
+    QApplication::processEvents();
+
+    const auto textes = [&] {
+        std::string tout;
+        for (const auto& page : testing::RenduEnregistreur::Textes(rendu.apercus.back())) {
+            for (const auto& t : page) {
+                tout += t + "\n";
+            }
+        }
+        return tout;
+    };
+    interaction_.QueueAnswer(foundation::Answer::No);
+    QTest::mouseClick(ecran.BEtiquette, Qt::LeftButton);
+    ASSERT_EQ(rendu.apercus.size(), 1U) << DernierMessage();
+    EXPECT_NE(textes().find("Mme Anne Roux"), std::string::npos) << textes();
+    EXPECT_NE(textes().find("M. Paul Petit"), std::string::npos);
+    EXPECT_EQ(textes().find("Autre Mailing"), std::string::npos) << "another mailing's recipient";
+    EXPECT_EQ(textes().find("jean@exemple.fr"), std::string::npos) << "an e-mail gets no label";
+    EXPECT_EQ(Texte("SELECT count(*) FROM Mailingcontact WHERE Envoye"), "0") << "not marked on No";
+    EXPECT_NE(Texte("SELECT DateDernierEnvoi FROM Mailing WHERE ID=" + std::to_string(id)), "");
+
+    ASSERT_TRUE(ecran.BImprimer->isEnabled());
+    interaction_.QueueAnswer(foundation::Answer::Yes);
+    QTest::mouseClick(ecran.BImprimer, Qt::LeftButton);
+    ASSERT_EQ(rendu.apercus.size(), 2U) << DernierMessage();
+    EXPECT_EQ(DernierMessage(), "Marquer ces lettres comme envoyées ?");
+    const std::string lettres = textes();
+    EXPECT_NE(lettres.find("Mailing n° " + std::to_string(id)), std::string::npos) << lettres;
+    EXPECT_EQ(lettres.find("Mailing n° " + std::to_string(autre)), std::string::npos)
+        << "the letters read this mailing alone";
+    EXPECT_EQ(
+        Texte("SELECT count(*) FROM Mailingcontact WHERE Envoye AND NumeroMailing=" + std::to_string(id)),
+        "2");
+    EXPECT_EQ(Texte("SELECT count(*) FROM Mailingcontact WHERE NOT Envoye"), "2")
+        << "the e-mail and the other mailing's letter wait";
+    QApplication::processEvents();
+    EXPECT_EQ(ecran.Envoyes()->RecordCount(), 2);
     EXPECT_TRUE(interaction_.AllAnswersUsed());
 }
 
