@@ -2,8 +2,11 @@
 // body, the subject, the relay's settings file and an RTF body of an older base. A payload is
 // refused or names the session's base and one of its mailings; a body's text never grows; a
 // subject's header never holds a bare line break and decodes back to itself; settings never
-// fail; an RTF body gives HTML whose only tags are those of paragraphs, breaks and emphasis.
+// fail; an RTF body gives HTML whose only tags are those of paragraphs, breaks and emphasis; an
+// attachment's name is refused exactly when it holds a character other than digits, "." and the
+// letters A to Z, and the refusal names it.
 #include "data/model/model_ardela.h"
+#include "exchange/mailing/ecran_mailing.h"
 #include "exchange/mailing/import_rtf.h"
 #include "foundation/text/base64.h"
 #include "server/mailing/envoi_smtp.h"
@@ -46,7 +49,7 @@ void Verifie(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static Server server;
-    std::vector<std::string> parts(5);
+    std::vector<std::string> parts(6);
     std::size_t part = 0;
     for (std::size_t n = 0; n < size; ++n) {
         if (data[n] == 0 && part + 1 < parts.size()) {
@@ -96,5 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         Verifie(connue);
     }
+
+    const std::string refus = exchange::ErreurNomPieceJointe(parts[5]);
+    const bool propre =
+        parts[5].find_first_not_of("0123456789.ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz") ==
+        std::string::npos;
+    Verifie(refus.empty() == propre);
+    Verifie(propre || (refus.starts_with("Les caractéres \"") &&
+                       refus.ends_with("\" ne sont pas autorisés dans le nom de votre piéce jointe")));
     return 0;
 }

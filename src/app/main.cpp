@@ -8,6 +8,7 @@
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
 #include "server/dispatch/service_registry.h"
+#include "server/mailing/traitement_mailing.h"
 #include "server/registration.h"
 #include "session/services/suivi_tache.h"
 #include "ui/shell/ligne_commande.h"
@@ -49,6 +50,9 @@ void Demarre(const ardela::ui::LigneCommande& ligne)
 
 void Termine()
 {
+    // a mailing run under way finishes while the log and the folders still exist; the waiting
+    // ones stop
+    ardela::server::AttendsTraitementsMailing();
     ardela::session::TSuiviTache::Ferme();
     if (TArdelaAnalyse::Instance().EnCours()) {
         TArdelaAnalyse::Instance().Fin("Démarrage");

@@ -274,6 +274,18 @@ private:
                      }
                      return Value();
                  });
+        // Mailing a report is not offered: the call is logged and nothing is written, so that no
+        // PDF of personal data is left behind in the temporary folder for nobody.
+        Fonction("Function Email_Etat(Report:TfrxReport; Email:String):String", "Etat", "Envoi en PDF l'état",
+                 [](AppelScript&) {
+                     if (auto* log = foundation::TArdelaLogManager::Instance()) {
+                         log->Log(foundation::TSynLogInfo::sllInfo,
+                                  "TFunctions.CallMethod(TFunctions,EMAIL_ETAT)");
+                         log->Log(foundation::TSynLogInfo::sllException,
+                                  "Fonctionnalité non disponible en V9");
+                     }
+                     return Value(std::int64_t{0});
+                 });
         Fonction("function DonneClasseCompte(NumeroCompte:String): String", "ArDeLa",
                  "Rend l'intitulé de la classe du compte",
                  [](AppelScript& a) { return Value(DonneClasseCompte(a.Texte(0))); });

@@ -1,17 +1,22 @@
 #include "session/mail/relais_mail.h"
 
+#include "data/model/sql_utilisateur_base.h"
 #include "data/orm/outside_json.h"
 #include "data/stores/sql_rest_http.h"
 #include "foundation/messages/checked_cast.h"
 #include "foundation/platform/common_ardela.h"
+#include "foundation/text/text_case.h"
+#include "foundation/text/trim.h"
 #include "session/base/base.h"
 #include "session/login/reglages_connexion.h"
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <typeinfo>
 
 namespace ardela::session {
@@ -151,6 +156,15 @@ void EnvoiMailParRelais(const std::string& Emetteur, const std::string& Destinat
     LitReponseEnvoiMail(client->CallBackGet("envoiMail", {{"ID", std::to_string(mail.ID)}}));
 }
 
+bool EmetteurAutorise(TBase& Base, const std::string& Emetteur)
+{
+    const auto* utilisateur = Base.Utilisateur();
+    if (utilisateur != nullptr && foundation::SameText(foundation::Trim(Emetteur), utilisateur->LogonName)) {
+        return true;
+    }
+    return Base.AutoriseUtilisationAliasPourMailing(foundation::Trim(Emetteur));
+}
+
 void EnvoiMailAvecPiecesParRelais(const std::string& Titre, const std::string& Corps,
                                   const std::string& Emetteur, const std::string& Destinataire,
                                   const std::vector<std::string>& Pieces, bool IsHTML)
@@ -187,10 +201,53 @@ std::shared_ptr<TBase> CreeBaseAvecRelais(const std::string& DBName, data::TQDSe
     return base;
 }
 
-void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
-                                const std::string& Detail)
+namespace {
+
+bool CaractereCourriel(char c)
 {
-    nlohmann::ordered_json objet{{"ClassName", foundation::ClassNameOf(typeid(E))}, {"Message", E.what()}};
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 0x80 || std::isalnum(u) != 0 || std::string_view("._%+-").find(c) != std::string_view::npos;
+}
+
+// The messages of the program quote the values they were given ("Le courriel "…" est invalide");
+// those values, and any e-mail address, are personal data that has nothing to do in a report
+// sent to the support team.
+std::string SansDonneesPersonnelles(const std::string& texte)
+{
+    std::string sortie;
+    for (std::size_t i = 0; i < texte.size();) {
+        if (texte[i] == '"') {
+            const auto fin = texte.find('"', i + 1);
+            if (fin != std::string::npos) {
+                sortie += "\"…\"";
+                i = fin + 1;
+                continue;
+            }
+        }
+        if (texte[i] == '@') {
+            while (!sortie.empty() && CaractereCourriel(sortie.back())) {
+                sortie.pop_back();
+            }
+            ++i;
+            while (i < texte.size() && CaractereCourriel(texte[i])) {
+                ++i;
+            }
+            sortie += "[courriel]";
+            continue;
+        }
+        sortie += texte[i++];
+    }
+    return sortie;
+}
+
+} // namespace
+
+void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
+                                const std::string& DetailBrut)
+{
+    const std::string message = SansDonneesPersonnelles(E.what());
+    const std::string Detail = SansDonneesPersonnelles(DetailBrut);
+    nlohmann::ordered_json objet{{"ClassName", foundation::ClassNameOf(typeid(E))}, {"Message", message}};
     if (const auto* erreur = dynamic_cast<const foundation::Error*>(&E)) {
         objet["Code"] = erreur->code();
     }
@@ -198,7 +255,7 @@ void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Cont
     foundation::GetEnvironnementInfo(info);
     std::string corps = "Contexte  : " + Contexte + "\r\n";
     corps += "Message d'erreur  : \r\n";
-    corps += std::string("   message : ") + E.what() + "\r\n";
+    corps += "   message : " + message + "\r\n";
     corps += "   json : " + objet.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\r\n";
     corps += "\r\n";
     corps += "LogicielNom : " + info.LogicielNom + "\r\n";

@@ -95,6 +95,11 @@ void EnvoiMailParRelais(const std::string& Emetteur, const std::string& Destinat
                         const std::string& DestinatairesCC, const std::string& DestinatairesCCB,
                         const std::vector<std::string>& Pieces, const std::string& Titre,
                         const std::string& Texte, const std::string& TexteHTML);
+// A user's mail goes from the address the user logged in with, or from an alias of the maker's or
+// the organisation's domain that the user proved (`TBase::AutoriseUtilisationAliasPourMailing`,
+// which tells the user why it refuses): so the cost-sharing invoices still go from the
+// organisation's address, and no one sends in the name of an address that is not theirs.
+bool EmetteurAutorise(TBase& Base, const std::string& Emetteur);
 // One recipient, no copies; Corps is the HTML body when IsHTML, else the plain-text one.
 void EnvoiMailSimpleParRelais(const std::string& Titre, const std::string& Corps, const std::string& Emetteur,
                               const std::string& Destinataire, bool IsHTML);
@@ -116,7 +121,8 @@ public:
 std::shared_ptr<TBase> CreeBaseAvecRelais(const std::string& DBName, data::TQDSession& Session,
                                           const std::string& Titre);
 
-// The report of an alarming error to the support address, from the system address.
+// The report of an alarming error to the support address, from the system address; the quoted
+// values and the e-mail addresses of the message and of the detail are left out.
 void EnvoiMailErreurInquietante(const std::exception& E, const std::string& Contexte,
                                 const std::string& Detail);
 

@@ -447,6 +447,15 @@ std::unique_ptr<data::TQDMemoryTable> TFastReport::GetDataSet(const std::string&
     throw EfrxQDQuery("Aucune base de requêtes pour la requête " + SQL);
 }
 
+void TFastReport::SetWhereRequete(const std::string& QueryName, const std::string& Where)
+{
+    auto* query = dynamic_cast<TfrxQDQuery*>(&Query(QueryName));
+    if (query == nullptr) {
+        throw EReportTemplate("Format d'état non reconnu : \"" + QueryName + "\" n'est pas une requête");
+    }
+    query->SetWhereClause(Where);
+}
+
 TfrxQDCustomDataset& TFastReport::Query(const std::string& Name)
 {
     for (const auto& query : queries_) {

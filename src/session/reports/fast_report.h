@@ -107,6 +107,9 @@ public:
     int CountExportCSV();
     bool CanExportCSV() const { return FCanExportCSV; }
     void SetVariableValue(const std::string& VariableName, const foundation::Value& Value);
+    // The where clause of the loaded template's query of that name, for the runs until the next
+    // load; raises when the template has no such query.
+    void SetWhereRequete(const std::string& QueryName, const std::string& Where);
     // The table that the memory datasets of the templates show under that name, whatever the
     // template loaded; it stays the caller's and must outlive the runs. nullptr takes it back.
     void SetUserDataSet(const std::string& UserName, data::TQDMemoryTable* DataSet);

@@ -6,7 +6,18 @@
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
+#include <QUrl>
+
+#include <memory>
+#include <vector>
 
 namespace ardela::ui {
 
@@ -27,7 +38,80 @@ bool EstHTML(const std::string& contenu)
     return contenu.find('\0') == std::string::npos && contenu.find('<') != std::string::npos;
 }
 
+// A picture of the document as the bytes of a data address with their MIME type; empty when
+// the document has no such picture.
+std::pair<QByteArray, QString> OctetsImage(const QTextDocument& document, const QString& nom)
+{
+    QVariant ressource = document.resource(QTextDocument::ImageResource, QUrl(nom));
+    if (!ressource.isValid()) {
+        const QUrl url(nom);
+        QFile fichier(url.isLocalFile() ? url.toLocalFile() : nom);
+        if (fichier.open(QIODevice::ReadOnly)) {
+            ressource = fichier.readAll();
+        }
+    }
+    QImage image;
+    if (ressource.typeId() == QMetaType::QByteArray) {
+        const QByteArray octets = ressource.toByteArray();
+        // a JPEG goes as it is; anything else is read and written again as PNG
+        if (octets.startsWith("\xFF\xD8\xFF")) {
+            return {octets, QStringLiteral("image/jpeg")};
+        }
+        image.loadFromData(octets);
+    } else if (ressource.typeId() == QMetaType::QImage) {
+        image = ressource.value<QImage>();
+    } else if (ressource.typeId() == QMetaType::QPixmap) {
+        image = ressource.value<QPixmap>().toImage();
+    }
+    if (image.isNull()) {
+        return {};
+    }
+    QByteArray png;
+    QBuffer tampon(&png);
+    tampon.open(QIODevice::WriteOnly);
+    image.save(&tampon, "PNG");
+    return {png, QStringLiteral("image/png")};
+}
+
 } // namespace
+
+std::string CorpsHTMLAvecImages(const QTextDocument& Document)
+{
+    const std::unique_ptr<QTextDocument> copie(Document.clone());
+    struct Image {
+        int Debut;
+        int Longueur;
+        QTextImageFormat Format;
+    };
+    // found first, changed after: a change of format merges and splits the fragments
+    std::vector<Image> images;
+    for (QTextBlock block = copie->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().isImageFormat()) {
+                images.push_back(
+                    {fragment.position(), fragment.length(), fragment.charFormat().toImageFormat()});
+            }
+        }
+    }
+    for (auto& [debut, longueur, format] : images) {
+        const QString nom = format.name();
+        if (nom.startsWith(QStringLiteral("data:"), Qt::CaseInsensitive)) {
+            continue;
+        }
+        const auto [octets, type] = OctetsImage(Document, nom);
+        if (octets.isEmpty()) {
+            continue; // an address the receiver reaches itself, or nothing to show
+        }
+        format.setName(QStringLiteral("data:") + type + QStringLiteral(";base64,") +
+                       QString::fromLatin1(octets.toBase64()));
+        QTextCursor curseur(copie.get());
+        curseur.setPosition(debut);
+        curseur.setPosition(debut + longueur, QTextCursor::KeepAnchor);
+        curseur.setCharFormat(format);
+    }
+    return copie->toHtml().toStdString();
+}
 
 bool ChargeCorpsMailing(data::TSQLRest& Rest, data::TID Numero, QTextDocument& Editeur,
                         const std::string& Modele)

@@ -21,6 +21,10 @@ inline constexpr const char* kModeleCorpsMailing = "/MAILING/m%d.rvf";
 bool ChargeCorpsMailing(data::TSQLRest& Rest, data::TID Numero, QTextDocument& Editeur,
                         const std::string& Modele = kModeleCorpsMailing);
 
+// The document as HTML with every picture it holds inside it, as a data address of the
+// picture's real type: the receiver of an e-mail has no access to the sender's files.
+std::string CorpsHTMLAvecImages(const QTextDocument& Document);
+
 // Stores the document as HTML under that name, replacing an earlier file.
 void SauveCorpsMailing(data::TSQLRest& Rest, data::TID Numero, const QTextDocument& Editeur,
                        const std::string& Modele = kModeleCorpsMailing);

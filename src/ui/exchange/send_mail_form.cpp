@@ -3,6 +3,7 @@
 #include "foundation/messages/email.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/work/curseur_attente.h"
+#include "session/base/base.h"
 #include "session/base/info_technique_base.h"
 #include "session/login/reglages_connexion.h"
 #include "session/mail/relais_mail.h"
@@ -275,6 +276,11 @@ void TSendMailForm::EnvoyezClick()
     if (!foundation::IsEmailAddress(Destinataire())) {
         foundation::Interaction().ShowMessage(
             "Le courriel mail de votre destinataire n'est pas valide, vérifiez le");
+        return;
+    }
+    // from an open base, the user sends only as themselves or as a proved alias
+    if (auto* base = dynamic_cast<session::TBase*>(FBase);
+        base != nullptr && !session::EmetteurAutorise(*base, Expediteur())) {
         return;
     }
     try {

@@ -1,5 +1,6 @@
 #include "ui/members/famille_detail.h"
 
+#include "exchange/mailing/gere_mailing.h"
 #include "foundation/messages/interaction.h"
 #include "foundation/text/trim.h"
 #include "members/dons/totaux_dons.h"
@@ -25,7 +26,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace ardela::ui {
@@ -92,22 +92,13 @@ void TFamilleDetail::Connect(session::IBaseComptable* Base,
     Adresse->Connect(&controleur_->Table(), reference != nullptr ? reference->CodePostal() : nullptr, "",
                      reference != nullptr ? reference->Ville() : nullptr);
     Installe(TGrilleConfiguration::gcFamille, "Famille", "CadreFamille");
-    // the e-mail program opened on the family's address, its name quoted, all of it encoded
+    // the e-mail program opened on the family's address
     FCadreGrille->OnSendMail = [](TCadreGrilleQuantumGrid& grille) {
-        if (grille.SelectedCount() < 1) {
-            return;
+        if (grille.SelectedCount() >= 1) {
+            exchange::TGereMailing::SendMailSystem(
+                foundation::Trim(grille.FieldValue("Intitule").ToTextOr("")), {},
+                foundation::Trim(grille.FieldValue("email").ToTextOr("")));
         }
-        const std::string email = foundation::Trim(grille.FieldValue("email").ToTextOr(""));
-        if (email.empty()) {
-            return;
-        }
-        const std::string intitule = foundation::Trim(grille.FieldValue("Intitule").ToTextOr(""));
-        const std::string destinataire =
-            (intitule.empty() ? std::string() : "\"" + intitule + "\" ") + "<" + email + ">";
-        QUrl url;
-        url.setScheme(QStringLiteral("mailto"));
-        url.setPath(QString::fromStdString(destinataire));
-        foundation::Interaction().OpenUrl(url.toString(QUrl::FullyEncoded).toStdString());
     };
 
     FCadreGrillePersonne = std::make_unique<TCadreGrille_ArDeLaFC>(Base, GBPersonne);

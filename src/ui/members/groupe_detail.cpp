@@ -1,6 +1,9 @@
 #include "ui/members/groupe_detail.h"
 
+#include "data/model/records_member_base.h"
 #include "data/model/sql_droits_secteur.h"
+#include "data/orm/sql_rest.h"
+#include "exchange/mailing/gere_mailing.h"
 #include "foundation/core/error_ardela.h"
 #include "foundation/core/scope_guard.h"
 #include "foundation/messages/gestion_erreur.h"
@@ -10,7 +13,9 @@
 #include "session/rights/base_droits.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_fichiers.h"
+#include "ui/exchange/dialog_mailing.h"
 #include "ui/foundation/control_utils.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/gestion_presence.h"
 #include "ui/members/periode_charge.h"
@@ -539,6 +544,20 @@ void TGroupeDetail::ConnectMembre()
     grille->SetConfiguration(TGrilleConfiguration::gcPersonne);
     grille->SetExportDirDefault(base->Fichiers().CheminExportDefault());
     grille->SetChampsInitiaux("titre,prenom,nom,groupe");
+    grille->SetOptions(
+        TGrilleOptionSet{TGrilleOption::goSendMail, TGrilleOption::goMailing, TGrilleOption::goMailingTous});
+    for (const bool tous : {false, true}) {
+        (tous ? grille->OnAddManyMailing : grille->OnAddOneMailing) = [this, tous](auto&) {
+            RunHandler([&] { AjouteAUnMailing(*Base(), FDMGroupe->QueryMembre(), false, tous, this); });
+        };
+    }
+    grille->OnSendMail = [this](TCadreGrilleQuantumGrid& liste) {
+        data::TSQLPersonne personne;
+        if (liste.SelectedCount() >= 1 &&
+            Base()->RestClient().Retrieve("Numero=?", {liste.FieldValue("numero")}, personne)) {
+            exchange::TGereMailing::SendMailSystem(personne.Nom, personne.Prenom, personne.Email);
+        }
+    };
     grille->Connect("Personne", &FDMGroupe->QueryMembre(), "InscriptionPersonne", false);
     connect(grille->DBView(), &QAbstractItemView::doubleClicked, this, [this] {
         const auto& membres = FDMGroupe->QueryMembre();

@@ -38,6 +38,7 @@
 #include "ui/lists/fiche_exporter_table.h"
 #include "ui/lists/pre_filtre_etat_qt.h"
 #include "ui/members/cadre_cerfas.h"
+#include "ui/members/cadre_mailing_detail.h"
 #include "ui/members/cadre_rgpd.h"
 #include "ui/members/cerfa_annee_form.h"
 #include "ui/members/cotisation_lirandel.h"
@@ -130,6 +131,7 @@ void RegisterProgramScreens(FabriqueCadres& fabrique)
     RegisterFamilleDetail(fabrique);
     RegisterGroupeDetail(fabrique);
     RegisterCadreTacheDetail(fabrique);
+    RegisterCadreMailingDetail(fabrique);
     RegisterCadrePointeuseDetail(fabrique);
     RegisterNominativeDetail(fabrique);
     RegisterCadreRGPD(fabrique);

@@ -130,6 +130,7 @@ TEST(FonctionsEtat, ScriptsCallTheRegisteredFunctions)
         {"TestMail('tresorier@exemple.fr')", foundation::Value(true)},
         {"AnsiSameText('Étude', 'étude')", foundation::Value(false)},
         {"AnsiSameText('abc', 'ABC')", foundation::Value(true)},
+        {"Email_Etat(0, 'tresorier@exemple.fr')", foundation::Value(std::int64_t{0})},
     };
     for (const auto& c : cases) {
         const foundation::Value v = moteur.Evalue(c.expression);
@@ -154,6 +155,10 @@ TEST(FonctionsEtat, TheListOfFunctionsShowsSignaturesCategoriesAndHelp)
             EXPECT_EQ(f.Signature, "Function ValPO(Numero:string;Champ:String='SoldeCourant'):Currency");
             EXPECT_EQ(f.Categorie, "Valeurs");
             EXPECT_EQ(f.Aide, "Montant de \"Champ\" pour le compte \"Numero\" du \"Plan Officiel\"");
+        }
+        if (f.Nom == "Email_Etat") {
+            EXPECT_EQ(f.Categorie, "Etat");
+            EXPECT_EQ(f.Aide, "Envoi en PDF l'état");
         }
         if (f.Nom == "DonneMois") {
             mois = true;

@@ -184,6 +184,21 @@ TEST_F(RelaisMailTest, TheErrorReportGoesFromTheSystemAddressToSupportWithTheExc
     EXPECT_THAT(corps, ::testing::EndsWith("\r\n\r\ndétail en plus\r\n"));
 }
 
+TEST_F(RelaisMailTest, TheErrorReportLeavesOutQuotedValuesAndEmailAddresses)
+{
+    EnvoiMailErreurInquietante(foundation::Error("Le courriel \"jean.martin@exemple.fr\" de la fiche "
+                                                 "\"Martin Jean\" est invalide"),
+                               "Import", "écrit par marie.durand@asso.org, ligne 12");
+    const auto mails = Mails();
+    ASSERT_EQ(mails.size(), 1U);
+    const std::string& corps = mails[0].Texte;
+    for (const char* personnel : {"jean.martin", "exemple.fr", "Martin Jean", "marie.durand", "asso.org"}) {
+        EXPECT_THAT(corps, ::testing::Not(HasSubstr(personnel))) << personnel;
+    }
+    EXPECT_THAT(corps, HasSubstr("   message : Le courriel \"…\" de la fiche \"…\" est invalide\r\n"));
+    EXPECT_THAT(corps, ::testing::EndsWith("\r\n\r\nécrit par [courriel], ligne 12\r\n"));
+}
+
 TEST_F(RelaisMailTest, ARefusedOrUnreadableAnswerRaisesAndIsNeverTakenForASending)
 {
     struct Cas {

@@ -5,7 +5,12 @@
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextImageFormat>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 namespace ardela::ui {
@@ -71,6 +76,52 @@ TEST_F(CorpsMailing, ABodyOfTheFormerEditorIsLeftAsItWasAndTheUserIsTold)
     QTextDocument relu;
     ASSERT_TRUE(ChargeCorpsMailing(base_.Rest(), 3, relu));
     EXPECT_EQ(relu.toPlainText(), QStringLiteral("Nouveau texte"));
+}
+
+// Every picture travels inside the exported HTML with its real type: a JPEG as it is, any other
+// picture as PNG; one already inside stays; a picture the document cannot show is left out.
+TEST(CorpsHTMLAvecImages, EveryPictureGoesInsideWithItsRealType)
+{
+    QImage rouge(4, 3, QImage::Format_RGB32);
+    rouge.fill(Qt::red);
+    QByteArray jpeg;
+    {
+        QBuffer tampon(&jpeg);
+        tampon.open(QIODevice::WriteOnly);
+        rouge.save(&tampon, "JPEG");
+    }
+    QByteArray bmp;
+    {
+        QBuffer tampon(&bmp);
+        tampon.open(QIODevice::WriteOnly);
+        rouge.save(&tampon, "BMP");
+    }
+    QTextDocument document;
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("photo.jpg")), jpeg);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("dessin.bmp")), bmp);
+    document.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("colle")), rouge);
+    QTextCursor curseur(&document);
+    curseur.insertText(QStringLiteral("Bonjour "));
+    const QString dejaDedans = QStringLiteral("data:image/gif;base64,R0lGODlhAQABAAAAACw=");
+    for (const QString& nom : {QStringLiteral("photo.jpg"), QStringLiteral("dessin.bmp"),
+                               QStringLiteral("colle"), dejaDedans, QStringLiteral("absente.png")}) {
+        QTextImageFormat image;
+        image.setName(nom);
+        curseur.insertImage(image);
+    }
+    const QString html = QString::fromStdString(CorpsHTMLAvecImages(document));
+    EXPECT_TRUE(html.contains(QStringLiteral("Bonjour")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("src=\"data:image/jpeg;base64,") + QString::fromLatin1(jpeg.toBase64())))
+        << "the JPEG's own bytes";
+    EXPECT_EQ(html.count(QStringLiteral("src=\"data:image/png;base64,")), 2)
+        << "the bitmap and the pasted picture";
+    EXPECT_TRUE(html.contains(dejaDedans));
+    EXPECT_FALSE(html.contains(QStringLiteral("photo.jpg")));
+    EXPECT_FALSE(html.contains(QStringLiteral("dessin.bmp")));
+    EXPECT_TRUE(html.contains(QStringLiteral("absente.png"))) << "nothing to put inside: the address stays";
+    // the document itself is left as the user has it
+    EXPECT_TRUE(document.toHtml().contains(QStringLiteral("photo.jpg")));
 }
 
 } // namespace

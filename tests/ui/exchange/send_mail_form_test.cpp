@@ -1,5 +1,6 @@
 #include "ui/exchange/send_mail_form.h"
 
+#include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/base/base.h"
 #include "session/login/reglages_connexion.h"
@@ -278,6 +279,7 @@ protected:
     ~SendMailOperationsTest() override
     {
         window_.reset();
+        session::TBase::SetReglages({});
         session::SetReglagesRelaisMail({});
     }
 
@@ -355,6 +357,9 @@ TEST_F(SendMailOperationsTest, ACancelledRequestIsNotConfirmedAndAFailedOneIsSai
 TEST_F(SendMailOperationsTest, FilesGoToTheirFixedRecipientAndEveryOutcomeIsSaid)
 {
     const std::string releve = Fichier(folder_, "releves/releve.pdf", "releve");
+    // the organisation's address, an alias the user proved
+    session::TBase::SetReglages({{}, {}, "lys.test", "Éditeur"});
+    window_->Base()->Utilisateur()->ListeAliasValide = "tresorier@lys.test";
     auto avant = interaction_.asked().size();
     login_steps::WhenShown<TSendMailForm>([&](TSendMailForm& form) {
         EXPECT_EQ(form.Destinataire(), "partenaire@cedre.test");
@@ -376,6 +381,45 @@ TEST_F(SendMailOperationsTest, FilesGoToTheirFixedRecipientAndEveryOutcomeIsSaid
     EXPECT_EQ(Dialogues(avant), (std::vector<std::pair<std::string, foundation::DialogType>>{
                                     {"Une erreur est survenue ...", foundation::DialogType::Warning}}));
     EXPECT_EQ(Mails().size(), 1U);
+}
+
+// From an open base a mail goes from the user's own address or a proved alias of the allowed
+// domains only; any other sender is told why and nothing reaches the relay.
+TEST_F(SendMailOperationsTest, TheSenderIsTheUserOrAProvedAliasOfTheAllowedDomains)
+{
+    session::TBase::SetReglages({{}, {}, "lys.test", "Éditeur"});
+    window_->Base()->Utilisateur()->ListeAliasValide = "tresorier@lys.test";
+    struct Cas {
+        const char* expediteur;
+        bool part;
+    };
+    const Cas cas[] = {
+        {"marie@exemple.fr", true},     // the user's own address
+        {"MARIE@exemple.fr", true},     // the same, case aside
+        {"tresorier@lys.test", true},   // a proved alias of the organisation's domain
+        {"president@gmail.com", false}, // someone else's address
+        {"marie@exemple.fr.pirate.test", false},
+    };
+    for (const auto& c : cas) {
+        relais_.server.Base("mail")->Execute("DELETE FROM Mail");
+        const auto avant = interaction_.asked().size();
+        TSendMailForm form(&Base());
+        form.SetExpediteur(c.expediteur);
+        form.SetDestinataire("partenaire@cedre.test");
+        form.SetSujet("Facture");
+        form.show();
+        form.BtnEnvoyer->click();
+        EXPECT_EQ(Mails().size(), c.part ? 1U : 0U) << c.expediteur;
+        if (!c.part) {
+            ASSERT_GT(interaction_.asked().size(), avant) << c.expediteur;
+            EXPECT_THAT(interaction_.asked()[avant].text,
+                        ::testing::StartsWith("Afin de rendre les remises de mails plus acceptables"))
+                << c.expediteur;
+            EXPECT_TRUE(form.isVisible()) << "the window stays open on a refused sender";
+        } else {
+            EXPECT_EQ(Mails()[0].Emetteur, c.expediteur) << c.expediteur;
+        }
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "members/gestion/gere_personne.h"
 #include "session/base/base.h"
 #include "testing/foundation/temp_folder.h"
+#include "ui/exchange/dialog_mailing.h"
 #include "ui/lists/cadre_grille_ardela_fc.h"
 #include "ui/members/gestion_presence.h"
 #include "ui/members/inscription_groupe.h"
@@ -29,6 +30,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
@@ -227,6 +229,32 @@ TEST_F(GroupeDetailTest, AGroupWithASessionAndThreeMembersGetsItsPresencesSavedA
     EXPECT_EQ(ecran.CadreGrilleMembre()->RecordCount(), 3);
     ecran.ActionUpdate();
     EXPECT_TRUE(ecran.BPresence->isEnabled());
+
+    // the members all added to a mailing, by paper to each person
+    {
+        data::TSQLMailing mailing;
+        mailing.Sujet = "Atelier de mai";
+        mailing.Expediteur = "tresorier@asso.org";
+        const data::TID numero = window_->Base()->RestClient().Add(mailing);
+        bool montre = false;
+        login_steps::WhenShown<TDialogMailing>([&montre](TDialogMailing& dialogue) {
+            montre = true;
+            dialogue.EnvoiPapier->SetChecked(true);
+            dialogue.RBPapierPersonne->setChecked(true);
+            dialogue.accept();
+        });
+        ecran.CadreGrilleMembre()->DBView()->selectRow(0);
+        QApplication::processEvents();
+        ASSERT_TRUE(ecran.CadreGrilleMembre()->ActionAjouteMailingTous->isVisible());
+        ASSERT_TRUE(ecran.CadreGrilleMembre()->ActionAjouteMailingTous->isEnabled());
+        ecran.CadreGrilleMembre()->ActionAjouteMailingTous->trigger();
+        EXPECT_TRUE(montre) << "the choice of the mailing is asked";
+        EXPECT_EQ(Entier("SELECT count(*) FROM Mailingcontact WHERE NumeroMailing=" + std::to_string(numero) +
+                         " AND NumeroPersonne>0"),
+                  3)
+            << interaction_.asked().back().text;
+        EXPECT_EQ(ecran.CadreGrilleMembre()->RecordCount(), 3) << "the list is as it was";
+    }
 
     {
         TGestionPresence presence(window_->Base()->Connection(), groupe, QStringLiteral("Atelier"), &ecran);

@@ -156,7 +156,7 @@ TEST_F(FicheMembreTest, AFamilyAndTwoPersonsAreTypedIntoTheScreensAndSaved)
     familles.CadreGrille()->OnSendMail(*familles.CadreGrille());
     ASSERT_FALSE(interaction_.asked().empty());
     EXPECT_EQ(interaction_.asked().back().kind, ardela::testing::ScriptedInteraction::Kind::Url);
-    EXPECT_EQ(interaction_.asked().back().text, "mailto:%22Famille%20Martin%22%20%3Cmartin@exemple.fr%3E");
+    EXPECT_EQ(interaction_.asked().back().text, "mailto:%22Famille%20Martin%22%20%3Cmartin%40exemple.fr%3E");
 
     auto& personnes = Ouvre<TPersonneDetail>("actPersonne");
     EXPECT_EQ(fenetre.EcranActif(), 2);

@@ -1,10 +1,12 @@
 // Every screen of the menus opened in a main window of 1280 x 800 on the demonstration base: the
 // screen asks no more room than the window has, so nothing of it is cut on the right or below.
 #include "ui/accounting/multi_ligne.h"
+#include "ui/members/cadre_mailing_detail.h"
 #include "ui/members/cadre_table_detail.h"
 #include "ui/session/session_startup_fixture.h"
 #include "ui/shell/frame_cadre_detail.h"
 #include "ui/startup/session_startup.h"
+#include "ui/widgets/frm_rv_simple_editor.h"
 #include "ui/window/ecran_ardela.h"
 #include "ui/window/menus_ecran.h"
 
@@ -14,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -48,6 +51,14 @@ TEST_F(DispositionEcransTest, EveryScreenOfTheMenusFitsAWindowOf1280By800)
     RegisterProgramScreens(fabrique);
     auto fenetre = FenetreSurDemo("marie@exemple.fr", "mot de passe", std::move(fabrique));
     fenetre->resize(1280, 800);
+    // the mailing screen's page "Texte" opens its editor at once: closed as it shows
+    QTimer fermeEditeur;
+    QObject::connect(&fermeEditeur, &QTimer::timeout, [] {
+        if (auto* editeur = qobject_cast<TfrmRVSimpleEditor*>(QApplication::activeModalWidget())) {
+            editeur->reject();
+        }
+    });
+    fermeEditeur.start(0);
     const auto verifie = [&fenetre](const char* etape) {
         SCOPED_TRACE(etape);
         QApplication::processEvents();
@@ -100,7 +111,9 @@ TEST_F(DispositionEcransTest, EveryScreenOfTheMenusFitsAWindowOf1280By800)
         for (auto* bouton : fenetre->CadreEnCours()->findChildren<QPushButton*>()) {
             if (bouton->text() == QStringLiteral("Annuler") && bouton->isVisible() && bouton->isEnabled()) {
                 // these screens ask before they drop what is typed
-                if (dynamic_cast<TCadreTableDetail*>(fenetre->CadreEnCours()) != nullptr) {
+                // (the mailing screen's "Annuler" asks nothing)
+                if (dynamic_cast<TCadreTableDetail*>(fenetre->CadreEnCours()) != nullptr &&
+                    dynamic_cast<TCadreMailingDetail*>(fenetre->CadreEnCours()) == nullptr) {
                     interaction_.QueueAnswer(foundation::Answer::Yes);
                 }
                 QTest::mouseClick(bouton, Qt::LeftButton);
