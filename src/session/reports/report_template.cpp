@@ -11,6 +11,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <sstream>
 #include <utility>
 
 namespace ardela::session {
@@ -435,8 +436,9 @@ std::vector<MemoPart> SplitMemo(std::string_view memo)
 ReportTemplate ReadReportTemplate(std::string_view xml)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result lu =
-        document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    // a memo of blanks alone keeps its blanks
+    const pugi::xml_parse_result lu = document.load_buffer(
+        xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!lu) {
         Refuse(lu.description());
     }
@@ -496,6 +498,204 @@ ReportTemplate ReadReportTemplate(std::string_view xml)
     }
     VerifieBandes(report);
     return report;
+}
+
+namespace {
+
+std::string Texte(double valeur)
+{
+    std::array<char, 32> tampon{};
+    const auto [fin, erreur] = std::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur);
+    return std::string(tampon.data(), erreur == std::errc() ? fin : tampon.data());
+}
+
+void Ecrit(pugi::xml_node& node, const char* name, const std::string& valeur)
+{
+    node.append_attribute(name).set_value(valeur.c_str());
+}
+void Ecrit(pugi::xml_node& node, const char* name, double valeur)
+{
+    Ecrit(node, name, Texte(valeur));
+}
+void Ecrit(pugi::xml_node& node, const char* name, bool valeur)
+{
+    Ecrit(node, name, std::string(valeur ? "1" : "0"));
+}
+void Ecrit(pugi::xml_node& node, const char* name, const char* valeur)
+{
+    Ecrit(node, name, std::string(valeur));
+}
+
+void Contenu(pugi::xml_node node, const std::string& texte)
+{
+    if (!texte.empty()) {
+        node.append_child(pugi::node_pcdata).set_value(texte.c_str());
+    }
+}
+
+const char* NomAlignement(ReportAlignment alignement)
+{
+    switch (alignement) {
+    case ReportAlignment::Center:
+        return "Center";
+    case ReportAlignment::Right:
+        return "Right";
+    case ReportAlignment::Justify:
+        return "Justify";
+    case ReportAlignment::Left:
+        break;
+    }
+    return "Left";
+}
+
+const char* NomFormat(DisplayFormatKind kind)
+{
+    switch (kind) {
+    case DisplayFormatKind::Numeric:
+        return "Numeric";
+    case DisplayFormatKind::Date:
+        return "Date";
+    case DisplayFormatKind::None:
+        break;
+    }
+    return "None";
+}
+
+const char* NomObjet(ReportObjectKind kind)
+{
+    switch (kind) {
+    case ReportObjectKind::Line:
+        return "Line";
+    case ReportObjectKind::Frame:
+        return "Frame";
+    case ReportObjectKind::Image:
+        return "Image";
+    case ReportObjectKind::Text:
+        break;
+    }
+    return "Text";
+}
+
+void EcritObjet(pugi::xml_node parent, const ReportObjectDef& def)
+{
+    const ReportObject& o = def.Object;
+    pugi::xml_node node = parent.append_child(NomObjet(o.Kind));
+    Ecrit(node, "Left", o.Left);
+    Ecrit(node, "Top", o.Top);
+    Ecrit(node, "Width", o.Width);
+    Ecrit(node, "Height", o.Height);
+    Ecrit(node, "BorderWidth", o.BorderWidth);
+    Ecrit(node, "Color", o.Color);
+    Ecrit(node, "FillColor", o.FillColor);
+    if (o.Kind == ReportObjectKind::Image) {
+        Contenu(node, foundation::Base64Encode(o.Content));
+        return;
+    }
+    if (o.Kind != ReportObjectKind::Text) {
+        return;
+    }
+    Ecrit(node, "FontName", o.FontName);
+    Ecrit(node, "FontSize", o.FontSize);
+    Ecrit(node, "Bold", o.Bold);
+    Ecrit(node, "Italic", o.Italic);
+    Ecrit(node, "Underline", o.Underline);
+    Ecrit(node, "WordWrap", o.WordWrap);
+    Ecrit(node, "Alignment", NomAlignement(o.Alignment));
+    Ecrit(node, "DisplayFormatKind", NomFormat(def.FormatKind));
+    Ecrit(node, "DisplayFormat", def.DisplayFormat);
+    Contenu(node, o.Content);
+}
+
+} // namespace
+
+const char* NomBande(ReportBandKind kind)
+{
+    for (const auto& [mot, k] : kBandes) {
+        if (k == kind) {
+            return mot;
+        }
+    }
+    return kBandes.front().first;
+}
+
+std::string WriteReportTemplate(const ReportTemplate& report)
+{
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+    pugi::xml_node racine = document.append_child("Report");
+    Ecrit(racine, "Name", report.Name);
+    pugi::xml_node page = racine.append_child("Page");
+    Ecrit(page, "Width", report.PageWidth);
+    Ecrit(page, "Height", report.PageHeight);
+    Ecrit(page, "LeftMargin", report.LeftMargin);
+    Ecrit(page, "TopMargin", report.TopMargin);
+    Ecrit(page, "RightMargin", report.RightMargin);
+    Ecrit(page, "BottomMargin", report.BottomMargin);
+    if (!report.DataSets.empty()) {
+        pugi::xml_node datasets = racine.append_child("DataSets");
+        for (const ReportDataSetDef& ds : report.DataSets) {
+            const bool requete = ds.Kind == ReportDataSetKind::Query;
+            pugi::xml_node node = datasets.append_child(requete ? "Query" : "Memory");
+            Ecrit(node, "Name", ds.Name);
+            Ecrit(node, "Master", ds.Master);
+            Ecrit(node, "CanExport", ds.CanExport);
+            if (requete) {
+                Ecrit(node, "ShowFilterDialog", ds.ShowFilterDialog);
+                Ecrit(node, "FilterName", ds.FilterName);
+                Ecrit(node, "NomEtat", ds.NomEtat);
+                Contenu(node.append_child("SQL"), ds.SQL);
+            } else {
+                Ecrit(node, "TableName", ds.TableName);
+                Ecrit(node, "OrderClause", ds.OrderClause);
+            }
+            for (const ReportParameter& p : ds.Parameters) {
+                pugi::xml_node parametre = node.append_child("Parameter");
+                Ecrit(parametre, "Name", p.Name);
+                Ecrit(parametre, "Field", p.Field);
+            }
+        }
+    }
+    if (!report.Variables.empty()) {
+        pugi::xml_node variables = racine.append_child("Variables");
+        for (const ReportVariable& v : report.Variables) {
+            pugi::xml_node node = variables.append_child("Variable");
+            Ecrit(node, "Name", v.Name);
+            Ecrit(node, "Value", v.Value);
+        }
+    }
+    if (!report.Script.empty()) {
+        Contenu(racine.append_child("Script"), report.Script);
+    }
+    if (!report.Bands.empty()) {
+        pugi::xml_node bandes = racine.append_child("Bands");
+        for (const ReportBandDef& band : report.Bands) {
+            pugi::xml_node node = bandes.append_child(NomBande(band.Kind));
+            Ecrit(node, "Height", band.Height);
+            if (!band.DataSet.empty()) {
+                Ecrit(node, "DataSet", band.DataSet);
+            }
+            if (band.Kind == ReportBandKind::GroupHeader) {
+                Ecrit(node, "Condition", band.Condition);
+            }
+            for (const ReportObjectDef& o : band.Objects) {
+                EcritObjet(node, o);
+            }
+        }
+    }
+    std::ostringstream flux;
+    document.save(flux, "  ", pugi::format_indent, pugi::encoding_utf8);
+    // a reader turns a bare carriage return into a line feed: it travels as a reference
+    std::string texte;
+    for (const char c : std::move(flux).str()) {
+        if (c == '\r') {
+            texte += "&#13;";
+        } else {
+            texte += c;
+        }
+    }
+    return texte;
 }
 
 std::string EmptyReportTemplate()

@@ -123,6 +123,11 @@ std::vector<MemoPart> SplitMemo(std::string_view memo);
 
 // Raises EReportTemplate for anything but a whole, coherent template.
 ReportTemplate ReadReportTemplate(std::string_view xml);
+// The template as text, in one canonical form: reading it back gives the same template, and
+// writing that again gives the same bytes.
+std::string WriteReportTemplate(const ReportTemplate& report);
+// The name of a band kind as the text names its element ("MasterData").
+const char* NomBande(ReportBandKind kind);
 // The template of a cleared report: one A4 portrait page "Page1", 10 mm margins, nothing on it.
 std::string EmptyReportTemplate();
 

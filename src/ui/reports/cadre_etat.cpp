@@ -38,11 +38,11 @@ namespace {
 
 std::vector<QAction*> ActionsSansTravail(const TCadreTreeReport& arbre)
 {
-    return {arbre.ActionNewFolder,    arbre.ActionRenameFolder,  arbre.ActionNewReport,
-            arbre.ActionRenameReport, arbre.ActionEditReport,    arbre.ActionExportCSV,
-            arbre.ActionExporter,     arbre.ActionImporter,      arbre.ActionCut,
-            arbre.ActionCopy,         arbre.ActionPaste,         arbre.ActionDel,
-            arbre.actOpenFolder,      arbre.ActionGestionArdela, arbre.ActionEffaceEtatByID};
+    return {arbre.ActionNewFolder,     arbre.ActionRenameFolder,  arbre.ActionNewReport,
+            arbre.ActionRenameReport,  arbre.ActionExportCSV,     arbre.ActionExporter,
+            arbre.ActionImporter,      arbre.ActionCut,           arbre.ActionCopy,
+            arbre.ActionPaste,         arbre.ActionDel,           arbre.actOpenFolder,
+            arbre.ActionGestionArdela, arbre.ActionEffaceEtatByID};
 }
 
 constexpr int kLargeurMinimale = 315;
@@ -111,9 +111,14 @@ TCadreEtat::TCadreEtat(QWidget* AOwner, std::shared_ptr<CommandesEtat> commandes
     connect(BPPreview, &QPushButton::clicked, FCadreTreeReport->ActionPreviewReport, &QAction::trigger);
     connect(FCadreTreeReport->ActionPreviewReport, &QAction::triggered, this, [this] { Visualiser(); });
     connect(FCadreTreeReport->ActionExportPDF, &QAction::triggered, this, [this] { ExporterPDF(); });
-    // the stores' other operations and the report editor are not built: hidden, so that neither
-    // their menu entries nor their shortcuts look like they work
-    BPEditer->hide();
+    connect(BPEditer, &QPushButton::clicked, FCadreTreeReport->ActionEditReport, &QAction::trigger);
+    connect(FCadreTreeReport->ActionEditReport, &QAction::changed, this, [this] {
+        BPEditer->setVisible(FCadreTreeReport->ActionEditReport->isVisible());
+        BPEditer->setEnabled(FCadreTreeReport->ActionEditReport->isEnabled());
+    });
+    BPEditer->setVisible(FCadreTreeReport->ActionEditReport->isVisible());
+    // the stores' other operations are not built: hidden, so that neither their menu entries nor
+    // their shortcuts look like they work
     for (QAction* action : ActionsSansTravail(*FCadreTreeReport)) {
         action->setVisible(false);
     }
@@ -182,6 +187,7 @@ void TCadreEtat::AddDefaultMenu()
     PMReport->clear();
     PMReport->addAction(arbre.ActionPreviewReport);
     PMReport->addAction(arbre.ActionExportPDF);
+    PMReport->addAction(arbre.ActionEditReport);
     TFrameCadreDetail::AddDefaultMenu();
 }
 

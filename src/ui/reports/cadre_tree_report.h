@@ -81,6 +81,8 @@ public:
     // Selects by full name in the store.
     void SelectionNode(const std::string& ExpandedNodeName, bool isPath);
     void MetAJourWhatCanDo();
+    // "Editer": the report in the designer, after a dated copy in developer mode.
+    void ActionEditReportExecute();
 
     // The search over the server reports: entering the box, the text typed, a row chosen,
     // and the button that brings the tree back.
