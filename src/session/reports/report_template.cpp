@@ -92,6 +92,38 @@ constexpr std::array<std::pair<const char*, ReportBandKind>, 9> kBandes{{
     {"PageFooter", ReportBandKind::PageFooter},
 }};
 
+constexpr std::array<std::pair<const char*, ReportAlignment>, 4> kAlignements{{
+    {"Left", ReportAlignment::Left},
+    {"Center", ReportAlignment::Center},
+    {"Right", ReportAlignment::Right},
+    {"Justify", ReportAlignment::Justify},
+}};
+
+constexpr std::array<std::pair<const char*, DisplayFormatKind>, 3> kFormats{{
+    {"None", DisplayFormatKind::None},
+    {"Numeric", DisplayFormatKind::Numeric},
+    {"Date", DisplayFormatKind::Date},
+}};
+
+constexpr std::array<std::pair<const char*, ReportObjectKind>, 4> kObjets{{
+    {"Text", ReportObjectKind::Text},
+    {"Line", ReportObjectKind::Line},
+    {"Frame", ReportObjectKind::Frame},
+    {"Image", ReportObjectKind::Image},
+}};
+
+// The word of a value in its table (the first when the table lacks it).
+template <typename T, std::size_t N>
+const char* Mot(const std::array<std::pair<const char*, T>, N>& table, T valeur)
+{
+    for (const auto& [mot, v] : table) {
+        if (v == valeur) {
+            return mot;
+        }
+    }
+    return table.front().first;
+}
+
 std::optional<ReportBandKind> KindOfBand(std::string_view name)
 {
     for (const auto& [mot, kind] : kBandes) {
@@ -193,17 +225,12 @@ ReportObjectDef LitObjet(const pugi::xml_node& node)
     ReportObjectDef def;
     ReportObject& o = def.Object;
     const std::string_view nom = node.name();
-    if (nom == "Text") {
-        o.Kind = ReportObjectKind::Text;
-    } else if (nom == "Line") {
-        o.Kind = ReportObjectKind::Line;
-    } else if (nom == "Frame") {
-        o.Kind = ReportObjectKind::Frame;
-    } else if (nom == "Image") {
-        o.Kind = ReportObjectKind::Image;
-    } else {
+    const auto kind =
+        std::find_if(kObjets.begin(), kObjets.end(), [nom](const auto& k) { return nom == k.first; });
+    if (kind == kObjets.end()) {
         Refuse("objet <" + std::string(nom) + ">");
     }
+    o.Kind = kind->second;
     o.Left = Nombre(node, "Left", 0, -kMaxPage, kMaxPage);
     o.Top = Nombre(node, "Top", 0, -kMaxPage, kMaxPage);
     o.Width = Nombre(node, "Width", 0, -kMaxPage, kMaxPage);
@@ -240,18 +267,9 @@ ReportObjectDef LitObjet(const pugi::xml_node& node)
     o.Italic = Booleen(node, "Italic");
     o.Underline = Booleen(node, "Underline");
     o.WordWrap = !node.attribute("WordWrap") || Booleen(node, "WordWrap");
-    o.Alignment = Choix(
-        node, "Alignment",
-        std::array<std::pair<const char*, ReportAlignment>, 4>{{{"Left", ReportAlignment::Left},
-                                                                {"Center", ReportAlignment::Center},
-                                                                {"Right", ReportAlignment::Right},
-                                                                {"Justify", ReportAlignment::Justify}}});
+    o.Alignment = Choix(node, "Alignment", kAlignements);
     def.DisplayFormat = node.attribute("DisplayFormat").value();
-    def.FormatKind = Choix(
-        node, "DisplayFormatKind",
-        std::array<std::pair<const char*, DisplayFormatKind>, 3>{{{"None", DisplayFormatKind::None},
-                                                                  {"Numeric", DisplayFormatKind::Numeric},
-                                                                  {"Date", DisplayFormatKind::Date}}});
+    def.FormatKind = Choix(node, "DisplayFormatKind", kFormats);
     if (def.FormatKind != DisplayFormatKind::None && def.DisplayFormat.empty()) {
         Refuse("DisplayFormat manquant");
     }
@@ -533,53 +551,10 @@ void Contenu(pugi::xml_node node, const std::string& texte)
     }
 }
 
-const char* NomAlignement(ReportAlignment alignement)
-{
-    switch (alignement) {
-    case ReportAlignment::Center:
-        return "Center";
-    case ReportAlignment::Right:
-        return "Right";
-    case ReportAlignment::Justify:
-        return "Justify";
-    case ReportAlignment::Left:
-        break;
-    }
-    return "Left";
-}
-
-const char* NomFormat(DisplayFormatKind kind)
-{
-    switch (kind) {
-    case DisplayFormatKind::Numeric:
-        return "Numeric";
-    case DisplayFormatKind::Date:
-        return "Date";
-    case DisplayFormatKind::None:
-        break;
-    }
-    return "None";
-}
-
-const char* NomObjet(ReportObjectKind kind)
-{
-    switch (kind) {
-    case ReportObjectKind::Line:
-        return "Line";
-    case ReportObjectKind::Frame:
-        return "Frame";
-    case ReportObjectKind::Image:
-        return "Image";
-    case ReportObjectKind::Text:
-        break;
-    }
-    return "Text";
-}
-
 void EcritObjet(pugi::xml_node parent, const ReportObjectDef& def)
 {
     const ReportObject& o = def.Object;
-    pugi::xml_node node = parent.append_child(NomObjet(o.Kind));
+    pugi::xml_node node = parent.append_child(Mot(kObjets, o.Kind));
     Ecrit(node, "Left", o.Left);
     Ecrit(node, "Top", o.Top);
     Ecrit(node, "Width", o.Width);
@@ -600,8 +575,8 @@ void EcritObjet(pugi::xml_node parent, const ReportObjectDef& def)
     Ecrit(node, "Italic", o.Italic);
     Ecrit(node, "Underline", o.Underline);
     Ecrit(node, "WordWrap", o.WordWrap);
-    Ecrit(node, "Alignment", NomAlignement(o.Alignment));
-    Ecrit(node, "DisplayFormatKind", NomFormat(def.FormatKind));
+    Ecrit(node, "Alignment", Mot(kAlignements, o.Alignment));
+    Ecrit(node, "DisplayFormatKind", Mot(kFormats, def.FormatKind));
     Ecrit(node, "DisplayFormat", def.DisplayFormat);
     Contenu(node, o.Content);
 }
@@ -610,12 +585,7 @@ void EcritObjet(pugi::xml_node parent, const ReportObjectDef& def)
 
 const char* NomBande(ReportBandKind kind)
 {
-    for (const auto& [mot, k] : kBandes) {
-        if (k == kind) {
-            return mot;
-        }
-    }
-    return kBandes.front().first;
+    return Mot(kBandes, kind);
 }
 
 std::string WriteReportTemplate(const ReportTemplate& report)

@@ -177,13 +177,27 @@ TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
     QMenu action;
     ecran.SetMenus(&edition, &action);
     ecran.AddDefaultMenu();
-    std::vector<std::string> items;
-    for (QAction* item : ecran.PMReport->actions()) {
-        items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
-    }
-    // only what does its work is offered: the stores' operations and the editor are not built
-    EXPECT_EQ(items, (std::vector<std::string>{"Visualiser/Imprimer", "Exporter en PDF"}));
-    EXPECT_EQ(edition.actions().size(), 2);
+    const auto offerts = [](const QMenu& menu) {
+        std::vector<std::string> items;
+        for (QAction* item : menu.actions()) {
+            if (item->isVisible()) {
+                items.push_back(item->isSeparator() ? "-" : item->text().toStdString());
+            }
+        }
+        return items;
+    };
+    // only what does its work is offered: the stores' operations are not built, and the designer
+    // waits for the right to modify reports
+    EXPECT_EQ(offerts(*ecran.PMReport), (std::vector<std::string>{"Visualiser/Imprimer", "Exporter en PDF"}));
+    EXPECT_EQ(offerts(edition).size(), 2U);
+    EXPECT_TRUE(ecran.BPEditer->isHidden());
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daModificationEtat});
+    ecran.CadreTreeReport().MetAJourWhatCanDo();
+    EXPECT_EQ(offerts(*ecran.PMReport),
+              (std::vector<std::string>{"Visualiser/Imprimer", "Exporter en PDF", "Editer"}));
+    EXPECT_FALSE(ecran.BPEditer->isHidden()) << "the button follows the tree's action";
+    Accorde({data::TDroitFichier::dfLecture});
+    ecran.CadreTreeReport().MetAJourWhatCanDo();
     EXPECT_TRUE(ecran.BPEditer->isHidden());
     const auto& arbre = ecran.CadreTreeReport();
     for (QAction* sansTravail : {arbre.ActionNewFolder, arbre.ActionNewReport, arbre.ActionDel,

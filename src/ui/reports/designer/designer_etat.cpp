@@ -88,6 +88,34 @@ session::ReportDataSetDef* DataSetDe(session::ReportTemplate& modele, int index)
     return index < 0 || index >= static_cast<int>(modele.DataSets.size()) ? nullptr : &modele.DataSets[index];
 }
 
+// A panel's widget may be the one whose signal asks for the panel again: it goes once the signal
+// is over, and out of the panel at once.
+void Retire(QLayoutItem* item)
+{
+    if (item == nullptr) {
+        return;
+    }
+    if (QWidget* widget = item->widget()) {
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    } else if (QLayout* layout = item->layout()) {
+        while (QLayoutItem* enfant = layout->takeAt(0)) {
+            Retire(enfant);
+        }
+    }
+    delete item;
+}
+
+void VideFormulaire(QFormLayout& form)
+{
+    while (form.rowCount() > 0) {
+        const QFormLayout::TakeRowResult rang = form.takeRow(0);
+        Retire(rang.labelItem);
+        Retire(rang.fieldItem);
+    }
+}
+
 // A name the store takes for a file of the folder: no folder in it.
 bool NomSimple(const foundation::TFileProvider& magasin, const std::string& nom)
 {
@@ -153,7 +181,7 @@ TDesignerEtat::TDesignerEtat(session::TFastReport& Report, foundation::TFileProv
     ApercuDirect = new QLabel(droite);
     ApercuDirect->setObjectName(QStringLiteral("ApercuDirect"));
     ApercuDirect->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
-    ApercuDirect->setMinimumWidth(220);
+    ApercuDirect->setMinimumWidth(300);
     LblErreur = new QLabel(droite);
     LblErreur->setWordWrap(true);
     LblErreur->setStyleSheet(QStringLiteral("color: #b00000"));
@@ -451,9 +479,7 @@ void TDesignerEtat::Supprime()
 void TDesignerEtat::RemplitProprietes()
 {
     auto* form = static_cast<QFormLayout*>(Proprietes->layout());
-    while (form->rowCount() > 0) {
-        form->removeRow(0);
-    }
+    VideFormulaire(*form);
     const SelectionDesigner selection = Page->Selection();
     if (selection.Bande < 0) {
         form->addRow(new QLabel(QStringLiteral("Choisissez une bande ou un objet de la page."), Proprietes));
@@ -472,9 +498,10 @@ void TDesignerEtat::RemplitProprietes()
         form->addRow(new QLabel(QString::fromLatin1(session::NomBande(bande().Kind)), Proprietes));
         auto* hauteur = Nombre(Proprietes, bande().Height, 0,
                                modele_.PageHeight - modele_.TopMargin - modele_.BottomMargin);
-        connect(hauteur, &QDoubleSpinBox::valueChanged, this, [this, bande, hauteur] {
+        connect(hauteur, &QDoubleSpinBox::valueChanged, this, [this, bande, hauteur, touche] {
             bande().Height = hauteur->value();
-            Change();
+            Page->Actualise();
+            touche();
         });
         form->addRow(QStringLiteral("Hauteur"), hauteur);
         const auto kind = bande().Kind;
@@ -642,9 +669,7 @@ std::vector<std::string> TDesignerEtat::ChampsConnus(const std::string& DataSet)
 void TDesignerEtat::RemplitProprietesDataSet()
 {
     auto* form = static_cast<QFormLayout*>(ProprietesDataSet->layout());
-    while (form->rowCount() > 0) {
-        form->removeRow(0);
-    }
+    VideFormulaire(*form);
     const int index = DataSets->currentRow();
     if (DataSetDe(modele_, index) == nullptr) {
         return;
@@ -766,7 +791,9 @@ void TDesignerEtat::RemplitFonctions()
     for (const auto& f : moteur.Fonctions()) {
         auto& categorie = categories[f.Categorie];
         if (categorie == nullptr) {
-            categorie = new QTreeWidgetItem(Fonctions, {QString::fromStdString(f.Categorie)});
+            categorie =
+                new QTreeWidgetItem(Fonctions, {f.Categorie.empty() ? QStringLiteral("Autres")
+                                                                    : QString::fromStdString(f.Categorie)});
         }
         auto* item = new QTreeWidgetItem(categorie, {QString::fromStdString(f.Nom)});
         item->setData(0, Qt::UserRole, QString::fromStdString(f.Signature + "\n\n" + f.Aide));
@@ -789,13 +816,14 @@ void TDesignerEtat::RafraichitApercu()
             return;
         }
         const auto& page = prepare->Pages.front();
-        constexpr double kEchelleApercu = 1.0;
-        QImage image(static_cast<int>(page.Width * kEchelleApercu),
-                     static_cast<int>(page.Height * kEchelleApercu), QImage::Format_RGB32);
+        // the page fills the width of its panel
+        const double echelle = std::clamp((ApercuDirect->width() - 4) / page.Width, 0.8, 3.0);
+        QImage image(static_cast<int>(page.Width * echelle), static_cast<int>(page.Height * echelle),
+                     QImage::Format_RGB32);
         image.fill(Qt::white);
         {
             QPainter painter(&image);
-            PaintReportPage(painter, page, kEchelleApercu);
+            PaintReportPage(painter, page, echelle);
         }
         ApercuDirect->setPixmap(QPixmap::fromImage(image));
         LblErreur->clear();
