@@ -328,6 +328,15 @@ void TFastReport::SetUserDataSet(const std::string& UserName, data::TQDMemoryTab
     userDataSets_[foundation::Majuscule(UserName)] = DataSet;
 }
 
+std::vector<std::string> TFastReport::UserDataSetNames() const
+{
+    std::vector<std::string> noms;
+    for (const auto& [nom, table] : userDataSets_) {
+        noms.push_back(nom);
+    }
+    return noms;
+}
+
 namespace {
 TFastReport::TBaseFenetrePrincipale& BaseFenetrePrincipale()
 {

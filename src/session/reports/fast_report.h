@@ -123,6 +123,8 @@ public:
     // The table that the memory datasets of the templates show under that name, whatever the
     // template loaded; it stays the caller's and must outlive the runs. nullptr takes it back.
     void SetUserDataSet(const std::string& UserName, data::TQDMemoryTable* DataSet);
+    // The names of the tables handed now, in capitals: what a memory dataset may show.
+    std::vector<std::string> UserDataSetNames() const;
 
     // Builds the report: its pre-filter first, then the layout. Empty when a pre-filter was
     // cancelled. What the preview and the export show.

@@ -4,6 +4,7 @@
 // "Editer" (with the developer's dated copy) and from the preview's "Modifier".
 #include "ui/reports/designer/designer_etat.h"
 
+#include "data/connection/qd_memory_table.h"
 #include "data/model/records_member_base.h"
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
@@ -18,6 +19,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -255,6 +258,38 @@ TEST_F(DesignerEtat, TheParametersOfAQueryWithoutAnyOpenNothingAndThoseOfItsSqlK
     EXPECT_EQ(parametres[0].Field, "IDFacture");
     EXPECT_EQ(parametres[1].Name, "Compte");
     EXPECT_EQ(parametres[1].Field, "");
+}
+
+TEST_F(DesignerEtat, AMemoryDatasetOffersTheTablesHandedToTheModule)
+{
+    std::ofstream(fs::path(racineUtilisateur_) / "Memoire.fr3") << R"(<Report Name="Memoire">
+  <DataSets><Memory Name="Struct" TableName="TableStruct"/></DataSets>
+</Report>)";
+    auto& report = base_->Report();
+    report.SetReportCharge(false);
+    ASSERT_TRUE(report.LoadFromFileProvider(utilisateur_.get(), nullptr, false, "Memoire.fr3"));
+    data::TQDMemoryTable structure;
+    data::TQDMemoryTable taches;
+    report.SetUserDataSet("TableStruct", &structure);
+    report.SetUserDataSet("TableTache", &taches);
+    {
+        TDesignerEtat designer(report, utilisateur_.get(), false, nullptr);
+        designer.DataSets->setCurrentRow(0);
+        auto* table = designer.ProprietesDataSet->findChild<QComboBox*>(QStringLiteral("TableName"));
+        ASSERT_NE(table, nullptr);
+        QStringList noms;
+        for (int i = 0; i < table->count(); ++i) {
+            noms << table->itemText(i);
+        }
+        EXPECT_EQ(noms, (QStringList{QStringLiteral("TABLESTRUCT"), QStringLiteral("TABLETACHE")}));
+        EXPECT_EQ(table->currentText(), QStringLiteral("TableStruct"));
+        table->setCurrentIndex(1);
+        EXPECT_EQ(designer.Modele().DataSets[0].TableName, "TABLETACHE");
+        interaction_.QueueAnswer(foundation::Answer::No);
+        designer.reject();
+    }
+    report.SetUserDataSet("TableStruct", nullptr);
+    report.SetUserDataSet("TableTache", nullptr);
 }
 
 TEST_F(DesignerEtat, ObjectsAndBandsAreAddedWhereTheyPrintAndDeletedFromTheSelection)

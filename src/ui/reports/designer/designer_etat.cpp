@@ -1,6 +1,7 @@
 #include "ui/reports/designer/designer_etat.h"
 
 #include "foundation/core/format_date_time.h"
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_provider.h"
 #include "foundation/files/file_util.h"
 #include "foundation/messages/interaction.h"
@@ -731,7 +732,11 @@ void TDesignerEtat::RemplitProprietesDataSet()
         form->addRow(boutons);
     } else {
         auto* table = new QComboBox(ProprietesDataSet);
+        table->setObjectName(QStringLiteral("TableName"));
         table->setEditable(true);
+        for (const std::string& nom : report_.UserDataSetNames()) {
+            table->addItem(QString::fromStdString(nom));
+        }
         table->setCurrentText(QString::fromStdString(ds().TableName));
         connect(table, &QComboBox::currentTextChanged, this, [ds, touche](const QString& valeur) {
             if (!valeur.trimmed().isEmpty()) {
@@ -809,6 +814,10 @@ void TDesignerEtat::RafraichitApercu()
         const std::string texte = Texte();
         session::ReadReportTemplate(texte);
         report_.SetTemplateText(texte);
+        // built again after each change: nothing may ask the person anything
+        const bool silencieux = report_.Silencieux();
+        report_.SetSilencieux(true);
+        const foundation::ScopeGuard remet([this, silencieux] { report_.SetSilencieux(silencieux); });
         const auto prepare = report_.Prepare(true);
         if (!prepare || prepare->Pages.empty()) {
             ApercuDirect->clear();
