@@ -200,6 +200,33 @@ TEST_F(DesignerEtat, AReportOfTheServersStoreIsSavedUnderANameOfTheUsersStore)
     designer.accept();
 }
 
+TEST_F(DesignerEtat, SupportStaffSaveToTheServersStoreAndItsRefusalIsToldWithTheDesignerStillOpen)
+{
+    testing::AjouteEtat(base_->RestBaseParametrage(), "Plan.fr3", testing::EtatLivre("plan-officiel.fr3"));
+    auto serveur = base_->ExtractReportDefautServeur();
+    auto& report = base_->Report();
+    report.SetReportCharge(false);
+    ASSERT_TRUE(report.LoadFromFileProvider(serveur.get(), serveur.get(), false, "Plan.fr3"));
+    TDesignerEtat designer(report, utilisateur_.get(), true, nullptr);
+    designer.Modele().Bands[0].Height += 1;
+    designer.Change();
+    designer.actEnregistrer->trigger();
+    ASSERT_EQ(interaction_.Dialogs().size(), 1U) << "no name asked: the report stays where it is";
+    EXPECT_NE(interaction_.Dialogs()[0].text.find("Les états du serveur ne peuvent pas être modifiés"),
+              std::string::npos)
+        << interaction_.Dialogs()[0].text;
+    EXPECT_TRUE(designer.Modifie());
+    // closing asks again; a save that fails keeps the designer open
+    interaction_.QueueAnswer(foundation::Answer::Yes);
+    designer.reject();
+    EXPECT_EQ(designer.result(), 0);
+    EXPECT_TRUE(designer.Modifie());
+    interaction_.QueueAnswer(foundation::Answer::No);
+    designer.reject();
+    EXPECT_EQ(report.TemplateText(), testing::EtatLivre("plan-officiel.fr3"));
+    EXPECT_TRUE(interaction_.AllAnswersUsed());
+}
+
 TEST_F(DesignerEtat, TheSqlEditorTakesItsTextOnCtrlEnterAndOkAndLeavesTheQueryOnEscapeAndCancel)
 {
     struct Cas {

@@ -14,6 +14,7 @@
 #include "session/reports/report_tree.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_etats.h"
+#include "ui/foundation/run_handler.h"
 #include "ui/reports/designer/editeur_sql.h"
 #include "ui/reports/designer/page_designer.h"
 #include "ui/reports/report_painter.h"
@@ -141,7 +142,8 @@ TDesignerEtat::TDesignerEtat(session::TFastReport& Report, foundation::TFileProv
         if (!raccourci.isEmpty()) {
             a->setShortcut(QKeySequence(raccourci));
         }
-        connect(a, &QAction::triggered, this, std::forward<decltype(travail)>(travail));
+        // a store's refusal is told, the designer stays open
+        connect(a, &QAction::triggered, this, Guarded(std::forward<decltype(travail)>(travail)));
         return a;
     };
     actEnregistrer =
@@ -941,8 +943,12 @@ void TDesignerEtat::done(int result)
         const auto reponse = foundation::Interaction().MessageDialog(
             {"L'état a été modifié. Voulez-vous l'enregistrer ?", foundation::DialogType::Confirmation,
              foundation::kButtonsYesNoCancel});
+        bool enregistre = false;
+        if (reponse == foundation::Answer::Yes) {
+            RunHandler([this, &enregistre] { enregistre = Enregistrer(false); });
+        }
         if (reponse == foundation::Answer::Cancel || reponse == foundation::Answer::None ||
-            (reponse == foundation::Answer::Yes && !Enregistrer(false))) {
+            (reponse == foundation::Answer::Yes && !enregistre)) {
             return;
         }
     }
