@@ -1,6 +1,7 @@
 // Hostile report templates: the reader either refuses one with its own exception or gives a
 // template that the layout builds over a few rows (of its queries and of its memory datasets),
-// refusing at most a field the rows lack.
+// refusing at most a field the rows lack. What it reads, written and read again, is written again
+// to the same bytes.
 #include "data/connection/qd_memory_table.h"
 #include "foundation/text/text_case.h"
 #include "session/reports/report_dataset.h"
@@ -44,6 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         report = session::ReadReportTemplate(texte);
     } catch (const session::EReportTemplate&) {
         return 0;
+    }
+    // the writer's text is read back whole, and its own text is its fixed point
+    try {
+        const std::string ecrit = session::WriteReportTemplate(report);
+        if (session::WriteReportTemplate(session::ReadReportTemplate(ecrit)) != ecrit) {
+            __builtin_trap();
+        }
+    } catch (const session::EReportTemplate&) {
+        __builtin_trap();
     }
     // a memory dataset shows the same rows, handed under its table's name
     std::string sqlFinal;

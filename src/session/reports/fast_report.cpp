@@ -42,6 +42,12 @@ TFabriqueScriptEtat& FabriqueScript()
     return fabrique;
 }
 
+TDesignerEtat& Designer()
+{
+    static TDesignerEtat designer;
+    return designer;
+}
+
 IReportRenderer& Renderer()
 {
     IReportRenderer* renderer = InstalledReportRenderer();
@@ -215,9 +221,38 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
 
 void TFastReport::Preview(bool UtiliseFiltrageDirect)
 {
-    if (const auto report = Prepare(UtiliseFiltrageDirect)) {
-        Renderer().Preview(*report, [this] { OnBeforeExport(); });
+    while (const auto report = Prepare(UtiliseFiltrageDirect)) {
+        if (!PeutModifier() || !Designer()) {
+            Renderer().Preview(*report, [this] { OnBeforeExport(); });
+            return;
+        }
+        if (!Renderer().PreviewModifiable(*report, [this] { OnBeforeExport(); })) {
+            return;
+        }
+        DesignReport();
     }
+}
+
+void TFastReport::SetTemplateText(const std::string& Source)
+{
+    Charge(Source);
+    ComputeCanExportCSV();
+}
+
+bool TFastReport::DesignReport()
+{
+    // a copy: the designer may install another while it runs
+    const TDesignerEtat designer = Designer();
+    if (!designer) {
+        return false;
+    }
+    designer(*this);
+    return true;
+}
+
+TDesignerEtat InstallDesignerEtat(TDesignerEtat Designer)
+{
+    return std::exchange(ardela::session::Designer(), std::move(Designer));
 }
 
 void TFastReport::PreviewFromFileProvider(foundation::TFileProvider* Provider,
@@ -325,6 +360,15 @@ void TFastReport::SetUserDataSet(const std::string& UserName, data::TQDMemoryTab
         return;
     }
     userDataSets_[foundation::Majuscule(UserName)] = DataSet;
+}
+
+std::vector<std::string> TFastReport::UserDataSetNames() const
+{
+    std::vector<std::string> noms;
+    for (const auto& [nom, table] : userDataSets_) {
+        noms.push_back(nom);
+    }
+    return noms;
 }
 
 namespace {

@@ -65,6 +65,12 @@ using TFabriqueScriptEtat = std::function<std::unique_ptr<IScriptEtat>(const Con
 // Returns the previous one. Without one, a template that uses scripts fails its run.
 TFabriqueScriptEtat InstallFabriqueScriptEtat(TFabriqueScriptEtat Fabrique);
 
+class TFastReport;
+// The report designer, a window of the Qt layer, modal on the module's report; returns the
+// previous one. Without one, nothing offers to modify a report.
+using TDesignerEtat = std::function<void(TFastReport& Report)>;
+TDesignerEtat InstallDesignerEtat(TDesignerEtat Designer);
+
 // The report module: it loads a template from a file provider, builds it over the rows of its
 // queries (each pre-filtered first) and hands the built report to the installed renderer for
 // the preview and the PDF; the query data also goes out as CSV.
@@ -88,8 +94,17 @@ public:
                               foundation::TFileProvider* ProviderTemplate, bool AbortOnError,
                               const std::string& FileName);
     void SaveToFileProvider(foundation::TFileProvider& Provider, const std::string& FileName);
+    // The template text in use, what a save writes; setting it loads it (EReportTemplate when it
+    // is not one, the report then as it was) and keeps the provider and the file name.
+    const std::string& TemplateText() const { return source_; }
+    void SetTemplateText(const std::string& Source);
+    // The designer opens modally on this report; false when none is installed.
+    bool DesignReport();
+    // The person may open the designer from the preview.
+    virtual bool PeutModifier() const { return false; }
     // Builds the report and shows it through the installed renderer; a cancelled pre-filter
-    // shows nothing.
+    // shows nothing. When the person may modify it, the preview offers the designer, after
+    // which the report is built and shown again.
     void Preview(bool UtiliseFiltrageDirect);
     // Loads and previews under the module's lock, which a nested call of the same thread takes again.
     void PreviewFromFileProvider(foundation::TFileProvider* Provider,
@@ -113,6 +128,8 @@ public:
     // The table that the memory datasets of the templates show under that name, whatever the
     // template loaded; it stays the caller's and must outlive the runs. nullptr takes it back.
     void SetUserDataSet(const std::string& UserName, data::TQDMemoryTable* DataSet);
+    // The names of the tables handed now, in capitals: what a memory dataset may show.
+    std::vector<std::string> UserDataSetNames() const;
 
     // Builds the report: its pre-filter first, then the layout. Empty when a pre-filter was
     // cancelled. What the preview and the export show.

@@ -1,7 +1,9 @@
 #include "session/reports/report_base.h"
 
 #include "data/connection/qd_memory_table.h"
+#include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/virtuel_base_memoire.h"
+#include "session/roles/role_comptable.h"
 
 namespace ardela::session {
 
@@ -16,6 +18,11 @@ TReportBase::~TReportBase()
     if (FOnDestroy) {
         FOnDestroy(*this);
     }
+}
+
+bool TReportBase::PeutModifier() const
+{
+    return fBase->ContexteUtilisateur().ModifierEtat();
 }
 
 bool TReportBase::BeginDocPrepare()

@@ -23,6 +23,8 @@ public:
     // Told when the module goes, whoever releases it.
     void SetOnDestroy(TOnDestroy value) { FOnDestroy = std::move(value); }
     const TOnDestroy& OnDestroy() const { return FOnDestroy; }
+    // The user holds the right to modify reports.
+    bool PeutModifier() const override;
 
 protected:
     // Each run reads the base as it is then: the query base forgets what an earlier run loaded,

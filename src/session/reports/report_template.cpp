@@ -13,6 +13,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <sstream>
 #include <utility>
 
 namespace ardela::session {
@@ -142,6 +143,38 @@ constexpr std::array<std::pair<const char*, ReportBandKind>, 9> kBandes{{
     {"PageFooter", ReportBandKind::PageFooter},
 }};
 
+constexpr std::array<std::pair<const char*, ReportAlignment>, 4> kAlignements{{
+    {"Left", ReportAlignment::Left},
+    {"Center", ReportAlignment::Center},
+    {"Right", ReportAlignment::Right},
+    {"Justify", ReportAlignment::Justify},
+}};
+
+constexpr std::array<std::pair<const char*, DisplayFormatKind>, 3> kFormats{{
+    {"None", DisplayFormatKind::None},
+    {"Numeric", DisplayFormatKind::Numeric},
+    {"Date", DisplayFormatKind::Date},
+}};
+
+constexpr std::array<std::pair<const char*, ReportObjectKind>, 4> kObjets{{
+    {"Text", ReportObjectKind::Text},
+    {"Line", ReportObjectKind::Line},
+    {"Frame", ReportObjectKind::Frame},
+    {"Image", ReportObjectKind::Image},
+}};
+
+// The word of a value in its table (the first when the table lacks it).
+template <typename T, std::size_t N>
+const char* Mot(const std::array<std::pair<const char*, T>, N>& table, T valeur)
+{
+    for (const auto& [mot, v] : table) {
+        if (v == valeur) {
+            return mot;
+        }
+    }
+    return table.front().first;
+}
+
 std::optional<ReportBandKind> KindOfBand(std::string_view name)
 {
     for (const auto& [mot, kind] : kBandes) {
@@ -243,17 +276,12 @@ ReportObjectDef LitObjet(const pugi::xml_node& node, const Cible& cible)
     ReportObjectDef def;
     ReportObject& o = def.Object;
     const std::string_view nom = node.name();
-    if (nom == "Text") {
-        o.Kind = ReportObjectKind::Text;
-    } else if (nom == "Line") {
-        o.Kind = ReportObjectKind::Line;
-    } else if (nom == "Frame") {
-        o.Kind = ReportObjectKind::Frame;
-    } else if (nom == "Image") {
-        o.Kind = ReportObjectKind::Image;
-    } else {
+    const auto kind =
+        std::find_if(kObjets.begin(), kObjets.end(), [nom](const auto& k) { return nom == k.first; });
+    if (kind == kObjets.end()) {
         Refuse("objet <" + std::string(nom) + ">");
     }
+    o.Kind = kind->second;
     o.Left = Nombre(node, "Left", 0, -kMaxPage, kMaxPage, cible);
     o.Top = Nombre(node, "Top", 0, -kMaxPage, kMaxPage, cible);
     o.Width = Nombre(node, "Width", 0, -kMaxPage, kMaxPage, cible);
@@ -290,18 +318,9 @@ ReportObjectDef LitObjet(const pugi::xml_node& node, const Cible& cible)
     o.Italic = Booleen(node, "Italic");
     o.Underline = Booleen(node, "Underline");
     o.WordWrap = !node.attribute("WordWrap") || Booleen(node, "WordWrap");
-    o.Alignment = Choix(
-        node, "Alignment",
-        std::array<std::pair<const char*, ReportAlignment>, 4>{{{"Left", ReportAlignment::Left},
-                                                                {"Center", ReportAlignment::Center},
-                                                                {"Right", ReportAlignment::Right},
-                                                                {"Justify", ReportAlignment::Justify}}});
+    o.Alignment = Choix(node, "Alignment", kAlignements);
     def.DisplayFormat = node.attribute("DisplayFormat").value();
-    def.FormatKind = Choix(
-        node, "DisplayFormatKind",
-        std::array<std::pair<const char*, DisplayFormatKind>, 3>{{{"None", DisplayFormatKind::None},
-                                                                  {"Numeric", DisplayFormatKind::Numeric},
-                                                                  {"Date", DisplayFormatKind::Date}}});
+    def.FormatKind = Choix(node, "DisplayFormatKind", kFormats);
     if (def.FormatKind != DisplayFormatKind::None && def.DisplayFormat.empty()) {
         Refuse("DisplayFormat manquant");
     }
@@ -486,8 +505,9 @@ std::vector<MemoPart> SplitMemo(std::string_view memo)
 ReportTemplate ReadReportTemplate(std::string_view xml)
 {
     pugi::xml_document document;
-    const pugi::xml_parse_result lu =
-        document.load_buffer(xml.data(), xml.size(), pugi::parse_default, pugi::encoding_utf8);
+    // a memo of blanks alone keeps its blanks
+    const pugi::xml_parse_result lu = document.load_buffer(
+        xml.data(), xml.size(), pugi::parse_default | pugi::parse_ws_pcdata_single, pugi::encoding_utf8);
     if (!lu) {
         Refuse(lu.description());
     }
@@ -630,6 +650,233 @@ ReportTemplate ResolveGeometry(const ReportTemplate& Template,
         }
     }
     return r;
+}
+
+namespace {
+
+std::string Texte(double valeur)
+{
+    std::array<char, 32> tampon{};
+    const auto [fin, erreur] = std::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur);
+    return std::string(tampon.data(), erreur == std::errc() ? fin : tampon.data());
+}
+
+void Ecrit(pugi::xml_node& node, const char* name, const std::string& valeur)
+{
+    node.append_attribute(name).set_value(valeur.c_str());
+}
+void Ecrit(pugi::xml_node& node, const char* name, double valeur)
+{
+    Ecrit(node, name, Texte(valeur));
+}
+void Ecrit(pugi::xml_node& node, const char* name, bool valeur)
+{
+    Ecrit(node, name, std::string(valeur ? "1" : "0"));
+}
+void Ecrit(pugi::xml_node& node, const char* name, const char* valeur)
+{
+    Ecrit(node, name, std::string(valeur));
+}
+
+void Contenu(pugi::xml_node node, const std::string& texte)
+{
+    if (!texte.empty()) {
+        node.append_child(pugi::node_pcdata).set_value(texte.c_str());
+    }
+}
+
+// The size as a number, or as the script call that gives it.
+void EcritTaille(pugi::xml_node& node, const char* name, double valeur, const ReportTemplate& report,
+                 int band, int object)
+{
+    const auto appel =
+        std::find_if(report.Geometry.begin(), report.Geometry.end(), [&](const ReportGeometry& g) {
+            return g.Band == band && g.Object == object && g.Attribute == name;
+        });
+    if (appel != report.Geometry.end()) {
+        Ecrit(node, name, "[" + appel->Expression + "]");
+    } else {
+        Ecrit(node, name, valeur);
+    }
+}
+
+bool AUnAppel(const ReportTemplate& report, int band, int object, std::string_view name)
+{
+    return std::any_of(report.Geometry.begin(), report.Geometry.end(), [&](const ReportGeometry& g) {
+        return g.Band == band && g.Object == object && g.Attribute == name;
+    });
+}
+
+void EcritObjet(pugi::xml_node parent, const ReportObjectDef& def, const ReportTemplate& report, int band,
+                int object)
+{
+    const ReportObject& o = def.Object;
+    pugi::xml_node node = parent.append_child(Mot(kObjets, o.Kind));
+    EcritTaille(node, "Left", o.Left, report, band, object);
+    EcritTaille(node, "Top", o.Top, report, band, object);
+    EcritTaille(node, "Width", o.Width, report, band, object);
+    EcritTaille(node, "Height", o.Height, report, band, object);
+    Ecrit(node, "BorderWidth", o.BorderWidth);
+    Ecrit(node, "Color", o.Color);
+    Ecrit(node, "FillColor", o.FillColor);
+    if (o.Kind == ReportObjectKind::Image) {
+        Contenu(node, foundation::Base64Encode(o.Content));
+        return;
+    }
+    if (o.Kind != ReportObjectKind::Text) {
+        return;
+    }
+    Ecrit(node, "FontName", o.FontName);
+    EcritTaille(node, "FontSize", o.FontSize, report, band, object);
+    Ecrit(node, "Bold", o.Bold);
+    Ecrit(node, "Italic", o.Italic);
+    Ecrit(node, "Underline", o.Underline);
+    Ecrit(node, "WordWrap", o.WordWrap);
+    Ecrit(node, "Alignment", Mot(kAlignements, o.Alignment));
+    Ecrit(node, "DisplayFormatKind", Mot(kFormats, def.FormatKind));
+    Ecrit(node, "DisplayFormat", def.DisplayFormat);
+    Contenu(node, o.Content);
+}
+
+} // namespace
+
+void FixeGeometrie(ReportTemplate& Template, int Band, int Object,
+                   std::initializer_list<std::string_view> Attributes)
+{
+    std::erase_if(Template.Geometry, [&](const ReportGeometry& g) {
+        return g.Band == Band && g.Object == Object &&
+               std::find(Attributes.begin(), Attributes.end(), g.Attribute) != Attributes.end();
+    });
+}
+
+void GeometrieBandeInseree(ReportTemplate& Template, int Band)
+{
+    for (ReportGeometry& g : Template.Geometry) {
+        if (g.Band >= Band) {
+            ++g.Band;
+        }
+    }
+}
+
+void GeometrieSupprimee(ReportTemplate& Template, int Band, int Object)
+{
+    std::erase_if(Template.Geometry, [&](const ReportGeometry& g) {
+        return g.Band == Band && (Object < 0 || g.Object == Object);
+    });
+    for (ReportGeometry& g : Template.Geometry) {
+        if (Object < 0 && g.Band > Band) {
+            --g.Band;
+        } else if (Object >= 0 && g.Band == Band && g.Object > Object) {
+            --g.Object;
+        }
+    }
+}
+
+const char* NomBande(ReportBandKind kind)
+{
+    return Mot(kBandes, kind);
+}
+
+std::string WriteReportTemplate(const ReportTemplate& report)
+{
+    pugi::xml_document document;
+    pugi::xml_node declaration = document.append_child(pugi::node_declaration);
+    declaration.append_attribute("version").set_value("1.0");
+    declaration.append_attribute("encoding").set_value("UTF-8");
+    pugi::xml_node racine = document.append_child("Report");
+    Ecrit(racine, "Name", report.Name);
+    pugi::xml_node page = racine.append_child("Page");
+    EcritTaille(page, "Width", report.PageWidth, report, -1, -1);
+    EcritTaille(page, "Height", report.PageHeight, report, -1, -1);
+    if (report.Landscape) {
+        Ecrit(page, "Orientation", "Landscape");
+    }
+    if (report.PaperSize != 0 || AUnAppel(report, -1, -1, "PaperSize")) {
+        EcritTaille(page, "PaperSize", report.PaperSize, report, -1, -1);
+    }
+    EcritTaille(page, "LeftMargin", report.LeftMargin, report, -1, -1);
+    EcritTaille(page, "TopMargin", report.TopMargin, report, -1, -1);
+    EcritTaille(page, "RightMargin", report.RightMargin, report, -1, -1);
+    EcritTaille(page, "BottomMargin", report.BottomMargin, report, -1, -1);
+    if (!report.DataSets.empty()) {
+        pugi::xml_node datasets = racine.append_child("DataSets");
+        for (const ReportDataSetDef& ds : report.DataSets) {
+            const bool requete = ds.Kind == ReportDataSetKind::Query;
+            pugi::xml_node node = datasets.append_child(requete ? "Query" : "Memory");
+            Ecrit(node, "Name", ds.Name);
+            Ecrit(node, "Master", ds.Master);
+            Ecrit(node, "CanExport", ds.CanExport);
+            if (requete) {
+                Ecrit(node, "ShowFilterDialog", ds.ShowFilterDialog);
+                Ecrit(node, "FilterName", ds.FilterName);
+                Ecrit(node, "NomEtat", ds.NomEtat);
+                Contenu(node.append_child("SQL"), ds.SQL);
+            } else {
+                Ecrit(node, "TableName", ds.TableName);
+                Ecrit(node, "OrderClause", ds.OrderClause);
+            }
+            for (const ReportParameter& p : ds.Parameters) {
+                pugi::xml_node parametre = node.append_child("Parameter");
+                Ecrit(parametre, "Name", p.Name);
+                Ecrit(parametre, "Field", p.Field);
+            }
+        }
+    }
+    if (!report.Variables.empty()) {
+        pugi::xml_node variables = racine.append_child("Variables");
+        for (const ReportVariable& v : report.Variables) {
+            pugi::xml_node node = variables.append_child("Variable");
+            Ecrit(node, "Name", v.Name);
+            Ecrit(node, "Value", v.Value);
+        }
+    }
+    if (!report.Script.empty()) {
+        Contenu(racine.append_child("Script"), report.Script);
+    }
+    if (!report.Bands.empty()) {
+        pugi::xml_node bandes = racine.append_child("Bands");
+        for (std::size_t b = 0; b < report.Bands.size(); ++b) {
+            const ReportBandDef& band = report.Bands[b];
+            const int indice = static_cast<int>(b);
+            pugi::xml_node node = bandes.append_child(NomBande(band.Kind));
+            EcritTaille(node, "Height", band.Height, report, indice, -1);
+            if (!band.DataSet.empty()) {
+                Ecrit(node, "DataSet", band.DataSet);
+            }
+            // the label layout of a master band, only what differs from a plain list
+            if (band.Columns != 1 || AUnAppel(report, indice, -1, "Columns")) {
+                EcritTaille(node, "Columns", band.Columns, report, indice, -1);
+            }
+            const std::pair<const char*, double> colonnes[] = {
+                {"ColumnWidth", band.ColumnWidth}, {"ColumnGap", band.ColumnGap}, {"RowGap", band.RowGap}};
+            for (const auto& [nom, valeur] : colonnes) {
+                if (valeur != 0 || AUnAppel(report, indice, -1, nom)) {
+                    EcritTaille(node, nom, valeur, report, indice, -1);
+                }
+            }
+            if (band.StartNewPage) {
+                Ecrit(node, "StartNewPage", true);
+            }
+            if (band.Kind == ReportBandKind::GroupHeader) {
+                Ecrit(node, "Condition", band.Condition);
+            }
+            for (std::size_t o = 0; o < band.Objects.size(); ++o) {
+                EcritObjet(node, band.Objects[o], report, indice, static_cast<int>(o));
+            }
+        }
+    }
+    std::ostringstream flux;
+    document.save(flux, "  ", pugi::format_indent, pugi::encoding_utf8);
+    // a reader turns a bare carriage return into a line feed: it travels as a reference
+    std::string texte;
+    for (const char c : std::move(flux).str()) {
+        if (c == '\r') {
+            texte += "&#13;";
+        } else {
+            texte += c;
+        }
+    }
+    return texte;
 }
 
 std::string EmptyReportTemplate()

@@ -6,6 +6,7 @@
 #include "session/reports/prepared_report.h"
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -158,6 +159,18 @@ ReportTemplate ReadReportTemplate(std::string_view xml);
 // The template with the sizes that script calls give, checked as the reader checks numbers.
 ReportTemplate ResolveGeometry(const ReportTemplate& Template,
                                const std::function<foundation::Value(const std::string& Expression)>& Script);
+// The template as text, in one canonical form: reading it back gives the same template, and
+// writing that again gives the same bytes.
+std::string WriteReportTemplate(const ReportTemplate& report);
+// What an editor of the template does to the sizes given by script calls: the sizes it sets become
+// the numbers it holds (Object -1: the band's own, Band -1: the page's); a band it inserts at
+// Band, and a band or an object it erases, move the calls of the others with them.
+void FixeGeometrie(ReportTemplate& Template, int Band, int Object,
+                   std::initializer_list<std::string_view> Attributes);
+void GeometrieBandeInseree(ReportTemplate& Template, int Band);
+void GeometrieSupprimee(ReportTemplate& Template, int Band, int Object);
+// The name of a band kind as the text names its element ("MasterData").
+const char* NomBande(ReportBandKind kind);
 // The template of a cleared report: one A4 portrait page "Page1", 10 mm margins, nothing on it.
 std::string EmptyReportTemplate();
 

@@ -224,6 +224,33 @@ std::string NomListe(const std::string& table)
     return {};
 }
 
+} // namespace
+
+std::vector<std::string> TVirtuelBaseMemoire::TablesAccessibles()
+{
+    std::vector<std::string> noms;
+    for (const auto& classe : kClasses) {
+        std::size_t debut = 0;
+        while (debut < classe.Liste.size()) {
+            const auto fin = classe.Liste.find(';', debut);
+            const std::string nom(classe.Liste.substr(debut, fin - debut));
+            const bool connu = std::any_of(noms.begin(), noms.end(), [&nom](const std::string& n) {
+                return foundation::SameText(n, nom);
+            });
+            if (!nom.empty() && !connu) {
+                noms.push_back(nom);
+            }
+            debut = fin == std::string_view::npos ? classe.Liste.size() : fin + 1;
+        }
+    }
+    std::sort(noms.begin(), noms.end(), [](const std::string& a, const std::string& b) {
+        return foundation::Majuscule(a) < foundation::Majuscule(b);
+    });
+    return noms;
+}
+
+namespace {
+
 // What the loaded tables depend on: whose they are and the context they were read in.
 struct Contexte {
     const IBaseComptable* Base = nullptr;

@@ -52,6 +52,8 @@ public:
         data::TDroitsFichier Fichier;
     };
     static TDroitsRequis ClasseTables(const std::vector<std::string>& Tables);
+    // Every table a query may name, as the lists write them, sorted without regard to case.
+    static std::vector<std::string> TablesAccessibles();
 
     // The entry of report datasets: the placeholders of the working context replaced, the SQL on
     // one line with the two clauses merged into it, through the gate, run. SQLFinal is what was

@@ -105,10 +105,12 @@ TCadreEtat::TCadreEtat(QWidget* AOwner, std::shared_ptr<CommandesEtat> commandes
     connect(BPPreview, &QPushButton::clicked, FCadreTreeReport->ActionPreviewReport, &QAction::trigger);
     connect(FCadreTreeReport->ActionPreviewReport, &QAction::triggered, this, [this] { Visualiser(); });
     connect(FCadreTreeReport->ActionExportPDF, &QAction::triggered, this, [this] { ExporterPDF(); });
-    // the report editor is not built: hidden, so that neither its button nor its shortcut looks
-    // like it works
-    BPEditer->hide();
-    FCadreTreeReport->ActionEditReport->setVisible(false);
+    connect(BPEditer, &QPushButton::clicked, FCadreTreeReport->ActionEditReport, &QAction::trigger);
+    connect(FCadreTreeReport->ActionEditReport, &QAction::changed, this, [this] {
+        BPEditer->setVisible(FCadreTreeReport->ActionEditReport->isVisible());
+        BPEditer->setEnabled(FCadreTreeReport->ActionEditReport->isEnabled());
+    });
+    BPEditer->setVisible(FCadreTreeReport->ActionEditReport->isVisible());
 }
 
 TCadreEtat::~TCadreEtat()

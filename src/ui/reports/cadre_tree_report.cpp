@@ -3,8 +3,12 @@
 #include "foundation/core/scope_guard.h"
 #include "session/contexts/contexte_utilisateur.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/reports/report_base.h"
+#include "session/rights/verif_droit.h"
 #include "session/roles/role_comptable.h"
 #include "session/roles/role_etats.h"
+#include "ui/foundation/run_handler.h"
+#include "ui/reports/designer/designer_etat.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +137,8 @@ TCadreTreeReport::TCadreTreeReport(QWidget* AOwner) : QWidget(AOwner)
     connect(Grid, &QTableWidget::cellClicked, this, [this](int row, int) { ChoisitRecherche(row); });
     connect(EDImageIndex, &QPushButton::clicked, this, &TCadreTreeReport::FinRecherche);
     ConnecteActions();
+    connect(ActionEditReport, &QAction::triggered, this,
+            [this] { RunHandler([this] { ActionEditReportExecute(); }); });
     ALCadreArbreEtatUpdate();
 }
 
@@ -410,6 +416,40 @@ void TCadreTreeReport::MetAJourWhatCanDo()
     }
     FWhatCanDo = session::WhatCanDo(node, FStoredNode, canExport, developpeurBase);
     ALCadreArbreEtatUpdate();
+}
+
+void TCadreTreeReport::ActionEditReportExecute()
+{
+    const auto* noeud = SelectedNode();
+    if (FBase == nullptr || noeud == nullptr || noeud->TypeData != TReportTypeData::rtFichier ||
+        noeud->Provider == nullptr) {
+        return;
+    }
+    const bool developpeur = FBase->Etats().ModeDeveloppeurEcranEtat();
+    if (!developpeur &&
+        !session::TVerifDroit::TestDroitAdmin(FBase->Autorisations(), {data::TDroitAdmin::daModificationEtat},
+                                              "TCadreTreeReport.ActionEditReportExecute")) {
+        return;
+    }
+    // a copy: the tree is filled again after the designer
+    const session::TReportNodedata choisi = *noeud;
+    auto& report = FBase->Etats().Report();
+    report.LoadFromFileProvider(choisi.Provider, choisi.TemplateProvider, true, choisi.fichier);
+    if (developpeur) {
+        CopieAvantEdition(*choisi.Provider, choisi.fichier);
+    }
+    report.DesignReport();
+    // a save under another name adds a report to the store
+    if (choisi.Provider == FRacineMesEtat) {
+        SetRacineMesEtat(FRacineMesEtat);
+    } else if (choisi.Provider == fFRacineEtatDefautServeur) {
+        SetRacineEtatDefautServeur(fFRacineEtatDefautServeur);
+    }
+    SelectionNode(choisi.fichier, true);
+    MetAJourWhatCanDo();
+    if (FOnChange) {
+        FOnChange(*this, SelectedNode());
+    }
 }
 
 void TCadreTreeReport::ALCadreArbreEtatUpdate()

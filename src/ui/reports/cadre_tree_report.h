@@ -113,6 +113,8 @@ public:
                                const std::string& Actuel = {});
     std::string DemandeNomDossier(foundation::TFileProvider& Provider, const std::string& Proposition,
                                   const std::string& Actuel = {});
+    // "Editer": the report in the designer, after a dated copy in developer mode.
+    void ActionEditReportExecute();
 
     // The search over the server reports: entering the box, the text typed, a row chosen,
     // and the button that brings the tree back.

@@ -10,6 +10,8 @@ class QtReportRenderer : public session::IReportRenderer {
 public:
     // Over the active window; a report that cannot be drawn raises EReportRendu.
     void Preview(const session::PreparedReport& Report, const std::function<void()>& AvantExport) override;
+    bool PreviewModifiable(const session::PreparedReport& Report,
+                           const std::function<void()>& AvantExport) override;
     bool ExportPdf(const session::PreparedReport& Report, const std::string& FileName) override;
 };
 

@@ -76,6 +76,8 @@ ReportPreview::ReportPreview(session::PreparedReport Report, QWidget* parent)
 
     btnImprimer = new QPushButton(QStringLiteral("Imprimer"), this);
     btnExporter = new QPushButton(QStringLiteral("Exporter en PDF"), this);
+    btnModifier = new QPushButton(QStringLiteral("Modifier"), this);
+    btnModifier->hide();
     cbbZoom = new QComboBox(this);
     cbbZoom->addItem(QStringLiteral("Page entière"));
     cbbZoom->addItem(QStringLiteral("Largeur de page"));
@@ -95,8 +97,8 @@ ReportPreview::ReportPreview(session::PreparedReport Report, QWidget* parent)
 
     auto* barre = new QHBoxLayout;
     for (QWidget* outil :
-         std::initializer_list<QWidget*>{btnImprimer, btnExporter, cbbZoom, btnPremiere, btnPrecedente,
-                                         edPage, lblNombrePages, btnSuivante, btnDerniere}) {
+         std::initializer_list<QWidget*>{btnImprimer, btnExporter, btnModifier, cbbZoom, btnPremiere,
+                                         btnPrecedente, edPage, lblNombrePages, btnSuivante, btnDerniere}) {
         barre->addWidget(outil);
     }
     barre->addStretch();
@@ -117,6 +119,10 @@ ReportPreview::ReportPreview(session::PreparedReport Report, QWidget* parent)
 
     connect(btnImprimer, &QPushButton::clicked, this, &ReportPreview::Imprimer);
     connect(btnExporter, &QPushButton::clicked, this, &ReportPreview::ExporterPdf);
+    connect(btnModifier, &QPushButton::clicked, this, [this] {
+        modificationDemandee_ = true;
+        accept();
+    });
     connect(btnPremiere, &QPushButton::clicked, this, &ReportPreview::PremierePage);
     connect(btnPrecedente, &QPushButton::clicked, this, &ReportPreview::PagePrecedente);
     connect(btnSuivante, &QPushButton::clicked, this, &ReportPreview::PageSuivante);
@@ -128,6 +134,11 @@ ReportPreview::ReportPreview(session::PreparedReport Report, QWidget* parent)
 }
 
 ReportPreview::~ReportPreview() = default;
+
+void ReportPreview::SetModifiable(bool value)
+{
+    btnModifier->setVisible(value);
+}
 
 int ReportPreview::NombrePages() const
 {

@@ -35,6 +35,10 @@ public:
     ~ReportPreview() override;
 
     void SetAvantExport(AvantExport hook) { avantExport_ = std::move(hook); }
+    // Shows the button "Modifier", which closes the window for the designer.
+    void SetModifiable(bool value);
+    // The person pressed "Modifier".
+    bool ModificationDemandee() const { return modificationDemandee_; }
 
     // The page shown, from 0; the page count.
     int PageCourante() const { return page_; }
@@ -72,6 +76,7 @@ public:
 
     QPushButton* btnImprimer = nullptr;
     QPushButton* btnExporter = nullptr;
+    QPushButton* btnModifier = nullptr;
     QComboBox* cbbZoom = nullptr;
     QPushButton* btnPremiere = nullptr;
     QPushButton* btnPrecedente = nullptr;
@@ -91,6 +96,7 @@ private:
     session::PreparedReport report_;
     AvantExport avantExport_;
     int page_ = 0;
+    bool modificationDemandee_ = false;
     ZoomMode zoom_ = ZoomMode::zmDefault;
     int pourcent_ = 100;
     ReportPageView* vue_ = nullptr;

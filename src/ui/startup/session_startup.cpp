@@ -50,6 +50,7 @@
 #include "ui/members/pointeuse_detail.h"
 #include "ui/members/tache_detail.h"
 #include "ui/reports/cadre_etat.h"
+#include "ui/reports/designer/designer_etat.h"
 #include "ui/reports/qt_report_renderer.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/dialog_choix_context.h"
@@ -174,6 +175,7 @@ int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
     const accounting::ScopedChoisirUnCompte choixInstalle(choixCompte);
     QtReportRenderer rapports;
     const ScopedReportRenderer rapportsInstalles(rapports);
+    const ScopedDesignerEtat designerEtat;
     const PreFiltreEtatQt preFiltreEtat;
     const AssistantsFormatsQt assistantsFormats;
     const OutilRequetesQt outilRequetes;

@@ -151,5 +151,127 @@ TEST(ReportTemplate, WhatIsNotAWholeTemplateIsRefusedInTheSystemsWords)
     }
 }
 
+// The writer's text: read back it gives every field it was written from, and written again the
+// same bytes, also for the values an XML text bends (blanks alone, line breaks in an attribute,
+// a carriage return, markup characters).
+TEST(ReportTemplateWriter, WhatItWritesReadsBackToTheSameTemplateAndTheSameBytes)
+{
+    struct Cas {
+        const char* nom;
+        std::string memo;
+        std::string valeurVariable;
+    };
+    const Cas cas[] = {
+        {"plain", "Total [SUM(Facture.\"Montant\")]", "Bilan"},
+        {"blanks alone", "   ", " "},
+        {"markup", "a < b & c > d \"q\" 'a'", "<&>\"'"},
+        {"line breaks", "ligne 1\nligne 2\n", "a\nb\tc"},
+        {"carriage return", "a\r\nb\rc", "x\ry"},
+        {"accents", "Reçu n° [Facture.\"N° de facture\"] — été", "Année"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        ReportTemplate t;
+        t.Name = "Essai & co";
+        t.PageWidth = 297;
+        t.PageHeight = 210.5;
+        t.LeftMargin = 12.25;
+        ReportDataSetDef facture;
+        facture.Name = "Facture";
+        facture.SQL = "SELECT ID, Montant FROM Saisie WHERE Montant <> 0";
+        facture.ShowFilterDialog = true;
+        facture.NomEtat = "Facture";
+        ReportDataSetDef ligne;
+        ligne.Kind = ReportDataSetKind::Memory;
+        ligne.Name = "Ligne";
+        ligne.TableName = "TableLigne";
+        ligne.OrderClause = "Date desc";
+        ligne.Master = "Facture";
+        ligne.Parameters = {{"IDFacture", "ID"}};
+        ligne.CanExport = true;
+        t.DataSets = {facture, ligne};
+        t.Variables = {{"Titre", c.valeurVariable}};
+        t.Script = "x = 1\n";
+        ReportBandDef titre;
+        titre.Kind = ReportBandKind::ReportTitle;
+        titre.Height = 20;
+        ReportObjectDef texte;
+        texte.Object.Content = c.memo;
+        texte.Object.Left = 0.1;
+        texte.Object.Width = 1.0 / 3;
+        texte.Object.Height = 5;
+        texte.Object.Bold = true;
+        texte.Object.WordWrap = false;
+        texte.Object.Alignment = ReportAlignment::Justify;
+        texte.Object.Color = "#FF0000";
+        texte.FormatKind = DisplayFormatKind::Numeric;
+        texte.DisplayFormat = "#,##0.00";
+        ReportObjectDef image;
+        image.Object.Kind = ReportObjectKind::Image;
+        image.Object.Content = std::string("\x89PNG\0\xff", 6);
+        image.Object.Width = 10;
+        image.Object.Height = 10;
+        ReportObjectDef cadre;
+        cadre.Object.Kind = ReportObjectKind::Frame;
+        cadre.Object.BorderWidth = 0.5;
+        titre.Objects = {texte, image, cadre};
+        ReportBandDef master;
+        master.Kind = ReportBandKind::MasterData;
+        master.Height = 6;
+        master.DataSet = "Facture";
+        ReportBandDef groupe;
+        groupe.Kind = ReportBandKind::GroupHeader;
+        groupe.Height = 6;
+        groupe.Condition = "ID";
+        t.Bands = {titre, groupe, master};
+
+        const std::string ecrit = WriteReportTemplate(t);
+        const ReportTemplate lu = ReadReportTemplate(ecrit);
+        EXPECT_EQ(WriteReportTemplate(lu), ecrit);
+        EXPECT_EQ(lu.Name, t.Name);
+        EXPECT_DOUBLE_EQ(lu.PageWidth, 297) << "the sides stay as they are";
+        EXPECT_DOUBLE_EQ(lu.PageHeight, 210.5);
+        EXPECT_DOUBLE_EQ(lu.LeftMargin, 12.25);
+        ASSERT_EQ(lu.DataSets.size(), 2U);
+        EXPECT_EQ(lu.DataSets[0].SQL, facture.SQL);
+        EXPECT_TRUE(lu.DataSets[0].ShowFilterDialog);
+        EXPECT_EQ(lu.DataSets[1].Kind, ReportDataSetKind::Memory);
+        EXPECT_EQ(lu.DataSets[1].TableName, "TableLigne");
+        EXPECT_EQ(lu.DataSets[1].OrderClause, "Date desc");
+        ASSERT_EQ(lu.DataSets[1].Parameters.size(), 1U);
+        EXPECT_EQ(lu.DataSets[1].Parameters[0].Name, "IDFacture");
+        EXPECT_TRUE(lu.DataSets[1].CanExport);
+        ASSERT_EQ(lu.Variables.size(), 1U);
+        EXPECT_EQ(lu.Variables[0].Value, c.valeurVariable);
+        EXPECT_EQ(lu.Script, t.Script);
+        ASSERT_EQ(lu.Bands.size(), 3U);
+        EXPECT_EQ(lu.Bands[1].Condition, "ID");
+        EXPECT_EQ(lu.Bands[2].DataSet, "Facture");
+        ASSERT_EQ(lu.Bands[0].Objects.size(), 3U);
+        const ReportObjectDef& relu = lu.Bands[0].Objects[0];
+        EXPECT_EQ(relu.Object.Content, c.memo);
+        EXPECT_DOUBLE_EQ(relu.Object.Width, 1.0 / 3) << "a number keeps every digit";
+        EXPECT_TRUE(relu.Object.Bold);
+        EXPECT_FALSE(relu.Object.WordWrap);
+        EXPECT_EQ(relu.Object.Alignment, ReportAlignment::Justify);
+        EXPECT_EQ(relu.Object.Color, "#FF0000");
+        EXPECT_EQ(relu.FormatKind, DisplayFormatKind::Numeric);
+        EXPECT_EQ(relu.DisplayFormat, "#,##0.00");
+        EXPECT_EQ(lu.Bands[0].Objects[1].Object.Content, image.Object.Content);
+        EXPECT_DOUBLE_EQ(lu.Bands[0].Objects[2].Object.BorderWidth, 0.5);
+    }
+}
+
+TEST(ReportTemplateWriter, TheEmptyReportWritesItsPageAndNothingElse)
+{
+    const std::string ecrit = WriteReportTemplate(ReadReportTemplate(EmptyReportTemplate()));
+    const ReportTemplate lu = ReadReportTemplate(ecrit);
+    EXPECT_EQ(lu.Name, "Page1");
+    EXPECT_TRUE(lu.DataSets.empty());
+    EXPECT_TRUE(lu.Bands.empty());
+    EXPECT_EQ(ecrit.find("<DataSets"), std::string::npos);
+    EXPECT_EQ(ecrit.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0U);
+}
+
 } // namespace
 } // namespace ardela::session

@@ -206,7 +206,13 @@ TEST_F(EcranEtat, TheMenusAndTheErrorReportFollowTheSelection)
     EXPECT_EQ(items, attendu);
     EXPECT_EQ(edition.actions().size(), static_cast<qsizetype>(menu.size()))
         << "the folder stays in the popup";
-    // the report editor is not built: its button and its action stay hidden
+    // the designer's button follows the tree's action: shown with the right to modify reports
+    EXPECT_TRUE(ecran.BPEditer->isHidden());
+    Accorde({data::TDroitFichier::dfLecture}, {}, {data::TDroitAdmin::daModificationEtat});
+    ecran.CadreTreeReport().MetAJourWhatCanDo();
+    EXPECT_FALSE(ecran.BPEditer->isHidden());
+    Accorde({data::TDroitFichier::dfLecture});
+    ecran.CadreTreeReport().MetAJourWhatCanDo();
     EXPECT_TRUE(ecran.BPEditer->isHidden());
     EXPECT_FALSE(ecran.CadreTreeReport().ActionEditReport->isVisible());
 
