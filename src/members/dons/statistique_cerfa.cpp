@@ -216,11 +216,20 @@ void ChargeStatEvolutionCerfa(session::IBaseComptable& Base, data::TQDMemoryTabl
                                                     {Value(annee - kAnneesEvolution), Value(annee)})) {
         totaux[ligne.Adherent.value][ligne.Exercice.value] += ligne.Montant;
     }
+    // the persons read once; a user of one sector sees the donors of that sector only
+    const data::TID secteur = Base.SecteurCourant();
+    std::map<data::TID, data::TSQLPersonne> personnes;
+    for (auto& personne : rest.RetrieveRows<data::TSQLPersonne>(
+             secteur > 1 ? "Secteur=?" : "",
+             secteur > 1 ? std::vector<Value>{Value(secteur)} : std::vector<Value>{})) {
+        personnes.emplace(personne.ID, std::move(personne));
+    }
     for (const auto& [donateur, parAnnee] : totaux) {
-        data::TSQLPersonne personne;
-        if (!rest.Retrieve(donateur, personne)) {
+        const auto trouvee = personnes.find(donateur);
+        if (trouvee == personnes.end()) {
             continue;
         }
+        const data::TSQLPersonne& personne = trouvee->second;
         Table.Append();
         if (personne.Datenaissance) {
             Table.SetFieldValue("Annee naissance",

@@ -60,7 +60,8 @@ StatistiqueCerfa(session::IBaseComptable& Base, const std::string& ListeBorne, c
 std::unique_ptr<data::TQDMemoryTable> CreeTableStatEvolutionCerfa(session::IBaseComptable& Base);
 // Empties the table and puts one row per donor of those years, ordered by donor: the year of the
 // person's birth (empty when unknown) and the donor's total of each year rounded to whole units,
-// halves away from zero. Cancelled lines, and lines of persons that no longer exist, are left out.
+// halves away from zero. Cancelled lines, and lines of persons that no longer exist, are left out;
+// a user working in a sector above 1 reads the persons of that sector only.
 void ChargeStatEvolutionCerfa(session::IBaseComptable& Base, data::TQDMemoryTable& Table);
 
 } // namespace ardela::members

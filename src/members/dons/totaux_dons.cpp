@@ -37,12 +37,4 @@ TotauxParExercice TotauxDonsFamille(session::IBaseComptable& Base, data::TID Num
     return totaux;
 }
 
-foundation::Money TotalDonsFamilleAnnee(session::IBaseComptable& Base, data::TID NumFamille,
-                                        foundation::TDateTime Date)
-{
-    const auto totaux = TotauxDonsFamille(Base, NumFamille);
-    const auto annee = totaux.find(foundation::YearOf(Date));
-    return annee == totaux.end() ? foundation::Money() : annee->second;
-}
-
 } // namespace ardela::members

@@ -4,7 +4,6 @@
 // donation history. Cancelled lines are no donation and are left out.
 
 #include "data/orm/sql_record.h"
-#include "foundation/core/date_time.h"
 #include "foundation/core/money.h"
 
 #include <cstdint>
@@ -22,8 +21,5 @@ using TotauxParExercice = std::map<std::int64_t, foundation::Money>;
 TotauxParExercice TotauxDonsPersonne(session::IBaseComptable& Base, data::TID NumPersonne);
 // The same over every person of the family.
 TotauxParExercice TotauxDonsFamille(session::IBaseComptable& Base, data::TID NumFamille);
-// The family's total of the fiscal year numbered by the calendar year of Date; 0 when none.
-foundation::Money TotalDonsFamilleAnnee(session::IBaseComptable& Base, data::TID NumFamille,
-                                        foundation::TDateTime Date);
 
 } // namespace ardela::members

@@ -879,8 +879,10 @@ std::unique_ptr<data::TQDMemoryTable> ExportCerfa(const Contexte& c, const TRequ
                                                   bool familles)
 {
     const auto annee = [&](int k) { return std::to_string(c.Y - k); };
-    const std::string recu = " WHERE Cerfa" + annee(0) + " OR Cerfa" + annee(1) + " OR Cerfa" + annee(2) +
-                             " OR Cerfa" + annee(3) + " ";
+    // a user of one sector reads the donors of that sector only (the session's own number)
+    const std::string recu = " WHERE (Cerfa" + annee(0) + " OR Cerfa" + annee(1) + " OR Cerfa" + annee(2) +
+                             " OR Cerfa" + annee(3) + ")" +
+                             (c.S > 1 ? " AND (Secteur=" + std::to_string(c.S) + ")" : std::string()) + " ";
     auto selection = EnMemoire(
         familles ? "SELECT ID, Intitule, ClasserSous, Adresse1, Adresse2, Adresse3, LieuDit, CodePostal, "
                    "Ville, Pays, "

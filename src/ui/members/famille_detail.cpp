@@ -256,10 +256,16 @@ void TFamilleDetail::RafraichitDetail()
     if (!controleur_->EnSaisie()) {
         Adresse->Refresh();
     }
-    const foundation::TDateTime debut = Base()->DebutExercice();
+    // the fiscal year's number for the flag and the total alike: a year that does not start in
+    // January is numbered by its end
+    const std::int64_t annee = Base()->AnneeExercice();
     AfficheDons(
-        foundation::YearOf(debut),
-        [this, debut] { return members::TotalDonsFamilleAnnee(*Base(), controleur_->IDCourant(), debut); },
+        annee,
+        [this, annee] {
+            const auto totaux = members::TotauxDonsFamille(*Base(), controleur_->IDCourant());
+            const auto total = totaux.find(annee);
+            return total == totaux.end() ? foundation::Money() : total->second;
+        },
         "# ### #00.00 €");
 }
 

@@ -262,6 +262,60 @@ TEST(ReportTemplateWriter, WhatItWritesReadsBackToTheSameTemplateAndTheSameBytes
     }
 }
 
+// A label sheet: its columns and the sizes that script calls give are written back as they were
+// read; what an editor sets becomes a number, and the calls of the others follow the bands and
+// objects it inserts and erases.
+TEST(ReportTemplateWriter, LabelLayoutsAndSizesGivenByScriptCallsAreWrittenAsRead)
+{
+    const std::string xml = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Report Name="Etiquettes">
+  <Page Width="210" Height="297" PaperSize="[Papier()]" LeftMargin="[M1]" TopMargin="5" RightMargin="5" BottomMargin="5"/>
+  <DataSets><Memory Name="P" TableName="T"/></DataSets>
+  <Bands>
+    <MasterData Height="[H]" DataSet="P" Columns="[NBC]" ColumnWidth="63.5" ColumnGap="[E1]" RowGap="2" StartNewPage="1">
+      <Text Left="[Z1]" Top="1" Width="60" Height="5">[P."Nom"]</Text>
+      <Text Left="1" Top="7" Width="60" Height="5" FontSize="[FS]">x</Text>
+    </MasterData>
+  </Bands>
+</Report>)";
+    const std::string ecrit = WriteReportTemplate(ReadReportTemplate(xml));
+    ReportTemplate lu = ReadReportTemplate(ecrit);
+    EXPECT_EQ(WriteReportTemplate(lu), ecrit);
+    EXPECT_EQ(lu.Geometry.size(), 7U);
+    for (const char* attendu : {"PaperSize=\"[Papier()]\"", "LeftMargin=\"[M1]\"", "Height=\"[H]\"",
+                                "Columns=\"[NBC]\"", "ColumnWidth=\"63.5\"", "ColumnGap=\"[E1]\"",
+                                "RowGap=\"2\"", "StartNewPage=\"1\"", "Left=\"[Z1]\"", "FontSize=\"[FS]\""}) {
+        EXPECT_NE(ecrit.find(attendu), std::string::npos) << attendu << "\n" << ecrit;
+    }
+
+    // the first text moved by hand: its place is a number; the other keeps its call
+    FixeGeometrie(lu, 0, 0, {"Left", "Top"});
+    lu.Bands[0].Objects[0].Object.Left = 3;
+    std::string apres = WriteReportTemplate(lu);
+    EXPECT_EQ(apres.find("[Z1]"), std::string::npos);
+    EXPECT_NE(apres.find("<Text Left=\"3\""), std::string::npos) << apres;
+    // the first text erased: the call of the second follows it to its new place
+    lu.Bands[0].Objects.erase(lu.Bands[0].Objects.begin());
+    GeometrieSupprimee(lu, 0, 0);
+    // a title band inserted before the master band: the master's calls follow it
+    ReportBandDef titre;
+    titre.Kind = ReportBandKind::ReportTitle;
+    titre.Height = 10;
+    lu.Bands.insert(lu.Bands.begin(), titre);
+    GeometrieBandeInseree(lu, 0);
+    apres = WriteReportTemplate(lu);
+    const ReportTemplate relu = ReadReportTemplate(apres);
+    ASSERT_EQ(relu.Bands.size(), 2U);
+    EXPECT_DOUBLE_EQ(relu.Bands[0].Height, 10) << "the title's height is its own number";
+    EXPECT_NE(apres.find("<MasterData Height=\"[H]\""), std::string::npos) << apres;
+    EXPECT_NE(apres.find("FontSize=\"[FS]\""), std::string::npos) << apres;
+    EXPECT_EQ(relu.Geometry.size(), 6U);
+    // the master band erased: its calls go with it, the page's stay
+    lu.Bands.erase(lu.Bands.begin() + 1);
+    GeometrieSupprimee(lu, 1, -1);
+    EXPECT_EQ(lu.Geometry.size(), 2U);
+}
+
 TEST(ReportTemplateWriter, TheEmptyReportWritesItsPageAndNothingElse)
 {
     const std::string ecrit = WriteReportTemplate(ReadReportTemplate(EmptyReportTemplate()));

@@ -437,9 +437,7 @@ TEST_F(FicheMembreTest, TheDonationsOfTheYearShowBesideThePersonAndTheFamilyWith
     QApplication::processEvents();
     // the family's picture asks two digits before the comma
     EXPECT_EQ(familles.MontantDons->text().toStdString(), "00,00 €") << "the family's flag is not set";
-    base->Connection().ExecSQL("UPDATE Famille SET Cerfa" +
-                                   std::to_string(foundation::YearOf(base->DebutExercice())) +
-                                   "=:r WHERE ID=:id",
+    base->Connection().ExecSQL("UPDATE Famille SET " + drapeau + "=:r WHERE ID=:id",
                                {Value(true), Value(foyer)});
     auto& rouverte = Ouvre<TFamilleDetail>("actFamille");
     rouverte.Charge(foyer);
