@@ -236,6 +236,11 @@ void TGestionAssistance::Auditduplancomptableofficiel1Click()
 
 void TGestionAssistance::RequetteurSQLClick()
 {
+    OuvreConsoleSQL();
+}
+
+void TGestionAssistance::OuvreConsoleSQL()
+{
     if (auto* base = environnement_->BaseCourante()) {
         fenetres_.emplace_back(TRequetteSQL::Connect(*base, fenetre_));
     }

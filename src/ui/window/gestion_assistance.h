@@ -38,6 +38,8 @@ public:
     // Once: the items of each template after its first (a placeholder separator) go under the
     // menus, which are made visible. Later calls, whatever base is open, do nothing.
     void AddMenu(QMenu* MenuNiv1, QMenu* MenuNiv2);
+    // The SQL console on the open base, once the server made its backup.
+    void OuvreConsoleSQL();
     // Closes the windows the items opened on the base, before it goes.
     void FermeFenetres();
 
