@@ -4,20 +4,15 @@
 // work that succeeded.
 #include "support/assistance/commande_assistance.h"
 
-#include "data/connection/qd_session.h"
-#include "data/model/model_ardela.h"
 #include "data/model/sql_piste_audit.h"
-#include "data/signatures/signature_service.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/registration.h"
 #include "session/base/base.h"
-#include "session/contexts/contexte_utilisateur.h"
 #include "testing/data/process_state.h"
-#include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/session/member_base_session.h"
-#include "testing/session/session_builders.h"
+#include "testing/support/fenetre_assistance.h"
 
 #include <gtest/gtest.h>
 
@@ -31,50 +26,20 @@ using foundation::Value;
 constexpr const char* kCle = "clé de test";
 constexpr const char* kBase = "membres";
 
-// Records what the command asked of its window.
-class Fenetre : public IEnvironnementAssistance {
-public:
-    explicit Fenetre(session::TBase* base) : base_(base) {}
-    session::TBase* BaseCourante() override { return base_; }
-    void FermeEcran() override { appels.emplace_back("ferme"); }
-    bool BeginFermeEcran() override
-    {
-        appels.emplace_back("begin");
-        return base_ != nullptr;
-    }
-    void RouvreEcran() override { appels.emplace_back("rouvre"); }
-    std::shared_ptr<foundation::TProgress> OuvreProgress(const std::string& titre) override
-    {
-        appels.push_back("progress " + titre);
-        return std::make_shared<foundation::TProgress>(1);
-    }
-    std::vector<std::string> appels;
-
-private:
-    session::TBase* base_;
-};
+using Fenetre = support::testing::FenetreAssistance;
 
 class CommandeAssistanceTest : public ::testing::Test {
 protected:
     CommandeAssistanceTest()
     {
         server::RegisterServerLayer();
-        data::SetSignatureSettings({kCle});
-        const auto chemin =
-            session::testing::PrepareSessionMembre(false, kBase, kCle, folder_, standin_, session_);
-        seed_ = std::make_unique<data::TSQLRestLocal>(chemin, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        ardela::testing::AddUser(*seed_, session_.User);
-        ardela::testing::AddSector(*seed_);
-        ardela::testing::AddFiscalYear(*seed_, 2024);
-        base_ = std::make_unique<session::TBase>(kBase, "Paroisse du Lys", session_);
-        base_->ContexteUtilisateur().SetMembreAssistance({});
-        base_->MetAJourContexteAndCo(2024, 1, false, nullptr);
-        base_->OuvreBase();
+        ouverte_ = session::testing::OuvreBaseLocale(folder_, kBase, kCle, {2024});
+        seed_ = ouverte_->Seed.get();
+        base_ = ouverte_->Base.get();
     }
     ~CommandeAssistanceTest() override
     {
-        base_.reset();
+        ouverte_.reset();
         data::testing::ResetProcessState();
     }
 
@@ -84,10 +49,9 @@ protected:
     }
 
     ardela::testing::TempFolder folder_;
-    std::unique_ptr<data::testing::StandinFixture> standin_;
-    data::TQDSession session_;
-    std::unique_ptr<data::TSQLRestLocal> seed_;
-    std::unique_ptr<session::TBase> base_;
+    std::unique_ptr<session::testing::BaseLocaleOuverte> ouverte_;
+    data::TSQLRestLocal* seed_ = nullptr;
+    session::TBase* base_ = nullptr;
     ardela::testing::ScriptedInteraction interaction_;
     foundation::ScopedInteraction installe_{interaction_};
 };
@@ -116,7 +80,7 @@ TEST_F(CommandeAssistanceTest, TheFrameBracketsTheWorkAndSaysFaitOnlyWhenItSucce
     for (const auto& c : cas) {
         const auto debuts = Evenements("TPADebutFonctionSpeciale");
         const auto fins = Evenements("TPAFinFonctionSpeciale");
-        Fenetre fenetre(base_.get());
+        Fenetre fenetre(base_);
         bool lance = false;
         TCommandeAssistance commande;
         commande.Confirmation = "Cet utilitaire répare, voulez-vous continuer?";
@@ -126,7 +90,7 @@ TEST_F(CommandeAssistanceTest, TheFrameBracketsTheWorkAndSaysFaitOnlyWhenItSucce
         commande.TitreProgress = "Correction en cours, veuillez patienter ...";
         commande.Travail = [&](session::TBase& base, foundation::TProgress* progress) {
             lance = true;
-            EXPECT_EQ(&base, base_.get());
+            EXPECT_EQ(&base, base_);
             EXPECT_NE(progress, nullptr);
             if (c.issue == Issue::Leve) {
                 throw std::runtime_error("panne");

@@ -101,10 +101,12 @@ TEST_F(AuditBaseTest, ACorruptedPageOrACheckThatCannotRunIsAFailure)
     {
         data::SqliteDatabase db(fichier_.string(), true);
         db.Execute("CREATE TABLE Vrac (v TEXT)");
+        data::SqliteTransaction transaction(db);
         for (int i = 0; i < 400; ++i) {
             db.Execute("INSERT INTO Vrac VALUES (?)",
                        {data::SqlValue(std::string(200, static_cast<char>('a' + i % 26)))});
         }
+        transaction.Commit();
     }
     const auto corrompu = folder_.path() / "corrompu.s3db";
     std::filesystem::copy_file(fichier_, corrompu);

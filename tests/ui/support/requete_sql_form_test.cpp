@@ -3,22 +3,15 @@
 // support team is refused by the server whatever the window lets him type.
 #include "ui/support/requete_sql_form.h"
 
-#include "data/connection/qd_session.h"
-#include "data/model/model_ardela.h"
 #include "data/model/records_member_base.h"
-#include "data/signatures/signature_service.h"
-#include "data/sql/sqlite_database.h"
 #include "data/stores/sql_rest_local.h"
 #include "server/registration.h"
 #include "server/services/assistance.h"
 #include "session/base/base.h"
-#include "session/contexts/contexte_utilisateur.h"
 #include "testing/data/process_state.h"
-#include "testing/data/standin_fixture.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/session/member_base_session.h"
-#include "testing/session/session_builders.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -39,23 +32,14 @@ protected:
     RequetteSQLTest()
     {
         server::RegisterServerLayer();
-        data::SetSignatureSettings({kCle});
-        chemin_ = session::testing::PrepareSessionMembre(false, kBase, kCle, folder_, standin_, session_);
-        seed_ = std::make_unique<data::TSQLRestLocal>(chemin_, data::CreateModelArdela(kBase));
-        seed_->CreateMissingTables();
-        ardela::testing::AddUser(*seed_, session_.User);
-        ardela::testing::AddSector(*seed_);
-        ardela::testing::AddFiscalYear(*seed_, 2024);
-        base_ = std::make_unique<session::TBase>(kBase, "Paroisse du Lys", session_);
-        base_->ContexteUtilisateur().SetMembreAssistance({});
-        base_->MetAJourContexteAndCo(2024, 1, false, nullptr);
-        base_->OuvreBase();
-        console_ = std::make_unique<TRequetteSQL>(*base_, nullptr);
+        ouverte_ = session::testing::OuvreBaseLocale(folder_, kBase, kCle, {2024});
+        seed_ = ouverte_->Seed.get();
+        console_ = std::make_unique<TRequetteSQL>(*ouverte_->Base, nullptr);
     }
     ~RequetteSQLTest() override
     {
         console_.reset();
-        base_.reset();
+        ouverte_.reset();
         server::SetTestMembreAssistanceServeur({});
         data::testing::ResetProcessState();
     }
@@ -63,11 +47,8 @@ protected:
     std::size_t Secteurs() { return seed_->RetrieveRows<data::TSQLSecteur>("", {}).size(); }
 
     ardela::testing::TempFolder folder_;
-    std::unique_ptr<data::testing::StandinFixture> standin_;
-    data::TQDSession session_;
-    std::string chemin_;
-    std::unique_ptr<data::TSQLRestLocal> seed_;
-    std::unique_ptr<session::TBase> base_;
+    std::unique_ptr<session::testing::BaseLocaleOuverte> ouverte_;
+    data::TSQLRestLocal* seed_ = nullptr;
     ardela::testing::ScriptedInteraction interaction_;
     foundation::ScopedInteraction installe_{interaction_};
     std::unique_ptr<TRequetteSQL> console_;
@@ -89,7 +70,7 @@ TEST_F(RequetteSQLTest, TheListsFollowTheChosenBaseAndADoubleClickAddsTheColumn)
 TEST_F(RequetteSQLTest, ARunAsksFirstAndTellsItsOutcome)
 {
     server::SetTestMembreAssistanceServeur(
-        [this](const std::string& logon) { return logon == session_.User; });
+        [this](const std::string& logon) { return logon == ouverte_->Session.User; });
     const auto avant = Secteurs();
     console_->mmo1->setPlainText("INSERT INTO Secteur (Nom) VALUES ('Nord;Est');\n-- fin ;\n");
     console_->edt1->setText("essai");
