@@ -47,6 +47,7 @@ protected:
         data::testing::AjouteUtilisateurBase(*base_, kSupport, "SUID-support", 1);
         data::testing::AjouteUtilisateurBase(*base_, kTresorier, "SUID-tresorier", 1);
         EnregistreMotDePasse(folder_.path(), kTresorier, kMotDePasse);
+        EnregistreMotDePasse(folder_.path(), kSupport, kMotDePasse);
         for (const data::TID annee : {2023, 2024}) {
             data::TSQLExercices exercice;
             exercice.ID = annee;
@@ -223,6 +224,26 @@ TEST_F(AssistanceTest, AUserOutsideTheSupportTeamIsRefusedByEveryHandlerAndTheAt
               avant + 3);
     EXPECT_EQ(Plan(2024), (std::vector<std::string>{"401000", "512000"}));
     EXPECT_EQ(Plan(2023).size(), 3U);
+}
+
+TEST_F(AssistanceTest, OverTheStandinAMemberRunsTheConsoleAndTheQuickCheckAsInProcess)
+{
+    standin::StandinServer standin(folder_.path());
+    data::TSQLRestHttp rest(std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine)),
+                            "127.0.0.1", standin.Start(), false);
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword(kSupport, kMotDePasse);
+    ASSERT_TRUE(hash && rest.SetUser(kSupport, *hash));
+    session::TClient_RestServiceArDeLa services(rest);
+    const auto avant = Evenements("TPASendSQL");
+    const auto resultat = support::ExecuteSQLAssistance(
+        services, "INSERT INTO T VALUES ('http;') ; -- fin\n; INSERT INTO Absente VALUES (1)", "par HTTP",
+        support::TCibleConsole::BaseCourante);
+    EXPECT_EQ(resultat.Executees, 1);
+    EXPECT_FALSE(resultat.Erreur.empty());
+    EXPECT_EQ(Valeurs(), std::vector<std::string>{"http;"});
+    EXPECT_EQ(Evenements("TPASendSQL"), avant + 1);
+    EXPECT_EQ(support::QuickCheckAssistance(services), std::vector<std::string>{"ok"});
 }
 
 TEST_F(AssistanceTest, AChartIsReplacedWholeByTheChartOfAnotherYearThatExists)
