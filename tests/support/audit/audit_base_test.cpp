@@ -1,14 +1,23 @@
 // The database audit of a small member base against a small reference chart: a corrupted page
 // or a quick check that cannot run is a failure, the values quoted from the base are escaped,
-// and an ID jump is flagged only beyond the threshold.
+// and an ID jump is flagged only beyond the threshold; the report of an open base goes, as HTML,
+// to its user.
 #include "support/audit/audit_base.h"
 
 #include "data/model/records_accounting.h"
 #include "data/sql/sqlite_database.h"
 #include "data/stores/sql_rest_local.h"
+#include "foundation/core/scope_guard.h"
+#include "server/registration.h"
+#include "server/services/assistance.h"
+#include "session/base/base.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
+#include "session/services/envoi_mail_assistance.h"
+#include "testing/data/process_state.h"
+#include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
+#include "testing/session/member_base_session.h"
 #include "testing/session/session_builders.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +170,51 @@ TEST_F(AuditBaseTest, AnIDJumpIsFlaggedOnlyBeyondTheThreshold)
         EXPECT_EQ(rapport.find("Saut de important à l'ID 10006 (LastID=5) Rang = 1") != std::string::npos,
                   ids.back() == 10006);
     }
+}
+
+} // namespace
+} // namespace ardela::support
+
+namespace ardela::support {
+namespace {
+
+// Keeps the mails it is handed.
+class EnvoiRetenu : public session::IEnvoiMailAssistance {
+public:
+    struct Mail {
+        std::string Sujet, Corps, Destinataire;
+        bool HTML;
+    };
+    void EnvoiMailDepuisAssistance(const std::string& Sujet, const std::string& Corps,
+                                   const std::string& Destinataire, bool HTML) override
+    {
+        mails.push_back({Sujet, Corps, Destinataire, HTML});
+    }
+    std::vector<Mail> mails;
+};
+
+TEST(AuditCompletBaseTest, TheReportOfTheOpenBaseIsMailedToItsUserAsHTML)
+{
+    server::RegisterServerLayer();
+    ardela::testing::TempFolder folder;
+    auto ouverte = session::testing::OuvreBaseLocale(folder, "membres", "clé de test", {2024});
+    server::SetTestMembreAssistanceServeur([](const std::string&) { return true; });
+    const foundation::ScopeGuard remet([] {
+        server::SetTestMembreAssistanceServeur({});
+        data::testing::ResetProcessState();
+    });
+    ardela::testing::ScriptedInteraction interaction;
+    foundation::ScopedInteraction installe(interaction);
+    EnvoiRetenu envoi;
+    AuditCompletBase(*ouverte->Base, envoi, nullptr);
+    ASSERT_EQ(envoi.mails.size(), 1U);
+    EXPECT_EQ(envoi.mails[0].Sujet, "ANALYSE DE LA BASE Paroisse du Lys");
+    EXPECT_EQ(envoi.mails[0].Destinataire, ouverte->Session.User);
+    EXPECT_TRUE(envoi.mails[0].HTML);
+    EXPECT_NE(envoi.mails[0].Corps.find("PRAGMA quick_check  OK"), std::string::npos) << envoi.mails[0].Corps;
+    ASSERT_FALSE(interaction.asked().empty());
+    EXPECT_EQ(interaction.asked().back().text, "Le mail est parti");
+    ouverte.reset();
 }
 
 } // namespace
