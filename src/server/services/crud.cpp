@@ -92,21 +92,6 @@ std::string TexteDe(const ordered_json& corps, const char* membre)
     return found->get<std::string>();
 }
 
-// The reference base of the server, beside its bases; none on a server without one.
-std::unique_ptr<data::TSQLRestLocal> BaseParametrage(const TServeurContexte& contexte)
-{
-    for (const char* nom : {"BP.s3db", "BP.S3DB"}) {
-        const auto fichier = contexte.Dossier / nom;
-        std::error_code ignore;
-        if (std::filesystem::is_regular_file(fichier, ignore)) {
-            return std::make_unique<data::TSQLRestLocal>(
-                fichier.string(),
-                std::shared_ptr<const data::TSQLModel>(session::CreateModelBaseParametrage("BP")), true);
-        }
-    }
-    return nullptr;
-}
-
 // One request of the service, read and checked before any work.
 struct TDemande {
     data::TSQLRestLocal& Base;
@@ -742,6 +727,20 @@ TServiceAnswer CRUD(const TServiceRequest& request, data::TSQLRestLocal& base,
 }
 
 } // namespace
+
+std::unique_ptr<data::TSQLRestLocal> BaseParametrage(const TServeurContexte& contexte)
+{
+    for (const char* nom : {"BP.s3db", "BP.S3DB"}) {
+        const auto fichier = contexte.Dossier / nom;
+        std::error_code ignore;
+        if (std::filesystem::is_regular_file(fichier, ignore)) {
+            return std::make_unique<data::TSQLRestLocal>(
+                fichier.string(),
+                std::shared_ptr<const data::TSQLModel>(session::CreateModelBaseParametrage("BP")), true);
+        }
+    }
+    return nullptr;
+}
 
 void RegisterCRUD(TServiceRegistry& registry)
 {

@@ -5,8 +5,13 @@
 // the base's audit trail.
 #include "server/dispatch/service_registry.h"
 
+#include <memory>
+
 namespace ardela::server {
 
 void RegisterCRUD(TServiceRegistry& registry);
+
+// The reference base of the server, beside its bases; none on a server without one.
+std::unique_ptr<data::TSQLRestLocal> BaseParametrage(const TServeurContexte& contexte);
 
 } // namespace ardela::server

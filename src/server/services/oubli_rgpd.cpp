@@ -37,17 +37,6 @@ T Sujet(const TServiceRequest& request, data::TSQLRestLocal& base)
     return sujet;
 }
 
-// The fiscal year of today, which the trail's events are filed under; 0 outside any.
-data::TID ExerciceDuJour(data::TSQLRestLocal& base, foundation::TDateTime maintenant)
-{
-    for (const auto& exercice : base.RetrieveRows<data::TSQLExercices>("", {})) {
-        if (exercice.DebutExercice <= maintenant && maintenant < exercice.FinExercice + 1) {
-            return exercice.ID;
-        }
-    }
-    return 0;
-}
-
 // The subject of the request forgotten, unless it already was; refused while a draft entry of
 // one of its persons still needs the identity for a tax receipt.
 template <class T, class Rgpd>
@@ -66,6 +55,16 @@ TServiceAnswer Oublie(const TServiceRequest& request, data::TSQLRestLocal& base,
 }
 
 } // namespace
+
+data::TID ExerciceDuJour(data::TSQLRestLocal& base, foundation::TDateTime maintenant)
+{
+    for (const auto& exercice : base.RetrieveRows<data::TSQLExercices>("", {})) {
+        if (exercice.DebutExercice <= maintenant && maintenant < exercice.FinExercice + 1) {
+            return exercice.ID;
+        }
+    }
+    return 0;
+}
 
 std::vector<data::TID> SecteursDuSujet(const TServiceRequest& request, data::TSQLRestLocal& base)
 {

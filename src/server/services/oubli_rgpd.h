@@ -2,11 +2,15 @@
 
 // The server's side of the right to be forgotten: `RGPD_DroitOubli` forgets a person, or a family
 // and each of its persons, in one transaction of the base, in the name of the session's user.
+#include "foundation/core/date_time.h"
 #include "server/dispatch/service_registry.h"
 
 #include <vector>
 
 namespace ardela::server {
+
+// The fiscal year of that day, which the trail's events of a service are filed under; 0 outside any.
+data::TID ExerciceDuJour(data::TSQLRestLocal& base, foundation::TDateTime maintenant);
 
 // Parameters Table ("Personne" or "Famille") and ID. Answers "result": true when the subject was
 // forgotten, false when it already was; 400 for an unknown subject or a person whose draft

@@ -14,6 +14,7 @@
 #include "server/dispatch/server_store.h"
 #include "server/dispatch/service_registry.h"
 #include "server/mailing/traitement_mailing.h"
+#include "server/services/assistance.h"
 #include "server/services/crud.h"
 #include "server/services/finalise_cerfa.h"
 #include "server/services/genere_compta.h"
@@ -311,6 +312,7 @@ void RegisterServices(TServiceRegistry& registry)
     registry.RegisterNonDisponible("SendSauvegarde", TAutorisation::Admin(TDroitAdmin::daSauvegarde));
     registry.RegisterNonDisponible("ContactAssistance", TAutorisation::Utilisateur());
     RegisterCRUD(registry);
+    RegisterAssistance(registry);
     RegisterDirectoryServices(registry);
     RegisterUtilisateursLocaux(registry);
     RegisterBasesLocales(registry);

@@ -118,11 +118,13 @@ public:
     // The whole body of a 200 read as the record.
     TVersionRec version();
 
+    // The answer's "result" (a text as it stands, another value as JSON), raising
+    // EServiceArDeLa, with the server's status and text, when the server did not carry it out.
+    std::string Exige(const std::string& service, const data::THttpParams& params);
+
 private:
     // The answer's "result", none for another status or an answer without it.
     std::optional<std::string> Appel(const std::string& service, const data::THttpParams& params);
-    // The same, raising EServiceArDeLa when the server did not carry the service out.
-    std::string Exige(const std::string& service, const data::THttpParams& params);
     void AjouteATraiter(TSQLATraiter& job, const std::string& SUIDUtilisateur);
 
     data::TSQLRest& FSQLRest;

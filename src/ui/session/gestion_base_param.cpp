@@ -90,6 +90,14 @@ TGestionBaseParam::TGestionBaseParam(TAccesBaseParametrage acces, QWidget* fenet
                  std::shared_ptr<foundation::TProgress> p;
                  admin.MetAJourGeographie(Progression(p, "Chargement en cours, veuillez patienter ..."));
              });
+    actConsoleSQL = Basedeparametrage1->addAction(QStringLiteral("Requetteur SQL"));
+    actConsoleSQL->setVisible(static_cast<bool>(acces_.OuvreConsoleSQL));
+    connect(actConsoleSQL, &QAction::triggered, this, [this] {
+        RunHandler([this] {
+            session::VerifieMembreAssistance(acces_.EstMembreAssistance, "Requetteur SQL");
+            acces_.OuvreConsoleSQL();
+        });
+    });
     Basedeparametrage1->addSeparator();
     actExportJSON = Item(QStringLiteral("Export des tables de la base ") + kQ + "Parametrage" + kQ +
                              QStringLiteral(" (format JSON)"),

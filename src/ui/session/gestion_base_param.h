@@ -30,6 +30,8 @@ struct TAccesBaseParametrage {
     session::TReglagesAdminBaseParametrage Reglages;
     // Opens a screen of the main window by its number (the table formats, 300).
     std::function<void(int numero)> OuvreEcran;
+    // Opens the support SQL console on the open base.
+    std::function<void()> OuvreConsoleSQL;
 };
 
 // The menu "Base de parametrage" of the support staff, which the main window copies into its
@@ -53,6 +55,7 @@ public:
     QAction* actEcranTableFormat = nullptr;
     QAction* actAjouteFichier = nullptr;
     QAction* actGeographie = nullptr;
+    QAction* actConsoleSQL = nullptr;
     QAction* actExportJSON = nullptr;
     QAction* actImportRepertoire = nullptr;
     QAction* actRecopie = nullptr;

@@ -153,6 +153,12 @@ void TEcranArDeLa::AjouteMenuBaseParametrage()
     acces.Reglages.FichierCopie = foundation::DossierUserData() + "BaseParametrage_Copie.s3db";
     // the item carries the number of its screen, as a screen's action does
     acces.OuvreEcran = [this](int) { ModeExecute(gestionBaseParam_->actEcranTableFormat); };
+    // the console is the toolbox's, which closes it with the base
+    acces.OuvreConsoleSQL = [this] {
+        if (FGestionAssistance) {
+            FGestionAssistance->OuvreConsoleSQL();
+        }
+    };
     gestionBaseParam_ = std::make_unique<TGestionBaseParam>(std::move(acces), this);
     gestionBaseParam_->actEcranTableFormat->setProperty("Tag",
                                                         gestionBaseParam_->actEcranTableFormat->data());

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -17,6 +18,10 @@ class QWidget;
 
 namespace ardela::session {
 class IBaseComptable;
+}
+
+namespace ardela::support {
+class IEnvironnementAssistance;
 }
 
 namespace ardela::ui {
@@ -33,6 +38,8 @@ public:
     // Once: the items of each template after its first (a placeholder separator) go under the
     // menus, which are made visible. Later calls, whatever base is open, do nothing.
     void AddMenu(QMenu* MenuNiv1, QMenu* MenuNiv2);
+    // The SQL console on the open base, once the server made its backup.
+    void OuvreConsoleSQL();
     // Closes the windows the items opened on the base, before it goes.
     void FermeFenetres();
 
@@ -46,6 +53,17 @@ private:
     void CopieMenu(QMenu* Source, QMenu* Target, bool Racine);
 
     void Wikisurcemenu1Click();
+    void Auditduplancomptableofficiel1Click();
+    void RequetteurSQLClick();
+    void EffacePlanOfficielUserexercicecourantetlerenconstruittoutuser1Click();
+    void miEffacePlanInterneUserClick();
+    void miEffacePlanAnaUserClick();
+    void RecopiePlanNMoins1Click();
+    void RecopiePlanNPlus1Click();
+    void EffaceleplancomptableINTERNEdelexercicecourantetreprendsce1Click();
+    void RecopieAna1Click();
+    void RecopieAna2Click();
+    void RecopieAna3Click();
     void Wikisurcemenu2Click();
     void AnalyseBilanComptedersultat1Click();
     void Effacelescompteduplananalytiquedunsecreur1Click();
@@ -56,6 +74,7 @@ private:
     std::vector<QAction*> FIgnoreMenu;
     bool fIsInitialized = false;
     std::vector<QPointer<QWidget>> fenetres_;
+    std::unique_ptr<support::IEnvironnementAssistance> environnement_;
 };
 
 } // namespace ardela::ui

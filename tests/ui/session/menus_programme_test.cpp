@@ -285,6 +285,11 @@ TEST_F(MenusProgrammeTest, EveryActionShownToASupportMemberDoesItsWork)
 {
     Personnel(true);
     paroisse_.emplace(kLogon, kMotDePasse);
+    // a server that makes the backup asked before the console opens
+    paroisse_->server.RegisterService("SendSauvegarde",
+                                      [](const standin::ServiceCall&, data::TSQLRestLocal&) {
+                                          return standin::ServiceAnswer::Result("paroisse");
+                                      });
     auto& window = Ouvre(&*paroisse_);
     ASSERT_NE(window.Base(), nullptr);
     EXPECT_EQ(window.Base()->NomBase(), login_steps::ParoisseSurStandin::kTitre);
@@ -292,6 +297,8 @@ TEST_F(MenusProgrammeTest, EveryActionShownToASupportMemberDoesItsWork)
     // the correction of the amounts' sides works on the entries and, as designed, says nothing
     std::set<std::string> aPart = kAPart;
     aPart.insert("CorrigeSensMontantDansEcriture(FSQLRestMain,FContexte);");
+    // the audit mails its report through a relay that this setting has not (support/audit tests)
+    aPart.insert("Audit complet de la base : résultats par mail");
     // the menus of every user, then those of the support team
     for (const char* titre : {"Base", "Ecrans", "Utilitaires", "&Administration", "A&ide",
                               "Assistance (niv1)", "Assistance (niv2)", "Gestion \"BaseParametrage\""}) {
@@ -299,6 +306,7 @@ TEST_F(MenusProgrammeTest, EveryActionShownToASupportMemberDoesItsWork)
     }
     EXPECT_THAT(journal_, ::testing::Contains(::testing::HasSubstr("TCadreBP_TableFormat")))
         << "screen 300 of the table formats";
+    EXPECT_THAT(journal_, ::testing::Contains("Requetteur SQL -> ardela::ui::TRequetteSQL"));
     EXPECT_FALSE(window.Menus().Action("InterventionFacturation1")->isVisible())
         << "the billing tool without the address of its server";
 

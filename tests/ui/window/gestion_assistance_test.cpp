@@ -10,6 +10,7 @@
 #include "ui/accounting/analyse_bilan_et_cr_form.h"
 #include "ui/screens/shell_frames.h"
 #include "ui/session/session_startup_fixture.h"
+#include "ui/support/requete_sql_form.h"
 #include "ui/window/ecran_ardela.h"
 
 #include <QAction>
@@ -97,14 +98,32 @@ TEST_F(GestionAssistanceTest, ASupportMemberGetsBothMenusWithoutTheirPlaceholder
     EXPECT_TRUE(window.Menus().Action("SeparateurAssistance")->isVisible());
     EXPECT_TRUE(Menu("Assistance (niv1)")->menuAction()->isVisible());
     EXPECT_TRUE(Menu("Assistance (niv2)")->menuAction()->isVisible());
-    const std::vector<std::string> niveau1{"Wiki sur ce menu", kEtoiles,
-                                           "Analyse Bilan/Compte de résultat Kelvra"};
-    const std::vector<std::string> niveau2{"Wiki sur ce menu",
-                                           kEtoiles,
-                                           "Secteur [",
-                                           "Efface les comptes du plan analytique d'un secteur",
-                                           "]",
-                                           "CorrigeSensMontantDansEcriture(FSQLRestMain,FContexte);"};
+    const std::vector<std::string> niveau1{
+        "Wiki sur ce menu",
+        kEtoiles,
+        "Audit complet de la base : résultats par mail",
+        "-",
+        "Efface les plans officiel utilisateurs (exercice courant) et les reconstruit",
+        "Efface le plan INTERNE des utilisateurs (exercice courant) et le reconstruit",
+        "Efface les plans ANALYTIQUES (1, 2 et 3) des utilisateurs (exercice courant) et les reconstruits",
+        "-",
+        "Analyse Bilan/Compte de résultat Kelvra"};
+    const std::vector<std::string> niveau2{
+        "Wiki sur ce menu",
+        kEtoiles,
+        "Requetteur SQL",
+        "-",
+        "Secteur [",
+        "Efface les comptes du plan analytique d'un secteur",
+        "]",
+        "CorrigeSensMontantDansEcriture(FSQLRestMain,FContexte);",
+        "-",
+        "Efface le plan comptable OFFICIEL de l'exercice courant et reprends celui du n-1",
+        "Efface le plan comptable OFFICIEL de l'exercice courant et reprends celui du n+1",
+        "Efface le plan comptable INTERNE de l'exercice courant et reprends celui du n-1",
+        "Efface le plan comptable ANALYTIQUE 1 de l'exercice courant etr reprends celui du n-1",
+        "Efface le plan comptable ANALYTIQUE 2 de l'exercice courant etr reprends celui du n-1",
+        "Efface le plan comptable ANALYTIQUE 3 de l'exercice courant etr reprends celui du n-1"};
     EXPECT_THAT(Captions(*Menu("Assistance (niv1)")), ::testing::ElementsAreArray(niveau1));
     EXPECT_THAT(Captions(*Menu("Assistance (niv2)")), ::testing::ElementsAreArray(niveau2));
 
@@ -123,6 +142,16 @@ TEST_F(GestionAssistanceTest, ASupportMemberGetsBothMenusWithoutTheirPlaceholder
     Item(*secteur, "Efface les comptes du plan analytique d'un secteur")->trigger();
     ASSERT_EQ(interaction_.asked().size(), avant + 1);
     EXPECT_EQ(interaction_.asked().back().text, "Non utilisable");
+
+    // the console waits for the backup of the base, which this server does not make: it stays closed
+    const auto avantConsole = interaction_.asked().size();
+    Item(*Menu("Assistance (niv2)"), "Requetteur SQL")->trigger();
+    ASSERT_EQ(interaction_.asked().size(), avantConsole + 1);
+    EXPECT_NE(interaction_.asked().back().text.find("SendSauvegarde"), std::string::npos)
+        << interaction_.asked().back().text;
+    for (QWidget* fenetre : QApplication::topLevelWidgets()) {
+        EXPECT_EQ(qobject_cast<TRequetteSQL*>(fenetre), nullptr) << "no console without its backup";
+    }
 
     // each level's wiki page, on the support staff's wiki
     session::TReglagesAide reglages;
