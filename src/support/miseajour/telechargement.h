@@ -24,6 +24,8 @@ public:
 struct TReglagesTelechargement {
     // The update server's root (https, ending with "/"); its download folder is this + "downloads/".
     std::string AdresseServeur;
+    // The public page from which the program can be installed again; empty: not offered.
+    std::string AdressePageTelechargement;
     // The publisher's public key (PEM); empty: the key built into the program.
     std::string ClePublique;
     // Certificates to trust besides none; empty: the system's store.
