@@ -500,8 +500,7 @@ bool TConnexionForm::event(QEvent* e)
 
 void TConnexionForm::PriseEnMainADistance()
 {
-    // the remote-assistance window, which opens the page of the assistance: nothing is
-    // downloaded nor run here
+    // before any login: the remote-assistance window of the help menus
     TRemoteAssistForm::Execute(this);
 }
 

@@ -132,7 +132,13 @@ void TDialogueMiseAjourArDeLa::AjouteNotes(const std::string& html)
         fIsPremierAjout = false;
         return;
     }
-    RichView1->textCursor().insertHtml(ToQString(html));
+    QTextCursor curseur = RichView1->textCursor();
+    // each version's notes in paragraphs of their own
+    if (!curseur.atBlockStart()) {
+        curseur.insertBlock();
+    }
+    curseur.insertHtml(ToQString(html));
+    RichView1->setTextCursor(curseur);
 }
 
 void TDialogueMiseAjourArDeLa::Button1Click()

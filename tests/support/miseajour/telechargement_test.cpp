@@ -3,127 +3,28 @@
 #include "foundation/crypto/open_ssl.h"
 #include "foundation/platform/process_util.h"
 #include "support/miseajour/installation_programme.h"
-#include "testing/data/tls_certificate.h"
+#include "testing/data/serveur_telechargement.h"
 #include "testing/foundation/scripted_interaction.h"
 #include "testing/foundation/temp_folder.h"
 #include "testing/foundation/test_certificates.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <sstream>
-#include <thread>
 
 namespace ardela::support {
 namespace {
 
 namespace fs = std::filesystem;
+using ardela::data::testing::Envoi;
+using ardela::data::testing::ServeurMiseAJour;
 using ardela::testing::ForeignCertificate;
 using ardela::testing::SignerCertificate;
 using ardela::testing::TempFolder;
 using ::testing::HasSubstr;
-
-// How the update server sends a file.
-enum class Envoi {
-    Entier,  // whole, ranges honoured
-    Tronque, // announces the whole length, sends half and closes
-    Silence, // sends a first piece, then nothing
-};
-
-// The maker's update server as a local HTTPS server of the test's own certificate.
-class ServeurMiseAJour {
-public:
-    explicit ServeurMiseAJour(const fs::path& dossier)
-        : tls_(data::testing::WriteTlsCertificate(dossier)),
-          server_(tls_.Certificate.c_str(), tls_.PrivateKey.c_str())
-    {
-        server_.Get(".*", [this](const httplib::Request& requete, httplib::Response& reponse) {
-            Sert(requete, reponse);
-        });
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
-    }
-    ~ServeurMiseAJour()
-    {
-        {
-            std::lock_guard lock(mutex_);
-            arret_ = true;
-        }
-        reveil_.notify_all();
-        server_.stop();
-        thread_.join();
-    }
-
-    void Publie(const std::string& chemin, std::string contenu, Envoi envoi = Envoi::Entier)
-    {
-        std::lock_guard lock(mutex_);
-        fichiers_[chemin] = {std::move(contenu), envoi};
-    }
-    // The file and its signature by the given key.
-    void PublieSigne(const std::string& chemin, const std::string& contenu,
-                     const ardela::testing::TestCertificate& cle, Envoi envoi = Envoi::Entier)
-    {
-        Publie(chemin, contenu, envoi);
-        Publie(chemin + ".sig",
-               foundation::TOpenSSL::GetSignature(contenu, cle.Set.Certificat, cle.PassWord));
-    }
-    std::vector<std::string> Plages()
-    {
-        std::lock_guard lock(mutex_);
-        return plages_;
-    }
-    std::string Racine() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
-    std::string Http() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-    const fs::path& Certificat() const { return tls_.Certificate; }
-
-private:
-    void Sert(const httplib::Request& requete, httplib::Response& reponse)
-    {
-        std::unique_lock lock(mutex_);
-        plages_.push_back(requete.get_header_value("Range"));
-        const auto it = fichiers_.find(requete.path);
-        if (it == fichiers_.end()) {
-            reponse.status = 404;
-            return;
-        }
-        const auto [contenu, envoi] = it->second;
-        lock.unlock();
-        if (envoi == Envoi::Entier) {
-            reponse.set_content(contenu, "application/octet-stream");
-            return;
-        }
-        reponse.set_content_provider(
-            contenu.size(), "application/octet-stream",
-            [this, contenu, envoi](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                const std::size_t moitie = contenu.size() / 2;
-                if (offset < moitie) {
-                    sink.write(contenu.data() + offset, moitie - offset);
-                    return true;
-                }
-                if (envoi == Envoi::Silence) {
-                    std::unique_lock attente(mutex_);
-                    reveil_.wait_for(attente, std::chrono::seconds(20), [this] { return arret_; });
-                }
-                return false;
-            });
-    }
-
-    data::testing::TlsCertificate tls_;
-    httplib::SSLServer server_;
-    int port_ = 0;
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable reveil_;
-    bool arret_ = false;
-    std::map<std::string, std::pair<std::string, Envoi>> fichiers_;
-    std::vector<std::string> plages_;
-};
 
 std::string Lit(const fs::path& fichier)
 {
