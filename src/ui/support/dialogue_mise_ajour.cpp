@@ -18,8 +18,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlockFormat>
 #include <QTextBrowser>
+#include <QTextCharFormat>
 #include <QTextCursor>
+#include <QTextList>
 #include <QVBoxLayout>
 
 namespace ardela::ui {
@@ -52,7 +55,8 @@ TDialogueMiseAjourArDeLa::TDialogueMiseAjourArDeLa(TModeInstallation mode, fs::p
     colonne->addWidget(RichView1, 1);
 
     auto* panneau = new QWidget(this);
-    panneau->setFixedHeight(68);
+    // 68 pixels high, more when the remark needs its lines
+    panneau->setMinimumHeight(68);
     auto* ligne = new QHBoxLayout(panneau);
     BtNonMiseAJour = new QPushButton(QStringLiteral("Ne pas mettre à jour"), panneau);
     BtMiseAJour = new QPushButton(QStringLiteral("Mettre à jour (conseillé)"), panneau);
@@ -133,10 +137,14 @@ void TDialogueMiseAjourArDeLa::AjouteNotes(const std::string& html)
         return;
     }
     QTextCursor curseur = RichView1->textCursor();
-    // each version's notes in paragraphs of their own
+    // each version's notes in paragraphs of their own, outside the list the notes before ended with
     if (!curseur.atBlockStart()) {
-        curseur.insertBlock();
+        curseur.insertBlock(QTextBlockFormat(), QTextCharFormat());
     }
+    if (QTextList* liste = curseur.currentList()) {
+        liste->remove(curseur.block());
+    }
+    curseur.setBlockFormat(QTextBlockFormat());
     curseur.insertHtml(ToQString(html));
     RichView1->setTextCursor(curseur);
 }

@@ -19,7 +19,10 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextList>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -91,7 +94,8 @@ protected:
         reglages.CAFile = serveur_.Certificat().string();
         support::SetReglagesTelechargement(reglages);
     }
-    void Publie(data::TID id, const std::string& version, bool obligatoire = false, bool arret = false)
+    void Publie(data::TID id, const std::string& version, bool obligatoire = false, bool arret = false,
+                const std::string& notes = {})
     {
         session::TSQLMiseAjour row;
         row.ID = id;
@@ -101,7 +105,8 @@ protected:
         row.MessageArret = arret;
         row.ApplicableRelease = true;
         bp_.Add(row, true, true);
-        session::TSQLMiseAjour::EditorToText(bp_, id, "<p>Version " + version + "</p>");
+        session::TSQLMiseAjour::EditorToText(bp_, id,
+                                             notes.empty() ? "<p>Version " + version + "</p>" : notes);
     }
 
     data::TSQLRestLocal bp_;
@@ -175,6 +180,22 @@ TEST_F(DialogueMiseAjourTest, TheNewestNotesComeFirstAndOlderRowsFollowThem)
     dialogue.ChargeMisesAJour(bp_, TTypeServeur::ts_local);
     EXPECT_EQ(dialogue.RichView1->toPlainText().toStdString(), "Version " + Plus(2) + "\nVersion " + Plus(1));
     EXPECT_EQ(dialogue.Plan().MiseAjourACharger, "ardela-" + Plus(2));
+}
+
+TEST_F(DialogueMiseAjourTest, NotesEndingWithAListLeaveTheNextVersionOutOfIt)
+{
+    Publie(3, Plus(2), false, false, "<h3>Nouveau</h3><ul><li>FEC</li><li>Reçus</li></ul>");
+    Publie(2, Plus(1), false, false, "<h3>Ancien</h3><ul><li>Pointage</li></ul>");
+    TDialogueMiseAjourArDeLa dialogue(TModeInstallation::miAutonome, installation_.path());
+    dialogue.ChargeMisesAJour(bp_, TTypeServeur::ts_local);
+    const auto* document = dialogue.RichView1->document();
+    std::vector<std::pair<std::string, bool>> blocs; // text, in a list
+    for (auto bloc = document->begin(); bloc != document->end(); bloc = bloc.next()) {
+        blocs.emplace_back(bloc.text().toStdString(), bloc.textList() != nullptr);
+    }
+    const std::vector<std::pair<std::string, bool>> attendus = {
+        {"Nouveau", false}, {"FEC", true}, {"Reçus", true}, {"Ancien", false}, {"Pointage", true}};
+    EXPECT_EQ(blocs, attendus);
 }
 
 TEST_F(DialogueMiseAjourTest, AFailedUpdateSaysSoWithItsCodeAndStartsNothing)
