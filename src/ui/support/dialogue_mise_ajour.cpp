@@ -198,6 +198,12 @@ TDialogueMiseAjourArDeLa::TIssue TDialogueMiseAjourArDeLa::Execute(data::TQDSess
 {
     const auto type = foundation::TCommonArDeLa::TypeServeurCourant(session.HostName);
     if (type == foundation::TTypeServeur::ts_inconnu) {
+        const auto serveurs = foundation::TCommonArDeLa::Reglages();
+        if (serveurs.production.empty() && serveurs.test.empty() && serveurs.motFormation.empty()) {
+            // a program that knows none of the maker's servers has no catalogue to trust
+            LogInfo("Pas de recherche de mise à jour : aucun serveur de l'éditeur n'est réglé");
+            return {};
+        }
         foundation::Interaction().ShowMessage(
             "Type de serveur inconnu : Contactez l'assistance (Ecran \"TProposeMiseAjourArDeLa\")");
         return {};

@@ -40,8 +40,10 @@ public:
         bool NouvelleVersionLancee = false;
     };
 
-    // The catalogue of the reference base "BP" of the session's server. Failures of the
-    // reference base raise; a stop message closed by the user ends the process with code 0.
+    // The catalogue of the reference base "BP" of the session's server. A server of no known
+    // type is told ("Type de serveur inconnu …") and not read; without any of the maker's host
+    // names in the settings nothing is read nor told. Failures of the reference base raise; a
+    // stop message closed by the user ends the process with code 0.
     static TIssue Execute(data::TQDSession& session, QWidget* parent = nullptr);
 
     TDialogueMiseAjourArDeLa(support::TModeInstallation mode, std::filesystem::path dossierProgramme,

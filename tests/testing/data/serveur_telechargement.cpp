@@ -55,7 +55,9 @@ void ServeurMiseAJour::Sert(const httplib::Request& requete, httplib::Response& 
         reponse.status = 404;
         return;
     }
-    const auto [contenu, envoi] = it->second;
+    // clang 14 cannot capture structured bindings
+    const std::string contenu = it->second.first;
+    const Envoi envoi = it->second.second;
     lock.unlock();
     if (envoi == Envoi::Entier) {
         reponse.set_content(contenu, "application/octet-stream");

@@ -3,6 +3,7 @@
 // local HTTPS server; the remote-assistance window's command, download and start.
 #include "ui/support/dialogue_mise_ajour.h"
 
+#include "data/connection/qd_session.h"
 #include "data/stores/sql_rest_local.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
@@ -230,6 +231,23 @@ TEST_F(DialogueMiseAjourTest, ACheckedUpdateWaitsAsTheNewProgramAndIsStartedForI
     EXPECT_TRUE(support::SignatureEditeurValide(nouveau));
     EXPECT_FALSE(fs::exists(installation_.path() / ("ardela-" + Plus(1))));
     EXPECT_TRUE(interaction_.asked().empty());
+}
+
+TEST_F(DialogueMiseAjourTest, AServerOfNoKnownTypeIsToldOnlyWhereTheMakersServersAreSet)
+{
+    data::TQDSession session;
+    session.HostName = "serveur.inconnu.test";
+    EXPECT_EQ(TDialogueMiseAjourArDeLa::Execute(session).ID, 0);
+    EXPECT_TRUE(interaction_.asked().empty());
+
+    foundation::TReglagesServeurs serveurs;
+    serveurs.production = {"bases.exemple.fr"};
+    foundation::TCommonArDeLa::SetReglages(serveurs);
+    EXPECT_EQ(TDialogueMiseAjourArDeLa::Execute(session).ID, 0);
+    foundation::TCommonArDeLa::SetReglages({});
+    ASSERT_EQ(interaction_.asked().size(), 1U);
+    EXPECT_EQ(interaction_.asked().front().text,
+              "Type de serveur inconnu : Contactez l'assistance (Ecran \"TProposeMiseAjourArDeLa\")");
 }
 
 // The remote-assistance window with the user's data in a folder of the test's own.
