@@ -8,6 +8,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <mutex>
@@ -101,11 +102,14 @@ std::size_t Ecrit(char* data, std::size_t size, std::size_t count, void* out)
     return std::fwrite(data, 1, bytes, cible.file);
 }
 
+// The transfer runs on the main thread: the windows are drawn again while it lasts.
 int Progression(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    const auto* pendant = static_cast<const std::function<void()>*>(data);
-    if (*pendant) {
-        (*pendant)();
+    auto& dernier = *static_cast<std::chrono::steady_clock::time_point*>(data);
+    const auto maintenant = std::chrono::steady_clock::now();
+    if (maintenant - dernier >= std::chrono::milliseconds(100)) {
+        dernier = maintenant;
+        foundation::Interaction().ProcessPendingEvents();
     }
     return 0;
 }
@@ -141,7 +145,8 @@ int Transfert(const TReglagesTelechargement& reglages, const std::string& url, C
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &cible);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progression);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &reglages.PendantTransfert);
+    std::chrono::steady_clock::time_point dernier{};
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &dernier);
     if (debut > 0) {
         curl_easy_setopt(curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(debut));
     }

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 
 namespace ardela::support {
@@ -35,8 +34,6 @@ struct TReglagesTelechargement {
     std::chrono::milliseconds DelaiSilence{30000};
     // The largest file taken.
     std::int64_t TailleMax = std::int64_t{1} << 30;
-    // Called while a transfer runs, so that the windows stay drawn; empty: nothing.
-    std::function<void()> PendantTransfert;
 };
 
 const TReglagesTelechargement& ReglagesTelechargement();
