@@ -67,6 +67,10 @@ public:
     QPushButton* Button1 = nullptr;
     QPushButton* BtFermer = nullptr;
 
+protected:
+    // No close box and no Escape: only the buttons answer (a stop message cannot be passed by).
+    void reject() override {}
+
 private:
     void Button1Click();
     void MessageEchec(int code);

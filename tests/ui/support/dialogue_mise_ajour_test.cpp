@@ -20,6 +20,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -170,6 +171,20 @@ TEST_F(DialogueMiseAjourTest, TheButtonsFollowTheFlagsAndTheInstallation)
         }
         dialogue.close();
     }
+}
+
+TEST_F(DialogueMiseAjourTest, AStopMessageIsLeftOnlyByItsButton)
+{
+    Publie(2, Plus(1), false, true);
+    TDialogueMiseAjourArDeLa dialogue(TModeInstallation::miAutonome, installation_.path());
+    dialogue.ChargeMisesAJour(bp_, TTypeServeur::ts_release);
+    dialogue.show();
+    QTest::keyClick(&dialogue, Qt::Key_Escape);
+    EXPECT_TRUE(dialogue.isVisible());
+    EXPECT_FALSE(dialogue.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    dialogue.BtFermer->click();
+    EXPECT_FALSE(dialogue.isVisible());
+    EXPECT_EQ(dialogue.result(), TDialogueMiseAjourArDeLa::kModalFermer);
 }
 
 TEST_F(DialogueMiseAjourTest, TheNewestNotesComeFirstAndOlderRowsFollowThem)
