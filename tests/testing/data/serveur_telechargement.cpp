@@ -14,6 +14,10 @@ ServeurMiseAJour::ServeurMiseAJour(const std::filesystem::path& dossier)
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // a stop sent before the server listens would be lost, and its thread never joined
+    for (int essai = 0; essai < 5000 && !server_.is_running(); ++essai) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 ServeurMiseAJour::~ServeurMiseAJour()
