@@ -6,11 +6,13 @@
 #include "foundation/log/ardela_analyse.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/platform/build_version.h"
+#include "foundation/platform/process_util.h"
 #include "foundation/platform/program_folders.h"
 #include "server/dispatch/service_registry.h"
 #include "server/mailing/traitement_mailing.h"
 #include "server/registration.h"
 #include "session/services/suivi_tache.h"
+#include "support/miseajour/installation_programme.h"
 #include "ui/shell/ligne_commande.h"
 #include "ui/startup/session_startup.h"
 
@@ -48,6 +50,17 @@ void Demarre(const ardela::ui::LigneCommande& ligne)
     }
 }
 
+// The downloaded program's turn of an update: it takes the program's name, and the program
+// starts again under it. A refusal leaves the installed program as it was.
+int PasseLaMain()
+{
+    const auto programme = ardela::support::EchangeProgramme(CheminProgramme());
+    if (TArdelaLogManager* log = TArdelaLogManager::Instance()) {
+        log->Log(TSynLogInfo::sllInfo, "Nouvelle version installée \"" + programme.string() + "\"");
+    }
+    return LanceProgramme(programme.string(), {"PremierLancement"}) ? 0 : 1;
+}
+
 void Termine()
 {
     // a mailing run under way finishes while the log and the folders still exist; the waiting
@@ -71,9 +84,12 @@ int main(int argc, char** argv)
         Demarre(ligne);
         std::printf("%s %s\n", build::kProductName, build::kFileVersion);
         std::fflush(stdout);
-        // the downloaded program's turn of an update hand-over: on this system the packages
-        // replace the program, so there is nothing to swap and no window to show
-        if (!ligne.MiseAJourEnCours) {
+        if (ligne.MiseAJourEnCours) {
+            code = PasseLaMain();
+        } else {
+            if (ligne.PremierLancement) {
+                ardela::support::NettoieMiseAJour(DossierProgramme());
+            }
             ardela::ui::NettoieDemarrage();
             code = ardela::ui::RunInterface(argc, argv, ligne);
         }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -152,6 +153,29 @@ TEST_F(ArdelaStart, TheTaskStoreForgetsOldTasksAndEndsThoseLeftUnfinished)
     ASSERT_TRUE(lues.contains("finie"));
     EXPECT_EQ(lues["finie"].Status, TypeSuiviTacheStatus::Done);
     EXPECT_TRUE(lues["finie"].ErrorMessage.empty());
+}
+
+TEST_F(ArdelaStart, AWaitingNewProgramThatDoesNotCheckLeavesTheInstalledOneInPlace)
+{
+    // a scratch installation: the installed program, and a new one without the publisher's
+    // signature beside it, as a tampered or foreign file would be
+    const fs::path installation = temp_.path() / "install";
+    fs::create_directories(installation);
+    const fs::path installe = installation / "ardela";
+    {
+        std::ofstream(installe) << "#!/bin/sh\necho ancien\n";
+    }
+    fs::permissions(installe, fs::perms::owner_all);
+    const fs::path nouveau = installation / "ArdelaNew";
+    fs::copy_file(ARDELA_BINARY, nouveau);
+    std::ofstream(installation / "ArdelaNew.sig") << "pas une signature";
+    std::string output;
+    EXPECT_EQ(ExecuteProgrammeSortie(nouveau.string(), {"MiseAJourEnCours"}, output), 1);
+    EXPECT_EQ(ExecuteProgrammeSortie(installe.string(), {}, output), 0);
+    EXPECT_EQ(output, "ancien\n");
+    EXPECT_TRUE(fs::exists(nouveau));
+    // the installed program itself never swaps anything
+    EXPECT_EQ(ExecuteProgrammeSortie(ARDELA_BINARY, {"MiseAJourEnCours"}, output), 1);
 }
 
 } // namespace

@@ -220,6 +220,14 @@ std::string Sign(const std::string& certificate, const std::string& password, Fe
 }
 
 template <class Feed>
+bool VerifyWithKey(EVP_PKEY* publicKey, const std::string& signatureText, Feed feed)
+{
+    Sha384Signature signature(publicKey, Sha384Signature::Mode::Verify);
+    feed(signature);
+    return signature.Matches(signatureText);
+}
+
+template <class Feed>
 bool Verify(const std::string& certificateText, const std::string& signatureText, Feed feed)
 {
     X509Ptr certificate = ReadCertificatePem(certificateText);
@@ -228,9 +236,7 @@ bool Verify(const std::string& certificateText, const std::string& signatureText
         EOpenSSLException::Raise("Le certificat n'a pas de clé publique lisible",
                                  EOpenSSLException::Code::Certificate);
     }
-    Sha384Signature signature(publicKey, Sha384Signature::Mode::Verify);
-    feed(signature);
-    return signature.Matches(signatureText);
+    return VerifyWithKey(publicKey, signatureText, feed);
 }
 
 // Each random byte read as the character of that code, written in UTF-8.
@@ -325,6 +331,14 @@ bool TOpenSSL::CheckFileSignature(const std::filesystem::path& FileName, const s
 {
     return Verify(Certificat, Signature,
                   [&](Sha384Signature& signature) { signature.UpdateFromFile(FileName); });
+}
+
+bool TOpenSSL::CheckFileSignatureCle(const std::filesystem::path& FileName, const std::string& ClePublique,
+                                     const std::string& Signature)
+{
+    PKeyPtr key = ReadPublicKeyPem(ClePublique);
+    return VerifyWithKey(key.get(), Signature,
+                         [&](Sha384Signature& signature) { signature.UpdateFromFile(FileName); });
 }
 
 } // namespace ardela::foundation

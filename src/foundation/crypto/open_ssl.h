@@ -53,6 +53,9 @@ public:
                                         const std::string& PassWord);
     static bool CheckFileSignature(const std::filesystem::path& FileName, const std::string& Certificat,
                                    const std::string& Signature);
+    // The check of a detached signature against the publisher's public key (PEM) alone.
+    static bool CheckFileSignatureCle(const std::filesystem::path& FileName, const std::string& ClePublique,
+                                      const std::string& Signature);
 };
 
 } // namespace ardela::foundation

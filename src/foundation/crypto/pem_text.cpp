@@ -109,4 +109,14 @@ X509Ptr ReadCertificatePem(std::string_view text)
     return certificate;
 }
 
+PKeyPtr ReadPublicKeyPem(std::string_view text)
+{
+    BioPtr bio = ReadingBio(text);
+    PKeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    if (!key) {
+        EOpenSSLException::Raise("Clé publique illisible", EOpenSSLException::Code::Certificate);
+    }
+    return key;
+}
+
 } // namespace ardela::foundation

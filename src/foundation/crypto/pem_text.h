@@ -18,5 +18,7 @@ std::string CertificatePem(X509* certificate);
 PKeyPtr ReadPrivateKeyPem(std::string_view text, const std::string& password);
 // The first certificate of the text.
 X509Ptr ReadCertificatePem(std::string_view text);
+// The first public key (SubjectPublicKeyInfo) of the text.
+PKeyPtr ReadPublicKeyPem(std::string_view text);
 
 } // namespace ardela::foundation

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ardela::data {
 class TQDSession;
@@ -27,7 +28,10 @@ struct TReglagesConnexion {
     std::string AdresseSiteWeb; // the web site; its password page is this + "/vkr/Identification#ResetPass"
     std::string TelephoneAssistance;
     std::string EmailAssistance;
-    std::string AdresseAssistance;     // the page of the remote assistance
+    std::string AdresseAssistance; // the page of the remote assistance
+    // The remote-control program the organisation uses and its arguments, started as they are
+    // (no shell reads them); empty: the maker's tool is downloaded, or the page above opened.
+    std::vector<std::string> CommandeAssistance;
     std::string AdresseServeurEnLigne; // the server offered when the server list is empty (HTTPS)
 };
 

@@ -4,10 +4,8 @@
 #include "foundation/core/scope_guard.h"
 #include "foundation/log/ardela_log_manager.h"
 #include "foundation/messages/interaction.h"
-#include "foundation/platform/build_version.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/platform/program_folders.h"
-#include "foundation/text/version.h"
 #include "session/login/base_manager.h"
 #include "session/login/reglages_connexion.h"
 #include "session/login/server_list.h"
@@ -16,6 +14,7 @@
 #include "ui/foundation/run_handler.h"
 #include "ui/session/local_server_login.h"
 #include "ui/shell/messages_ecran.h"
+#include "ui/support/dialogue_mise_ajour.h"
 #include "ui/support/remote_assist_form.h"
 
 #include <QApplication>
@@ -280,26 +279,6 @@ void TConnexionForm::cbbExit()
     fCurrentUser = cbbLogin->currentIndex();
 }
 
-void TConnexionForm::SignaleNouvelleVersion(session::TBaseManager& serveur)
-{
-    // the packages of the system install the program: the user is told, nothing is downloaded
-    try {
-        const auto version = serveur.Version();
-        if (!version.NumeroVersionLast.empty() &&
-            foundation::CompareVersionStr(version.NumeroVersionLast, foundation::build::kFileVersion) > 0) {
-            Interaction().ShowMessage(
-                "Une nouvelle version d'ArDeLa est disponible : " + version.NumeroVersionLast +
-                " (version installée : " + foundation::build::kFileVersion +
-                ").\rMettez à jour le logiciel par les mises à jour de votre système.");
-        }
-    } catch (const std::exception& e) {
-        // the login goes on: the check comes back at the next connection
-        if (auto* log = foundation::TArdelaLogManager::Instance()) {
-            log->LogActionErreur("TConnexionForm.SignaleNouvelleVersion", e);
-        }
-    }
-}
-
 void TConnexionForm::Connecter()
 {
     Disconnect();
@@ -341,7 +320,20 @@ void TConnexionForm::Connecter()
         return;
     }
     if (uriTexte != session::kLocalServerUri) {
-        SignaleNouvelleVersion(multi.GetBaseManager(0));
+        // the update check of the server's catalogue; a reference base that cannot be read
+        // abandons the connection
+        try {
+            if (TDialogueMiseAjourArDeLa::Execute(sessions.GetSession(0), this).NouvelleVersionLancee) {
+                // the new program takes over: this one ends without its quit question
+                Disconnect();
+                QCoreApplication::postEvent(this, new MessageEcran(kMsgConnexionFermee, 0, 0));
+                return;
+            }
+        } catch (const std::exception& e) {
+            Interaction().ShowMessage(e.what());
+            Disconnect();
+            return;
+        }
     }
     {
         foundation::ScopeGuard annule([&] { Disconnect(); });
@@ -508,8 +500,7 @@ bool TConnexionForm::event(QEvent* e)
 
 void TConnexionForm::PriseEnMainADistance()
 {
-    // the remote-assistance window, which opens the page of the assistance: nothing is
-    // downloaded nor run here
+    // before any login: the remote-assistance window of the help menus
     TRemoteAssistForm::Execute(this);
 }
 

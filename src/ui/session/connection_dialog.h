@@ -73,8 +73,6 @@ public:
     void ChoixLogin();
     void cbbExit();
     // Raises what went wrong while the bases were listed (the window is then disconnected).
-    // Tells the user when the server publishes a newer version of the program.
-    static void SignaleNouvelleVersion(session::TBaseManager& serveur);
     void Connecter();
     void Disconnect();
     void SeDeconnecter();

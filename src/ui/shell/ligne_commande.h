@@ -11,8 +11,8 @@ namespace ardela::ui {
 struct LigneCommande {
     // "Debug" as the first argument: the advanced debug log.
     bool ModeDebug = false;
-    // "MiseAJourEnCours" as the only argument: the downloaded program's turn in an update; the
-    // process stops without a window.
+    // "MiseAJourEnCours" as the only argument: the downloaded program's turn in an update; it
+    // swaps itself in and starts again, without a window.
     bool MiseAJourEnCours = false;
     // "PremierLancement" as the only argument: the first start after an update.
     bool PremierLancement = false;

@@ -1,7 +1,11 @@
 #include "ui/support/remote_assist_form.h"
 
 #include "foundation/messages/interaction.h"
+#include "foundation/platform/process_util.h"
+#include "foundation/platform/program_folders.h"
 #include "session/login/reglages_connexion.h"
+#include "support/miseajour/telechargement.h"
+#include "ui/foundation/patience_auto.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -9,6 +13,20 @@
 #include <QVBoxLayout>
 
 namespace ardela::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void MessageAbsent()
+{
+    foundation::Interaction().MessageDialog(
+        {"Erreur: Il semblerait que le fichier d'assistance ne soit pas présent dans votre dossier "
+         "d'installation. Merci de communiquer ce message à la personne vous prêtant assistance",
+         foundation::DialogType::Error, foundation::kButtonsOk});
+}
+
+} // namespace
 
 TRemoteAssistForm::TRemoteAssistForm(QWidget* parent)
     : QDialog(parent),
@@ -36,6 +54,16 @@ TRemoteAssistForm::TRemoteAssistForm(QWidget* parent)
     colonne->addLayout(boutons);
     connect(BtContinuer, &QPushButton::clicked, this, [this] { Continuer(); });
     connect(BtAnnuler, &QPushButton::clicked, this, &QDialog::reject);
+
+    const auto& commande = session::ReglagesConnexion().CommandeAssistance;
+    if (!commande.empty()) {
+        FMode = TMode::Commande;
+        FFileName = commande.front();
+        FArguments.assign(commande.begin() + 1, commande.end());
+    } else if (!support::ReglagesTelechargement().AdresseServeur.empty()) {
+        FMode = TMode::Telechargement;
+        FFileName = fs::path(foundation::DossierUserData()) / kNomAssistance;
+    }
 }
 
 void TRemoteAssistForm::Execute(QWidget* parent)
@@ -46,16 +74,76 @@ void TRemoteAssistForm::Execute(QWidget* parent)
 
 void TRemoteAssistForm::Continuer()
 {
-    const auto& adresse = session::ReglagesConnexion().AdresseAssistance;
-    if (adresse.empty()) {
-        // nothing to reach the assistance with: said, not left silent
-        foundation::Interaction().MessageDialog(
-            {"Erreur: Il semblerait que le fichier d'assistance ne soit pas présent dans votre dossier "
-             "d'installation. Merci de communiquer ce message à la personne vous prêtant assistance",
-             foundation::DialogType::Error, foundation::kButtonsOk});
+    switch (FMode) {
+    case TMode::Commande:
+        LanceCommande();
+        break;
+    case TMode::Telechargement:
+        Telecharge();
+        break;
+    case TMode::Page:
+        if (const auto& adresse = session::ReglagesConnexion().AdresseAssistance; !adresse.empty()) {
+            foundation::Interaction().OpenUrl(adresse);
+        } else {
+            // nothing to reach the assistance with: said, not left silent
+            MessageAbsent();
+        }
+        break;
+    }
+}
+
+void TRemoteAssistForm::LanceCommande()
+{
+    // a bare name is looked up in PATH as the command line would; a path must name a program
+    std::error_code erreur;
+    if (FFileName.has_parent_path() && !fs::is_regular_file(FFileName, erreur)) {
+        MessageAbsent();
         return;
     }
-    foundation::Interaction().OpenUrl(adresse);
+    Demarre(FFileName, FArguments);
+}
+
+void TRemoteAssistForm::Telecharge()
+{
+    std::error_code erreur;
+    if (fs::exists(FFileName, erreur) &&
+        foundation::Interaction().MessageDialog(
+            {"Il semble que vous avez déjà procédé au téléchargement, voulez-vous exécuter ce fichier ?",
+             foundation::DialogType::Confirmation, foundation::kButtonsYesNo}) == foundation::Answer::Yes) {
+        // started only while it is still the publisher's file
+        if (!support::SignatureEditeurValide(FFileName)) {
+            EchecTelechargement(support::kSignatureRefusee);
+            return;
+        }
+        Demarre(FFileName, {});
+        return;
+    }
+    support::TResultatTelechargement resultat;
+    {
+        const TPatienceAuto patience(QStringLiteral("Téléchargement en cours... Veuillez patienter"), this);
+        resultat = support::TelechargeFichier(support::ReglagesTelechargement().AdresseServeur,
+                                              kNomAssistance, FFileName.parent_path());
+    }
+    if (resultat.Code != support::kTelechargementReussi) {
+        EchecTelechargement(resultat.Code);
+        return;
+    }
+    // the very file that was checked, under the name the file system gave it
+    Demarre(resultat.Fichier, {});
+}
+
+void TRemoteAssistForm::Demarre(const fs::path& programme, const std::vector<std::string>& arguments)
+{
+    if (!foundation::LanceProgramme(programme.string(), arguments)) {
+        MessageAbsent();
+    }
+}
+
+void TRemoteAssistForm::EchecTelechargement(int code)
+{
+    foundation::Interaction().MessageDialog(
+        {"Le téléchargement à échoué : \rContactez l'assistance (Code erreur = " + std::to_string(code) + ")",
+         foundation::DialogType::Error, foundation::kButtonsOk});
 }
 
 } // namespace ardela::ui
