@@ -97,17 +97,36 @@ protected:
 
 TEST_F(DesignerEtat, AShippedReportChangedWithTheMouseAndSavedPreviewsWithTheChangeFromTheUsersStore)
 {
-    auto& report = Charge("etiquettes-personnes.fr3", "Etiquettes.fr3");
+    // the mailing's labels: the person labels place their fields by script calls, these by numbers
+    Accorde({data::TDroitFichier::dfLecture, data::TDroitFichier::dfMailing});
+    data::TSQLMailing mailing;
+    mailing.ID = 3;
+    seed_->Add(mailing, true, true);
+    data::TQDMemoryTable destinataires;
+    for (const char* champ :
+         {"NumeroMailing", "Nom", "Adresse1", "Adresse2", "Adresse3", "CodePostal", "Ville", "Pays"}) {
+        destinataires.AddFieldDef(champ,
+                                  std::string_view(champ) == "NumeroMailing" ? data::TFieldType::ftInteger
+                                                                             : data::TFieldType::ftString,
+                                  50);
+    }
+    destinataires.Open();
+    destinataires.Append();
+    destinataires.SetFieldValue("NumeroMailing", foundation::Value(std::int64_t{3}));
+    destinataires.SetFieldValue("Nom", foundation::Value(std::string("Anne Durand")));
+    destinataires.Post();
+    auto& report = Charge("etiquettes-mailing.fr3", "Etiquettes.fr3");
+    report.SetUserDataSet("TableMailingContact", &destinataires);
     {
         TDesignerEtat designer(report, utilisateur_.get(), false, nullptr);
         designer.show();
         PageDesigner& page = *designer.Page;
         // the name's field, 10 mm to the right with the mouse, then 1 mm down with the keyboard
-        const QRectF champ = page.RectangleObjet(0, 0);
+        const QRectF champ = page.RectangleObjet(1, 0);
         Glisse(page, champ.center(), champ.center() + QPointF(10 * PageDesigner::kEchelle, 0));
-        EXPECT_EQ(page.Selection(), (SelectionDesigner{0, 0}));
+        EXPECT_EQ(page.Selection(), (SelectionDesigner{1, 0}));
         QTest::keyClick(&page, Qt::Key_Down);
-        const auto& nom = designer.Modele().Bands[0].Objects[0].Object;
+        const auto& nom = designer.Modele().Bands[1].Objects[0].Object;
         EXPECT_DOUBLE_EQ(nom.Left, 14);
         EXPECT_DOUBLE_EQ(nom.Top, 5);
         // a text added in the band, typed in the property panel
@@ -122,11 +141,12 @@ TEST_F(DesignerEtat, AShippedReportChangedWithTheMouseAndSavedPreviewsWithTheCha
         EXPECT_TRUE(interaction_.asked().empty()) << "the user's own store saves without a question";
     }
     const auto relu = session::ReadReportTemplate(Lit(fs::path(racineUtilisateur_) / "Etiquettes.fr3"));
-    ASSERT_EQ(relu.Bands[0].Objects.size(), 7U);
-    EXPECT_DOUBLE_EQ(relu.Bands[0].Objects[0].Object.Left, 14);
+    ASSERT_EQ(relu.Bands[1].Objects.size(), 7U);
+    EXPECT_DOUBLE_EQ(relu.Bands[1].Objects[0].Object.Left, 14);
 
     const testing::RenduEnregistreur rendu;
     report.SetReportCharge(false);
+    report.SetUserDataSet("TableMailingContact", &destinataires);
     report.PreviewFromFileProvider(utilisateur_.get(), nullptr, true, "Etiquettes.fr3");
     ASSERT_EQ(rendu.apercus.size(), 1U);
     const auto& objets = rendu.apercus[0].Pages.at(0).Objects;
@@ -134,7 +154,7 @@ TEST_F(DesignerEtat, AShippedReportChangedWithTheMouseAndSavedPreviewsWithTheCha
         return std::find_if(objets.begin(), objets.end(),
                             [&](const auto& o) { return o.Content == contenu; });
     };
-    const auto nom = texte(" Anne Durand");
+    const auto nom = texte("Anne Durand");
     ASSERT_NE(nom, objets.end());
     EXPECT_DOUBLE_EQ(nom->Left, 10 + 14) << "the page's margin and the new place";
     EXPECT_DOUBLE_EQ(nom->Top, 12 + 5);
