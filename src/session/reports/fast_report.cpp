@@ -162,6 +162,53 @@ void TFastReport::SaveToFileProvider(foundation::TFileProvider& Provider, const 
     Provider.FileFromStream(FileName, flux);
 }
 
+std::unique_ptr<IScriptEtat> TFastReport::CreeScript(
+    const ReportTemplate& Template, bool Silencieux,
+    std::function<void(const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table)> AjouteTable)
+{
+    const TFabriqueScriptEtat& fabrique = FabriqueScript();
+    if (!fabrique) {
+        throw EReportTemplate("Format d'état non reconnu : les scripts d'état ne sont pas disponibles");
+    }
+    ContexteScriptEtat contexte;
+    contexte.Base = fBase;
+    contexte.Template = &Template;
+    contexte.DataSet = [this](const std::string& Name) -> TfrxQDCustomDataset* {
+        for (const auto& query : queries_) {
+            if (foundation::SameText(query->Name(), Name)) {
+                return query.get();
+            }
+        }
+        return nullptr;
+    };
+    contexte.Variables = &variables_;
+    contexte.Silencieux = Silencieux;
+    contexte.AjouteTable = std::move(AjouteTable);
+    return fabrique(contexte);
+}
+
+ReportTemplate TFastReport::GeometrieResolue(const ReportTemplate& Template)
+{
+    if (Template.Geometry.empty()) {
+        return Template;
+    }
+    try {
+        // the tables a script builds are of no use to a drawing of the template
+        const auto script =
+            CreeScript(Template, true, [](const std::string&, std::unique_ptr<data::TQDMemoryTable>) {});
+        ReportTemplate resolu = ResolveGeometry(
+            Template, [&script](const std::string& Expression) { return script->Evalue(Expression); });
+        resolu.Geometry = Template.Geometry;
+        return resolu;
+    } catch (const std::exception& e) {
+        if (auto* log = foundation::TArdelaLogManager::Instance()) {
+            log->Log(foundation::TSynLogInfo::sllInfo,
+                     std::string("TFastReport.GeometrieResolue : ") + e.what());
+        }
+        return Template;
+    }
+}
+
 std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
 {
     const FiltrageDirect flag(fUtiliseFiltrageDirect, UtiliseFiltrageDirect);
@@ -173,29 +220,12 @@ std::optional<PreparedReport> TFastReport::Prepare(bool UtiliseFiltrageDirect)
     scriptTables_.clear();
     std::unique_ptr<IScriptEtat> script;
     if (template_.UsesScript()) {
-        const TFabriqueScriptEtat& fabrique = FabriqueScript();
-        if (!fabrique) {
-            throw EReportTemplate("Format d'état non reconnu : les scripts d'état ne sont pas disponibles");
-        }
-        ContexteScriptEtat contexte;
-        contexte.Base = fBase;
-        contexte.Template = &template_;
-        contexte.DataSet = [this](const std::string& Name) -> TfrxQDCustomDataset* {
-            for (const auto& query : queries_) {
-                if (foundation::SameText(query->Name(), Name)) {
-                    return query.get();
-                }
-            }
-            return nullptr;
-        };
-        contexte.Variables = &variables_;
-        contexte.Silencieux = fSilencieux;
-        contexte.AjouteTable = [this](const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table) {
-            const std::string nom = foundation::Majuscule(Name);
-            userDataSets_[nom] = Table.get();
-            scriptTables_[nom] = std::move(Table);
-        };
-        script = fabrique(contexte);
+        script = CreeScript(template_, fSilencieux,
+                            [this](const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table) {
+                                const std::string nom = foundation::Majuscule(Name);
+                                userDataSets_[nom] = Table.get();
+                                scriptTables_[nom] = std::move(Table);
+                            });
     }
     if (!BeginDocPrepare()) {
         return std::nullopt;

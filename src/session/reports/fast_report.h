@@ -134,6 +134,10 @@ public:
     // Builds the report: its pre-filter first, then the layout. Empty when a pre-filter was
     // cancelled. What the preview and the export show.
     std::optional<PreparedReport> Prepare(bool UtiliseFiltrageDirect);
+    // The template with the sizes that its script calls give as numbers, the calls kept beside
+    // them, its script run silently; the template as it is when it has none or a call cannot be
+    // worked out. What a designer shows.
+    ReportTemplate GeometrieResolue(const ReportTemplate& Template);
     // The last report built, empty before the first.
     const std::optional<PreparedReport>& LastPrepared() const { return lastPrepared_; }
 
@@ -188,6 +192,12 @@ protected:
     IBaseComptable* fBase = nullptr;
 
 private:
+    // The template's script with the report's datasets and variables; the tables it builds go to
+    // AjouteTable.
+    std::unique_ptr<IScriptEtat>
+    CreeScript(const ReportTemplate& Template, bool Silencieux,
+               std::function<void(const std::string& Name, std::unique_ptr<data::TQDMemoryTable> Table)>
+                   AjouteTable);
     // One dataset: its filter, or the pre-filter's answer; false when that was cancelled.
     bool PrepareDataSet(TfrxQDCustomDataset& Query);
     void Charge(const std::string& Source);

@@ -9,6 +9,7 @@
 #include "foundation/files/disk_file_provider.h"
 #include "foundation/platform/program_folders.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/reports/formats_impression.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_tree.h"
 #include "ui/reports/cadre_tree_report.h"
@@ -159,6 +160,34 @@ TEST_F(DesignerEtat, AShippedReportChangedWithTheMouseAndSavedPreviewsWithTheCha
     EXPECT_DOUBLE_EQ(nom->Left, 10 + 14) << "the page's margin and the new place";
     EXPECT_DOUBLE_EQ(nom->Top, 12 + 5);
     EXPECT_NE(texte("Ajouté par le designer"), objets.end());
+}
+
+// The person labels place their band and fields by script calls on the chosen sheet: the
+// designer shows them where they print; a field moved becomes a number, the other calls stay.
+TEST_F(DesignerEtat, ASheetPlacedByScriptCallsIsShownAtItsSizesAndKeepsTheCallsNotChanged)
+{
+    auto& planche = base_->Etats().ParametresImpression().Etiquette();
+    planche.Nom = "Planche d'essai";
+    planche.M1 = 12;
+    planche.M3 = 10;
+    planche.CalculeEcarts();
+    auto& report = Charge("etiquettes-personnes.fr3", "Personnes.fr3");
+    const std::size_t appels = session::ReadReportTemplate(report.TemplateText()).Geometry.size();
+    TDesignerEtat designer(report, utilisateur_.get(), false, nullptr);
+    designer.show();
+    const auto& bande = designer.Modele().Bands[0];
+    EXPECT_DOUBLE_EQ(bande.Height, 37) << "the sheet's label height";
+    EXPECT_EQ(bande.Columns, 3);
+    EXPECT_DOUBLE_EQ(bande.Objects[0].Object.Left, (70 - 60) / 2.0) << "centred in the label";
+    PageDesigner& page = *designer.Page;
+    const QRectF champ = page.RectangleObjet(0, 0);
+    Glisse(page, champ.center(), champ.center() + QPointF(10 * PageDesigner::kEchelle, 0));
+    ASSERT_EQ(page.Selection(), (SelectionDesigner{0, 0}));
+    designer.actEnregistrer->trigger();
+    designer.accept();
+    const auto relu = session::ReadReportTemplate(Lit(fs::path(racineUtilisateur_) / "Personnes.fr3"));
+    EXPECT_DOUBLE_EQ(relu.Bands[0].Objects[0].Object.Left, 15);
+    EXPECT_EQ(relu.Geometry.size(), appels - 2) << "only the moved field's place became numbers";
 }
 
 TEST_F(DesignerEtat, EveryShippedTemplateSavedUnchangedKeepsItsBytesAndTheWriterIsCanonicalOnIt)

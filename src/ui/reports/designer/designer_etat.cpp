@@ -130,7 +130,8 @@ bool NomSimple(const foundation::TFileProvider& magasin, const std::string& nom)
 TDesignerEtat::TDesignerEtat(session::TFastReport& Report, foundation::TFileProvider* MesEtats,
                              bool MagasinServeur, QWidget* parent)
     : QDialog(parent), report_(Report), mesEtats_(MesEtats), magasinServeur_(MagasinServeur),
-      modele_(session::ReadReportTemplate(Report.TemplateText())), origine_(Report.TemplateText())
+      modele_(Report.GeometrieResolue(session::ReadReportTemplate(Report.TemplateText()))),
+      origine_(Report.TemplateText())
 {
     setObjectName(QStringLiteral("TDesignerEtat"));
     setWindowTitle(QStringLiteral("Conception de l'état ") + QString::fromStdString(Report.ReportName()));
