@@ -69,6 +69,13 @@ bool Complet(const std::vector<std::optional<std::string>>& valeurs)
     return std::ranges::all_of(valeurs, [](const auto& v) { return v.has_value(); });
 }
 
+std::unique_ptr<TQDMemoryTable> CopieDe(TQDMemoryTable& table)
+{
+    auto copie = std::make_unique<TQDMemoryTable>();
+    copie->LoadFromDataSet(table);
+    return copie;
+}
+
 std::string SansDossier(const std::string& fichier)
 {
     return std::filesystem::path(fichier).filename().string();
@@ -192,15 +199,19 @@ std::unique_ptr<TQDMemoryTable> TChargementFichierCSV::Charge(const std::string&
 void TChargementFichierCSV::ChargeFamilles(foundation::TProgressEvent Progression)
 {
     tableFamille_.reset();
-    tableFamille_ = Charge(NomFamille, MappingFamille, {"Archive", "ASupprimer"}, std::move(Progression));
+    fichierFamille_.reset();
+    fichierFamille_ = Charge(NomFamille, MappingFamille, {"Archive", "ASupprimer"}, std::move(Progression));
+    tableFamille_ = CopieDe(*fichierFamille_);
 }
 
 void TChargementFichierCSV::ChargePersonnes(foundation::TProgressEvent Progression)
 {
     tablePersonne_.reset();
-    tablePersonne_ = Charge(NomPersonne, MappingPersonne,
-                            {"Archive", "ASupprimer", "CerfaFamille", "PasRecuFiscal", "AdresseFamille"},
-                            std::move(Progression));
+    fichierPersonne_.reset();
+    fichierPersonne_ = Charge(NomPersonne, MappingPersonne,
+                              {"Archive", "ASupprimer", "CerfaFamille", "PasRecuFiscal", "AdresseFamille"},
+                              std::move(Progression));
+    tablePersonne_ = CopieDe(*fichierPersonne_);
 }
 
 // ---- The consistency test ----
@@ -275,13 +286,28 @@ std::int64_t Max(data::TQDConnection& connection, const std::string& table)
         .ToInt64Or(0);
 }
 
+// Whether a family number of the person file names a family of the base, by its ID.
+bool FamilleDeLaBase(data::TQDConnection& connection, const std::string& numero)
+{
+    const std::int64_t id = Value(numero).ToInt64Or(0);
+    return id > 0 && connection
+                             .ValueFromSQL("SELECT count(*) FROM Famille WHERE ID=:id", {Value(id)},
+                                           Value(std::int64_t{0}))
+                             .ToInt64Or(0) > 0;
+}
+
 } // namespace
 
 bool TChargementFichierCSV::TestCoherence(std::vector<std::string>& Lignes)
 {
+    if (!fichierFamille_ || !fichierPersonne_) {
+        throw EChargementFichierCSV("Les fichiers doivent être chargés avant le test de cohérence");
+    }
     erreurTrouve_ = false;
     numerosFamille_.clear();
     Lignes.clear();
+    tableFamille_ = CopieDe(*fichierFamille_);
+    tablePersonne_ = CopieDe(*fichierPersonne_);
     TTest test(Lignes, erreurTrouve_);
     auto& familles = *tableFamille_;
     auto& personnes = *tablePersonne_;
@@ -375,9 +401,14 @@ bool TChargementFichierCSV::TestCoherence(std::vector<std::string>& Lignes)
         for (personnes.First(); !personnes.Eof(); personnes.Next()) {
             data::EditGuard edition(personnes);
             if (champFamilleP >= 0) {
-                const auto it = numerosFamille_.find(foundation::Minuscule(Texte(personnes, champFamilleP)));
+                const std::string famille = Texte(personnes, champFamilleP);
+                const auto it = numerosFamille_.find(foundation::Minuscule(famille));
                 if (it != numerosFamille_.end()) {
                     personnes.SetCell(champFamilleP, Value(it->second));
+                } else if (!famille.empty() && !FamilleDeLaBase(connection, famille)) {
+                    test.NoteErreur("La personne portant le numero \"" + Texte(personnes, champNumP) +
+                                    "\" est dans la famille \"" + famille +
+                                    "\" que ni le fichier Famille ni la base n'ont");
                 }
             }
             personnes.SetCell(champNumP, Value(std::to_string(++numeroPersonne)));
@@ -660,7 +691,7 @@ private:
                     continue;
                 }
                 champ = ligne->FieldName;
-            } else if (!seulementMappes) {
+            } else if (!seulementMappes && !MappeSur(mapping, colonne)) {
                 champ = colonne;
             } else {
                 continue;
@@ -677,6 +708,14 @@ private:
             }
         }
         return cibles;
+    }
+
+    // Whether a column of the file is mapped onto the system field `champ`.
+    static bool MappeSur(const TMappingFichier& mapping, const std::string& champ)
+    {
+        return std::ranges::any_of(mapping, [&champ](const TField_CadreChargeChamps& c) {
+            return c.Valide && c.System && foundation::SameText(c.FieldName, champ);
+        });
     }
 
     void Copie(const TQDCustomDataSet& table, const std::vector<TCible>& cibles, data::TSQLRecord& fiche,

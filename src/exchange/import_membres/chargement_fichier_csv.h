@@ -96,8 +96,9 @@ public:
     data::TQDMemoryTable* TableFamille() const { return tableFamille_.get(); }
     data::TQDMemoryTable* TablePersonne() const { return tablePersonne_.get(); }
 
-    // The consistency test: the lines it writes, cleaning and renumbering the rows; false when
-    // it found an error (the import is then impossible).
+    // The consistency test: the lines it writes, cleaning and renumbering copies of the rows as
+    // read from the files; false when it found an error (the import is then impossible), among
+    // them a person whose family is neither in the family file nor in the base.
     bool TestCoherence(std::vector<std::string>& Lignes);
     bool ErreurTrouvee() const { return erreurTrouve_; }
     // The provisional family numbers the test gave, from the file's numbers.
@@ -136,6 +137,10 @@ private:
     session::TBase& base_;
     std::unique_ptr<data::TQDMemoryTable> baseFamille_;
     std::unique_ptr<data::TQDMemoryTable> basePersonne_;
+    // The rows as read from each file; the test works on copies of them, so that going back in
+    // the wizard and testing again starts from the file, not from a renumbered table.
+    std::unique_ptr<data::TQDMemoryTable> fichierFamille_;
+    std::unique_ptr<data::TQDMemoryTable> fichierPersonne_;
     std::unique_ptr<data::TQDMemoryTable> tableFamille_;
     std::unique_ptr<data::TQDMemoryTable> tablePersonne_;
     std::map<std::string, std::string> numerosFamille_;

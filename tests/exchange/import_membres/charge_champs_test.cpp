@@ -71,6 +71,44 @@ TEST(MappingFichier, ProposesTheBaseFieldWithItsTypeAndFindsRowsByField)
     EXPECT_EQ(table->FieldDefs()[static_cast<std::size_t>(table->FindField("Ville"))].Size, 300);
 }
 
+TEST(InitTable, AFieldEveryTableHasIsNotAddedAgainWhenAColumnOfAnotherNameIsMappedOntoIt)
+{
+    const auto ligne = [](const char* colonne, const char* champ, bool systeme = true) {
+        TField_CadreChargeChamps c;
+        c.FileName = c.DisplayName = colonne;
+        c.EncoderName = EncodeNomColonne(colonne);
+        c.System = systeme;
+        c.FieldName = systeme ? std::string(champ) : c.EncoderName;
+        c.DataType = data::TFieldType::ftString;
+        c.DataSize = 255;
+        return c;
+    };
+    struct Cas {
+        const char* Nom;
+        TField_CadreChargeChamps Ligne;
+        const char* Absent; // the field that must not be added beside the column
+        const char* Ajoute; // the field that must still be added
+    };
+    for (const Cas& c : {
+             Cas{"a text field", ligne("Code Postal", "CodePostal"), "CodePostal", "Ville"},
+             Cas{"a boolean", ligne("Pas Recu Fiscal", "PasRecuFiscal"), "PasRecuFiscal", "Archive"},
+             Cas{"a column named unlike its field", ligne("E-mail", "Email"), "Email", "Ville"},
+             Cas{"a boolean named with a blank", ligne("Adresse Famille", "AdresseFamille"), "AdresseFamille",
+                 "Archive"},
+             Cas{"a custom field keeps the field of its name", ligne("Code Postal", "", false), nullptr,
+                 "CodePostal"},
+         }) {
+        const auto table = InitTable({c.Ligne}, {"Archive", "PasRecuFiscal", "AdresseFamille"},
+                                     {"CodePostal", "Ville", "Email"});
+        EXPECT_GE(table->FindField(c.Ligne.EncoderName), 0) << c.Nom;
+        if (c.Absent != nullptr) {
+            EXPECT_LT(table->FindField(c.Absent), 0) << c.Nom;
+        }
+        EXPECT_GE(table->FindField(c.Ajoute), 0) << c.Nom;
+        EXPECT_EQ(table->FieldCount(), c.Absent != nullptr ? 6 : 7) << c.Nom << ": the column and the others";
+    }
+}
+
 TEST(IsInitValid, EachRowIsCheckedThenTheMandatoryFields)
 {
     using L = TEtatLigneMapping;

@@ -325,6 +325,85 @@ TEST_F(ChargementFichierCSVTest, TheConsistencyTestFillsRenumbersAndStopsOnMissi
     }
 }
 
+TEST_F(ChargementFichierCSVTest, TestingAgainAfterReloadingOneFileStartsFromTheFiles)
+{
+    const auto dossier = home_.path() / "retour";
+    std::filesystem::create_directories(dossier);
+    familles_ = (dossier / "f.csv").string();
+    personnes_ = (dossier / "p.csv").string();
+    std::ofstream(familles_) << "Numero;Intitule;ClasserSous\n1;Les Martin;MARTIN\n2;Les Durand;DURAND\n";
+    std::ofstream(personnes_) << "Numero;Famille;Nom\n7;2;Durand\n8;1;Martin\n";
+    AjouteExistantes();
+    const auto maxFamille = Entier("SELECT MAX(Numero) FROM Famille");
+    auto import = Prepare();
+    // back to the person file, loaded again, then the test again: the same numbers
+    import->ChargePersonnes();
+    std::vector<std::string> lignes;
+    ASSERT_TRUE(import->TestCoherence(lignes)) << ::testing::PrintToString(lignes);
+    auto& personnes = *import->TablePersonne();
+    personnes.First();
+    EXPECT_EQ(personnes.FieldValue("famille").ToInt64(), maxFamille + 2);
+    personnes.Next();
+    EXPECT_EQ(personnes.FieldValue("famille").ToInt64(), maxFamille + 1);
+    EXPECT_EQ(import->NumerosFamille().at("2"), std::to_string(maxFamille + 2));
+
+    // a family neither in the file nor in the base stops the test; one of the base does not
+    const auto familleBase = Entier("SELECT MIN(ID) FROM Famille");
+    const auto sansFamille = Entier("SELECT MAX(ID) FROM Famille") + 1000;
+    std::ofstream(personnes_) << "Numero;Famille;Nom\n7;2;Durand\n8;" << sansFamille << ";Martin\n9;"
+                              << familleBase << ";Leroy\n";
+    import->ChargePersonnes();
+    EXPECT_FALSE(import->TestCoherence(lignes));
+    EXPECT_EQ(std::ranges::count_if(lignes, [](const std::string& l) { return l.starts_with("ERREUR"); }), 1)
+        << ::testing::PrintToString(lignes);
+    EXPECT_THAT(lignes, ::testing::Contains(
+                            "ERREUR : La personne portant le numero \"8\" est dans la famille \"" +
+                            std::to_string(sansFamille) + "\" que ni le fichier Famille ni la base n'ont"));
+    EXPECT_THROW(import->Importe(false, {}, lignes), exchange::EChargementFichierCSV);
+}
+
+TEST_F(ChargementFichierCSVTest, EveryMappedColumnReachesTheNewPersonWhateverItsName)
+{
+    const auto dossier = home_.path() / "colonnes";
+    std::filesystem::create_directories(dossier);
+    familles_ = (dossier / "f.csv").string();
+    personnes_ = (dossier / "p.csv").string();
+    std::ofstream(familles_)
+        << "Numero;Intitule;Classer Sous;Code Postal;Ville\n1;Les Martin;MARTIN;44000;Nantes\n";
+    std::ofstream(personnes_)
+        << "Numero;Famille;Nom;Code Postal;Ville;Pas Recu Fiscal;Adresse Famille;E-mail\n"
+           "1;1;Martin;45000;Orléans;1;0;lea.martin@exemple.fr\n";
+    auto import = std::make_unique<exchange::TChargementFichierCSV>(Base());
+    import->NomFamille = familles_;
+    import->NomPersonne = personnes_;
+    import->MappingFamille = import->MappingPropose(familles_, true);
+    import->MappingPersonne = import->MappingPropose(personnes_, false);
+    auto& email = import->MappingPersonne.back();
+    ASSERT_EQ(email.FileName, "E-mail");
+    email.System = true;
+    email.FieldName = "Email";
+    import->ChargeFamilles();
+    import->ChargePersonnes();
+    std::vector<std::string> lignes;
+    ASSERT_TRUE(import->TestCoherence(lignes)) << ::testing::PrintToString(lignes);
+    std::vector<std::string> journal;
+    ASSERT_EQ(import->Importe(false, {}, journal).Erreur, "");
+    const auto personne = Base().Connection().CreateMemory(
+        "SELECT CodePostal, Ville, PasRecuFiscal, AdresseFamille, Email FROM Personne WHERE Nom='MARTIN'",
+        {});
+    ASSERT_EQ(personne->RecordCount(), 1);
+    EXPECT_EQ(personne->CellAt(0, 0).ToText(), "45000");
+    EXPECT_EQ(personne->CellAt(0, 1).ToText(), "ORLEANS");
+    EXPECT_TRUE(personne->CellAt(0, 2).ToBoolean()) << "the file's value, not the default";
+    EXPECT_FALSE(personne->CellAt(0, 3).ToBoolean()) << "the file's value, not the default";
+    EXPECT_EQ(personne->CellAt(0, 4).ToText(), "lea.martin@exemple.fr");
+    EXPECT_EQ(Base()
+                  .Connection()
+                  .ValueFromSQL("SELECT CodePostal FROM Famille WHERE ClasserSous='MARTIN'", {}, Value())
+                  .ToText(),
+              "44000");
+}
+
 TEST_F(ChargementFichierCSVTest, TheWizardMarksMappingErrorsTestsThenImportsOnce)
 {
     const auto dossier = home_.path() / "assistant";
