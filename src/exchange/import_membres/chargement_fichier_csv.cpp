@@ -131,6 +131,17 @@ TID TIndexBase::ChercheFamilleBase(const TCriteresFamille& c) const
     return it == familles_.end() ? 0 : it->second;
 }
 
+void VerifieImportPossible(data::TSQLRest& Rest)
+{
+    const data::TScopedTransaction essai(Rest);
+    if (!essai.Covered()) {
+        throw EChargementFichierCSV(
+            "L'import des personnes et des familles n'est pas disponible sur une base "
+            "en ligne : il demande la base locale, dont les écritures peuvent être "
+            "annulées si l'import échoue.");
+    }
+}
+
 // ---- Loading ----
 
 TChargementFichierCSV::TChargementFichierCSV(session::TBase& Base) : base_(Base)
@@ -456,9 +467,27 @@ public:
 
     void Remplace()
     {
+        if (!contexte_.DroitSuppression) {
+            throw EChargementFichierCSV("Vous n'avez pas le droit de supprimer des personnes : l'import ne "
+                                        "peut pas remplacer les personnes et les familles de la base");
+        }
+        const auto anciennes = rest_.RetrieveRows<data::TSQLPersonne>("ID>?", {Value(std::int64_t{0})});
+        // Nothing goes while one of them is still in a tax receipt not yet validated.
+        std::string enCompta;
+        for (const auto& personne : anciennes) {
+            if (members::TGerePersonne::ExisteCerfaNonValide(rest_, personne.ID)) {
+                enCompta += "\n    " + personne.Prenom + " " + personne.Nom +
+                            " (ID=" + std::to_string(personne.ID) + ")";
+            }
+        }
+        if (!enCompta.empty()) {
+            throw EChargementFichierCSV(
+                "Ces personnes sont utilisées en comptabilité, dans le cadre de reçus "
+                "fiscaux non validés, elles ne peuvent donc pas être effacées :" +
+                enCompta);
+        }
         journal_.emplace_back("** Suppression des personnes et des familles de la base **");
-        for (const auto& personne :
-             rest_.RetrieveRows<data::TSQLPersonne>("ID>?", {Value(std::int64_t{0})})) {
+        for (const auto& personne : anciennes) {
             members::TGerePersonne::EffacePersonne(contexte_, personne);
             ++resultat_.PersonnesEffacees;
         }
@@ -870,6 +899,7 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
     if (!tableFamille_ || !tablePersonne_ || erreurTrouve_) {
         throw EChargementFichierCSV("Le test de cohérence doit réussir avant l'import");
     }
+    VerifieImportPossible(base_.RestClient());
     importe_ = true;
     TResultat resultat;
     // The file tables as the test left them, so that a failed import leaves them whole.

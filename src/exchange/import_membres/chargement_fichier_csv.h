@@ -59,6 +59,10 @@ private:
     std::map<std::string, data::TID> parEmail_, parNomAdresse_, familles_;
 };
 
+// Raises, in the user's words, when the store cannot hold the import's writes in one
+// transaction (an online base): a failure half-way would leave half an import there.
+void VerifieImportPossible(data::TSQLRest& Rest);
+
 // ---- The wizard's work ----
 
 class TChargementFichierCSV {
@@ -118,7 +122,8 @@ public:
         std::string Log;
     };
     // Merges and writes the two tables after a successful test, all in one transaction: a
-    // failure writes nothing and is in `Erreur`. With `Remplacer`, the base is first saved in
+    // failure writes nothing and is in `Erreur`. Raises, before anything is done, on a base
+    // whose store carries no transaction. With `Remplacer`, the base is first saved in
     // the archive `Sauvegarde`, then every person and family of the base goes (each recorded).
     // The log goes to "Log import ArDeLa.txt" beside the family file.
     TResultat Importe(bool Remplacer, const std::string& Sauvegarde, std::vector<std::string>& Journal,

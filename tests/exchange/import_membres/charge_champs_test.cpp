@@ -4,7 +4,9 @@
 
 #include "data/connection/qd_memory_table.h"
 #include "exchange/import_membres/chargement_fichier_csv.h"
+#include "testing/data/audit_test_base.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace ardela::exchange {
@@ -106,6 +108,22 @@ TEST(InitTable, AFieldEveryTableHasIsNotAddedAgainWhenAColumnOfAnotherNameIsMapp
         }
         EXPECT_GE(table->FindField(c.Ajoute), 0) << c.Nom;
         EXPECT_EQ(table->FieldCount(), c.Absent != nullptr ? 6 : 7) << c.Nom << ": the column and the others";
+    }
+}
+
+TEST(VerifieImportPossible, OnlyAStoreWhoseTransactionHoldsTheWritesTakesTheImport)
+{
+    ardela::testing::TempFolder dossier;
+    data::TSQLRestLocal locale((dossier.path() / "locale.s3db").string(), data::CreateModelArdela("test"));
+    EXPECT_NO_THROW(VerifieImportPossible(locale));
+    EXPECT_FALSE(locale.InTransaction()) << "the trial leaves no transaction open";
+    data::testing::TSQLRestSansTransaction enLigne((dossier.path() / "en ligne.s3db").string(),
+                                                   data::CreateModelArdela("test"));
+    try {
+        VerifieImportPossible(enLigne);
+        ADD_FAILURE() << "an online base is refused";
+    } catch (const EChargementFichierCSV& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("n'est pas disponible sur une base en ligne"));
     }
 }
 

@@ -248,6 +248,23 @@ TEST_F(ChargementFichierCSVTest, AFailureAtRowFifteenHundredOfAReplacingImportLe
     EXPECT_THROW(import->Importe(false, {}, journal), exchange::EChargementFichierCSV) << "runs once";
 }
 
+TEST_F(ChargementFichierCSVTest, AReplacingImportRefusesPersonsOfTaxReceiptsNotYetValidated)
+{
+    const auto existantes = AjouteExistantes();
+    EcritFichiers();
+    Base().Connection().ExecSQL("INSERT INTO Saisie (Adherent, Status) VALUES (:adherent, :status)",
+                                {Value(existantes[3]), Value(static_cast<std::int64_t>(
+                                                           foundation::TStatusSaisie::statusBrouillard))});
+    const Etat avant = EtatBase(existantes[0]);
+    auto import = Prepare();
+    std::vector<std::string> journal;
+    const auto resultat = import->Importe(true, (home_.path() / "avant import.ardela").string(), journal);
+    EXPECT_THAT(resultat.Erreur, ::testing::HasSubstr("reçus fiscaux non validés"));
+    EXPECT_THAT(resultat.Erreur, ::testing::HasSubstr("ANCIEN3 (ID=" + std::to_string(existantes[3]) + ")"));
+    EXPECT_THAT(resultat.Erreur, ::testing::Not(::testing::HasSubstr("ANCIEN4 ")));
+    EXPECT_EQ(EtatBase(existantes[0]), avant) << "nobody went";
+}
+
 TEST_F(ChargementFichierCSVTest, AReplacingImportSavesTheBaseThenReplacesItsMembers)
 {
     AjouteExistantes();
@@ -455,7 +472,14 @@ TEST_F(ChargementFichierCSVTest, TheWizardMarksMappingErrorsTestsThenImportsOnce
     ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PageChargement);
     EXPECT_EQ(Entier("SELECT count(*) FROM Personne"), avant) << "nothing is written before the import";
 
-    interaction_.QueueAnswer(foundation::Answer::Cancel); // the members of the base stay
+    interaction_.QueueAnswer(foundation::Answer::Cancel); // imports nothing
+    assistant.Button1->click();
+    EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::PageChargement);
+    EXPECT_TRUE(assistant.Button1->isEnabled());
+    EXPECT_EQ(Entier("SELECT count(*) FROM Personne"), avant);
+    EXPECT_FALSE(std::filesystem::exists(dossier / "Log import ArDeLa.txt"));
+
+    interaction_.QueueAnswer(foundation::Answer::No); // the members of the base stay
     assistant.Button1->click();
     EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::JVInfo);
     EXPECT_FALSE(assistant.Button1->isEnabled());
