@@ -64,6 +64,24 @@ std::string Cle(const std::vector<std::optional<std::string>>& valeurs)
     return cle;
 }
 
+// The base stores names, towns and ClasserSous upper case without accents: the file's values
+// are compared in that form ("Orléans" is "ORLEANS").
+std::optional<std::string> CommeLaBase(const std::optional<std::string>& valeur)
+{
+    return valeur ? std::optional(foundation::MajusculeSansAccent(*valeur)) : std::nullopt;
+}
+
+std::vector<std::optional<std::string>> ClePersonne(const TCriteresPersonne& c)
+{
+    return {CommeLaBase(c.Nom), c.Prenom, c.CodePostal, CommeLaBase(c.Ville)};
+}
+
+std::vector<std::optional<std::string>> CleFamille(const TCriteresFamille& c)
+{
+    return {CommeLaBase(c.ClasserSous), c.Adresse1, c.Adresse2, c.Adresse3, c.CodePostal,
+            CommeLaBase(c.Ville)};
+}
+
 bool Complet(const std::vector<std::optional<std::string>>& valeurs)
 {
     return std::ranges::all_of(valeurs, [](const auto& v) { return v.has_value(); });
@@ -90,7 +108,7 @@ void TIndexBase::AjoutePersonne(TID ID, const TCriteresPersonne& c)
     if (c.Email && !c.Email->empty()) {
         parEmail_.try_emplace(foundation::Minuscule(*c.Email), ID);
     }
-    const std::vector<std::optional<std::string>> nom{c.Nom, c.Prenom, c.CodePostal, c.Ville};
+    const auto nom = ClePersonne(c);
     if (Complet(nom)) {
         parNomAdresse_.try_emplace(Cle(nom), ID);
     }
@@ -98,8 +116,7 @@ void TIndexBase::AjoutePersonne(TID ID, const TCriteresPersonne& c)
 
 void TIndexBase::AjouteFamille(TID ID, const TCriteresFamille& c)
 {
-    const std::vector<std::optional<std::string>> cle{c.ClasserSous, c.Adresse1,   c.Adresse2,
-                                                      c.Adresse3,    c.CodePostal, c.Ville};
+    const auto cle = CleFamille(c);
     if (Complet(cle)) {
         familles_.try_emplace(Cle(cle), ID);
     }
@@ -112,7 +129,7 @@ TID TIndexBase::CherchePersonneBase(const TCriteresPersonne& c) const
             return it->second;
         }
     }
-    const std::vector<std::optional<std::string>> nom{c.Nom, c.Prenom, c.CodePostal, c.Ville};
+    const auto nom = ClePersonne(c);
     if (!Complet(nom)) {
         return 0;
     }
@@ -122,8 +139,7 @@ TID TIndexBase::CherchePersonneBase(const TCriteresPersonne& c) const
 
 TID TIndexBase::ChercheFamilleBase(const TCriteresFamille& c) const
 {
-    const std::vector<std::optional<std::string>> cle{c.ClasserSous, c.Adresse1,   c.Adresse2,
-                                                      c.Adresse3,    c.CodePostal, c.Ville};
+    const auto cle = CleFamille(c);
     if (!Complet(cle)) {
         return 0;
     }

@@ -43,7 +43,8 @@ struct TCriteresFamille {
 };
 
 // The persons and families of the base by the values that recognise them, compared without
-// regard to ASCII case and without any wildcard: a "%" or a "?" is only itself.
+// regard to ASCII case and without any wildcard: a "%" or a "?" is only itself. Names, towns
+// and ClasserSous are compared upper case without accents, the form the base stores them in.
 class TIndexBase {
 public:
     // The first ID given for a key stays.

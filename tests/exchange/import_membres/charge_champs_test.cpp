@@ -198,6 +198,7 @@ TEST(RegleDeFusion, ByEmailLongerThanSixElseByNameAndAddressWithoutWildcards)
     index.AjoutePersonne(12, {"", "O'BRIEN", "Sean", "13001", "MARSEILLE"});
     index.AjoutePersonne(13, {"", "100%", "Zoé", "44000", "NANTES"});
     index.AjoutePersonne(14, {"jean.dupont@exemple.fr", "DUPONT", "Jean", "75001", "PARIS"});
+    index.AjoutePersonne(15, {"", "HELENE-DUPRE", "Anne", "45000", "ORLEANS"});
     using P = TCriteresPersonne;
     struct Cas {
         const char* Nom;
@@ -219,6 +220,10 @@ TEST(RegleDeFusion, ByEmailLongerThanSixElseByNameAndAddressWithoutWildcards)
              Cas{"a percent sign is no wildcard", {"", "%", "%", "%", "%"}, 0},
              Cas{"an underscore is no wildcard", {"", "DUPON_", "Jean", "75001", "PARIS"}, 0},
              Cas{"another town", {"", "DUPONT", "Jean", "75002", "PARIS"}, 0},
+             Cas{"an accented name and town as the base stores them",
+                 {"", "Hélène-Dupré", "Anne", "45000", "Orléans"},
+                 15},
+             Cas{"the first name keeps its accents", {"", "HELENE-DUPRE", "Anné", "45000", "ORLEANS"}, 0},
              Cas{"a column the file lacks never matches",
                  {std::nullopt, "DUPONT", std::nullopt, "75001", "PARIS"},
                  0},
@@ -231,6 +236,10 @@ TEST(RegleDeFusion, ByEmailLongerThanSixElseByNameAndAddressWithoutWildcards)
     EXPECT_EQ(index.ChercheFamilleBase({"DUPONT", "1 rue A", "Bât. B", "", "75001", "PARIS"}), 0);
     EXPECT_EQ(index.ChercheFamilleBase({"DUPONT", "%", "", "", "75001", "PARIS"}), 0);
     EXPECT_EQ(index.ChercheFamilleBase({"DUPONT", "1 rue A", std::nullopt, "", "75001", "PARIS"}), 0);
+    index.AjouteFamille(21, {"LEGER", "2 place É. Zola", "", "", "45000", "ORLEANS"});
+    EXPECT_EQ(index.ChercheFamilleBase({"Léger", "2 place É. Zola", "", "", "45000", "Orléans"}), 21);
+    EXPECT_EQ(index.ChercheFamilleBase({"LEGER", "2 place E. Zola", "", "", "45000", "ORLEANS"}), 0)
+        << "an address line is compared as it is";
 }
 
 } // namespace
