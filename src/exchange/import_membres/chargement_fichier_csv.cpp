@@ -764,12 +764,16 @@ private:
     }
 
     void Copie(const TQDCustomDataSet& table, const std::vector<TCible>& cibles, data::TSQLRecord& fiche,
-               const std::vector<std::string>& majuscules, bool memos = false) const
+               const std::vector<std::string>& majuscules, bool fusion = false) const
     {
         for (const auto& cible : cibles) {
             Value v = table.Cell(cible.Champ);
+            // A merge keeps the base's value where the file's cell is blank.
+            if (fusion && (v.HoldsNoValue() || v.ToText().empty())) {
+                continue;
+            }
             const std::string& nom = cible.Propriete->Name();
-            if (memos && (foundation::SameText(nom, "Memo") || foundation::SameText(nom, "MemoPerso"))) {
+            if (fusion && (foundation::SameText(nom, "Memo") || foundation::SameText(nom, "MemoPerso"))) {
                 const std::string ajout = v.ToText();
                 if (!ajout.empty()) {
                     std::string memo = cible.Propriete->GetValue(fiche).ToText();

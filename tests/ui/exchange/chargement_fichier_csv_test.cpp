@@ -181,6 +181,9 @@ TEST_F(ChargementFichierCSVTest, TwoThousandPersonsAreMergedWithTheBaseOrAddedWi
     EXPECT_EQ(premiere.Famille.value, famillePremiere);
     EXPECT_EQ(premiere.Infocompte, "411ANCIEN");
     EXPECT_TRUE(premiere.AutoriseMailing);
+    // the file's blank cells leave the base's values
+    EXPECT_EQ(premiere.CodePostal, "75000");
+    EXPECT_EQ(premiere.Ville, "PARIS");
     // its base family took the file family's values
     EXPECT_EQ(
         Base()
