@@ -158,6 +158,37 @@ void VerifieImportPossible(data::TSQLRest& Rest)
     }
 }
 
+// The log file beside the files: what was done, by record ID and count, and no person's data.
+std::string TChargementFichierCSV::TexteDuLog(const TResultat& Resultat,
+                                              const std::vector<std::string>& Traces) const
+{
+    std::vector<std::string> lignes{"Import des fichiers \"" + SansDossier(NomFamille) + "\" et \"" +
+                                    SansDossier(NomPersonne) + "\""};
+    if (!Resultat.Sauvegarde.empty()) {
+        lignes.push_back("Sauvegarde de la base avant l'import : " + Resultat.Sauvegarde);
+    }
+    lignes.emplace_back();
+    lignes.insert(lignes.end(), Traces.begin(), Traces.end());
+    lignes.emplace_back();
+    for (const auto& [texte, nombre] : {std::pair{"Personnes effacées : ", Resultat.PersonnesEffacees},
+                                        std::pair{"Familles effacées : ", Resultat.FamillesEffacees},
+                                        std::pair{"Personnes fusionnées : ", Resultat.PersonnesFusionnees},
+                                        std::pair{"Familles fusionnées : ", Resultat.FamillesFusionnees},
+                                        std::pair{"Familles ajoutées : ", Resultat.FamillesAjoutees},
+                                        std::pair{"Personnes ajoutées : ", Resultat.PersonnesAjoutees}}) {
+        lignes.push_back(texte + std::to_string(nombre));
+    }
+    if (!Resultat.Erreur.empty()) {
+        lignes.push_back("ERREUR : " + Resultat.Erreur);
+        lignes.emplace_back("L'import est annulé : la base n'a pas été modifiée");
+    }
+    std::string texte;
+    for (const auto& ligne : lignes) {
+        texte += ligne + "\r\n";
+    }
+    return texte;
+}
+
 // ---- Loading ----
 
 TChargementFichierCSV::TChargementFichierCSV(session::TBase& Base) : base_(Base)
@@ -476,8 +507,10 @@ std::vector<std::string> TChargementFichierCSV::ColonnesPersonnalisees(const TMa
 // The writing of one import: the base read inside the transaction, the rows merged or added.
 class TChargementFichierCSV::TEcriture {
 public:
-    TEcriture(TChargementFichierCSV& import, std::vector<std::string>& journal, TResultat& resultat)
-        : import_(import), journal_(journal), resultat_(resultat),
+    // `journal` is shown to the user; `traces` goes to the log file and names records only by ID.
+    TEcriture(TChargementFichierCSV& import, std::vector<std::string>& journal,
+              std::vector<std::string>& traces, TResultat& resultat)
+        : import_(import), journal_(journal), traces_(traces), resultat_(resultat),
           contexte_(members::ContexteMembres(import.base_)), rest_(contexte_.Rest())
     {}
 
@@ -641,6 +674,7 @@ public:
             Ajoute(famille, description);
             resultat_.Familles[foundation::Minuscule(Texte(familles, champNumero))] = famille.ID;
             ++resultat_.FamillesAjoutees;
+            traces_.push_back("Famille ajoutée : ID=" + std::to_string(famille.ID));
             journal_.emplace_back("Ajout à la base de la famille ");
             journal_.push_back("    " + famille.Intitule + " (" + famille.ClasserSous + ")");
             journal_.push_back("    " + LigneAdresse(famille));
@@ -668,6 +702,7 @@ public:
             personne.Famille.value = FamilleDe(Texte(personnes, champFamille), Texte(personnes, champNumero));
             Ajoute(personne, description);
             ++resultat_.PersonnesAjoutees;
+            traces_.push_back("Personne ajoutée : ID=" + std::to_string(personne.ID));
             journal_.emplace_back("Ajout à la base de la personne ");
             journal_.push_back("    " + personne.Titre + " " + personne.Prenom + " " + personne.Nom);
             journal_.push_back("    " + LigneAdresse(personne));
@@ -845,6 +880,7 @@ private:
                      true),
               personne, {"Nom", "Ville"}, true);
         Met_A_Jour(personne, ancienne, "Mise à jour durant l'import de " + SansDossier(import_.NomPersonne));
+        traces_.push_back("Personne mise à jour : ID=" + std::to_string(id));
         return famille;
     }
 
@@ -871,6 +907,7 @@ private:
         Copie(table, Cibles(data::TSQLFamille::StaticClass(), table, m, {"Numero", "ID"}, true), famille,
               {"ClasserSous", "Ville"}, true);
         Met_A_Jour(famille, ancienne, "Mise à jour durant l'import de " + SansDossier(import_.NomFamille));
+        traces_.push_back("Famille mise à jour : ID=" + std::to_string(id));
     }
 
     // The family a new person goes into: the base's family its file family went to, else a
@@ -903,6 +940,7 @@ private:
 
     TChargementFichierCSV& import_;
     std::vector<std::string>& journal_;
+    std::vector<std::string>& traces_;
     TResultat& resultat_;
     members::TContexteMembres contexte_;
     data::TSQLRest& rest_;
@@ -922,6 +960,7 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
     VerifieImportPossible(base_.RestClient());
     importe_ = true;
     TResultat resultat;
+    std::vector<std::string> traces;
     // The file tables as the test left them, so that a failed import leaves them whole.
     TQDMemoryTable familles;
     familles.LoadFromDataSet(*tableFamille_);
@@ -937,7 +976,7 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
             Journal.push_back("Sauvegarde de la base avant l'import : " + Sauvegarde);
             Journal.emplace_back();
         }
-        TEcriture ecriture(*this, Journal, resultat);
+        TEcriture ecriture(*this, Journal, traces, resultat);
         data::TScopedTransaction transaction(base_.RestClient());
         if (Remplacer) {
             ecriture.Remplace();
@@ -965,6 +1004,7 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
         echec.Sauvegarde = resultat.Sauvegarde;
         echec.Erreur = e.what();
         resultat = std::move(echec);
+        traces.clear(); // rolled back
         Journal.emplace_back();
         Journal.push_back("ERREUR : " + std::string(e.what()));
         Journal.emplace_back("L'import est annulé : la base n'a pas été modifiée");
@@ -976,12 +1016,8 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
     const std::string dossier = NomFamille.empty() ? std::filesystem::path(NomPersonne).parent_path().string()
                                                    : std::filesystem::path(NomFamille).parent_path().string();
     resultat.Log = (std::filesystem::path(dossier) / kLogImport).string();
-    std::string texte;
-    for (const auto& ligne : Journal) {
-        texte += ligne + "\r\n";
-    }
     try {
-        foundation::EcritFichierSur(resultat.Log, texte);
+        foundation::EcritFichierSur(resultat.Log, TexteDuLog(resultat, traces));
     } catch (const std::exception& e) {
         Journal.push_back("Le journal n'a pas pu être écrit dans " + resultat.Log + " : " + e.what());
         resultat.Log.clear();

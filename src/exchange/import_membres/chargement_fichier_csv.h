@@ -126,7 +126,8 @@ public:
     // failure writes nothing and is in `Erreur`. Raises, before anything is done, on a base
     // whose store carries no transaction. With `Remplacer`, the base is first saved in
     // the archive `Sauvegarde`, then every person and family of the base goes (each recorded).
-    // The log goes to "Log import ArDeLa.txt" beside the family file.
+    // `Journal` tells the user what was done, with names and addresses; the log file "Log import
+    // ArDeLa.txt" beside the family file tells it by record ID and count only.
     TResultat Importe(bool Remplacer, const std::string& Sauvegarde, std::vector<std::string>& Journal,
                       foundation::TProgressEvent Progression = {});
     bool DejaImporte() const { return importe_; }
@@ -136,6 +137,7 @@ public:
 
 private:
     class TEcriture;
+    std::string TexteDuLog(const TResultat& Resultat, const std::vector<std::string>& Traces) const;
     std::unique_ptr<data::TQDMemoryTable> Charge(const std::string& Fichier, const TMappingFichier& Mapping,
                                                  const std::vector<std::string>& Booleens,
                                                  foundation::TProgressEvent Progression) const;

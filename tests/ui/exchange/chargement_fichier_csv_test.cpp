@@ -144,6 +144,12 @@ protected:
                     .ToText()};
     }
 
+    static std::string LitFichier(const std::string& chemin)
+    {
+        std::ifstream flux(chemin, std::ios::binary);
+        return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+    }
+
     std::unique_ptr<TEcranArDeLa> window_;
     std::string familles_;
     std::string personnes_;
@@ -227,6 +233,19 @@ TEST_F(ChargementFichierCSVTest, TwoThousandPersonsAreMergedWithTheBaseOrAddedWi
     EXPECT_TRUE(std::filesystem::is_regular_file(resultat.Log));
     EXPECT_EQ(std::filesystem::path(resultat.Log).filename(), "Log import ArDeLa.txt");
     EXPECT_TRUE(import->DejaImporte());
+    // the log beside the files tells records by ID and counts, never a person's data
+    const auto log = LitFichier(resultat.Log);
+    for (const char* donnee :
+         {"NOM60", "AUTRE0", "Nom60", "rue de la Paix", "@exemple.fr", "NANTES", "FAM1"}) {
+        EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(donnee))) << donnee;
+    }
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("Personne mise à jour : ID=" + std::to_string(existantes[0]) + "\r\n"));
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("Personnes ajoutées : " + std::to_string(kPersonnes - kExistantes)));
+    EXPECT_THAT(log, ::testing::HasSubstr("Familles fusionnées : " + std::to_string(kExistantes)));
+    EXPECT_THAT(journal, ::testing::Contains(::testing::EndsWith(" Jean NOM60")))
+        << "the screen's journal names them";
 }
 
 TEST_F(ChargementFichierCSVTest, AFailureAtRowFifteenHundredOfAReplacingImportLeavesTheBaseAsItWas)
@@ -246,6 +265,9 @@ TEST_F(ChargementFichierCSVTest, AFailureAtRowFifteenHundredOfAReplacingImportLe
     EXPECT_EQ(Entier("SELECT count(*) FROM PisteAudit WHERE Code=230"), 1) << "and recorded";
     EXPECT_EQ(EtatBase(existantes[0]), avant) << "no deletion, merge, addition nor audit row is kept";
     EXPECT_THAT(journal.back(), ::testing::HasSubstr("la base n'a pas été modifiée"));
+    const auto log = LitFichier(resultat.Log);
+    EXPECT_THAT(log, ::testing::HasSubstr("ligne refusée par la base"));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("ajoutée : ID="))) << "nothing of it stayed";
     // the file's tables are as the test left them
     EXPECT_EQ(import->TablePersonne()->RecordCount(), kPersonnes);
     EXPECT_THROW(import->Importe(false, {}, journal), exchange::EChargementFichierCSV) << "runs once";
