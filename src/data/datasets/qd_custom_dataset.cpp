@@ -470,6 +470,9 @@ void TQDCustomDataSet::Post()
                          index_.OrderFields().empty() && index_.DetailFields().empty();
     if (!enPlace) {
         Resync(row);
+    } else if (CurrentRow() != row) {
+        // The filter switched during the edit moved the cursor; the index itself still holds.
+        cursor_ = index_.indexFromRow(row);
     }
     InternalAfterPost(inserting);
     NotifyData(-1);

@@ -161,8 +161,14 @@ std::unique_ptr<data::TQDMemoryTable> InitTable(const TMappingFichier& mapping,
         }
         table->AddFieldDef(champ.EncoderName, champ.DataType, champ.DataSize);
         table->FieldMarks(champ.EncoderName).DisplayLabel = champ.FileName;
-        retire(ListBoolObligatoire, champ.EncoderName);
-        retire(ListStringObligatoire, champ.EncoderName);
+        // A field every table has is there already when a column is mapped onto it, whatever
+        // the column's own name ("Code Postal" for CodePostal).
+        for (const std::string* nom : {&champ.EncoderName, champ.System ? &champ.FieldName : nullptr}) {
+            if (nom != nullptr) {
+                retire(ListBoolObligatoire, *nom);
+                retire(ListStringObligatoire, *nom);
+            }
+        }
     }
     for (const auto& nom : ListBoolObligatoire) {
         table->AddFieldDef(nom, TFieldType::ftBoolean);

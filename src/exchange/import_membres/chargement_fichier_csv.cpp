@@ -64,9 +64,34 @@ std::string Cle(const std::vector<std::optional<std::string>>& valeurs)
     return cle;
 }
 
+// The base stores names, towns and ClasserSous upper case without accents: the file's values
+// are compared in that form ("Orléans" is "ORLEANS").
+std::optional<std::string> CommeLaBase(const std::optional<std::string>& valeur)
+{
+    return valeur ? std::optional(foundation::MajusculeSansAccent(*valeur)) : std::nullopt;
+}
+
+std::vector<std::optional<std::string>> ClePersonne(const TCriteresPersonne& c)
+{
+    return {CommeLaBase(c.Nom), c.Prenom, c.CodePostal, CommeLaBase(c.Ville)};
+}
+
+std::vector<std::optional<std::string>> CleFamille(const TCriteresFamille& c)
+{
+    return {CommeLaBase(c.ClasserSous), c.Adresse1, c.Adresse2, c.Adresse3, c.CodePostal,
+            CommeLaBase(c.Ville)};
+}
+
 bool Complet(const std::vector<std::optional<std::string>>& valeurs)
 {
     return std::ranges::all_of(valeurs, [](const auto& v) { return v.has_value(); });
+}
+
+std::unique_ptr<TQDMemoryTable> CopieDe(TQDMemoryTable& table)
+{
+    auto copie = std::make_unique<TQDMemoryTable>();
+    copie->LoadFromDataSet(table);
+    return copie;
 }
 
 std::string SansDossier(const std::string& fichier)
@@ -83,7 +108,7 @@ void TIndexBase::AjoutePersonne(TID ID, const TCriteresPersonne& c)
     if (c.Email && !c.Email->empty()) {
         parEmail_.try_emplace(foundation::Minuscule(*c.Email), ID);
     }
-    const std::vector<std::optional<std::string>> nom{c.Nom, c.Prenom, c.CodePostal, c.Ville};
+    const auto nom = ClePersonne(c);
     if (Complet(nom)) {
         parNomAdresse_.try_emplace(Cle(nom), ID);
     }
@@ -91,8 +116,7 @@ void TIndexBase::AjoutePersonne(TID ID, const TCriteresPersonne& c)
 
 void TIndexBase::AjouteFamille(TID ID, const TCriteresFamille& c)
 {
-    const std::vector<std::optional<std::string>> cle{c.ClasserSous, c.Adresse1,   c.Adresse2,
-                                                      c.Adresse3,    c.CodePostal, c.Ville};
+    const auto cle = CleFamille(c);
     if (Complet(cle)) {
         familles_.try_emplace(Cle(cle), ID);
     }
@@ -105,7 +129,7 @@ TID TIndexBase::CherchePersonneBase(const TCriteresPersonne& c) const
             return it->second;
         }
     }
-    const std::vector<std::optional<std::string>> nom{c.Nom, c.Prenom, c.CodePostal, c.Ville};
+    const auto nom = ClePersonne(c);
     if (!Complet(nom)) {
         return 0;
     }
@@ -115,13 +139,54 @@ TID TIndexBase::CherchePersonneBase(const TCriteresPersonne& c) const
 
 TID TIndexBase::ChercheFamilleBase(const TCriteresFamille& c) const
 {
-    const std::vector<std::optional<std::string>> cle{c.ClasserSous, c.Adresse1,   c.Adresse2,
-                                                      c.Adresse3,    c.CodePostal, c.Ville};
+    const auto cle = CleFamille(c);
     if (!Complet(cle)) {
         return 0;
     }
     const auto it = familles_.find(Cle(cle));
     return it == familles_.end() ? 0 : it->second;
+}
+
+void VerifieImportPossible(data::TSQLRest& Rest)
+{
+    const data::TScopedTransaction essai(Rest);
+    if (!essai.Covered()) {
+        throw EChargementFichierCSV(
+            "L'import des personnes et des familles n'est pas disponible sur une base "
+            "en ligne : il demande la base locale, dont les écritures peuvent être "
+            "annulées si l'import échoue.");
+    }
+}
+
+// The log file beside the files: what was done, by record ID and count, and no person's data.
+std::string TChargementFichierCSV::TexteDuLog(const TResultat& Resultat,
+                                              const std::vector<std::string>& Traces) const
+{
+    std::vector<std::string> lignes{"Import des fichiers \"" + SansDossier(NomFamille) + "\" et \"" +
+                                    SansDossier(NomPersonne) + "\""};
+    if (!Resultat.Sauvegarde.empty()) {
+        lignes.push_back("Sauvegarde de la base avant l'import : " + Resultat.Sauvegarde);
+    }
+    lignes.emplace_back();
+    lignes.insert(lignes.end(), Traces.begin(), Traces.end());
+    lignes.emplace_back();
+    for (const auto& [texte, nombre] : {std::pair{"Personnes effacées : ", Resultat.PersonnesEffacees},
+                                        std::pair{"Familles effacées : ", Resultat.FamillesEffacees},
+                                        std::pair{"Personnes fusionnées : ", Resultat.PersonnesFusionnees},
+                                        std::pair{"Familles fusionnées : ", Resultat.FamillesFusionnees},
+                                        std::pair{"Familles ajoutées : ", Resultat.FamillesAjoutees},
+                                        std::pair{"Personnes ajoutées : ", Resultat.PersonnesAjoutees}}) {
+        lignes.push_back(texte + std::to_string(nombre));
+    }
+    if (!Resultat.Erreur.empty()) {
+        lignes.push_back("ERREUR : " + Resultat.Erreur);
+        lignes.emplace_back("L'import est annulé : la base n'a pas été modifiée");
+    }
+    std::string texte;
+    for (const auto& ligne : lignes) {
+        texte += ligne + "\r\n";
+    }
+    return texte;
 }
 
 // ---- Loading ----
@@ -192,15 +257,19 @@ std::unique_ptr<TQDMemoryTable> TChargementFichierCSV::Charge(const std::string&
 void TChargementFichierCSV::ChargeFamilles(foundation::TProgressEvent Progression)
 {
     tableFamille_.reset();
-    tableFamille_ = Charge(NomFamille, MappingFamille, {"Archive", "ASupprimer"}, std::move(Progression));
+    fichierFamille_.reset();
+    fichierFamille_ = Charge(NomFamille, MappingFamille, {"Archive", "ASupprimer"}, std::move(Progression));
+    tableFamille_ = CopieDe(*fichierFamille_);
 }
 
 void TChargementFichierCSV::ChargePersonnes(foundation::TProgressEvent Progression)
 {
     tablePersonne_.reset();
-    tablePersonne_ = Charge(NomPersonne, MappingPersonne,
-                            {"Archive", "ASupprimer", "CerfaFamille", "PasRecuFiscal", "AdresseFamille"},
-                            std::move(Progression));
+    fichierPersonne_.reset();
+    fichierPersonne_ = Charge(NomPersonne, MappingPersonne,
+                              {"Archive", "ASupprimer", "CerfaFamille", "PasRecuFiscal", "AdresseFamille"},
+                              std::move(Progression));
+    tablePersonne_ = CopieDe(*fichierPersonne_);
 }
 
 // ---- The consistency test ----
@@ -275,13 +344,28 @@ std::int64_t Max(data::TQDConnection& connection, const std::string& table)
         .ToInt64Or(0);
 }
 
+// Whether a family number of the person file names a family of the base, by its ID.
+bool FamilleDeLaBase(data::TQDConnection& connection, const std::string& numero)
+{
+    const std::int64_t id = Value(numero).ToInt64Or(0);
+    return id > 0 && connection
+                             .ValueFromSQL("SELECT count(*) FROM Famille WHERE ID=:id", {Value(id)},
+                                           Value(std::int64_t{0}))
+                             .ToInt64Or(0) > 0;
+}
+
 } // namespace
 
 bool TChargementFichierCSV::TestCoherence(std::vector<std::string>& Lignes)
 {
+    if (!fichierFamille_ || !fichierPersonne_) {
+        throw EChargementFichierCSV("Les fichiers doivent être chargés avant le test de cohérence");
+    }
     erreurTrouve_ = false;
     numerosFamille_.clear();
     Lignes.clear();
+    tableFamille_ = CopieDe(*fichierFamille_);
+    tablePersonne_ = CopieDe(*fichierPersonne_);
     TTest test(Lignes, erreurTrouve_);
     auto& familles = *tableFamille_;
     auto& personnes = *tablePersonne_;
@@ -375,9 +459,14 @@ bool TChargementFichierCSV::TestCoherence(std::vector<std::string>& Lignes)
         for (personnes.First(); !personnes.Eof(); personnes.Next()) {
             data::EditGuard edition(personnes);
             if (champFamilleP >= 0) {
-                const auto it = numerosFamille_.find(foundation::Minuscule(Texte(personnes, champFamilleP)));
+                const std::string famille = Texte(personnes, champFamilleP);
+                const auto it = numerosFamille_.find(foundation::Minuscule(famille));
                 if (it != numerosFamille_.end()) {
                     personnes.SetCell(champFamilleP, Value(it->second));
+                } else if (!famille.empty() && !FamilleDeLaBase(connection, famille)) {
+                    test.NoteErreur("La personne portant le numero \"" + Texte(personnes, champNumP) +
+                                    "\" est dans la famille \"" + famille +
+                                    "\" que ni le fichier Famille ni la base n'ont");
                 }
             }
             personnes.SetCell(champNumP, Value(std::to_string(++numeroPersonne)));
@@ -418,16 +507,36 @@ std::vector<std::string> TChargementFichierCSV::ColonnesPersonnalisees(const TMa
 // The writing of one import: the base read inside the transaction, the rows merged or added.
 class TChargementFichierCSV::TEcriture {
 public:
-    TEcriture(TChargementFichierCSV& import, std::vector<std::string>& journal, TResultat& resultat)
-        : import_(import), journal_(journal), resultat_(resultat),
+    // `journal` is shown to the user; `traces` goes to the log file and names records only by ID.
+    TEcriture(TChargementFichierCSV& import, std::vector<std::string>& journal,
+              std::vector<std::string>& traces, TResultat& resultat)
+        : import_(import), journal_(journal), traces_(traces), resultat_(resultat),
           contexte_(members::ContexteMembres(import.base_)), rest_(contexte_.Rest())
     {}
 
     void Remplace()
     {
+        if (!contexte_.DroitSuppression) {
+            throw EChargementFichierCSV("Vous n'avez pas le droit de supprimer des personnes : l'import ne "
+                                        "peut pas remplacer les personnes et les familles de la base");
+        }
+        const auto anciennes = rest_.RetrieveRows<data::TSQLPersonne>("ID>?", {Value(std::int64_t{0})});
+        // Nothing goes while one of them is still in a tax receipt not yet validated.
+        std::string enCompta;
+        for (const auto& personne : anciennes) {
+            if (members::TGerePersonne::ExisteCerfaNonValide(rest_, personne.ID)) {
+                enCompta += "\n    " + personne.Prenom + " " + personne.Nom +
+                            " (ID=" + std::to_string(personne.ID) + ")";
+            }
+        }
+        if (!enCompta.empty()) {
+            throw EChargementFichierCSV(
+                "Ces personnes sont utilisées en comptabilité, dans le cadre de reçus "
+                "fiscaux non validés, elles ne peuvent donc pas être effacées :" +
+                enCompta);
+        }
         journal_.emplace_back("** Suppression des personnes et des familles de la base **");
-        for (const auto& personne :
-             rest_.RetrieveRows<data::TSQLPersonne>("ID>?", {Value(std::int64_t{0})})) {
+        for (const auto& personne : anciennes) {
             members::TGerePersonne::EffacePersonne(contexte_, personne);
             ++resultat_.PersonnesEffacees;
         }
@@ -565,6 +674,7 @@ public:
             Ajoute(famille, description);
             resultat_.Familles[foundation::Minuscule(Texte(familles, champNumero))] = famille.ID;
             ++resultat_.FamillesAjoutees;
+            traces_.push_back("Famille ajoutée : ID=" + std::to_string(famille.ID));
             journal_.emplace_back("Ajout à la base de la famille ");
             journal_.push_back("    " + famille.Intitule + " (" + famille.ClasserSous + ")");
             journal_.push_back("    " + LigneAdresse(famille));
@@ -592,6 +702,7 @@ public:
             personne.Famille.value = FamilleDe(Texte(personnes, champFamille), Texte(personnes, champNumero));
             Ajoute(personne, description);
             ++resultat_.PersonnesAjoutees;
+            traces_.push_back("Personne ajoutée : ID=" + std::to_string(personne.ID));
             journal_.emplace_back("Ajout à la base de la personne ");
             journal_.push_back("    " + personne.Titre + " " + personne.Prenom + " " + personne.Nom);
             journal_.push_back("    " + LigneAdresse(personne));
@@ -660,7 +771,7 @@ private:
                     continue;
                 }
                 champ = ligne->FieldName;
-            } else if (!seulementMappes) {
+            } else if (!seulementMappes && !MappeSur(mapping, colonne)) {
                 champ = colonne;
             } else {
                 continue;
@@ -679,13 +790,25 @@ private:
         return cibles;
     }
 
+    // Whether a column of the file is mapped onto the system field `champ`.
+    static bool MappeSur(const TMappingFichier& mapping, const std::string& champ)
+    {
+        return std::ranges::any_of(mapping, [&champ](const TField_CadreChargeChamps& c) {
+            return c.Valide && c.System && foundation::SameText(c.FieldName, champ);
+        });
+    }
+
     void Copie(const TQDCustomDataSet& table, const std::vector<TCible>& cibles, data::TSQLRecord& fiche,
-               const std::vector<std::string>& majuscules, bool memos = false) const
+               const std::vector<std::string>& majuscules, bool fusion = false) const
     {
         for (const auto& cible : cibles) {
             Value v = table.Cell(cible.Champ);
+            // A merge keeps the base's value where the file's cell is blank.
+            if (fusion && (v.HoldsNoValue() || v.ToText().empty())) {
+                continue;
+            }
             const std::string& nom = cible.Propriete->Name();
-            if (memos && (foundation::SameText(nom, "Memo") || foundation::SameText(nom, "MemoPerso"))) {
+            if (fusion && (foundation::SameText(nom, "Memo") || foundation::SameText(nom, "MemoPerso"))) {
                 const std::string ajout = v.ToText();
                 if (!ajout.empty()) {
                     std::string memo = cible.Propriete->GetValue(fiche).ToText();
@@ -757,6 +880,7 @@ private:
                      true),
               personne, {"Nom", "Ville"}, true);
         Met_A_Jour(personne, ancienne, "Mise à jour durant l'import de " + SansDossier(import_.NomPersonne));
+        traces_.push_back("Personne mise à jour : ID=" + std::to_string(id));
         return famille;
     }
 
@@ -783,6 +907,7 @@ private:
         Copie(table, Cibles(data::TSQLFamille::StaticClass(), table, m, {"Numero", "ID"}, true), famille,
               {"ClasserSous", "Ville"}, true);
         Met_A_Jour(famille, ancienne, "Mise à jour durant l'import de " + SansDossier(import_.NomFamille));
+        traces_.push_back("Famille mise à jour : ID=" + std::to_string(id));
     }
 
     // The family a new person goes into: the base's family its file family went to, else a
@@ -815,6 +940,7 @@ private:
 
     TChargementFichierCSV& import_;
     std::vector<std::string>& journal_;
+    std::vector<std::string>& traces_;
     TResultat& resultat_;
     members::TContexteMembres contexte_;
     data::TSQLRest& rest_;
@@ -831,8 +957,10 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
     if (!tableFamille_ || !tablePersonne_ || erreurTrouve_) {
         throw EChargementFichierCSV("Le test de cohérence doit réussir avant l'import");
     }
+    VerifieImportPossible(base_.RestClient());
     importe_ = true;
     TResultat resultat;
+    std::vector<std::string> traces;
     // The file tables as the test left them, so that a failed import leaves them whole.
     TQDMemoryTable familles;
     familles.LoadFromDataSet(*tableFamille_);
@@ -848,7 +976,7 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
             Journal.push_back("Sauvegarde de la base avant l'import : " + Sauvegarde);
             Journal.emplace_back();
         }
-        TEcriture ecriture(*this, Journal, resultat);
+        TEcriture ecriture(*this, Journal, traces, resultat);
         data::TScopedTransaction transaction(base_.RestClient());
         if (Remplacer) {
             ecriture.Remplace();
@@ -876,6 +1004,7 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
         echec.Sauvegarde = resultat.Sauvegarde;
         echec.Erreur = e.what();
         resultat = std::move(echec);
+        traces.clear(); // rolled back
         Journal.emplace_back();
         Journal.push_back("ERREUR : " + std::string(e.what()));
         Journal.emplace_back("L'import est annulé : la base n'a pas été modifiée");
@@ -887,12 +1016,8 @@ TChargementFichierCSV::TResultat TChargementFichierCSV::Importe(bool Remplacer, 
     const std::string dossier = NomFamille.empty() ? std::filesystem::path(NomPersonne).parent_path().string()
                                                    : std::filesystem::path(NomFamille).parent_path().string();
     resultat.Log = (std::filesystem::path(dossier) / kLogImport).string();
-    std::string texte;
-    for (const auto& ligne : Journal) {
-        texte += ligne + "\r\n";
-    }
     try {
-        foundation::EcritFichierSur(resultat.Log, texte);
+        foundation::EcritFichierSur(resultat.Log, TexteDuLog(resultat, traces));
     } catch (const std::exception& e) {
         Journal.push_back("Le journal n'a pas pu être écrit dans " + resultat.Log + " : " + e.what());
         resultat.Log.clear();

@@ -43,7 +43,8 @@ struct TCriteresFamille {
 };
 
 // The persons and families of the base by the values that recognise them, compared without
-// regard to ASCII case and without any wildcard: a "%" or a "?" is only itself.
+// regard to ASCII case and without any wildcard: a "%" or a "?" is only itself. Names, towns
+// and ClasserSous are compared upper case without accents, the form the base stores them in.
 class TIndexBase {
 public:
     // The first ID given for a key stays.
@@ -58,6 +59,10 @@ public:
 private:
     std::map<std::string, data::TID> parEmail_, parNomAdresse_, familles_;
 };
+
+// Raises, in the user's words, when the store cannot hold the import's writes in one
+// transaction (an online base): a failure half-way would leave half an import there.
+void VerifieImportPossible(data::TSQLRest& Rest);
 
 // ---- The wizard's work ----
 
@@ -96,8 +101,9 @@ public:
     data::TQDMemoryTable* TableFamille() const { return tableFamille_.get(); }
     data::TQDMemoryTable* TablePersonne() const { return tablePersonne_.get(); }
 
-    // The consistency test: the lines it writes, cleaning and renumbering the rows; false when
-    // it found an error (the import is then impossible).
+    // The consistency test: the lines it writes, cleaning and renumbering copies of the rows as
+    // read from the files; false when it found an error (the import is then impossible), among
+    // them a person whose family is neither in the family file nor in the base.
     bool TestCoherence(std::vector<std::string>& Lignes);
     bool ErreurTrouvee() const { return erreurTrouve_; }
     // The provisional family numbers the test gave, from the file's numbers.
@@ -117,9 +123,11 @@ public:
         std::string Log;
     };
     // Merges and writes the two tables after a successful test, all in one transaction: a
-    // failure writes nothing and is in `Erreur`. With `Remplacer`, the base is first saved in
+    // failure writes nothing and is in `Erreur`. Raises, before anything is done, on a base
+    // whose store carries no transaction. With `Remplacer`, the base is first saved in
     // the archive `Sauvegarde`, then every person and family of the base goes (each recorded).
-    // The log goes to "Log import ArDeLa.txt" beside the family file.
+    // `Journal` tells the user what was done, with names and addresses; the log file "Log import
+    // ArDeLa.txt" beside the family file tells it by record ID and count only.
     TResultat Importe(bool Remplacer, const std::string& Sauvegarde, std::vector<std::string>& Journal,
                       foundation::TProgressEvent Progression = {});
     bool DejaImporte() const { return importe_; }
@@ -129,6 +137,7 @@ public:
 
 private:
     class TEcriture;
+    std::string TexteDuLog(const TResultat& Resultat, const std::vector<std::string>& Traces) const;
     std::unique_ptr<data::TQDMemoryTable> Charge(const std::string& Fichier, const TMappingFichier& Mapping,
                                                  const std::vector<std::string>& Booleens,
                                                  foundation::TProgressEvent Progression) const;
@@ -136,6 +145,10 @@ private:
     session::TBase& base_;
     std::unique_ptr<data::TQDMemoryTable> baseFamille_;
     std::unique_ptr<data::TQDMemoryTable> basePersonne_;
+    // The rows as read from each file; the test works on copies of them, so that going back in
+    // the wizard and testing again starts from the file, not from a renumbered table.
+    std::unique_ptr<data::TQDMemoryTable> fichierFamille_;
+    std::unique_ptr<data::TQDMemoryTable> fichierPersonne_;
     std::unique_ptr<data::TQDMemoryTable> tableFamille_;
     std::unique_ptr<data::TQDMemoryTable> tablePersonne_;
     std::map<std::string, std::string> numerosFamille_;

@@ -308,11 +308,15 @@ void TChargementFichierCSV::Button1Click()
                     "\" ignorée",
                 foundation::DialogType::Information);
     }
-    const bool remplacer =
-        foundation::Interaction().MessageDialog({"Voulez-vous effacer les Personnes et Famille existante?",
-                                                 foundation::DialogType::Confirmation,
-                                                 {foundation::Button::Ok, foundation::Button::Cancel}}) ==
-        foundation::Answer::Ok;
+    // Yes replaces the members of the base, No merges with them, Cancel imports nothing.
+    const auto reponse = foundation::Interaction().MessageDialog(
+        {"Voulez-vous effacer les Personnes et Famille existante?",
+         foundation::DialogType::Confirmation,
+         {foundation::Button::Yes, foundation::Button::No, foundation::Button::Cancel}});
+    if (reponse != foundation::Answer::Yes && reponse != foundation::Answer::No) {
+        return;
+    }
+    const bool remplacer = reponse == foundation::Answer::Yes;
     std::string sauvegarde;
     if (remplacer) {
         const auto dossier =
@@ -324,7 +328,14 @@ void TChargementFichierCSV::Button1Click()
             (dossier / ("Sauvegarde avant import " + quand + session::kExtensionSauvegarde)).string();
     }
     std::vector<std::string> journal;
-    const auto resultat = import_->Importe(remplacer, sauvegarde, journal);
+    exchange::TChargementFichierCSV::TResultat resultat;
+    try {
+        resultat = import_->Importe(remplacer, sauvegarde, journal);
+    } catch (const exchange::EChargementFichierCSV& e) {
+        // Refused before anything was done: the user may go back or close.
+        Message(e.what(), foundation::DialogType::Error);
+        return;
+    }
     if (!resultat.Erreur.empty()) {
         Message(resultat.Erreur, foundation::DialogType::Error);
     }

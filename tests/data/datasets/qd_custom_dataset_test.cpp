@@ -5,12 +5,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace ardela::data {
 namespace {
 
 using foundation::Value;
 using testing::AddRow;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using testing::Ids;
 
@@ -176,6 +179,126 @@ TEST_F(DataSetTest, FilterTextAndEventWorkTogether)
     EXPECT_EQ(persons_.Filter(), "Age >= 7 OR Age IS NULL");
     persons_.SetFiltered(false);
     EXPECT_THAT(Ids(persons_), ElementsAre(1, 2, 3, 4));
+}
+
+// A row posted after an edit is indexed again wherever its values decide what is shown or in
+// which order, and the cursor stays on it while it is shown, even when the filter was switched
+// on and off during the edit.
+TEST(DataSetPost, APostedEditIsIndexedAgainAndKeepsTheCursorOnItsRow)
+{
+    TQDMemoryTable families;
+    families.AddFieldDef("ID", TFieldType::ftLargeint);
+    families.Open();
+    AddRow(families, {10});
+    AddRow(families, {20});
+    families.First();
+    using Etape = std::function<void(TQDMemoryTable&)>;
+    struct Cas {
+        const char* Nom;
+        Etape Prepare;      // before the edit
+        std::int64_t Ligne; // the row edited
+        const char* Champ;
+        Value Valeur;
+        Etape PendantEdition;
+        std::vector<std::int64_t> Vues; // the rows shown after the post
+        std::int64_t Courante;          // the row under the cursor after the post
+    };
+    const Etape rien = [](TQDMemoryTable&) {};
+    const std::vector<Cas> cas{
+        {"in place, nothing reads the values", rien, 3, "Nom", Value("Aubert"), rien, {1, 2, 3, 4}, 3},
+        {"a filter the new value fails",
+         [](TQDMemoryTable& t) {
+             t.SetFilter("Age >= 7 OR Age IS NULL");
+             t.SetFiltered(true);
+         },
+         2,
+         "Age",
+         Value(1),
+         rien,
+         {1, 4},
+         1},
+        {"a filter the new value passes",
+         [](TQDMemoryTable& t) {
+             t.SetFilter("Age >= 7");
+             t.SetFiltered(true);
+         },
+         2,
+         "Age",
+         Value(70),
+         rien,
+         {1, 2},
+         2},
+        {"an order",
+         [](TQDMemoryTable& t) { t.SetIndexFieldNames("Nom"); },
+         1,
+         "Nom",
+         Value("Aubert"),
+         rien,
+         {1, 2, 4, 3},
+         1},
+        {"detail fields",
+         [&families](TQDMemoryTable& t) {
+             t.SetDetailFields("FamilleID");
+             t.SetMasterFields("ID");
+             t.SetMasterSource(&families);
+         },
+         3,
+         "FamilleID",
+         Value(20),
+         rien,
+         {1},
+         1},
+        {"an order during an update",
+         [](TQDMemoryTable& t) {
+             t.SetIndexFieldNames("Nom");
+             t.BeginUpdate();
+         },
+         1,
+         "Nom",
+         Value("Aubert"),
+         rien,
+         {1, 2, 4, 3},
+         1},
+        {"the filter switched on and off during the edit",
+         [](TQDMemoryTable& t) { t.SetFilter("Age >= 7"); },
+         3,
+         "Nom",
+         Value("Aubert"),
+         [](TQDMemoryTable& t) {
+             t.SetFiltered(true);
+             t.SetFiltered(false);
+         },
+         {1, 2, 3, 4},
+         3},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.Nom);
+        TQDMemoryTable persons;
+        persons.AddFieldDef("ID", TFieldType::ftLargeint);
+        persons.AddFieldDef("Nom", TFieldType::ftString, 50);
+        persons.AddFieldDef("Age", TFieldType::ftInteger);
+        persons.AddFieldDef("FamilleID", TFieldType::ftLargeint);
+        persons.Open();
+        AddRow(persons, {1, "Rose", 40, 10});
+        AddRow(persons, {2, "Dupont", 7, 20});
+        AddRow(persons, {3, "Martin", 0, 10});
+        AddRow(persons, {4, "Durand", Value::Null(), 30});
+        c.Prepare(persons);
+        ASSERT_TRUE(persons.Locate("ID", {Value(c.Ligne)}));
+        persons.Edit();
+        persons.SetFieldValue(c.Champ, c.Valeur);
+        c.PendantEdition(persons);
+        persons.Post();
+        if (persons.IsOnUpdate()) {
+            persons.EndUpdate();
+        }
+        EXPECT_THAT(Ids(persons), ElementsAreArray(c.Vues));
+        EXPECT_EQ(persons.FieldValue("ID").ToInt64(), c.Courante);
+        if (c.Courante == c.Ligne) {
+            EXPECT_EQ(persons.FieldValue(c.Champ), c.Valeur) << "the cursor's row holds the posted value";
+        }
+        persons.SetMasterSource(nullptr);
+    }
 }
 
 // A field that the rows lack is an error on the first row tested: a table without rows filters

@@ -4,7 +4,9 @@
 
 #include "data/connection/qd_memory_table.h"
 #include "exchange/import_membres/chargement_fichier_csv.h"
+#include "testing/data/audit_test_base.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace ardela::exchange {
@@ -69,6 +71,60 @@ TEST(MappingFichier, ProposesTheBaseFieldWithItsTypeAndFindsRowsByField)
     EXPECT_EQ(table->FieldDefs()[static_cast<std::size_t>(table->FindField("Archive"))].DataType,
               data::TFieldType::ftBoolean);
     EXPECT_EQ(table->FieldDefs()[static_cast<std::size_t>(table->FindField("Ville"))].Size, 300);
+}
+
+TEST(InitTable, AFieldEveryTableHasIsNotAddedAgainWhenAColumnOfAnotherNameIsMappedOntoIt)
+{
+    const auto ligne = [](const char* colonne, const char* champ, bool systeme = true) {
+        TField_CadreChargeChamps c;
+        c.FileName = c.DisplayName = colonne;
+        c.EncoderName = EncodeNomColonne(colonne);
+        c.System = systeme;
+        c.FieldName = systeme ? std::string(champ) : c.EncoderName;
+        c.DataType = data::TFieldType::ftString;
+        c.DataSize = 255;
+        return c;
+    };
+    struct Cas {
+        const char* Nom;
+        TField_CadreChargeChamps Ligne;
+        const char* Absent; // the field that must not be added beside the column
+        const char* Ajoute; // the field that must still be added
+    };
+    for (const Cas& c : {
+             Cas{"a text field", ligne("Code Postal", "CodePostal"), "CodePostal", "Ville"},
+             Cas{"a boolean", ligne("Pas Recu Fiscal", "PasRecuFiscal"), "PasRecuFiscal", "Archive"},
+             Cas{"a column named unlike its field", ligne("E-mail", "Email"), "Email", "Ville"},
+             Cas{"a boolean named with a blank", ligne("Adresse Famille", "AdresseFamille"), "AdresseFamille",
+                 "Archive"},
+             Cas{"a custom field keeps the field of its name", ligne("Code Postal", "", false), nullptr,
+                 "CodePostal"},
+         }) {
+        const auto table = InitTable({c.Ligne}, {"Archive", "PasRecuFiscal", "AdresseFamille"},
+                                     {"CodePostal", "Ville", "Email"});
+        EXPECT_GE(table->FindField(c.Ligne.EncoderName), 0) << c.Nom;
+        if (c.Absent != nullptr) {
+            EXPECT_LT(table->FindField(c.Absent), 0) << c.Nom;
+        }
+        EXPECT_GE(table->FindField(c.Ajoute), 0) << c.Nom;
+        EXPECT_EQ(table->FieldCount(), c.Absent != nullptr ? 6 : 7) << c.Nom << ": the column and the others";
+    }
+}
+
+TEST(VerifieImportPossible, OnlyAStoreWhoseTransactionHoldsTheWritesTakesTheImport)
+{
+    ardela::testing::TempFolder dossier;
+    data::TSQLRestLocal locale((dossier.path() / "locale.s3db").string(), data::CreateModelArdela("test"));
+    EXPECT_NO_THROW(VerifieImportPossible(locale));
+    EXPECT_FALSE(locale.InTransaction()) << "the trial leaves no transaction open";
+    data::testing::TSQLRestSansTransaction enLigne((dossier.path() / "en ligne.s3db").string(),
+                                                   data::CreateModelArdela("test"));
+    try {
+        VerifieImportPossible(enLigne);
+        ADD_FAILURE() << "an online base is refused";
+    } catch (const EChargementFichierCSV& e) {
+        EXPECT_THAT(e.what(), ::testing::HasSubstr("n'est pas disponible sur une base en ligne"));
+    }
 }
 
 TEST(IsInitValid, EachRowIsCheckedThenTheMandatoryFields)
@@ -142,6 +198,7 @@ TEST(RegleDeFusion, ByEmailLongerThanSixElseByNameAndAddressWithoutWildcards)
     index.AjoutePersonne(12, {"", "O'BRIEN", "Sean", "13001", "MARSEILLE"});
     index.AjoutePersonne(13, {"", "100%", "Zoé", "44000", "NANTES"});
     index.AjoutePersonne(14, {"jean.dupont@exemple.fr", "DUPONT", "Jean", "75001", "PARIS"});
+    index.AjoutePersonne(15, {"", "HELENE-DUPRE", "Anne", "45000", "ORLEANS"});
     using P = TCriteresPersonne;
     struct Cas {
         const char* Nom;
@@ -163,6 +220,10 @@ TEST(RegleDeFusion, ByEmailLongerThanSixElseByNameAndAddressWithoutWildcards)
              Cas{"a percent sign is no wildcard", {"", "%", "%", "%", "%"}, 0},
              Cas{"an underscore is no wildcard", {"", "DUPON_", "Jean", "75001", "PARIS"}, 0},
              Cas{"another town", {"", "DUPONT", "Jean", "75002", "PARIS"}, 0},
+             Cas{"an accented name and town as the base stores them",
+                 {"", "Hélène-Dupré", "Anne", "45000", "Orléans"},
+                 15},
+             Cas{"the first name keeps its accents", {"", "HELENE-DUPRE", "Anné", "45000", "ORLEANS"}, 0},
              Cas{"a column the file lacks never matches",
                  {std::nullopt, "DUPONT", std::nullopt, "75001", "PARIS"},
                  0},
@@ -175,6 +236,10 @@ TEST(RegleDeFusion, ByEmailLongerThanSixElseByNameAndAddressWithoutWildcards)
     EXPECT_EQ(index.ChercheFamilleBase({"DUPONT", "1 rue A", "Bât. B", "", "75001", "PARIS"}), 0);
     EXPECT_EQ(index.ChercheFamilleBase({"DUPONT", "%", "", "", "75001", "PARIS"}), 0);
     EXPECT_EQ(index.ChercheFamilleBase({"DUPONT", "1 rue A", std::nullopt, "", "75001", "PARIS"}), 0);
+    index.AjouteFamille(21, {"LEGER", "2 place É. Zola", "", "", "45000", "ORLEANS"});
+    EXPECT_EQ(index.ChercheFamilleBase({"Léger", "2 place É. Zola", "", "", "45000", "Orléans"}), 21);
+    EXPECT_EQ(index.ChercheFamilleBase({"LEGER", "2 place E. Zola", "", "", "45000", "ORLEANS"}), 0)
+        << "an address line is compared as it is";
 }
 
 } // namespace

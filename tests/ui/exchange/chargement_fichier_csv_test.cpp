@@ -144,6 +144,12 @@ protected:
                     .ToText()};
     }
 
+    static std::string LitFichier(const std::string& chemin)
+    {
+        std::ifstream flux(chemin, std::ios::binary);
+        return {std::istreambuf_iterator<char>(flux), std::istreambuf_iterator<char>()};
+    }
+
     std::unique_ptr<TEcranArDeLa> window_;
     std::string familles_;
     std::string personnes_;
@@ -181,6 +187,9 @@ TEST_F(ChargementFichierCSVTest, TwoThousandPersonsAreMergedWithTheBaseOrAddedWi
     EXPECT_EQ(premiere.Famille.value, famillePremiere);
     EXPECT_EQ(premiere.Infocompte, "411ANCIEN");
     EXPECT_TRUE(premiere.AutoriseMailing);
+    // the file's blank cells leave the base's values
+    EXPECT_EQ(premiere.CodePostal, "75000");
+    EXPECT_EQ(premiere.Ville, "PARIS");
     // its base family took the file family's values
     EXPECT_EQ(
         Base()
@@ -224,6 +233,19 @@ TEST_F(ChargementFichierCSVTest, TwoThousandPersonsAreMergedWithTheBaseOrAddedWi
     EXPECT_TRUE(std::filesystem::is_regular_file(resultat.Log));
     EXPECT_EQ(std::filesystem::path(resultat.Log).filename(), "Log import ArDeLa.txt");
     EXPECT_TRUE(import->DejaImporte());
+    // the log beside the files tells records by ID and counts, never a person's data
+    const auto log = LitFichier(resultat.Log);
+    for (const char* donnee :
+         {"NOM60", "AUTRE0", "Nom60", "rue de la Paix", "@exemple.fr", "NANTES", "FAM1"}) {
+        EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(donnee))) << donnee;
+    }
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("Personne mise à jour : ID=" + std::to_string(existantes[0]) + "\r\n"));
+    EXPECT_THAT(log,
+                ::testing::HasSubstr("Personnes ajoutées : " + std::to_string(kPersonnes - kExistantes)));
+    EXPECT_THAT(log, ::testing::HasSubstr("Familles fusionnées : " + std::to_string(kExistantes)));
+    EXPECT_THAT(journal, ::testing::Contains(::testing::EndsWith(" Jean NOM60")))
+        << "the screen's journal names them";
 }
 
 TEST_F(ChargementFichierCSVTest, AFailureAtRowFifteenHundredOfAReplacingImportLeavesTheBaseAsItWas)
@@ -243,9 +265,29 @@ TEST_F(ChargementFichierCSVTest, AFailureAtRowFifteenHundredOfAReplacingImportLe
     EXPECT_EQ(Entier("SELECT count(*) FROM PisteAudit WHERE Code=230"), 1) << "and recorded";
     EXPECT_EQ(EtatBase(existantes[0]), avant) << "no deletion, merge, addition nor audit row is kept";
     EXPECT_THAT(journal.back(), ::testing::HasSubstr("la base n'a pas été modifiée"));
+    const auto log = LitFichier(resultat.Log);
+    EXPECT_THAT(log, ::testing::HasSubstr("ligne refusée par la base"));
+    EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr("ajoutée : ID="))) << "nothing of it stayed";
     // the file's tables are as the test left them
     EXPECT_EQ(import->TablePersonne()->RecordCount(), kPersonnes);
     EXPECT_THROW(import->Importe(false, {}, journal), exchange::EChargementFichierCSV) << "runs once";
+}
+
+TEST_F(ChargementFichierCSVTest, AReplacingImportRefusesPersonsOfTaxReceiptsNotYetValidated)
+{
+    const auto existantes = AjouteExistantes();
+    EcritFichiers();
+    Base().Connection().ExecSQL("INSERT INTO Saisie (Adherent, Status) VALUES (:adherent, :status)",
+                                {Value(existantes[3]), Value(static_cast<std::int64_t>(
+                                                           foundation::TStatusSaisie::statusBrouillard))});
+    const Etat avant = EtatBase(existantes[0]);
+    auto import = Prepare();
+    std::vector<std::string> journal;
+    const auto resultat = import->Importe(true, (home_.path() / "avant import.ardela").string(), journal);
+    EXPECT_THAT(resultat.Erreur, ::testing::HasSubstr("reçus fiscaux non validés"));
+    EXPECT_THAT(resultat.Erreur, ::testing::HasSubstr("ANCIEN3 (ID=" + std::to_string(existantes[3]) + ")"));
+    EXPECT_THAT(resultat.Erreur, ::testing::Not(::testing::HasSubstr("ANCIEN4 ")));
+    EXPECT_EQ(EtatBase(existantes[0]), avant) << "nobody went";
 }
 
 TEST_F(ChargementFichierCSVTest, AReplacingImportSavesTheBaseThenReplacesItsMembers)
@@ -325,6 +367,85 @@ TEST_F(ChargementFichierCSVTest, TheConsistencyTestFillsRenumbersAndStopsOnMissi
     }
 }
 
+TEST_F(ChargementFichierCSVTest, TestingAgainAfterReloadingOneFileStartsFromTheFiles)
+{
+    const auto dossier = home_.path() / "retour";
+    std::filesystem::create_directories(dossier);
+    familles_ = (dossier / "f.csv").string();
+    personnes_ = (dossier / "p.csv").string();
+    std::ofstream(familles_) << "Numero;Intitule;ClasserSous\n1;Les Martin;MARTIN\n2;Les Durand;DURAND\n";
+    std::ofstream(personnes_) << "Numero;Famille;Nom\n7;2;Durand\n8;1;Martin\n";
+    AjouteExistantes();
+    const auto maxFamille = Entier("SELECT MAX(Numero) FROM Famille");
+    auto import = Prepare();
+    // back to the person file, loaded again, then the test again: the same numbers
+    import->ChargePersonnes();
+    std::vector<std::string> lignes;
+    ASSERT_TRUE(import->TestCoherence(lignes)) << ::testing::PrintToString(lignes);
+    auto& personnes = *import->TablePersonne();
+    personnes.First();
+    EXPECT_EQ(personnes.FieldValue("famille").ToInt64(), maxFamille + 2);
+    personnes.Next();
+    EXPECT_EQ(personnes.FieldValue("famille").ToInt64(), maxFamille + 1);
+    EXPECT_EQ(import->NumerosFamille().at("2"), std::to_string(maxFamille + 2));
+
+    // a family neither in the file nor in the base stops the test; one of the base does not
+    const auto familleBase = Entier("SELECT MIN(ID) FROM Famille");
+    const auto sansFamille = Entier("SELECT MAX(ID) FROM Famille") + 1000;
+    std::ofstream(personnes_) << "Numero;Famille;Nom\n7;2;Durand\n8;" << sansFamille << ";Martin\n9;"
+                              << familleBase << ";Leroy\n";
+    import->ChargePersonnes();
+    EXPECT_FALSE(import->TestCoherence(lignes));
+    EXPECT_EQ(std::ranges::count_if(lignes, [](const std::string& l) { return l.starts_with("ERREUR"); }), 1)
+        << ::testing::PrintToString(lignes);
+    EXPECT_THAT(lignes, ::testing::Contains(
+                            "ERREUR : La personne portant le numero \"8\" est dans la famille \"" +
+                            std::to_string(sansFamille) + "\" que ni le fichier Famille ni la base n'ont"));
+    EXPECT_THROW(import->Importe(false, {}, lignes), exchange::EChargementFichierCSV);
+}
+
+TEST_F(ChargementFichierCSVTest, EveryMappedColumnReachesTheNewPersonWhateverItsName)
+{
+    const auto dossier = home_.path() / "colonnes";
+    std::filesystem::create_directories(dossier);
+    familles_ = (dossier / "f.csv").string();
+    personnes_ = (dossier / "p.csv").string();
+    std::ofstream(familles_)
+        << "Numero;Intitule;Classer Sous;Code Postal;Ville\n1;Les Martin;MARTIN;44000;Nantes\n";
+    std::ofstream(personnes_)
+        << "Numero;Famille;Nom;Code Postal;Ville;Pas Recu Fiscal;Adresse Famille;E-mail\n"
+           "1;1;Martin;45000;Orléans;1;0;lea.martin@exemple.fr\n";
+    auto import = std::make_unique<exchange::TChargementFichierCSV>(Base());
+    import->NomFamille = familles_;
+    import->NomPersonne = personnes_;
+    import->MappingFamille = import->MappingPropose(familles_, true);
+    import->MappingPersonne = import->MappingPropose(personnes_, false);
+    auto& email = import->MappingPersonne.back();
+    ASSERT_EQ(email.FileName, "E-mail");
+    email.System = true;
+    email.FieldName = "Email";
+    import->ChargeFamilles();
+    import->ChargePersonnes();
+    std::vector<std::string> lignes;
+    ASSERT_TRUE(import->TestCoherence(lignes)) << ::testing::PrintToString(lignes);
+    std::vector<std::string> journal;
+    ASSERT_EQ(import->Importe(false, {}, journal).Erreur, "");
+    const auto personne = Base().Connection().CreateMemory(
+        "SELECT CodePostal, Ville, PasRecuFiscal, AdresseFamille, Email FROM Personne WHERE Nom='MARTIN'",
+        {});
+    ASSERT_EQ(personne->RecordCount(), 1);
+    EXPECT_EQ(personne->CellAt(0, 0).ToText(), "45000");
+    EXPECT_EQ(personne->CellAt(0, 1).ToText(), "ORLEANS");
+    EXPECT_TRUE(personne->CellAt(0, 2).ToBoolean()) << "the file's value, not the default";
+    EXPECT_FALSE(personne->CellAt(0, 3).ToBoolean()) << "the file's value, not the default";
+    EXPECT_EQ(personne->CellAt(0, 4).ToText(), "lea.martin@exemple.fr");
+    EXPECT_EQ(Base()
+                  .Connection()
+                  .ValueFromSQL("SELECT CodePostal FROM Famille WHERE ClasserSous='MARTIN'", {}, Value())
+                  .ToText(),
+              "44000");
+}
+
 TEST_F(ChargementFichierCSVTest, TheWizardMarksMappingErrorsTestsThenImportsOnce)
 {
     const auto dossier = home_.path() / "assistant";
@@ -376,7 +497,14 @@ TEST_F(ChargementFichierCSVTest, TheWizardMarksMappingErrorsTestsThenImportsOnce
     ASSERT_EQ(assistant.currentId(), TChargementFichierCSV::PageChargement);
     EXPECT_EQ(Entier("SELECT count(*) FROM Personne"), avant) << "nothing is written before the import";
 
-    interaction_.QueueAnswer(foundation::Answer::Cancel); // the members of the base stay
+    interaction_.QueueAnswer(foundation::Answer::Cancel); // imports nothing
+    assistant.Button1->click();
+    EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::PageChargement);
+    EXPECT_TRUE(assistant.Button1->isEnabled());
+    EXPECT_EQ(Entier("SELECT count(*) FROM Personne"), avant);
+    EXPECT_FALSE(std::filesystem::exists(dossier / "Log import ArDeLa.txt"));
+
+    interaction_.QueueAnswer(foundation::Answer::No); // the members of the base stay
     assistant.Button1->click();
     EXPECT_EQ(assistant.currentId(), TChargementFichierCSV::JVInfo);
     EXPECT_FALSE(assistant.Button1->isEnabled());
