@@ -8,6 +8,7 @@
 #include "data/model/records_config.h"
 #include "data/model/records_member_base.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "data/orm/scoped_transaction.h"
 #include "exchange/mailing/ecran_mailing.h"
 #include "exchange/mailing/gere_mailing.h"
 #include "foundation/core/format_date_time.h"
@@ -537,13 +538,16 @@ bool TCadreMailingDetail::Enregistre()
                 DialogType::Warning);
         return false;
     }
+    // the mailing and its body are one write: a body that cannot be saved keeps the row unsaved
+    data::TScopedTransaction transaction(Base()->RestClient());
     Table()->Post();
     if (FEditorModified) {
         FUpdating = true;
         const foundation::ScopeGuard fin([this] { FUpdating = false; });
         SauveCorpsMailing(Base()->RestClient(), Numero(), *RichView1->document());
-        FEditorModified = false;
     }
+    transaction.Commit();
+    FEditorModified = false;
     FLastCourrier.reset();
     return true;
 }

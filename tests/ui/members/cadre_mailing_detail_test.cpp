@@ -345,6 +345,24 @@ TEST_F(CadreMailingDetailTest, AMailingIsCompletedSavedGivenRecipientsAndFilesSe
     EXPECT_TRUE(interaction_.AllAnswersUsed());
 }
 
+// A mailing whose body cannot be stored is not stored either: the two are one write.
+TEST_F(CadreMailingDetailTest, AMailingWhoseBodyCannotBeSavedIsNotSaved)
+{
+    auto& ecran = Ouvre();
+    window_->Base()->Connection().ExecSQL(
+        "CREATE TRIGGER CorpsRefuse BEFORE INSERT ON FichierTexte WHEN NEW.nomfichier LIKE '/MAILING/%' "
+        "BEGIN SELECT RAISE(ABORT, 'corps refusé'); END",
+        {});
+    auto& table = *ecran.Table();
+    QTest::mouseClick(ecran.BNouveau, Qt::LeftButton);
+    table.SetFieldValue("Sujet", Value(std::string("Assemblée générale")));
+    table.SetFieldValue("Expediteur", Value(std::string("tresorier@asso.org")));
+    ecran.RichView1->setHtml(QStringLiteral("<p>Bonjour</p>"));
+    QTest::mouseClick(ecran.BValider, Qt::LeftButton);
+    EXPECT_EQ(Texte("SELECT count(*) FROM Mailing"), "0");
+    EXPECT_EQ(Texte("SELECT count(*) FROM FichierTexte WHERE nomfichier LIKE '/MAILING/%'"), "0");
+}
+
 TEST_F(CadreMailingDetailTest, ANewMailingTakesTheTextAndSenderOfTheCurrentOneOrNothingOnCancel)
 {
     auto& ecran = Ouvre();
