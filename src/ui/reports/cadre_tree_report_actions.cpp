@@ -37,6 +37,8 @@ using session::ReportNode;
 using session::TReportTypeData;
 
 constexpr std::uintmax_t kTailleMaxEtat = 64U << 20U;
+constexpr const char* kNiCoupeNiCopie =
+    "Seuls un dossier ou un état se coupent ou se copient, pas la racine d'un magasin";
 
 // The folder or root that holds the node, the node itself when it is one.
 ReportNode& Dossier(ReportNode& node)
@@ -289,24 +291,30 @@ void TCadreTreeReport::ActionRenameFolderExecute()
 
 void TCadreTreeReport::ActionCutExecute()
 {
-    ReportNode* node = Selection();
-    if (node == nullptr || !Droit("ActionCutExecute", data::TDroitAdmin::daModificationEtat)) {
-        return;
-    }
-    FStoredNode = {node, false};
-    storedData_ = node->Data;
-    MetAJourWhatCanDo();
+    Garde("ActionCutExecute", false);
 }
 
 void TCadreTreeReport::ActionCopyExecute()
 {
+    Garde("ActionCopyExecute", true);
+}
+
+void TCadreTreeReport::Garde(const char* Handler, bool Copie)
+{
     ReportNode* node = Selection();
-    if (node == nullptr || !Droit("ActionCopyExecute", data::TDroitAdmin::daModificationEtat)) {
+    if (node == nullptr || !Droit(Handler, data::TDroitAdmin::daModificationEtat)) {
         return;
     }
-    FStoredNode = {node, true};
-    storedData_ = node->Data;
+    // a refusal drops what was kept before: a paste must not bring back an older choice
+    const bool gardable = session::PeutGarder(*node);
+    FStoredNode = gardable ? session::TReportStoredNode{node, Copie} : session::TReportStoredNode{};
+    if (gardable) {
+        storedData_ = node->Data;
+    }
     MetAJourWhatCanDo();
+    if (!gardable) {
+        Erreur(kNiCoupeNiCopie);
+    }
 }
 
 void TCadreTreeReport::ActionPasteExecute()
@@ -318,6 +326,13 @@ void TCadreTreeReport::ActionPasteExecute()
         return;
     }
     ReportNode& cible = Dossier(*node);
+    // the developer mode enables the action everywhere: the tree's shape is still checked
+    if (!session::CollagePossible(&cible, FStoredNode)) {
+        Erreur("Impossible de coller \"" + garde->Caption + "\" dans \"" + cible.Caption +
+               "\" : un dossier ne va ni dans lui-même ni plus bas, et ce qui est coupé ne revient pas "
+               "dans son dossier");
+        return;
+    }
     foundation::TFileProvider& provider = *cible.Data.Provider;
     provider.SetCurrentDir(cible.Data.fichier);
     const std::string nom = session::NomCollage(cible, garde->Caption);
