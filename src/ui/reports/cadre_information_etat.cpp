@@ -94,6 +94,8 @@ TCadreInformationEtat::TCadreInformationEtat(QWidget* AOwner, data::TQDConnectio
     EdFiltrage = new QPlainTextEdit(informations);
     EdArchiveFisacal = new QCheckBox(QStringLiteral("Insérer dans l'archive fiscale"), informations);
     Label8 = new QLabel(informations);
+    // the full name places the row in the tree: it changes through the tree's rename only
+    EdNom->setReadOnly(true);
     formulaire->addRow(QStringLiteral("Nom complet"), EdNom);
     formulaire->addRow(QStringLiteral("ID"), EdID);
     formulaire->addRow(QStringLiteral("Dossier"), EdPere);
@@ -299,7 +301,6 @@ void TCadreInformationEtat::Sauvegarde()
         return;
     }
     session::TSQLEtats saisi = fEtatCourant;
-    saisi.Nom = ToStdString(EdNom->text());
     saisi.ImageIndex = Image(*EDImageIndex);
     saisi.ImageSelectedIndex = Image(*EDImageSelectedIndex);
     saisi.IsComptable = EdIsComptable->isChecked();

@@ -147,6 +147,21 @@ TEST_F(InformationEtat, AnEditedTextReplacesTheFileWithItsDateAndTheOtherColumns
     EXPECT_EQ(relu.TypeBase, "0");
 }
 
+TEST_F(InformationEtat, TheFullNameIsShownButNeverWrittenFromHere)
+{
+    const auto id = Etat("0", kEtat);
+    auto& editeur = Editeur(id);
+    EXPECT_EQ(editeur.EdNom->text(), QStringLiteral("Courrier\\Essai.fr3"));
+    EXPECT_TRUE(editeur.EdNom->isReadOnly());
+    // even a name set by other means stays out of the row, which the tree places by its name
+    editeur.EdNom->setText(QStringLiteral("Ailleurs\\Essai.fr3"));
+    editeur.EdDescriptif->setPlainText(QStringLiteral("Après"));
+    editeur.Sauvegarde();
+    const auto relu = Relu(id);
+    EXPECT_EQ(relu.Nom, "Courrier\\Essai.fr3");
+    EXPECT_EQ(relu.Descriptif, "Après");
+}
+
 TEST_F(InformationEtat, OutsideDeveloperModeNothingIsWrittenAndAMissingRowOpensNothing)
 {
     const auto id = Etat("0", kEtat);
