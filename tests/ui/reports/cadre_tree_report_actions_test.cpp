@@ -507,6 +507,45 @@ TEST_F(OperationsArbre, InDeveloperModeNoFolderGoesIntoItselfAndNoRootIsCutOrCop
     }
 }
 
+TEST_F(OperationsArbre, AServerFolderRenamedIntoPlacesNotYetMadeGetsEveryFolderOnTheWay)
+{
+    Tout();
+    Arbre(true);
+    const std::string avant =
+        base_->RestBaseParametrage().ExecuteJson("SELECT ID, ImageIndex, Descriptif FROM Etats ORDER BY ID");
+    // enough new folders for the rows held in memory to move while the move is prepared
+    std::string place;
+    std::vector<data::TID> nouveaux;
+    for (int niveau = 1; niveau <= 12; ++niveau) {
+        place += "Archives des années " + std::to_string(niveau) + "\\";
+    }
+    ASSERT_TRUE(serveur_->RenameFolder("Courrier\\", place + "Courrier\\"));
+    std::string dossier;
+    data::TID pere = 0;
+    for (int niveau = 1; niveau <= 12; ++niveau) {
+        dossier += "Archives des années " + std::to_string(niveau) + "\\";
+        ASSERT_GT(serveur_->GetID(dossier), 0) << dossier;
+        EXPECT_EQ(serveur_->GetIDPere(dossier), pere) << dossier;
+        pere = serveur_->GetID(dossier);
+        nouveaux.push_back(pere);
+    }
+    EXPECT_EQ(serveur_->GetIDPere(place + "Courrier\\"), pere);
+    const data::TID courrier = serveur_->GetID(place + "Courrier\\");
+    for (const char* nom : {"Lettre.fr3", "Fête des mères.fr3", "Ancien.fr3"}) {
+        EXPECT_EQ(serveur_->GetIDPere(place + "Courrier\\" + nom), courrier) << nom;
+        EXPECT_EQ(serveur_->GetID(std::string("Courrier\\") + nom), 0) << nom;
+    }
+    // the rows moved keep what they held; only the new folders were added
+    std::string exclus;
+    for (const data::TID id : nouveaux) {
+        exclus += (exclus.empty() ? "" : ",") + std::to_string(id);
+    }
+    EXPECT_EQ(
+        base_->RestBaseParametrage().ExecuteJson(
+            "SELECT ID, ImageIndex, Descriptif FROM Etats WHERE ID NOT IN (" + exclus + ") ORDER BY ID"),
+        avant);
+}
+
 TEST_F(OperationsArbre, DeletingAServerRowByItsIDChecksTheTextAndAsks)
 {
     auto& arbre = Arbre(true);
