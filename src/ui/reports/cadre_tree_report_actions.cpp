@@ -10,6 +10,7 @@
 #include "foundation/files/file_provider.h"
 #include "foundation/messages/interaction.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/reports/etats_serveur.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_template.h"
 #include "session/rights/verif_droit.h"
@@ -24,8 +25,6 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace ardela::ui {
@@ -36,7 +35,6 @@ using foundation::Interaction;
 using session::ReportNode;
 using session::TReportTypeData;
 
-constexpr std::uintmax_t kTailleMaxEtat = 64U << 20U;
 constexpr const char* kNiCoupeNiCopie =
     "Seuls un dossier ou un état se coupent ou se copient, pas la racine d'un magasin";
 
@@ -64,29 +62,6 @@ bool Confirme(const std::string& question)
 std::string DossierDe(const std::string& fichier)
 {
     return std::filesystem::path(fichier).parent_path().string();
-}
-
-// The file chosen to import, read whole: a report file of a reasonable size that reads as a
-// template, so that nothing stored is replaced by a file that cannot be run.
-std::string LitEtatImporte(const std::string& fichier)
-{
-    std::error_code erreur;
-    const auto taille = std::filesystem::file_size(fichier, erreur);
-    if (erreur || taille > kTailleMaxEtat) {
-        throw session::EReportTemplate("Format d'état non reconnu : le fichier \"" + fichier +
-                                       "\" ne peut pas être lu ou dépasse 64 Mo");
-    }
-    std::ifstream lu(fichier, std::ios::binary);
-    std::string contenu;
-    if (lu) {
-        contenu.assign(std::istreambuf_iterator<char>(lu), std::istreambuf_iterator<char>());
-    }
-    if (!lu || lu.bad()) {
-        throw session::EReportTemplate("Format d'état non reconnu : le fichier \"" + fichier +
-                                       "\" ne peut pas être lu");
-    }
-    session::ReadReportTemplate(contenu);
-    return contenu;
 }
 
 } // namespace
@@ -442,7 +417,7 @@ void TCadreTreeReport::ActionImporterExecute()
         Erreur(FBase->GetParametreBaseParametrage("ArbreEtat", "QueryReportName_Erreur_IF"));
         throw foundation::EAbort();
     }
-    const std::string contenu = LitEtatImporte(*fichier);
+    const std::string contenu = session::LitEtatDisque(*fichier);
     const std::string destination = provider.ExpandFileName(nom);
     if (provider.FileExists(destination) || provider.DirectoryExists(nom)) {
         const std::string question =
