@@ -155,6 +155,33 @@ TEST_F(AssistantsFormats, TheEnvelopeWizardKeepsTheReferenceFormatsAndMirrorsThe
     EXPECT_EQ(assistant.FormatEnveloppe->count(), 4);
 }
 
+TEST_F(AssistantsFormats, ATestPrintChoosesNothingACancelledWizardStillLeavesNoFormat)
+{
+    auto& base = Ouvre();
+    auto& etiquette = base.ParametresImpression().Etiquette();
+    auto& enveloppe = base.ParametresImpression().Enveloppe();
+    etiquette.Nom.clear();
+    enveloppe.Type.clear();
+    Rendu rendu;
+    const ScopedReportRenderer installe(rendu);
+    {
+        TAssistEtiquettes assistant(base);
+        assistant.FormatEtiquette->setCurrentRow(1);
+        assistant.Personnaliser();
+        assistant.Tester();
+        assistant.done(QDialog::Rejected);
+    }
+    {
+        TAssistEnveloppes assistant(base);
+        assistant.Personnaliser();
+        assistant.Tester();
+        assistant.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(rendu.apercus.size(), 2U) << "both tests printed";
+    EXPECT_EQ(etiquette.Nom, "");
+    EXPECT_EQ(enveloppe.Type, "");
+}
+
 TEST_F(AssistantsFormats, ALabelReportShowsTheWizardOnceAndPrintsTheFormatChosenInIt)
 {
     auto& base = Ouvre();
