@@ -1,5 +1,6 @@
 #include "foundation/files/file_provider.h"
 
+#include "foundation/core/scope_guard.h"
 #include "foundation/files/file_errors.h"
 #include "foundation/text/string_lines.h"
 #include "foundation/text/text_case.h"
@@ -269,30 +270,49 @@ void TFileProvider::MoveFileToProvider(const std::string& SourceFile, const std:
 }
 
 // The whole tree is copied from one listing of the source: files by their relative paths,
-// and every folder created so that empty folders come along too.
+// and every folder created so that empty folders come along too. The source is listed and read
+// as the current folder, but written to with the caller's current folder back: the destination
+// may be this very store, whose names are read against its current folder.
 void TFileProvider::CopyFolderToProvider(const std::string& SourceDir, const std::string& DestDir,
                                          TFileProvider& DestProvider)
 {
-    SetCurrentDir(ExpandDirectory(SourceDir));
+    const std::string source = ExpandDirectory(SourceDir);
+    const std::string avant = CurrentDir();
+    const auto depuisSource = [&](const auto& travail) {
+        SetCurrentDir(source);
+        const ScopeGuard retour([&] { SetCurrentDir(avant); });
+        travail();
+    };
+    TStrings folders;
+    TStrings files;
+    depuisSource([&] {
+        folders = GetDirectoryTree();
+        files = GetFileTree();
+    });
     const std::string dest = DestProvider.IncludeTrailingPathDelimiter(DestDir);
     const auto destPath = [&](const std::string& relative) {
         return dest + ReplaceAll(relative, FPathDelim, DestProvider.PathDelim());
     };
     // the folder itself, which an empty source would otherwise not give
     DestProvider.CreateDir(dest);
-    for (const std::string& folder : GetDirectoryTree()) {
+    for (const std::string& folder : folders) {
         DestProvider.CreateDir(destPath(folder));
     }
-    for (const std::string& file : GetFileTree()) {
-        CopyFileToProvider(ExpandFileName(file), destPath(file), DestProvider);
+    for (const std::string& file : files) {
+        std::stringstream content(std::ios::in | std::ios::out | std::ios::binary);
+        depuisSource([&] { FileToStream(ExpandFileName(file), content); });
+        content.seekg(0);
+        DestProvider.FileFromStream(destPath(file), content);
     }
 }
 
 void TFileProvider::MoveFolderToProvider(const std::string& SourceDir, const std::string& DestDir,
                                          TFileProvider& DestProvider)
 {
+    // the copy expands the name itself: an expanded one would be expanded twice in a store whose
+    // names are not absolute
     const std::string source = ExpandDirectory(SourceDir);
-    CopyFolderToProvider(source, DestDir, DestProvider);
+    CopyFolderToProvider(SourceDir, DestDir, DestProvider);
     RemoveDir(source, true);
 }
 

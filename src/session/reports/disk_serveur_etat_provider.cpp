@@ -195,14 +195,15 @@ std::string TDiskServeurEtatProvider::NomComplet(const std::string& Nom) const
     return depuisHaut ? Nom : dossier + Nom;
 }
 
-std::vector<const TSQLEtats*> TDiskServeurEtatProvider::LignesSous(const std::string& Dossier) const
+std::vector<TSQLEtats> TDiskServeurEtatProvider::LignesSous(const std::string& Dossier) const
 {
-    std::vector<const TSQLEtats*> lignes;
+    // copies: a folder added meanwhile grows the rows held and moves them
+    std::vector<TSQLEtats> lignes;
     // compared as text: no character of the name acts as a wildcard
     for (const auto& ligne : lignes_) {
         if (ligne.Nom.size() >= Dossier.size() &&
             foundation::SameText(ligne.Nom.substr(0, Dossier.size()), Dossier)) {
-            lignes.push_back(&ligne);
+            lignes.push_back(ligne);
         }
     }
     return lignes;
@@ -310,8 +311,8 @@ bool TDiskServeurEtatProvider::RemoveDir(const std::string& Dirname, bool deltre
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     // one batch: the folder goes with all it holds, or nothing goes
     data::TSQLBatch lot(rest, TSQLEtats::StaticClass());
-    for (const auto* ligne : lignes) {
-        lot.Delete(ligne->ID);
+    for (const auto& ligne : lignes) {
+        lot.Delete(ligne.ID);
     }
     rest.BatchSend(lot);
     return true;
@@ -349,7 +350,7 @@ bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const st
     const std::string ancien = IncludeTrailingPathDelimiter(NomComplet(OldName));
     const std::string nouveau = IncludeTrailingPathDelimiter(NomComplet(NewName));
     data::TSQLRest& rest = Ecrit(ancien);
-    const auto lignes = LignesSous(ancien);
+    auto lignes = LignesSous(ancien);
     if (lignes.empty() || foundation::SameText(ancien, nouveau)) {
         return false;
     }
@@ -362,13 +363,24 @@ bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const st
     const foundation::ScopeGuard relit([this] { ResetMemoryTable(); });
     const std::string sansFin = nouveau.substr(0, nouveau.size() - 1);
     const auto fin = sansFin.find_last_of('\\');
+    // the missing folders of the new place are made first, and taken away again if the move fails
+    const std::size_t avant = lignes_.size();
+    foundation::ScopeGuard defait([&] {
+        data::TSQLBatch retrait(rest, TSQLEtats::StaticClass());
+        for (std::size_t rang = avant; rang < lignes_.size(); ++rang) {
+            retrait.Delete(lignes_[rang].ID);
+        }
+        if (retrait.Count() > 0) {
+            rest.BatchSend(retrait);
+        }
+    });
     const data::TID pere = fin == std::string::npos ? 0 : AssureDossier(rest, sansFin.substr(0, fin + 1));
     // one batch: every row under the folder takes the new name, or none does
     data::TSQLBatch lot(rest, TSQLEtats::StaticClass());
-    for (const auto* ligne : lignes) {
-        TSQLEtats etat = *ligne;
-        etat.Nom = nouveau + ligne->Nom.substr(ancien.size());
-        if (foundation::SameText(ligne->Nom, ancien)) {
+    for (auto& etat : lignes) {
+        const bool dossier = foundation::SameText(etat.Nom, ancien);
+        etat.Nom = nouveau + etat.Nom.substr(ancien.size());
+        if (dossier) {
             etat.IdPere = pere;
             lot.Update(etat, {"Nom", "IdPere"});
         } else {
@@ -376,6 +388,7 @@ bool TDiskServeurEtatProvider::RenameFolder(const std::string& OldName, const st
         }
     }
     rest.BatchSend(lot);
+    defait.Dismiss();
     return true;
 }
 

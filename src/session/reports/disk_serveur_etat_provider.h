@@ -84,7 +84,7 @@ private:
     data::TID AssureDossier(data::TSQLRest& rest, const std::string& Dossier);
     data::TID AjouteLigne(data::TSQLRest& rest, const std::string& Nom, bool Fichier);
     // The rows whose name begins with that of the folder, the folder's own among them.
-    std::vector<const TSQLEtats*> LignesSous(const std::string& Dossier) const;
+    std::vector<TSQLEtats> LignesSous(const std::string& Dossier) const;
 
     data::TQDConnection* FConnection = nullptr;
     bool fIsUtilisateurComptable = false;

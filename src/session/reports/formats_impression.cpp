@@ -344,17 +344,54 @@ void EnregistreEtiquette(TFormatsImpression& Formats, const std::string& Nom, TP
 
 TFormatsBase::TFormatsBase(IBaseComptable& Base, const TTypeFormat& Type)
     : base_(Base), type_(Type),
-      formats_(Type, Base.Etats().GetTextBP(Type.Fichier), Base.Fichiers().Bloquefile(Type.Fichier, false))
+      formats_(Type, Base.Etats().GetTextBP(Type.Fichier), Base.Fichiers().Bloquefile(Type.Fichier, false)),
+      lus_(Lignes(formats_.Document()))
 {}
+
+TFormatsBase::Sections TFormatsBase::Lignes(const foundation::TBloqueFile& Document)
+{
+    Sections sections;
+    for (const std::string& section : Document.ReadSections()) {
+        sections[section] = Document.ReadSectionComplet(section);
+    }
+    return sections;
+}
 
 void TFormatsBase::Ecrit(const std::string& Dernier)
 {
     if (!Dernier.empty()) {
         formats_.NoteDernier(Dernier);
     }
+    const Sections ici = Lignes(formats_.Document());
+    if (ici == lus_) {
+        return;
+    }
+    // the document held may be hours old: another session may have written the file since
+    auto& fichiers = base_.Connection().FileProvider();
+    foundation::TBloqueFile actuel;
+    if (fichiers.FileExists(type_.Fichier)) {
+        std::stringstream lu;
+        fichiers.FileToStream(type_.Fichier, lu);
+        lu.seekg(0);
+        actuel.AppendFromStream(lu);
+    }
+    for (const auto& [section, lignes] : ici) {
+        const auto avant = lus_.find(section);
+        if (avant == lus_.end() || avant->second != lignes) {
+            actuel.WriteSection(section, lignes);
+        }
+    }
+    for (const auto& [section, lignes] : lus_) {
+        if (ici.find(section) == ici.end()) {
+            actuel.EraseSection(section);
+        }
+    }
     std::stringstream contenu;
-    formats_.Document().SaveToStream(contenu);
-    base_.Connection().FileProvider().FileFromStream(type_.Fichier, contenu);
+    actuel.SaveToStream(contenu);
+    contenu.seekg(0);
+    fichiers.FileFromStream(type_.Fichier, contenu);
+    formats_.Document().Assign(actuel);
+    lus_ = Lignes(actuel);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "foundation/errors/error.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -157,13 +158,18 @@ class TFormatsBase {
 public:
     TFormatsBase(IBaseComptable& Base, const TTypeFormat& Type);
     TFormatsImpression& Formats() { return formats_; }
-    // The entry used last is noted, then the base's document is written to its store.
+    // The entry used last is noted; then, when anything changed since the formats were read, the
+    // sections changed here go into the store's file as it is now, others' changes kept.
     void Ecrit(const std::string& Dernier);
 
 private:
+    using Sections = std::map<std::string, std::vector<std::string>>;
+    static Sections Lignes(const foundation::TBloqueFile& Document);
+
     IBaseComptable& base_;
     const TTypeFormat& type_;
     TFormatsImpression formats_;
+    Sections lus_;
 };
 
 // The current envelope and label values of an open base, which its reports read, and the

@@ -421,24 +421,31 @@ TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& st
     }
     const ReportNode* cible =
         type == T::rtFichier ? selection->Parent : (type == T::rtExport ? nullptr : selection);
-    const ReportNode* garde = stored.Node;
     // the system's store takes nothing: a paste there could only fail
-    if (garde == nullptr || cible == nullptr || !modifiable) {
-        return can;
-    }
-    const bool rapport = garde->Data.TypeData == T::rtFichier;
-    bool colle = false;
-    if (stored.Copie) {
-        colle = rapport || !DansOuEgal(cible, garde);
-    } else if (rapport) {
-        colle = cible != garde->Parent;
-    } else {
-        colle = !DansOuEgal(cible, garde) && cible != garde->Parent;
-    }
-    if (colle) {
+    if (modifiable && CollagePossible(cible, stored)) {
         can.Include(C::rcdPaste);
     }
     return can;
+}
+
+bool PeutGarder(const ReportNode& node)
+{
+    return node.Data.TypeData == TReportTypeData::rtRepertoire ||
+           node.Data.TypeData == TReportTypeData::rtFichier;
+}
+
+bool CollagePossible(const ReportNode* cible, const TReportStoredNode& stored)
+{
+    const ReportNode* garde = stored.Node;
+    if (garde == nullptr || cible == nullptr || !PeutGarder(*garde) ||
+        cible->Data.TypeData == TReportTypeData::rtFichier ||
+        cible->Data.TypeData == TReportTypeData::rtExport) {
+        return false;
+    }
+    if (garde->Data.TypeData == TReportTypeData::rtFichier) {
+        return stored.Copie || cible != garde->Parent;
+    }
+    return !DansOuEgal(cible, garde) && (stored.Copie || cible != garde->Parent);
 }
 
 std::string NomCollage(const ReportNode& cible, const std::string& Caption)

@@ -182,6 +182,14 @@ private:
 TReportCanDos WhatCanDo(const ReportNode* selection, const TReportStoredNode& stored, bool CanExport,
                         bool DeveloppeurBase);
 
+// Whether the node may be cut or copied: a folder or a report, never a store's root nor an export.
+bool PeutGarder(const ReportNode& node);
+
+// Whether the stored entry may go into the folder or root `cible`, rights aside: never into
+// itself or below it, and a cut never back into the folder it comes from. The developer mode
+// lifts the rights, never this.
+bool CollagePossible(const ReportNode* cible, const TReportStoredNode& stored);
+
 // The name a pasted entry takes in the target: its caption, or "Copie de X", then "Copie 1 de X",
 // "Copie 2 de X" … while a direct child of the target is captioned so (letter case ignored).
 std::string NomCollage(const ReportNode& cible, const std::string& Caption);

@@ -107,6 +107,17 @@ void ImprimeTest(session::IBaseComptable& base, const char* nom, const char* tab
     rapport->PreviewFromFileProvider(modeles.get(), modeles.get(), true, nom);
 }
 
+// The test prints with the values edited, then the current ones come back: only OK chooses a
+// format, and a report waiting for the choice must still see a cancel as one.
+template <class Parametres, class Impression>
+void TesteAvec(Parametres& courant, Parametres edites, const Impression& imprime)
+{
+    const Parametres avant = courant;
+    const foundation::ScopeGuard remet([&courant, &avant] { courant = avant; });
+    courant = std::move(edites);
+    imprime(courant);
+}
+
 } // namespace
 
 std::vector<PapierListe> ListePapiers(const std::vector<PapierListe>& Imprimante,
@@ -451,11 +462,11 @@ void TAssistEnveloppes::Reseter()
 
 void TAssistEnveloppes::Tester()
 {
-    session::TParametresEnveloppe& courant = FBase.Etats().ParametresImpression().Enveloppe();
-    courant = Edites();
     hide();
     const foundation::ScopeGuard montre([this] { show(); });
-    ImprimeTest(FBase, "Utilitaire\\TestEnveloppe", "TableTestEnveloppe", 1, courant.Test);
+    TesteAvec(FBase.Etats().ParametresImpression().Enveloppe(), Edites(), [this](auto& courant) {
+        ImprimeTest(FBase, "Utilitaire\\TestEnveloppe", "TableTestEnveloppe", 1, courant.Test);
+    });
 }
 
 bool TAssistEnveloppes::validateCurrentPage()
@@ -674,12 +685,12 @@ void TAssistEtiquettes::Reseter()
 
 void TAssistEtiquettes::Tester()
 {
-    session::TParametresEtiquette& courant = FBase.Etats().ParametresImpression().Etiquette();
-    courant = Edites();
     hide();
     const foundation::ScopeGuard montre([this] { show(); });
-    ImprimeTest(FBase, "Utilitaire\\TestEtiquette", "TableTestEtiquette",
-                std::clamp(static_cast<int>(courant.NBC * courant.NBH), 1, 500), courant.Test);
+    TesteAvec(FBase.Etats().ParametresImpression().Etiquette(), Edites(), [this](auto& courant) {
+        ImprimeTest(FBase, "Utilitaire\\TestEtiquette", "TableTestEtiquette",
+                    std::clamp(static_cast<int>(courant.NBC * courant.NBH), 1, 500), courant.Test);
+    });
 }
 
 bool TAssistEtiquettes::validateCurrentPage()

@@ -29,8 +29,6 @@
 #include <QVBoxLayout>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace ardela::ui {
@@ -94,6 +92,8 @@ TCadreInformationEtat::TCadreInformationEtat(QWidget* AOwner, data::TQDConnectio
     EdFiltrage = new QPlainTextEdit(informations);
     EdArchiveFisacal = new QCheckBox(QStringLiteral("Insérer dans l'archive fiscale"), informations);
     Label8 = new QLabel(informations);
+    // the full name places the row in the tree: it changes through the tree's rename only
+    EdNom->setReadOnly(true);
     formulaire->addRow(QStringLiteral("Nom complet"), EdNom);
     formulaire->addRow(QStringLiteral("ID"), EdID);
     formulaire->addRow(QStringLiteral("Dossier"), EdPere);
@@ -299,7 +299,6 @@ void TCadreInformationEtat::Sauvegarde()
         return;
     }
     session::TSQLEtats saisi = fEtatCourant;
-    saisi.Nom = ToStdString(EdNom->text());
     saisi.ImageIndex = Image(*EDImageIndex);
     saisi.ImageSelectedIndex = Image(*EDImageSelectedIndex);
     saisi.IsComptable = EdIsComptable->isChecked();
@@ -325,7 +324,10 @@ void TCadreInformationEtat::Sauvegarde()
     data::IdentifieOperateur(connexion_);
     data::TSQLRest& rest = Rest(connexion_);
     if (fichierModifie) {
-        session::UpdateFileContent(rest, ToStdString(cxRichEdit1->toPlainText()), saisi.ID);
+        const std::string texte = ToStdString(cxRichEdit1->toPlainText());
+        // a text that is no report would replace one that runs
+        session::ReadReportTemplate(texte);
+        session::UpdateFileContent(rest, texte, saisi.ID);
     }
     // only what was changed: the file's date and state that the write above stored stay
     if (!colonnes.empty()) {
@@ -348,10 +350,7 @@ void TCadreInformationEtat::ActionLoadToBDDExecute()
     if (!fichier) {
         return;
     }
-    std::ifstream lu(*fichier, std::ios::binary);
-    const std::string contenu((std::istreambuf_iterator<char>(lu)), std::istreambuf_iterator<char>());
-    // a file that is no report would replace one that runs
-    session::ReadReportTemplate(contenu);
+    const std::string contenu = session::LitEtatDisque(*fichier);
     data::IdentifieOperateur(connexion_);
     session::UpdateFileContent(Rest(connexion_), contenu, fEtatCourant.ID);
     fEtatStream = contenu;

@@ -159,6 +159,8 @@ private:
                            const std::string& Proposition, const std::string& Actuel);
     // The right of the handler, asked of the central check; false when refused (it told why).
     bool Droit(const char* Handler, data::TDroitAdmin droit) const;
+    // Keeps the selection for the next paste, as a copy or a cut.
+    void Garde(const char* Handler, bool Copie);
     session::ReportNode* Selection() const;
     // The server's rows read again, for the IDs, images and descriptions of the nodes.
     void RelitServeur();

@@ -10,6 +10,7 @@
 #include "foundation/files/file_provider.h"
 #include "foundation/messages/interaction.h"
 #include "session/reports/disk_serveur_etat_provider.h"
+#include "session/reports/etats_serveur.h"
 #include "session/reports/report_base.h"
 #include "session/reports/report_template.h"
 #include "session/rights/verif_droit.h"
@@ -24,8 +25,6 @@
 #include <QTreeWidget>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace ardela::ui {
@@ -36,7 +35,8 @@ using foundation::Interaction;
 using session::ReportNode;
 using session::TReportTypeData;
 
-constexpr std::uintmax_t kTailleMaxEtat = 64U << 20U;
+constexpr const char* kNiCoupeNiCopie =
+    "Seuls un dossier ou un état se coupent ou se copient, pas la racine d'un magasin";
 
 // The folder or root that holds the node, the node itself when it is one.
 ReportNode& Dossier(ReportNode& node)
@@ -62,29 +62,6 @@ bool Confirme(const std::string& question)
 std::string DossierDe(const std::string& fichier)
 {
     return std::filesystem::path(fichier).parent_path().string();
-}
-
-// The file chosen to import, read whole: a report file of a reasonable size that reads as a
-// template, so that nothing stored is replaced by a file that cannot be run.
-std::string LitEtatImporte(const std::string& fichier)
-{
-    std::error_code erreur;
-    const auto taille = std::filesystem::file_size(fichier, erreur);
-    if (erreur || taille > kTailleMaxEtat) {
-        throw session::EReportTemplate("Format d'état non reconnu : le fichier \"" + fichier +
-                                       "\" ne peut pas être lu ou dépasse 64 Mo");
-    }
-    std::ifstream lu(fichier, std::ios::binary);
-    std::string contenu;
-    if (lu) {
-        contenu.assign(std::istreambuf_iterator<char>(lu), std::istreambuf_iterator<char>());
-    }
-    if (!lu || lu.bad()) {
-        throw session::EReportTemplate("Format d'état non reconnu : le fichier \"" + fichier +
-                                       "\" ne peut pas être lu");
-    }
-    session::ReadReportTemplate(contenu);
-    return contenu;
 }
 
 } // namespace
@@ -289,24 +266,30 @@ void TCadreTreeReport::ActionRenameFolderExecute()
 
 void TCadreTreeReport::ActionCutExecute()
 {
-    ReportNode* node = Selection();
-    if (node == nullptr || !Droit("ActionCutExecute", data::TDroitAdmin::daModificationEtat)) {
-        return;
-    }
-    FStoredNode = {node, false};
-    storedData_ = node->Data;
-    MetAJourWhatCanDo();
+    Garde("ActionCutExecute", false);
 }
 
 void TCadreTreeReport::ActionCopyExecute()
 {
+    Garde("ActionCopyExecute", true);
+}
+
+void TCadreTreeReport::Garde(const char* Handler, bool Copie)
+{
     ReportNode* node = Selection();
-    if (node == nullptr || !Droit("ActionCopyExecute", data::TDroitAdmin::daModificationEtat)) {
+    if (node == nullptr || !Droit(Handler, data::TDroitAdmin::daModificationEtat)) {
         return;
     }
-    FStoredNode = {node, true};
-    storedData_ = node->Data;
+    // a refusal drops what was kept before: a paste must not bring back an older choice
+    const bool gardable = session::PeutGarder(*node);
+    FStoredNode = gardable ? session::TReportStoredNode{node, Copie} : session::TReportStoredNode{};
+    if (gardable) {
+        storedData_ = node->Data;
+    }
     MetAJourWhatCanDo();
+    if (!gardable) {
+        Erreur(kNiCoupeNiCopie);
+    }
 }
 
 void TCadreTreeReport::ActionPasteExecute()
@@ -318,6 +301,13 @@ void TCadreTreeReport::ActionPasteExecute()
         return;
     }
     ReportNode& cible = Dossier(*node);
+    // the developer mode enables the action everywhere: the tree's shape is still checked
+    if (!session::CollagePossible(&cible, FStoredNode)) {
+        Erreur("Impossible de coller \"" + garde->Caption + "\" dans \"" + cible.Caption +
+               "\" : un dossier ne va ni dans lui-même ni plus bas, et ce qui est coupé ne revient pas "
+               "dans son dossier");
+        return;
+    }
     foundation::TFileProvider& provider = *cible.Data.Provider;
     provider.SetCurrentDir(cible.Data.fichier);
     const std::string nom = session::NomCollage(cible, garde->Caption);
@@ -427,7 +417,7 @@ void TCadreTreeReport::ActionImporterExecute()
         Erreur(FBase->GetParametreBaseParametrage("ArbreEtat", "QueryReportName_Erreur_IF"));
         throw foundation::EAbort();
     }
-    const std::string contenu = LitEtatImporte(*fichier);
+    const std::string contenu = session::LitEtatDisque(*fichier);
     const std::string destination = provider.ExpandFileName(nom);
     if (provider.FileExists(destination) || provider.DirectoryExists(nom)) {
         const std::string question =

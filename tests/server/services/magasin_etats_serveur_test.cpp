@@ -2,6 +2,7 @@
 // operator, and the server itself refuses them to anybody else, whatever the client shows.
 #include "data/connection/qd_connection.h"
 #include "data/errors/qd_exceptions.h"
+#include "data/orm/sql_batch.h"
 #include "data/stores/sql_rest_local.h"
 #include "session/reference/model_base_parametrage.h"
 #include "session/reference/records_reference.h"
@@ -75,11 +76,38 @@ TEST_F(MagasinEtatsHttp, TheOperatorWritesTheStoreAndAnybodyElseIsRefusedByTheSe
     EXPECT_EQ(lu.FileToBytes("Essais\\Essai.fr3"), R"(<Report Name="Essai"/>)");
 
     // nor does a request that skips the program's login: the server decides, not the client
-    session::TSQLEtats ligne;
-    ligne.Nom = "Direct.fr3";
-    ligne.IsFichier = true;
-    EXPECT_THROW(autre->RestClient()->Add(ligne), data::EQDConnection);
-    EXPECT_EQ(Lignes(), avant);
+    data::TSQLRest& direct = *autre->RestClient();
+    const auto& table = session::TSQLEtats::StaticClass();
+    const data::TID id = lu.GetID("Essais\\Essai.fr3");
+    const std::function<void()> requetes[] = {
+        [&] {
+            session::TSQLEtats ligne;
+            ligne.Nom = "Direct.fr3";
+            ligne.IsFichier = true;
+            direct.Add(ligne);
+        },
+        [&] {
+            session::TSQLEtats ligne;
+            ASSERT_TRUE(direct.Retrieve(id, ligne));
+            ligne.Nom = "Ailleurs\\Essai.fr3";
+            direct.Update(ligne, {"Nom"});
+        },
+        [&] { direct.Delete(table, id); },
+        [&] { direct.UpdateBlob(table, id, "Fichier", foundation::Bytes{'x'}); },
+        [&] {
+            data::TSQLBatch lot(direct, table);
+            lot.Delete(id);
+            direct.BatchSend(lot);
+        },
+        [&] { direct.Execute("DELETE FROM Etats"); },
+    };
+    for (std::size_t rang = 0; rang < std::size(requetes); ++rang) {
+        const auto appels = standin_.server.Calls().size();
+        EXPECT_THROW(requetes[rang](), data::EQDConnection) << "request " << rang;
+        EXPECT_GT(standin_.server.Calls().size(), appels) << "request " << rang << " reached the server";
+        EXPECT_EQ(Lignes(), avant) << "request " << rang;
+    }
+    EXPECT_EQ(magasin.FileToBytes("Essais\\Essai.fr3"), R"(<Report Name="Essai"/>)");
 }
 
 } // namespace

@@ -123,6 +123,38 @@ TEST_F(Operations, PasteIsOfferedWhereTheStoredEntryCanGo)
     }
 }
 
+TEST_F(Operations, TheTreesShapeIsCheckedWhateverTheRights)
+{
+    auto* exports = Noeud(nullptr, T::rtExport, O::rpArDeLa);
+    struct Case {
+        const char* what;
+        TReportStoredNode stored;
+        const ReportNode* cible;
+        bool colle;
+    };
+    const Case cases[] = {
+        {"a folder cut, into itself", {a_, false}, a_, false},
+        {"a folder cut, below itself", {a_, false}, b_, false},
+        {"a folder copied, into itself", {a_, true}, a_, false},
+        {"a folder cut, into the server's store", {a_, false}, serveur_, true},
+        {"a root copied, into another root", {racine_, true}, serveur_, false},
+        {"a root cut, into itself", {serveur_, false}, serveur_, false},
+        {"the exports copied", {exports, true}, racine_, false},
+        {"a report, onto a report", {s_, true}, r_, false},
+        {"a report, into the exports", {s_, true}, exports, false},
+        {"a server report copied, into the user's root", {l_, true}, racine_, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CollagePossible(c.cible, c.stored), c.colle) << c.what;
+    }
+    for (const ReportNode* node : {racine_, serveur_, exports}) {
+        EXPECT_FALSE(PeutGarder(*node));
+    }
+    for (const ReportNode* node : {a_, r_, l_}) {
+        EXPECT_TRUE(PeutGarder(*node));
+    }
+}
+
 TEST(NomCollage, APastedEntryTakesItsCaptionOrTheFirstCopyNameThatIsFree)
 {
     struct Case {

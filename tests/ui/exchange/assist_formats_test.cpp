@@ -3,6 +3,8 @@
 // base's own, whose PDF page and text positions are read back with pdftotext -bbox.
 #include "ui/exchange/assist_formats.h"
 
+#include "data/connection/qd_connection.h"
+#include "data/files/db_file_provider.h"
 #include "data/model/records_member_base.h"
 #include "foundation/core/ardela_consts.h"
 #include "foundation/serialisation/bloque_file.h"
@@ -29,6 +31,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 namespace ardela::ui {
 namespace {
@@ -153,6 +156,91 @@ TEST_F(AssistantsFormats, TheEnvelopeWizardKeepsTheReferenceFormatsAndMirrorsThe
     interaction_.QueueAnswer(foundation::Answer::Yes);
     assistant.Effacer();
     EXPECT_EQ(assistant.FormatEnveloppe->count(), 4);
+}
+
+TEST_F(AssistantsFormats, ATestPrintChoosesNothingACancelledWizardStillLeavesNoFormat)
+{
+    auto& base = Ouvre();
+    auto& etiquette = base.ParametresImpression().Etiquette();
+    auto& enveloppe = base.ParametresImpression().Enveloppe();
+    etiquette.Nom.clear();
+    enveloppe.Type.clear();
+    Rendu rendu;
+    const ScopedReportRenderer installe(rendu);
+    {
+        TAssistEtiquettes assistant(base);
+        assistant.FormatEtiquette->setCurrentRow(1);
+        assistant.Personnaliser();
+        assistant.Tester();
+        assistant.done(QDialog::Rejected);
+    }
+    {
+        TAssistEnveloppes assistant(base);
+        assistant.Personnaliser();
+        assistant.Tester();
+        assistant.done(QDialog::Rejected);
+    }
+    EXPECT_EQ(rendu.apercus.size(), 2U) << "both tests printed";
+    EXPECT_EQ(etiquette.Nom, "");
+    EXPECT_EQ(enveloppe.Type, "");
+}
+
+TEST_F(AssistantsFormats, AWizardClosedLateKeepsWhatAnotherSessionWroteMeanwhile)
+{
+    auto& base = Ouvre();
+    auto& fichiers = base.Connection().FileProvider();
+    const auto stocke = [&] {
+        std::stringstream lu;
+        if (fichiers.FileExists("FormatEtiquette.ini")) {
+            fichiers.FileToStream("FormatEtiquette.ini", lu);
+        }
+        return lu.str();
+    };
+    // another session saves its own sheet while this one's wizard is open
+    const auto ecritAutre = [&](const std::string& nom) {
+        std::stringstream lu(stocke());
+        foundation::TBloqueFile document;
+        document.AppendFromStream(lu);
+        document.WriteSection(nom, {"M1=3", "NBC=2", "NBH=5", "Nom=" + nom});
+        std::stringstream contenu;
+        document.SaveToStream(contenu);
+        contenu.seekg(0);
+        fichiers.FileFromStream("FormatEtiquette.ini", contenu);
+    };
+    struct Case {
+        const char* what;
+        int result;
+        bool enregistre;
+        bool inchange;
+    };
+    const Case cases[] = {
+        {"cancelled, the sheet used last noted", QDialog::Rejected, false, false},
+        {"cancelled again, nothing to note", QDialog::Rejected, false, true},
+        {"closed with OK, nothing saved", QDialog::Accepted, false, true},
+        {"closed with OK after a save", QDialog::Accepted, true, false},
+    };
+    int rang = 0;
+    for (const auto& c : cases) {
+        const std::string autre = "Planche voisine " + std::to_string(++rang);
+        TAssistEtiquettes assistant(base);
+        assistant.FormatEtiquette->setCurrentRow(0);
+        ecritAutre(autre);
+        const std::string avant = stocke();
+        if (c.enregistre) {
+            assistant.Personnaliser();
+            assistant.Nom->setText(QStringLiteral("Planche du club"));
+            assistant.Enregistrer();
+        }
+        assistant.done(c.result);
+        const std::string apres = stocke();
+        EXPECT_NE(apres.find("[" + autre + "]"), std::string::npos) << c.what;
+        if (c.enregistre) {
+            EXPECT_NE(apres.find("[Planche du club]"), std::string::npos) << c.what;
+        }
+        if (c.inchange) {
+            EXPECT_EQ(apres, avant) << c.what << ": nothing changed, nothing written";
+        }
+    }
 }
 
 TEST_F(AssistantsFormats, ALabelReportShowsTheWizardOnceAndPrintsTheFormatChosenInIt)

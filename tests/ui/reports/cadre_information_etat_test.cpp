@@ -4,6 +4,8 @@
 
 #include "data/connection/qd_connection.h"
 #include "data/orm/sql_rest.h"
+#include "session/reports/etats_serveur.h"
+#include "testing/foundation/temp_folder.h"
 #include "ui/reports/report_stores_fixture.h"
 
 #include <QButtonGroup>
@@ -15,6 +17,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace ardela::ui {
 namespace {
@@ -145,6 +150,59 @@ TEST_F(InformationEtat, AnEditedTextReplacesTheFileWithItsDateAndTheOtherColumns
     EXPECT_TRUE(relu.IsFichierInit);
     EXPECT_EQ(relu.Descriptif, "Avant");
     EXPECT_EQ(relu.TypeBase, "0");
+}
+
+TEST_F(InformationEtat, TheFullNameIsShownButNeverWrittenFromHere)
+{
+    const auto id = Etat("0", kEtat);
+    auto& editeur = Editeur(id);
+    EXPECT_EQ(editeur.EdNom->text(), QStringLiteral("Courrier\\Essai.fr3"));
+    EXPECT_TRUE(editeur.EdNom->isReadOnly());
+    // even a name set by other means stays out of the row, which the tree places by its name
+    editeur.EdNom->setText(QStringLiteral("Ailleurs\\Essai.fr3"));
+    editeur.EdDescriptif->setPlainText(QStringLiteral("Après"));
+    editeur.Sauvegarde();
+    const auto relu = Relu(id);
+    EXPECT_EQ(relu.Nom, "Courrier\\Essai.fr3");
+    EXPECT_EQ(relu.Descriptif, "Après");
+}
+
+TEST_F(InformationEtat, OnlyAReadableTemplateReplacesTheFileAndAMissingRowIsTold)
+{
+    const auto id = Etat("0", kEtat);
+    const ardela::testing::TempFolder dossier;
+    const auto disque = [&](const char* nom, const std::string& contenu) {
+        const auto chemin = dossier.path() / nom;
+        std::ofstream(chemin, std::ios::binary) << contenu;
+        return chemin.string();
+    };
+    const std::string gros = disque("gros.fr3", kEtat);
+    std::filesystem::resize_file(gros, (64U << 20U) + 1U);
+    struct Case {
+        const char* what;
+        std::string fichier;
+    };
+    const Case charges[] = {
+        {"no report", disque("texte.fr3", "Bonjour")},
+        {"over 64 MiB", gros},
+        {"a folder", dossier.path().string()},
+        {"missing", (dossier.path() / "absent.fr3").string()},
+    };
+    auto& editeur = Editeur(id);
+    for (const auto& c : charges) {
+        interaction_.QueueFile(c.fichier);
+        EXPECT_THROW(editeur.ActionLoadToBDDExecute(), foundation::Error) << c.what;
+        EXPECT_EQ(Fichier(id), kEtat) << c.what;
+    }
+    // a typed text that is no report changes neither the file nor the other columns
+    editeur.cxRichEdit1->setPlainText(QStringLiteral("<Report Name=\"Lettre\""));
+    editeur.cxRichEdit1->document()->setModified(true);
+    editeur.EdDescriptif->setPlainText(QStringLiteral("Après"));
+    EXPECT_THROW(editeur.Sauvegarde(), foundation::Error);
+    EXPECT_EQ(Fichier(id), kEtat);
+    EXPECT_EQ(Relu(id).Descriptif, "Avant");
+    // a file for a row that went meanwhile is not reported as stored
+    EXPECT_THROW(session::UpdateFileContent(Rest(), kEtat, id + 1000), foundation::Error);
 }
 
 TEST_F(InformationEtat, OutsideDeveloperModeNothingIsWrittenAndAMissingRowOpensNothing)

@@ -437,6 +437,115 @@ TEST_F(OperationsArbre, InDeveloperModeTheServersStoreIsChangedLikeTheUsers)
     EXPECT_GT(serveur_->GetID("Compta\\Bilan.fr3"), 0);
 }
 
+TEST_F(OperationsArbre, AServerFolderCutAndPastedInTheServersStoreMovesWholeUnderItsNewName)
+{
+    Tout();
+    for (const char* nom : {"Courrier\\Fête des mères.fr3", "Courrier\\Ancien.fr3"}) {
+        base_->RestBaseParametrage().UpdateBlob(session::TSQLEtats::StaticClass(),
+                                                base_->ExtractReportDefautServeur()->GetID(nom), "Fichier",
+                                                foundation::Bytes(kEtat, kEtat + std::strlen(kEtat)));
+    }
+    auto& arbre = Arbre(true);
+    arbre.TrouveNode("\\Etats ArDeLa (serveur)\\Courrier");
+    arbre.ActionCut->trigger();
+    arbre.TrouveNode("\\Etats ArDeLa (serveur)\\Compta");
+    arbre.ActionPaste->trigger();
+    for (const char* nom : {"Compta\\Courrier\\Lettre.fr3", "Compta\\Courrier\\Fête des mères.fr3",
+                            "Compta\\Courrier\\Ancien.fr3"}) {
+        ASSERT_GT(serveur_->GetID(nom), 0) << nom;
+        EXPECT_EQ(serveur_->FileToBytes(nom), kEtat) << nom;
+        EXPECT_EQ(serveur_->GetIDPere(nom), serveur_->GetID("Compta\\Courrier\\")) << nom;
+    }
+    EXPECT_EQ(serveur_->GetIDPere("Compta\\Courrier\\"), serveur_->GetID("Compta\\"));
+    for (const char* nom : {"Courrier\\", "Courrier\\Lettre.fr3", "Courrier\\Compta\\Courrier\\Lettre.fr3"}) {
+        EXPECT_EQ(serveur_->GetID(nom), 0) << nom;
+    }
+}
+
+TEST_F(OperationsArbre, InDeveloperModeNoFolderGoesIntoItselfAndNoRootIsCutOrCopied)
+{
+    Tout();
+    auto& arbre = Arbre(true);
+    const std::string avant =
+        base_->RestBaseParametrage().ExecuteJson("SELECT ID, Nom, IdPere FROM Etats ORDER BY ID");
+    struct Case {
+        const char* what;
+        const char* stored;
+        QAction* TCadreTreeReport::*action;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"a folder cut, pasted in itself", "\\Etats ArDeLa (serveur)\\Courrier", &TCadreTreeReport::ActionCut,
+         "\\Etats ArDeLa (serveur)\\Courrier"},
+        {"a folder cut, pasted on a report it holds", "\\Etats ArDeLa (serveur)\\Courrier",
+         &TCadreTreeReport::ActionCut, "\\Etats ArDeLa (serveur)\\Courrier\\Lettre.fr3"},
+        {"a folder copied, pasted in itself", "\\Mes états\\Mes etats", &TCadreTreeReport::ActionCopy,
+         "\\Mes états\\Mes etats"},
+        {"a folder cut, pasted below itself", "\\Mes états\\Mes etats", &TCadreTreeReport::ActionCut,
+         "\\Mes états\\Mes etats\\Sous"},
+        {"the server's root cut", "\\Etats ArDeLa (serveur)", &TCadreTreeReport::ActionCut,
+         "\\Etats ArDeLa (serveur)"},
+        {"the server's root copied", "\\Etats ArDeLa (serveur)", &TCadreTreeReport::ActionCopy,
+         "\\Mes états"},
+        {"the user's root cut", "\\Mes états", &TCadreTreeReport::ActionCut, "\\Etats ArDeLa (serveur)"},
+    };
+    for (const auto& c : cases) {
+        arbre.TrouveNode(c.stored);
+        (arbre.*c.action)->trigger();
+        arbre.TrouveNode(c.target);
+        arbre.ActionPaste->trigger();
+        EXPECT_EQ(base_->RestBaseParametrage().ExecuteJson("SELECT ID, Nom, IdPere FROM Etats ORDER BY ID"),
+                  avant)
+            << c.what;
+        for (const char* nom : {"Mes etats/Liste.fr3", "Mes etats/Sous/Autre.fr3", "Racine.fr3"}) {
+            EXPECT_EQ(Lit(Disque(nom)), kEtat) << c.what << ": " << nom;
+        }
+        EXPECT_FALSE(fs::exists(Disque("Mes etats/Mes etats"))) << c.what;
+        EXPECT_FALSE(fs::exists(Disque("Mes etats/Sous/Mes etats"))) << c.what;
+        ASSERT_FALSE(interaction_.asked().empty()) << c.what;
+        EXPECT_EQ(interaction_.asked().back().type, foundation::DialogType::Error) << c.what;
+    }
+}
+
+TEST_F(OperationsArbre, AServerFolderRenamedIntoPlacesNotYetMadeGetsEveryFolderOnTheWay)
+{
+    Tout();
+    Arbre(true);
+    const std::string avant =
+        base_->RestBaseParametrage().ExecuteJson("SELECT ID, ImageIndex, Descriptif FROM Etats ORDER BY ID");
+    // enough new folders for the rows held in memory to move while the move is prepared
+    std::string place;
+    std::vector<data::TID> nouveaux;
+    for (int niveau = 1; niveau <= 12; ++niveau) {
+        place += "Archives des années " + std::to_string(niveau) + "\\";
+    }
+    ASSERT_TRUE(serveur_->RenameFolder("Courrier\\", place + "Courrier\\"));
+    std::string dossier;
+    data::TID pere = 0;
+    for (int niveau = 1; niveau <= 12; ++niveau) {
+        dossier += "Archives des années " + std::to_string(niveau) + "\\";
+        ASSERT_GT(serveur_->GetID(dossier), 0) << dossier;
+        EXPECT_EQ(serveur_->GetIDPere(dossier), pere) << dossier;
+        pere = serveur_->GetID(dossier);
+        nouveaux.push_back(pere);
+    }
+    EXPECT_EQ(serveur_->GetIDPere(place + "Courrier\\"), pere);
+    const data::TID courrier = serveur_->GetID(place + "Courrier\\");
+    for (const char* nom : {"Lettre.fr3", "Fête des mères.fr3", "Ancien.fr3"}) {
+        EXPECT_EQ(serveur_->GetIDPere(place + "Courrier\\" + nom), courrier) << nom;
+        EXPECT_EQ(serveur_->GetID(std::string("Courrier\\") + nom), 0) << nom;
+    }
+    // the rows moved keep what they held; only the new folders were added
+    std::string exclus;
+    for (const data::TID id : nouveaux) {
+        exclus += (exclus.empty() ? "" : ",") + std::to_string(id);
+    }
+    EXPECT_EQ(
+        base_->RestBaseParametrage().ExecuteJson(
+            "SELECT ID, ImageIndex, Descriptif FROM Etats WHERE ID NOT IN (" + exclus + ") ORDER BY ID"),
+        avant);
+}
+
 TEST_F(OperationsArbre, DeletingAServerRowByItsIDChecksTheTextAndAsks)
 {
     auto& arbre = Arbre(true);
