@@ -18,6 +18,7 @@
 #include "foundation/messages/interaction.h"
 #include "foundation/platform/common_ardela.h"
 #include "foundation/text/text_case.h"
+#include "foundation/text/text_codec.h"
 #include "foundation/work/progress.h"
 #include "session/contexts/contexte_comptable.h"
 #include "session/contexts/contexte_utilisateur.h"
@@ -111,8 +112,7 @@ std::string NumeroPropose(data::TQDTable& plan)
 
 bool NumeroValide(const std::string& numero)
 {
-    const auto caracteres = static_cast<std::size_t>(std::count_if(
-        numero.begin(), numero.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    const auto caracteres = foundation::Utf8Length(numero);
     return caracteres >= 1 && caracteres <= kLongueurCodeMax;
 }
 

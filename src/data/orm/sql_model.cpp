@@ -66,6 +66,29 @@ std::string TSQLRecordProperties::CreateTableSQL() const
     return sql + ")";
 }
 
+namespace {
+constexpr std::string_view kAjout = "Ajout";
+constexpr std::string_view kModif = "Modif";
+} // namespace
+
+std::string TSQLRecordProperties::TriggerName(const std::string& column, std::string_view when) const
+{
+    return "EGALID" + sqlTableName_ + column + std::string(when);
+}
+
+bool TSQLRecordProperties::IsOwnTrigger(std::string_view name) const
+{
+    for (const auto& field : TSQLTableIndexes::EgalIDOf(*table_)) {
+        const auto* column = Find(field);
+        for (const auto when : {kAjout, kModif}) {
+            if (column != nullptr && foundation::SameText(TriggerName(column->Name(), when), name)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::vector<TSQLRecordProperties::TIndexStatement> TSQLRecordProperties::CreateIndexSQL() const
 {
     // Declared indexes first: one that covers a reference column under the same name keeps
@@ -80,15 +103,13 @@ std::vector<TSQLRecordProperties::TIndexStatement> TSQLRecordProperties::CreateI
         const std::string fix = "UPDATE " + sqlTableName_ + " SET " + c + "=NEW.ID WHERE ID=NEW.ID; END";
         statements.push_back(
             {"UPDATE " + sqlTableName_ + " SET " + c + "=ID WHERE " + c + " IS NOT ID", {}, {}, {}});
-        statements.push_back({"CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
-                                  "Ajout AFTER INSERT ON " + sqlTableName_ + " WHEN NEW." + c +
-                                  " IS NOT NEW.ID BEGIN " + fix,
+        statements.push_back({"CREATE TRIGGER IF NOT EXISTS " + TriggerName(c, kAjout) + " AFTER INSERT ON " +
+                                  sqlTableName_ + " WHEN NEW." + c + " IS NOT NEW.ID BEGIN " + fix,
                               {},
                               {},
                               {}});
-        statements.push_back({"CREATE TRIGGER IF NOT EXISTS EGALID" + sqlTableName_ + c +
-                                  "Modif AFTER UPDATE ON " + sqlTableName_ + " WHEN NEW." + c +
-                                  " IS NOT NEW.ID BEGIN " + fix,
+        statements.push_back({"CREATE TRIGGER IF NOT EXISTS " + TriggerName(c, kModif) + " AFTER UPDATE ON " +
+                                  sqlTableName_ + " WHEN NEW." + c + " IS NOT NEW.ID BEGIN " + fix,
                               {},
                               {},
                               {}});

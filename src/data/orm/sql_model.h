@@ -42,6 +42,8 @@ public:
     // class declares, one per reference column and one on the version column, each named "NDX" +
     // table + its columns. Raises on a declared column the table lacks.
     std::vector<TIndexStatement> CreateIndexSQL() const;
+    // Whether a trigger of that name is one of those CreateIndexSQL makes (case ignored).
+    bool IsOwnTrigger(std::string_view name) const;
     // Positions of the named columns ("ID" skipped), or of every column when none is named;
     // raises on a name the table lacks.
     std::vector<std::size_t> ColumnPositions(const std::vector<std::string>& fields, bool withBlobs) const;
@@ -54,6 +56,7 @@ public:
                                       const std::vector<std::size_t>& positions) const;
 
 private:
+    std::string TriggerName(const std::string& column, std::string_view when) const;
     TIndexStatement IndexSQL(const std::vector<const TSQLColumn*>& columns, bool unique,
                              const std::string& where = {}) const;
 

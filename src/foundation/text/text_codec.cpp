@@ -242,6 +242,12 @@ std::string Utf16BEToUtf8(std::string_view bytes)
     return Utf16ToUtf8(UnitsOf(bytes, false));
 }
 
+std::size_t Utf8Length(std::string_view utf8)
+{
+    return static_cast<std::size_t>(std::count_if(
+        utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 bool IsValidUtf8(std::string_view bytes)
 {
     for (std::size_t i = 0; i < bytes.size();) {

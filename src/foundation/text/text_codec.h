@@ -27,6 +27,8 @@ std::string Utf16LEToUtf8(std::string_view bytes);
 std::string Utf16BEToUtf8(std::string_view bytes);
 
 bool IsValidUtf8(std::string_view bytes);
+// The characters of a UTF-8 text: every byte but the continuation ones.
+std::size_t Utf8Length(std::string_view utf8);
 
 struct ByteOrderMark {
     TextEncoding encoding;

@@ -1,6 +1,7 @@
 #include "reports/tableur/formule.h"
 
 #include "foundation/text/text_case.h"
+#include "foundation/text/text_codec.h"
 
 #include <algorithm>
 #include <charconv>
@@ -722,7 +723,13 @@ ValeurCellule Operation(const std::string& o, const ValeurCellule& a, const Vale
         return b;
     }
     if (o == "&") {
-        return ValeurCellule::DuTexte(a.CommeTexte() + b.CommeTexte());
+        // longer, no file could keep it; and a join of a cell with itself copied down stops here
+        const std::string texte = a.CommeTexte();
+        const std::string suite = b.CommeTexte();
+        if (foundation::Utf8Length(texte) + foundation::Utf8Length(suite) > kTexteCelluleMax) {
+            return Erreur(CodeErreur::Valeur);
+        }
+        return ValeurCellule::DuTexte(texte + suite);
     }
     if (o == "=" || o == "<>" || o == "<" || o == ">" || o == "<=" || o == ">=") {
         const int c = Compare(a, b);

@@ -7,6 +7,7 @@
 
 #include "foundation/errors/error.h"
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -77,6 +78,8 @@ struct RefCellule {
 // The limits of a sheet, those of the usual workbook format.
 inline constexpr int kLignesMax = 1048576;
 inline constexpr int kColonnesMax = 16384;
+// The longest text of a cell, in characters.
+inline constexpr std::size_t kTexteCelluleMax = 32767;
 
 // "A" for 0, "AA" for 26.
 std::string NomColonne(int colonne);

@@ -2,6 +2,7 @@
 
 #include "foundation/core/scope_guard.h"
 #include "foundation/files/file_util.h"
+#include "foundation/text/text_codec.h"
 
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <locale.h>
 #include <map>
 #include <sstream>
 #include <stdlib.h>
@@ -118,8 +120,34 @@ void EcritCellule(lxw_worksheet* ws, lxw_format* format, int l, int c, const Cel
     }
 }
 
+// The writer formats its numbers with the C library, which follows the locale: under a French one
+// 1.5 would be written "1,5", which no reader takes. The C one holds for this thread meanwhile.
+class NombresC {
+public:
+    NombresC() : c_(newlocale(LC_NUMERIC_MASK, "C", nullptr))
+    {
+        if (c_ == nullptr) {
+            throw ETableur("Écriture du classeur impossible : format des nombres indisponible",
+                           kErreurFichier);
+        }
+        avant_ = uselocale(c_);
+    }
+    ~NombresC()
+    {
+        uselocale(avant_);
+        freelocale(c_);
+    }
+    NombresC(const NombresC&) = delete;
+    NombresC& operator=(const NombresC&) = delete;
+
+private:
+    locale_t c_;
+    locale_t avant_ = nullptr;
+};
+
 void EcritVers(const Classeur& classeur, const std::string& chemin)
 {
+    const NombresC nombres;
     lxw_workbook* wb = workbook_new(chemin.c_str());
     if (wb == nullptr) {
         throw ETableur("Écriture du classeur impossible : " + chemin, kErreurFichier);
@@ -215,12 +243,23 @@ public:
             }
             contenu.append(tampon, static_cast<std::size_t>(lu));
         }
+        // an opening tag or an attribute each: an upper bound of what the parser builds
+        for (std::size_t i = 0; i < contenu.size(); ++i) {
+            if ((contenu[i] == '<' && (i + 1 == contenu.size() || contenu[i + 1] != '/')) ||
+                contenu[i] == '=') {
+                ++balises_;
+            }
+        }
+        if (balises_ > kXlsxBalisesMax) {
+            Refuse("partie \"" + nom + "\" de trop de balises");
+        }
         return contenu;
     }
 
 private:
     zip_t* archive_ = nullptr;
     std::size_t total_ = 0;
+    std::size_t balises_ = 0;
 };
 
 std::string_view NomLocal(const char* nom)
@@ -462,6 +501,11 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
         if (!min || !max || *min < 1 || *max < *min || *max > kColonnesMax || (largeur != nullptr && !l)) {
             Refuse("largeur de colonne incorrecte dans la feuille \"" + feuille.Nom() + "\"");
         }
+        // each width set counts as a cell does: many ranges of columns are a flood of writes
+        lecture.Cellules += l && *max - *min < 256 ? static_cast<std::size_t>(*max - *min + 1) : 1;
+        if (lecture.Cellules > kXlsxCellulesMax) {
+            Refuse("trop de cellules");
+        }
         if (l && *max - *min < 256) { // a width for the whole sheet is the default width
             // the file's width holds the cell's padding (5 pixels of a 7-pixel digit)
             const double w = l.value_or(0);
@@ -479,6 +523,9 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
     std::map<long long, Partagee> partagees;
     int ligneCourante = -1;
     for (const auto& row : Enfants(Enfant(ws, "sheetData"), "row")) {
+        if (++lecture.Cellules > kXlsxCellulesMax) {
+            Refuse("trop de cellules");
+        }
         if (const char* r = Attribut(row, "r")) {
             const auto n = Entier(r);
             if (!n || *n < 1 || *n > kLignesMax || *n - 1 <= ligneCourante) {
@@ -542,6 +589,11 @@ void LitFeuille(Feuille& feuille, const pugi::xml_document& doc, LectureFeuille&
                 valeur = ValeurCellule::DuTexte(TexteDe(Enfant(c, "is")));
             } else {
                 Refuse("type de cellule inconnu \"" + std::string(type) + "\" dans la cellule " + lieu);
+            }
+            if (valeur.Type() == ValeurCellule::Genre::Texte &&
+                foundation::Utf8Length(valeur.Texte()) > kTexteCelluleMax) {
+                Refuse("texte de plus de " + std::to_string(kTexteCelluleMax) +
+                       " caractères dans la cellule " + lieu);
             }
             std::string formule;
             if (const auto f = Enfant(c, "f")) {

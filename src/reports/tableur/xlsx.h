@@ -16,9 +16,12 @@ namespace ardela::reports {
 
 // The limits of the reader.
 inline constexpr std::size_t kXlsxOctetsMax = 64u << 20; // the file itself
-inline constexpr std::size_t kXlsxEntreeMax = 64u << 20; // one part, uncompressed
+inline constexpr std::size_t kXlsxEntreeMax = 16u << 20; // one part, uncompressed
 inline constexpr std::size_t kXlsxTotalMax = 256u << 20; // all parts read, uncompressed
-inline constexpr std::size_t kXlsxCellulesMax = 1000000; // cells of all sheets
+// Tags and attributes of all parts, counted before a part is parsed: the parsed tree takes
+// tens of bytes for each.
+inline constexpr std::size_t kXlsxBalisesMax = 4000000;
+inline constexpr std::size_t kXlsxCellulesMax = 1000000; // cells, rows and column widths of all sheets
 inline constexpr int kXlsxProfondeurMax = 32;            // XML nesting
 inline constexpr std::size_t kXlsxFeuillesMax = 256;
 

@@ -249,6 +249,70 @@ constexpr std::string_view kCompteAnalytiqueDefaut = "9999";
 // The entries and their lines: those of a closed fiscal year change no more, whatever the rights.
 constexpr std::string_view kSaisies[] = {"Saisie", "Multiligne", "Ecriture"};
 
+// The closing triggers: each image of a row that a statement adds, changes or deletes.
+struct TDeclencheur {
+    const char* Nom;
+    const char* Quand;
+    const char* Ligne;
+};
+constexpr TDeclencheur kDeclencheurs[] = {{"INSERT", "INSERT", "NEW"},
+                                          {"UPDATE", "UPDATE", "OLD"},
+                                          {"UPDATENEW", "UPDATE", "NEW"},
+                                          {"DELETE", "DELETE", "OLD"}};
+
+// Whether a trigger is one of the model's or of the guard's closing ones: no other exists on
+// a base the server serves, and what another would run was checked against no right.
+bool DeclencheurConnu(const data::TSQLModel& model, std::string_view nom)
+{
+    for (const std::string_view table : kSaisies) {
+        for (const auto& declencheur : kDeclencheurs) {
+            for (const char* garde : {"Cloture", "Periode"}) {
+                if (foundation::SameText(nom, garde + std::string(table) + declencheur.Nom)) {
+                    return true;
+                }
+            }
+        }
+    }
+    for (std::size_t t = 0; t < model.TablesCount(); ++t) {
+        if (model.Props(t).IsOwnTrigger(nom)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The actions that change the base's structure: a table, view, index or trigger a user made
+// would stay on the server's connection and run later for whoever writes.
+bool ChangeStructure(int action)
+{
+    switch (action) {
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_TRIGGER:
+    case SQLITE_CREATE_TEMP_VIEW:
+    case SQLITE_CREATE_TRIGGER:
+    case SQLITE_CREATE_VIEW:
+    case SQLITE_DROP_INDEX:
+    case SQLITE_DROP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_TRIGGER:
+    case SQLITE_DROP_TEMP_VIEW:
+    case SQLITE_DROP_TRIGGER:
+    case SQLITE_DROP_VIEW:
+    case SQLITE_ALTER_TABLE:
+    case SQLITE_REINDEX:
+    case SQLITE_ANALYZE:
+    case SQLITE_CREATE_VTABLE:
+    case SQLITE_DROP_VTABLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool EstSaisie(const data::TSQLRecordProperties& props)
 {
     return std::any_of(std::begin(kSaisies), std::end(kSaisies), [&](std::string_view table) {
@@ -776,11 +840,16 @@ int TDroitsTables::Autorise(void* self, int action, const char* first, const cha
             return decision;
         }
     }
+    if (ChangeStructure(action)) {
+        droits.refus_ = "Droit insuffisant : la structure de la base ne change pas par une requête";
+        return SQLITE_DENY;
+    }
     if (droits.annuaire_) {
         return droits.AutoriseAnnuaire(action, first, second, base, trigger);
     }
-    // the model's own triggers keep its columns in line; a count of rows reads no column
-    if (trigger != nullptr || first == nullptr ||
+    // the model's own triggers keep its columns in line and the guard's refuse the closed years;
+    // what any other would do is checked as if sent; a count of rows reads no column
+    if ((trigger != nullptr && DeclencheurConnu(droits.base_.Model(), trigger)) || first == nullptr ||
         (action == SQLITE_READ && second != nullptr && *second == '\0')) {
         return SQLITE_OK;
     }
@@ -853,17 +922,6 @@ void ExerciceRefuse(sqlite3_context* contexte, int /*n*/, sqlite3_value** valeur
         " est clôturé : ses saisies ne changent plus";
     sqlite3_result_int(contexte, 1);
 }
-
-// The closing triggers: each image of a row that a statement adds, changes or deletes.
-struct TDeclencheur {
-    const char* Nom;
-    const char* Quand;
-    const char* Ligne;
-};
-constexpr TDeclencheur kDeclencheurs[] = {{"INSERT", "INSERT", "NEW"},
-                                          {"UPDATE", "UPDATE", "OLD"},
-                                          {"UPDATENEW", "UPDATE", "NEW"},
-                                          {"DELETE", "DELETE", "OLD"}};
 
 // Called by the guard's trigger before it aborts a statement that changes an entry of a closed
 // period, so that the refusal is told as one.

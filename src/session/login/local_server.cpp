@@ -14,6 +14,7 @@
 #include "foundation/platform/build_version.h"
 #include "foundation/platform/program_folders.h"
 #include "foundation/text/random_text.h"
+#include "foundation/text/text_codec.h"
 #include "session/reference/records_reference.h"
 #include "session/reference/table_transfer.h"
 #include "session/services/service_local.h"
@@ -59,13 +60,6 @@ void LocalServer::VerifieLogon(const std::string& logon)
 }
 
 namespace {
-
-// The characters of a UTF-8 text: every byte but the continuation ones.
-std::size_t NombreCaracteres(const std::string& texte)
-{
-    return static_cast<std::size_t>(std::count_if(
-        texte.begin(), texte.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 std::string LitFichier(const std::string& file)
 {
@@ -240,7 +234,7 @@ void LocalServer::PrepareBase(data::TSQLRestLocal& base, const std::string& logo
 
 void LocalServer::VerifieMotDePasse(const std::string& password)
 {
-    if (NombreCaracteres(password) < kLongueurMotDePasse) {
+    if (foundation::Utf8Length(password) < kLongueurMotDePasse) {
         throw ELocalServer("Le mot de passe doit compter au moins " + std::to_string(kLongueurMotDePasse) +
                            " caractères");
     }

@@ -98,9 +98,14 @@ double LitNombreFormat(const std::string& Texte, double Defaut, const std::strin
 
 std::string EcritNombreFormat(double Valeur)
 {
+    // not the C library: its numbers follow the process's locale
     std::array<char, 64> tampon{};
-    std::snprintf(tampon.data(), tampon.size(), "%.4f", Valeur);
-    std::string texte = tampon.data();
+    const auto ecrit =
+        std::to_chars(tampon.data(), tampon.data() + tampon.size(), Valeur, std::chars_format::fixed, 4);
+    if (ecrit.ec != std::errc()) {
+        throw EFormatImpression("La valeur " + std::to_string(Valeur) + " ne s'écrit pas");
+    }
+    std::string texte(tampon.data(), ecrit.ptr);
     while (texte.back() == '0') {
         texte.pop_back();
     }

@@ -63,6 +63,7 @@
 
 #include <QApplication>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -161,6 +162,9 @@ void EquipeFenetre(TEcranArDeLa& fenetre)
 int RunInterface(int& argc, char** argv, const LigneCommande& ligne)
 {
     QApplication application(argc, argv);
+    // Qt takes the locale of the environment; the numbers the program writes to its files and
+    // reads back keep the C form (Qt's own display goes through QLocale)
+    std::setlocale(LC_NUMERIC, "C");
     const TraductionsQt traductions;
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Logiciel de Gestion des Organisations"));
     // an offscreen run has nobody to log in: the start-up steps are all it does

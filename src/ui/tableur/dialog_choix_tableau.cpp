@@ -1,6 +1,8 @@
 #include "ui/tableur/dialog_choix_tableau.h"
 
+#include "data/files/record_fichier_texte.h"
 #include "data/model/sql_utilisateur_base.h"
+#include "foundation/messages/confirm.h"
 #include "foundation/messages/interaction.h"
 #include "session/roles/role_comptable.h"
 #include "ui/foundation/qt_text.h"
@@ -162,6 +164,16 @@ bool TDialogChoixTableauForm::Valider()
         if (!FChargement) {
             FNomFichier.Nomfichier = ToStdString(EditNom->text().trimmed());
             reports::VerifieNomTableau(FNomFichier.Nomfichier);
+            // a workbook of that name in the space is replaced only when the person says so
+            const std::string chemin =
+                reports::DossierTableaux(FNomFichier.SourceFichier, SUID(FBase)) + FNomFichier.Nomfichier;
+            if (data::TSQLFichierTexte::FindFile(FBase.RestClient(), chemin,
+                                                 reports::FormatTableaux(FNomFichier.SourceFichier)) > 0 &&
+                foundation::MessageConfirmer("Le tableau \"" + FNomFichier.Nomfichier +
+                                                 "\" existe déjà. Voulez-vous le remplacer ?",
+                                             foundation::kButtonsYesNo) != foundation::Answer::Yes) {
+                return false;
+            }
         } else if (FNomFichier.Nomfichier.empty()) {
             foundation::Interaction().ShowMessage("Aucun tableau n'est enregistré dans cet espace");
             return false;

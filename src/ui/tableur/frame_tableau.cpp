@@ -104,7 +104,7 @@ void TFrameTableau::Connect(session::IBaseComptable* Base, const foundation::TAr
     FNomFichier = reports::TableauMemorise(*Base);
     bool charge = false;
     try {
-        charge = ChargeReference();
+        charge = ChargeReference(FNomFichier);
     } catch (const std::exception& e) {
         // a workbook that cannot be read leaves the screen usable on a new one
         foundation::AfficheException(e);
@@ -200,14 +200,15 @@ void TFrameTableau::NouveauClasseur()
     SetTableauModifie(false);
 }
 
-bool TFrameTableau::ChargeReference()
+bool TFrameTableau::ChargeReference(const reports::TypeNomFichierTableau& reference)
 {
     if (Base() == nullptr) {
         return false;
     }
     reports::Classeur lu;
-    const bool charge = reports::ChargeTableau(*Base(), FNomFichier, lu);
+    const bool charge = reports::ChargeTableau(*Base(), reference, lu);
     if (charge) {
+        FNomFichier = reference;
         FClasseur = std::move(lu);
         for (std::size_t i = 0; i < FClasseur.NombreFeuilles(); ++i) {
             FClasseur.FeuilleNumero(i).AfficheZeros = false;
@@ -247,8 +248,9 @@ void TFrameTableau::ActionCharger()
     if (!choix.Valide) {
         return;
     }
-    FNomFichier = choix;
-    if (!ChargeReference()) {
+    // the screen aims at the chosen workbook once it is read: a save never overwrites one
+    // that could not be
+    if (!ChargeReference(choix)) {
         NouveauClasseur();
     }
 }

@@ -76,8 +76,9 @@ private:
     // did not happen).
     bool AccepteAbandon(bool annulable);
     void NouveauClasseur();
-    // Loads the current reference; false when nothing was loaded.
-    bool ChargeReference();
+    // Loads a workbook, which becomes the screen's reference once read; false when nothing was
+    // loaded, and the reference unchanged.
+    bool ChargeReference(const reports::TypeNomFichierTableau& reference);
     void MontreFormule(int ligne, int colonne);
 
     reports::Classeur FClasseur;

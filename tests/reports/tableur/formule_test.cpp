@@ -1,5 +1,6 @@
 #include "reports/tableur/formule.h"
 
+#include "foundation/text/text_codec.h"
 #include "reports/tableur/classeur.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,51 @@ TEST(Formule, ALoopOfReferencesIsMarkedAndALongChainIsEvaluatedInOrder)
     EXPECT_EQ(f.Trouve(0, 1)->Valeur, E(CodeErreur::Ref));
     EXPECT_EQ(f.Trouve(0, 2)->Valeur, E(CodeErreur::Ref)) << "what reads the loop";
     EXPECT_EQ(f.Trouve(kLignes - 1, 3)->Valeur, N(kLignes));
+}
+
+// A joined text is no longer than a cell holds (counted in characters, not bytes): longer, it
+// is #VALUE!, and a cell joined with itself copied down stops growing there.
+TEST(Formule, AJoinedTextStopsAtTheLongestACellHolds)
+{
+    std::string presque;
+    for (std::size_t i = 0; i + 1 < kTexteCelluleMax; ++i) {
+        presque += "\xC3\xA9"; // é
+    }
+    const struct {
+        const char* formule;
+        std::size_t caracteres; // 0: #VALUE!
+    } cases[] = {
+        {"=A1&\"\xC3\xA9\"", kTexteCelluleMax},
+        {"=A1&1", kTexteCelluleMax},
+        {"=A1&\"ab\"", 0},
+        {"=A1&A1", 0},
+        {"=\"a\"&A1&\"b\"", 0},
+    };
+    for (const auto& c : cases) {
+        Classeur classeur;
+        Feuille& f = classeur.FeuilleNumero(0);
+        f.SetValeur(0, 0, ValeurCellule::DuTexte(presque));
+        f.SetSaisie(0, 1, c.formule);
+        classeur.Recalcule(RepertoireFonctions());
+        const auto& v = f.Trouve(0, 1)->Valeur;
+        if (c.caracteres == 0) {
+            EXPECT_EQ(v, E(CodeErreur::Valeur)) << c.formule;
+        } else {
+            ASSERT_EQ(v.Type(), ValeurCellule::Genre::Texte) << c.formule;
+            EXPECT_EQ(foundation::Utf8Length(v.Texte()), c.caracteres) << c.formule;
+        }
+    }
+    Classeur classeur;
+    Feuille& f = classeur.FeuilleNumero(0);
+    f.SetSaisie(0, 0, "ab");
+    for (int l = 1; l < 40; ++l) {
+        f.SetSaisie(l, 0, "=A" + std::to_string(l) + "&A" + std::to_string(l));
+    }
+    classeur.Recalcule(RepertoireFonctions());
+    EXPECT_EQ(f.Trouve(13, 0)->Valeur.Texte().size(), 16384u);
+    for (int l = 14; l < 40; ++l) {
+        EXPECT_EQ(f.Trouve(l, 0)->Valeur, E(CodeErreur::Valeur)) << l;
+    }
 }
 
 TEST(Formule, TextsAreReadBackAsTheyAreWrittenAndHostileTextsAreRefused)

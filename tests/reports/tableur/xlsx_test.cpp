@@ -1,6 +1,7 @@
 #include "reports/tableur/xlsx.h"
 
 #include "foundation/files/zip_archive.h"
+#include "testing/foundation/french_numbers.h"
 #include "testing/foundation/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,37 @@ TEST(Xlsx, AWorkbookIsReadBackWithItsCellsFormulasAndFormats)
     AttendMemes(budget, luFichier);
 }
 
+// A text as long as a cell holds, of characters of two bytes, is written and read back.
+TEST(Xlsx, ATextAsLongAsACellHoldsIsWrittenAndReadBack)
+{
+    std::string texte;
+    for (std::size_t i = 0; i < kTexteCelluleMax; ++i) {
+        texte += "\xC3\xA9";
+    }
+    Classeur c;
+    c.FeuilleNumero(0).SetValeur(0, 0, ValeurCellule::DuTexte(texte));
+    Classeur lu;
+    LitXlsx(lu, EcritXlsx(c));
+    EXPECT_EQ(lu.FeuilleNumero(0).Trouve(0, 0)->Valeur, ValeurCellule::DuTexte(texte));
+}
+
+// Under a French locale the numbers of the file keep their point: the workbook reads back.
+TEST(Xlsx, AWorkbookWrittenUnderAFrenchLocaleReadsBack)
+{
+    const ardela::testing::FrenchNumbers francais;
+    if (!francais.Active()) {
+        GTEST_SKIP() << "no French locale installed";
+    }
+    Classeur c;
+    c.FeuilleNumero(0).SetSaisie(0, 0, "1,5");
+    c.FeuilleNumero(0).SetSaisie(0, 1, "=A1*3");
+    c.FeuilleNumero(0).SetLargeurColonne(0, 14);
+    c.Recalcule(RepertoireFonctions());
+    Classeur lu;
+    LitXlsx(lu, EcritXlsx(c));
+    AttendMemes(c, lu);
+}
+
 // A workbook file made of these parts, as another program may write one.
 std::string Fabrique(const std::vector<std::pair<std::string, std::string>>& parties)
 {
@@ -147,12 +179,40 @@ TEST(Xlsx, AHostileFileIsRefusedWithItsReasonAndTheWorkbookKept)
     for (int i = 0; i < 200; ++i) {
         profond = "<a>" + profond + "</a>";
     }
+    // within the size of a part: tags enough for a tree of hundreds of MiB, ranges of columns
+    // whose widths would be written hundreds of millions of times, rows without cells
+    std::string balises = "<sst>";
+    for (std::size_t i = 0; i <= kXlsxBalisesMax; ++i) {
+        balises += "<a/>";
+    }
+    balises += "</sst>";
+    std::string colonnes;
+    for (std::size_t i = 0; i <= kXlsxCellulesMax / 255; ++i) {
+        colonnes += R"(<col min="1" max="255" width="9"/>)";
+    }
+    const std::string largeurs = Fabrique(
+        {{"xl/workbook.xml", kClasseur},
+         {"xl/_rels/workbook.xml.rels", kRelations},
+         {"xl/worksheets/sheet1.xml", "<worksheet><cols>" + colonnes + "</cols><sheetData/></worksheet>"}});
+    std::string lignes;
+    for (std::size_t i = 0; i <= kXlsxCellulesMax; ++i) {
+        lignes += "<row/>";
+    }
+    const std::string long_texte(kTexteCelluleMax + 1, 'x');
     const struct {
         std::string octets;
         const char* raison;
     } cases[] = {
         {AvecFeuille("", {{"xl/sharedStrings.xml", "<sst>" + bombe + "</sst>"}}), "trop volumineuse"},
         {AvecFeuille(R"(<row r="1"><c r="A1">)" + profond + "</c></row>"), "trop imbriqué"},
+        {AvecFeuille("", {{"xl/sharedStrings.xml", balises}}), "trop de balises"},
+        {largeurs, "trop de cellules"},
+        {AvecFeuille(lignes), "trop de cellules"},
+        {AvecFeuille(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>)" + long_texte + "</t></is></c></row>"),
+         "texte de plus de 32767 caractères"},
+        {AvecFeuille(R"(<row r="1"><c r="A1" t="s"><v>0</v></c></row>)",
+                     {{"xl/sharedStrings.xml", "<sst><si><t>" + long_texte + "</t></si></sst>"}}),
+         "texte de plus de 32767 caractères"},
         {AvecFeuille(R"(<row r="1"><c r="A1"><v>douze</v></c></row>)"), "non numérique"},
         {AvecFeuille(R"(<row r="1"><c r="A1" t="s"><v>3</v></c></row>)"), "texte partagé"},
         {AvecFeuille(R"(<row r="1"><c r="A1" t="b"><v>2</v></c></row>)"), "booléenne"},

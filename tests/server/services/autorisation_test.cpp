@@ -978,6 +978,76 @@ TEST_F(AutorisationTest, APersonalWorkbookIsWrittenByItsOwnerOnly)
     EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(*base_, sien), std::optional<std::string>("a"));
 }
 
+// SQL a user sends changes no structure of the base: a trigger, view or table he made would
+// stay on the server's connection and run, later and for whoever writes, what no right was
+// checked for. Of the triggers, only the model's own and the guard's run unchecked.
+TEST_F(AutorisationTest, SQLSentChangesNoStructureAndRunsNoTriggerButTheProgramsOwn)
+{
+    // his rights on every sector: a statement naming no row is his to send
+    data::TSQLDroitsSecteur deuxieme;
+    deuxieme.SUIDUtilisateurBase = Suid(Qui::AvecDroit);
+    deuxieme.Secteur.value = 2;
+    deuxieme.DroitsCompta = data::TDroitsCompta::All();
+    base_->Add(deuxieme);
+    using data::TVFormat;
+    const data::TID classeur = data::TSQLFichierTexte::AddOrUpdateFileContent(
+        *base_, "/SpreadSheet/" + Suid(Qui::SansDroit) + "/Budget", "a", TVFormat::tvdxSpreadSheetPerso);
+    const std::string piege = " AFTER UPDATE ON Saisie BEGIN UPDATE FichierTexte SET memo=x'00'; END";
+    const std::vector<std::string> structures = {
+        "CREATE TEMP TRIGGER Intrus" + piege,
+        "CREATE TRIGGER Intrus" + piege,
+        "CREATE TEMP VIEW Intrus AS SELECT * FROM Saisie",
+        "CREATE VIEW Intrus AS SELECT * FROM Saisie",
+        "CREATE TEMP TABLE Intrus (a)",
+        "CREATE TABLE Intrus (a)",
+        "CREATE INDEX Intrus ON Saisie (Libelle)",
+        "ALTER TABLE Saisie ADD COLUMN Intrus TEXT",
+        "ALTER TABLE Saisie RENAME TO Intrus",
+        "DROP TRIGGER EGALIDPersonneNumeroAjout",
+        "DROP TABLE Saisie",
+        "REINDEX",
+        "ANALYZE",
+    };
+    const auto schema = [&] {
+        return base_->ExecuteJson("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    };
+    const std::string avant = schema();
+    standin::StandinServer standin(folder_.path());
+    const auto model = std::shared_ptr<const data::TSQLModel>(data::CreateModelArdela(kRacine));
+    data::TSQLRestHttp rest(model, "127.0.0.1", standin.Start(), false);
+    ASSERT_TRUE(rest.SynchronizeServerTime());
+    const auto hash = rest.GetHassPassword(Logon(Qui::AvecDroit), kMotDePasse);
+    ASSERT_TRUE(hash && rest.SetUser(Logon(Qui::AvecDroit), *hash));
+    for (const auto& sql : structures) {
+        try {
+            rest.Execute(sql);
+            ADD_FAILURE() << sql;
+        } catch (const data::EQDConnection& e) {
+            EXPECT_EQ(e.code(), 403) << sql << " " << e.what();
+            EXPECT_NE(std::string(e.what()).find("la structure de la base"), std::string::npos) << sql;
+        }
+    }
+    // a write he may do still goes through, and fires nothing he made
+    EXPECT_NO_THROW(rest.Execute("UPDATE Saisie SET Libelle='SQL'"));
+    EXPECT_EQ(schema(), avant);
+    EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(*base_, classeur), std::optional<std::string>("a"));
+
+    // a trigger that is not the program's (left by whatever means) is checked as if sent: the
+    // write that fires it is refused whole
+    base_->DB().Execute("CREATE TRIGGER Intrus" + piege);
+    try {
+        rest.Execute("UPDATE Saisie SET Libelle='piège'");
+        ADD_FAILURE() << "a write firing another's trigger";
+    } catch (const data::EQDConnection& e) {
+        EXPECT_EQ(e.code(), 403) << e.what();
+        EXPECT_NE(std::string(e.what()).find("FichierTexte"), std::string::npos) << e.what();
+    }
+    base_->DB().Execute("DROP TRIGGER Intrus");
+    EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(*base_, classeur), std::optional<std::string>("a"));
+    EXPECT_EQ(base_->ExecuteJson("SELECT count(*) AS n FROM Saisie WHERE Libelle='piège'"),
+              base_->ExecuteJson("SELECT 0 AS n"));
+}
+
 // The condition of a list reads the listed table's own columns only: whatever would probe
 // another table, or rows of this one beyond the list, by whether rows come back is refused as a
 // right is, and the forms the program sends are served.

@@ -4,10 +4,12 @@
 #include "session/reports/formats_impression.h"
 
 #include "foundation/serialisation/bloque_file.h"
+#include "testing/foundation/french_numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ardela::session {
@@ -88,6 +90,20 @@ TEST(FormatsImpression, NumbersAreReadWithACommaOrAPointAndWrittenWithAComma)
     for (const Ecrit& c : {Ecrit{63.5, "63,5"}, Ecrit{3, "3"}, Ecrit{0, "0"}, Ecrit{-0.00001, "0"},
                            Ecrit{7.125, "7,125"}, Ecrit{1.0 / 3, "0,3333"}, Ecrit{-2.5, "-2,5"}}) {
         EXPECT_EQ(EcritNombreFormat(c.valeur), c.texte) << c.valeur;
+    }
+}
+
+// A format's numbers keep their written form whatever the locale the process runs under.
+TEST(FormatsImpression, NumbersAreWrittenTheSameUnderAFrenchLocale)
+{
+    const ardela::testing::FrenchNumbers francais;
+    if (!francais.Active()) {
+        GTEST_SKIP() << "no French locale installed";
+    }
+    for (const auto& [valeur, texte] :
+         {std::pair{5.0, "5"}, std::pair{63.5, "63,5"}, std::pair{-2.25, "-2,25"}}) {
+        EXPECT_EQ(EcritNombreFormat(valeur), texte) << valeur;
+        EXPECT_DOUBLE_EQ(LitNombreFormat(texte, 0, "M1"), valeur) << texte;
     }
 }
 

@@ -3,6 +3,7 @@
 // personal spaces, the disk) and the formulas shown or not.
 #include "ui/tableur/frame_tableau.h"
 
+#include "data/files/record_fichier_texte.h"
 #include "data/model/model_ardela.h"
 #include "data/model/sql_utilisateur_base.h"
 #include "data/stores/sql_rest_local.h"
@@ -17,15 +18,18 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace ardela::ui {
 namespace {
@@ -248,6 +252,42 @@ TEST_F(FrameTableauTest, AWorkbookIsSavedInTheChosenSpaceAndListedThereOnly)
     EXPECT_TRUE(liste(1).empty()) << "another user's space";
 }
 
+// "Enregistrer sous" a name stored in the space asks before it replaces that workbook; a new
+// name, or the same name in the other space, asks nothing.
+TEST_F(FrameTableauTest, SavingUnderAStoredNameAsksBeforeReplacingIt)
+{
+    data::TSQLFichierTexte::AddOrUpdateFileContent(base.RestClient(), "/SpreadSheet/Budget", Budget(),
+                                                   data::TVFormat::tvdxSpreadSheetCommun);
+    const struct {
+        int espace;
+        const char* nom;
+        std::optional<Answer> reponse; // none: no question
+        bool valide;
+    } cases[] = {
+        {0, "Budget", Answer::No, false},
+        {0, "Budget", Answer::Yes, true},
+        {0, "Budget 2025", std::nullopt, true},
+        {1, "Budget", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        const auto questions = interaction.Dialogs().size();
+        if (c.reponse) {
+            interaction.QueueAnswer(*c.reponse);
+        }
+        TDialogChoixTableauForm dialogue(base, false);
+        dialogue.Stockage->button(c.espace)->setChecked(true);
+        dialogue.Demarre({});
+        dialogue.EditNom->setText(QString::fromUtf8(c.nom));
+        EXPECT_EQ(dialogue.Valider(), c.valide) << c.nom;
+        ASSERT_EQ(interaction.Dialogs().size(), questions + (c.reponse ? 1 : 0)) << c.nom;
+        if (c.reponse) {
+            EXPECT_EQ(interaction.Dialogs().back().text,
+                      "Le tableau \"Budget\" existe déjà. Voulez-vous le remplacer ?");
+        }
+    }
+    EXPECT_TRUE(interaction.AllAnswersUsed());
+}
+
 TEST_F(FrameTableauTest, ANameThatWouldReachAnotherFolderOrMatchOtherNamesIsRefused)
 {
     for (const char* nom : {"../SUID-B/Perso", "a/b", "a\\b", "100%", "budget_2024", "  "}) {
@@ -278,6 +318,54 @@ TEST_F(FrameTableauTest, TheDiskChoiceTakesTheFileOrEndsTheDialog)
     EXPECT_EQ(dialogue.Resultat().CheminFichier, "/tmp/dossier/");
     EXPECT_EQ(dialogue.Resultat().Nomfichier, "budget.xlsx");
     EXPECT_FALSE(dialogue.EditNom->isEnabled());
+}
+
+// "Charger" of a stored workbook: the choice of the dialog, taken as soon as it shows.
+void ChoisitAuChargement(const QString& nom)
+{
+    QTimer::singleShot(0, [nom] {
+        auto* dialogue = qobject_cast<TDialogChoixTableauForm*>(QApplication::activeModalWidget());
+        if (dialogue == nullptr) {
+            ADD_FAILURE() << "no dialog to choose from";
+            return;
+        }
+        const int index = dialogue->ComboFichiers->findText(nom);
+        EXPECT_GE(index, 0) << nom.toStdString();
+        dialogue->ComboFichiers->activated(index);
+        if (index >= 0 && dialogue->Valider()) {
+            dialogue->accept();
+        } else {
+            dialogue->reject();
+        }
+    });
+}
+
+// A chosen workbook that cannot be read leaves the screen on the one it had: a save then writes
+// that one, never over the unreadable workbook.
+TEST_F(FrameTableauTest, AChosenWorkbookThatCannotBeReadIsNeitherLoadedNorOverwritten)
+{
+    using data::TVFormat;
+    auto& rest = base.RestClient();
+    data::TSQLFichierTexte::AddOrUpdateFileContent(rest, "/SpreadSheet/Budget", Budget(),
+                                                   TVFormat::tvdxSpreadSheetCommun);
+    const data::TID casse = data::TSQLFichierTexte::AddOrUpdateFileContent(
+        rest, "/SpreadSheet/Casse", "pas un classeur", TVFormat::tvdxSpreadSheetCommun);
+    Memorise(TypeSheetTableau::TableauEnLigneCommun, "/SpreadSheet/", "Budget");
+    auto frame = Ouvre();
+    ASSERT_EQ(frame->Reference().Nomfichier, "Budget");
+    ChoisitAuChargement(QStringLiteral("Casse"));
+    EXPECT_THROW(frame->ActionCharger(), std::exception);
+    EXPECT_EQ(frame->Reference().Nomfichier, "Budget");
+    EXPECT_EQ(frame->Classeur().FeuilleNumero(0).Trouve(0, 0)->Saisie, "Loyer");
+    frame->Calc().Saisit(2, 0, "ajout");
+    frame->ActionEnregistrer();
+    EXPECT_EQ(data::TSQLFichierTexte::GetFileContent(rest, casse),
+              std::optional<std::string>("pas un classeur"));
+    reports::Classeur relu;
+    ASSERT_TRUE(reports::ChargeTableau(base, frame->Reference(), relu));
+    ASSERT_NE(relu.FeuilleNumero(0).Trouve(2, 0), nullptr);
+    EXPECT_EQ(relu.FeuilleNumero(0).Trouve(2, 0)->Saisie, "ajout");
+    frame->DeConnect(false);
 }
 
 TEST_F(FrameTableauTest, ARememberedStoredWorkbookIsLoadedFromItsSpace)
