@@ -825,10 +825,14 @@ void TCadreMailingDetail::ActionEnvoyerCourrier(bool Etiquette)
         auto& table = *Table();
         const data::TID numero = Numero();
         // the print is recorded whatever the report does
-        const auto date = [this, &table] {
+        const auto date = [this, &table, numero] {
             if (EnSaisie()) {
                 return;
             }
+            // marking the letters sent rewrote the mailing's counters in the base: the row is read
+            // again before its date is written, or its save would be taken for another user's
+            table.Refresh();
+            table.Locate("ID", {Value(numero)});
             table.Edit();
             table.SetFieldValue("DateDernierEnvoi", Value(MaintenantSansMs()));
             table.Post();
